@@ -31,6 +31,54 @@ Result<ProjectCommandResult> project_command_result(const sample_planning::proje
 
 Result<std::string> write_project_command_result_json(const ProjectCommandResult& result) { return compact(result); }
 
+namespace {
+
+using ReplyText = Result<std::string, ProjectReplyFailure>;
+
+// The detached project's text with its counts: straight from the project, or
+// (where that cannot be done) by way of its value, which says what is wrong.
+ReplyText project_member_text(const sample_planning::project::AuditProject& project,
+                              std::span<const sample_planning::engagement::DetachedEvidence> detached) {
+  if (auto text = sample_planning::engagement::project_text_with_counts(project, detached)) return std::move(*text);
+  json::Value value = sample_planning::project::write_audit_project_json(project);
+  if (auto lined_up = sample_planning::engagement::check_embedded_project_identities(value, detached); !lined_up) {
+    return fail(ProjectReplyFailure{ProjectReplyFailure::Step::Evidence, std::move(lined_up).error()});
+  }
+  auto text = json::to_compact_text(value);
+  if (!text) return fail(ProjectReplyFailure{ProjectReplyFailure::Step::Text, std::move(text).error()});
+  return std::move(*text);
+}
+
+}  // namespace
+
+ReplyText write_project_reply(sample_planning::project::ProjectResponse&& response,
+                              sample_planning::engagement::ProjectEvidenceCache& cache) {
+  sample_planning::project::AuditProject& project = response.project;
+  const auto detached = sample_planning::engagement::detach_project_evidence(project, cache);
+  LEDVIK_TRY(std::string project_text, project_member_text(project, detached));
+  // The members after the project, in the table's order.
+  json::TextWriter rest(json::TextStyle::Compact);
+  rest.begin_object();
+  rest.key("validationIssues");
+  r::list(r::record<ValidationIssue>).write(rest, response.validation_issues);
+  rest.key("notice");
+  rest.text(response.notice);
+  rest.end_object();
+  auto rest_text = std::move(rest).finish();
+  if (!rest_text) return fail(ProjectReplyFailure{ProjectReplyFailure::Step::Text, std::move(rest_text).error()});
+  std::string out;
+  out.reserve(project_text.size() + rest_text->size() + 12);
+  out.append("{\"project\":").append(project_text).append(",").append(std::string_view(*rest_text).substr(1));
+  return out;
+}
+
+ReplyText write_bare_project_reply(const sample_planning::project::AuditProject& project,
+                                   sample_planning::engagement::ProjectEvidenceCache& cache) {
+  sample_planning::project::AuditProject copy = project;
+  const auto detached = sample_planning::engagement::detach_project_evidence(copy, cache);
+  return project_member_text(copy, detached);
+}
+
 Result<std::string> write_ledger_import_view_json(const LedgerImportView& view) { return compact(view); }
 
 Result<std::string> write_skipped_sides_json(const std::vector<SkippedSide>& sides) {

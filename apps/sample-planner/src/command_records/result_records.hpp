@@ -21,6 +21,7 @@
 //
 //   LEDVIK_TRY(ProjectCommandResult reply, project_command_result(project_response(std::move(project))));
 //   LEDVIK_TRY(std::string text, write_project_command_result_json(reply));
+//   auto same_text = write_project_reply(project_response(std::move(project)));   // no value built
 
 #include <cstdint>
 #include <optional>
@@ -82,6 +83,26 @@ constexpr auto record_schema(records::For<ProjectCommandResult>) {
     sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache());
 [[nodiscard]] Result<ProjectCommandResult> project_command_result(
     sample_planning::project::ProjectResponse&& response,
+    sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache());
+
+// Why a changed project's reply could not be written: its frozen evidence did
+// not line up with its JSON (where project_command_result fails) or a text was
+// refused (where writing that result fails); the message is theirs.
+struct ProjectReplyFailure {
+  enum class Step : std::uint8_t { Evidence, Text };
+  Step step = Step::Evidence;
+  std::string message;
+};
+
+// The reply of a changed project as text, its lists detached into the cache:
+// byte for byte write_project_command_result_json(project_command_result(response)),
+// written straight from the project without building its value.
+[[nodiscard]] Result<std::string, ProjectReplyFailure> write_project_reply(
+    sample_planning::project::ProjectResponse&& response,
+    sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache());
+// The reply's `project` member alone, for a copy of `project`.
+[[nodiscard]] Result<std::string, ProjectReplyFailure> write_bare_project_reply(
+    const sample_planning::project::AuditProject& project,
     sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache());
 
 // ---- Engagement-ledger view ------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ledvik/core/records/instant.hpp"
+#include "ledvik/sample_planning/testing/projects.hpp"
 
 namespace ledvik::sample_planner {
 namespace {
@@ -78,6 +79,115 @@ TEST(ResultRecords, AProjectReplyCarriesTheProjectValueItsIssuesAndTheNotice) {
   EXPECT_EQ(cache.size(), 1u);
   // The response itself keeps its rows.
   EXPECT_EQ(response.project.accepted_import->import.rows->size(), 3u);
+}
+
+// The reply as the project's value gives it: built, its holders' lists
+// replaced by counts, then written.
+std::string reply_by_value(const sp::project::ProjectResponse& response, sp::engagement::ProjectEvidenceCache& cache) {
+  auto reply = project_command_result(response, cache);
+  EXPECT_TRUE(reply) << reply.error();
+  auto text = write_project_command_result_json(*reply);
+  EXPECT_TRUE(text) << text.error();
+  return text ? *text : std::string();
+}
+
+TEST(ResultRecords, AProjectReplyWrittenStraightIsTheTextItsValueGives) {
+  namespace fixture = sp::project::lifecycle_fixture;
+  struct Case {
+    const char* name;
+    sp::project::AuditProject project;
+    std::size_t holders;
+  };
+  const Case cases[] = {
+      {"created", fixture::new_project(), 0},
+      {"populated", fixture::populated({.credits = 6, .debits = 3, .decisions = {}}), 2},
+      {"previewed", fixture::previewed(), 2},
+      {"finalised", fixture::finalised(), 4},
+      {"revised twice", fixture::revised_twice(), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sp::project::ProjectResponse response{c.project,
+                                          {{"AUDIT_RISK_STALE", "Configure \"risk\" again.", std::string("riskConfig")}},
+                                          notice};
+    sp::engagement::ProjectEvidenceCache value_cache;
+    const std::string expected = reply_by_value(response, value_cache);
+    sp::engagement::ProjectEvidenceCache cache;
+    auto reply = write_project_reply(sp::project::ProjectResponse(response), cache);
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(*reply, expected);
+    // The lists wait in the cache as the value's way leaves them.
+    EXPECT_EQ(cache.size(), value_cache.size());
+    EXPECT_EQ(cache.size() == 0, c.holders == 0);
+
+    // The project member alone, as the bare reply sends it.
+    sp::engagement::ProjectEvidenceCache bare_cache;
+    auto by_value = project_command_result(sp::project::ProjectResponse{c.project, {}, {}}, bare_cache);
+    ASSERT_TRUE(by_value) << by_value.error();
+    auto bare = write_bare_project_reply(c.project, bare_cache);
+    ASSERT_TRUE(bare) << bare.error().message;
+    EXPECT_EQ(*bare, json::to_compact_text(by_value->project).value());
+
+    // Written straight, not by way of the value: the writer itself gives it.
+    sp::project::AuditProject detached_project = c.project;
+    const auto detached = sp::engagement::detach_project_evidence(detached_project, cache);
+    ASSERT_EQ(detached.size(), c.holders);
+    auto straight = sp::engagement::project_text_with_counts(detached_project, detached);
+    ASSERT_TRUE(straight.has_value());
+    EXPECT_EQ(*straight, *bare);
+  }
+}
+
+TEST(ResultRecords, AProjectWhoseEvidenceDoesNotLineUpIsNotWrittenStraight) {
+  sp::project::AuditProject project = sp::project::lifecycle_fixture::finalised();
+  sp::engagement::ProjectEvidenceCache cache;
+  const auto detached = sp::engagement::detach_project_evidence(project, cache);
+  ASSERT_EQ(detached.size(), 4u);
+  using Detached = std::vector<sp::engagement::DetachedEvidence>;
+  const auto changed = [&](auto change) {
+    Detached out = detached;
+    change(out);
+    return out;
+  };
+  const std::pair<const char*, Detached> cases[] = {
+      {"a fingerprint changed", changed([](Detached& d) { d[2].fingerprint += "0"; })},
+      {"an entry missing", changed([](Detached& d) { d.pop_back(); })},
+      {"an entry too many", changed([](Detached& d) { d.push_back(d.front()); })},
+      {"kinds swapped", changed([](Detached& d) { std::swap(d[0].kind, d[1].kind); })},
+  };
+  for (const auto& [name, entries] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(sp::engagement::project_text_with_counts(project, entries).has_value());
+    // The value's way refuses each as well.
+    json::Value value = sp::project::write_audit_project_json(project);
+    EXPECT_FALSE(sp::engagement::check_embedded_project_identities(value, entries));
+  }
+  // Each count written is its entry's.
+  Detached recounted = changed([](Detached& d) { d[3].count = 987654321; });
+  auto text = sp::engagement::project_text_with_counts(project, recounted);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find(R"("unitCount":987654321)"), std::string::npos);
+}
+
+TEST(ResultRecords, AProjectReplyWithATextNotUtf8FailsAsItsValueDoes) {
+  sp::project::ProjectResponse response{sp::project::lifecycle_fixture::finalised(), {}, notice};
+  response.project.details.audit_objective = "bad \xff text";
+  sp::engagement::ProjectEvidenceCache cache;
+  auto by_value = project_command_result(response, cache);
+  ASSERT_TRUE(by_value) << by_value.error();
+  auto expected = write_project_command_result_json(*by_value);
+  ASSERT_FALSE(expected);
+  auto reply = write_project_reply(sp::project::ProjectResponse(response), cache);
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().step, ProjectReplyFailure::Step::Text);
+  EXPECT_EQ(reply.error().message, expected.error());
+  // A notice that is not UTF-8 fails the same way.
+  response.project.details.audit_objective = "sound";
+  response.notice = "bad \xfe notice";
+  auto notice_reply = write_project_reply(sp::project::ProjectResponse(response), cache);
+  ASSERT_FALSE(notice_reply);
+  EXPECT_EQ(notice_reply.error().step, ProjectReplyFailure::Step::Text);
+  EXPECT_EQ(notice_reply.error().message, write_project_command_result_json(*project_command_result(response, cache)).error());
 }
 
 TEST(ResultRecords, LedgerImportViewWritesEveryMemberInOrder) {

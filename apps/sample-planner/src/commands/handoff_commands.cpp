@@ -734,10 +734,8 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
   if (!fingerprint) return fail(export_error("AUDIT_EXPORT_FINGERPRINT_INVALID", std::move(fingerprint).error()));
   LEDVIK_TRY_VOID(record_export_history(project, actor, file_name, *fingerprint, exported_at));
 
-  auto reply = project_command_result(project_ns::project_response(std::move(project)));
-  if (!reply) return fail(audit_error(project_error_code, std::move(reply).error()));
-  auto workspace = write_project_command_result_json(*reply);
-  if (!workspace) return fail(audit_error(project_error_code, std::move(workspace).error()));
+  auto workspace = write_project_reply(project_ns::project_response(std::move(project)));
+  if (!workspace) return fail(audit_error(project_error_code, std::move(workspace).error().message));
   auto path_text = json::to_compact_text(json::Value(destination.string()));
   if (!path_text) return fail(audit_error(project_error_code, std::move(path_text).error()));
   return "{\"path\":" + *path_text + ",\"workspace\":" + *workspace + "}";

@@ -147,9 +147,11 @@ CommandAnswer slice_engagement_ledger_to_section(const PlannerCommand& command, 
   });
   if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
   if (!*outcome) return fail(std::move(*outcome).error());
-  auto reply = project_command_result(sp::project::project_response(std::move(project)));
-  if (!reply) return fail(coded_error(sp::project_error_code, sp::project_error_message));
-  return write_reply(write_project_command_result_json(*reply));
+  auto reply = write_project_reply(sp::project::project_response(std::move(project)));
+  if (!reply && reply.error().step == ProjectReplyFailure::Step::Evidence) {
+    return fail(coded_error(sp::project_error_code, sp::project_error_message));
+  }
+  return write_reply(reply ? Result<std::string>(std::move(*reply)) : fail(std::move(reply).error().message));
 }
 
 // ---- The GL template -------------------------------------------------------------------

@@ -5,20 +5,23 @@
 
 namespace ledvik::sample_planner {
 
+namespace {
+
+CommandAnswer reply_answer(Result<std::string, ProjectReplyFailure> text) {
+  if (text) return std::move(*text);
+  const bool evidence = text.error().step == ProjectReplyFailure::Step::Evidence;
+  return fail(audit_error(evidence ? "AUDIT_PROJECT_EVIDENCE_INVALID" : sample_planning::project_error_code,
+                          std::move(text).error().message));
+}
+
+}  // namespace
+
 CommandAnswer project_result_answer(sample_planning::project::ProjectResponse response) {
-  auto reply = project_command_result(std::move(response));
-  if (!reply) return fail(audit_error("AUDIT_PROJECT_EVIDENCE_INVALID", reply.error()));
-  auto text = write_project_command_result_json(*reply);
-  if (!text) return fail(audit_error(sample_planning::project_error_code, text.error()));
-  return std::move(*text);
+  return reply_answer(write_project_reply(std::move(response)));
 }
 
 CommandAnswer bare_project_answer(const sample_planning::project::AuditProject& project) {
-  auto reply = project_command_result(sample_planning::project::ProjectResponse{project, {}, {}});
-  if (!reply) return fail(audit_error("AUDIT_PROJECT_EVIDENCE_INVALID", reply.error()));
-  auto text = json::to_compact_text(reply->project);
-  if (!text) return fail(audit_error(sample_planning::project_error_code, text.error()));
-  return std::move(*text);
+  return reply_answer(write_bare_project_reply(project));
 }
 
 std::optional<CommandAnswer> run_project_command(const PlannerCommand& command, DecodedArguments& args) {

@@ -187,20 +187,19 @@ CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& arg
     auto skipped = pj::finalise_reviewed_pair(project, std::move(*review), in.debits, in.credits, in.risk_config,
                                               in.plan, run_id, actor, now, override_given);
     if (!skipped) return fail(issue_error(std::move(skipped.error())));
-    auto workspace = project_command_result(pj::project_response(std::move(project)));
-    if (!workspace) return fail(audit_error("AUDIT_PROJECT_EVIDENCE_INVALID", workspace.error()));
+    auto workspace = write_project_reply(pj::project_response(std::move(project)));
+    if (!workspace) {
+      const bool evidence = workspace.error().step == ProjectReplyFailure::Step::Evidence;
+      return fail(audit_error(evidence ? "AUDIT_PROJECT_EVIDENCE_INVALID" : sp::project_error_code,
+                              std::move(workspace).error().message));
+    }
     json::TextWriter out(json::TextStyle::Compact);
-    out.begin_object();
-    out.key("workspace");
-    records::write_record(out, *workspace);
-    out.key("outcome");
     out.begin_object();
     write_skipped_sides(out, *skipped);
     out.end_object();
-    out.end_object();
-    auto text = std::move(out).finish();
-    if (!text) return fail(audit_error(sp::project_error_code, text.error()));
-    return std::move(*text);
+    auto outcome_text = std::move(out).finish();
+    if (!outcome_text) return fail(audit_error(sp::project_error_code, outcome_text.error()));
+    return "{\"workspace\":" + *workspace + ",\"outcome\":" + *outcome_text + "}";
   });
   if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
   return std::move(*outcome);

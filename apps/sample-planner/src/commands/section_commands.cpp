@@ -54,10 +54,8 @@ CommandAnswer issue_answer(ValidationIssue issue) { return fail(sp::issue_error(
 
 // A project's reply: its evidence lists detached into the cache.
 CommandAnswer project_answer(ProjectResponse response) {
-  auto reply = project_command_result(std::move(response));
-  if (!reply) return fail(audit_error(sp::project_error_code, std::move(reply).error()));
-  auto text = write_project_command_result_json(*reply);
-  if (!text) return fail(audit_error(sp::project_error_code, std::move(text).error()));
+  auto text = write_project_reply(std::move(response));
+  if (!text) return fail(audit_error(sp::project_error_code, std::move(text).error().message));
   return std::move(*text);
 }
 

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+
 namespace ledvik::sample_planning::engagement {
 
 namespace {
@@ -170,6 +173,200 @@ Result<void> check_embedded_project_identities(json::Value& project, std::span<c
     lists->insert_or_assign(std::string(count_key(holders[i].kind)), json::Value(detached[i].count));
   }
   return ok();
+}
+
+// ---- Straight to text --------------------------------------------------------------------------
+
+namespace {
+
+// Writes a project by name, as its value is written, and at each holder puts
+// the count of its entry in `detached` in place of its (detached, empty)
+// list, under the count's name: where the value's way erases the list and
+// inserts the count, the name order puts the count where the list stood (no
+// member name of a holder falls between the two; a writer refuses one that
+// does, being strictly ascending). Every call a record makes comes through
+// here; `lined_up()` says whether the holders met, their kinds and
+// fingerprints, are `detached`'s entries, as the value's way checks. The
+// entries go the value's way: the project's own holders first (of the
+// `root_holders`), then each snapshot's; by name the snapshots are written
+// between the project's accepted import and its population.
+class CountingProjectWriter : public records::NameOrderWriter {
+ public:
+  CountingProjectWriter(std::span<const DetachedEvidence> detached, std::size_t root_holders)
+      : records::NameOrderWriter(json::TextStyle::Compact),
+        detached_(detached),
+        root_holders_(root_holders),
+        next_snapshot_holder_(root_holders) {}
+
+  void begin_object() {
+    if (swallowing() || pending_ == Pending::Identity || pending_ == Pending::List) return mismatch();
+    Frame frame{opened_role(), npos};
+    if (frame.role == Role::AcceptedImport || frame.role == Role::Population) {
+      const EvidenceKind kind = frame.role == Role::AcceptedImport ? EvidenceKind::Rows : EvidenceKind::Units;
+      const bool own = frames_.back().role == Role::Root;
+      frame.entry = own ? next_root_holder_++ : next_snapshot_holder_++;
+      if ((own && frame.entry >= root_holders_) || frame.entry >= detached_.size() ||
+          detached_[frame.entry].kind != kind) {
+        mismatch();
+      }
+    } else if (frame.role == Role::Import) {
+      frame.entry = frames_.back().entry;
+    }
+    pending_ = Pending::None;
+    frames_.push_back(frame);
+    records::NameOrderWriter::begin_object();
+  }
+  void end_object() {
+    if (swallowing()) return mismatch();
+    if (!frames_.empty()) {
+      const Frame& frame = frames_.back();
+      if ((frame.role == Role::AcceptedImport || frame.role == Role::Population) && !frame.identified) mismatch();
+      frames_.pop_back();
+    }
+    records::NameOrderWriter::end_object();
+  }
+  void begin_array() {
+    if (swallowing()) return mismatch();
+    if (pending_ == Pending::List) {
+      pending_ = Pending::None;
+      frames_.push_back({Role::Swallowed, npos});
+      return;
+    }
+    const bool snapshots = pending_ == Pending::Snapshots;
+    if (holder_pending()) mismatch();
+    pending_ = Pending::None;
+    frames_.push_back({snapshots ? Role::Snapshots : Role::Other, npos});
+    records::NameOrderWriter::begin_array();
+  }
+  void end_array() {
+    if (!frames_.empty()) {
+      const bool swallowed = frames_.back().role == Role::Swallowed;
+      frames_.pop_back();
+      if (swallowed) return;
+    }
+    records::NameOrderWriter::end_array();
+  }
+  void key(std::string_view name) {
+    if (swallowing()) return mismatch();
+    pending_ = Pending::None;
+    const Role role = frames_.empty() ? Role::Other : frames_.back().role;
+    if (role == Role::Root || role == Role::Snapshot) {
+      if (name == "acceptedImport") pending_ = Pending::AcceptedImport;
+      if (name == "population") pending_ = Pending::Population;
+      if (role == Role::Root && name == "finalisedSnapshots") pending_ = Pending::Snapshots;
+    }
+    if (role == Role::AcceptedImport && name == "import") pending_ = Pending::Import;
+    if ((role == Role::AcceptedImport && name == "fullImportFingerprint") ||
+        (role == Role::Population && name == "populationFingerprint")) {
+      pending_ = Pending::Identity;
+    }
+    const EvidenceKind list_kind = role == Role::Import ? EvidenceKind::Rows : EvidenceKind::Units;
+    if ((role == Role::Import || role == Role::Population) && name == evidence_list_key(list_kind)) {
+      const std::size_t entry = frames_.back().entry;
+      if (entry >= detached_.size()) return mismatch();
+      records::NameOrderWriter::key(count_key(list_kind));
+      records::NameOrderWriter::unsigned_integer(detached_[entry].count);
+      pending_ = Pending::List;
+      return;
+    }
+    records::NameOrderWriter::key(name);
+  }
+  void text(std::string_view t) {
+    if (pending_ == Pending::Identity) {
+      Frame& holder = frames_.back();
+      if (holder.entry >= detached_.size() || t != detached_[holder.entry].fingerprint) mismatch();
+      holder.identified = true;
+      pending_ = Pending::None;
+    }
+    scalar();
+    records::NameOrderWriter::text(t);
+  }
+  void null() {
+    // A null holder is no holder.
+    if (pending_ == Pending::AcceptedImport || pending_ == Pending::Population) pending_ = Pending::None;
+    scalar();
+    records::NameOrderWriter::null();
+  }
+  void boolean(bool b) {
+    scalar();
+    records::NameOrderWriter::boolean(b);
+  }
+  void unsigned_integer(std::uint64_t u) {
+    scalar();
+    records::NameOrderWriter::unsigned_integer(u);
+  }
+  void signed_integer(std::int64_t i) {
+    scalar();
+    records::NameOrderWriter::signed_integer(i);
+  }
+  void floating(double d) {
+    scalar();
+    records::NameOrderWriter::floating(d);
+  }
+  void value(const json::Value& v) {
+    scalar();
+    records::NameOrderWriter::value(v);
+  }
+
+  [[nodiscard]] bool lined_up() const {
+    return lined_up_ && next_root_holder_ == root_holders_ && next_snapshot_holder_ == detached_.size() &&
+           frames_.empty();
+  }
+
+ private:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  enum class Role : std::uint8_t { Root, Snapshots, Snapshot, AcceptedImport, Import, Population, Swallowed, Other };
+  enum class Pending : std::uint8_t { None, AcceptedImport, Import, Population, Snapshots, Identity, List };
+  struct Frame {
+    Role role = Role::Other;
+    std::size_t entry = npos;  // the holder's entry in `detached`
+    bool identified = false;   // its fingerprint met and matched
+  };
+
+  [[nodiscard]] Role opened_role() const {
+    if (frames_.empty()) return Role::Root;
+    switch (pending_) {
+      case Pending::AcceptedImport: return Role::AcceptedImport;
+      case Pending::Population: return Role::Population;
+      case Pending::Import: return Role::Import;
+      default: break;
+    }
+    return frames_.back().role == Role::Snapshots ? Role::Snapshot : Role::Other;
+  }
+  [[nodiscard]] bool swallowing() const { return !frames_.empty() && frames_.back().role == Role::Swallowed; }
+  [[nodiscard]] bool holder_pending() const {
+    return pending_ == Pending::AcceptedImport || pending_ == Pending::Population || pending_ == Pending::Identity ||
+           pending_ == Pending::List;
+  }
+  // A value standing where a holder, its identity or its list was expected
+  // is a form the value's way refuses or reads otherwise.
+  void scalar() {
+    if (swallowing() || holder_pending()) mismatch();
+    pending_ = Pending::None;
+  }
+  void mismatch() { lined_up_ = false; }
+
+  std::span<const DetachedEvidence> detached_;
+  std::size_t root_holders_;
+  std::size_t next_root_holder_ = 0;
+  std::size_t next_snapshot_holder_;
+  std::vector<Frame> frames_;
+  Pending pending_ = Pending::None;
+  bool lined_up_ = true;
+};
+
+}  // namespace
+
+std::optional<std::string> project_text_with_counts(const project::AuditProject& project,
+                                                    std::span<const DetachedEvidence> detached) {
+  const std::size_t root_holders =
+      (project.accepted_import.has_value() ? 1U : 0U) + (project.population.has_value() ? 1U : 0U);
+  CountingProjectWriter out(detached, root_holders);
+  records::write_record(out, project);
+  if (!out.lined_up()) return std::nullopt;
+  auto text = std::move(out).finish();
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 // ---- Typed side -----------------------------------------------------------------------------

@@ -126,6 +126,15 @@ struct EvidenceHolderIdentity {
 [[nodiscard]] Result<void> check_embedded_project_identities(json::Value& project,
                                                              std::span<const DetachedEvidence> detached);
 
+// The compact text of `project`'s value once check_embedded_project_identities
+// has put `detached`'s counts in place of its holders' lists, byte for byte,
+// written straight from the project (its lists already detached) without
+// building the value. None where the project cannot be written so (its
+// holders and `detached` not lined up, a text refused, an object of it not
+// written in name order): the value's way then says what is wrong.
+[[nodiscard]] std::optional<std::string> project_text_with_counts(const project::AuditProject& project,
+                                                                  std::span<const DetachedEvidence> detached);
+
 // ---- Typed side -----------------------------------------------------------------------
 
 [[nodiscard]] std::vector<EvidenceSlot> collect_project_evidence_slots(project::AuditProject& project);
