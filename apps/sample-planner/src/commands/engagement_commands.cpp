@@ -6,6 +6,7 @@
 #include "commands/engagement_bodies.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/engagement/account_rules.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
@@ -66,6 +67,9 @@ CommandAnswer remove_audit_engagement_account(DecodedArguments& args) {
   if (path.empty()) {
     return fail(coded_error("AUDIT_ENGAGEMENT_PATH_REQUIRED", "Save this engagement before removing a section."));
   }
+  // The remaining projects' rows digested and facts proved once across the
+  // open's and the save's validations.
+  const sp::project::KeptDigestScope kept;
   auto opened = sp::storage::open_project_with_recovery(path, project_validator());
   if (!opened) return fail(CommandError(opened.error()));
   Engagement engagement = std::move(opened->document);

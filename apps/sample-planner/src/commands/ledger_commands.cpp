@@ -116,6 +116,7 @@ CommandAnswer remove_engagement_ledger(const PlannerCommand& command, DecodedArg
   Engagement engagement = args.take<Engagement>(0);
   const fs::path engagement_path(args.text(1));
   auto outcome = run_worker([&]() -> Result<void, CommandError> {
+    const sp::project::KeptDigestScope kept;  // each project's facts proved once across the save's checks
     const auto revoke = [](const AuditProject& project) { sp::project::revoke_native_section_scope(project); };
     if (auto detached = sp::storage::detach_ledger_from_engagement(engagement, revoke); !detached) {
       return fail(command_error_from_issues(std::move(detached).error()));

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -18,8 +19,10 @@
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
+#include "ledvik/sample_planning/records/rows/row_text.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
 #include "ledvik/sample_planning/stored_evidence/stored_evidence.hpp"
+#include "engagement/name_ordered_writer.hpp"
 #include "engagement/placed_writer.hpp"
 #include "storage/recovery.hpp"
 
@@ -48,60 +51,39 @@ constexpr bool every_marker_holds_core() {
 }
 static_assert(every_marker_holds_core());
 
-// A compact-text sink that can be emptied and used again.
-struct ChunkText {
-  std::string bytes;
-  bool append(const char* data, std::size_t n) {
-    bytes.append(data, n);
-    return true;
-  }
-  [[nodiscard]] std::string_view error() const noexcept { return {}; }
-};
-
-// Whether no element of the list holds a signed-source artifact, as the
-// artifact check of the whole document would find it. The elements' compact
-// text is scanned a chunk at a time: a marker key or schema text always shows
-// in it, so only the elements of a chunk that shows the marker's core are
-// checked as values.
+// Writes one list's elements as the whole value's writer would, each from its
+// record straight into the text, never built as a value; false at the first
+// element that holds a signed-source artifact, as the artifact check of the
+// whole document would find it (the text is then not to be used). A row goes
+// through its stored text where that writer takes it: a marker key or schema
+// text always shows in it, so only a row whose text shows the markers' core
+// is checked as a value. Every other element is checked as it is written.
 template <class Element>
-bool elements_unsigned(const std::vector<Element>& elements) {
-  constexpr std::size_t chunk_size = std::size_t{1} << 20U;
-  ChunkText chunk;
-  std::size_t first = 0;
-  const auto settle = [&](std::size_t end) {
-    const bool shows = ::memmem(chunk.bytes.data(), chunk.bytes.size(), signed_marker_core.data(),
-                                signed_marker_core.size()) != nullptr;
-    chunk.bytes.clear();
-    if (!shows) return true;
-    for (std::size_t i = first; i < end; ++i) {
-      if (!core::refuse_signed_source_artifacts(records::record_to_value(elements[i]))) return false;
-    }
-    return true;
-  };
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    if (!records::write_compact(chunk, elements[i])) return false;
-    if (chunk.bytes.size() >= chunk_size) {
-      if (!settle(i + 1)) return false;
-      first = i + 1;
-    }
-  }
-  return settle(elements.size());
-}
-
-bool list_unsigned(const EvidenceList& list) {
-  return std::visit([](const auto& l) { return elements_unsigned(l.get()); }, list);
-}
-
-const void* list_handle(const EvidenceList& list) {
-  return std::visit([](const auto& l) { return l.handle(); }, list);
-}
-
-// Writes one list's elements as the whole value's writer would.
-template <class Element>
-void write_elements(json::TextWriter& out, const std::vector<Element>& elements) {
+bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Element>& elements) {
   out.begin_array();
-  for (const Element& element : elements) out.value(records::record_to_value(element));
+  for (const Element& element : elements) {
+    if constexpr (std::is_same_v<Element, ImportedRow>) {
+      bool shows = false;
+      const bool written = out.value_text([&](std::string& text) {
+        const std::size_t from = text.size();
+        if (!append_stored_row_text(text, element)) return false;
+        shows = ::memmem(text.data() + from, text.size() - from, signed_marker_core.data(),
+                         signed_marker_core.size()) != nullptr;
+        return true;
+      });
+      if (written) {
+        if (shows && !core::refuse_signed_source_artifacts(records::record_to_value(element))) return false;
+        continue;
+      }
+    }
+    core::SignedMarkerScan scan;
+    out.watch(&scan);
+    records::write_record(out, element);
+    out.watch(nullptr);
+    if (scan.found()) return false;
+  }
   out.end_array();
+  return true;
 }
 
 // The stored form of an engagement whose projects' lists can all be moved to
@@ -136,12 +118,6 @@ std::optional<std::string> stored_form_by_lists(Engagement copy) {
   }
   if (places.size() != lists.size()) return std::nullopt;
   if (!core::refuse_signed_source_artifacts(value)) return std::nullopt;
-  std::map<const void*, bool> checked;
-  for (const EvidenceList& list : lists) {
-    auto [at, fresh] = checked.try_emplace(list_handle(list), true);
-    if (fresh) at->second = list_unsigned(list);
-    if (!at->second) return std::nullopt;
-  }
 
   // Each place holds as many nulls as its list has elements, so the store's
   // layout counts them; the writer knows the array by its elements' address,
@@ -158,15 +134,20 @@ std::optional<std::string> stored_form_by_lists(Engagement copy) {
   EvidenceStore store;
   move_evidence_to_store(value, store);
   write_evidence_store_field(value, std::move(store));
-  json::TextWriter out(json::TextStyle::Compact);
+  // The lists are checked for artifacts as they are written: one that holds
+  // one keeps every list in place, so nothing written is used.
+  engagement::NameOrderedWriter out;
+  bool lists_unsigned = true;
   engagement::write_placed(out, value, [&](const json::Value& v) {
+    if (!lists_unsigned) return true;  // nothing more is written
     const json::Array* array = v.as_array();
     if (array == nullptr || array->empty()) return false;
     const auto at = placed.find(array->data());
     if (at == placed.end()) return false;
-    std::visit([&](const auto& list) { write_elements(out, list.get()); }, *at->second);
+    lists_unsigned = std::visit([&](const auto& list) { return write_elements(out, list.get()); }, *at->second);
     return true;
   });
+  if (!lists_unsigned) return std::nullopt;
   auto text = std::move(out).finish();
   if (!text) return std::nullopt;
   return std::move(text).value();

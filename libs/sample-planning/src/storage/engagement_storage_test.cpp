@@ -128,6 +128,17 @@ TEST(EngagementStorage, TheStoredBytesAreThoseOfTheWholeValue) {
            rows.back().normalized.description = "Signed-for delivery \"signedAmountBasis\"";
          });
        }},
+      {"row and unit texts written with escapes, control characters and non-ASCII letters",
+       [](engagement::Engagement& e) {
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows.front().normalized.description = "Quote \" back\\slash \t tab \x01 \x1f caf\xc3\xa9 \xf0\x9f\x93\x88 /";
+           rows.back().normalized.description = "";
+         });
+         project::AuditProject& project = *e.accounts.front().project;
+         std::vector<PopulationUnit> units = project.population->units.get();
+         units.front().group_key = "Gro\xc3\xbcp \"7\" \n\u2028";
+         project.population->units = SharedUnits(std::move(units));
+       }},
       {"a signed occurrence in a row keeps every list in place",
        [](engagement::Engagement& e) {
          change_rows(e, [](std::vector<ImportedRow>& rows) {

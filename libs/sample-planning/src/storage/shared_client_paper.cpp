@@ -140,6 +140,17 @@ bool is_shared_client_paper(std::string_view bytes) {
 }
 
 Result<void, CommandError> reject_shared_client_paper(const fs::path& path) {
+  // The planner's own engagement (hundreds of MiB) is told by its first
+  // member: the file is read through in pieces, only its opening kept, and
+  // read whole only when that opening does not tell.
+  constexpr std::size_t opening_size = std::size_t{64} << 10U;
+  std::string opening;
+  auto scanned = platform::read_regular_file_in_pieces(path, project::stored_document_limit, platform::FollowLinks::Yes,
+                                                       [&](std::string_view piece) {
+                                                         if (opening.size() >= opening_size) return;
+                                                         opening.append(piece.substr(0, opening_size - opening.size()));
+                                                       });
+  if (!scanned || names_schema_version(opening)) return ok();
   auto bytes = platform::read_regular_file(path, project::stored_document_limit);
   if (bytes && is_shared_client_paper(*bytes)) {
     return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE", shared_client_file_message));

@@ -81,6 +81,42 @@ TEST(SharedClientPaper, IsRefusedWhereThePlannersOwnFileIsExpected) {
   EXPECT_TRUE(reject_shared_client_paper(folder / "own.json"));
 }
 
+// The file's opening tells the planner's own engagement; a file whose opening
+// does not tell is judged on all of it, wherever its members stand.
+TEST(SharedClientPaper, AFileIsJudgedWholeWhereItsOpeningDoesNotTell) {
+  const std::string padding(std::size_t{70} << 10U, ' ');
+  const std::string long_text(std::size_t{70} << 10U, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the paper past the opening", "{" + padding + R"("clientName":"Acme","yearEnd":"2025-02-28"})", true},
+      {"the paper with a long first member",
+       R"({"notes":")" + long_text + R"(","clientName":"Acme","yearEnd":"2025-02-28"})", true},
+      {"the schema version past the opening",
+       R"({"notes":")" + long_text + R"(","schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28"})", false},
+      {"the schema version's name cut by the opening's end",
+       "{" + std::string((std::size_t{64} << 10U) - 8, ' ') + R"("schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28"})",
+       false},
+      {"the planner's file, not JSON past its first member",
+       R"({"schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28","rows":[)" + padding, false},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(folder / "engagement.json", c.bytes);
+    auto checked = reject_shared_client_paper(folder / "engagement.json");
+    if (c.refused) {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error().code, "AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE");
+    } else {
+      EXPECT_TRUE(checked);
+    }
+  }
+}
+
 TEST(SharedClientPaper, AMisplacedCopyIsDeletedMovedOrKeptWithoutReplacingAnything) {
   const std::string differing = std::string(paper).replace(std::string(paper).find("Acme"), 4, "Acmf");
   struct Case {
