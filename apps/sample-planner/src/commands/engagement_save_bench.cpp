@@ -43,11 +43,6 @@ using ledvik::sample_planning::testing::Measure;
 
 namespace {
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 std::string saved_once(const fs::path& path, const eb::Engagement& engagement) {
   const sp::project::KeptDigestScope kept;
   if (auto refused = sp::storage::reject_shared_client_paper(path); !refused) return "refused: " + refused.error().message;
@@ -112,20 +107,7 @@ int main(int argc, char** argv) {
   };
   const auto save = [&] { return measure(put_back, [&] { return saved_once(path, changed); }); };
 
-  std::vector<double> base_s, base_mib, save_s, save_mib;
-  for (int round = 0; round < rounds; ++round) {
-    const Measure b = baseline();
-    const Measure s = save();
-    std::printf("  round %d: parse + write %.3f s (+%.0f MiB, %s); save %.3f s (+%.0f MiB, %s)\n", round + 1,
-                b.seconds, b.peak_mib, b.note, s.seconds, s.peak_mib, s.note);
-    base_s.push_back(b.seconds);
-    base_mib.push_back(b.peak_mib);
-    save_s.push_back(s.seconds);
-    save_mib.push_back(s.peak_mib);
-  }
-  std::printf("medians of %d: strict parse + atomic write %.3f s (+%.0f MiB); save %.3f s (+%.0f MiB); ratio %.2f\n",
-              rounds, median(base_s), median(base_mib), median(save_s), median(save_mib),
-              median(save_s) / median(base_s));
+  (void)ledvik::sample_planning::testing::measure_paired(rounds, "strict parse + atomic write", baseline, "save", save);
   fs::remove_all(root);
   return 0;
 }

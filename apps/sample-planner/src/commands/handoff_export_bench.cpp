@@ -77,11 +77,6 @@ std::string number_list(std::string_view bytes) {
   return out;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,20 +221,8 @@ int main(int argc, char** argv) {
     std::printf(", packet pretty text %.3f s", seconds([&] { (void)ledvik::json::to_pretty_text(*parsed); }));
     std::printf(", project_response %.3f s\n", seconds([&] { (void)sp::project::project_response(*project); }));
   }
-  std::vector<double> alone_s, alone_mib, dispatch_s, dispatch_mib;
-  for (int round = 0; round < rounds; ++round) {
-    const Measure a = alone();
-    const Measure d = dispatched();
-    std::printf("  round %d: alone %.3f s (+%.0f MiB, %s); through the dispatcher %.3f s (+%.0f MiB, %s)\n", round + 1,
-                a.seconds, a.peak_mib, a.note, d.seconds, d.peak_mib, d.note);
-    alone_s.push_back(a.seconds);
-    alone_mib.push_back(a.peak_mib);
-    dispatch_s.push_back(d.seconds);
-    dispatch_mib.push_back(d.peak_mib);
-  }
-  std::printf("medians of %d: export alone %.3f s (+%.0f MiB); through the dispatcher %.3f s (+%.0f MiB); ratio %.2f\n",
-              rounds, median(alone_s), median(alone_mib), median(dispatch_s), median(dispatch_mib),
-              median(dispatch_s) / median(alone_s));
+  (void)ledvik::sample_planning::testing::measure_paired(rounds, "export alone", alone, "through the dispatcher",
+                                                        dispatched);
   fs::remove_all(out);
   return 0;
 }

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +115,41 @@ inline Measure measure(const std::function<void()>& prepare, const std::function
 inline Measure measure(const std::function<void()>& prepare, const std::function<std::string()>& work) {
   std::string note;
   return measure(prepare, [&] { note = work(); }, [&] { return note; });
+}
+
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct PairedMedians {
+  double first_seconds = 0;
+  double first_peak_mib = 0;
+  double second_seconds = 0;
+  double second_peak_mib = 0;
+};
+
+// Measures two steps alternately, `rounds` times, printing each round under
+// the steps' names, then their medians and the second's time over the first's.
+inline PairedMedians measure_paired(int rounds, const char* first_name, const std::function<Measure()>& first,
+                                    const char* second_name, const std::function<Measure()>& second) {
+  std::vector<double> first_s, first_mib, second_s, second_mib;
+  for (int round = 0; round < rounds; ++round) {
+    const Measure a = first();
+    const Measure b = second();
+    std::printf("  round %d: %s %.3f s (+%.0f MiB, %s); %s %.3f s (+%.0f MiB, %s)\n", round + 1, first_name,
+                a.seconds, a.peak_mib, a.note, second_name, b.seconds, b.peak_mib, b.note);
+    first_s.push_back(a.seconds);
+    first_mib.push_back(a.peak_mib);
+    second_s.push_back(b.seconds);
+    second_mib.push_back(b.peak_mib);
+  }
+  const PairedMedians m{median(first_s), median(first_mib), median(second_s), median(second_mib)};
+  std::printf("medians of %d: %s %.3f s (+%.0f MiB); %s %.3f s (+%.0f MiB); ratio %.2f\n", rounds, first_name,
+              m.first_seconds, m.first_peak_mib, second_name, m.second_seconds, m.second_peak_mib,
+              m.second_seconds / m.first_seconds);
+  return m;
 }
 
 }  // namespace ledvik::sample_planning::testing
