@@ -134,6 +134,9 @@ std::optional<std::string> adopt_ledger_tidy_ledger(OpenedFile& opened, const fs
   }
   auto packet = sp::interchange_import::read_checked_interchange(*bytes);
   if (!packet) return std::string(invalid_notice);
+  // The packet holds what was read: its text goes before the rows are made,
+  // the point where the adoption holds the most.
+  std::string().swap(*bytes);
   auto import = sp::storage::ledger_rows_from_interchange(*packet, sp::storage::tidy_interchange_name, *digest);
   if (!import) return std::string(rows_failed_notice);
   auto accounts = sp::trialbalance::ordered_account_movements(import->rows.get());

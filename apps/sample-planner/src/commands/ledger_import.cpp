@@ -70,6 +70,8 @@ Result<ReadLedger, CommandError> from_interchange(const fs::path& path, bool man
                                                   bytes->size());
   auto digest = core::source_sha256_hex(digestible);
   if (!digest) return fail(audit_error("AUDIT_INTERCHANGE_UNAVAILABLE", "The interchange file could not be read: " + digest.error()));
+  // The packet holds what was read: its text goes before the rows are made.
+  std::string().swap(*bytes);
   auto import = sp::storage::ledger_rows_from_interchange(*packet, file_name, *digest);
   if (!import) return fail(audit_error("AUDIT_INTERCHANGE_IMPORT_FAILED", import.error()));
   return ReadLedger{std::move(import).value(), sp::storage::interchange_read_disclosure(*packet)};
