@@ -25,24 +25,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <future>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
-#include "ledvik/platform/shell/application.hpp"
-#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
-#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
 #include "ledvik/sample_planning/project/fingerprints.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
-#include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
 #include "ledvik/sample_planning/testing/step_measure.hpp"
+#include "testing/journey_outputs.hpp"
 #include "testing/planner_calls.hpp"
 
 namespace fs = std::filesystem;
@@ -52,17 +46,6 @@ using ledvik::sample_planning::testing::measure;
 using ledvik::sample_planning::testing::Measure;
 
 namespace {
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::ostringstream out;
-  out << in.rdbuf();
-  return std::move(out).str();
-}
 
 void put_u32(std::string& out, std::uint32_t n) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFFu);
@@ -77,23 +60,6 @@ std::string sample_frame(std::string_view destination, std::string_view packet, 
   out.append(packet);
   out.append(workbook);
   return out;
-}
-
-// The call through the dispatcher, its answer put in the page's envelope.
-std::string dispatched(std::string name, std::string args, std::optional<std::string> body = std::nullopt) {
-  auto promise = std::make_shared<std::promise<ledvik::platform::BridgeAnswer>>();
-  auto answer = promise->get_future();
-  ledvik::platform::CommandCall call{std::move(name), std::move(args),
-                                     ledvik::platform::Responder([promise](ledvik::platform::BridgeAnswer got) {
-                                       promise->set_value(std::move(got));
-                                     })};
-  if (body) call.body = std::make_shared<const std::string>(std::move(*body));
-  if (!ps::dispatch_planner_command(call)) return "not dispatched";
-  auto got = answer.get();
-  const bool ok = got.ok;
-  const std::string envelope = ledvik::platform::answer_envelope(std::move(got));
-  return std::string(ok ? "" : "refused ") + std::to_string(envelope.size()) + " bytes" +
-         (ok ? "" : ": " + envelope.substr(0, 200));
 }
 
 }  // namespace
@@ -117,35 +83,8 @@ int main(int argc, char** argv) {
   ::setenv("LEDVIK_PAPERS_ROOT", (out / "papers").c_str(), 1);
   ::setenv("XDG_DOCUMENTS_DIR", (out / "Documents").c_str(), 1);
 
-  auto loaded = sp::engagement::load_engagement_document(
-      client / "audit-engagement.json",
-      [](const sp::project::AuditProject& p) { return sp::project::validate_project_document(p); });
-  if (!loaded) {
-    std::fprintf(stderr, "%s\n", loaded.error().c_str());
-    return 1;
-  }
-  std::optional<sp::project::AuditProject> project;
-  for (const auto& account : loaded->engagement.accounts) {
-    if (account.project && account.project->status == sp::project::ProjectStatus::Finalised) project = *account.project;
-  }
-  if (!project || project->finalised_snapshots.empty()) {
-    std::fprintf(stderr, "no finalised project in the engagement\n");
-    return 1;
-  }
-  // The readings the run was bound to, accepted as the program that made
-  // them accepted them: retained in the engagement folder.
-  for (const auto& snapshot : project->finalised_snapshots) {
-    if (!snapshot.trial_balance_reconciliation || !snapshot.trial_balance_reconciliation->reading_reference) continue;
-    const std::string& id = snapshot.trial_balance_reconciliation->reading_reference->reading_id;
-    auto reading = sp::shared_reading_verification::verify_retained_reading_identity(client, id);
-    if (!reading) {
-      std::fprintf(stderr, "the retained reading %s: %s\n", id.c_str(), reading.error().message.c_str());
-      return 1;
-    }
-    (void)sp::native_trial_balance::native_acceptance_registry().with([&](auto& entries) {
-      entries[id] = sp::native_trial_balance::AcceptanceEntry{*reading, client, ledvik::json::Value(), true, false};
-    });
-  }
+  namespace t = ps::testing;
+  const std::optional<sp::project::AuditProject> project = t::kept_finalised_project(client);
   // The run on show: the latest snapshot, or every snapshot of its pair.
   const auto& latest = project->finalised_snapshots.back();
   std::vector<std::string> run;
@@ -153,10 +92,9 @@ int main(int argc, char** argv) {
     if (&snapshot == &latest || (latest.pair_id && snapshot.pair_id == latest.pair_id)) run.push_back(snapshot.snapshot_id);
   }
 
-  namespace t = ps::testing;
   const std::string page_project = t::page_project(*project);
-  const std::string packet_text = file_text(client / "audit-sample.v1.json");
-  const std::string workbook_text = file_text(client / "audit-sample.v1.xlsx");
+  const std::string packet_text = t::whole_file(client / "audit-sample.v1.json");
+  const std::string workbook_text = t::whole_file(client / "audit-sample.v1.xlsx");
   const std::string frame = sample_frame("revenue", packet_text, workbook_text);
   std::printf("project as the page sends it %.1f MiB, %zu snapshots in the run; packet %.1f MiB, workbook %.1f MiB\n",
               static_cast<double>(page_project.size()) / 1048576.0, run.size(),
@@ -178,14 +116,18 @@ int main(int argc, char** argv) {
                      std::string note;
                      for (const std::string& id : run) {
                        note += (note.empty() ? "" : ", ") +
-                               dispatched("audit_snapshot_evidence",
-                                          t::arguments({{"project", page_project}, {"snapshotId", t::json_text(id)}}));
+                               t::dispatched_into_envelope(
+                                   "audit_snapshot_evidence",
+                                   t::arguments({{"project", page_project}, {"snapshotId", t::json_text(id)}}));
                      }
                      return note;
                    });
   };
   const auto save = [&] {
-    return measure([] {}, [&] { return dispatched("save_audit_sample_to_ledvik_folder", "{}", frame); });
+    return measure([] {}, [&]() -> std::string {
+      return t::dispatched_into_envelope("save_audit_sample_to_ledvik_folder", "{}",
+                                         std::make_shared<const std::string>(frame));
+    });
   };
   const fs::path written = out / "baseline";
   fs::create_directories(written);
