@@ -194,12 +194,10 @@ Result<void, CommandError> recoded(Result<void, CommandError> checked) {
 // For a section scope the full-ledger sidecar it was cut from, then the
 // retained reading behind the snapshot's reconciliation, reproduced; both
 // beside the engagement document.
-// The packet proved against the engagement's own finalised evidence; nothing is written.
+// The packet, as read from the transfer, proved against the engagement's own
+// finalised evidence; nothing is written.
 Result<void, CommandError> verify_against_engagement(const fs::path& root, const SampleTransferParts& transfer,
-                                                     const SampleSaveLimits& limits) {
-  auto parsed = json::read_strict_json_value(as_text(transfer.packet));
-  if (!parsed) return fail(context_error("The sample JSON is invalid."));
-  const json::Value& packet = *parsed;
+                                                     const json::Value& packet, const SampleSaveLimits& limits) {
   if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
     return fail(context_error(std::move(clean).error()));
   }
@@ -321,11 +319,12 @@ Result<SampleTransferParts, CommandError> read_sample_request(
   return fail(coded_error(transfer_invalid, "Invalid legacy sample transfer."));
 }
 
-Result<std::string, CommandError> write_sample_files(const fs::path& root, const SampleTransferParts& transfer,
-                                                     const SampleSaveLimits& limits) {
+namespace {
+
+// The writing stage on the packet as read from the transfer.
+Result<std::string, CommandError> write_read_sample(const fs::path& root, const SampleTransferParts& transfer,
+                                                    const json::Value* packet, const SampleSaveLimits& limits) {
   LEDVIK_TRY(std::string packet_file, sample_packet_file(transfer.destination));
-  auto packet = json::read_strict_json_value(as_text(transfer.packet));
-  if (!packet) return fail(write_error("The sample JSON packet could not be read: " + packet.error()));
   auto signed_population = import::check_signed_sample_packet(*packet);
   if (!signed_population) return fail(write_error(std::move(signed_population).error()));
   auto groups = core::check_expense_groups_packet(*packet);
@@ -399,12 +398,28 @@ Result<std::string, CommandError> write_sample_files(const fs::path& root, const
   return fail(write_error("The sample Excel workbook could not be written, so nothing was saved: " + swapped.error()));
 }
 
+}  // namespace
+
+Result<std::string, CommandError> write_sample_files(const fs::path& root, const SampleTransferParts& transfer,
+                                                     const SampleSaveLimits& limits) {
+  // The destination is judged before the packet is read, as ever.
+  LEDVIK_TRY(std::string packet_file, sample_packet_file(transfer.destination));
+  (void)packet_file;
+  auto packet = json::read_strict_json_value(as_text(transfer.packet));
+  if (!packet) return fail(write_error("The sample JSON packet could not be read: " + packet.error()));
+  return write_read_sample(root, transfer, &*packet, limits);
+}
+
 Result<std::string, CommandError> save_sample_in_documents(const fs::path& documents, const SampleTransferParts& transfer,
                                                            const SampleSaveLimits& limits) {
   auto root = papers::resolve_papers_root(documents, {});
   if (!root) return fail(audit_error(folder_unavailable_code, std::move(root).error()));
-  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, limits));
-  return write_sample_files(*root, transfer, limits);
+  // The packet is read once: the proof against the engagement and the
+  // writing both take the value read.
+  auto packet = json::read_strict_json_value(as_text(transfer.packet));
+  if (!packet) return fail(context_error("The sample JSON is invalid."));
+  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, *packet, limits));
+  return write_read_sample(*root, transfer, &*packet, limits);
 }
 
 namespace {

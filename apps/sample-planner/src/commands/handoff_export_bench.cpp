@@ -41,6 +41,7 @@
 #include <chrono>
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
 #include "ledvik/sample_planning/testing/step_measure.hpp"
+#include "testing/journey_outputs.hpp"
 #include "testing/planner_calls.hpp"
 
 namespace fs = std::filesystem;
@@ -50,17 +51,6 @@ using ledvik::sample_planning::testing::measure;
 using ledvik::sample_planning::testing::Measure;
 
 namespace {
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::ostringstream out;
-  out << in.rdbuf();
-  return std::move(out).str();
-}
 
 // The text JSON.stringify gives for Array.from of the bytes.
 std::string number_list(std::string_view bytes) {
@@ -87,35 +77,7 @@ int main(int argc, char** argv) {
   const fs::path kept = argv[1];
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
-  auto loaded = sp::engagement::load_engagement_document(
-      kept / "client" / "audit-engagement.json",
-      [](const sp::project::AuditProject& p) { return sp::project::validate_project_document(p); });
-  if (!loaded) {
-    std::fprintf(stderr, "%s\n", loaded.error().c_str());
-    return 1;
-  }
-  std::optional<sp::project::AuditProject> project;
-  for (const auto& account : loaded->engagement.accounts) {
-    if (account.project && account.project->status == sp::project::ProjectStatus::Finalised) project = *account.project;
-  }
-  if (!project) {
-    std::fprintf(stderr, "no finalised project in the engagement\n");
-    return 1;
-  }
-  // The readings the run was bound to, accepted as the program that made
-  // them accepted them: retained in the engagement folder.
-  for (const auto& snapshot : project->finalised_snapshots) {
-    if (!snapshot.trial_balance_reconciliation || !snapshot.trial_balance_reconciliation->reading_reference) continue;
-    const std::string& id = snapshot.trial_balance_reconciliation->reading_reference->reading_id;
-    auto reading = sp::shared_reading_verification::verify_retained_reading_identity(kept / "client", id);
-    if (!reading) {
-      std::fprintf(stderr, "the retained reading %s: %s\n", id.c_str(), reading.error().message.c_str());
-      return 1;
-    }
-    (void)sp::native_trial_balance::native_acceptance_registry().with([&](auto& entries) {
-      entries[id] = sp::native_trial_balance::AcceptanceEntry{*reading, kept / "client", ledvik::json::Value(), true, false};
-    });
-  }
+  const std::optional<sp::project::AuditProject> project = ps::testing::kept_finalised_project(kept / "client");
   fs::path workbook_path;
   for (const auto& entry : fs::directory_iterator(kept / "work")) {
     const fs::path p = entry.path();
@@ -128,8 +90,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no exported workbook with its packet in %s\n", (kept / "work").c_str());
     return 1;
   }
-  const std::string workbook_text = file_text(workbook_path);
-  const std::string packet_text = file_text(fs::path(workbook_path).replace_extension("json"));
+  const std::string workbook_text = ps::testing::whole_file(workbook_path);
+  const std::string packet_text = ps::testing::whole_file(fs::path(workbook_path).replace_extension("json"));
   const std::vector<std::uint8_t> workbook(workbook_text.begin(), workbook_text.end());
   const std::vector<std::uint8_t> packet(packet_text.begin(), packet_text.end());
   const std::string suggested = project->project_id + "-selection-run-1.xlsx";
@@ -179,19 +141,8 @@ int main(int argc, char** argv) {
         [&]() -> std::string {
           auto request = ledvik::platform::parse_command_request(body);
           if (!request) return "request refused: " + request.error();
-          auto promise = std::make_shared<std::promise<ledvik::platform::BridgeAnswer>>();
-          auto answer = promise->get_future();
-          ledvik::platform::CommandCall call{std::move(request->name), std::move(request->args_json),
-                                             ledvik::platform::Responder([promise](ledvik::platform::BridgeAnswer got) {
-                                               promise->set_value(std::move(got));
-                                             }),
-                                             nullptr, std::move(request->checked_args)};
-          if (!ps::dispatch_planner_command(call)) return "not dispatched";
-          auto got = answer.get();
-          const bool ok = got.ok;
-          const std::string envelope = ledvik::platform::answer_envelope(std::move(got));
-          return std::string(ok ? "" : "refused ") + "envelope " + std::to_string(envelope.size()) + " bytes" +
-                 (ok ? "" : ": " + envelope.substr(0, 200));
+          return ps::testing::dispatched_into_envelope(std::move(request->name), std::move(request->args_json), nullptr,
+                                                       std::move(request->checked_args));
         });
   };
 

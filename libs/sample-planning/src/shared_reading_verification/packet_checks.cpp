@@ -102,15 +102,15 @@ std::string json_escaped(std::string_view text) {
 
 }  // namespace
 
-PacketSearchText::PacketSearchText(const json::Value& packet) {
-  auto text = json::to_compact_text(packet);
-  if (text) text_ = std::move(*text);
-}
-
 bool PacketSearchText::holds_raw(std::string_view needle) {
   const auto known = answers_.find(needle);
   if (known != answers_.end()) return known->second;
-  const bool found = text_.find(needle) != std::string::npos;
+  if (!text_) {
+    // A packet that cannot be written holds nothing.
+    auto text = json::to_compact_text(*packet_);
+    text_ = text ? std::move(*text) : std::string();
+  }
+  const bool found = text_->find(needle) != std::string::npos;
   answers_.emplace(std::string(needle), found);
   return found;
 }

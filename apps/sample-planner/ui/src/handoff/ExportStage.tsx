@@ -54,13 +54,9 @@ export function ExportStage() {
   const clientName = String(details.entityName ?? '');
   const yearEnd = String(details.financialYearEnd ?? '');
 
-  /** Each snapshot's evidence: as fetched for the run on show, else asked for now. */
+  /** Each snapshot's evidence: as fetched for the run on show, else the request under way, else asked for now. */
   async function runEvidence(): Promise<JsonObject[]> {
-    const out: JsonObject[] = [];
-    for (const [i, snapshot] of snapshots.entries()) {
-      out.push(obj(evidence[i] ?? (await api.snapshotEvidence(project!, String(snapshot.snapshotId ?? '')))));
-    }
-    return out;
+    return (await planner.awaitRunEvidence(project!, snapshots)).map(obj);
   }
 
   async function handoff() {

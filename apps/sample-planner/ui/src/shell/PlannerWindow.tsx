@@ -492,6 +492,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     },
     setValidationIssues,
     runEvidence: (snapshot) => (project ? evidenceCache.get(project, snapshot) : undefined),
+    awaitRunEvidence: (forProject, snapshots) => evidenceCache.evidence(forProject, snapshots),
     storeProject,
     purpose,
     setPurpose,

@@ -84,6 +84,8 @@ export interface PlannerContextValue {
   setValidationIssues(issues: JsonObject[]): void;
   /** The evidence fetched for a snapshot of the run on show; undefined until it has come. */
   runEvidence(snapshot: JsonObject): unknown;
+  /** Every snapshot's evidence now: as fetched, else the request under way, else asked for. */
+  awaitRunEvidence(project: AuditProject, snapshots: readonly JsonObject[]): Promise<unknown[]>;
   /** Stores the project in its engagement account and saves the engagement. */
   storeProject(accountId: string, project: AuditProject): Promise<void>;
 

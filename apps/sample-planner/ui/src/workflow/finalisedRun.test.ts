@@ -53,6 +53,83 @@ describe('snapshot evidence', () => {
   });
 });
 
+describe('snapshot evidence needed now', () => {
+  // A fetch whose answers the test releases one by one; each call is logged.
+  function heldFetch() {
+    const log: string[] = [];
+    const waiting: { id: string; settle: (failure?: Error) => void }[] = [];
+    let running = 0;
+    const fetch = (project: { projectId?: unknown }, snapshotId: string) =>
+      new Promise<unknown>((resolve, reject) => {
+        running += 1;
+        expect(running).toBe(1);
+        log.push(`${String(project.projectId)}:${snapshotId}`);
+        waiting.push({
+          id: snapshotId,
+          settle: (failure) => {
+            running -= 1;
+            if (failure) reject(failure);
+            else resolve({ rows: `${snapshotId} #${log.length}` });
+          },
+        });
+      });
+    const next = async () => {
+      while (waiting.length === 0) await new Promise((r) => setTimeout(r, 0));
+      return waiting.shift()!;
+    };
+    return { log, fetch, next };
+  }
+  const p = { projectId: 'p' };
+  const run = [snap('d1', 'p1'), snap('c1', 'p1')];
+
+  it('takes what is kept and joins the requests under way instead of asking again', async () => {
+    const held = heldFetch();
+    const cache = new SnapshotEvidenceCache(held.fetch);
+    await (async () => {
+      const shown = cache.request(p, run, () => undefined);
+      (await held.next()).settle();
+      // d1 is kept, c1 is under way when the step needs both.
+      const needed = cache.evidence(p, run);
+      (await held.next()).settle();
+      await shown;
+      expect(await needed).toEqual([{ rows: 'd1 #1' }, { rows: 'c1 #2' }]);
+    })();
+    expect(held.log).toEqual(['p:d1', 'p:c1']);
+    // Nothing is asked for again once both are kept.
+    expect(await cache.evidence(p, run)).toEqual([{ rows: 'd1 #1' }, { rows: 'c1 #2' }]);
+    expect(held.log).toEqual(['p:d1', 'p:c1']);
+  });
+
+  it('asks for what was never asked, one at a time, and keeps it for the run on show', async () => {
+    const held = heldFetch();
+    const cache = new SnapshotEvidenceCache(held.fetch);
+    const needed = cache.evidence(p, run);
+    (await held.next()).settle();
+    (await held.next()).settle();
+    expect(await needed).toEqual([{ rows: 'd1 #1' }, { rows: 'c1 #2' }]);
+    expect(cache.get(p, run[1]!)).toEqual({ rows: 'c1 #2' });
+    await cache.request(p, run, () => undefined);
+    expect(held.log).toEqual(['p:d1', 'p:c1']);
+  });
+
+  it('asks again when the request under way fails, and a failure of its own asking is the step\'s', async () => {
+    const held = heldFetch();
+    const cache = new SnapshotEvidenceCache(held.fetch);
+    void cache.request(p, run.slice(0, 1), () => undefined);
+    const needed = cache.evidence(p, run.slice(0, 1));
+    (await held.next()).settle(new Error('busy'));
+    (await held.next()).settle();
+    expect(await needed).toEqual([{ rows: 'd1 #2' }]);
+    expect(held.log).toEqual(['p:d1', 'p:d1']);
+
+    const failing = cache.evidence(p, run);
+    (await held.next()).settle(new Error('That finalised run is not on this account.'));
+    await expect(failing).rejects.toThrow('That finalised run is not on this account.');
+    expect(held.log).toEqual(['p:d1', 'p:d1', 'p:c1']);
+    expect(cache.get(p, run[1]!)).toBeUndefined();
+  });
+});
+
 describe('the paired definitions', () => {
   it('builds both sides on the sampling codes, and an expense group on its own definition', () => {
     const { debit, credit } = pairedDefinitions(['4000', '4010'], null);

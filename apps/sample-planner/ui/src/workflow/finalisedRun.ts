@@ -3,7 +3,9 @@
 // snapshot that shares its pair id, in stored order. Each snapshot's evidence
 // is asked for once, one request at a time, and kept per project and
 // snapshot fingerprint; a failed request leaves nothing behind, so the next
-// change of the run asks again.
+// change of the run asks again. A step that needs the evidence now takes what
+// is kept, waits for the request already under way, and asks only for the
+// rest.
 
 import type { JsonObject } from '../records';
 
@@ -25,8 +27,8 @@ export function runOnShow(project: JsonObject | null): JsonObject[] {
 /** Evidence per project and snapshot fingerprint, fetched in a chain. */
 export class SnapshotEvidenceCache {
   private readonly kept = new Map<string, unknown>();
-  private readonly asked = new Set<string>();
-  private chain: Promise<void> = Promise.resolve();
+  private readonly asked = new Map<string, Promise<unknown>>();
+  private chain: Promise<unknown> = Promise.resolve();
 
   constructor(private readonly fetch: (project: JsonObject, snapshotId: string) => Promise<unknown>) {}
 
@@ -38,6 +40,26 @@ export class SnapshotEvidenceCache {
     return this.kept.get(SnapshotEvidenceCache.key(project, snapshot));
   }
 
+  /** The snapshot's evidence asked for after every request already in the chain. */
+  private ask(project: JsonObject, snapshot: JsonObject): Promise<unknown> {
+    const key = SnapshotEvidenceCache.key(project, snapshot);
+    const answer = this.chain
+      .catch(() => undefined)
+      .then(() => this.fetch(project, String(snapshot.snapshotId ?? '')))
+      .then(
+        (evidence) => {
+          this.kept.set(key, evidence);
+          return evidence;
+        },
+      )
+      .finally(() => {
+        if (this.asked.get(key) === answer) this.asked.delete(key);
+      });
+    this.asked.set(key, answer);
+    this.chain = answer;
+    return answer;
+  }
+
   /**
    * Asks for the evidence of every snapshot of the run that is neither kept
    * nor already asked for; `onEvidence` hears each answer as it comes.
@@ -46,19 +68,43 @@ export class SnapshotEvidenceCache {
     for (const snapshot of run) {
       const key = SnapshotEvidenceCache.key(project, snapshot);
       if (this.kept.has(key) || this.asked.has(key)) continue;
-      this.asked.add(key);
-      this.chain = this.chain.then(async () => {
-        try {
-          const evidence = await this.fetch(project, String(snapshot.snapshotId ?? ''));
-          this.kept.set(key, evidence);
-          onEvidence(snapshot, evidence);
-        } catch {
-          // Nothing is kept: a later request asks again.
-        } finally {
-          this.asked.delete(key);
-        }
-      });
+      this.ask(project, snapshot).then(
+        (evidence) => onEvidence(snapshot, evidence),
+        // Nothing is kept: a later request asks again.
+        () => undefined,
+      );
     }
-    return this.chain;
+    return this.chain.then(
+      () => undefined,
+      () => undefined,
+    );
+  }
+
+  /**
+   * Every snapshot's evidence, in the run's order: as kept, else the answer
+   * to the request already under way, else asked for now. A request under
+   * way that fails is asked again here, and a failure of this asking is the
+   * caller's.
+   */
+  async evidence(project: JsonObject, run: readonly JsonObject[]): Promise<unknown[]> {
+    const out: unknown[] = [];
+    for (const snapshot of run) {
+      const key = SnapshotEvidenceCache.key(project, snapshot);
+      if (this.kept.has(key)) {
+        out.push(this.kept.get(key));
+        continue;
+      }
+      const under = this.asked.get(key);
+      if (under) {
+        try {
+          out.push(await under);
+          continue;
+        } catch {
+          // Asked again below: the failure shown is this asking's own.
+        }
+      }
+      out.push(await this.ask(project, snapshot));
+    }
+    return out;
   }
 }

@@ -58,10 +58,12 @@ struct ResolvedFrozenRun {
 };
 
 // The packet written as compact JSON, with the answer for each needle kept
-// for the rest of one verification.
+// for the rest of one verification. The text is written when the first
+// needle is looked for (most packets are never searched); the packet must
+// outlive this.
 class PacketSearchText {
  public:
-  explicit PacketSearchText(const json::Value& packet);
+  explicit PacketSearchText(const json::Value& packet) : packet_(&packet) {}
   // Whether the text holds `needle` as the JSON text writes it (escaped,
   // without quotes).
   [[nodiscard]] bool holds_escaped(std::string_view needle);
@@ -69,7 +71,8 @@ class PacketSearchText {
   [[nodiscard]] bool holds_raw(std::string_view needle);
 
  private:
-  std::string text_;
+  const json::Value* packet_;
+  std::optional<std::string> text_;
   std::map<std::string, bool, std::less<>> answers_;
 };
 
