@@ -17,6 +17,7 @@
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/sample_planning/sample_transfer/sample_destinations.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/selection_workbook/selection_workbook_check.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
@@ -706,6 +707,11 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
                                                             std::string_view suggested_name, std::string_view actor,
                                                             const std::vector<std::uint8_t>* packet,
                                                             const ExportDialog& dialog) {
+  // The project, workbook and packet are held unchanged for the whole
+  // command: what both runs of the checks, the history event and the reply
+  // prove of them (digests, sound populations, previews) is proved once. What
+  // the dialog's wait can change (the retained readings) is read again.
+  const project_ns::KeptDigestScope kept;
   LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet));
   const std::string proposed = export_default_file_name(suggested_name, export_fallback_stem, "xlsx");
   LEDVIK_TRY(std::optional<fs::path> chosen, dialog(proposed));

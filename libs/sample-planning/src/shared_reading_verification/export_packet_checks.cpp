@@ -110,9 +110,6 @@ Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project
   if (matched != intended) {
     return refuse<VerifiedExportPacket>("The directed export differs from its intended newest frozen selection.");
   }
-  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
-    return refuse<VerifiedExportPacket>(std::move(clean).error());
-  }
   const json::Value* sides_value = packet.find("sides");
   const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
   if (sides == nullptr) return refuse<VerifiedExportPacket>("The sample sides are missing.");
