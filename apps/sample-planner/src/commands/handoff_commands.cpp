@@ -17,6 +17,7 @@
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/sample_planning/sample_transfer/sample_destinations.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/selection_workbook/selection_workbook_check.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
@@ -490,19 +491,15 @@ records::UtcInstant utc_now() {
 
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
-// What the checks proved: the packet as read, written as it is beside the
-// workbook.
-struct ExportProof {
-  std::optional<srv::VerifiedExportPacket> packet;
-};
-
 // The checks run before the dialog and again before writing, each fact
 // proved once a run: the project's validation also stands for the packet
-// check's own, the workbook is opened once for both of its checks, and the
-// packet is read once.
-Result<ExportProof, CommandError> export_checks(const project_ns::AuditProject& project,
-                                                std::span<const std::uint8_t> workbook, std::string_view actor,
-                                                const std::vector<std::uint8_t>* packet) {
+// check's own, and the workbook is opened once for both of its checks. The
+// packet's bytes are read once in the command, by the first run, into `read`
+// (the value written beside the workbook); a later run checks that value.
+Result<void, CommandError> export_checks(const project_ns::AuditProject& project,
+                                         std::span<const std::uint8_t> workbook, std::string_view actor,
+                                         const std::vector<std::uint8_t>* packet,
+                                         std::optional<srv::VerifiedExportPacket>& read) {
   if (auto issues = project_ns::validate_project_document(project); !issues.empty()) {
     return fail(command_error_from_issues(std::move(issues)));
   }
@@ -538,12 +535,12 @@ Result<ExportProof, CommandError> export_checks(const project_ns::AuditProject& 
     LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_source_amount_basis_sheet(
         snapshot->accepted_import.import.rows.get(), book));
   }
-  ExportProof proof;
+  if (packet != nullptr && read) return srv::verify_read_export_packet(project, read->packet);
   if (packet != nullptr) {
     LEDVIK_TRY(srv::VerifiedExportPacket verified, srv::verify_export_packet_of_valid_project(project, as_text(*packet)));
-    proof.packet = std::move(verified);
+    read = std::move(verified);
   }
-  return proof;
+  return ok();
 }
 
 // The packet as it will be written beside the workbook, its schema checked
@@ -721,21 +718,27 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
                                                             std::string_view suggested_name, std::string_view actor,
                                                             const std::vector<std::uint8_t>* packet,
                                                             const ExportDialog& dialog) {
-  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet));
+  // The project, workbook and packet are held unchanged for the whole
+  // command: what both runs of the checks, the history event and the reply
+  // prove of them (digests, sound populations, previews) is proved once. What
+  // the dialog's wait can change (the retained readings) is read again.
+  const project_ns::KeptDigestScope kept;
+  std::optional<srv::VerifiedExportPacket> read;
+  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet, read));
   const std::string proposed = export_default_file_name(suggested_name, export_fallback_stem, "xlsx");
   LEDVIK_TRY(std::optional<fs::path> chosen, dialog(proposed));
   if (!chosen) return std::string("null");
   const records::UtcInstant exported_at = utc_now();
 
   // Every check runs again before anything is written, with the same errors.
-  LEDVIK_TRY(const ExportProof checked, export_checks(project, workbook, actor, packet));
+  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet, read));
   LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
-  if (checked.packet) LEDVIK_TRY_VOID(check_packet_schema(checked.packet->packet));
+  if (read) LEDVIK_TRY_VOID(check_packet_schema(read->packet));
   LEDVIK_TRY_VOID(write_new_export_file(destination, workbook));
-  if (checked.packet) {
+  if (read) {
     fs::path beside = destination;
     beside.replace_extension("json");
-    if (auto written = files::write_json_atomic(beside, checked.packet->packet); !written) {
+    if (auto written = files::write_json_atomic(beside, read->packet); !written) {
       return fail(export_error("AUDIT_EXPORT_JSON_WRITE_FAILED",
                                "The JSON packet beside the workbook could not be written: " + written.error()));
     }

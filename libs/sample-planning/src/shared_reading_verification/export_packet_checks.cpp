@@ -90,9 +90,14 @@ Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project
   auto parsed = json::read_strict_json_value(packet_bytes);
   if (!parsed) return refuse<VerifiedExportPacket>("The sample JSON is invalid.");
   VerifiedExportPacket verified{std::move(parsed).value()};
-  const json::Value& packet = verified.packet;
+  LEDVIK_TRY_VOID(verify_read_export_packet(project, verified.packet, registry));
+  return verified;
+}
+
+Result<void, CommandError> verify_read_export_packet(const AuditProject& project, const json::Value& packet,
+                                                     ntb::AcceptanceRegistry& registry) {
   if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
-    return refuse<VerifiedExportPacket>(std::move(clean).error());
+    return refuse(std::move(clean).error());
   }
   LEDVIK_TRY(const std::vector<std::string> intended, recoded(intended_export_snapshot_ids(project)));
 
@@ -108,21 +113,18 @@ Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project
   std::vector<std::string> matched;
   for (const ResolvedFrozenRun& run : runs) matched.push_back(run.snapshot->snapshot_id);
   if (matched != intended) {
-    return refuse<VerifiedExportPacket>("The directed export differs from its intended newest frozen selection.");
-  }
-  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
-    return refuse<VerifiedExportPacket>(std::move(clean).error());
+    return refuse("The directed export differs from its intended newest frozen selection.");
   }
   const json::Value* sides_value = packet.find("sides");
   const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
-  if (sides == nullptr) return refuse<VerifiedExportPacket>("The sample sides are missing.");
+  if (sides == nullptr) return refuse("The sample sides are missing.");
   if (steps::bound_side_count(*sides) == 0) {
     const bool any_bound = std::any_of(intended.begin(), intended.end(), [&](const std::string& id) {
       const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, id);
       return snapshot != nullptr && is_bound(*snapshot);
     });
-    if (any_bound) return refuse<VerifiedExportPacket>("A newly bound native export is missing its frozen reading metadata.");
-    return verified;
+    if (any_bound) return refuse("A newly bound native export is missing its frozen reading metadata.");
+    return ok();
   }
   LEDVIK_TRY(const steps::BoundScope scope, steps::read_bound_scope(packet, *sides, purpose));
 
@@ -148,9 +150,9 @@ Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project
   }
   LEDVIK_TRY_VOID(steps::check_pair_complete(project, scope.pair_id, sides->size()));
   if (proved != std::set<std::string>(intended.begin(), intended.end())) {
-    return refuse<VerifiedExportPacket>("The export does not match the newest native frozen selection.");
+    return refuse("The export does not match the newest native frozen selection.");
   }
-  return verified;
+  return ok();
 }
 
 }  // namespace ledvik::sample_planning::shared_reading_verification

@@ -66,6 +66,7 @@ export function ExportStage() {
       exportedAt: new Date().toISOString(),
       skippedSides: Array.isArray(planner.heldReview?.skippedSides) ? (planner.heldReview!.skippedSides as { side: string; reason: string }[]) : [],
       currentPpePlan: planner.ppePlan ? (planner.ppePlan as unknown as JsonObject) : null,
+      shown: sides,
     });
   }
 

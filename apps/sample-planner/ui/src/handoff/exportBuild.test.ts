@@ -62,6 +62,33 @@ describe('the hand-off of the run on show', () => {
     ]);
   });
 
+  it('takes the shown side models again only for the evidence they were built from, giving the bytes of a fresh build', async () => {
+    const debits = paired('debits', 'R1');
+    const credits = paired('credits', 'R2');
+    const shownProject = finalisedPpeProject();
+    // The project has moved on since the stage drew its sides: an export was recorded.
+    const project = {
+      ...shownProject,
+      history: [...(shownProject.history as object[]), { sequence: 4, at: '2025-03-04T09:00:00Z', actor: 'Ana Auditor', kind: 'export_generated', runId: 'R2', note: 'Exported' }],
+    };
+    const exportedAt = '2025-03-05T07:00:00Z';
+    const fresh = await buildHandoff({ project, evidence: [debits, credits], exportedAt });
+    const otherProject = { ...project, projectId: 'PPE-OTHER' };
+    const cases: [string, ReturnType<typeof stageSides>][] = [
+      ['built from the same evidence earlier', stageSides(shownProject, [debits, credits], '2025-03-04T12:00:00Z')],
+      // Equal evidence in other objects, and models of another project: neither may stand in.
+      ['built from copies of the evidence, each copy holding another run', stageSides(shownProject, [paired('debits', 'R9'), paired('credits', 'R8')], '2025-03-04T12:00:00Z')],
+      ['built for another project', stageSides(otherProject, [debits, credits], '2025-03-04T12:00:00Z')],
+      ['one side not built', [{ side: 'Debits', failure: 'broken' }, ...stageSides(shownProject, [credits], '2025-03-04T12:00:00Z')]],
+    ];
+    for (const [what, shown] of cases) {
+      const built = await buildHandoff({ project, evidence: [debits, credits], exportedAt, shown });
+      expect(new TextDecoder().decode(built.packetBytes), what).toBe(new TextDecoder().decode(fresh.packetBytes));
+      expect(Buffer.from(built.workbookBytes).equals(Buffer.from(fresh.workbookBytes)), what).toBe(true);
+    }
+    expect(new TextDecoder().decode(fresh.packetBytes)).toContain('"details": "Exported"');
+  });
+
   it.each([
     [{ populationDefinition: { signScope: 'credits' } }, 'Credits'],
     [{ populationDefinition: { signScope: 'debits' } }, 'Debits'],

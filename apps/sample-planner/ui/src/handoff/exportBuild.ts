@@ -2,9 +2,10 @@
 // snapshots' evidence: what the Export stage saves to the Ledvik folder and
 // writes to a file the user chooses.
 import type { JsonObject } from '../records';
+import { JsonComparer } from './sameJson';
 import { buildSamplePacket, packetAccountCodes, samplePacketBytes, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
-import { buildSideModel } from './sideRows';
+import { buildSideModel, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook, workbookBytes } from './workbook';
 
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
@@ -15,15 +16,17 @@ export function sideName(snapshot: JsonObject): 'Debits' | 'Credits' {
   return obj(snapshot.populationDefinition).signScope === 'credits' ? 'Credits' : 'Debits';
 }
 
-/** A finalised side as the stage shows it: its model, or why it cannot be built. */
-export type StageSide = { side: 'Debits' | 'Credits'; model: SideModel } | { side: 'Debits' | 'Credits'; failure: string };
+/** A finalised side as the stage shows it: its model and the snapshot evidence it was built from, or why it cannot be built. */
+export type StageSide =
+  | { side: 'Debits' | 'Credits'; model: SideModel; snapshot: JsonObject }
+  | { side: 'Debits' | 'Credits'; failure: string };
 
 /** Each snapshot's side model, or the builder's message for a side it cannot build. */
 export function stageSides(project: JsonObject, evidence: readonly JsonObject[], generatedAt: string): StageSide[] {
   return evidence.map((snapshot) => {
     const side = sideName(snapshot);
     try {
-      return { side, model: buildSideModel(project, snapshot, generatedAt) };
+      return { side, model: buildSideModel(project, snapshot, generatedAt), snapshot };
     } catch (failure) {
       return { side, failure: failure instanceof Error ? failure.message : String(failure) };
     }
@@ -38,6 +41,18 @@ export interface HandoffInput {
   skippedSides?: readonly SkippedSide[];
   /** The account's current PPE plan, used when the run froze none. */
   currentPpePlan?: JsonObject | null;
+  /** The sides the stage built for its display: a model built from the same evidence object is taken again, not built anew. */
+  shown?: readonly StageSide[];
+}
+
+/** The side model of a snapshot's evidence for the export: the shown one brought up to date where it was built from that evidence. */
+function exportedSideModel(input: HandoffInput, snapshot: JsonObject): SideModel {
+  for (const shown of input.shown ?? []) {
+    if (!('model' in shown) || shown.snapshot !== snapshot) continue;
+    const model = restampedSideModel(shown.model, input.project, snapshot, input.exportedAt);
+    if (model) return model;
+  }
+  return buildSideModel(input.project, snapshot, input.exportedAt);
 }
 
 export interface Handoff {
@@ -51,8 +66,9 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
   if (input.evidence.length === 0) throw new Error('Finalise the sample first. Export stays off until a finalised run exists.');
   const sides: PacketSide[] = input.evidence.map((snapshot) => ({
     side: sideName(snapshot),
-    workbook: buildSideModel(input.project, snapshot, input.exportedAt),
+    workbook: exportedSideModel(input, snapshot),
   }));
+  const json = new JsonComparer();
   const first = input.evidence[0];
   const firstScope = first.sectionScope ? obj(first.sectionScope) : null;
   const purpose = obj(first.projectDetails).purpose;
@@ -72,11 +88,11 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
     ),
     samplingAccountCodes: firstScope ? texts(firstScope.samplingAccountCodes) : null,
     ppe: ppePlan,
-  });
+  }, json);
   const workbook =
     pairId === null && sides.length === 1
       ? buildSelectionWorkbook(sides[0].workbook)
-      : buildPairedWorkbook({ pairId: pairId ?? '', sides: sides.map((s) => ({ side: s.side, model: s.workbook })), skipped: [...(input.skippedSides ?? [])] });
+      : buildPairedWorkbook({ pairId: pairId ?? '', sides: sides.map((s) => ({ side: s.side, model: s.workbook })), skipped: [...(input.skippedSides ?? [])] }, json);
   return { packet, packetBytes: samplePacketBytes(packet), workbookBytes: await workbookBytes(workbook) };
 }
 

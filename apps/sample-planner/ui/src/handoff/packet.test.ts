@@ -7,6 +7,8 @@ import {
   packetAccountCodes,
   sampleReference,
   samplePacketText,
+  schemaLegacy,
+  schemaSignedSource,
   selectionReasonText,
   type SelectionReason,
 } from './packet';
@@ -65,6 +67,17 @@ describe('the packet', () => {
   ])('refuses %s', (_, models, message) => {
     const sides = models.map((workbook, i) => ({ side: (i === 0 ? 'Debits' : 'Credits') as 'Debits' | 'Credits', workbook }));
     expect(() => buildSamplePacket(input({ sides }))).toThrow(message);
+  });
+
+  it.each([
+    ['legacy', 'legacyAlignmentPopulation', schemaLegacy],
+    ['signed', 'signedSourcePopulation', schemaSignedSource],
+  ])('takes a %s population each side holds in its own object with the same text, and names the first', (_, member, schema) => {
+    const models = [sideModelFixture({ [member]: { v: 1, rows: ['a', 'é'] } }), sideModelFixture({ [member]: { v: 1, rows: ['a', 'é'] } })];
+    const sides = models.map((workbook, i) => ({ side: (i === 0 ? 'Debits' : 'Credits') as 'Debits' | 'Credits', workbook }));
+    const packet = buildSamplePacket(input({ sides }));
+    expect(packet.schema).toBe(schema);
+    expect(packet[member]).toBe(models[0][member as 'signedSourcePopulation']);
   });
 });
 

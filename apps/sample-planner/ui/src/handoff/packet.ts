@@ -1,6 +1,7 @@
 // The sample packet: the companion JSON of the selection workbook, built
 // from the same side models the workbook prints.
 import type { JsonObject } from '../records';
+import { JsonComparer } from './sameJson';
 import type { SideModel } from './sideModel';
 
 export const schemaOrdinary = 'ledvik.auditSample.v1';
@@ -28,10 +29,12 @@ export interface PacketInput {
   ppe?: JsonObject | null;
 }
 
-const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
-
-/** The packet object, members in the order the native checks and the working papers read them. */
-export function buildSamplePacket(input: PacketInput): JsonObject {
+/**
+ * The packet object, members in the order the native checks and the working
+ * papers read them. `json` compares the sides' source populations (one
+ * comparer may serve the packet and its workbook).
+ */
+export function buildSamplePacket(input: PacketInput, json = new JsonComparer()): JsonObject {
   const first = input.sides[0]?.workbook;
   const legacy = first?.legacyAlignmentPopulation;
   const signed = first?.signedSourcePopulation;
@@ -40,13 +43,13 @@ export function buildSamplePacket(input: PacketInput): JsonObject {
     throw new Error('Legacy source evidence currently supports Revenue only.');
   }
   for (const side of input.sides) {
-    if (!sameJson(side.workbook.legacyAlignmentPopulation, legacy)) {
+    if (!json.same(side.workbook.legacyAlignmentPopulation, legacy)) {
       throw new Error('Sample sides must retain the same complete legacy source population.');
     }
   }
   if (legacy !== undefined && signed !== undefined) throw new Error('Mixed signed and legacy source evidence is unsupported.');
   for (const side of input.sides) {
-    if (!sameJson(side.workbook.signedSourcePopulation, signed)) {
+    if (!json.same(side.workbook.signedSourcePopulation, signed)) {
       throw new Error('Sample sides must retain the same complete signed source population.');
     }
   }

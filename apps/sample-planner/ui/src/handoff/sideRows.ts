@@ -746,6 +746,18 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
   };
 }
 
+/**
+ * A side model built earlier from this very snapshot, as `buildSideModel`
+ * gives it for the project now and a new time: of the project it takes only
+ * the identity, which must be the one it was built for, and the history,
+ * whose audit trail is made again. Null where the identity differs.
+ */
+export function restampedSideModel(model: SideModel, project: Json, snapshot: Json, generatedAt: string): SideModel | null {
+  const projectId = text(project.projectId) ?? '';
+  if (model.project.projectId !== projectId) return null;
+  return { ...model, selectionRunAuditTrail: auditTrail(projectId, list(project.history), snapshot), generatedAt };
+}
+
 const mappedColumns = [
   'transactionDate', 'postingDate', 'documentDate', 'journalNumber', 'documentNumber', 'batchNumber', 'description',
   'accountCode', 'accountName', 'counterparty', 'counterpartyCode', 'preparer', 'sourceType', 'branch', 'costCentre',

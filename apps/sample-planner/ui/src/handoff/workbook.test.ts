@@ -115,6 +115,19 @@ describe('the paired workbook', () => {
     expect(completeness.getCell('L5').value).toBe(-10000);
   });
 
+  it.each([
+    ['legacyAlignmentPopulation', { v: 2 }, 'Paired legacy source evidence disagrees.'],
+    ['signedSourcePopulation', { v: 2 }, 'Paired signed source evidence disagrees.'],
+    ['signedSourcePopulation', undefined, 'Paired signed source evidence disagrees.'],
+  ])('refuses sides whose %s differs (%j on the credit side)', (member, other, message) => {
+    const debit = { ...sideModelFixture(), [member]: { v: 1 } };
+    const sides = [
+      { side: 'Debits' as const, model: debit },
+      { side: 'Credits' as const, model: { ...credit(), [member]: other } },
+    ];
+    expect(() => buildPairedWorkbook({ pairId: 'P', sides, skipped: [] })).toThrow(message);
+  });
+
   it('refuses no side at all', () => {
     expect(() => buildPairedWorkbook({ pairId: 'P', sides: [], skipped: [] })).toThrow('A paired export needs at least one finalised side.');
   });

@@ -17,6 +17,7 @@ import {
   sumDecimals,
 } from './cells';
 import type { CompletenessAccountRow, SideModel, SourcePosition } from './sideModel';
+import { JsonComparer } from './sameJson';
 import { scopeStatementOpinion, scopeStatementRetainedEarnings } from './scopeTexts';
 import { conclusionComplete, conclusionNoRecon, conclusionNotEstablished, conclusionNotVerified, sortAccountRows } from './sideModel';
 
@@ -1254,16 +1255,20 @@ export function sidePrefix(side: PairedSide): string {
   return `${side.expensePrefix ?? (side.side === 'Credits' ? 'CR' : 'DR')} — `;
 }
 
-/** The paired workbook of a debit and credit pair, or of every group of grouped expenses. */
-export function buildPairedWorkbook(input: PairedWorkbookInput): ExcelJS.Workbook {
+/**
+ * The paired workbook of a debit and credit pair, or of every group of grouped
+ * expenses. `json` compares the sides' source populations (one comparer may
+ * serve the workbook and its packet).
+ */
+export function buildPairedWorkbook(input: PairedWorkbookInput, json = new JsonComparer()): ExcelJS.Workbook {
   if (input.sides.length === 0) throw new Error('A paired export needs at least one finalised side.');
   for (const side of input.sides) checkSideModel(side.model);
   const first = input.sides[0].model;
   for (const side of input.sides) {
-    if (JSON.stringify(side.model.legacyAlignmentPopulation) !== JSON.stringify(first.legacyAlignmentPopulation)) {
+    if (!json.same(side.model.legacyAlignmentPopulation, first.legacyAlignmentPopulation)) {
       throw new Error('Paired legacy source evidence disagrees.');
     }
-    if (JSON.stringify(side.model.signedSourcePopulation) !== JSON.stringify(first.signedSourcePopulation)) {
+    if (!json.same(side.model.signedSourcePopulation, first.signedSourcePopulation)) {
       throw new Error('Paired signed source evidence disagrees.');
     }
   }

@@ -49,6 +49,14 @@ struct VerifiedExportPacket {
     const project::AuditProject& project, std::string_view packet_bytes,
     native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
 
+// verify_export_packet_of_valid_project's checks of a packet already read
+// (by an earlier run of the same checks in this command, from the same bytes):
+// the same checks in the same order, with the same errors, the bytes not read
+// again.
+[[nodiscard]] Result<void, CommandError> verify_read_export_packet(
+    const project::AuditProject& project, const json::Value& packet,
+    native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
+
 // One side's decoded reading context: its snapshot, for a bound snapshot the
 // accepted reading behind it (held by this process, read again where it was
 // retained, the frozen reconciliation reproduced from it), then the frozen
