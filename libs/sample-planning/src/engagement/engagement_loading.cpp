@@ -63,6 +63,11 @@ std::optional<Engagement> EngagementLoadCache::find(const std::filesystem::path&
   return *engagement_;
 }
 
+bool EngagementLoadCache::holds(const std::filesystem::path& path) const {
+  const std::lock_guard lock(mutex_);
+  return path_ && *path_ == path && engagement_;
+}
+
 void EngagementLoadCache::replace(std::filesystem::path path, std::string digest, const Engagement& engagement) {
   Engagement copy = engagement;
   const std::lock_guard lock(mutex_);
@@ -257,8 +262,16 @@ std::optional<Engagement> decode_engagement_stored_text(std::string_view text, c
 
 // ---- The loader -------------------------------------------------------------------------------
 
-Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& path, const ProjectValidator& validate,
-                                                  EngagementLoadCache& cache) {
+namespace {
+
+struct StoredBytes {
+  std::string bytes;
+  std::string digest;
+};
+
+// The file at `path` as the loader reads it: a regular file only, at most the
+// stored-document limit, with the SHA-256 of its bytes.
+Result<StoredBytes> read_stored_bytes(const std::filesystem::path& path) {
   const std::string text_path = path.string();
   if (auto refused = project::path_error(text_path, "AUDIT_ENGAGEMENT_READ"); !refused) {
     return fail(std::move(refused).error().message);
@@ -269,8 +282,29 @@ Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& p
     if (read.error().kind == platform::ReadFailure::NotRegular) return fail("'" + name + "' is not a regular file.");
     return fail("Cannot read '" + name + "': " + read.error().message);
   }
-  std::string bytes = std::move(read).value();
-  LEDVIK_TRY(std::string digest, core::source_sha256_hex(bytes));
+  StoredBytes stored{std::move(read).value(), std::string()};
+  LEDVIK_TRY(stored.digest, core::source_sha256_hex(stored.bytes));
+  return stored;
+}
+
+}  // namespace
+
+std::optional<std::pair<Engagement, std::string>> read_engagement_quickly(const std::filesystem::path& path,
+                                                                          const ProjectValidator& validate,
+                                                                          EngagementLoadCache& cache) {
+  auto stored = read_stored_bytes(path);
+  if (!stored) return std::nullopt;
+  std::optional<Engagement> engagement = decode_engagement_stored_text(stored->bytes, validate);
+  if (!engagement) return std::nullopt;
+  cache.count_decode();
+  return std::pair<Engagement, std::string>(std::move(*engagement), std::move(stored->digest));
+}
+
+Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& path, const ProjectValidator& validate,
+                                                  EngagementLoadCache& cache) {
+  LEDVIK_TRY(StoredBytes stored, read_stored_bytes(path));
+  std::string bytes = std::move(stored.bytes);
+  std::string digest = std::move(stored.digest);
   if (auto cached = cache.find(path, digest)) return LoadedEngagement{std::move(*cached), std::move(bytes)};
 
   cache.count_decode();

@@ -304,6 +304,52 @@ TEST(ImportRecords, RefusesWithTheReadersExactMessages) {
   }
 }
 
+// A row's mapped cells are read straight from the text, entry by entry: the
+// same row, or the same refusal at the same place, as reading its value.
+TEST(ImportRecords, MappedCellsReadFromTextAsFromTheirValue) {
+  const std::string row = *r::to_compact_text(example_import().rows->front());
+  const std::size_t row_cells = example_import().rows->front().original_mapped_values.size();
+  const std::string cells = "\"originalMappedValues\":";
+  const std::string first_entry = "{\"field\":\"debit_amount\"";
+  // The row with its cells' array (no array stands inside it) replaced.
+  const auto with_cells = [&](std::string_view replacement) {
+    const std::size_t from = row.find(cells) + cells.size();
+    const std::size_t to = row.find(']', from) + 1;
+    return row.substr(0, from) + std::string(replacement) + row.substr(to);
+  };
+  const std::vector<RefusalCase> cases = {
+      {"as written", row, ""},
+      {"spaced", edited(row, cells + "[", cells + " [ \n "), ""},
+      {"two description entries", edited(row, first_entry, "{\"field\":\"description\""),
+       "originalMappedValues contains a duplicate mapped field at line 1 column 446"},
+      {"no cells", with_cells("[]"), ""},
+      {"the cells as an object", with_cells("{}"), "invalid type: map, expected a sequence"},
+      {"an entry of a number", edited(row, cells + "[", cells + "[7,"), "invalid type: integer `7`"},
+      {"an entry without its value", edited(row, first_entry, "{\"field\":\"credit_amount\"}," + first_entry),
+       "missing field `value`"},
+      {"an unknown field name", edited(row, first_entry, "{\"field\":\"debit\""), "unknown variant `debit`"},
+      {"a fault of the text after a repeated cell",
+       edited(edited(row, first_entry, "{\"field\":\"description\""), "\"user_excluded\"}", "\"user_excluded\"]"),
+       "expected"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto from_value = r::read_record_text<ImportedRow>(c.text);
+    auto from_text = r::read_record_from_text<ImportedRow>(c.text);
+    if (c.message.empty()) {
+      ASSERT_TRUE(from_value) << from_value.error();
+      ASSERT_TRUE(from_text) << from_text.error();
+      EXPECT_EQ(*from_text, *from_value);
+      EXPECT_EQ(from_text->original_mapped_values.size(), c.name == "no cells" ? 0u : row_cells);
+      continue;
+    }
+    ASSERT_FALSE(from_value);
+    ASSERT_FALSE(from_text);
+    EXPECT_EQ(from_text.error(), from_value.error());
+    EXPECT_EQ(from_value.error().substr(0, c.message.size()), c.message);
+  }
+}
+
 TEST(ImportRecords, RefusesPositionalAndRepeatedFormsWithTheReadersTexts) {
   const ImportedRow row = example_import().rows->front();
   const std::string six = "[" + *r::to_compact_text(row.identity) + ",[]," +

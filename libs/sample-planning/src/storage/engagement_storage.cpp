@@ -228,7 +228,11 @@ Result<OpenOutcome<Engagement>, ErrorRecord> open_project_with_recovery(const fs
       [](const fs::path& at, std::string_view digest, const Engagement& engagement) {
         engagement::engagement_load_cache().replace(at, std::string(digest), engagement);
       },
-      [&](const fs::path& at, const Engagement& engagement) { return store_engagement_document(at, engagement, validate); }};
+      [&](const fs::path& at, const Engagement& engagement) { return store_engagement_document(at, engagement, validate); },
+      // A sound stored document read once, its lists decoded straight from
+      // the text: no value tree of the whole document is built to open it.
+      [&](const fs::path& at) { return engagement::read_engagement_quickly(at, validate); },
+      [](const fs::path& at) { return engagement::engagement_load_cache().holds(at); }};
   const auto checked_path = [&]() -> Result<fs::path, ErrorRecord> {
     auto checked = project::validate_local_document_path(given.native(), engagement_document);
     if (!checked) return fail(ErrorRecord{checked.error().code, checked.error().message});

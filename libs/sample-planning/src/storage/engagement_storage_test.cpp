@@ -14,6 +14,7 @@
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -218,6 +219,70 @@ TEST(EngagementStorage, AnOpenedEngagementMustBelongToItsFolder) {
   auto opened = open_project_with_recovery(f.path, sound);
   ASSERT_TRUE(opened) << opened.error().message;
   EXPECT_EQ(opened->document, f.engagement);
+}
+
+// Opening reads a sound stored file once, each list straight from its text
+// (one decode, no value of the whole document); any file that reading does
+// not take goes the long way and is refused or recovered as before.
+TEST(EngagementStorage, OpeningASoundFileReadsItOnceAndAnyOtherGoesTheLongWay) {
+  const engagement::Engagement sealed = engagement::testing::engagement();
+  const std::string good = stored_text(sealed);
+  const auto replaced = [&](std::string_view from, std::string_view to) {
+    std::string text = good;
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string row_start = R"({"classification":)";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool with_backup;
+    std::string code;  // empty: opened
+    std::string notice;
+    std::uint64_t decodes;  // files decoded by the loader's readings (the long way's own decoding is not counted)
+  };
+  const std::string restored =
+      "The active project was damaged. Ledvik restored the last valid backup and preserved the damaged file as "
+      "'audit-engagement.json.corrupt'.";
+  const Case cases[] = {
+      {"a sound stored file", good, false, "", "", 1},
+      {"a member repeated in a stored row", replaced(row_start, R"({"issues":[],"classification":)"), true,
+       "AUDIT_JSON_INVALID", "", 0},
+      {"a stored row changed", replaced(R"("sheetName":"General Ledger")", R"("sheetName":"General Ledgex")"), true, "",
+       restored, 1},
+      {"a stored row changed, no backup", replaced(R"("sheetName":"General Ledger")", R"("sheetName":"General Ledgex")"),
+       false, "AUDIT_ENGAGEMENT_ACTIVE_INVALID_NO_BACKUP", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngagementFolder f;  // a path of its own: the decode cache holds another
+    write_text(f.path, c.bytes);
+    if (c.with_backup) write_text(project_file_path(f.path, "bak"), good);
+    write_text(stale_temp_path(f.path), "left over");
+    const std::uint64_t before = engagement::engagement_load_cache().decodes();
+    auto opened = open_project_with_recovery(f.path, sound);
+    EXPECT_EQ(engagement::engagement_load_cache().decodes(), before + c.decodes);
+    if (!c.code.empty()) {
+      ASSERT_FALSE(opened);
+      EXPECT_EQ(opened.error().code, c.code);
+      EXPECT_EQ(read_text(f.path), c.bytes);
+      continue;
+    }
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(opened->document, sealed);
+    EXPECT_EQ(opened->recovery_notice.value_or(""), c.notice);
+    EXPECT_EQ(read_text(f.path), good);
+    EXPECT_FALSE(fs::exists(stale_temp_path(f.path)));
+    // Opened here, the file saves without a conflict.
+    engagement::Engagement changed = sealed;
+    changed.details.preparer = "Ben";
+    ASSERT_TRUE(engagement::seal_engagement_fingerprint(changed));
+    auto saved = f.save(changed, ExpectedPrior{*core::source_sha256_hex(good), good});
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(read_text(f.path), stored_text(changed));
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

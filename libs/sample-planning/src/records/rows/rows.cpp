@@ -63,6 +63,12 @@ RowClassification row_status(const std::vector<ImportIssue>& issues, bool has_us
   return RowClassification::Ready;
 }
 
+namespace {
+
+constexpr std::string_view duplicate_mapped_field = "originalMappedValues contains a duplicate mapped field";
+
+}  // namespace
+
 Result<OriginalMappedValues> OriginalMappedValuesCodec::read(const json::Value& v) const {
   const json::Array* a = v.as_array();
   if (a == nullptr) return fail(records::invalid_type(v, expected()));
@@ -72,13 +78,28 @@ Result<OriginalMappedValues> OriginalMappedValuesCodec::read(const json::Value& 
     auto entry = records::read_record<Entry>(element);
     if (!entry) return fail(std::move(entry).error());
     auto [at, inserted] = out.emplace(std::move(entry->field), std::move(entry->value));
-    if (!inserted) {
-      std::string m = "originalMappedValues contains a duplicate mapped field";
-      m += records::position_suffix(element.end);
-      return fail(std::move(m));
-    }
+    if (!inserted) return fail(std::string(duplicate_mapped_field) + records::position_suffix(element.end));
   }
   return out;
+}
+
+bool OriginalMappedValuesCodec::read_text(records::TextSource& in, type& out) const {
+  // Anything but an array is refused through its value, with the value's own words.
+  if (!in.before_value()) return false;
+  if (in.lexer.peek() != '[') return records::detail::read_through_tree(in, *this, out);
+  if (!in.open_container()) return false;
+  out.clear();
+  bool empty = false;
+  if (!in.first_element(']', empty)) return false;
+  for (bool more = !empty; more;) {
+    Entry entry;
+    if (!records::read_from_text(in, records::record<Entry>, entry)) return false;
+    // The position after the entry is the one its value ends at.
+    auto [at, inserted] = out.emplace(std::move(entry.field), std::move(entry.value));
+    if (!inserted) return in.refuse(std::string(duplicate_mapped_field) + records::position_suffix(in.lexer.here()));
+    if (!in.after_element(']', more)) return false;
+  }
+  return true;
 }
 
 json::Value OriginalMappedValuesCodec::to_value(const type& values) const {

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ledvik/core/json/value.hpp"
@@ -49,6 +50,8 @@ struct LoadedEngagement {
 class EngagementLoadCache {
  public:
   [[nodiscard]] std::optional<Engagement> find(const std::filesystem::path& path, std::string_view digest) const;
+  // Whether an engagement is kept for `path` at all, whatever its digest.
+  [[nodiscard]] bool holds(const std::filesystem::path& path) const;
   void replace(std::filesystem::path path, std::string digest, const Engagement& engagement);
   void count_decode();
   [[nodiscard]] std::uint64_t decodes() const;
@@ -68,6 +71,15 @@ using EngagementDecode = Result<Engagement, std::vector<ValidationIssue>>;
 [[nodiscard]] Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& path,
                                                                const ProjectValidator& validate,
                                                                EngagementLoadCache& cache = engagement_load_cache());
+
+// The opening's quick reading of a sound stored document: the file at `path`
+// read once (the loader's path and size checks), its SHA-256, and the
+// engagement decoded in one pass over its text (the loader's first route,
+// counted as a decode), or nothing for any file that route does not take;
+// the opening then goes the long way, which gives every refusal.
+[[nodiscard]] std::optional<std::pair<Engagement, std::string>> read_engagement_quickly(
+    const std::filesystem::path& path, const ProjectValidator& validate,
+    EngagementLoadCache& cache = engagement_load_cache());
 
 // AUDIT_ENGAGEMENT_DECODE_FAILED (parser or reader text), SIGNED_SOURCE_UNSUPPORTED
 // (retention check), or the verification's issue.

@@ -388,6 +388,8 @@ struct OriginalMappedValuesCodec {
   using type = OriginalMappedValues;
   [[nodiscard]] constexpr std::string_view expected() const { return "a sequence"; }
   [[nodiscard]] Result<type> read(const json::Value& v) const;
+  // Read straight from text, entry by entry, refused as `read` refuses it.
+  bool read_text(records::TextSource& in, type& out) const;
   template <class Out>
   void write(Out& out, const type& values) const;
   [[nodiscard]] json::Value to_value(const type& values) const;
