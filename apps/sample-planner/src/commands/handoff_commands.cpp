@@ -322,26 +322,27 @@ Result<SampleTransferParts, CommandError> read_sample_request(
 
 namespace {
 
-// The writing stage on the packet as read from the transfer.
+// The writing stage, for the destination's packet file, on the packet as
+// read from the transfer.
 Result<std::string, CommandError> write_read_sample(const fs::path& root, const SampleTransferParts& transfer,
-                                                    const json::Value* packet, const SampleSaveLimits& limits) {
-  LEDVIK_TRY(std::string packet_file, sample_packet_file(transfer.destination));
-  auto signed_population = import::check_signed_sample_packet(*packet);
+                                                    const std::string& packet_file, const json::Value& packet,
+                                                    const SampleSaveLimits& limits) {
+  auto signed_population = import::check_signed_sample_packet(packet);
   if (!signed_population) return fail(write_error(std::move(signed_population).error()));
-  auto groups = core::check_expense_groups_packet(*packet);
+  auto groups = core::check_expense_groups_packet(packet);
   if (!groups) return fail(write_error(std::move(groups).error()));
   if (!signed_population->has_value() && !groups->has_value()) {
-    const json::Value* schema = packet->find("schema");
+    const json::Value* schema = packet.find("schema");
     const std::string* tag = schema != nullptr ? schema->as_text() : nullptr;
     if (tag == nullptr || (*tag != "ledvik.auditSample.v1" && *tag != "ledvik.auditSample.v3-legacy-alignment")) {
       return fail(write_error("The sample JSON packet must use schema ledvik.auditSample.v1."));
     }
   }
-  LEDVIK_TRY(auto identity, packet_identity(*packet));
+  LEDVIK_TRY(auto identity, packet_identity(packet));
   const auto& [client, year_end] = identity;
 
   if (transfer.workbook.empty()) return fail(write_error("The sample Excel workbook is empty."));
-  if (auto read_back = import::read_back_sample_workbook(transfer.workbook, *packet); !read_back) {
+  if (auto read_back = import::read_back_sample_workbook(transfer.workbook, packet); !read_back) {
     return fail(write_error(std::move(read_back).error()));
   }
   auto folder = papers::engagement_folder(root, client, year_end);
@@ -364,10 +365,10 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
     return fail(write_error("The saved sample could not be read before replacing it: " + recovered.error()));
   }
   core::remove_stale_staged_workbooks(workbook_path);
-  if (auto replaceable = import::check_sample_replacement(packet_path, *packet); !replaceable) {
+  if (auto replaceable = import::check_sample_replacement(packet_path, packet); !replaceable) {
     return fail(write_error(std::move(replaceable).error()));
   }
-  auto packet_text = json::to_pretty_text(*packet);
+  auto packet_text = json::to_pretty_text(packet);
   if (!packet_text) return fail(write_error("Serialisation error: " + packet_text.error()));
 
   const fs::path staged = core::staged_workbook_path(workbook_path);
@@ -403,12 +404,11 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
 
 Result<std::string, CommandError> write_sample_files(const fs::path& root, const SampleTransferParts& transfer,
                                                      const SampleSaveLimits& limits) {
-  // The destination is judged before the packet is read, as ever.
-  LEDVIK_TRY(std::string packet_file, sample_packet_file(transfer.destination));
-  (void)packet_file;
+  // The destination is judged before the packet is read.
+  LEDVIK_TRY(const std::string packet_file, sample_packet_file(transfer.destination));
   auto packet = json::read_strict_json_value(as_text(transfer.packet));
   if (!packet) return fail(write_error("The sample JSON packet could not be read: " + packet.error()));
-  return write_read_sample(root, transfer, &*packet, limits);
+  return write_read_sample(root, transfer, packet_file, *packet, limits);
 }
 
 Result<std::string, CommandError> save_sample_in_documents(const fs::path& documents, const SampleTransferParts& transfer,
@@ -420,7 +420,8 @@ Result<std::string, CommandError> save_sample_in_documents(const fs::path& docum
   auto packet = json::read_strict_json_value(as_text(transfer.packet));
   if (!packet) return fail(context_error("The sample JSON is invalid."));
   LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, *packet, limits));
-  return write_read_sample(*root, transfer, &*packet, limits);
+  LEDVIK_TRY(const std::string packet_file, sample_packet_file(transfer.destination));
+  return write_read_sample(*root, transfer, packet_file, *packet, limits);
 }
 
 namespace {
