@@ -1,13 +1,15 @@
 // The GL analyser window of the workpapers program in Chromium, over a small
 // cleaned ledger in a scratch papers root: choosing the ledger, a missing
 // ledger, Find with its keys and pager, pinning, the pinned traces and their
-// export through the save dialog, and the fingerprint's Copy.
+// export through the save dialog, and the fingerprint's Copy; a pin that is
+// slow to reach the program while the Pinned traces tab is opened.
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { routeCommands } from './command-routes.mjs';
 
 const program = 'ledvik_workpapers';
 
@@ -143,6 +145,67 @@ describe('GL analyser window', () => {
 
       await pinned.first().getByRole('button', { name: 'Remove' }).click();
       await page.getByText('Nothing is pinned yet. Open a posting and pin it.').waitFor();
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('keeps a slow pin in the pinned list and frees the export once it is answered', async () => {
+    const folder = join(world.papers, 'engagements', 'Gamma-2026-03-31');
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'cleaned-gl.interchange.json'), JSON.stringify({ version: 'ledvik-gl-interchange-v2-dates', records }));
+    const saved = join(world.iso.root, 'gamma-traces.xlsx');
+    const launch = { LEDVIK_STATEMENT_KIND: 'gl-analyser', LEDVIK_ENGAGEMENT_CLIENT: 'Gamma', LEDVIK_ENGAGEMENT_YEAR_END: '2026-03-31' };
+    const app = await startProgram({ program, env: launch, isolation: world.iso, dialogAnswers: [saved] });
+    try {
+      const { page } = app;
+      // The second pin is held back before it reaches the program, as on a
+      // machine too busy to answer at once; the test lets it go.
+      let pins = 0;
+      let heard;
+      const held = new Promise((resolve) => (heard = resolve));
+      let release;
+      const released = new Promise((resolve) => (release = resolve));
+      await routeCommands(page, async (route, name) => {
+        if (name === 'gl_analyser_pin' && ++pins === 2) {
+          heard();
+          await released;
+        }
+        await route.continue();
+      });
+
+      await page.getByRole('tab', { name: 'Find' }).click();
+      await page.getByLabel('Search').fill('JV-7');
+      await page.getByLabel('Search').press('Enter');
+      await page.getByRole('table', { name: 'Results' }).locator('tbody tr', { hasText: '6000 Repairs' }).click();
+      const card = page.getByRole('region', { name: 'This posting' });
+      await card.getByText('Roof repair').first().waitFor();
+      const pinned = 'Pinned. It is on Pinned traces, and it can go to Excel from there.';
+      await card.getByLabel('Note for the trace').fill('First note');
+      await card.getByRole('button', { name: 'Pin this posting' }).click();
+      await page.getByText(pinned).waitFor();
+
+      // While the second pin runs, the first one's confirmation is gone and the list waits for it.
+      await card.getByLabel('Note for the trace').fill('Held note');
+      await card.getByRole('button', { name: 'Pin this posting' }).click();
+      await held;
+      await page.getByText(pinned).waitFor({ state: 'hidden' });
+      assert.ok(await card.getByRole('button', { name: 'Pin this posting' }).isDisabled());
+      await page.getByRole('tab', { name: 'Pinned traces' }).click();
+      await page.getByText('Reading the pins…').waitFor();
+      const exportButton = page.getByRole('button', { name: 'Export to Excel' });
+      assert.ok(await exportButton.isDisabled());
+
+      release();
+      const rows = page.locator('table:has(caption:text("Pinned postings")) tbody tr');
+      await rows.or(page.getByText('Nothing is pinned yet. Open a posting and pin it.')).first().waitFor();
+      assert.equal(await rows.count(), 1, 'the list was read after the held pin was saved');
+      assert.match(await rows.first().textContent(), /Held note/);
+      await page.getByText(pinned).waitFor();
+      assert.ok(await exportButton.isEnabled(), 'the answered pin ends the busy state');
+      await exportButton.click();
+      await page.getByText(`Saved ${saved}`).waitFor();
+      assert.ok(existsSync(saved));
     } finally {
       await app.stop();
     }

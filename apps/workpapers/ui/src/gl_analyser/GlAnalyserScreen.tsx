@@ -173,6 +173,12 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
   const [focused, setFocused] = useState<string | null>(null);
   const [traces, setTraces] = useState<TraceEntry[] | null>(null);
   const [note, setNote] = useState('');
+  // Settles once every pin and removal sent so far has been answered, either way.
+  const writes = useRef<Promise<unknown>>(Promise.resolve());
+  const write = <T,>(sent: Promise<T>): Promise<T> => {
+    writes.current = Promise.allSettled([writes.current, sent]);
+    return sent;
+  };
 
   const openLedger = (where: ClientYearEnd, fromChooser: boolean) => {
     setAlert('');
@@ -233,10 +239,16 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
     if (next === 'pinned') readTraces();
   };
 
+  // The list is read only once the pins and removals already sent have been
+  // answered, so it never misses one the program had not yet saved. The read
+  // shows no busy label and drops nothing: a pin still running keeps its own
+  // answer, and with it the end of the window's busy state.
   const readTraces = () => {
     if (!at) return;
+    const written = writes.current;
     requests.run<TraceEntry[]>({
-      call: () => api.traces(at),
+      call: () => written.then(() => api.traces(at)),
+      supersede: false,
       onAnswer: setTraces,
       onProblem: (problem) => setAlert(messageOf(problem, 'The pinned traces could not be read.')),
     });
@@ -292,8 +304,10 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
   const pin = (view: AnalyserTransaction) => {
     if (!at) return;
     const carried = note_with_source(view, note, at.yearEnd);
+    // The last confirmation goes first: it must not stand beside this pin's failure.
+    setStatus('');
     requests.run({
-      call: () => api.pin(at, view.posting.postingId, carried, preparer),
+      call: () => write(api.pin(at, view.posting.postingId, carried, preparer)),
       busyLabel: 'Pinning',
       onAnswer: () => setStatus('Pinned. It is on Pinned traces, and it can go to Excel from there.'),
       onProblem: (problem) => setAlert(messageOf(problem, 'The pin was not saved.')),
@@ -303,7 +317,7 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
   const unpin = (id: string) => {
     if (!at) return;
     requests.run({
-      call: () => api.unpin(at, id),
+      call: () => write(api.unpin(at, id)),
       busyLabel: 'Removing the pin',
       onAnswer: () => readTraces(),
       onProblem: (problem) => setAlert(messageOf(problem, 'The pin was not removed.')),
@@ -313,6 +327,8 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
   const exportTraces = () => {
     if (!at || !opening || !traces) return;
     const name = traceWorkbookName(at.clientName);
+    // As for a pin: no earlier "Saved" beside this export's failure.
+    setStatus('');
     requests.run<string | null>({
       call: async () => api.exportWorkbook(name, await build_trace_workbook(opening, traces, preparer, at.clientName, at.yearEnd)),
       busyLabel: 'Exporting the pinned traces',
