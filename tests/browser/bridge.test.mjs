@@ -122,4 +122,40 @@ describe('command bridge', () => {
     });
     assert.equal(res.status, 403);
   });
+
+  it('builds an answer longer than the window sends whole from its pieces, exactly as it was written', async () => {
+    const { page } = app;
+    const types = [];
+    const seen = (response) => {
+      if (new URL(response.url()).pathname === '/__ledvik/invoke') types.push(response.headers()['content-type']);
+    };
+    page.on('response', seen);
+    try {
+      const got = await page.evaluate(async () => {
+        const rows = (n, tag) => Array.from({ length: n }, (_, i) => ({ i, tag, text: `row ${i} é "q" \\ 😀`, cents: `${i}.50`, none: null, flags: [i % 2 === 0, {}] }));
+        const cases = [
+          ['a small answer, sent whole', { a: 1 }],
+          ['rows in a nested member', { head: 'h', import: { rows: rows(300, 'r'), fileName: 'ledger.xlsx' }, tail: [1, 2] }],
+          ['names that need care', { __proto__x: 1, ['__proto__']: rows(120, 'p'), 2: 'two', 1: rows(50, 'one'), 'a"b\\c\n': rows(60, 'esc') }],
+          ['a text longer than the limit', { long: 'x'.repeat(10000), after: rows(80, 'l') }],
+          ['lists of lists', { grid: Array.from({ length: 30 }, (_, i) => rows(20, `g${i}`)), empty: [[], {}] }],
+          ['one long list', { list: rows(2000, 'w') }],
+        ];
+        const out = [];
+        for (const [label, value] of cases) {
+          const answer = await window.__LEDVIK__.invoke('probe_echo', value);
+          out.push({ label, same: JSON.stringify(answer) === JSON.stringify(value), protoOwn: Object.prototype.hasOwnProperty.call(answer, '__proto__'), plain: Object.getPrototypeOf(answer) === Object.prototype });
+        }
+        return out;
+      });
+      for (const c of got) {
+        assert.equal(c.same, true, c.label);
+        assert.equal(c.plain, true, c.label);
+      }
+      assert.equal(got[2].protoOwn, true, 'a member named __proto__ stays a member');
+      assert.deepEqual(types, ['application/json', ...Array(5).fill('application/x-ledvik-pieces')]);
+    } finally {
+      page.off('response', seen);
+    }
+  });
 });

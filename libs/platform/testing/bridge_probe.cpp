@@ -9,6 +9,10 @@
 //                   a raw payload, or of the `bytes` argument, a list of 0..255
 //   probe_args   -> {"args":"<the arguments as they arrived>","bytesPayload":bool}
 //   probe_hidden -> a command of the program the window is not granted
+//   probe_echo   -> the arguments themselves, as the answer's value
+//
+// Its window sends any answer longer than 4 KiB in pieces, so that a test can
+// reach the pieced answer with small values.
 
 #include <cstdint>
 #include <iostream>
@@ -57,6 +61,10 @@ bool handle(CommandCall& call) {
     probe_bytes(call);
     return true;
   }
+  if (call.name == "probe_echo") {
+    call.responder.resolve(call.args_json);
+    return true;
+  }
   if (call.name == "probe_args" || call.name == "probe_hidden") {
     ledvik::json::TextWriter out(ledvik::json::TextStyle::Compact);
     out.begin_object();
@@ -87,8 +95,10 @@ int main() {
   config.content_security_policy = "default-src 'self'";
   config.permissions = {{"allow-probe-bytes", {"probe_bytes"}},
                         {"allow-probe-args", {"probe_args"}},
+                        {"allow-probe-echo", {"probe_echo"}},
                         {"allow-probe-hidden", {"probe_hidden"}}};
-  config.capability = {"default", {"main"}, {"allow-probe-bytes", "allow-probe-args"}};
+  config.capability = {"default", {"main"}, {"allow-probe-bytes", "allow-probe-args", "allow-probe-echo"}};
+  config.whole_answer_limit = 4096;
   ledvik::platform::ShellRegistrations registrations;
   registrations.command_handler = handle;
   auto status = ledvik::platform::run_application(config, std::move(registrations));

@@ -35,6 +35,7 @@
 #include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/process/child_process.hpp"
+#include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "shell/devtools_pipe.hpp"
 #include "shell/loopback_server.hpp"
@@ -362,11 +363,13 @@ std::optional<std::string> percent_decoded(std::string_view text) {
 // Reads one received call and hands it to the bridge; its answer goes back
 // to the page as {ok, value} or {ok, error}.
 template <typename Headers>
-void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& with_common_headers) {
-  auto deliver = [reply = call.reply, with_common_headers](BridgeAnswer a) {
+void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& with_common_headers,
+                   std::size_t whole_answer_limit) {
+  auto deliver = [reply = call.reply, with_common_headers, whole_answer_limit](BridgeAnswer a) {
+    AnswerBody answer = answer_body(std::move(a), whole_answer_limit);
     HttpResponse r;
-    r.content_type = "application/json";
-    r.body = answer_envelope(std::move(a));
+    r.content_type = std::move(answer.content_type);
+    r.body = std::move(answer.body);
     reply(with_common_headers(std::move(r)));
   };
   if (call.bytes_command) {
@@ -390,11 +393,16 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
 
 // ---- Pure pieces -------------------------------------------------------------
 
-std::string answer_envelope(BridgeAnswer answer) {
-  // Checked as the page will read it, without building the answer's value.
-  if (!json::scan_strict_json(answer.json, json::ReadOptions{512})) {
-    answer = {false, json_quote("The program gave an answer that is not JSON.")};
-  }
+namespace {
+
+// Checked as the page will read it, without building the answer's value.
+bool answer_is_json(BridgeAnswer& answer) {
+  if (json::scan_strict_json(answer.json, json::ReadOptions{512})) return true;
+  answer = {false, json_quote("The program gave an answer that is not JSON.")};
+  return false;
+}
+
+std::string envelope_of_checked(BridgeAnswer answer) {
   // The answer's own buffer becomes the body: an answer of hundreds of
   // megabytes is moved along within it, never copied into a second one, when
   // the buffer has room for the envelope (a writer's growth leaves room);
@@ -412,6 +420,25 @@ std::string answer_envelope(BridgeAnswer answer) {
   body.insert(0, head);
   body += '}';
   return body;
+}
+
+}  // namespace
+
+std::string answer_envelope(BridgeAnswer answer) {
+  answer_is_json(answer);
+  return envelope_of_checked(std::move(answer));
+}
+
+AnswerBody answer_body(BridgeAnswer answer, std::size_t whole_limit) {
+  if (!answer_is_json(answer) || !answer.ok || answer.json.size() <= whole_limit) {
+    return {"application/json", envelope_of_checked(std::move(answer))};
+  }
+  // The plan goes in front of the answer's own text, in its own buffer.
+  std::string plan = answer_piece_plan(answer.json, whole_limit);
+  plan += '\n';
+  std::string body = std::move(answer.json);
+  body.insert(0, plan);
+  return {std::string(pieced_answer_type), std::move(body)};
 }
 
 int preferred_port(std::string_view identifier, int slot) {
@@ -481,8 +508,39 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "  const post = window.fetch.bind(window);\n";
   s += "  const encode = JSON.stringify;\n";
   // A refusal of the server itself (too large, malformed) is plain text.
+  // An answer too long to read as one text comes in pieces (answer_pieces.hpp):
+  // its value is built from its plan, no piece read as a text longer than the
+  // window's limit.
+  s += "  const pieced = (buffer) => {\n";
+  s += "    const bytes = new Uint8Array(buffer);\n";
+  s += "    const cut = bytes.indexOf(10);\n";
+  s += "    const decoder = new TextDecoder();\n";
+  s += "    const text = (at, end) => decoder.decode(bytes.subarray(cut + 1 + at, cut + 1 + end));\n";
+  s += "    const put = (object, name, value) => Object.defineProperty(object, name, { value, writable: true, enumerable: true, configurable: true });\n";
+  s += "    const build = (node) => {\n";
+  s += "      if (node[0] === 0) return JSON.parse(text(node[1], node[2]));\n";
+  s += "      if (node[0] === 1) {\n";
+  s += "        const object = {};\n";
+  s += "        for (const item of node[1]) {\n";
+  s += "          if (item[0] === 1) { put(object, item[1], build(item[2])); continue; }\n";
+  s += "          const run = JSON.parse('{' + text(item[1], item[2]) + '}');\n";
+  s += "          for (const name of Object.keys(run)) put(object, name, run[name]);\n";
+  s += "        }\n";
+  s += "        return object;\n";
+  s += "      }\n";
+  s += "      const list = [];\n";
+  s += "      for (const item of node[1]) {\n";
+  s += "        if (item[0] === 1) { list.push(build(item[1])); continue; }\n";
+  s += "        const run = JSON.parse('[' + text(item[1], item[2]) + ']');\n";
+  s += "        for (let i = 0; i < run.length; i++) list.push(run[i]);\n";
+  s += "      }\n";
+  s += "      return list;\n";
+  s += "    };\n";
+  s += "    return build(JSON.parse(decoder.decode(bytes.subarray(0, cut))));\n";
+  s += "  };\n";
   s += "  const answer = (response) => {\n";
   s += "    if (!response.ok) return response.text().then((text) => { throw text; });\n";
+  s += "    if (response.headers.get('Content-Type') === " + json_quote(pieced_answer_type) + ") return response.arrayBuffer().then(pieced);\n";
   s += "    return response.json().then((reply) => {\n";
   s += "      if (reply.ok) return reply.value;\n";
   s += "      throw reply.error;\n";
@@ -983,7 +1041,7 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   for (;;) {
     LoopEvent event = loop.next();
     if (auto* call = std::get_if<CallEvent>(&event)) {
-      dispatch_call(bridge, std::move(*call), with_common_headers);
+      dispatch_call(bridge, std::move(*call), with_common_headers, config.whole_answer_limit);
       continue;
     }
     shut_down(std::get<StopEvent>(event).browser_gone);

@@ -1,6 +1,8 @@
 #include "ledvik/platform/shell/application.hpp"
 
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
+#include "ledvik/platform/shell/answer_pieces.hpp"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +329,124 @@ TEST(AnswerEnvelope, TakesTheAnswersOwnBufferWhenItHasRoom) {
   const std::string body = answer_envelope(BridgeAnswer{true, std::move(json)});
   EXPECT_EQ(body, expected);
   EXPECT_EQ(body.data(), buffer);
+}
+
+// The plan's parts, read as the page reads them; a part of the wrong kind
+// fails the test.
+const json::Array& parts_of(const json::Value& node) {
+  static const json::Array none;
+  const json::Array* parts = node.as_array();
+  if (parts == nullptr || parts->empty()) {
+    ADD_FAILURE() << "a plan's node is a list";
+    return none;
+  }
+  return *parts;
+}
+std::size_t offset_of(const json::Array& parts, std::size_t at) {
+  const std::uint64_t* n = at < parts.size() ? parts[at].as_unsigned() : nullptr;
+  if (n == nullptr) {
+    ADD_FAILURE() << "a plan's part " << at << " is a number";
+    return 0;
+  }
+  return static_cast<std::size_t>(*n);
+}
+
+// The text a plan stands for, put back together from its pieces, each piece
+// checked against the limit on the way.
+std::string rebuilt(const json::Value& node, std::string_view text, std::size_t limit) {
+  const json::Array& parts = parts_of(node);
+  if (parts.empty()) return {};
+  const auto piece = [&](const json::Array& span) {
+    const std::size_t start = offset_of(span, 1);
+    const std::size_t end = offset_of(span, 2);
+    const std::string_view got = text.substr(start, end - start);
+    const bool scalar = got.empty() || (got.front() != '{' && got.front() != '[');
+    EXPECT_TRUE(got.size() <= limit || scalar) << got.size() << " bytes read whole";
+    return std::string(got);
+  };
+  const std::size_t kind = offset_of(parts, 0);
+  if (kind == 0) return piece(parts);
+  std::string out = kind == 1 ? "{" : "[";
+  bool first = true;
+  const json::Array& items = parts.size() > 1 ? parts_of(parts[1]) : parts;
+  for (const json::Value& item : items) {
+    if (!first) out += ',';
+    first = false;
+    const json::Array& in = parts_of(item);
+    if (in.empty()) continue;
+    if (offset_of(in, 0) == 0) {
+      out += piece(in);
+    } else if (kind == 1 && in.size() == 3 && in[1].as_text() != nullptr) {
+      out += json_quote(*in[1].as_text()) + ":" + rebuilt(in[2], text, limit);
+    } else if (kind == 2 && in.size() == 2) {
+      out += rebuilt(in[1], text, limit);
+    } else {
+      ADD_FAILURE() << "an item of the wrong form";
+    }
+  }
+  return out + (kind == 1 ? "}" : "]");
+}
+
+// Every plan puts the very text back, in order, reading no container longer
+// than the limit as one piece.
+TEST(AnswerPieces, APlanPutsTheTextBackFromPiecesWithinTheLimit) {
+  std::string rows = "[";
+  for (int i = 0; i < 40; ++i) rows += (i ? "," : "") + std::string(R"({"i":)") + std::to_string(i) + R"(,"t":"r\u00e9\"x"})";
+  rows += "]";
+  const std::string long_text = "\"" + std::string(300, 'z') + "\"";
+  struct Case {
+    std::string text;
+    std::size_t limit;
+  };
+  const std::vector<Case> cases = {
+      {"1", 2},
+      {"[]", 2},
+      {"{}", 2},
+      {rows, 16},
+      {rows, 64},
+      {rows, 1 << 20},
+      {R"({"a":)" + rows + R"(,"b":{"c":)" + rows + R"(,"d":[[],{}]},"e":null})", 100},
+      {R"({"__proto__":)" + rows + R"(,"1":true,"a\"b":)" + rows + "}", 80},
+      {"[" + long_text + "," + long_text + ",[" + long_text + "]]", 50},
+      {R"({"x":)" + long_text + R"(,"y":[1,2,3],"z":"é😀"})", 40},
+      {"[[[[" + rows + "]]]]", 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40) + " / " + std::to_string(c.limit));
+    ASSERT_TRUE(json::scan_strict_json(c.text));
+    const std::string plan = answer_piece_plan(c.text, c.limit);
+    EXPECT_EQ(plan.find('\n'), std::string::npos);
+    auto node = json::read_strict_json_value(plan);
+    ASSERT_TRUE(node) << plan;
+    EXPECT_EQ(rebuilt(*node, c.text, c.limit), c.text) << plan;
+  }
+  // White space between the tokens is passed over, never split into a piece.
+  const std::string spaced = "{ \"a\" : [ 1 , 2 ,\n 3 ] ,\t\"b\" : { \"c\" : \"" + std::string(30, 'q') + "\" } }";
+  auto node = json::read_strict_json_value(answer_piece_plan(spaced, 12));
+  ASSERT_TRUE(node);
+  const auto again = json::read_strict_json_value(rebuilt(*node, spaced, 12));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *json::read_strict_json_value(spaced));
+}
+
+// Only a successful answer past the limit goes in pieces; the text follows
+// the plan's line unchanged.
+TEST(AnswerPieces, ABodyIsPiecedOnlyForALongAnswerThatIsJson) {
+  std::string long_list = "[0";
+  for (int i = 0; i < 100; ++i) long_list += ",1";
+  long_list += "]";
+  const AnswerBody small = answer_body(BridgeAnswer{true, "[1,2]"}, 64);
+  EXPECT_EQ(small.content_type, "application/json");
+  EXPECT_EQ(small.body, R"({"ok":true,"value":[1,2]})");
+  const AnswerBody big = answer_body(BridgeAnswer{true, long_list}, 64);
+  EXPECT_EQ(big.content_type, pieced_answer_type);
+  EXPECT_EQ(big.body, answer_piece_plan(long_list, 64) + "\n" + long_list);
+  const AnswerBody failed = answer_body(BridgeAnswer{false, json_quote(std::string(200, 'e'))}, 64);
+  EXPECT_EQ(failed.content_type, "application/json");
+  EXPECT_EQ(failed.body, R"({"ok":false,"error":")" + std::string(200, 'e') + R"("})");
+  const AnswerBody broken = answer_body(BridgeAnswer{true, long_list + ","}, 64);
+  EXPECT_EQ(broken.content_type, "application/json");
+  EXPECT_EQ(broken.body, R"({"ok":false,"error":"The program gave an answer that is not JSON."})");
 }
 
 }  // namespace LEDVIK_UNITY_ID

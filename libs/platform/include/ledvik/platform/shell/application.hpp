@@ -20,6 +20,10 @@
 // - A call's body is JSON {name, args}, or raw bytes (Content-Type
 //   application/octet-stream, the command's name in X-Ledvik-Command) which
 //   reach the command as CommandCall::body.
+// - An answer reaches the page as JSON {ok, value} or {ok, error}; a
+//   successful one longer than the window's `whole_answer_limit` comes in
+//   pieces, and the page's script builds its value from them
+//   (answer_pieces.hpp).
 // - Closing the window ends the browser and run_application returns 0.
 //
 // Settings: LEDVIK_BROWSER names the browser (else chromium, chromium-browser,
@@ -37,6 +41,7 @@
 
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/assets/asset_table.hpp"
+#include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::platform {
@@ -77,6 +82,9 @@ struct AppConfig {
   // declares it (e.g. "--disable-features=A,B"); a --disable-features list
   // joins the shell's own.
   std::string extra_browser_arguments;
+  // The longest answer sent to the page as one text; a longer one travels in
+  // pieces no longer than this (answer_pieces.hpp).
+  std::size_t whole_answer_limit = platform::whole_answer_limit;
 };
 
 // One answer to a page file request (a GET of `target`, query included).
