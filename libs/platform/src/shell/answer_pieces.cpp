@@ -1,30 +1,55 @@
 #include "ledvik/platform/shell/answer_pieces.hpp"
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace ledvik::platform {
 
 namespace {
 
 // Walks a text the strict scan accepted: every step below may take it as
-// well formed.
+// well formed. The ends of the containers longer than the limit are found in
+// one pass at the start, so that going down into one never reads it again;
+// a shorter container is read when its end is asked for.
 class Walk {
  public:
-  explicit Walk(std::string_view text) : t_(text) {}
+  Walk(std::string_view text, std::size_t limit) : t_(text) {
+    if (t_.size() <= limit) return;
+    std::vector<std::size_t> open;
+    for (std::size_t at = 0; at < t_.size(); ++at) {
+      const char c = t_[at];
+      if (c == '"') {
+        at = text_end(at) - 1;
+      } else if (c == '{' || c == '[') {
+        open.push_back(at);
+      } else if (c == '}' || c == ']') {
+        const std::size_t start = open.back();
+        open.pop_back();
+        if (at + 1 - start > limit) long_ends_.emplace(start, at + 1);
+      }
+    }
+  }
 
   std::size_t skip_white(std::size_t at) const {
     while (at < t_.size() && (t_[at] == ' ' || t_[at] == '\t' || t_[at] == '\r' || t_[at] == '\n')) ++at;
     return at;
   }
 
-  // The end of the quoted text that starts at `at`.
+  // The end of the quoted text that starts at `at`: the first quote after it
+  // that an even run of backslashes stands before.
   std::size_t text_end(std::size_t at) const {
-    ++at;
+    const char* const first = t_.data() + at + 1;
+    const char* const end = t_.data() + t_.size();
+    const char* from = first;
     for (;;) {
-      const char c = t_[at];
-      if (c == '"') return at + 1;
-      at += c == '\\' ? 2 : 1;
+      const char* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
+      const char* before = quote;
+      while (before > first && before[-1] == '\\') --before;
+      if (((quote - before) & 1) == 0) return static_cast<std::size_t>(quote - t_.data()) + 1;
+      from = quote + 1;
     }
   }
 
@@ -40,6 +65,7 @@ class Walk {
       }
       return at;
     }
+    if (auto known = long_ends_.find(at); known != long_ends_.end()) return known->second;
     std::size_t depth = 0;
     for (;;) {
       const char c = t_[at];
@@ -61,6 +87,7 @@ class Walk {
 
  private:
   std::string_view t_;
+  std::unordered_map<std::size_t, std::size_t> long_ends_;
 };
 
 void put_span(std::string& plan, std::size_t start, std::size_t end) {
@@ -73,7 +100,12 @@ void put_span(std::string& plan, std::size_t start, std::size_t end) {
 
 class Planner {
  public:
-  Planner(std::string_view text, std::size_t limit) : walk_(text), limit_(limit) {}
+  Planner(std::string_view text, std::size_t limit) : walk_(text, limit), limit_(limit) {}
+
+  void whole(std::string& plan) const {
+    const std::size_t start = walk_.skip_white(0);
+    node(plan, start, walk_.value_end(start));
+  }
 
   void node(std::string& plan, std::size_t start, std::size_t end) const {
     const char first = walk_.at(start);
@@ -137,11 +169,10 @@ class Planner {
 }  // namespace
 
 std::string answer_piece_plan(std::string_view json, std::size_t piece_limit) {
-  const Walk walk(json);
-  const std::size_t start = walk.skip_white(0);
-  const std::size_t end = walk.value_end(start);
+  const std::size_t limit = piece_limit < 2 ? 2 : piece_limit;
+  const Planner planner(json, limit);
   std::string plan;
-  Planner(json, piece_limit < 2 ? 2 : piece_limit).node(plan, start, end);
+  planner.whole(plan);
   return plan;
 }
 
