@@ -10,6 +10,7 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/engagement/proved_engagements.hpp"
 #include "ledvik/sample_planning/native_trial_balance/publication.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/section_scope/scope_verification.hpp"
@@ -181,6 +182,9 @@ Result<void, ValidationIssue> verify_retained_trial_balance_evidence(const fs::p
 Result<SaveResult, ValidationIssue> freeze_trial_balance_reference(const fs::path& given, const Engagement& engagement,
                                                                    const ProjectValidator& validate,
                                                                    const ntb::NativeState& state) {
+  // The engagement verified as it is written is not verified again in the
+  // read-back where the file decodes to the same engagement.
+  const engagement::ProvedEngagementScope proving;
   // 1-3: the locks, the path, the folder's identity and the save conflict.
   auto storage = lock_document_storage(engagement_document, freeze_busy_message);
   if (!storage) return fail(from_record(std::move(storage).error()));
