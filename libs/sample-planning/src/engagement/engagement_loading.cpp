@@ -307,7 +307,9 @@ Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& p
   LEDVIK_TRY(StoredBytes stored, read_stored_bytes(path));
   std::string bytes = std::move(stored.bytes);
   std::string digest = std::move(stored.digest);
-  if (auto cached = cache.find(path, digest)) return LoadedEngagement{std::move(*cached), std::move(bytes)};
+  if (auto cached = cache.find(path, digest)) {
+    return LoadedEngagement{std::move(*cached), std::move(bytes), std::move(digest)};
+  }
 
   cache.count_decode();
   EngagementDecode decoded = [&]() -> EngagementDecode {
@@ -341,7 +343,7 @@ Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& p
     return fail(issues_text(issues));
   }
   cache.replace(path, digest, *decoded);
-  return LoadedEngagement{std::move(decoded).value(), std::move(bytes)};
+  return LoadedEngagement{std::move(decoded).value(), std::move(bytes), std::move(digest)};
 }
 
 }  // namespace ledvik::sample_planning::engagement

@@ -185,6 +185,9 @@ Result<SaveResult, ValidationIssue> freeze_trial_balance_reference(const fs::pat
   // The engagement verified as it is written is not verified again in the
   // read-back where the file decodes to the same engagement.
   const engagement::ProvedEngagementScope proving;
+  // The conflict checks before and after the document is prepared hash the
+  // same unchanged file once.
+  const KeptFileDigestScope hashed;
   // 1-3: the locks, the path, the folder's identity and the save conflict.
   auto storage = lock_document_storage(engagement_document, freeze_busy_message);
   if (!storage) return fail(from_record(std::move(storage).error()));
@@ -219,7 +222,7 @@ Result<SaveResult, ValidationIssue> freeze_trial_balance_reference(const fs::pat
   if (fs::exists(fs::symlink_status(path, error))) {
     auto loaded = engagement::load_engagement_document(path, validate);
     if (!loaded) return fail(stage_failed(loaded.error()));
-    prior = ExpectedPrior{core::source_sha256_hex(loaded->bytes).value_or(std::string()), std::move(loaded->bytes)};
+    prior = ExpectedPrior{std::move(loaded->digest), std::move(loaded->bytes)};
     previous = std::move(loaded->engagement);
   }
 
