@@ -9,6 +9,7 @@
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
+#include "ledvik/sample_planning/engagement/proved_engagements.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
@@ -27,12 +28,13 @@ std::vector<ValidationIssue> one_issue(std::string_view code, std::string_view m
   return {field_error(code, message)};
 }
 
-// What every decoder does once the engagement is read: share, then verify.
+// What every decoder does once the engagement is read: share, then verify
+// (once in a proving scope).
 EngagementDecode settle(Engagement engagement, const ProjectValidator& validate) {
   for (EngagementAccount& account : engagement.accounts) {
     if (account.project) share_identical_project_evidence(*account.project);
   }
-  if (auto verified = verify_engagement_fingerprint(engagement, validate); !verified) {
+  if (auto verified = verify_engagement_proving(engagement, validate); !verified) {
     return fail(std::vector<ValidationIssue>{std::move(verified).error()});
   }
   return engagement;
@@ -163,7 +165,7 @@ std::optional<Engagement> engagement_with_lists(const json::Value& document, con
     share_identical_project_evidence(*account.project);
   }
   if (next != refs.size()) return std::nullopt;
-  if (!verify_engagement_fingerprint(engagement, validate)) return std::nullopt;
+  if (!verify_engagement_proving(engagement, validate)) return std::nullopt;
   return engagement;
 }
 
@@ -305,7 +307,9 @@ Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& p
   LEDVIK_TRY(StoredBytes stored, read_stored_bytes(path));
   std::string bytes = std::move(stored.bytes);
   std::string digest = std::move(stored.digest);
-  if (auto cached = cache.find(path, digest)) return LoadedEngagement{std::move(*cached), std::move(bytes)};
+  if (auto cached = cache.find(path, digest)) {
+    return LoadedEngagement{std::move(*cached), std::move(bytes), std::move(digest)};
+  }
 
   cache.count_decode();
   EngagementDecode decoded = [&]() -> EngagementDecode {
@@ -339,7 +343,7 @@ Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& p
     return fail(issues_text(issues));
   }
   cache.replace(path, digest, *decoded);
-  return LoadedEngagement{std::move(decoded).value(), std::move(bytes)};
+  return LoadedEngagement{std::move(decoded).value(), std::move(bytes), std::move(digest)};
 }
 
 }  // namespace ledvik::sample_planning::engagement

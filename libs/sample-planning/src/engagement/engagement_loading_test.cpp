@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engagement/engagement_fixture.hpp"
+#include "ledvik/sample_planning/engagement/proved_engagements.hpp"
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "testing/step_measure.hpp"
@@ -165,6 +166,65 @@ TEST_F(Loading, EqualListsShareOneInstanceAndUnnamedStoreEntriesAreDropped) {
   EXPECT_TRUE(p.finalised_snapshots[0].accepted_import.import.rows.shares_with(
       p.finalised_snapshots[1].accepted_import.import.rows));
   EXPECT_TRUE(p.population->units.shares_with(p.finalised_snapshots[1].population.units));
+}
+
+// A save verifies what it writes and reads the file back: inside a proving
+// scope the read-back that decodes to the very engagement verified is not
+// verified again and holds the verified lists; a changed row, a decimal
+// written with another scale, another validator or a closed scope is
+// verified in full.
+TEST_F(Loading, AVerifiedEngagementIsNotVerifiedAgainOnlyWhereItDecodesTheSame) {
+  int validations = 0;
+  const ProjectValidator counting = [&](const project::AuditProject&) {
+    ++validations;
+    return std::vector<ValidationIssue>{};
+  };
+  const std::string text = testing::stored_text(engagement);
+  const std::filesystem::path path = folder.write("audit-engagement.json", text);
+  const auto load_fresh = [&](const std::filesystem::path& at, const ProjectValidator& validate) {
+    EngagementLoadCache fresh;
+    return load_engagement_document(at, validate, fresh);
+  };
+  const std::string mismatch =
+      "ENGAGEMENT_FINGERPRINT_MISMATCH: This engagement no longer matches its fingerprint; it has been changed "
+      "outside Ledvik.";
+  Engagement written = engagement;
+  {
+    const ProvedEngagementScope proving;
+    ASSERT_TRUE(verify_engagement_proving(written, counting));
+    EXPECT_EQ(validations, 1);
+    EXPECT_EQ(proved_engagement_count(), 1u);
+
+    auto back = load_fresh(path, counting);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(validations, 1);
+    EXPECT_EQ(back->engagement, engagement);
+    const project::AuditProject& read = *back->engagement.accounts.front().project;
+    const project::AuditProject& verified = *written.accounts.front().project;
+    EXPECT_TRUE(read.accepted_import->import.rows.shares_with(verified.accepted_import->import.rows));
+    EXPECT_TRUE(read.population->units.shares_with(verified.population->units));
+    EXPECT_TRUE(read.finalised_snapshots[1].accepted_import.import.rows.shares_with(
+        verified.finalised_snapshots[1].accepted_import.import.rows));
+
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"café 1\"", "cafe 1\""}, {"\"100000.00\"", "\"100000.0\""}}) {
+      SCOPED_TRACE(from);
+      auto changed = load_fresh(folder.write("changed.json", replaced(text, from, to)), counting);
+      ASSERT_FALSE(changed);
+      EXPECT_EQ(changed.error(), mismatch);
+    }
+
+    int others = 0;
+    const ProjectValidator another = [&](const project::AuditProject&) {
+      ++others;
+      return std::vector<ValidationIssue>{};
+    };
+    ASSERT_TRUE(load_fresh(path, another));
+    EXPECT_EQ(others, 1);
+  }
+  EXPECT_EQ(proved_engagement_count(), 0u);
+  ASSERT_TRUE(load_fresh(path, counting));
+  EXPECT_EQ(validations, 2);
 }
 
 TEST_F(Loading, AMarkerWrittenWithEscapesIsRefusedAsThePlainMarkerIs) {

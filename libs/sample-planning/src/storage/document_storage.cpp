@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/kept_while_scoped.hpp"
 #include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -98,6 +101,48 @@ Result<platform::FileLock, ErrorRecord> take_document_lock(const DocumentKind& k
   return std::move(lock).value();
 }
 
+namespace {
+
+// A file as it stood when it was hashed.
+struct FileStamp {
+  std::string path;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t changed_s = 0;
+  std::int64_t changed_ns = 0;
+  std::int64_t modified_s = 0;
+  std::int64_t modified_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp stamp_of(const fs::path& path, const struct stat& info) {
+  return FileStamp{path.native(),
+                   static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::int64_t>(info.st_size),
+                   static_cast<std::int64_t>(info.st_ctim.tv_sec),
+                   static_cast<std::int64_t>(info.st_ctim.tv_nsec),
+                   static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+using KeptFileDigests = core::KeptWhileScoped<FileStamp, std::string>;
+
+KeptFileDigests& kept_file_digests() {
+  static KeptFileDigests kept(8);
+  return kept;
+}
+
+}  // namespace
+
+struct KeptFileDigestScope::Held {
+  KeptFileDigests::Scope scope{kept_file_digests()};
+};
+
+KeptFileDigestScope::KeptFileDigestScope() : held_(std::make_unique<Held>()) {}
+KeptFileDigestScope::~KeptFileDigestScope() = default;
+
 Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs::path& path) {
   const auto read_failed = [&](std::string message) { return fail(failure(kind, "_READ_FAILED", message)); };
   int fd = -1;
@@ -109,6 +154,12 @@ Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs:
   struct stat info {};
   if (::fstat(fd, &info) != 0) return read_failed(system_text(errno));
   if (!S_ISREG(info.st_mode)) return read_failed("not a regular file");
+  KeptFileDigests& kept = kept_file_digests();
+  const bool keeping = kept.active();
+  const FileStamp before = keeping ? stamp_of(path, info) : FileStamp{};
+  if (keeping) {
+    if (std::optional<std::string> known = kept.find(before)) return std::move(*known);
+  }
   std::uint64_t total = 0;
   // A sidecar runs to hundreds of megabytes: large reads keep the system calls
   // few beside the hashing.
@@ -127,6 +178,9 @@ Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs:
   }
   auto hex = reader.finalize();
   if (!hex) return read_failed(hex.error());
+  // Kept only when the file stood still while it was read.
+  struct stat after {};
+  if (keeping && ::fstat(fd, &after) == 0 && stamp_of(path, after) == before) kept.keep(before, *hex);
   return std::move(hex).value();
 }
 

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -67,6 +72,59 @@ TEST(SaveConflict, FollowsTheTableRowByRow) {
     if (!checked) {
       EXPECT_EQ(checked.error(), (ErrorRecord{"AUDIT_LEDGER_SAVE_CONFLICT", std::string(save_conflict_message)}));
     }
+  }
+}
+
+// While a save keeps the digests it took, a file changed since is hashed
+// again: replaced by a file of the same size, rewritten in place with the
+// same size and later times, or grown; the conflict check then sees it.
+TEST(SaveConflict, AKeptDigestNeverOutlivesAChangeOfTheFile) {
+  SidecarFolder f;
+  const std::string first = "{\"n\":1}";
+  const std::string second = "{\"n\":2}";
+  const KeptFileDigestScope kept;
+  write_text(f.path, first);
+  OpenDocumentRegistry registry;
+  registry[f.path] = digest_of(first);
+  ASSERT_EQ(file_digest(ledger_document, f.path).value_or(""), digest_of(first));
+  ASSERT_EQ(file_digest(ledger_document, f.path).value_or(""), digest_of(first));
+  EXPECT_TRUE(check_save_conflict(ledger_document, registry, f.path));
+
+  const fs::path beside = f.path.parent_path() / "replacement.json";
+  const std::vector<std::pair<std::string, std::function<std::string()>>> changes = {
+      {"replaced by a file of the same size",
+       [&] {
+         write_text(beside, second);
+         fs::rename(beside, f.path);
+         return second;
+       }},
+      {"rewritten in place with the same size and later times",
+       [&] {
+         const auto before = fs::last_write_time(f.path);
+         {
+           std::ofstream out(f.path, std::ios::binary | std::ios::in | std::ios::out);
+           out << first;
+         }
+         fs::last_write_time(f.path, before + std::chrono::seconds(1));
+         return first;
+       }},
+      {"grown in place",
+       [&] {
+         {
+           std::ofstream out(f.path, std::ios::binary | std::ios::app);
+           out << " ";
+         }
+         return first + " ";
+       }},
+  };
+  std::string held = first;
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    const std::string now = change();
+    EXPECT_EQ(file_digest(ledger_document, f.path).value_or(""), digest_of(now));
+    registry[f.path] = digest_of(held);
+    EXPECT_FALSE(check_save_conflict(ledger_document, registry, f.path));
+    held = now;
   }
 }
 

@@ -6,7 +6,7 @@
 #endif
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
 
-#include <cstring>
+#include <string_view>
 #include <map>
 #include <type_traits>
 #include <utility>
@@ -18,6 +18,7 @@
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/engagement/proved_engagements.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
 #include "ledvik/sample_planning/records/rows/row_text.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
@@ -51,13 +52,36 @@ constexpr bool every_marker_holds_core() {
 }
 static_assert(every_marker_holds_core());
 
+// Whether `text` holds a signed-source key or schema prefix anywhere. Each
+// holds the core, so only the places the core stands are looked at: a
+// marker found there is found wherever it stands (its first core is at a
+// fixed offset into it).
+bool holds_signed_marker(std::string_view text) {
+  const auto marker_at = [&](std::size_t core_at, std::string_view marker) {
+    const std::size_t offset = marker.find(signed_marker_core);
+    return core_at >= offset && text.substr(core_at - offset, marker.size()) == marker;
+  };
+  for (std::size_t at = text.find(signed_marker_core); at != std::string_view::npos;
+       at = text.find(signed_marker_core, at + 1)) {
+    for (std::string_view key : core::signed_source_keys) {
+      if (marker_at(at, key)) return true;
+    }
+    for (std::string_view prefix : core::signed_schema_prefixes) {
+      if (marker_at(at, prefix)) return true;
+    }
+  }
+  return false;
+}
+
 // Writes one list's elements as the whole value's writer would, each from its
 // record straight into the text, never built as a value; false at the first
 // element that holds a signed-source artifact, as the artifact check of the
 // whole document would find it (the text is then not to be used). A row goes
 // through its stored text where that writer takes it: a marker key or schema
-// text always shows in it, so only a row whose text shows the markers' core
-// is checked as a value. Every other element is checked as it is written.
+// text always shows in it as it stands (no marker holds a byte the text
+// escapes), so only a row whose text holds a marker is checked as a value
+// (an amount's "signed" member holds the markers' core, not a marker). Every
+// other element is checked as it is written.
 template <class Element>
 bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Element>& elements) {
   out.begin_array();
@@ -67,8 +91,7 @@ bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Elemen
       const bool written = out.value_text([&](std::string& text) {
         const std::size_t from = text.size();
         if (!append_stored_row_text(text, element)) return false;
-        shows = ::memmem(text.data() + from, text.size() - from, signed_marker_core.data(),
-                         signed_marker_core.size()) != nullptr;
+        shows = holds_signed_marker(std::string_view(text).substr(from));
         return true;
       });
       if (written) {
@@ -158,12 +181,14 @@ std::optional<std::string> stored_form_by_lists(Engagement copy) {
 Result<PreparedJson, ErrorRecord> write_engagement_document(const Engagement& engagement,
                                                             const ProjectValidator& validate) {
   // Equal lists of one project shared first: the fingerprint writes a shared
-  // list's text once, and the stored form checks it once.
+  // list's text once, and the stored form checks it once. In a proving scope
+  // the verified engagement is kept, so the read-back of what is written
+  // here is not verified again where it decodes to the same engagement.
   Engagement shared = engagement;
   for (engagement::EngagementAccount& account : shared.accounts) {
     if (account.project) engagement::share_identical_project_evidence(*account.project);
   }
-  if (auto verified = engagement::verify_engagement_fingerprint(shared, validate); !verified) {
+  if (auto verified = engagement::verify_engagement_proving(shared, validate); !verified) {
     const ValidationIssue issue = std::move(verified).error();
     return fail(error_record(std::string_view("AUDIT_ENGAGEMENT_VALIDATION_FAILED"),
                              *joined_issue_message(std::span<const ValidationIssue>(&issue, 1))));

@@ -10,6 +10,7 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/engagement/proved_engagements.hpp"
 #include "ledvik/sample_planning/native_trial_balance/publication.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/section_scope/scope_verification.hpp"
@@ -181,6 +182,12 @@ Result<void, ValidationIssue> verify_retained_trial_balance_evidence(const fs::p
 Result<SaveResult, ValidationIssue> freeze_trial_balance_reference(const fs::path& given, const Engagement& engagement,
                                                                    const ProjectValidator& validate,
                                                                    const ntb::NativeState& state) {
+  // The engagement verified as it is written is not verified again in the
+  // read-back where the file decodes to the same engagement.
+  const engagement::ProvedEngagementScope proving;
+  // The conflict checks before and after the document is prepared hash the
+  // same unchanged file once.
+  const KeptFileDigestScope hashed;
   // 1-3: the locks, the path, the folder's identity and the save conflict.
   auto storage = lock_document_storage(engagement_document, freeze_busy_message);
   if (!storage) return fail(from_record(std::move(storage).error()));
@@ -215,7 +222,7 @@ Result<SaveResult, ValidationIssue> freeze_trial_balance_reference(const fs::pat
   if (fs::exists(fs::symlink_status(path, error))) {
     auto loaded = engagement::load_engagement_document(path, validate);
     if (!loaded) return fail(stage_failed(loaded.error()));
-    prior = ExpectedPrior{core::source_sha256_hex(loaded->bytes).value_or(std::string()), std::move(loaded->bytes)};
+    prior = ExpectedPrior{std::move(loaded->digest), std::move(loaded->bytes)};
     previous = std::move(loaded->engagement);
   }
 

@@ -42,7 +42,8 @@ namespace ledvik::sample_planning::engagement {
 
 struct LoadedEngagement {
   Engagement engagement;
-  std::string bytes;  // exactly as read
+  std::string bytes;   // exactly as read
+  std::string digest;  // their SHA-256, lower-case hex
 };
 
 // The one-entry load cache. `decodes` counts the loads that decoded (a cache

@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <map>
 #include <optional>
@@ -102,9 +103,27 @@ using StorageHold = locking::PoisonableLock<OpenDocumentRegistry>::Held;
                                                                          const std::filesystem::path& path);
 
 // SHA-256 of the regular file (at most 1 GiB), read in 8 KiB blocks;
-// <prefix>_READ_FAILED with the system's text, or for a larger file.
+// <prefix>_READ_FAILED with the system's text, or for a larger file. While a
+// KeptFileDigestScope lives, a file hashed here is not read again while it is
+// the same file (device and inode) with the same size and the same change and
+// modification times.
 [[nodiscard]] Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind,
                                                            const std::filesystem::path& path);
+
+// Keeps file_digest's digests while it lives (one save: its conflict checks
+// before and after the document is prepared meet the same file); scopes nest
+// and overlap across threads, and the last to end drops every digest.
+class KeptFileDigestScope {
+ public:
+  KeptFileDigestScope();
+  ~KeptFileDigestScope();
+  KeptFileDigestScope(const KeptFileDigestScope&) = delete;
+  KeptFileDigestScope& operator=(const KeptFileDigestScope&) = delete;
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
+};
 // The same, or nothing for a missing path, a link, a folder, anything but a
 // regular file, or a file that cannot be read.
 [[nodiscard]] std::optional<std::string> digest_if_regular_file(const std::filesystem::path& path);
