@@ -55,6 +55,9 @@ CommandAnswer upsert_audit_engagement_account(DecodedArguments& args) {
 }
 
 CommandAnswer set_audit_account_project(DecodedArguments& args) {
+  // The project's digests resume past its rows where the command that made
+  // it left them (its lists are the ones that command's reply left cached).
+  const sp::project::KeptDigestScope kept;
   auto engagement = args.take<Engagement>(0);
   auto changed = sp::engagement::set_account_project(engagement, args.text(1),
                                                      args.take<sp::project::AuditProject>(2), project_validator());

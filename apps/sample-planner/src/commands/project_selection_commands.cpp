@@ -3,6 +3,7 @@
 // credit pair.
 #include "commands/project_bodies.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
@@ -97,7 +98,11 @@ PairInputs take_pair_inputs(DecodedArguments& args) {
           args.take<sp::plan::SamplingPlan>(4)};
 }
 
-void write_side(json::TextWriter& out, std::string_view key, const std::optional<pj::PairedSide>& side,
+// The review's reply is written compact into one buffer (the same bytes as
+// the text writer's compact style, without its per-character escaping).
+using ReplyWriter = records::CompactWriter<records::TextBuffer>;
+
+void write_side(ReplyWriter& out, std::string_view key, const std::optional<pj::PairedSide>& side,
                 const sp::PopulationDefinition& definition) {
   out.key(key);
   if (!side) {
@@ -114,7 +119,8 @@ void write_side(json::TextWriter& out, std::string_view key, const std::optional
   out.end_object();
 }
 
-void write_skipped_sides(json::TextWriter& out, const std::vector<pj::SkippedSide>& sides) {
+template <class Writer>
+void write_skipped_sides(Writer& out, const std::vector<pj::SkippedSide>& sides) {
   std::vector<SkippedSide> written;
   written.reserve(sides.size());
   for (const auto& side : sides) written.push_back({side.side, side.reason});
@@ -140,7 +146,8 @@ CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args
     in.plan = sp::storage::ensure_factor_policy(std::move(in.plan));
     auto review = pj::preview_selection_pair(in.project, in.debits, in.credits, in.risk_config, in.plan, actor, now);
     if (!review) return fail(issue_error(std::move(review.error())));
-    json::TextWriter out(json::TextStyle::Compact);
+    records::TextBuffer buffer;
+    ReplyWriter out(buffer);
     out.begin_object();
     out.key("reviewFingerprint");
     out.text(review->review_fingerprint);
@@ -148,9 +155,8 @@ CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args
     write_side(out, "credit", review->credit, in.credits);
     write_skipped_sides(out, review->skipped_sides);
     out.end_object();
-    auto text = std::move(out).finish();
-    if (!text) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", text.error()));
-    return std::move(*text);
+    if (auto written = out.finish(); !written) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", written.error()));
+    return std::move(buffer).take();
   });
   if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
   return std::move(*outcome);

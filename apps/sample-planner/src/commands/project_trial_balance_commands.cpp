@@ -5,6 +5,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/trialbalance/difference_assessment.hpp"
 #include "ledvik/sample_planning/trialbalance/exception_records.hpp"
@@ -18,6 +19,9 @@ namespace pj = sample_planning::project;
 namespace tb = sample_planning::trialbalance;
 
 CommandAnswer record_reconciliation(const PlannerCommand& command, DecodedArguments& args) {
+  // The project's rows digested once across its validation, the originating
+  // snapshot's, the recorded project's check and its new fingerprint.
+  const pj::KeptDigestScope kept;
   const auto& project = args.get<pj::AuditProject>(0);
   const auto& result = args.get<TrialBalanceResult>(1);
   const std::string& actor = args.text(2);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -64,11 +65,41 @@ struct HeldText {
 
 struct Keeper {
   static constexpr std::size_t capacity = 16;
+  // States carried from one command's scope to the next.
+  static constexpr std::size_t carried_capacity = 8;
   std::mutex lock;
   std::size_t scopes = 0;
   std::vector<KeptState> states;  // oldest first
   std::vector<HeldText> held;
 };
+
+const void* handle_of(const HeldList& list) {
+  return std::visit([](const auto& held) { return held.handle(); }, list);
+}
+
+long holders_of(const HeldList& list) {
+  return std::visit([](const auto& held) { return held.holders(); }, list);
+}
+
+// Between scopes the keeper holds no list for itself: the states of a list
+// no one else holds any more go (into `dropped`, freed by the caller outside
+// the lock), and of the rest the newest `carried_capacity`. Called under the
+// keeper's lock.
+void drop_unheld_states(Keeper& k, std::vector<KeptState>& dropped) {
+  std::map<const void*, long> own;  // the keeper's own copies of each list
+  for (const KeptState& kept : k.states) ++own[handle_of(kept.held)];
+  for (const HeldText& text : k.held) ++own[text.list.handle()];
+  std::vector<KeptState> carried;
+  for (KeptState& kept : k.states) {
+    const bool held_elsewhere = holders_of(kept.held) > own[handle_of(kept.held)];
+    (held_elsewhere ? carried : dropped).push_back(std::move(kept));
+  }
+  while (carried.size() > Keeper::carried_capacity) {
+    dropped.push_back(std::move(carried.front()));
+    carried.erase(carried.begin());
+  }
+  k.states = std::move(carried);
+}
 
 records::SharedKey key_of(const SharedRows& list) {
   return records::SharedKey{list.handle(), &records::shared_codec_tag<SharedRowsCodec>};
@@ -110,19 +141,22 @@ struct KeptDigestScope::Proofs {
 };
 
 KeptDigestScope::KeptDigestScope() : proofs_(std::make_unique<Proofs>()) {
+  std::vector<KeptState> dropped;
   Keeper& k = keeper();
   std::lock_guard guard(k.lock);
-  ++k.scopes;
+  // A list carried from the last command may have been let go since.
+  if (k.scopes++ == 0) drop_unheld_states(k, dropped);
 }
 
 KeptDigestScope::~KeptDigestScope() {
+  proofs_.reset();  // what it proved may hold lists too
   std::vector<KeptState> dropped;
   std::vector<HeldText> dropped_text;
   {
     Keeper& k = keeper();
     std::lock_guard guard(k.lock);
     if (--k.scopes == 0) {
-      dropped.swap(k.states);
+      drop_unheld_states(k, dropped);
       dropped_text.swap(k.held);
     }
   }
@@ -130,8 +164,10 @@ KeptDigestScope::~KeptDigestScope() {
 }
 
 std::size_t kept_digest_count() {
+  std::vector<KeptState> dropped;
   Keeper& k = keeper();
   std::lock_guard guard(k.lock);
+  if (k.scopes == 0) drop_unheld_states(k, dropped);
   return k.states.size();
 }
 

@@ -99,42 +99,44 @@ std::vector<Edit> edits() {
 }
 
 TEST(KeptDigests, EveryStateDigestInAScopeIsItsTextsDigest) {
-  const std::vector<std::pair<const char*, AuditProject>> projects = {
-      {"accepted", [] {
-         AuditProject p = new_project();
-         EXPECT_TRUE(apply_accepted_import(p, ledger({40, 12, {}}), "Ana", minute(1)));
-         return p;
-       }()},
-      {"accepted, its text many digest buffers long", [] {
-         AuditProject p = new_project();
-         EXPECT_TRUE(apply_accepted_import(p, ledger({1500, 40, {}}), "Ana", minute(1)));
-         return p;
-       }()},
-      {"previewed", previewed()},
-      {"finalised: the rows again in the snapshot", finalised()},
-      {"revised twice: three snapshots", revised_twice()},
-  };
-  for (const auto& [name, p] : projects) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(p.accepted_import.has_value());
-    const std::string expected = plain_state(p);
-    ASSERT_EQ(p.project_fingerprint, expected);
-    KeptDigestScope scope;
-    EXPECT_EQ(state(p), expected);
-    EXPECT_GT(kept_digest_count(), 0u);
-    EXPECT_EQ(state(p), expected);  // resumed past every row list
-    for (const Edit& e : edits()) {
-      SCOPED_TRACE(e.what);
-      const AuditProject q = e.apply(p);
-      const std::string edited = plain_state(q);
-      EXPECT_EQ(state(q), edited);
-      EXPECT_EQ(state(q), edited);
-      EXPECT_EQ(edited == expected, std::string(e.what) == "unchanged" ||
-                                        std::string(e.what) == "the same rows in a new list");
+  {
+    const std::vector<std::pair<const char*, AuditProject>> projects = {
+        {"accepted", [] {
+           AuditProject p = new_project();
+           EXPECT_TRUE(apply_accepted_import(p, ledger({40, 12, {}}), "Ana", minute(1)));
+           return p;
+         }()},
+        {"accepted, its text many digest buffers long", [] {
+           AuditProject p = new_project();
+           EXPECT_TRUE(apply_accepted_import(p, ledger({1500, 40, {}}), "Ana", minute(1)));
+           return p;
+         }()},
+        {"previewed", previewed()},
+        {"finalised: the rows again in the snapshot", finalised()},
+        {"revised twice: three snapshots", revised_twice()},
+    };
+    for (const auto& [name, p] : projects) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(p.accepted_import.has_value());
+      const std::string expected = plain_state(p);
+      ASSERT_EQ(p.project_fingerprint, expected);
+      KeptDigestScope scope;
       EXPECT_EQ(state(p), expected);
+      EXPECT_GT(kept_digest_count(), 0u);
+      EXPECT_EQ(state(p), expected);  // resumed past every row list
+      for (const Edit& e : edits()) {
+        SCOPED_TRACE(e.what);
+        const AuditProject q = e.apply(p);
+        const std::string edited = plain_state(q);
+        EXPECT_EQ(state(q), edited);
+        EXPECT_EQ(state(q), edited);
+        EXPECT_EQ(edited == expected, std::string(e.what) == "unchanged" ||
+                                          std::string(e.what) == "the same rows in a new list");
+        EXPECT_EQ(state(p), expected);
+      }
     }
   }
-  EXPECT_EQ(kept_digest_count(), 0u);
+  EXPECT_EQ(kept_digest_count(), 0u);  // the projects are gone, and their lists with them
 }
 
 // A copy of `p` whose population (or, given `snapshot`, that snapshot's)
@@ -153,84 +155,102 @@ AuditProject with_units(const AuditProject& p, std::optional<std::size_t> snapsh
 // its rows: every state digest in a scope is still its own text's, whatever
 // changed in the units, before them or after them.
 TEST(KeptDigests, AStateDigestResumedPastUnitsIsItsTextsDigest) {
-  const std::vector<std::pair<const char*, AuditProject>> projects = {
-      {"previewed", previewed()},
-      {"finalised, reopened: the units in the population and the snapshot",
-       [] {
-         AuditProject p = finalised();
-         EXPECT_TRUE(reopen_project(p, "Ben", "Second look", minute(40)));
-         EXPECT_TRUE(apply_population(p, *p.population_definition, "Ben", minute(41)));
-         return p;
-       }()},
-  };
-  for (const auto& [name, p] : projects) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(p.population.has_value());
-    ASSERT_FALSE(p.population->units->empty());
-    const std::optional<std::size_t> last =
-        p.finalised_snapshots.empty() ? std::nullopt : std::optional<std::size_t>(p.finalised_snapshots.size() - 1);
-    const std::string expected = plain_state(p);
-    ASSERT_EQ(p.project_fingerprint, expected);
-    KeptDigestScope scope;
-    EXPECT_EQ(state(p), expected);
-    const std::size_t kept = kept_digest_count();
-    EXPECT_EQ(state(p), expected);  // resumed past the rows and the units
-    EXPECT_EQ(kept_digest_count(), kept);
-    const Edit unit_edits[] = {
-        {"the same units in a new list", [](const AuditProject& q) { return with_units(q, std::nullopt, [](auto&) {}); }},
-        {"one unit's id changed",
-         [](const AuditProject& q) {
-           return with_units(q, std::nullopt, [](std::vector<PopulationUnit>& units) { units.back().unit_id += "x"; });
-         }},
-        {"a unit dropped",
-         [](const AuditProject& q) { return with_units(q, std::nullopt, [](auto& units) { units.pop_back(); }); }},
-        {"the stored population fingerprint before the units",
-         [](const AuditProject& q) {
-           AuditProject r = q;
-           r.population->population_fingerprint = std::string(64, 'b');
-           return r;
-         }},
-        {"a history event after the units",
-         [](const AuditProject& q) {
-           AuditProject r = q;
-           EXPECT_TRUE(append_history_event(r, HistoryEventKind::DetailsUpdated, "Ben", minute(50), "Checked."));
-           return r;
-         }},
-        {"a snapshot's unit dropped",
-         [last](const AuditProject& q) {
-           return last ? with_units(q, last, [](auto& units) { units.pop_back(); }) : q;
-         }},
+  {
+    const std::vector<std::pair<const char*, AuditProject>> projects = {
+        {"previewed", previewed()},
+        {"finalised, reopened: the units in the population and the snapshot",
+         [] {
+           AuditProject p = finalised();
+           EXPECT_TRUE(reopen_project(p, "Ben", "Second look", minute(40)));
+           EXPECT_TRUE(apply_population(p, *p.population_definition, "Ben", minute(41)));
+           return p;
+         }()},
     };
-    for (const Edit& e : unit_edits) {
-      SCOPED_TRACE(e.what);
-      const AuditProject q = e.apply(p);
-      const std::string edited = plain_state(q);
-      EXPECT_EQ(state(q), edited);
-      EXPECT_EQ(state(q), edited);
-      const bool same_text = std::string(e.what) == "the same units in a new list" ||
-                             (!last && std::string(e.what) == "a snapshot's unit dropped");
-      EXPECT_EQ(edited == expected, same_text);
+    for (const auto& [name, p] : projects) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(p.population.has_value());
+      ASSERT_FALSE(p.population->units->empty());
+      const std::optional<std::size_t> last =
+          p.finalised_snapshots.empty() ? std::nullopt : std::optional<std::size_t>(p.finalised_snapshots.size() - 1);
+      const std::string expected = plain_state(p);
+      ASSERT_EQ(p.project_fingerprint, expected);
+      KeptDigestScope scope;
       EXPECT_EQ(state(p), expected);
+      const std::size_t kept = kept_digest_count();
+      EXPECT_EQ(state(p), expected);  // resumed past the rows and the units
+      EXPECT_EQ(kept_digest_count(), kept);
+      const Edit unit_edits[] = {
+          {"the same units in a new list", [](const AuditProject& q) { return with_units(q, std::nullopt, [](auto&) {}); }},
+          {"one unit's id changed",
+           [](const AuditProject& q) {
+             return with_units(q, std::nullopt, [](std::vector<PopulationUnit>& units) { units.back().unit_id += "x"; });
+           }},
+          {"a unit dropped",
+           [](const AuditProject& q) { return with_units(q, std::nullopt, [](auto& units) { units.pop_back(); }); }},
+          {"the stored population fingerprint before the units",
+           [](const AuditProject& q) {
+             AuditProject r = q;
+             r.population->population_fingerprint = std::string(64, 'b');
+             return r;
+           }},
+          {"a history event after the units",
+           [](const AuditProject& q) {
+             AuditProject r = q;
+             EXPECT_TRUE(append_history_event(r, HistoryEventKind::DetailsUpdated, "Ben", minute(50), "Checked."));
+             return r;
+           }},
+          {"a snapshot's unit dropped",
+           [last](const AuditProject& q) {
+             return last ? with_units(q, last, [](auto& units) { units.pop_back(); }) : q;
+           }},
+      };
+      for (const Edit& e : unit_edits) {
+        SCOPED_TRACE(e.what);
+        const AuditProject q = e.apply(p);
+        const std::string edited = plain_state(q);
+        EXPECT_EQ(state(q), edited);
+        EXPECT_EQ(state(q), edited);
+        const bool same_text = std::string(e.what) == "the same units in a new list" ||
+                               (!last && std::string(e.what) == "a snapshot's unit dropped");
+        EXPECT_EQ(edited == expected, same_text);
+        EXPECT_EQ(state(p), expected);
+      }
     }
   }
-  EXPECT_EQ(kept_digest_count(), 0u);
+  EXPECT_EQ(kept_digest_count(), 0u);  // the projects are gone, and their lists with them
 }
 
-TEST(KeptDigests, StatesLiveAsLongAsTheOutermostScope) {
-  const AuditProject p = previewed();
+// States live as long as the outermost scope; past it, only those of lists
+// still held elsewhere, and the next scope resumes from them.
+TEST(KeptDigests, StatesLiveAsLongAsTheOutermostScopeOrTheirLists) {
+  std::optional<AuditProject> held = previewed();
+  const AuditProject& p = *held;
   const std::string expected = plain_state(p);
   EXPECT_EQ(state(p), expected);
   EXPECT_EQ(kept_digest_count(), 0u);  // no scope: nothing kept
+  std::size_t kept = 0;
   {
     KeptDigestScope outer;
     {
       KeptDigestScope inner;
       EXPECT_EQ(state(p), expected);
     }
-    EXPECT_GT(kept_digest_count(), 0u);
+    kept = kept_digest_count();
+    EXPECT_GT(kept, 0u);
     EXPECT_EQ(state(p), expected);
   }
-  EXPECT_EQ(kept_digest_count(), 0u);
+  // The project still holds its lists: its states go on to the next scope,
+  // whose digest of the same project resumes from them (keeping none anew),
+  // and whose digest of an edited one is still its own text's.
+  EXPECT_EQ(kept_digest_count(), kept);
+  {
+    KeptDigestScope next;
+    EXPECT_EQ(state(p), expected);
+    EXPECT_EQ(kept_digest_count(), kept);
+    const AuditProject changed = with_rows(p, [](std::vector<ImportedRow>& rows) { rows.pop_back(); });
+    EXPECT_EQ(state(changed), plain_state(changed));
+    EXPECT_NE(state(changed), expected);
+  }
   // A list freed after its scope cannot be mistaken for a new one at its address.
   for (int round = 0; round < 3; ++round) {
     KeptDigestScope scope;
@@ -239,6 +259,9 @@ TEST(KeptDigests, StatesLiveAsLongAsTheOutermostScope) {
     });
     EXPECT_EQ(state(q), plain_state(q));
   }
+  // The project let go, its lists go with their states.
+  held.reset();
+  EXPECT_EQ(kept_digest_count(), 0u);
 }
 
 TEST(KeptDigests, TheAcceptanceFingerprintIsThePlainOne) {
@@ -377,6 +400,8 @@ TEST(KeptDigests, AForeseenAcceptanceStateIsResumedOnlyWhenItsTextMatches) {
       for (const Guess& g : guesses) {
         SCOPED_TRACE(std::string(project_name) + ", " + import_name + ": " + g.what);
         ImportResult import = original;
+        // Its rows in a list of their own: no state another guess left is carried to this one.
+        import.rows = SharedRows(std::vector<ImportedRow>(original.rows.get()));
         KeptDigestScope scope;
         const auto foreseen = foreseen_acceptance_digest(project, import, g.actor, g.at,
                                                          g.own_fingerprint ? acceptance : std::string(64, 'a'));
@@ -506,13 +531,15 @@ TEST(KeptDigests, AnAcceptanceDigestMadeAheadIsPickedUpOnlyWhereItsHeadIsTheImpo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ImportResult head = import;
+    // A cut of its own: the state another case kept for its list is not carried to this one.
+    const ImportResult cut = cut_to(source, chosen);
+    ImportResult head = cut;
     c.foresee(head);
     KeptDigestScope scope;
     const auto ahead = acceptance_digest_before_rows(head);
     ahead->take_text(other_text);
-    ahead->keep_past(import.rows);
-    EXPECT_EQ(kept_accepted_import_fingerprint(import).value() != plain, c.picked_up);
+    ahead->keep_past(cut.rows);
+    EXPECT_EQ(kept_accepted_import_fingerprint(cut).value() != plain, c.picked_up);
   }
   // Nothing is kept for a list of other row numbers.
   KeptDigestScope scope;
@@ -520,8 +547,9 @@ TEST(KeptDigests, AnAcceptanceDigestMadeAheadIsPickedUpOnlyWhereItsHeadIsTheImpo
   ahead->take_text(other_text);
   ImportResult fewer = import;
   fewer.rows = SharedRows(std::vector<ImportedRow>(copies.begin(), copies.end() - 1));
+  const std::size_t kept = kept_digest_count();  // the import's own, carried from the scopes above
   ahead->keep_past(fewer.rows);
-  EXPECT_EQ(kept_digest_count(), 0u);
+  EXPECT_EQ(kept_digest_count(), kept);
 }
 
 // The fingerprint foreseen past a text of the rows a cut keeps is the cut's

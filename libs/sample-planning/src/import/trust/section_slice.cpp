@@ -1,5 +1,8 @@
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
 
+#include <map>
+#include <string_view>
+
 #include "ledvik/core/text/match_text.hpp"
 
 namespace ledvik::sample_planning {
@@ -27,17 +30,25 @@ Result<void, ProjectError> check_section_scope_current(const std::vector<Importe
 Result<ImportResult, std::vector<std::string>> slice_import_to_codes(const ImportResult& import,
                                                                       const std::set<std::string>& codes) {
   if (codes.empty()) return import;
-  std::set<std::string> present;
+  // Each code's rows counted, so the kept rows are copied once into their place.
+  std::map<std::string_view, std::size_t> present;
   for (const ImportedRow& row : import.rows.get()) {
-    if (row.normalized.account_code) present.insert(*row.normalized.account_code);
+    if (row.normalized.account_code) ++present[*row.normalized.account_code];
   }
   std::vector<std::string> missing;
+  std::size_t kept_count = 0;
   for (const std::string& code : codes) {
-    if (!present.contains(code)) missing.push_back(code);
+    const auto found = present.find(code);
+    if (found == present.end()) {
+      missing.push_back(code);
+    } else {
+      kept_count += found->second;
+    }
   }
   if (!missing.empty()) return fail(std::move(missing));
 
   std::vector<ImportedRow> kept;
+  kept.reserve(kept_count);
   std::set<std::uint32_t> kept_numbers;
   for (const ImportedRow& row : import.rows.get()) {
     if (row.normalized.account_code && codes.contains(*row.normalized.account_code)) {

@@ -5,6 +5,8 @@
 //   compact  one compact write of the project (serialize_audit_project);
 //   warm     validate_project_document of a document already validated;
 //   cold     the same with the cache empty;
+//   next     warm, in a scope, after a scope of an earlier command's that
+//            validated it (the digest states the earlier one carried on);
 //   engine   the engine work a cold validation repeats, alone: two
 //            population builds (the project's and the snapshot's) and three
 //            selection runs (the project's preview, the snapshot's preview and
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
@@ -120,6 +123,15 @@ int main(int argc, char** argv) {
   });
   const Measure warm = measure([&] { (void)validate_project_document(p); },
                                [&] { return std::to_string(validate_project_document(p).size()) + " issues"; });
+  const Measure next = measure(
+      [&] {
+        const KeptDigestScope earlier;
+        (void)validate_project_document(p);
+      },
+      [&] {
+        const KeptDigestScope scope;
+        return std::to_string(validate_project_document(p).size()) + " issues";
+      });
   const Measure cold = measure([] {}, [&] {
     const auto issues = validate_project_document(p);
     return issues.empty() ? std::string("0 issues") : issues.front().code + " " + issues.front().message;
@@ -140,9 +152,10 @@ int main(int argc, char** argv) {
   });
   report("compact", compact);
   report("warm", warm);
+  report("next", next);
   report("cold", cold);
   report("engine", engine);
-  std::printf("warm / compact = %.2f\ncold / engine  = %.2f\n", warm.seconds / compact.seconds,
-              cold.seconds / engine.seconds);
+  std::printf("warm / compact = %.2f\nnext / compact = %.2f\ncold / engine  = %.2f\n", warm.seconds / compact.seconds,
+              next.seconds / compact.seconds, cold.seconds / engine.seconds);
   return 0;
 }

@@ -475,6 +475,10 @@ class SharedList {
   }
   // The list's identity while it is held (null for a default, empty list).
   [[nodiscard]] const void* handle() const noexcept { return elements_.get(); }
+  // How many copies hold the list now (0 for a default, empty list); another
+  // thread may change it at any time, so it only tells a holder whether it
+  // was, a moment ago, the last.
+  [[nodiscard]] long holders() const noexcept { return elements_.use_count(); }
   friend bool operator==(const SharedList& a, const SharedList& b) {
     return a.elements_ == b.elements_ || a.get() == b.get();
   }

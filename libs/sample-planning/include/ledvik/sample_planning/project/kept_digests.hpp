@@ -19,8 +19,13 @@
 // saved.
 //
 // A kept state holds its list, so the list's address names that list, whose
-// rows are immutable, for as long as the state is kept; the last scope to end
-// drops every kept state, and a list a digest was not given is always written.
+// rows are immutable, for as long as the state is kept; a list a digest was
+// not given is always written. When the last scope ends, the states of lists
+// still held elsewhere (a project the page sends back has its lists from the
+// evidence cache) are carried to the next command's scope, the newest few of
+// them: the next command's digests of the same project resume past its rows
+// too. The states of a list no one else holds any more are dropped then and
+// again as the next scope begins, so no list lives on for a kept state.
 //
 // A list's compact text may also be written ahead, before the list itself
 // exists, from the rows it will copy (`write_chosen_rows_text`), and held for
@@ -58,7 +63,8 @@
 
 namespace ledvik::sample_planning::project {
 
-// Keeps digest states while it lives; scopes nest and overlap across threads.
+// Keeps digest states while it lives (and carries some to the next, above);
+// scopes nest and overlap across threads.
 // One command's scope also keeps what it proves of unchanged inputs: the
 // populations proved sound (proved_populations) and the selection previews
 // made (kept_previews), so each is proved or made once in the command.
@@ -74,7 +80,8 @@ class KeptDigestScope {
   std::unique_ptr<Proofs> proofs_;
 };
 
-// The number of digest states kept now (for tests).
+// The number of digest states kept now (for tests); between scopes, those of
+// lists still held elsewhere.
 [[nodiscard]] std::size_t kept_digest_count();
 
 struct HeldRowsText;

@@ -64,6 +64,8 @@ class SharedRows {
   }
   // The list's identity while it is held.
   [[nodiscard]] const void* handle() const noexcept { return rows_.get(); }
+  // How many copies hold the list now (as records::SharedList::holders).
+  [[nodiscard]] long holders() const noexcept { return rows_.use_count(); }
   friend bool operator==(const SharedRows& a, const SharedRows& b) {
     return a.rows_ == b.rows_ || *a.rows_ == *b.rows_;
   }
