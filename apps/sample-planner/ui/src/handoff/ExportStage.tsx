@@ -4,7 +4,7 @@ import { errorLines } from '../workflow/errorLines';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
-import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, runRevision, stageSides, type StageSide } from './exportBuild';
+import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, runRevision, SideModels, stageSides, type StageSide } from './exportBuild';
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -42,9 +42,11 @@ export function ExportStage() {
   const [asking, setAsking] = useState<ReturnType<typeof saveTarget> | null>(null);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const [receipt, setReceipt] = useState<string | null>(null);
+  // What the display and the save or export build of each side, built once.
+  const [models] = useState(() => new SideModels());
 
   const sides: StageSide[] = useMemo(
-    () => (project && evidence.every((e) => e) ? stageSides(project, evidence as JsonObject[], new Date().toISOString()) : []),
+    () => (project && evidence.every((e) => e) ? stageSides(project, evidence as JsonObject[], new Date().toISOString(), models) : []),
     // The key stands for the run's snapshots and the evidence that has come.
     [project?.projectId, evidenceKey],
   );
@@ -66,7 +68,7 @@ export function ExportStage() {
       exportedAt: new Date().toISOString(),
       skippedSides: Array.isArray(planner.heldReview?.skippedSides) ? (planner.heldReview!.skippedSides as { side: string; reason: string }[]) : [],
       currentPpePlan: planner.ppePlan ? (planner.ppePlan as unknown as JsonObject) : null,
-      shown: sides,
+      models,
     });
   }
 

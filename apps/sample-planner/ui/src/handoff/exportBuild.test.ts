@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
-import { buildHandoff, isExpenseGroupAccount, runRevision, sideName, stageSides } from './exportBuild';
+import { buildHandoff, isExpenseGroupAccount, runRevision, sideName, SideModels, stageSides } from './exportBuild';
 import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
 import { samplePacketText } from './packet';
 
@@ -62,7 +62,7 @@ describe('the hand-off of the run on show', () => {
     ]);
   });
 
-  it('takes the shown side models again only for the evidence they were built from, giving the bytes of a fresh build', async () => {
+  it('takes a kept side model again only for the evidence it was built from, giving the bytes of a fresh build', async () => {
     const debits = paired('debits', 'R1');
     const credits = paired('credits', 'R2');
     const shownProject = finalisedPpeProject();
@@ -74,19 +74,47 @@ describe('the hand-off of the run on show', () => {
     const exportedAt = '2025-03-05T07:00:00Z';
     const fresh = await buildHandoff({ project, evidence: [debits, credits], exportedAt });
     const otherProject = { ...project, projectId: 'PPE-OTHER' };
-    const cases: [string, ReturnType<typeof stageSides>][] = [
-      ['built from the same evidence earlier', stageSides(shownProject, [debits, credits], '2025-03-04T12:00:00Z')],
+    const keptBy = (draw: (models: SideModels) => unknown): SideModels => {
+      const models = new SideModels();
+      draw(models);
+      return models;
+    };
+    const cases: [string, SideModels][] = [
+      ['built from the same evidence earlier', keptBy((m) => stageSides(shownProject, [debits, credits], '2025-03-04T12:00:00Z', m))],
       // Equal evidence in other objects, and models of another project: neither may stand in.
-      ['built from copies of the evidence, each copy holding another run', stageSides(shownProject, [paired('debits', 'R9'), paired('credits', 'R8')], '2025-03-04T12:00:00Z')],
-      ['built for another project', stageSides(otherProject, [debits, credits], '2025-03-04T12:00:00Z')],
-      ['one side not built', [{ side: 'Debits', failure: 'broken' }, ...stageSides(shownProject, [credits], '2025-03-04T12:00:00Z')]],
+      ['built from copies of the evidence, each copy holding another run', keptBy((m) => stageSides(shownProject, [paired('debits', 'R9'), paired('credits', 'R8')], '2025-03-04T12:00:00Z', m))],
+      ['built for another project', keptBy((m) => stageSides(otherProject, [debits, credits], '2025-03-04T12:00:00Z', m))],
+      ['one side not built', keptBy((m) => stageSides(shownProject, [{ ...debits, sampleRun: { state: 'preview' } }, credits], '2025-03-04T12:00:00Z', m))],
+      ['built by an earlier hand-off', keptBy((m) => buildHandoff({ project: shownProject, evidence: [debits, credits], exportedAt: '2025-03-04T12:00:00Z', models: m }))],
     ];
-    for (const [what, shown] of cases) {
-      const built = await buildHandoff({ project, evidence: [debits, credits], exportedAt, shown });
+    for (const [what, models] of cases) {
+      const built = await buildHandoff({ project, evidence: [debits, credits], exportedAt, models });
       expect(new TextDecoder().decode(built.packetBytes), what).toBe(new TextDecoder().decode(fresh.packetBytes));
       expect(Buffer.from(built.workbookBytes).equals(Buffer.from(fresh.workbookBytes)), what).toBe(true);
     }
     expect(new TextDecoder().decode(fresh.packetBytes)).toContain('"details": "Exported"');
+  });
+
+  it('builds a side once in a stage, whether the display or the hand-off comes first', async () => {
+    const debits = paired('debits', 'R1');
+    const credits = paired('credits', 'R2');
+    const project = finalisedPpeProject();
+    const items = (sides: ReturnType<typeof stageSides>) => sides.map((s) => ('model' in s ? s.model.selectedItems : s.failure));
+
+    const models = new SideModels();
+    const built = await buildHandoff({ project, evidence: [debits, credits], exportedAt: '2025-03-05T07:00:00Z', models });
+    const shown = stageSides(project, [debits, credits], '2025-03-05T07:01:00Z', models);
+    const builtItems = (built.packet.sides as { workbook: { selectedItems: unknown } }[]).map((s) => s.workbook.selectedItems);
+    expect(items(shown)[0]).toBe(builtItems[0]);
+    expect(items(shown)[1]).toBe(builtItems[1]);
+    expect(shown.map((s) => ('model' in s ? s.model.generatedAt : null))).toEqual(['2025-03-05T07:01:00Z', '2025-03-05T07:01:00Z']);
+
+    // Drawn first, the display's models serve the hand-off; another object of equal evidence is built anew.
+    const drawn = new SideModels();
+    const first = stageSides(project, [debits, credits], '2025-03-05T07:00:00Z', drawn);
+    expect(items(stageSides(project, [debits, credits], '2025-03-05T07:02:00Z', drawn))).toEqual(items(first));
+    expect(items(stageSides(project, [debits, credits], '2025-03-05T07:02:00Z', drawn))[0]).toBe(items(first)[0]);
+    expect(items(stageSides(project, [{ ...debits }, credits], '2025-03-05T07:02:00Z', drawn))[0]).not.toBe(items(first)[0]);
   });
 
   it.each([

@@ -21,12 +21,32 @@ export type StageSide =
   | { side: 'Debits' | 'Credits'; model: SideModel; snapshot: JsonObject }
   | { side: 'Debits' | 'Credits'; failure: string };
 
+/**
+ * The side models built in one stage, kept by the very evidence object each
+ * was built from: the stage's display and its hand-offs build a side once,
+ * whichever comes first, and take it again brought up to date (the audit
+ * trail made again from the current history, the new time stamped). Equal
+ * evidence in another object, or a model of another project, is built anew.
+ */
+export class SideModels {
+  private readonly kept = new WeakMap<JsonObject, SideModel>();
+
+  model(project: JsonObject, snapshot: JsonObject, generatedAt: string): SideModel {
+    const kept = this.kept.get(snapshot);
+    const again = kept ? restampedSideModel(kept, project, snapshot, generatedAt) : null;
+    if (again) return again;
+    const built = buildSideModel(project, snapshot, generatedAt);
+    this.kept.set(snapshot, built);
+    return built;
+  }
+}
+
 /** Each snapshot's side model, or the builder's message for a side it cannot build. */
-export function stageSides(project: JsonObject, evidence: readonly JsonObject[], generatedAt: string): StageSide[] {
+export function stageSides(project: JsonObject, evidence: readonly JsonObject[], generatedAt: string, models = new SideModels()): StageSide[] {
   return evidence.map((snapshot) => {
     const side = sideName(snapshot);
     try {
-      return { side, model: buildSideModel(project, snapshot, generatedAt), snapshot };
+      return { side, model: models.model(project, snapshot, generatedAt), snapshot };
     } catch (failure) {
       return { side, failure: failure instanceof Error ? failure.message : String(failure) };
     }
@@ -41,18 +61,8 @@ export interface HandoffInput {
   skippedSides?: readonly SkippedSide[];
   /** The account's current PPE plan, used when the run froze none. */
   currentPpePlan?: JsonObject | null;
-  /** The sides the stage built for its display: a model built from the same evidence object is taken again, not built anew. */
-  shown?: readonly StageSide[];
-}
-
-/** The side model of a snapshot's evidence for the export: the shown one brought up to date where it was built from that evidence. */
-function exportedSideModel(input: HandoffInput, snapshot: JsonObject): SideModel {
-  for (const shown of input.shown ?? []) {
-    if (!('model' in shown) || shown.snapshot !== snapshot) continue;
-    const model = restampedSideModel(shown.model, input.project, snapshot, input.exportedAt);
-    if (model) return model;
-  }
-  return buildSideModel(input.project, snapshot, input.exportedAt);
+  /** The side models the stage has built: one built from the same evidence object is taken again, not built anew. */
+  models?: SideModels;
 }
 
 export interface Handoff {
@@ -64,9 +74,10 @@ export interface Handoff {
 /** The packet and the workbook of the run; any builder's refusal stops it. */
 export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
   if (input.evidence.length === 0) throw new Error('Finalise the sample first. Export stays off until a finalised run exists.');
+  const models = input.models ?? new SideModels();
   const sides: PacketSide[] = input.evidence.map((snapshot) => ({
     side: sideName(snapshot),
-    workbook: exportedSideModel(input, snapshot),
+    workbook: models.model(input.project, snapshot, input.exportedAt),
   }));
   const json = new JsonComparer();
   const first = input.evidence[0];

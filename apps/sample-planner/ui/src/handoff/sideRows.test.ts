@@ -412,6 +412,42 @@ describe('the mapping and import issues of a side', () => {
     expect(rows[15]).toMatchObject({ severity: 'Warning', issueType: 'Date unreadable', mappedField: 'transactionDate', resolutionStatus: 'Review' });
     expect(rows[0].source).toMatchObject({ rowNumber: 1, sourceRowId: 'header-row-1' });
   });
+
+  it("numbers each row's issues from one and takes each row's own decision, status and source", () => {
+    const rows = mappingAndImportIssues({
+      acceptedImport: {
+        import: {
+          fileName: 'ledger.xlsx',
+          headerRow: 1,
+          mapping: {},
+          headerValues: [],
+          rows: [
+            {
+              ...line(7, 'r7', {}),
+              classification: 'user_excluded',
+              userExclusionDecision: { reason: 'Duplicate of r6' },
+              issues: [
+                { code: 'date_unreadable', severity: 'warning', field: 'transactionDate', message: 'The date could not be read.' },
+                { code: 'amount_blank', severity: 'blocking_error', field: 'amount', message: 'No amount.' },
+              ],
+            },
+            { ...line(8, 'r8', {}), classification: 'admitted', issues: [] },
+            {
+              ...line(9, 'r9', {}),
+              classification: 'structural_excluded',
+              structuralInclusionOverride: { reason: 'Kept by the reviewer' },
+              issues: [{ code: 'date_unreadable', severity: 'warning', field: null, message: null }],
+            },
+          ],
+        },
+      },
+    }).slice(3);
+    expect(rows.map((r) => [r.issueId, r.severity, r.issueType, r.mappedField, r.userDecision, r.resolutionStatus, r.message, (r.source as { rowNumber: number }).rowNumber])).toEqual([
+      ['r7-issue-1', 'Warning', 'Date unreadable', 'transactionDate', 'Duplicate of r6', 'User excluded', 'The date could not be read.', 7],
+      ['r7-issue-2', 'Blocking error', 'Amount blank', 'amount', 'Duplicate of r6', 'User excluded', 'No amount.', 7],
+      ['r9-issue-1', 'Warning', 'Date unreadable', null, 'Kept by the reviewer', 'Structural excluded', null, 9],
+    ]);
+  });
 });
 
 describe('the strata of a side', () => {

@@ -840,24 +840,39 @@ export function mappingAndImportIssues(snapshot: Json): Json[] {
     });
   });
   const workbookName = text(imported.fileName) ?? '';
-  for (const row of list(imported.rows).map(obj)) {
+  // A ledger's rows share a handful of severities, codes and classifications: each is made readable once.
+  const words = new Map<string, string>();
+  const readable = (key: string): string => {
+    let word = words.get(key);
+    if (word === undefined) {
+      word = readableWord(key);
+      words.set(key, word);
+    }
+    return word;
+  };
+  for (const value of list(imported.rows)) {
+    const row = obj(value);
+    const issues = list(row.issues);
+    if (issues.length === 0) continue;
     const id = text(obj(row.identity).normalizedRowId) ?? '';
     const decision = text(obj(row.userExclusionDecision).reason) ?? text(obj(row.structuralInclusionOverride).reason);
-    list(row.issues)
-      .map(obj)
-      .forEach((issue, n) => {
-        rows.push({
-          issueId: `${id}-issue-${n + 1}`,
-          severity: readableWord(text(issue.severity) ?? ''),
-          issueType: readableWord(text(issue.code) ?? ''),
-          sourceHeading: null,
-          mappedField: text(issue.field),
-          userDecision: decision,
-          resolutionStatus: readableWord(text(row.classification) ?? ''),
-          message: text(issue.message),
-          source: sourceOf(row, workbookName),
-        });
+    const status = readable(text(row.classification) ?? '');
+    // The row's issues name the same source position.
+    const source = sourceOf(row, workbookName);
+    issues.forEach((entry, n) => {
+      const issue = obj(entry);
+      rows.push({
+        issueId: `${id}-issue-${n + 1}`,
+        severity: readable(text(issue.severity) ?? ''),
+        issueType: readable(text(issue.code) ?? ''),
+        sourceHeading: null,
+        mappedField: text(issue.field),
+        userDecision: decision,
+        resolutionStatus: status,
+        message: text(issue.message),
+        source,
       });
+    });
   }
   return rows;
 }
