@@ -1,5 +1,5 @@
 import ExcelJS from 'exceljs';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { buildHandoff, isExpenseGroupAccount, runRevision, sideName, SideModels, stageSides } from './exportBuild';
 import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
 import { samplePacketText } from './packet';
@@ -63,6 +63,17 @@ describe('the hand-off of the run on show', () => {
   });
 
   it('takes a kept side model again only for the evidence it was built from, giving the bytes of a fresh build', async () => {
+    // A workbook's properties carry the second it was written: every build here writes in the same one.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2025-03-05T07:00:00Z'));
+    try {
+      await keptModelsGiveFreshBytes();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  async function keptModelsGiveFreshBytes() {
     const debits = paired('debits', 'R1');
     const credits = paired('credits', 'R2');
     const shownProject = finalisedPpeProject();
@@ -93,7 +104,7 @@ describe('the hand-off of the run on show', () => {
       expect(Buffer.from(built.workbookBytes).equals(Buffer.from(fresh.workbookBytes)), what).toBe(true);
     }
     expect(new TextDecoder().decode(fresh.packetBytes)).toContain('"details": "Exported"');
-  });
+  }
 
   it('builds a side once in a stage, whether the display or the hand-off comes first', async () => {
     const debits = paired('debits', 'R1');
