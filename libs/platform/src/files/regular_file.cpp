@@ -150,4 +150,27 @@ ledvik::Result<OpenUserFile, ReadError> open_user_file(const std::filesystem::pa
   return OpenUserFile(fd.release(), static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
 }
 
+namespace {
+
+FileIdentity identity_from(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),   static_cast<std::uint64_t>(info.st_ino),
+                      static_cast<std::int64_t>(info.st_size),   static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                      static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_ctim.tv_sec),
+                      static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> open_file_identity(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return identity_from(info);
+}
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return identity_from(info);
+}
+
 }  // namespace ledvik::platform

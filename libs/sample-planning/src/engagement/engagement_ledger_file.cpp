@@ -1,7 +1,5 @@
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -23,27 +21,7 @@ namespace ledvik::sample_planning::engagement {
 
 namespace {
 
-// What tells a file apart without reading it: a rewrite in place changes its
-// size or times, a replacement its inode.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-  bool operator==(const FileIdentity& o) const {
-    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-           changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
-
-// The identity of the regular file at `path` itself (a link is not followed).
-std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
+using platform::FileIdentity;
 
 struct Slot {
   std::optional<std::filesystem::path> path;
@@ -180,7 +158,7 @@ void remember_engagement_ledger(const std::filesystem::path& path, std::string_v
 }
 
 std::optional<EngagementLedger> find_unchanged_engagement_ledger(const std::filesystem::path& path) {
-  const std::optional<FileIdentity> now = identity_of(path);
+  const std::optional<FileIdentity> now = platform::file_identity(path);
   if (!now) return std::nullopt;
   const std::lock_guard lock(cache_mutex);
   if (!slot_holds(path) || !cache_slot.identity || !(*cache_slot.identity == *now)) return std::nullopt;
@@ -191,7 +169,7 @@ Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(const st
   if (auto refused = project::path_error(path.native(), "AUDIT_LEDGER_READ"); !refused) {
     return fail(std::move(refused).error().message);
   }
-  const std::optional<FileIdentity> before = identity_of(path);
+  const std::optional<FileIdentity> before = platform::file_identity(path);
   reads.fetch_add(1);
   auto bytes = platform::read_regular_file(path, project::stored_document_limit, platform::FollowLinks::No);
   if (!bytes) return fail(read_failure(path, bytes.error()));
@@ -199,7 +177,7 @@ Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(const st
   if (!digest) return fail(std::move(digest).error());
   // The file's identity, kept with the slot, when it held still while read.
   std::optional<FileIdentity> held = before;
-  if (held && identity_of(path) != held) held.reset();
+  if (held && platform::file_identity(path) != held) held.reset();
   if (auto cached = find_cached_engagement_ledger(path, *digest)) {
     {
       const std::lock_guard lock(cache_mutex);

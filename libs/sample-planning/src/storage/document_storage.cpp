@@ -106,25 +106,15 @@ namespace {
 // A file as it stood when it was hashed.
 struct FileStamp {
   std::string path;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t changed_s = 0;
-  std::int64_t changed_ns = 0;
-  std::int64_t modified_s = 0;
-  std::int64_t modified_ns = 0;
+  platform::FileIdentity identity;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-FileStamp stamp_of(const fs::path& path, const struct stat& info) {
-  return FileStamp{path.native(),
-                   static_cast<std::uint64_t>(info.st_dev),
-                   static_cast<std::uint64_t>(info.st_ino),
-                   static_cast<std::int64_t>(info.st_size),
-                   static_cast<std::int64_t>(info.st_ctim.tv_sec),
-                   static_cast<std::int64_t>(info.st_ctim.tv_nsec),
-                   static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                   static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+// The stamp of the regular file open at `fd` under `path`; none when it cannot be taken.
+std::optional<FileStamp> stamp_of(const fs::path& path, int fd) {
+  std::optional<platform::FileIdentity> identity = platform::open_file_identity(fd);
+  if (!identity) return std::nullopt;
+  return FileStamp{path.native(), *identity};
 }
 
 using KeptFileDigests = core::KeptWhileScoped<FileStamp, std::string>;
@@ -156,9 +146,9 @@ Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs:
   if (!S_ISREG(info.st_mode)) return read_failed("not a regular file");
   KeptFileDigests& kept = kept_file_digests();
   const bool keeping = kept.active();
-  const FileStamp before = keeping ? stamp_of(path, info) : FileStamp{};
-  if (keeping) {
-    if (std::optional<std::string> known = kept.find(before)) return std::move(*known);
+  const std::optional<FileStamp> before = keeping ? stamp_of(path, fd) : std::nullopt;
+  if (before) {
+    if (std::optional<std::string> known = kept.find(*before)) return std::move(*known);
   }
   std::uint64_t total = 0;
   // A sidecar runs to hundreds of megabytes: large reads keep the system calls
@@ -179,8 +169,7 @@ Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs:
   auto hex = reader.finalize();
   if (!hex) return read_failed(hex.error());
   // Kept only when the file stood still while it was read.
-  struct stat after {};
-  if (keeping && ::fstat(fd, &after) == 0 && stamp_of(path, after) == before) kept.keep(before, *hex);
+  if (before && stamp_of(path, fd) == before) kept.keep(*before, *hex);
   return std::move(hex).value();
 }
 

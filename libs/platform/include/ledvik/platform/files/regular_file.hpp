@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,5 +85,27 @@ class OpenUserFile {
 
 // The regular file at `path`, opened as read_user_file opens it.
 ledvik::Result<OpenUserFile, ReadError> open_user_file(const std::filesystem::path& path);
+
+// ---- A file's identity -----------------------------------------------------------
+// What tells a file apart without reading it: a rewrite in place changes its
+// size or its times, a replacement its device or inode. A digest taken of a
+// file stands for it while its identity is the same.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_s = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_s = 0;
+  std::int64_t changed_ns = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the regular file open at `fd`; none for anything else.
+[[nodiscard]] std::optional<FileIdentity> open_file_identity(int fd);
+
+// The identity of the regular file at `path` itself (a link at the path is
+// not followed); none for anything else.
+[[nodiscard]] std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 
 }  // namespace ledvik::platform
