@@ -52,6 +52,27 @@ constexpr bool every_marker_holds_core() {
 }
 static_assert(every_marker_holds_core());
 
+// No marker holds a byte a JSON text escapes, so a marker written into a text
+// stands in it as it is.
+constexpr bool no_marker_is_escaped() {
+  const auto plain = [](std::string_view marker) {
+    for (const char c : marker) {
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (std::string_view key : core::signed_source_keys) {
+    if (!plain(key)) return false;
+  }
+  for (std::string_view prefix : core::signed_schema_prefixes) {
+    if (!plain(prefix)) return false;
+  }
+  return true;
+}
+static_assert(no_marker_is_escaped());
+
 // Whether `text` holds a signed-source key or schema prefix anywhere. Each
 // holds the core, so only the places the core stands are looked at: a
 // marker found there is found wherever it stands (its first core is at a
