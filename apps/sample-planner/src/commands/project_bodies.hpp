@@ -29,17 +29,24 @@ namespace ledvik::sample_planner {
 // The changed project alone, its lists detached.
 [[nodiscard]] CommandAnswer bare_project_answer(const sample_planning::project::AuditProject& project);
 
+// What one command proves of its unchanged inputs, made once in it: the
+// digests and proofs a KeptDigestScope keeps, and each population built.
+struct CommandProofs {
+  sample_planning::project::KeptDigestScope kept;
+  sample_planning::project::KeptPopulationBuilds::Scope builds{sample_planning::project::kept_population_builds()};
+};
+
 // On one worker: the project validated (its first issue refuses, all
 // attached), the clock read once, the operation run (its one issue refuses)
 // and the changed project answered. A stopped worker is answered by `worker`.
-// The digests of the unchanged imported rows are made once for the command.
-// A command that has read the clock already passes its reading as `read_at`.
+// The digests of the unchanged imported rows and each population are made
+// once for the command. A command that has read the clock already passes its reading as `read_at`.
 template <class Operation>
 [[nodiscard]] CommandAnswer run_project_sequence(const WorkerFailure& worker,
                                                  sample_planning::project::AuditProject project,
                                                  Operation&& operation,
                                                  std::optional<records::UtcInstant> read_at = std::nullopt) {
-  const sample_planning::project::KeptDigestScope kept;
+  const CommandProofs proofs;
   auto outcome = run_worker([&]() -> CommandAnswer {
     if (auto issues = sample_planning::project::validate_project_document(project); !issues.empty()) {
       return fail(command_error_from_issues(std::move(issues)));

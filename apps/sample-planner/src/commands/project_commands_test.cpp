@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "errors/audit_error.hpp"
 #include "ledvik/core/json/writer.hpp"
@@ -11,6 +12,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
+#include "ledvik/sample_planning/project/snapshot.hpp"
 #include "ledvik/sample_planning/testing/projects.hpp"
 #include "ledvik/sample_planning/trialbalance/section_movements.hpp"
 #include "testing/planner_calls.hpp"
@@ -384,6 +386,30 @@ TEST(EvidenceCommands, ASnapshotAlwaysHasItsEighteenMembersAndIsFoundByItsExactI
             p.finalised_snapshots[0].accepted_import.import.rows->size());
 }
 
+// A snapshot's evidence as the text writer writes it: its members in table
+// order, a missing section scope or reconciliation as null.
+std::string evidence_as_the_text_writer_writes_it(const pj::FinalisedSelectionSnapshot& snapshot) {
+  json::TextWriter out(json::TextStyle::Compact);
+  out.begin_object();
+  std::apply(
+      [&](const auto&... m) {
+        (
+            [&] {
+              if ((m.key == "sectionScope" && !snapshot.section_scope) ||
+                  (m.key == "trialBalanceReconciliation" && !snapshot.trial_balance_reconciliation)) {
+                out.key(m.key);
+                out.null();
+              } else {
+                m.write(out, snapshot);
+              }
+            }(),
+            ...);
+      },
+      pj::snapshot_members());
+  out.end_object();
+  return std::move(out).finish().value();
+}
+
 TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPairId) {
   AuditProject p = pt::accepted({20, 5, {}});
   ASSERT_TRUE(pj::finalise_selection_pair(p, pt::definition(sp::SignScope::Debits),
@@ -400,6 +426,7 @@ TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPai
     EXPECT_EQ(text_at(evidence, {"snapshotId"}), snapshot.snapshot_id);
     EXPECT_EQ(text_at(evidence, {"pairId"}), "R1");
     EXPECT_EQ(text_at(evidence, {"sampleRun", "runId"}), snapshot.sample_run.run_id);
+    EXPECT_EQ(answer.json, evidence_as_the_text_writer_writes_it(snapshot));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/project_bodies.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
@@ -119,8 +120,12 @@ CommandAnswer import_movements(const PlannerCommand& command, DecodedArguments& 
 }
 
 // The snapshot's 18 members in table order; a missing section scope or
-// reconciliation is written as null rather than left out.
-void write_snapshot_evidence(json::TextWriter& out, const pj::FinalisedSelectionSnapshot& snapshot) {
+// reconciliation is written as null rather than left out. Written compact
+// into one buffer (the text writer's compact bytes, its rows written without
+// its per-character escaping).
+using EvidenceWriter = records::CompactWriter<records::TextBuffer>;
+
+void write_snapshot_evidence(EvidenceWriter& out, const pj::FinalisedSelectionSnapshot& snapshot) {
   static constexpr auto members = pj::snapshot_members();
   out.begin_object();
   std::apply(
@@ -143,7 +148,7 @@ void write_snapshot_evidence(json::TextWriter& out, const pj::FinalisedSelection
 }
 
 CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments& args) {
-  const pj::KeptDigestScope kept;
+  const CommandProofs proofs;
   const auto& project = args.get<pj::AuditProject>(0);
   const std::string& snapshot_id = args.text(1);
   auto outcome = run_worker([&]() -> CommandAnswer {
@@ -152,11 +157,11 @@ CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments&
     }
     for (const pj::FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
       if (snapshot.snapshot_id != snapshot_id) continue;
-      json::TextWriter out(json::TextStyle::Compact);
+      records::TextBuffer buffer;
+      EvidenceWriter out(buffer);
       write_snapshot_evidence(out, snapshot);
-      auto text = std::move(out).finish();
-      if (!text) return fail(audit_error(sp::project_error_code, text.error()));
-      return std::move(*text);
+      if (auto written = out.finish(); !written) return fail(audit_error(sp::project_error_code, written.error()));
+      return std::move(buffer).take();
     }
     return fail(coded_error("AUDIT_SNAPSHOT_NOT_FOUND", "That finalised run is not on this account."));
   });

@@ -33,7 +33,7 @@ CommandAnswer preview_selection(const PlannerCommand& command, DecodedArguments&
 
 // The first finalisation, or (`revision`) a further one after reopening.
 CommandAnswer finalise_selection(const PlannerCommand& command, DecodedArguments& args, bool revision) {
-  const pj::KeptDigestScope kept;  // the facts of the unchanged population proved once
+  const CommandProofs proofs;  // the facts of the unchanged population proved once
   auto outcome = run_worker([&]() -> CommandAnswer {
     LEDVIK_TRY(pj::ProjectResponse response,
                pj::finalise_or_revise_selection(args.take<pj::AuditProject>(0), args.text(1), args.text(2),
@@ -46,7 +46,7 @@ CommandAnswer finalise_selection(const PlannerCommand& command, DecodedArguments
 
 // Reopening does no blocking work of its own: it runs on the call's task.
 CommandAnswer reopen_project(DecodedArguments& args) {
-  const pj::KeptDigestScope kept;
+  const CommandProofs proofs;
   pj::AuditProject project = args.take<pj::AuditProject>(0);
   if (auto issues = pj::validate_project_document(project); !issues.empty()) {
     return fail(command_error_from_issues(std::move(issues)));
@@ -136,8 +136,9 @@ Result<void, CommandError> validated(const pj::AuditProject& project) {
 }
 
 CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args) {
-  // Each side's population proved and its preview made once in the command.
-  const pj::KeptDigestScope kept;
+  // Each side's population built and proved and its preview made once in the
+  // command.
+  const CommandProofs proofs;
   PairInputs in = take_pair_inputs(args);
   const std::string actor = args.text(5);
   auto outcome = run_worker([&]() -> CommandAnswer {
@@ -163,10 +164,10 @@ CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args
 }
 
 CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& args) {
-  // The rows digested, each side's population proved and its preview made
-  // once in the command: the review, each side's finalisation and the
-  // finalised project's validation meet the same inputs again.
-  const pj::KeptDigestScope kept;
+  // The rows digested, each side's population built and proved and its
+  // preview made once in the command: the review, each side's finalisation
+  // and the finalised project's validation meet the same inputs again.
+  const CommandProofs proofs;
   PairInputs in = take_pair_inputs(args);
   const std::string run_id = args.text(5);
   const std::string actor = args.text(6);

@@ -297,6 +297,9 @@ Result<PairedReview, ValidationIssue> preview_selection_pair(const AuditProject&
   LEDVIK_TRY_VOID(require_current_reconciliation(project, credits.account_codes, authority));
   LEDVIK_TRY(const std::string who, require_nonblank_value("paired preview actor", actor));
   PairedReview review;
+  // Each side's copy of the project gives only its population and preview:
+  // its state fingerprint, never read, is not taken after each step.
+  const PairedOperation paired;
   for (const Side side : {Side{"Debits", &debits}, Side{"Credits", &credits}}) {
     LEDVIK_TRY(std::optional<PopulationResult> built, side_builds(project, side, engines, review.skipped_sides));
     if (!built) continue;

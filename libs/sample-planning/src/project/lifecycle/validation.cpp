@@ -157,10 +157,22 @@ sampling::SelectionEngine keeping_previews(sampling::SelectionEngine engine) {
 
 }  // namespace
 
+KeptPopulationBuilds& kept_population_builds() {
+  static KeptPopulationBuilds kept(4);
+  return kept;
+}
+
 const ProjectEngines& project_engines() {
   static const ProjectEngines engines{
-      [](const ImportResult& import, const PopulationDefinition& definition) {
-        return build_population(import, definition);
+      [](const ImportResult& import,
+         const PopulationDefinition& definition) -> Result<PopulationResult, PopulationBuildError> {
+        KeptPopulationBuilds& kept = kept_population_builds();
+        if (!kept.active()) return build_population(import, definition);
+        PopulationBuildInputs inputs{definition, import};
+        if (auto found = kept.find(inputs)) return std::move(*found);
+        auto built = build_population(import, definition);
+        if (built) kept.keep(std::move(inputs), *built);
+        return built;
       },
       keeping_previews(sampling::selection_engine())};
   return engines;

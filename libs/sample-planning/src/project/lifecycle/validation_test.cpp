@@ -340,6 +340,61 @@ TEST(ProjectValidation, AKeptPreviewStandsOnlyForItsOwnInputs) {
   }
 }
 
+// In a scope, the engines' build of an import and a definition is the
+// population build_population makes of those very inputs: kept for equal
+// inputs, built afresh for any changed one; a refused build is refused again
+// and not kept, and outside every scope nothing is kept.
+TEST(ProjectValidation, AKeptPopulationStandsOnlyForItsOwnInputs) {
+  const AuditProject p = populated();
+  ASSERT_TRUE(p.accepted_import && p.population_definition);
+  const PopulationBuildInputs sound{*p.population_definition, p.accepted_import->import};
+  const struct {
+    const char* what;
+    std::function<void(PopulationBuildInputs&)> change;
+    bool same;
+  } cases[] = {
+      {"unchanged", [](PopulationBuildInputs&) {}, true},
+      {"the same rows in a new list",
+       [](PopulationBuildInputs& in) { in.import.rows = SharedRows(in.import.rows.get()); }, true},
+      {"the debit side only", [](PopulationBuildInputs& in) { in.definition.sign_scope = SignScope::Debits; }, false},
+      {"a row dropped",
+       [](PopulationBuildInputs& in) {
+         std::vector<ImportedRow> rows = in.import.rows.get();
+         rows.pop_back();
+         in.import.rows = SharedRows(std::move(rows));
+       },
+       false},
+      {"an account code no row has",
+       [](PopulationBuildInputs& in) { in.definition.account_codes = {"no-such-code"}; }, false},
+  };
+  const auto& build = project_engines().build_population;
+  const auto made = build_population(sound.import, sound.definition);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(build(sound.import, sound.definition).value(), *made);
+  EXPECT_EQ(kept_population_builds().size(), 0u) << "nothing is kept outside a scope";
+  KeptPopulationBuilds::Scope scope(kept_population_builds());
+  ASSERT_EQ(build(sound.import, sound.definition).value(), *made);
+  EXPECT_TRUE(kept_population_builds().contains(sound));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PopulationBuildInputs in = sound;
+    c.change(in);
+    const auto expected = build_population(in.import, in.definition);
+    for (int time = 0; time < 2; ++time) {
+      const auto kept = build(in.import, in.definition);
+      ASSERT_EQ(kept.has_value(), expected.has_value());
+      if (expected) {
+        EXPECT_EQ(*kept, *expected);
+      } else {
+        EXPECT_EQ(kept.error().message, expected.error().message);
+      }
+    }
+    EXPECT_EQ(kept_population_builds().contains(in), expected.has_value());
+    EXPECT_EQ(expected.has_value() && *expected == *made, c.same);
+    EXPECT_EQ(build(sound.import, sound.definition).value(), *made);
+  }
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

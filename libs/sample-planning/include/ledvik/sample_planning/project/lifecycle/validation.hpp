@@ -63,6 +63,19 @@ struct PreviewInputs {
 using KeptPreviews = core::KeptWhileScoped<PreviewInputs, run::SelectionPreview>;
 [[nodiscard]] KeptPreviews& kept_previews();
 
+// The inputs of a population build, and the populations project_engines()
+// has built while a scope lives: inside one, a build of inputs equal to those
+// of a population it has built (the definition, then the import member by
+// member, its rows compared by identity first) is that population, not built
+// again. A refused build is not kept.
+struct PopulationBuildInputs {
+  PopulationDefinition definition;
+  ImportResult import;
+  friend bool operator==(const PopulationBuildInputs&, const PopulationBuildInputs&) = default;
+};
+using KeptPopulationBuilds = core::KeptWhileScoped<PopulationBuildInputs, PopulationResult>;
+[[nodiscard]] KeptPopulationBuilds& kept_population_builds();
+
 // ---- The validation cache ----------------------------------------------------------------
 
 inline constexpr std::size_t validation_cache_capacity = 256;
