@@ -3,8 +3,10 @@
 // review for the staleness check and then the finalisation, against
 //   rebuilt  the finalisation building each side's population again;
 //   review   the finalisation taking each side's population from the review.
-//   kept     the review's way inside one command's KeptDigestScope, as the
-//            command runs it: each fact of an unchanged input proved once.
+//   kept     the review's way inside one command's KeptDigestScope and
+//            scope of kept population builds, as the command runs it: each
+//            fact of an unchanged input proved once, each population built
+//            once.
 // Each step runs in a child forked after the project is made; its figures are
 // the wall time and the resident peak above where the step started. All end
 // in the same project (its fingerprint is printed). A way named after the
@@ -40,7 +42,11 @@ int main(int argc, char** argv) {
   const auto run = [&](bool from_review, bool kept) {
     return [&, from_review, kept]() -> std::string {
       std::optional<pj::KeptDigestScope> scope;
-      if (kept) scope.emplace();
+      std::optional<pj::KeptPopulationBuilds::Scope> builds;
+      if (kept) {
+        scope.emplace();
+        builds.emplace(pj::kept_population_builds());
+      }
       pj::AuditProject working = project;
       auto review = pj::preview_selection_pair(working, debits, credits, risk, plan, "Ana", lf::minute(5));
       if (!review) return "review: " + review.error().message;
