@@ -1,9 +1,11 @@
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
 
+#include <atomic>
 #include <limits>
 #include <utility>
 
 #include "engagement/framed_digest.hpp"
+#include "ledvik/sample_planning/engagement/proved_engagements.hpp"
 
 namespace ledvik::sample_planning::engagement {
 
@@ -18,9 +20,14 @@ ValidationIssue fingerprint_failed(std::string_view text) {
   return field_error("ENGAGEMENT_FINGERPRINT_FAILED", text, "fingerprint");
 }
 
+std::atomic<std::uint64_t> fingerprints_computed{0};
+
 }  // namespace
 
+std::uint64_t engagement_fingerprints_computed() { return fingerprints_computed.load(); }
+
 Result<std::string, ValidationIssue> compute_engagement_fingerprint(const Engagement& engagement) {
+  fingerprints_computed.fetch_add(1);
   auto hex = framing::unsealed_digest(engagement_fingerprint_version, engagement.engagement_id, engagement);
   if (!hex) return fail(fingerprint_failed(hex.error()));
   return std::move(hex).value();
@@ -49,11 +56,16 @@ Result<Engagement> read_engagement_from_text(std::string_view text) {
 Result<void, ValidationIssue> seal_engagement_fingerprint(Engagement& engagement) {
   LEDVIK_TRY(std::string fingerprint, compute_engagement_fingerprint(engagement));
   engagement.fingerprint = std::move(fingerprint);
+  remember_sealed_engagement(engagement);
   return ok();
 }
 
-Result<void, ValidationIssue> verify_engagement_fingerprint(const Engagement& engagement,
-                                                          const ProjectValidator& validate) {
+namespace {
+
+// `sealed`: the engagement is equal to one this process sealed, so its
+// fingerprint is the one computed then for the same text.
+Result<void, ValidationIssue> verify_engagement(const Engagement& engagement, const ProjectValidator& validate,
+                                                bool sealed) {
   if (engagement.schema_version != engagement_schema_version) {
     return fail(field_error("ENGAGEMENT_SCHEMA_UNSUPPORTED",
                             "Engagement schema version " + std::to_string(engagement.schema_version) +
@@ -66,11 +78,13 @@ Result<void, ValidationIssue> verify_engagement_fingerprint(const Engagement& en
                                 "' is unsupported; expected '" + std::string(engagement_fingerprint_version) + "'.",
                             "fingerprintVersion"));
   }
-  LEDVIK_TRY(std::string fingerprint, compute_engagement_fingerprint(engagement));
-  if (fingerprint != engagement.fingerprint) {
-    return fail(field_error("ENGAGEMENT_FINGERPRINT_MISMATCH",
-                            "This engagement no longer matches its fingerprint; it has been changed outside Ledvik.",
-                            "fingerprint"));
+  if (!sealed) {
+    LEDVIK_TRY(std::string fingerprint, compute_engagement_fingerprint(engagement));
+    if (fingerprint != engagement.fingerprint) {
+      return fail(field_error("ENGAGEMENT_FINGERPRINT_MISMATCH",
+                              "This engagement no longer matches its fingerprint; it has been changed outside Ledvik.",
+                              "fingerprint"));
+    }
   }
   for (const EngagementAccount& account : engagement.accounts) {
     if (!account.project) continue;
@@ -82,6 +96,17 @@ Result<void, ValidationIssue> verify_engagement_fingerprint(const Engagement& en
                             "accounts.project"));
   }
   return ok();
+}
+
+}  // namespace
+
+Result<void, ValidationIssue> verify_engagement_fingerprint(const Engagement& engagement,
+                                                          const ProjectValidator& validate) {
+  return verify_engagement(engagement, validate, false);
+}
+
+Result<void, ValidationIssue> verify_sealed_engagement(const Engagement& engagement, const ProjectValidator& validate) {
+  return verify_engagement(engagement, validate, true);
 }
 
 Result<void, ValidationIssue> increment_engagement_revision(Engagement& engagement) {

@@ -10,6 +10,7 @@
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/engagement/proved_engagements.hpp"
+#include "ledvik/sample_planning/project/kept_file_digests.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
@@ -279,13 +280,15 @@ Result<StoredBytes> read_stored_bytes(const std::filesystem::path& path) {
     return fail(std::move(refused).error().message);
   }
   const std::string name = project::file_label_or_default(text_path);
+  const std::optional<platform::FileIdentity> before =
+      project::keeping_file_digests() ? platform::file_identity(path) : std::nullopt;
   auto read = platform::read_regular_file(path, project::stored_document_limit, platform::FollowLinks::No);
   if (!read) {
     if (read.error().kind == platform::ReadFailure::NotRegular) return fail("'" + name + "' is not a regular file.");
     return fail("Cannot read '" + name + "': " + read.error().message);
   }
   StoredBytes stored{std::move(read).value(), std::string()};
-  LEDVIK_TRY(stored.digest, core::source_sha256_hex(stored.bytes));
+  LEDVIK_TRY(stored.digest, project::file_bytes_digest(path, before, stored.bytes));
   return stored;
 }
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engagement/engagement_fixture.hpp"
 #include "ledvik/sample_planning/engagement/proved_engagements.hpp"
@@ -225,6 +227,48 @@ TEST_F(Loading, AVerifiedEngagementIsNotVerifiedAgainOnlyWhereItDecodesTheSame) 
   EXPECT_EQ(proved_engagement_count(), 0u);
   ASSERT_TRUE(load_fresh(path, counting));
   EXPECT_EQ(validations, 2);
+}
+
+// An engagement this process sealed, sent back as it was (its very lists), is
+// verified without its fingerprint computed again, inside a proving scope
+// only; a copy with a list built anew, a member changed since the seal, or a
+// fingerprint of its own is verified in full (and a changed one refused).
+TEST_F(Loading, ASealedEngagementSentBackAsItWasIsNotFingerprintedAgain) {
+  Engagement sealed = engagement;
+  sealed.details.preparer = "Ben";
+  ASSERT_TRUE(seal_engagement_fingerprint(sealed));
+  const std::string mismatch = "ENGAGEMENT_FINGERPRINT_MISMATCH";
+  struct Case {
+    std::string what;
+    std::function<void(Engagement&)> change;
+    bool computed;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"the very engagement sealed", [](Engagement&) {}, false, ""},
+      {"its rows an equal list built anew",
+       [](Engagement& e) {
+         AcceptedImport& accepted = *e.accounts.front().project->accepted_import;
+         accepted.import.rows = SharedRows(std::vector<ImportedRow>(accepted.import.rows.get()));
+       },
+       true, ""},
+      {"a member changed since the seal", [](Engagement& e) { e.details.preparer = "Ana"; }, true, mismatch},
+      {"a fingerprint of its own", [](Engagement& e) { e.fingerprint = std::string(64, 'a'); }, true, mismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engagement sent = sealed;
+    c.change(sent);
+    const ProvedEngagementScope proving;
+    const std::uint64_t before = engagement_fingerprints_computed();
+    auto verified = verify_engagement_proving(sent, sound);
+    EXPECT_EQ(engagement_fingerprints_computed(), before + (c.computed ? 1 : 0));
+    EXPECT_EQ(verified ? std::string() : verified.error().code, c.refusal);
+  }
+  Engagement outside = sealed;
+  const std::uint64_t before = engagement_fingerprints_computed();
+  EXPECT_TRUE(verify_engagement_proving(outside, sound));
+  EXPECT_EQ(engagement_fingerprints_computed(), before + 1);
 }
 
 TEST_F(Loading, AMarkerWrittenWithEscapesIsRefusedAsThePlainMarkerIs) {

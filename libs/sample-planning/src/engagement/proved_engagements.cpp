@@ -1,8 +1,10 @@
 #include "ledvik/sample_planning/engagement/proved_engagements.hpp"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -57,7 +59,80 @@ std::optional<ProvedEngagement> proved_form(const Engagement& engagement, const 
   return form;
 }
 
+// A sealed engagement as it is compared, while something else holds its lists.
+struct Sealed {
+  std::mutex lock;
+  std::vector<ProvedEngagement> newest;  // oldest first
+};
+
+Sealed& sealed_engagements() {
+  static Sealed sealed;
+  return sealed;
+}
+
+constexpr std::size_t sealed_capacity = 2;
+
+// Whether only the sealed memory holds one of the form's lists now.
+bool holds_alone(const ProvedEngagement& form) {
+  for (const EvidenceList& list : form.lists) {
+    const bool alone = std::visit([](const auto& l) { return l.handle() != nullptr && l.holders() <= 1; }, list);
+    if (alone) return true;
+  }
+  return false;
+}
+
+// Drops the sealed forms whose lists no one else holds into `dropped` (freed
+// by the caller outside the lock). Called under the lock.
+void drop_unheld(Sealed& sealed, std::vector<ProvedEngagement>& dropped) {
+  std::vector<ProvedEngagement> kept;
+  for (ProvedEngagement& form : sealed.newest) (holds_alone(form) ? dropped : kept).push_back(std::move(form));
+  sealed.newest = std::move(kept);
+}
+
+// Every list the same instance, and the rest equal as compared above.
+bool same_as_sealed(const ProvedEngagement& form, const ProvedEngagement& sealed) {
+  if (form.lists.size() != sealed.lists.size()) return false;
+  for (std::size_t i = 0; i < form.lists.size(); ++i) {
+    const bool same = std::visit(
+        [&](const auto& list) {
+          using List = std::decay_t<decltype(list)>;
+          const List* other = std::get_if<List>(&sealed.lists[i]);
+          return other != nullptr && list.shares_with(*other);
+        },
+        form.lists[i]);
+    if (!same) return false;
+  }
+  return form.rest_text == sealed.rest_text && form.rest == sealed.rest;
+}
+
+bool sealed_before(const ProvedEngagement& form) {
+  std::vector<ProvedEngagement> dropped;
+  bool found = false;
+  {
+    Sealed& sealed = sealed_engagements();
+    const std::lock_guard guard(sealed.lock);
+    drop_unheld(sealed, dropped);
+    for (const ProvedEngagement& known : sealed.newest) found = found || same_as_sealed(form, known);
+  }
+  return found;
+}
+
 }  // namespace
+
+void remember_sealed_engagement(const Engagement& engagement) {
+  std::optional<ProvedEngagement> form = proved_form(engagement, ProjectValidator());
+  std::vector<ProvedEngagement> dropped;
+  Sealed& sealed = sealed_engagements();
+  const std::lock_guard guard(sealed.lock);
+  drop_unheld(sealed, dropped);
+  if (!form) return;
+  form->validate = nullptr;
+  if (sealed.newest.size() >= sealed_capacity) {
+    dropped.push_back(std::move(sealed.newest.front()));
+    sealed.newest.erase(sealed.newest.begin());
+  }
+  sealed.newest.push_back(std::move(*form));
+}
 
 struct ProvedEngagementScope::Held {
   ProvedEngagements::Scope scope{proved_engagements()};
@@ -83,7 +158,11 @@ Result<void, ValidationIssue> verify_engagement_proving(Engagement& engagement, 
     }
     return ok();
   }
-  LEDVIK_TRY_VOID(verify_engagement_fingerprint(engagement, validate));
+  if (sealed_before(*form)) {
+    LEDVIK_TRY_VOID(verify_sealed_engagement(engagement, validate));
+  } else {
+    LEDVIK_TRY_VOID(verify_engagement_fingerprint(engagement, validate));
+  }
   std::vector<EvidenceList> lists = form->lists;
   kept.keep(std::move(*form), std::move(lists));
   return ok();

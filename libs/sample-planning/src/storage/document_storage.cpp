@@ -18,7 +18,6 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
-#include "ledvik/core/threads/kept_while_scoped.hpp"
 #include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -101,38 +100,6 @@ Result<platform::FileLock, ErrorRecord> take_document_lock(const DocumentKind& k
   return std::move(lock).value();
 }
 
-namespace {
-
-// A file as it stood when it was hashed.
-struct FileStamp {
-  std::string path;
-  platform::FileIdentity identity;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-// The stamp of the regular file open at `fd` under `path`; none when it cannot be taken.
-std::optional<FileStamp> stamp_of(const fs::path& path, int fd) {
-  std::optional<platform::FileIdentity> identity = platform::open_file_identity(fd);
-  if (!identity) return std::nullopt;
-  return FileStamp{path.native(), *identity};
-}
-
-using KeptFileDigests = core::KeptWhileScoped<FileStamp, std::string>;
-
-KeptFileDigests& kept_file_digests() {
-  static KeptFileDigests kept(8);
-  return kept;
-}
-
-}  // namespace
-
-struct KeptFileDigestScope::Held {
-  KeptFileDigests::Scope scope{kept_file_digests()};
-};
-
-KeptFileDigestScope::KeptFileDigestScope() : held_(std::make_unique<Held>()) {}
-KeptFileDigestScope::~KeptFileDigestScope() = default;
-
 Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs::path& path) {
   const auto read_failed = [&](std::string message) { return fail(failure(kind, "_READ_FAILED", message)); };
   int fd = -1;
@@ -144,11 +111,10 @@ Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs:
   struct stat info {};
   if (::fstat(fd, &info) != 0) return read_failed(system_text(errno));
   if (!S_ISREG(info.st_mode)) return read_failed("not a regular file");
-  KeptFileDigests& kept = kept_file_digests();
-  const bool keeping = kept.active();
-  const std::optional<FileStamp> before = keeping ? stamp_of(path, fd) : std::nullopt;
+  const std::optional<platform::FileIdentity> before =
+      project::keeping_file_digests() ? platform::open_file_identity(fd) : std::nullopt;
   if (before) {
-    if (std::optional<std::string> known = kept.find(*before)) return std::move(*known);
+    if (std::optional<std::string> known = project::kept_file_digest(path, *before)) return std::move(*known);
   }
   std::uint64_t total = 0;
   // A sidecar runs to hundreds of megabytes: large reads keep the system calls
@@ -169,7 +135,7 @@ Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs:
   auto hex = reader.finalize();
   if (!hex) return read_failed(hex.error());
   // Kept only when the file stood still while it was read.
-  if (before && stamp_of(path, fd) == before) kept.keep(*before, *hex);
+  if (before && platform::open_file_identity(fd) == before) project::keep_file_digest(path, *before, *hex);
   return std::move(hex).value();
 }
 
@@ -343,6 +309,14 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
   std::string digest;
   if (prepared_digest && *prepared_digest) {
     digest = std::move(*prepared_digest).value();
+    // The file as it stands now holds the bytes just written: a read of it
+    // later in this save (the read-back) takes their digest while it is
+    // still that file.
+    if (project::keeping_file_digests()) {
+      if (std::optional<platform::FileIdentity> written = platform::file_identity(path)) {
+        project::keep_file_digest(path, *written, digest);
+      }
+    }
   } else {
     LEDVIK_TRY(digest, file_digest(kind, path));
   }

@@ -173,6 +173,41 @@ TEST(EngagementStorage, TheStoredBytesAreThoseOfTheWholeValue) {
   }
 }
 
+// While a save keeps file digests, the file it wrote is not hashed again when
+// it is read back, nor a file already hashed when it is loaded again; a file
+// replaced since is hashed again, and outside a scope every load hashes.
+TEST(EngagementStorage, AFileWrittenOrHashedInAScopeIsHashedAgainOnlyOnceItChanges) {
+  EngagementFolder f;
+  const auto loaded_digest = [&]() -> std::string {
+    auto loaded = engagement::load_engagement_document(f.path, sound);
+    EXPECT_TRUE(loaded) << loaded.error();
+    return loaded ? loaded->digest : std::string();
+  };
+  engagement::Engagement changed = f.engagement;
+  changed.details.preparer = "Ben";
+  ASSERT_TRUE(engagement::seal_engagement_fingerprint(changed));
+  const std::string changed_text = stored_text(changed);
+  {
+    const KeptFileDigestScope kept;
+    ASSERT_TRUE(f.save(f.engagement));
+    const std::uint64_t after_save = project::file_bytes_hashed();
+    const std::string written = *core::source_sha256_hex(read_text(f.path));
+    EXPECT_EQ(loaded_digest(), written);
+    EXPECT_EQ(loaded_digest(), written);
+    EXPECT_EQ(project::file_bytes_hashed(), after_save);
+
+    write_text(f.folder / "replacement.json", changed_text);
+    fs::rename(f.folder / "replacement.json", f.path);
+    EXPECT_EQ(loaded_digest(), *core::source_sha256_hex(changed_text));
+    EXPECT_EQ(loaded_digest(), *core::source_sha256_hex(changed_text));
+    EXPECT_EQ(project::file_bytes_hashed(), after_save + 1);
+  }
+  const std::uint64_t outside = project::file_bytes_hashed();
+  EXPECT_EQ(loaded_digest(), *core::source_sha256_hex(changed_text));
+  EXPECT_EQ(loaded_digest(), *core::source_sha256_hex(changed_text));
+  EXPECT_EQ(project::file_bytes_hashed(), outside + 2);
+}
+
 TEST(EngagementStorage, TheWriterRefusesAnEngagementThatFailsItsCheck) {
   EngagementFolder f;
   engagement::Engagement broken = f.engagement;

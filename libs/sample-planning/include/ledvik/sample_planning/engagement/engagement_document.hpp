@@ -104,6 +104,8 @@ using ProjectValidator = std::function<std::vector<ValidationIssue>(const projec
 [[nodiscard]] json::Value engagement_to_value(const Engagement& engagement);
 
 // Sets `fingerprint` to the computed one; a failure leaves the record as it was.
+// The sealed engagement is remembered (proved_engagements), so a later
+// command's verification of the very same engagement need not compute it again.
 [[nodiscard]] Result<void, ValidationIssue> seal_engagement_fingerprint(Engagement& engagement);
 
 // The first failure only: schema version 4 (ENGAGEMENT_SCHEMA_UNSUPPORTED),
@@ -114,6 +116,15 @@ using ProjectValidator = std::function<std::vector<ValidationIssue>(const projec
 // for '<accountName>' is not valid: <message>", field "accounts.project".
 [[nodiscard]] Result<void, ValidationIssue> verify_engagement_fingerprint(const Engagement& engagement,
                                                                         const ProjectValidator& validate);
+
+// verify_engagement_fingerprint's checks without the recomputation, for an
+// engagement known to be equal to one this process sealed (so to hold the
+// fingerprint that sealing computed for the same text): the same answer.
+[[nodiscard]] Result<void, ValidationIssue> verify_sealed_engagement(const Engagement& engagement,
+                                                                   const ProjectValidator& validate);
+
+// The number of engagement fingerprints computed in this process (for tests).
+[[nodiscard]] std::uint64_t engagement_fingerprints_computed();
 
 // Raises the revision by one; ENGAGEMENT_REVISION_OVERFLOW (field "revision")
 // at the largest unsigned 32-bit value, leaving it as it was.

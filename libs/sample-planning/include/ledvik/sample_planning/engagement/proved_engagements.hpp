@@ -42,9 +42,19 @@ class ProvedEngagementScope {
 };
 
 // verify_engagement_fingerprint's answer, kept and found again as above; an
-// engagement found equal to a kept one takes its lists.
+// engagement found equal to a kept one takes its lists. Inside a scope, an
+// engagement equal to one this process sealed last (below) with every list
+// the very list it sealed (the same instance, as the evidence cache hands
+// back) has its fingerprint taken as that sealing's: its other checks run.
 [[nodiscard]] Result<void, ValidationIssue> verify_engagement_proving(Engagement& engagement,
                                                                     const ProjectValidator& validate);
+
+// Remembers `engagement` as sealed, for a later command's verification above
+// (the page sends back the engagement its last answer gave it). The newest
+// two are remembered, each with its lists only while something else (the
+// evidence cache, the page's engagement) holds every one of them: one whose
+// lists no one else holds is dropped when the next is remembered or looked for.
+void remember_sealed_engagement(const Engagement& engagement);
 
 // The number of engagements kept now (for tests).
 [[nodiscard]] std::size_t proved_engagement_count();

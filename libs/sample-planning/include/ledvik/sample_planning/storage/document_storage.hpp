@@ -57,6 +57,7 @@
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/locking/poisonable_lock.hpp"
+#include "ledvik/sample_planning/project/kept_file_digests.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -110,20 +111,9 @@ using StorageHold = locking::PoisonableLock<OpenDocumentRegistry>::Held;
 [[nodiscard]] Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind,
                                                            const std::filesystem::path& path);
 
-// Keeps file_digest's digests while it lives (one save: its conflict checks
-// before and after the document is prepared meet the same file); scopes nest
-// and overlap across threads, and the last to end drops every digest.
-class KeptFileDigestScope {
- public:
-  KeptFileDigestScope();
-  ~KeptFileDigestScope();
-  KeptFileDigestScope(const KeptFileDigestScope&) = delete;
-  KeptFileDigestScope& operator=(const KeptFileDigestScope&) = delete;
-
- private:
-  struct Held;
-  std::unique_ptr<Held> held_;
-};
+// Keeps file_digest's digests, and those of the files the saves here write,
+// while it lives (project/kept_file_digests).
+using project::KeptFileDigestScope;
 // The same, or nothing for a missing path, a link, a folder, anything but a
 // regular file, or a file that cannot be read.
 [[nodiscard]] std::optional<std::string> digest_if_regular_file(const std::filesystem::path& path);
