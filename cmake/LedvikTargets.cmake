@@ -129,12 +129,6 @@ function(ledvik_add_tests target)
   endif()
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
   ledvik_warnings(${target})
-  # The code under test is the libraries', optimised as released; the tests'
-  # own code is checked, not timed, and compiles in three quarters of the time
-  # optimised less (the later flag wins).
-  if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_compile_options(${target} PRIVATE -O1)
-  endif()
   # Test code may compare signed and unsigned literals freely.
   target_compile_options(${target} PRIVATE -Wno-sign-conversion -Wno-conversion)
   target_compile_definitions(${target} PRIVATE LEDVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
