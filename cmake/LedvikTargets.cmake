@@ -4,14 +4,58 @@
 #   Builds every .cpp under <folder>/src into a static library, except files
 #   ending in _test.cpp, _fuzz.cpp or _bench.cpp. Headers live under
 #   <folder>/include. Tests (*_test.cpp) become one GoogleTest executable
-#   "<target>_tests"; benchmarks (*_bench.cpp) one executable each;
+#   "<target>_tests"; benchmarks (*_bench.cpp) one executable each, built
+#   with the target `benches`, not by default;
 #   fuzz targets (*_fuzz.cpp) one libFuzzer program for the library when
 #   LEDVIK_FUZZ is on, started under each target's name (see ledvik_add_fuzzers).
 #   MODULES limits the library to those folders under <folder>/src;
 #   EXCLUDE_MODULES leaves those folders out (they belong to another target).
+#   PRECOMPILE names the headers most of the library's sources spend their
+#   compile on: in the fuzz build they are compiled once for the library and
+#   once for its fuzz program (see ledvik_precompile).
 
 # Test sources per compiler run; 1 compiles each on its own.
 set(LEDVIK_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together as one unit (1: each alone)")
+
+# Unoptimised instrumented compiles (the fuzz build) spend about half their
+# time in the headers: the record toolkit's schemas are instantiated as they
+# are read. Precompiled once a target, a heavy source compiles in about 60% of
+# the time. The optimised build gains little from it (its time goes to code
+# generation, and each precompiled header is hundreds of megabytes there), so
+# only the fuzz build precompiles.
+# Every library's sources read the core's results, JSON values and records.
+# (Headers a source does not name widen what its unqualified calls can find:
+# the shared set stays with what nearly every source includes already.)
+set(LEDVIK_SHARED_HEADERS
+  ledvik/core/result.hpp ledvik/core/json/value.hpp ledvik/core/records/record.hpp)
+
+# Sources with a precompiled header use it; a target of a few sources
+# compiles faster without the extra step.
+function(ledvik_precompile target)
+  cmake_parse_arguments(P "" "" "HEADERS;SOURCES" ${ARGN})
+  list(LENGTH P_SOURCES count)
+  if(count LESS 4)
+    return()
+  endif()
+  set(headers "")
+  foreach(h IN LISTS LEDVIK_SHARED_HEADERS P_HEADERS)
+    if(NOT h MATCHES "^<")
+      set(h "<${h}>")
+    endif()
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without its build time stamped in, a precompiled header leaves the
+    # compiler cache able to reuse what was compiled with it.
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+  endif()
+endfunction()
+
+# Every benchmark, for `cmake --build build --target benches`.
+if(NOT TARGET benches)
+  add_custom_target(benches)
+endif()
 
 function(ledvik_warnings target)
   target_compile_options(${target} PRIVATE
@@ -101,7 +145,7 @@ endfunction()
 #   it compiles, so its source is written as for a program of its own. A
 #   phony target of the same name builds the program and its link.
 function(ledvik_add_fuzzers library)
-  cmake_parse_arguments(F "" "DIR" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(F "" "DIR" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
   if(NOT F_SOURCES)
     return()
   endif()
@@ -171,6 +215,7 @@ extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t si
   target_include_directories(${program} PRIVATE ${F_DIR}/src)
   target_compile_options(${program} PRIVATE -fsanitize=fuzzer)
   target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+  ledvik_precompile(${program} SOURCES ${F_SOURCES} HEADERS ${F_PRECOMPILE})
   foreach(fname IN LISTS names)
     add_custom_command(TARGET ${program} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E create_symlink ${program} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${fname})
@@ -179,7 +224,7 @@ extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t si
 endfunction()
 
 function(ledvik_library)
-  cmake_parse_arguments(L "" "NAME;DIR" "DEPS;PUBLIC_DEPS;TEST_DEPS;MODULES;EXCLUDE_MODULES" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;DIR" "DEPS;PUBLIC_DEPS;TEST_DEPS;MODULES;EXCLUDE_MODULES;PRECOMPILE" ${ARGN})
   ledvik_collect_sources(${L_DIR} "${L_MODULES}" "${L_EXCLUDE_MODULES}" lib tests fuzz bench)
   if(NOT lib)
     # A library whose modules are still to come links as an empty archive.
@@ -197,7 +242,10 @@ function(ledvik_library)
   endif()
   foreach(b IN LISTS bench)
     get_filename_component(bname ${b} NAME_WE)
-    add_executable(${bname} ${b})
+    # Benchmarks are run by hand, not by the tests: `--target benches` (or a
+    # benchmark's own name) builds them.
+    add_executable(${bname} EXCLUDE_FROM_ALL ${b})
+    add_dependencies(benches ${bname})
     target_link_libraries(${bname} PRIVATE ${L_NAME} ${L_DEPS} ${L_TEST_DEPS})
     target_include_directories(${bname} PRIVATE ${L_DIR}/src)
   endforeach()
@@ -205,11 +253,16 @@ function(ledvik_library)
     # The library is what the fuzz targets explore: give it their coverage
     # counters, or the fuzzer sees only the few lines of the target itself.
     target_compile_options(${L_NAME} PRIVATE -fsanitize=fuzzer-no-link)
-    ledvik_add_fuzzers(${L_NAME} DIR ${L_DIR} SOURCES ${fuzz} DEPS ${L_NAME} ${L_DEPS})
+    # The core's own sources define what the shared headers declare (and
+    # their names would shadow its own), so it compiles without them.
+    if(NOT L_NAME STREQUAL ledvik_core)
+      ledvik_precompile(${L_NAME} SOURCES ${lib} HEADERS ${L_PRECOMPILE})
+    endif()
+    ledvik_add_fuzzers(${L_NAME} DIR ${L_DIR} SOURCES ${fuzz} DEPS ${L_NAME} ${L_DEPS} PRECOMPILE ${L_PRECOMPILE})
   endif()
 endfunction()
 
-# ledvik_program(NAME <id> NAMESPACE <c++ namespace> [DEPS ...] [TEST_DEPS ...])
+# ledvik_program(NAME <id> NAMESPACE <c++ namespace> [DEPS ...] [TEST_DEPS ...] [PRECOMPILE ...])
 #   One program of the suite, called from apps/<folder>/CMakeLists.txt:
 #   src/ (start-up, command table, thin command bodies) becomes the library
 #   <id>_app that tests call, on the program kit; ui/ (when it has a
@@ -217,13 +270,15 @@ endfunction()
 #   main.cpp becomes the executable ledvik_<id>. The src/ folder is never
 #   published as an include root: only the program's own targets see it.
 function(ledvik_program)
-  cmake_parse_arguments(P "" "NAME;NAMESPACE" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(P "" "NAME;NAMESPACE" "DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(RELATIVE_PATH workspace ${CMAKE_SOURCE_DIR} ${dir})
   get_filename_component(folder ${dir} NAME)
   ledvik_library(NAME ${P_NAME}_app DIR ${dir}
     PUBLIC_DEPS ledvik_program_kit ledvik_papers ledvik_platform ledvik_core ${P_DEPS}
-    TEST_DEPS ${P_TEST_DEPS})
+    TEST_DEPS ${P_TEST_DEPS}
+    PRECOMPILE ledvik/program_kit/command_table.hpp ledvik/program_kit/arguments.hpp
+               ledvik/platform/shell/command_bridge.hpp ${P_PRECOMPILE})
   if(EXISTS ${dir}/ui/package.json)
     ledvik_embed_ui(TARGET ${P_NAME}_app
       WORKSPACE ${workspace}/ui
