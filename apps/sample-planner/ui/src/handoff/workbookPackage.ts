@@ -6,6 +6,10 @@
 // them, and the small ones at the end while the workers finish.
 //
 //   const bytes = await workbookPackageBytes(workbook);
+//   // or, to do other work while the workers deflate:
+//   const finish = await writeWorkbookParts(workbook);
+//   const other = somethingElse();
+//   const bytes = await finish();
 //
 // Where the library's writing steps are not there to drive (another version
 // of it), or a part is one this zip layout does not cover, the library's own
@@ -116,8 +120,21 @@ class Entries implements Collector {
 
 /** The workbook's xlsx bytes, the same as `workbook.xlsx.writeBuffer()` gives. */
 export async function workbookPackageBytes(workbook: ExcelJS.Workbook, workers: DeflateWorkers | null = sharedWorkers()): Promise<Uint8Array> {
+  return (await writeWorkbookParts(workbook, workers))();
+}
+
+/**
+ * The package in two steps: this writes every part, handing the large ones
+ * to the workers, and gives the step that deflates the small ones and lays
+ * the package out once the workers are done. Other work done between the
+ * two runs while the workers deflate.
+ */
+export async function writeWorkbookParts(
+  workbook: ExcelJS.Workbook,
+  workers: DeflateWorkers | null = sharedWorkers(),
+): Promise<() => Promise<Uint8Array>> {
   const writer = workbook.xlsx as unknown as LibraryWriter;
-  if (steps.some((step) => typeof writer[step] !== 'function')) return libraryBytes(workbook);
+  if (steps.some((step) => typeof writer[step] !== 'function')) return () => libraryBytes(workbook);
   const model = workbook.model;
   const entries = new Entries(workers);
   try {
@@ -136,12 +153,13 @@ export async function workbookPackageBytes(workbook: ExcelJS.Workbook, workers: 
     await writer.addWorkbook(entries, model);
   } catch (failure) {
     if (!(failure instanceof NotCovered)) throw failure;
-    return libraryBytes(workbook);
+    return () => libraryBytes(workbook);
   }
-  // The small parts here, while the workers deflate the large ones.
-  const made = entries.list.map((e) => (typeof e.content === 'function' ? e.content() : e.content));
-  const parts = await Promise.all(made);
-  return zipBytes(entries.list, parts);
+  return async () => {
+    // The small parts here, while the workers deflate the large ones.
+    const made = entries.list.map((e) => (typeof e.content === 'function' ? e.content() : e.content));
+    return zipBytes(entries.list, await Promise.all(made));
+  };
 }
 
 async function libraryBytes(workbook: ExcelJS.Workbook): Promise<Uint8Array> {
