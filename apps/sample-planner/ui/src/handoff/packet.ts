@@ -165,6 +165,22 @@ function wholeText(value: unknown, pad: string): string | undefined {
 }
 
 /**
+ * A run of an array's elements as they stand in the whole when the array is
+ * at the indentation `pad`: the run wrapped in as many arrays as `pad` is
+ * deep, so that JSON.stringify indents its elements as the whole does, less
+ * the wrapping brackets. (No pass over the text to indent it.)
+ */
+function runText(run: unknown[], pad: string): string {
+  const depth = pad.length / 2;
+  let wrapped: unknown[] = run;
+  for (let k = 0; k < depth; k++) wrapped = [wrapped];
+  const text = JSON.stringify(wrapped, null, 2);
+  const open = Array.from({ length: depth + 1 }, (_, k) => `${'  '.repeat(k)}[`).join('\n');
+  const close = `\n${Array.from({ length: depth + 1 }, (_, k) => `${'  '.repeat(depth - k)}]`).join('\n')}`;
+  return text.slice(open.length, text.length - close.length);
+}
+
+/**
  * What `JSON.stringify(value, null, 2)` writes for `value` standing at the
  * indentation `pad`, large arrays and objects entry by entry. Returns false
  * where JSON.stringify writes nothing (undefined, a function).
@@ -197,8 +213,7 @@ function writeIndented(value: unknown, pad: string, out: Utf8Pieces): boolean {
         if (!writeIndented(value[i], inner, out)) out.add('null');
         i++;
       } else {
-        const run = wholeText(value.slice(i, end), pad)!;
-        out.add(run.slice(1, run.length - close.length));
+        out.add(runText(value.slice(i, end), pad));
         i = end;
       }
     }
