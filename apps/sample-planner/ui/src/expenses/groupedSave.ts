@@ -5,7 +5,8 @@
 import type { JsonObject } from '../records';
 import { buildGroupedPacket, buildSamplePacket, samplePacketBytes, type ExpenseGroupPacket, type PacketSide } from '../handoff/packet';
 import { buildSideModel } from '../handoff/sideRows';
-import { buildPairedWorkbook, workbookBytes, type PairedSide } from '../handoff/workbook';
+import { buildPairedWorkbook, type PairedSide } from '../handoff/workbook';
+import { writeWorkbookParts } from '../handoff/workbookPackage';
 import { runOnShow } from '../workflow/finalisedRun';
 import { accountProject, finaliseEveryGroupMessage, groupAccountId, type GroupState } from './expenseGroups';
 
@@ -90,5 +91,8 @@ export async function groupedSample(
 /** The packet and workbook bytes of the complete selection. */
 export async function groupedSampleBytes(sample: GroupedSample): Promise<{ packet: Uint8Array; workbook: Uint8Array }> {
   const workbook = buildPairedWorkbook({ pairId: groupedPairLabel, sides: sample.sides, skipped: [], groupedExpenses: true });
-  return { packet: samplePacketBytes(sample.packet), workbook: await workbookBytes(workbook) };
+  // The packet's bytes are made while the workers deflate the workbook's large parts.
+  const finishWorkbook = await writeWorkbookParts(workbook);
+  const packet = samplePacketBytes(sample.packet);
+  return { packet, workbook: await finishWorkbook() };
 }

@@ -6,7 +6,8 @@ import { JsonComparer } from './sameJson';
 import { buildSamplePacket, packetAccountCodes, samplePacketBytes, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
 import { buildSideModel, restampedSideModel } from './sideRows';
-import { buildPairedWorkbook, buildSelectionWorkbook, workbookBytes } from './workbook';
+import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
+import { writeWorkbookParts } from './workbookPackage';
 
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
 const texts = (v: unknown): string[] | null => (Array.isArray(v) ? v.map(String) : null);
@@ -104,7 +105,10 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
     pairId === null && sides.length === 1
       ? buildSelectionWorkbook(sides[0].workbook)
       : buildPairedWorkbook({ pairId: pairId ?? '', sides: sides.map((s) => ({ side: s.side, model: s.workbook })), skipped: [...(input.skippedSides ?? [])] }, json);
-  return { packet, packetBytes: samplePacketBytes(packet), workbookBytes: await workbookBytes(workbook) };
+  // The packet's bytes are made while the workers deflate the workbook's large parts.
+  const finishWorkbook = await writeWorkbookParts(workbook);
+  const packetBytes = samplePacketBytes(packet);
+  return { packet, packetBytes, workbookBytes: await finishWorkbook() };
 }
 
 /** The run revision the export names its file after: the newest finalised snapshot's. */

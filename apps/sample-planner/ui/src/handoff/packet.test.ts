@@ -6,6 +6,7 @@ import {
   itemSelectionMethod,
   packetAccountCodes,
   sampleReference,
+  samplePacketBytes,
   samplePacketText,
   schemaLegacy,
   schemaSignedSource,
@@ -28,6 +29,23 @@ describe('the packet', () => {
     expect(text.endsWith('}\n')).toBe(true);
     expect(text.endsWith('\n\n')).toBe(false);
     expect(text.split('\n')[1]).toBe('  "schema": "ledvik.auditSample.v1",');
+  });
+
+  it('is encoded piece by piece into exactly the bytes of its whole text', () => {
+    const many = (n: number, make: (i: number) => unknown) => Array.from({ length: n }, (_, i) => make(i));
+    const packets: [string, Record<string, unknown>][] = [
+      ['a built packet', buildSamplePacket(input())],
+      ['a large list at the top', { occurrences: many(3000, (i) => ({ row: i, text: `line ${i} — €`, empty: [], none: {}, gone: undefined })) }],
+      ['large lists deep inside small objects', { sides: [{ workbook: { lines: many(700, (i) => [i, null, undefined, `x${i}`]), note: 'kept' } }, {}] }],
+      ['a large object', { byKey: Object.fromEntries(Array.from({ length: 900 }, (_, i) => [`k${i}`, i % 3 === 0 ? undefined : { at: new Date(Date.UTC(2026, 0, 1, 0, 0, i)) }])) }],
+      ['a large list of lists, the first and last empty', { rows: [[], ...many(600, (i) => many(i % 5, (k) => k)), []] }],
+      ['texts past one piece, with pairs and lone surrogates', { long: many(40, (i) => `${'ab😀\u00e9'.repeat(20000)}${i % 2 ? '\ud800' : '\udfff'}`), tail: 'end' }],
+      ['members a JSON text leaves out', { f: () => 1, u: undefined, s: Symbol('s'), list: many(600, (i) => (i % 2 ? () => i : undefined)) }],
+    ];
+    for (const [name, packet] of packets) {
+      const expected = new TextEncoder().encode(samplePacketText(packet as never));
+      expect(Buffer.from(samplePacketBytes(packet as never)).equals(Buffer.from(expected)), name).toBe(true);
+    }
   });
 
   it('lists its members in the layout order, with no destination without a reading', () => {

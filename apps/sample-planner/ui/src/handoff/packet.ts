@@ -78,9 +78,164 @@ export function samplePacketText(packet: JsonObject): string {
   return `${JSON.stringify(packet, null, 2)}\n`;
 }
 
-/** The packet text as UTF-8 bytes. */
+/**
+ * The packet text as UTF-8 bytes, the very bytes of `samplePacketText`
+ * encoded. The text is made and encoded piece by piece, so that a packet of a
+ * few hundred megabytes never stands whole as one string.
+ */
 export function samplePacketBytes(packet: JsonObject): Uint8Array {
-  return new TextEncoder().encode(samplePacketText(packet));
+  const out = new Utf8Pieces();
+  writeIndented(packet, '', out);
+  out.add('\n');
+  return out.bytes();
+}
+
+/** Texts gathered, then encoded a megabyte or so at a time. */
+class Utf8Pieces {
+  private readonly encoder = new TextEncoder();
+  private readonly encoded: Uint8Array[] = [];
+  private texts: string[] = [];
+  private length = 0;
+
+  add(text: string): void {
+    this.texts.push(text);
+    this.length += text.length;
+    if (this.length >= 1 << 20) this.flush();
+  }
+
+  private flush(): void {
+    if (this.texts.length === 0) return;
+    // Every piece is whole JSON tokens, so no character is split between two encodings.
+    this.encoded.push(this.encoder.encode(this.texts.join('')));
+    this.texts = [];
+    this.length = 0;
+  }
+
+  bytes(): Uint8Array {
+    this.flush();
+    if (this.encoded.length === 1) return this.encoded[0];
+    const all = new Uint8Array(this.encoded.reduce((n, e) => n + e.length, 0));
+    let at = 0;
+    for (const e of this.encoded) {
+      all.set(e, at);
+      at += e.length;
+    }
+    return all;
+  }
+}
+
+const plainObject = (v: unknown): v is Record<string, unknown> => {
+  if (v === null || typeof v !== 'object' || Array.isArray(v)) return false;
+  const proto = Object.getPrototypeOf(v);
+  return (proto === Object.prototype || proto === null) && typeof (v as { toJSON?: unknown }).toJSON !== 'function';
+};
+
+// A subtree of at most this many entries is written by JSON.stringify whole.
+const wholeAtMost = 512;
+
+/** What is left of `budget` after the entries under `value`, or -1 once they pass it. */
+function entriesLeft(value: unknown, budget: number): number {
+  let left = budget;
+  if (Array.isArray(value)) {
+    left -= value.length;
+    for (let i = 0; i < value.length && left >= 0; i++) {
+      const e: unknown = value[i];
+      if (e !== null && typeof e === 'object') left = entriesLeft(e, left);
+    }
+  } else if (plainObject(value)) {
+    for (const key in value) {
+      if (--left < 0) break;
+      const e = value[key];
+      if (e !== null && typeof e === 'object') left = entriesLeft(e, left);
+    }
+  }
+  return left;
+}
+
+/** Whether `value` is written entry by entry rather than by JSON.stringify whole. */
+function inPieces(value: unknown): value is unknown[] | Record<string, unknown> {
+  const array = Array.isArray(value) && typeof (value as { toJSON?: unknown }).toJSON !== 'function';
+  return (array || plainObject(value)) && entriesLeft(value, wholeAtMost) < 0;
+}
+
+/** JSON.stringify's text of `value` with its lines indented by `pad` (a JSON text holds no line break but those of its layout). */
+function wholeText(value: unknown, pad: string): string | undefined {
+  const text = JSON.stringify(value, null, 2);
+  return text === undefined || pad === '' ? text : text.replaceAll('\n', `\n${pad}`);
+}
+
+/**
+ * A run of an array's elements as they stand in the whole when the array is
+ * at the indentation `pad`: the run wrapped in as many arrays as `pad` is
+ * deep, so that JSON.stringify indents its elements as the whole does, less
+ * the wrapping brackets. (No pass over the text to indent it.)
+ */
+function runText(run: unknown[], pad: string): string {
+  const depth = pad.length / 2;
+  let wrapped: unknown[] = run;
+  for (let k = 0; k < depth; k++) wrapped = [wrapped];
+  const text = JSON.stringify(wrapped, null, 2);
+  const open = Array.from({ length: depth + 1 }, (_, k) => `${'  '.repeat(k)}[`).join('\n');
+  const close = `\n${Array.from({ length: depth + 1 }, (_, k) => `${'  '.repeat(depth - k)}]`).join('\n')}`;
+  return text.slice(open.length, text.length - close.length);
+}
+
+/**
+ * What `JSON.stringify(value, null, 2)` writes for `value` standing at the
+ * indentation `pad`, large arrays and objects entry by entry. Returns false
+ * where JSON.stringify writes nothing (undefined, a function).
+ */
+function writeIndented(value: unknown, pad: string, out: Utf8Pieces): boolean {
+  if (!inPieces(value)) {
+    const text = wholeText(value, pad);
+    if (text === undefined) return false;
+    out.add(text);
+    return true;
+  }
+  const inner = `${pad}  `;
+  if (Array.isArray(value)) {
+    // A large array is never empty. Its small elements are written a run at a
+    // time: JSON.stringify's text of the run, less its brackets, is the run's
+    // elements as they stand in the whole.
+    out.add('[');
+    const close = `\n${pad}]`;
+    for (let i = 0; i < value.length; ) {
+      if (i > 0) out.add(',');
+      let end = i;
+      for (let left = wholeAtMost * 8; end < value.length; end++) {
+        const e: unknown = value[end];
+        const after = e !== null && typeof e === 'object' ? entriesLeft(e, left - 1) : left - 1;
+        if (after < 0) break;
+        left = after;
+      }
+      if (end === i) {
+        out.add(`\n${inner}`);
+        if (!writeIndented(value[i], inner, out)) out.add('null');
+        i++;
+      } else {
+        out.add(runText(value.slice(i, end), pad));
+        i = end;
+      }
+    }
+    out.add(close);
+    return true;
+  }
+  let written = 0;
+  for (const key of Object.keys(value)) {
+    const member = value[key];
+    const head = `${written === 0 ? '{' : ','}\n${inner}${JSON.stringify(key)}: `;
+    if (inPieces(member)) {
+      out.add(head);
+      writeIndented(member, inner, out);
+    } else {
+      const text = wholeText(member, inner);
+      if (text === undefined) continue;
+      out.add(head + text);
+    }
+    written++;
+  }
+  out.add(written === 0 ? '{}' : `\n${pad}}`);
+  return true;
 }
 
 /** What one side contributes to the packet's account scope. */

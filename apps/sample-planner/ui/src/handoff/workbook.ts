@@ -18,6 +18,7 @@ import {
 } from './cells';
 import type { CompletenessAccountRow, SideModel, SourcePosition } from './sideModel';
 import { JsonComparer } from './sameJson';
+import { workbookPackageBytes } from './workbookPackage';
 import { scopeStatementOpinion, scopeStatementRetainedEarnings } from './scopeTexts';
 import { conclusionComplete, conclusionNoRecon, conclusionNotEstablished, conclusionNotVerified, sortAccountRows } from './sideModel';
 
@@ -1456,7 +1457,6 @@ function addPairedOverview(workbook: ExcelJS.Workbook, input: PairedWorkbookInpu
 }
 
 /** The workbook's xlsx bytes. */
-export async function workbookBytes(workbook: ExcelJS.Workbook): Promise<Uint8Array> {
-  const buffer = await workbook.xlsx.writeBuffer();
-  return new Uint8Array(buffer as ArrayBuffer);
+export function workbookBytes(workbook: ExcelJS.Workbook): Promise<Uint8Array> {
+  return workbookPackageBytes(workbook);
 }

@@ -12,6 +12,7 @@
 // 8-bit RGBA, filter 0 on every row, its image data one zlib stream of
 // stored blocks of at most 65,535 bytes.
 
+import { crc32 } from '@ledvik/ui-shared/zip/crc32';
 import { tickMarkOutlines, type TickMarkName } from '../tickMarks';
 
 export const tickPictureSize = 64;
@@ -126,21 +127,7 @@ export function drawOutline(outline: string): Float64Array {
 
 // ---- PNG ----------------------------------------------------------------------------
 
-const crcTable = (() => {
-  const table = new Uint32Array(256);
-  for (let n = 0; n < 256; n += 1) {
-    let c = n;
-    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
-  }
-  return table;
-})();
-
-export function crc32(bytes: Uint8Array): number {
-  let c = 0xffffffff;
-  for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff]! ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
+export { crc32 };
 
 export function adler32(bytes: Uint8Array): number {
   let a = 1;

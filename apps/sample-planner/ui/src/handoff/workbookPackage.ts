@@ -1,0 +1,341 @@
+// The xlsx package of an exceljs workbook: byte for byte the package its own
+// `writeBuffer` gives (the library writes every part, in its order; each part
+// is deflated by the deflate its zip uses, at the same level, and laid out as
+// its zip lays entries out, folders and times included), but the large parts
+// are deflated in workers while the library is still writing the parts after
+// them, and the small ones at the end while the workers finish.
+//
+//   const bytes = await workbookPackageBytes(workbook);
+//   // or, to do other work while the workers deflate:
+//   const finish = await writeWorkbookParts(workbook);
+//   const other = somethingElse();
+//   const bytes = await finish();
+//
+// Where the library's writing steps are not there to drive (another version
+// of it), or a part is one this zip layout does not cover, the library's own
+// `writeBuffer` writes the package.
+import type ExcelJS from 'exceljs';
+import { deflatePart, type DeflatedPart } from './partDeflate';
+
+/** A part from this size up is deflated in a worker. */
+const workerPartBytes = 256 * 1024;
+
+interface Collector {
+  append(data: unknown, options: { name: string; base64?: boolean }): void;
+}
+
+type Step = (zip: Collector, model: unknown) => Promise<void>;
+
+/** The steps of the library's `write`, which it takes in this order. */
+interface LibraryWriter {
+  prepareModel(model: unknown, options: object): void;
+  addContentTypes: Step;
+  addOfficeRels: Step;
+  addWorkbookRels: Step;
+  addWorksheets: Step;
+  addSharedStrings: Step;
+  addDrawings: Step;
+  addTables: Step;
+  addThemes: Step;
+  addStyles: Step;
+  addMedia: Step;
+  addApp: Step;
+  addCore: Step;
+  addWorkbook: Step;
+}
+
+const steps = [
+  'prepareModel',
+  'addContentTypes',
+  'addOfficeRels',
+  'addWorkbookRels',
+  'addWorksheets',
+  'addSharedStrings',
+  'addDrawings',
+  'addTables',
+  'addThemes',
+  'addStyles',
+  'addMedia',
+  'addApp',
+  'addCore',
+  'addWorkbook',
+] as const;
+
+interface Entry {
+  name: string;
+  date: Date;
+  /** Null for a folder or an empty part, which the zip stores with no data. */
+  content: Promise<DeflatedPart> | (() => DeflatedPart) | null;
+}
+
+class NotCovered extends Error {}
+
+const encoder = new TextEncoder();
+
+function partBytes(data: unknown, base64: boolean): Uint8Array {
+  if (typeof data === 'string') {
+    if (!base64) return encoder.encode(data);
+    const text = atob(data);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  if (data instanceof Uint8Array) return data;
+  if (data instanceof ArrayBuffer) return new Uint8Array(data);
+  throw new NotCovered('a part that is neither text nor bytes');
+}
+
+/** The package's entries as the library's zip adds them: each part after the folders above it that are not there yet. */
+class Entries implements Collector {
+  readonly list: Entry[] = [];
+  private readonly names = new Set<string>();
+
+  constructor(private readonly workers: DeflateWorkers | null) {}
+
+  append(data: unknown, options: { name: string; base64?: boolean }): void {
+    const name = options.name;
+    // eslint-disable-next-line no-control-regex
+    if (!/^[\x20-\x7e]+$/.test(name) || name.endsWith('/') || this.names.has(name)) throw new NotCovered(`the part ${name}`);
+    const date = new Date();
+    const slash = name.split('/');
+    for (let depth = 1; depth < slash.length; depth++) {
+      const folder = `${slash.slice(0, depth).join('/')}/`;
+      if (!this.names.has(folder)) {
+        this.names.add(folder);
+        this.list.push({ name: folder, date, content: null });
+      }
+    }
+    this.names.add(name);
+    const bytes = partBytes(data, options.base64 === true);
+    let content: Entry['content'];
+    if (bytes.length === 0) content = null;
+    else if (this.workers !== null && bytes.length >= workerPartBytes) {
+      // The worker takes the bytes; should it fail, the part is made again and deflated here.
+      const again = () => deflatePart(partBytes(data, options.base64 === true));
+      content = this.workers.deflate(typeof data === 'string' ? bytes : bytes.slice()).catch(again);
+    } else content = () => deflatePart(bytes);
+    this.list.push({ name, date, content });
+  }
+}
+
+/** The workbook's xlsx bytes, the same as `workbook.xlsx.writeBuffer()` gives. */
+export async function workbookPackageBytes(workbook: ExcelJS.Workbook, workers: DeflateWorkers | null = sharedWorkers()): Promise<Uint8Array> {
+  return (await writeWorkbookParts(workbook, workers))();
+}
+
+/**
+ * The package in two steps: this writes every part, handing the large ones
+ * to the workers, and gives the step that deflates the small ones and lays
+ * the package out once the workers are done. Other work done between the
+ * two runs while the workers deflate.
+ */
+export async function writeWorkbookParts(
+  workbook: ExcelJS.Workbook,
+  workers: DeflateWorkers | null = sharedWorkers(),
+): Promise<() => Promise<Uint8Array>> {
+  const writer = workbook.xlsx as unknown as LibraryWriter;
+  if (steps.some((step) => typeof writer[step] !== 'function')) return () => libraryBytes(workbook);
+  const model = workbook.model;
+  const entries = new Entries(workers);
+  try {
+    // The same steps as the library's own `write`, each part landing in `entries`.
+    writer.prepareModel(model, {});
+    await writer.addContentTypes(entries, model);
+    await writer.addOfficeRels(entries, model);
+    await writer.addWorkbookRels(entries, model);
+    await writer.addWorksheets(entries, model);
+    await writer.addSharedStrings(entries, model);
+    await writer.addDrawings(entries, model);
+    await writer.addTables(entries, model);
+    await Promise.all([writer.addThemes(entries, model), writer.addStyles(entries, model)]);
+    await writer.addMedia(entries, model);
+    await Promise.all([writer.addApp(entries, model), writer.addCore(entries, model)]);
+    await writer.addWorkbook(entries, model);
+  } catch (failure) {
+    if (!(failure instanceof NotCovered)) throw failure;
+    return () => libraryBytes(workbook);
+  }
+  return async () => {
+    // The small parts here, while the workers deflate the large ones.
+    const made = entries.list.map((e) => (typeof e.content === 'function' ? e.content() : e.content));
+    return zipBytes(entries.list, await Promise.all(made));
+  };
+}
+
+async function libraryBytes(workbook: ExcelJS.Workbook): Promise<Uint8Array> {
+  return new Uint8Array((await workbook.xlsx.writeBuffer()) as ArrayBuffer);
+}
+
+// ---- The zip layout --------------------------------------------------------------------------
+
+const localHeader = 30;
+const centralHeader = 46;
+const directoryEnd = 22;
+
+function dosTime(date: Date): number {
+  return ((date.getUTCHours() << 6) | date.getUTCMinutes()) << 5 | (date.getUTCSeconds() >> 1);
+}
+
+function dosDate(date: Date): number {
+  return (((date.getUTCFullYear() - 1980) << 4) | (date.getUTCMonth() + 1)) << 5 | date.getUTCDate();
+}
+
+/** Local headers and data in entry order, then the central directory and its end, as the library's zip writes them. */
+function zipBytes(entries: readonly Entry[], parts: readonly (DeflatedPart | null)[]): Uint8Array {
+  let size = directoryEnd;
+  for (let i = 0; i < entries.length; i++) {
+    size += localHeader + centralHeader + 2 * entries[i].name.length + (parts[i]?.data.length ?? 0);
+  }
+  if (size > 0xffffffff || entries.length > 0xffff) throw new Error('The workbook is too large for its package.');
+  const out = new Uint8Array(size);
+  const view = new DataView(out.buffer);
+  const offsets: number[] = [];
+  let at = 0;
+  // The fields from the version needed to the extra field's length, the same in both headers.
+  const common = (i: number, to: number) => {
+    const entry = entries[i];
+    const part = parts[i];
+    view.setUint16(to, 10, true);
+    view.setUint16(to + 2, 0, true);
+    view.setUint16(to + 4, part ? 8 : 0, true);
+    view.setUint16(to + 6, dosTime(entry.date), true);
+    view.setUint16(to + 8, dosDate(entry.date), true);
+    view.setUint32(to + 10, part?.crc ?? 0, true);
+    view.setUint32(to + 14, part?.data.length ?? 0, true);
+    view.setUint32(to + 18, part?.size ?? 0, true);
+    view.setUint16(to + 22, entry.name.length, true);
+    view.setUint16(to + 24, 0, true);
+  };
+  const name = (text: string, to: number) => {
+    for (let k = 0; k < text.length; k++) out[to + k] = text.charCodeAt(k);
+  };
+  for (let i = 0; i < entries.length; i++) {
+    offsets.push(at);
+    view.setUint32(at, 0x04034b50, true);
+    common(i, at + 4);
+    name(entries[i].name, at + localHeader);
+    at += localHeader + entries[i].name.length;
+    const data = parts[i]?.data;
+    if (data) {
+      out.set(data, at);
+      at += data.length;
+    }
+  }
+  const central = at;
+  for (let i = 0; i < entries.length; i++) {
+    view.setUint32(at, 0x02014b50, true);
+    view.setUint16(at + 4, 0x0014, true);
+    common(i, at + 6);
+    view.setUint16(at + 32, 0, true);
+    view.setUint16(at + 34, 0, true);
+    view.setUint16(at + 36, 0, true);
+    view.setUint32(at + 38, entries[i].name.endsWith('/') ? 0x10 : 0, true);
+    view.setUint32(at + 42, offsets[i], true);
+    name(entries[i].name, at + centralHeader);
+    at += centralHeader + entries[i].name.length;
+  }
+  view.setUint32(at, 0x06054b50, true);
+  view.setUint16(at + 4, 0, true);
+  view.setUint16(at + 6, 0, true);
+  view.setUint16(at + 8, entries.length, true);
+  view.setUint16(at + 10, entries.length, true);
+  view.setUint32(at + 12, at - central, true);
+  view.setUint32(at + 16, central, true);
+  view.setUint16(at + 20, 0, true);
+  return out;
+}
+
+// ---- The workers -----------------------------------------------------------------------------
+
+type Answer = { id: number; failure: string } | ({ id: number } & DeflatedPart);
+
+interface Waiting {
+  resolve: (part: DeflatedPart) => void;
+  reject: (failure: Error) => void;
+  worker: PooledWorker;
+}
+
+interface PooledWorker {
+  worker: Worker;
+  pending: number;
+}
+
+/** A few workers, started when first wanted and kept; a part goes to the one with the least to do. */
+export class DeflateWorkers {
+  private pool: PooledWorker[] | null = null;
+  private broken = false;
+  private next = 1;
+  private readonly waiting = new Map<number, Waiting>();
+
+  constructor(
+    private readonly start: () => Worker,
+    private readonly size: number,
+  ) {}
+
+  deflate(bytes: Uint8Array): Promise<DeflatedPart> {
+    const pool = this.workers();
+    if (pool === null) return Promise.reject(new Error('No worker could be started.'));
+    const chosen = pool.reduce((a, b) => (b.pending < a.pending ? b : a));
+    const id = this.next++;
+    return new Promise<DeflatedPart>((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject, worker: chosen });
+      chosen.pending++;
+      chosen.worker.postMessage({ id, bytes }, [bytes.buffer]);
+    });
+  }
+
+  private workers(): PooledWorker[] | null {
+    if (this.broken) return null;
+    if (this.pool === null) {
+      try {
+        this.pool = Array.from({ length: this.size }, () => this.started());
+      } catch {
+        this.broken = true;
+        return null;
+      }
+    }
+    return this.pool;
+  }
+
+  private started(): PooledWorker {
+    const pooled: PooledWorker = { worker: this.start(), pending: 0 };
+    pooled.worker.addEventListener('message', (event: MessageEvent<Answer>) => {
+      const answer = event.data;
+      const waiting = this.waiting.get(answer.id);
+      if (!waiting) return;
+      this.waiting.delete(answer.id);
+      pooled.pending--;
+      if ('failure' in answer) waiting.reject(new Error(answer.failure));
+      else waiting.resolve({ crc: answer.crc, size: answer.size, data: answer.data });
+    });
+    const fail = () => {
+      // A worker that cannot run: what it holds is deflated in the page, and so is every later part.
+      this.broken = true;
+      for (const [id, waiting] of this.waiting) {
+        if (waiting.worker !== pooled) continue;
+        this.waiting.delete(id);
+        waiting.reject(new Error('The worker stopped.'));
+      }
+      pooled.pending = 0;
+    };
+    pooled.worker.addEventListener('error', fail);
+    pooled.worker.addEventListener('messageerror', fail);
+    return pooled;
+  }
+}
+
+let shared: DeflateWorkers | null | undefined;
+
+/** The page's workers, or none where workers cannot run (as under Node). */
+function sharedWorkers(): DeflateWorkers | null {
+  if (shared === undefined) {
+    shared =
+      typeof Worker === 'undefined'
+        ? null
+        : new DeflateWorkers(
+            () => new Worker(new URL('./deflateWorker.ts', import.meta.url), { type: 'module' }),
+            Math.max(1, Math.min(3, (globalThis.navigator?.hardwareConcurrency ?? 2) - 1)),
+          );
+  }
+  return shared;
+}
