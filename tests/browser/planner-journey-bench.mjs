@@ -29,6 +29,9 @@
 // another build's. BENCH_CALLS=1 prints each round's commands with their times in the page
 // and in the replay; BENCH_PROFILE=<stage>,<stage> prints the page's
 // functions that took the most time in those stages' page rounds;
+// BENCH_HEAP=<stage>,<stage> prints where what the page still holds after
+// those stages' page rounds was allocated (sampled from the first of them on,
+// after a collection);
 // BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000);
 // BENCH_ONLY_OPEN=1 times the opening alone; BENCH_WATCH=<seconds> prints
 // the program's, the browser's and the page's memory that often.
@@ -125,6 +128,15 @@ function residentKiB(pid) {
     return 0;
   }
 }
+/** A browser process's kind: its --type (renderer, gpu-process, utility) or "browser". */
+function kindOf(pid) {
+  try {
+    const type = /--type=([^\0]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1];
+    return type ?? 'browser';
+  } catch {
+    return 'ended';
+  }
+}
 // `stage` is the program's peak since the current stage began.
 const peak = { program: 0, all: 0, stage: 0, allStage: 0 };
 function sampleMemory(pid) {
@@ -196,13 +208,13 @@ function clickUntil(page, name, selector, pattern) {
       const calls = performance
         .getEntriesByType('resource')
         .filter((e) => e.name.includes('/__ledvik/invoke') && e.startTime >= start)
-        .map((e) => `+${(e.startTime - start).toFixed(0)} for ${(e.responseEnd - e.startTime).toFixed(0)}`);
+        .map((e) => `+${(e.startTime - start).toFixed(0)} for ${(e.responseEnd - e.startTime).toFixed(0)} (${(e.encodedBodySize / 1048576).toFixed(1)} MiB)`);
       performance.clearResourceTimings();
       return { ms, calls };
     },
     [name, selector, pattern.source, stepLimitMs],
   ).then(({ ms, calls }) => {
-    if (process.env.BENCH_CALLS) console.log(`    "${name}" ${ms.toFixed(0)} ms; the page's commands (ms from the click): ${calls.join(', ')}`);
+    if (process.env.BENCH_CALLS) console.log(`    "${name}" ${ms.toFixed(0)} ms; the page's commands (ms from the click, for how long, the answer's size): ${calls.join(', ')}`);
     return ms;
   });
 }
@@ -291,6 +303,30 @@ function printProfile(profile) {
   for (const [key, ms] of top) console.log(`      ${ms.toFixed(0).padStart(7)} ms  ${key}`);
 }
 
+/** Where the live objects of a sampled heap profile were allocated: by function, and by the three frames above each sample. */
+function printHeapProfile(profile) {
+  const own = new Map();
+  const stacks = new Map();
+  const frame = (n) => `${n.callFrame.functionName || '(anonymous)'} ${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber + 1}:${n.callFrame.columnNumber + 1}`;
+  let total = 0;
+  const walk = (node, path) => {
+    const here = [...path, frame(node)];
+    if (node.selfSize > 0) {
+      total += node.selfSize;
+      own.set(here.at(-1), (own.get(here.at(-1)) ?? 0) + node.selfSize);
+      const key = here.slice(-4).join(' < ');
+      stacks.set(key, (stacks.get(key) ?? 0) + node.selfSize);
+    }
+    for (const child of node.children) walk(child, here);
+  };
+  walk(profile.head, []);
+  const mib = (v) => (v / 1048576).toFixed(1).padStart(8);
+  console.log(`      live, sampled: ${mib(total)} MiB`);
+  for (const [key, size] of [...own].sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`      ${mib(size)} MiB  ${key}`);
+  for (const [key, size] of [...stacks].sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`      ${mib(size)} MiB  ${key}`);
+}
+
+let heapSampling = false;
 const table = [];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -319,12 +355,23 @@ async function stage(app, watched, label, opts) {
       await watched.cdp.send('Profiler.enable');
       await watched.cdp.send('Profiler.start');
     }
+    const sampling = (process.env.BENCH_HEAP ?? '').split(',').includes(label);
+    if (sampling && !heapSampling) {
+      // Kept on from the first such stage: what a later one holds may have come before it.
+      heapSampling = true;
+      await watched.cdp.send('HeapProfiler.enable');
+      await watched.cdp.send('HeapProfiler.startSampling', { samplingInterval: 16384 });
+    }
     // What earlier rounds sent is not needed again.
     sent.length = 0;
     const from = 0;
     const asked = app.dialogRequests().length;
     page.push(await pageRound(r));
     if (profiling) printProfile((await watched.cdp.send('Profiler.stop')).profile);
+    if (sampling) {
+      await watched.cdp.send('HeapProfiler.collectGarbage');
+      printHeapProfile((await watched.cdp.send('HeapProfiler.getSamplingProfile')).profile);
+    }
     await watched.settled();
     const dialogs = app.dialogRequests().length - asked;
     const calls = sent.slice(from).filter((c) => !background.has(c.name));
@@ -357,12 +404,19 @@ let lastWatch = 0;
 const watchTimer = setInterval(() => {
   if (!watchEvery || Date.now() - lastWatch < watchEvery) return;
   lastWatch = Date.now();
-  const browser = descendants(app.pid).slice(1).map(residentKiB);
+  const processes = descendants(app.pid).slice(1);
+  const browser = processes.map(residentKiB);
+  // The browser's processes from 0.1 GiB up, by kind (the browser itself, renderer, gpu-process, utility).
+  const large = processes
+    .map((p, i) => [kindOf(p), browser[i]])
+    .filter(([, kib]) => kib >= 104858)
+    .map(([kind, kib]) => `${kind} ${gib(kib)}`)
+    .join(', ');
   pageHeap.session
     ?.send('Runtime.getHeapUsage')
     .then(({ usedSize, totalSize }) =>
       console.log(
-        `    [${stageRunning}] program ${gib(residentKiB(app.pid))} GiB; largest browser process ${gib(Math.max(0, ...browser))} GiB; page heap ${gib(usedSize / 1024)} of ${gib(totalSize / 1024)} GiB`,
+        `    [${stageRunning}] program ${gib(residentKiB(app.pid))} GiB; largest browser process ${gib(Math.max(0, ...browser))} GiB (${large}); page heap ${gib(usedSize / 1024)} of ${gib(totalSize / 1024)} GiB`,
       ),
     )
     .catch(() => {});
