@@ -5,6 +5,10 @@ import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
 import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, runRevision, SideModels, stageSides, type StageSide } from './exportBuild';
+
+// The side models of the page, kept by the evidence each was built from: the
+// stage drawn again, or shown anew, takes them again while that evidence lives.
+const pageModels = new SideModels();
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -43,13 +47,21 @@ export function ExportStage() {
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const [receipt, setReceipt] = useState<string | null>(null);
   // What the display and the save or export build of each side, built once.
-  const [models] = useState(() => new SideModels());
+  const models = pageModels;
 
   const sides: StageSide[] = useMemo(
     () => (project && evidence.every((e) => e) ? stageSides(project, evidence as JsonObject[], new Date().toISOString(), models) : []),
     // The key stands for the run's snapshots and the evidence that has come.
     [project?.projectId, evidenceKey],
   );
+  // Once a side's model is kept, its evidence is kept without the rows and units only the build read.
+  useEffect(() => {
+    snapshots.forEach((snapshot, i) => {
+      const fetched = evidence[i];
+      const light = fetched && typeof fetched === 'object' ? models.lightened(fetched as JsonObject) : null;
+      if (light) planner.replaceRunEvidence(snapshot, fetched, light);
+    });
+  }, [sides]);
 
   const disabledNote = exportDisabledNote({ hasFinalisedRun: snapshots.length > 0, busy, desktop });
   const details = obj(engagement?.details);

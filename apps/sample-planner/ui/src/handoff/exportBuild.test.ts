@@ -128,6 +128,41 @@ describe('the hand-off of the run on show', () => {
     expect(items(stageSides(project, [{ ...debits }, credits], '2025-03-05T07:02:00Z', drawn))[0]).not.toBe(items(first)[0]);
   });
 
+  it('keeps lighter evidence, without its rows and units, standing for the model built from the whole', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2025-03-05T07:00:00Z'));
+    try {
+      const debits = paired('debits', 'R1');
+      const credits = paired('credits', 'R2');
+      const project = finalisedPpeProject();
+      const exportedAt = '2025-03-05T07:00:00Z';
+      const fresh = await buildHandoff({ project, evidence: [debits, credits], exportedAt });
+      const models = new SideModels();
+      expect(models.lightened(debits)).toBeNull();
+      stageSides(project, [debits, credits], '2025-03-05T06:59:00Z', models);
+      const light = [debits, credits].map((e) => models.lightened(e)!);
+      for (const [i, whole] of [debits, credits].entries()) {
+        const { units, ...population } = whole.population as Record<string, unknown>;
+        const imported = (whole.acceptedImport as { import: Record<string, unknown> }).import;
+        const { rows, ...rest } = imported;
+        expect(Array.isArray(units) && Array.isArray(rows)).toBe(true);
+        expect(light[i]).toEqual({ ...whole, population, acceptedImport: { ...(whole.acceptedImport as object), import: rest } });
+      }
+      // The hand-off from the lighter evidence gives the bytes of a fresh build from the whole.
+      const built = await buildHandoff({ project, evidence: light, exportedAt, models });
+      expect(new TextDecoder().decode(built.packetBytes)).toBe(new TextDecoder().decode(fresh.packetBytes));
+      expect(Buffer.from(built.workbookBytes).equals(Buffer.from(fresh.workbookBytes))).toBe(true);
+      // Without the kept model it cannot be built, and there is nothing left to make lighter.
+      expect(stageSides(project, light, exportedAt, new SideModels())[0]).toEqual({
+        side: 'Debits',
+        failure: "This finalised run's rows and population are not loaded, so the workbook cannot be built. Reopen the account and export again.",
+      });
+      expect(models.lightened(light[0])).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
     [{ populationDefinition: { signScope: 'credits' } }, 'Credits'],
     [{ populationDefinition: { signScope: 'debits' } }, 'Debits'],

@@ -9,6 +9,7 @@ import { buildSideModel, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
 import { writeWorkbookParts } from './workbookPackage';
 
+const isObject = (v: unknown): v is JsonObject => v !== null && typeof v === 'object' && !Array.isArray(v);
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
 const texts = (v: unknown): string[] | null => (Array.isArray(v) ? v.map(String) : null);
 
@@ -17,20 +18,48 @@ export function sideName(snapshot: JsonObject): 'Debits' | 'Credits' {
   return obj(snapshot.populationDefinition).signScope === 'credits' ? 'Credits' : 'Debits';
 }
 
-/** A finalised side as the stage shows it: its model and the snapshot evidence it was built from, or why it cannot be built. */
-export type StageSide =
-  | { side: 'Debits' | 'Credits'; model: SideModel; snapshot: JsonObject }
-  | { side: 'Debits' | 'Credits'; failure: string };
+/** A finalised side as the stage shows it: its model, or why it cannot be built. */
+export type StageSide = { side: 'Debits' | 'Credits'; model: SideModel } | { side: 'Debits' | 'Credits'; failure: string };
 
 /**
  * The side models built in one stage, kept by the very evidence object each
  * was built from: the stage's display and its hand-offs build a side once,
  * whichever comes first, and take it again brought up to date (the audit
  * trail made again from the current history, the new time stamped). Equal
- * evidence in another object, or a model of another project, is built anew.
+ * evidence in another object, or a model of another project, is built anew;
+ * the lighter evidence `lightened` gives stands for the model of the evidence
+ * it was made from.
  */
 export class SideModels {
   private readonly kept = new WeakMap<JsonObject, SideModel>();
+
+  /**
+   * The evidence without what only a model's build reads (its population's
+   * units and its import's rows, the bulk of it), standing from now on for
+   * the model kept for `snapshot`; null when none is kept. Everything else
+   * a hand-off reads of its evidence is there as it was. Null too for
+   * evidence that holds neither.
+   */
+  lightened(snapshot: JsonObject): JsonObject | null {
+    const model = this.kept.get(snapshot);
+    if (!model) return null;
+    const light: JsonObject = { ...snapshot };
+    let dropped = false;
+    if (isObject(snapshot.population) && 'units' in snapshot.population) {
+      const { units: _units, ...population } = snapshot.population;
+      light.population = population;
+      dropped = true;
+    }
+    const accepted = snapshot.acceptedImport;
+    if (isObject(accepted) && isObject(accepted.import) && 'rows' in accepted.import) {
+      const { rows: _rows, ...imported } = accepted.import;
+      light.acceptedImport = { ...accepted, import: imported };
+      dropped = true;
+    }
+    if (!dropped) return null;
+    this.kept.set(light, model);
+    return light;
+  }
 
   model(project: JsonObject, snapshot: JsonObject, generatedAt: string): SideModel {
     const kept = this.kept.get(snapshot);
@@ -47,7 +76,7 @@ export function stageSides(project: JsonObject, evidence: readonly JsonObject[],
   return evidence.map((snapshot) => {
     const side = sideName(snapshot);
     try {
-      return { side, model: models.model(project, snapshot, generatedAt), snapshot };
+      return { side, model: models.model(project, snapshot, generatedAt) };
     } catch (failure) {
       return { side, failure: failure instanceof Error ? failure.message : String(failure) };
     }
@@ -101,14 +130,20 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
     samplingAccountCodes: firstScope ? texts(firstScope.samplingAccountCodes) : null,
     ppe: ppePlan,
   }, json);
+  // The packet's bytes are made while the workers deflate the workbook's large parts; the
+  // workbook's cells are let go once its parts are written.
+  const finishWorkbook = await workbookParts(pairId, sides, input.skippedSides ?? [], json);
+  const packetBytes = samplePacketBytes(packet);
+  return { packet, packetBytes, workbookBytes: await finishWorkbook() };
+}
+
+/** The workbook of the sides written into its parts: what is left is the step that lays out its package. */
+function workbookParts(pairId: string | null, sides: readonly PacketSide[], skipped: readonly SkippedSide[], json: JsonComparer): Promise<() => Promise<Uint8Array>> {
   const workbook =
     pairId === null && sides.length === 1
       ? buildSelectionWorkbook(sides[0].workbook)
-      : buildPairedWorkbook({ pairId: pairId ?? '', sides: sides.map((s) => ({ side: s.side, model: s.workbook })), skipped: [...(input.skippedSides ?? [])] }, json);
-  // The packet's bytes are made while the workers deflate the workbook's large parts.
-  const finishWorkbook = await writeWorkbookParts(workbook);
-  const packetBytes = samplePacketBytes(packet);
-  return { packet, packetBytes, workbookBytes: await finishWorkbook() };
+      : buildPairedWorkbook({ pairId: pairId ?? '', sides: sides.map((s) => ({ side: s.side, model: s.workbook })), skipped: [...skipped] }, json);
+  return writeWorkbookParts(workbook);
 }
 
 /** The run revision the export names its file after: the newest finalised snapshot's. */

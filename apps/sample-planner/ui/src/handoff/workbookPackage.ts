@@ -155,6 +155,15 @@ export async function writeWorkbookParts(
     if (!(failure instanceof NotCovered)) throw failure;
     return () => libraryBytes(workbook);
   }
+  return packageOf(entries);
+}
+
+/**
+ * The step that lays the package out from its parts. It holds the parts
+ * alone: made apart from the writing, it keeps neither the workbook nor its
+ * model alive while the workers deflate.
+ */
+function packageOf(entries: Entries): () => Promise<Uint8Array> {
   return async () => {
     // The small parts here, while the workers deflate the large ones.
     const made = entries.list.map((e) => (typeof e.content === 'function' ? e.content() : e.content));

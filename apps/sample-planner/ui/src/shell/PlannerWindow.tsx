@@ -493,6 +493,10 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     setValidationIssues,
     runEvidence: (snapshot) => (project ? evidenceCache.get(project, snapshot) : undefined),
     awaitRunEvidence: (forProject, snapshots) => evidenceCache.evidence(forProject, snapshots),
+    replaceRunEvidence: (snapshot, was, now) => {
+      // Drawn again, so that no screen holds on to what was replaced.
+      if (project && evidenceCache.replace(project, snapshot, was, now)) setEvidenceSeen((n) => n + 1);
+    },
     storeProject,
     purpose,
     setPurpose,

@@ -86,6 +86,8 @@ export interface PlannerContextValue {
   runEvidence(snapshot: JsonObject): unknown;
   /** Every snapshot's evidence now: as fetched, else the request under way, else asked for. */
   awaitRunEvidence(project: AuditProject, snapshots: readonly JsonObject[]): Promise<unknown[]>;
+  /** Keeps `now` in the place of the evidence `was` fetched for a snapshot of the run on show, if that is still what is kept. */
+  replaceRunEvidence(snapshot: JsonObject, was: unknown, now: unknown): void;
   /** Stores the project in its engagement account and saves the engagement. */
   storeProject(accountId: string, project: AuditProject): Promise<void>;
 

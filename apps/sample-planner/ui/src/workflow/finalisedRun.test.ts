@@ -51,6 +51,29 @@ describe('snapshot evidence', () => {
     await cache.request({ projectId: 'q' }, run.slice(0, 1), () => undefined);
     expect(log.at(-1)).toBe('q:d1');
   });
+
+  it('puts lighter evidence in the place of what it kept, only while that is still what it keeps', async () => {
+    const cache = new SnapshotEvidenceCache(async (_, snapshotId) => ({ rows: snapshotId }));
+    const p = { projectId: 'p' };
+    const run = [snap('d1', 'p1'), snap('c1', 'p1')];
+    await cache.request(p, run, () => undefined);
+    const fetched = cache.get(p, run[0]!);
+    const light = { light: 'd1' };
+    expect(cache.replace(p, run[0]!, fetched, light)).toBe(true);
+    expect(await cache.evidence(p, run)).toEqual([light, { rows: 'c1' }]);
+    expect(cache.get(p, run[0]!)).toBe(light);
+    // Replacing what is no longer kept, or for another project, changes nothing.
+    const cases: [string, Record<string, unknown>, unknown][] = [
+      ['the evidence already replaced', p, fetched],
+      ['an equal copy of what is kept', p, { light: 'd1' }],
+      ['evidence of another project', { projectId: 'q' }, light],
+    ];
+    for (const [what, project, was] of cases) {
+      expect(cache.replace(project, run[0]!, was, { other: true }), what).toBe(false);
+      expect(cache.get(p, run[0]!), what).toBe(light);
+    }
+    expect(cache.get({ projectId: 'q' }, run[0]!)).toBeUndefined();
+  });
 });
 
 describe('snapshot evidence needed now', () => {

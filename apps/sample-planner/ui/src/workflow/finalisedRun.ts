@@ -5,7 +5,8 @@
 // snapshot fingerprint; a failed request leaves nothing behind, so the next
 // change of the run asks again. A step that needs the evidence now takes what
 // is kept, waits for the request already under way, and asks only for the
-// rest.
+// rest. Once what is built from an answer is kept elsewhere, a lighter
+// evidence may take its place.
 
 import type { JsonObject } from '../records';
 
@@ -56,8 +57,23 @@ export class SnapshotEvidenceCache {
         if (this.asked.get(key) === answer) this.asked.delete(key);
       });
     this.asked.set(key, answer);
-    this.chain = answer;
+    // The chain orders the requests; it does not keep the last answer alive.
+    this.chain = answer.then(
+      () => undefined,
+      () => undefined,
+    );
     return answer;
+  }
+
+  /**
+   * Puts `now` in the place of the kept evidence `was` of the snapshot; true
+   * when done, false (nothing changed) when `was` is no longer what is kept.
+   */
+  replace(project: JsonObject, snapshot: JsonObject, was: unknown, now: unknown): boolean {
+    const key = SnapshotEvidenceCache.key(project, snapshot);
+    if (this.kept.get(key) !== was) return false;
+    this.kept.set(key, now);
+    return true;
   }
 
   /**
