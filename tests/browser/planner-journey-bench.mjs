@@ -131,7 +131,7 @@ function residentKiB(pid) {
 /** A browser process's kind: its --type (renderer, gpu-process, utility) or "browser". */
 function kindOf(pid) {
   try {
-    const type = /--type=([^\0]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1];
+    const type = /--type=([^\s\0]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1];
     return type ?? 'browser';
   } catch {
     return 'ended';
