@@ -5,10 +5,6 @@ import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
 import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, runRevision, SideModels, stageSides, type StageSide } from './exportBuild';
-
-// The side models of the page, kept by the evidence each was built from: the
-// stage drawn again, or shown anew, takes them again while that evidence lives.
-const pageModels = new SideModels();
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -33,6 +29,10 @@ import './exportStage.css';
 
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
 const message = (failure: unknown) => errorLines(failure).join('\n');
+
+// The side models of the page, kept by the evidence each was built from: the
+// stage drawn again, or shown anew, takes them again while that evidence lives.
+const pageModels = new SideModels();
 
 type Outcome = { kind: 'saving' } | { kind: 'failed'; message: string } | { kind: 'status'; text: string };
 
