@@ -147,12 +147,17 @@ std::filesystem::path temporary_path(const std::filesystem::path& path, std::uin
 }
 
 bool keep_file_copy(const std::filesystem::path& file, const std::filesystem::path& copy,
-                    const std::function<std::optional<std::string>()>& content) {
+                    const std::function<std::optional<std::string>()>& content,
+                    const std::function<bool(const std::filesystem::path&)>& is_file) {
   remove_stale_temporaries(copy);
   for (std::uint64_t counter = 0; counter < 1000; ++counter) {
     const std::filesystem::path temporary = temporary_path(copy, counter);
     if (::link(file.c_str(), temporary.c_str()) != 0) {
       if (errno == EEXIST) continue;
+      break;
+    }
+    if (is_file && !is_file(temporary)) {
+      (void)::unlink(temporary.c_str());
       break;
     }
     if (::rename(temporary.c_str(), copy.c_str()) == 0) return true;

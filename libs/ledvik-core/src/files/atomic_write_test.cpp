@@ -306,7 +306,8 @@ TEST_F(AtomicWrite, FailedPieceKeepsTheTargetWholeAndRemovesTheTemporaryFile) {
 }
 
 // The copy keeps the content it was given even once the file is replaced;
-// where no link can be made it is written from `content`, or not made.
+// where no link can be made, or the link is not the file meant, it is written
+// from `content`, or not made.
 TEST_F(AtomicWrite, KeptCopyHoldsTheContentBeforeTheNextWrite) {
   struct Case {
     const char* name;
@@ -314,9 +315,13 @@ TEST_F(AtomicWrite, KeptCopyHoldsTheContentBeforeTheNextWrite) {
     std::optional<std::string> content;
     bool kept;
     std::string copy_after;
+    std::optional<bool> link_is_file = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"linked", true, std::nullopt, true, "first"},
+      {"linked and accepted", true, std::string("given"), true, "first", true},
+      {"link refused, written from content", true, std::string("given"), true, "given", false},
+      {"link refused, nothing to write", true, std::nullopt, false, "earlier copy", false},
       {"written from content", false, std::string("given"), true, "given"},
       {"nothing to write", false, std::nullopt, false, "earlier copy"},
   };
@@ -329,7 +334,14 @@ TEST_F(AtomicWrite, KeptCopyHoldsTheContentBeforeTheNextWrite) {
     if (c.file_there) {
       ASSERT_TRUE(write_file_atomic(file, "first"));
     }
-    EXPECT_EQ(keep_file_copy(file, copy, [&] { return c.content; }), c.kept);
+    std::function<bool(const fs::path&)> is_file;
+    if (c.link_is_file) {
+      is_file = [&](const fs::path& linked) {
+        EXPECT_EQ(read_file(linked), "first");
+        return *c.link_is_file;
+      };
+    }
+    EXPECT_EQ(keep_file_copy(file, copy, [&] { return c.content; }, is_file), c.kept);
     ASSERT_TRUE(write_file_atomic(file, "second"));
     EXPECT_EQ(read_file(copy), c.copy_after);
     EXPECT_EQ(read_file(file), "second");

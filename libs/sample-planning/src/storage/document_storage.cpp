@@ -238,6 +238,28 @@ Result<std::string, ErrorRecord> write_streamed(const DocumentKind& kind, const 
   return std::move(digest).value();
 }
 
+// The prior version given the backup's name without copying its bytes: the
+// file itself, linked, where it is still the very file this save hashed to
+// the digest the registry holds for it (the bytes the save would write out
+// as the backup). A file replaced or rewritten since, or a file system
+// without links, is not linked (the caller writes the bytes).
+bool keep_checked_file_as_backup(const OpenDocumentRegistry& registry, const fs::path& path, const fs::path& backup) {
+  if (!project::keeping_file_digests()) return false;
+  const auto entry = registry.find(path);
+  if (entry == registry.end()) return false;
+  const std::optional<platform::FileIdentity> hashed = platform::file_identity(path);
+  if (!hashed) return false;
+  const std::optional<std::string> digest = project::kept_file_digest(path, *hashed);
+  if (!digest || *digest != entry->second) return false;
+  // A new link changes the file's change time, nothing else of its identity.
+  const auto same_file = [&](const fs::path& linked) {
+    const std::optional<platform::FileIdentity> now = platform::file_identity(linked);
+    return now && now->device == hashed->device && now->inode == hashed->inode && now->size == hashed->size &&
+           now->modified_s == hashed->modified_s && now->modified_ns == hashed->modified_ns;
+  };
+  return files::keep_file_copy(path, backup, [] { return std::optional<std::string>(); }, same_file);
+}
+
 }  // namespace
 
 Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind, const fs::path& path,
@@ -277,7 +299,7 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
     }
     if (prior) {
       std::optional<std::string> refused = injected_fault("backup");
-      if (!refused) {
+      if (!refused && !keep_checked_file_as_backup(registry, path, project_file_path(path, "bak"))) {
         if (auto written = files::write_file_atomic(project_file_path(path, "bak"), *prior); !written) {
           refused = written.error();
         }

@@ -8,6 +8,7 @@
 
 #include <string_view>
 #include <map>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -19,6 +20,7 @@
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/engagement/proved_engagements.hpp"
+#include "ledvik/sample_planning/engagement/stored_text_sink.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
 #include "ledvik/sample_planning/records/rows/row_text.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
@@ -95,16 +97,17 @@ bool holds_signed_marker(std::string_view text) {
 }
 
 // Writes one list's elements as the whole value's writer would, each from its
-// record straight into the text, never built as a value; false at the first
-// element that holds a signed-source artifact, as the artifact check of the
-// whole document would find it (the text is then not to be used). A row goes
-// through its stored text where that writer takes it: a marker key or schema
-// text always shows in it as it stands (no marker holds a byte the text
-// escapes), so only a row whose text holds a marker is checked as a value
-// (an amount's "signed" member holds the markers' core, not a marker). Every
-// other element is checked as it is written.
-template <class Element>
-bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Element>& elements) {
+// record straight into the text, never built as a value, `drain` called
+// after each; false at the first element that holds a signed-source
+// artifact, as the artifact check of the whole document would find it (the
+// text is then not to be used). A row goes through its stored text where that
+// writer takes it: a marker key or schema text always shows in it as it
+// stands (no marker holds a byte the text escapes), so only a row whose text
+// holds a marker is checked as a value (an amount's "signed" member holds the
+// markers' core, not a marker). Every other element is checked as it is
+// written.
+template <class Element, class Drain>
+bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Element>& elements, const Drain& drain) {
   out.begin_array();
   for (const Element& element : elements) {
     if constexpr (std::is_same_v<Element, ImportedRow>) {
@@ -117,6 +120,7 @@ bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Elemen
       });
       if (written) {
         if (shows && !core::refuse_signed_source_artifacts(records::record_to_value(element))) return false;
+        if (!drain()) return false;
         continue;
       }
     }
@@ -125,76 +129,124 @@ bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Elemen
     records::write_record(out, element);
     out.watch(nullptr);
     if (scan.found()) return false;
+    if (!drain()) return false;
   }
   out.end_array();
   return true;
 }
 
 // The stored form of an engagement whose projects' lists can all be moved to
-// the evidence store, built from the engagement without its lists (a small
-// value) and each list written element by element into the place the store's
-// layout gives it: the same bytes as writing the whole engagement's value
-// with its lists moved. Nothing when the layout does not line up or an
-// artifact keeps every list in place.
-std::optional<std::string> stored_form_by_lists(Engagement copy) {
+// the evidence store, laid out: the engagement without its lists (a small
+// value) with the store in place, each list's place in it holding as many
+// nulls as the list has elements (so the store's layout counts them), and
+// the list that fills each place, known by the address of its first null
+// (which moving the array into the store keeps).
+struct ListsLaidOut {
+  json::Value value;
   std::vector<EvidenceList> lists;
+  std::map<const json::Value*, const EvidenceList*> placed;
+};
+
+// Nothing when the layout does not line up or an artifact beside the lists
+// keeps every list in place.
+std::shared_ptr<const ListsLaidOut> lay_out_by_lists(Engagement copy) {
+  auto laid = std::make_shared<ListsLaidOut>();
   for (engagement::EngagementAccount& account : copy.accounts) {
     if (!account.project) continue;
     for (engagement::DetachedEvidence& taken : engagement::take_project_evidence(*account.project)) {
-      lists.push_back(std::move(*taken.list));
+      laid->lists.push_back(std::move(*taken.list));
     }
   }
-  json::Value value = engagement::engagement_to_value(copy);
+  laid->value = engagement::engagement_to_value(copy);
   std::vector<json::Value*> places;
-  for (json::Value* project : engagement::collect_account_project_values(value)) {
+  for (json::Value* project : engagement::collect_account_project_values(laid->value)) {
     for (const engagement::EvidenceHolderValue& holder : engagement::collect_project_evidence_holders(*project)) {
       auto identity = engagement::evidence_holder_identity(*holder.holder, holder.kind);
-      if (!identity || identity->list_holder == nullptr) return std::nullopt;
+      if (!identity || identity->list_holder == nullptr) return nullptr;
       const auto at = identity->list_holder->find(engagement::evidence_list_key(holder.kind));
       if (at == identity->list_holder->end() || !at->second.is_array() || !at->second.as_array()->empty()) {
-        return std::nullopt;
+        return nullptr;
       }
-      if (places.size() == lists.size()) return std::nullopt;
-      const bool rows = std::holds_alternative<SharedRows>(lists[places.size()]);
-      if (rows != (holder.kind == EvidenceKind::Rows)) return std::nullopt;
+      if (places.size() == laid->lists.size()) return nullptr;
+      const bool rows = std::holds_alternative<SharedRows>(laid->lists[places.size()]);
+      if (rows != (holder.kind == EvidenceKind::Rows)) return nullptr;
       places.push_back(&at->second);
     }
   }
-  if (places.size() != lists.size()) return std::nullopt;
-  if (!core::refuse_signed_source_artifacts(value)) return std::nullopt;
-
-  // Each place holds as many nulls as its list has elements, so the store's
-  // layout counts them; the writer knows the array by its elements' address,
-  // which moving the array into the store keeps.
-  std::map<const json::Value*, const EvidenceList*> placed;
-  for (std::size_t i = 0; i < lists.size(); ++i) {
-    const std::size_t count = std::visit([](const auto& l) { return l.get().size(); }, lists[i]);
+  if (places.size() != laid->lists.size()) return nullptr;
+  if (!core::refuse_signed_source_artifacts(laid->value)) return nullptr;
+  for (std::size_t i = 0; i < laid->lists.size(); ++i) {
+    const std::size_t count = std::visit([](const auto& l) { return l.get().size(); }, laid->lists[i]);
     if (count == 0) continue;
     json::Array nulls(count);
     const json::Value* first = nulls.data();
     *places[i] = json::Value(std::move(nulls));
-    placed.emplace(first, &lists[i]);
+    laid->placed.emplace(first, &laid->lists[i]);
   }
   EvidenceStore store;
-  move_evidence_to_store(value, store);
-  write_evidence_store_field(value, std::move(store));
+  move_evidence_to_store(laid->value, store);
+  write_evidence_store_field(laid->value, std::move(store));
+  return laid;
+}
+
+// The whole engagement's value, its lists moved to the store unless an
+// artifact keeps every list in place.
+json::Value whole_value_form(const Engagement& engagement) {
+  json::Value value = engagement::engagement_to_value(engagement);
+  if (core::refuse_signed_source_artifacts(value)) {
+    EvidenceStore store;
+    move_evidence_to_store(value, store);
+    write_evidence_store_field(value, std::move(store));
+  }
+  return value;
+}
+
+ErrorRecord not_written(std::string_view inner) {
+  return error_record(std::string(engagement_document.code_prefix) + "_ATOMIC_WRITE_FAILED",
+                      "The project could not be written safely: " + std::string(inner));
+}
+
+// The stored text of `laid` handed to `sink` a piece at a time as its lists
+// are written: the same bytes as writing the whole engagement's value with
+// its lists moved. Where a list holds an artifact, or the text cannot be laid
+// out so, the sink starts again with the whole value's text, every list in
+// place where an artifact keeps them (`engagement` is then read).
+Result<void, ErrorRecord> stream_stored_form(const ListsLaidOut& laid, const Engagement& engagement,
+                                             engagement::StoredTextSink& sink) {
+  engagement::NameOrderedWriter out;
+  bool refused = false;
+  const auto take = [&sink](std::string_view bytes) { return sink.take(bytes); };
+  const auto drain = [&] {
+    if (out.held() < sink.piece_size() || out.drain(take)) return true;
+    refused = !out.failed();
+    return false;
+  };
   // The lists are checked for artifacts as they are written: one that holds
   // one keeps every list in place, so nothing written is used.
-  engagement::NameOrderedWriter out;
   bool lists_unsigned = true;
-  engagement::write_placed(out, value, [&](const json::Value& v) {
+  engagement::write_placed(out, laid.value, [&](const json::Value& v) {
     if (!lists_unsigned) return true;  // nothing more is written
     const json::Array* array = v.as_array();
     if (array == nullptr || array->empty()) return false;
-    const auto at = placed.find(array->data());
-    if (at == placed.end()) return false;
-    lists_unsigned = std::visit([&](const auto& list) { return write_elements(out, list.get()); }, *at->second);
+    const auto at = laid.placed.find(array->data());
+    if (at == laid.placed.end()) return false;
+    lists_unsigned = std::visit([&](const auto& list) { return write_elements(out, list.get(), drain); }, *at->second);
     return true;
   });
-  if (!lists_unsigned) return std::nullopt;
-  auto text = std::move(out).finish();
-  if (!text) return std::nullopt;
-  return std::move(text).value();
+  if (refused) return fail(not_written("the text could not be handed on"));
+  if (lists_unsigned) {
+    if (auto text = std::move(out).finish()) {
+      if (!sink.take_last(std::move(text).value())) return fail(not_written("the text could not be handed on"));
+      return ok();
+    }
+  }
+  if (!sink.restart()) return fail(not_written("the text could not be handed on"));
+  json::TextWriter whole(json::TextStyle::Compact);
+  whole.value(whole_value_form(engagement));
+  auto text = std::move(whole).finish();
+  if (!text) return fail(not_written("Serialisation error: " + text.error()));
+  if (!sink.take_last(std::move(text).value())) return fail(not_written("the text could not be handed on"));
+  return ok();
 }
 
 }  // namespace
@@ -214,14 +266,12 @@ Result<PreparedJson, ErrorRecord> write_engagement_document(const Engagement& en
     return fail(error_record(std::string_view("AUDIT_ENGAGEMENT_VALIDATION_FAILED"),
                              *joined_issue_message(std::span<const ValidationIssue>(&issue, 1))));
   }
-  if (auto bytes = stored_form_by_lists(std::move(shared))) return PreparedJson(std::move(*bytes));
-  json::Value value = engagement::engagement_to_value(engagement);
-  if (core::refuse_signed_source_artifacts(value)) {
-    EvidenceStore store;
-    move_evidence_to_store(value, store);
-    write_evidence_store_field(value, std::move(store));
+  if (std::shared_ptr<const ListsLaidOut> laid = lay_out_by_lists(std::move(shared))) {
+    return PreparedJson(StreamedJson{[laid, &engagement](engagement::StoredTextSink& sink) {
+      return stream_stored_form(*laid, engagement, sink);
+    }});
   }
-  return PreparedJson(std::move(value));
+  return PreparedJson(whole_value_form(engagement));
 }
 
 Result<void, ErrorRecord> store_engagement_document(const fs::path& path, const Engagement& engagement,

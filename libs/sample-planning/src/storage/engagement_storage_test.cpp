@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <variant>
@@ -15,6 +18,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/engagement/stored_text_sink.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -70,6 +74,66 @@ TEST(EngagementStorage, SavesTheStoredFormAndBacksUpTheExpectedPriorBytes) {
   EXPECT_EQ(read_text(f.path), stored_text(changed));
 }
 
+// While a save keeps file digests, the prior version becomes the backup as
+// the very file it hashed, linked; a file rewritten or replaced after it was
+// hashed is not, and the backup holds the prior bytes the save read.
+TEST(EngagementStorage, TheBackupIsTheHashedFileItselfOnlyWhileItIsThatFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> before_backup;
+    bool linked;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const fs::path&) {}, true},
+      {"rewritten in place",
+       [](const fs::path& path) {
+         std::ofstream(path, std::ios::binary | std::ios::app) << " ";
+       },
+       false},
+      {"replaced by another file",
+       [](const fs::path& path) {
+         const std::string bytes = read_text(path);
+         fs::remove(path);
+         write_text(path, bytes);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngagementFolder f;
+    ASSERT_TRUE(f.save(f.engagement));
+    const std::string stored = read_text(f.path);
+    const auto inode = [](const fs::path& path) {
+      struct stat info {};
+      EXPECT_EQ(::stat(path.c_str(), &info), 0);
+      return info.st_ino;
+    };
+    ino_t at_backup = 0;  // the file at the path as the backup is made
+    engagement::Engagement changed = f.engagement;
+    changed.details.preparer = "Ben";
+    ASSERT_TRUE(engagement::seal_engagement_fingerprint(changed));
+    testing::set_fault_hook([&](std::string_view step) -> std::optional<std::string> {
+      if (step == "backup") {
+        c.before_backup(f.path);
+        at_backup = inode(f.path);
+      }
+      return std::nullopt;
+    });
+    Result<SaveResult, ErrorRecord> saved = fail(ErrorRecord{});
+    {
+      const KeptFileDigestScope kept;
+      saved = f.save(changed, ExpectedPrior{*core::source_sha256_hex(stored), stored});
+    }
+    testing::set_fault_hook({});
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_TRUE(saved->prior_valid_backup_written);
+    const fs::path backup = project_file_path(f.path, "bak");
+    EXPECT_EQ(read_text(backup), stored);
+    EXPECT_EQ(inode(backup) == at_backup, c.linked);
+    EXPECT_EQ(read_text(f.path), stored_text(changed));
+  }
+}
+
 // The writer's bytes against the whole value written the plain way: every
 // list moved to the store unless an artifact anywhere keeps them in place.
 std::string whole_value_text(const engagement::Engagement& e) {
@@ -85,6 +149,23 @@ void change_rows(engagement::Engagement& e, const std::function<void(std::vector
   change(rows);
   accepted.import.rows = SharedRows(std::move(rows));
 }
+
+// A sink taking a text in pieces of a few hundred bytes.
+struct SmallPieces final : engagement::StoredTextSink {
+  std::string text;
+  std::size_t pieces = 0;
+  bool take(std::string_view bytes) override {
+    text.append(bytes);
+    ++pieces;
+    return true;
+  }
+  bool restart() override {
+    text.clear();
+    pieces = 0;
+    return true;
+  }
+  [[nodiscard]] std::size_t piece_size() const noexcept override { return 256; }
+};
 
 TEST(EngagementStorage, TheStoredBytesAreThoseOfTheWholeValue) {
   struct Case {
@@ -159,7 +240,15 @@ TEST(EngagementStorage, TheStoredBytesAreThoseOfTheWholeValue) {
     auto prepared = write_engagement_document(e, sound);
     ASSERT_TRUE(prepared) << prepared.error().message;
     const std::string expected = whole_value_text(e);
-    if (const auto* bytes = std::get_if<std::string>(&*prepared)) {
+    if (const auto* streamed = std::get_if<StreamedJson>(&*prepared)) {
+      // Handed on in small pieces, as a file takes a long text.
+      SmallPieces sink;
+      ASSERT_TRUE(streamed->write(sink));
+      EXPECT_EQ(sink.text, expected);
+      // A text with its lists in the store is handed on as they are written;
+      // one whose lists stay in place is started again and handed on whole.
+      EXPECT_EQ(sink.pieces > 2U, expected.find("\"evidenceStore\":{") != std::string::npos);
+    } else if (const auto* bytes = std::get_if<std::string>(&*prepared)) {
       EXPECT_EQ(*bytes, expected);
     } else {
       EXPECT_EQ(*json::to_compact_text(std::get<json::Value>(*prepared)), expected);

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "ledvik/core/date/date.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -139,18 +141,50 @@ bool is_shared_client_paper(std::string_view bytes) {
   return name != nullptr && !blank_after_trimming(*name) && year_end->second.is_text();
 }
 
+namespace {
+
+// The first `size` bytes of the regular file at `path` (a link at it
+// followed), fewer where it is shorter; nothing where it cannot be opened and
+// read or is not a regular file.
+std::optional<std::string> regular_file_opening(const fs::path& path, std::size_t size) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> opening;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd, bytes.data() + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) got = std::string::npos;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    if (got != std::string::npos) {
+      bytes.resize(got);
+      opening = std::move(bytes);
+    }
+  }
+  ::close(fd);
+  return opening;
+}
+
+}  // namespace
+
 Result<void, CommandError> reject_shared_client_paper(const fs::path& path) {
   // The planner's own engagement (hundreds of MiB) is told by its first
-  // member: the file is read through in pieces, only its opening kept, and
-  // read whole only when that opening does not tell.
+  // member: only its opening is read, and the file is read whole only when
+  // that opening does not tell (a file that cannot be read whole is not
+  // refused here).
   constexpr std::size_t opening_size = std::size_t{64} << 10U;
-  std::string opening;
-  auto scanned = platform::read_regular_file_in_pieces(path, project::stored_document_limit, platform::FollowLinks::Yes,
-                                                       [&](std::string_view piece) {
-                                                         if (opening.size() >= opening_size) return;
-                                                         opening.append(piece.substr(0, opening_size - opening.size()));
-                                                       });
-  if (!scanned || names_schema_version(opening)) return ok();
+  const std::optional<std::string> opening = regular_file_opening(path, opening_size);
+  if (!opening || names_schema_version(*opening)) return ok();
   auto bytes = platform::read_regular_file(path, project::stored_document_limit);
   if (bytes && is_shared_client_paper(*bytes)) {
     return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE", shared_client_file_message));

@@ -59,9 +59,12 @@ namespace ledvik::files {
 // temporary name and renamed, so `copy` is always the old copy or the new
 // one, whole. A link is not flushed to the disk here: the write of `file`
 // that follows, in the same folder, flushes the folder. Whether the copy
-// was made.
+// was made. `is_file`, where given, is asked of the link under its
+// temporary name whether it is still the file meant (one replaced meanwhile
+// is not); a link it refuses is removed and the copy written from `content`.
 [[nodiscard]] bool keep_file_copy(const std::filesystem::path& file, const std::filesystem::path& copy,
-                                  const std::function<std::optional<std::string>()>& content);
+                                  const std::function<std::optional<std::string>()>& content,
+                                  const std::function<bool(const std::filesystem::path&)>& is_file = {});
 
 // The temporary name tried for `path` with the given counter value.
 [[nodiscard]] std::filesystem::path temporary_path(const std::filesystem::path& path,

@@ -133,8 +133,9 @@ class StoredTextSink;
 namespace ledvik::sample_planning::storage {
 
 // A long document's stored text, written when the save comes to write it:
-// `write` hands the text to the sink a piece at a time (the sidecar's
-// writer), and the save streams it into the file it replaces.
+// `write` hands the text to the sink a piece at a time (the sidecar's and
+// the engagement's writers), and the save streams it into the file it
+// replaces.
 struct StreamedJson {
   std::function<Result<void, ErrorRecord>(engagement::StoredTextSink&)> write;
 };

@@ -28,6 +28,10 @@
 
 namespace ledvik::sample_planning::storage {
 
+// The engagement verified and prepared for storing: where its lists can all
+// go to the evidence store, a stream that writes each list's elements into
+// the text as it goes (it reads `engagement`, which must outlive it); else
+// the whole value.
 [[nodiscard]] Result<PreparedJson, ErrorRecord> write_engagement_document(const engagement::Engagement& engagement,
                                                                           const engagement::ProjectValidator& validate);
 
