@@ -868,17 +868,28 @@ describe('sample planner watching the Engagement Setup', () => {
       },
     );
     try {
+      // Timed on the page's own clock: the step starts after this moment, and
+      // the observer notes the moment the line is put in, however late this
+      // test gets to look on a loaded machine.
+      await page.evaluate(() => {
+        window.__busyTiming = { startedAt: performance.now(), lineAt: null };
+        new MutationObserver((_, observer) => {
+          if (document.querySelector('.ledvik-busy-joke') === null) return;
+          window.__busyTiming.lineAt = performance.now();
+          observer.disconnect();
+        }).observe(document.body, { childList: true, subtree: true });
+      });
       await open.click();
       const overlay = page.getByTestId('busy-overlay');
       await overlay.waitFor();
       assert.equal(await overlay.locator('.ledvik-busy-text').textContent(), 'Opening this client…');
       assert.equal(await overlay.getByRole('status').count(), 1);
-      const shownAt = Date.now();
-      await page.waitForTimeout(3000);
-      assert.equal(await overlay.locator('.ledvik-busy-joke').count(), 0, 'no line before 4 seconds');
       const joke = overlay.locator('.ledvik-busy-joke');
-      await joke.waitFor({ timeout: 4000 });
-      assert.ok(Date.now() - shownAt >= 3900, 'the line came after 4 seconds');
+      await joke.waitFor({ timeout: 15000 });
+      const { startedAt, lineAt } = await page.evaluate(() => window.__busyTiming);
+      assert.notEqual(lineAt, null, 'the observer saw the line put in');
+      // The page's clock is coarsened to a fraction of a millisecond.
+      assert.ok(lineAt - startedAt >= 3999, `the line came ${Math.round(lineAt - startedAt)} ms into the step, before 4 seconds`);
       assert.ok(lines.includes(await joke.textContent()), await joke.textContent());
       for (const size of sizes) {
         await page.setViewportSize(size);
