@@ -161,8 +161,13 @@ Result<void, ValidationIssue> finalise_selection(AuditProject& project, const Fi
   snapshot.sample_run = std::move(*built);
   snapshot.trial_balance_reconciliation = project.trial_balance_reconciliation;
   snapshot.pair_id = metadata.pair_id;
-  LEDVIK_TRY(snapshot.snapshot_fingerprint, snapshot_fingerprint(snapshot));
-  if (auto refused = verify_finalised_snapshot(snapshot, engines, authority)) return fail(std::move(*refused));
+  // The fingerprint just taken is the one the snapshot's verification checks.
+  const auto fingerprint = snapshot_fingerprint(snapshot);
+  if (!fingerprint) return fail(fingerprint.error());
+  snapshot.snapshot_fingerprint = *fingerprint;
+  if (auto refused = verify_fingerprinted_snapshot(snapshot, fingerprint, engines, authority)) {
+    return fail(std::move(*refused));
+  }
 
   const std::string finalised_run_id = snapshot.sample_run.run_id;
   project.finalised_snapshots.push_back(std::move(snapshot));
