@@ -276,6 +276,11 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_reviewed_pair(
     std::string_view run_id, std::string_view actor, records::UtcInstant now,
     const std::optional<plan::FirmPolicyOverride>& override_given, const ProjectEngines& engines,
     const ReconciliationAuthority& authority) {
+  // Only the review's populations serve here: its previews (each as long as
+  // its population) are let go at once rather than held to the end.
+  for (std::optional<PairedSide>* side : {&review.debit, &review.credit}) {
+    if (*side) (*side)->preview = run::SelectionPreview();
+  }
   return finalise_pair_in(
       project, debits, credits, risk_config, plan, run_id, actor, now, override_given, engines, authority,
       [&review](const AuditProject&, const Side& side,
