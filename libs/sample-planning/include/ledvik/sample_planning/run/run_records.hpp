@@ -566,10 +566,11 @@ constexpr auto record_schema(records::For<SampleRun>) {
 // The compact text of the run with `recordFingerprint` emptied.
 [[nodiscard]] Result<std::string> sample_run_record_fingerprint_input(const SampleRun& run);
 // SHA-256 of that text, 64 lower-case hex digits. While a scope of
-// kept_record_fingerprints() lives, a run equal member by member to one whose
-// fingerprint was taken, once sealed with it (its `recordFingerprint` that
-// fingerprint), is given it again without writing the run: a run carrying
-// any other record fingerprint is written and hashed in full.
+// kept_record_fingerprints() lives (each command's KeptDigestScope opens
+// one), a run equal member by member to one whose fingerprint was taken,
+// once sealed with it (its `recordFingerprint` that fingerprint), is given it
+// again without writing the run: a run carrying any other record fingerprint
+// is written and hashed in full.
 [[nodiscard]] Result<std::string> sample_run_record_fingerprint(const SampleRun& run);
 using KeptRecordFingerprints = core::KeptWhileScoped<SampleRun, std::string>;
 [[nodiscard]] KeptRecordFingerprints& kept_record_fingerprints();
