@@ -138,6 +138,7 @@ bool digest_so_far(const EVP_MD_CTX* context, std::array<unsigned char, 32>& out
 struct KeptDigestScope::Proofs {
   ProvedPopulations::Scope populations{proved_populations()};
   KeptPreviews::Scope previews{kept_previews()};
+  run::KeptRecordFingerprints::Scope record_fingerprints{run::kept_record_fingerprints()};
 };
 
 KeptDigestScope::KeptDigestScope() : proofs_(std::make_unique<Proofs>()) {

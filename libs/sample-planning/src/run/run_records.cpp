@@ -82,18 +82,58 @@ Result<std::string> selection_fingerprint(const std::vector<SelectedUnit>& units
   return core::source_sha256_hex(*bytes);
 }
 
+namespace {
+// The run's compact text with `recordFingerprint` written empty, straight
+// from the run (no copy of it is made to empty the member).
+template <class Sink>
+Result<void> write_record_fingerprint_input(Sink& sink, const SampleRun& run) {
+  static constexpr auto schema = r::detail::schema_of<SampleRun>();
+  r::CompactWriter<Sink> out(sink);
+  out.begin_object();
+  r::detail::for_each_indexed(schema.members, [&](auto, const auto& member) {
+    if (member.key == "recordFingerprint") {
+      out.key(member.key);
+      out.text(std::string_view());
+      return;
+    }
+    member.write(out, run);
+  });
+  out.end_object();
+  return out.finish();
+}
+
+// The record fingerprints taken while a scope lives, each kept with a copy of
+// its run sealed with it: a run equal to that copy, member by member (its
+// record fingerprint included), has that fingerprint.
+KeptRecordFingerprints& kept() {
+  static KeptRecordFingerprints fingerprints(4);
+  return fingerprints;
+}
+}  // namespace
+
+KeptRecordFingerprints& kept_record_fingerprints() { return kept(); }
+
 Result<std::string> sample_run_record_fingerprint_input(const SampleRun& run) {
-  SampleRun copy = run;
-  copy.record_fingerprint.clear();
   r::TextBuffer buffer;
   buffer.reserve(128);
-  LEDVIK_TRY_VOID(write_sample_run_json(buffer, copy));
+  LEDVIK_TRY_VOID(write_record_fingerprint_input(buffer, run));
   return std::move(buffer).take();
 }
 Result<std::string> sample_run_record_fingerprint(const SampleRun& run) {
-  auto bytes = sample_run_record_fingerprint_input(run);
-  if (!bytes) return fail(std::move(bytes).error());
-  return core::source_sha256_hex(*bytes);
+  KeptRecordFingerprints& fingerprints = kept();
+  const bool keeping = fingerprints.active();
+  if (keeping && !run.record_fingerprint.empty()) {
+    if (auto found = fingerprints.find(run)) return std::move(*found);
+  }
+  r::DigestStream digest;
+  LEDVIK_TRY_VOID(write_record_fingerprint_input(digest, run));
+  LEDVIK_TRY(std::string hex, digest.finish());
+  if (keeping) {
+    SampleRun sealed = run;
+    sealed.record_fingerprint = hex;
+    fingerprints.keep(std::move(sealed), hex);
+  }
+  return hex;
 }
 
 }  // namespace ledvik::sample_planning::run

@@ -454,6 +454,10 @@ TEST(RunRecords, FingerprintsHashTheCompactBytes) {
   SampleRun stored = run;
   stored.record_fingerprint = "anything";
   EXPECT_EQ(*sample_run_record_fingerprint(stored), print);
+  // The input is the compact text of the run with the member emptied.
+  SampleRun emptied = stored;
+  emptied.record_fingerprint.clear();
+  EXPECT_EQ(*sample_run_record_fingerprint_input(stored), compact(emptied));
   const std::string pretty = *write_sample_run_pretty(run);
   const std::string reordered = json::to_compact_text(sample_run_to_value(run)).value();
   std::string extra = compact(run);
@@ -486,6 +490,50 @@ TEST(RunRecords, FingerprintsHashTheCompactBytes) {
   auto over = count_sample_run_json(near_end, run);
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), "Serialized length overflow");
+}
+
+// Inside a scope a run sealed with its record fingerprint is given it again;
+// a run differing from it in any member, its fingerprint included, is
+// written and hashed in full.
+TEST(RunRecords, KeptRecordFingerprintStandsOnlyForItsOwnRun) {
+  SampleRun unsealed = full_run();
+  unsealed.record_fingerprint.clear();
+  const std::string print = *sample_run_record_fingerprint(unsealed);
+  SampleRun sealed = unsealed;
+  sealed.record_fingerprint = print;
+  // Each carries the sealed run's fingerprint, but the last.
+  SampleRun disclaimer = sealed;
+  disclaimer.disclaimer += ".";
+  SampleRun revision = sealed;
+  revision.revision += 1;
+  SampleRun actor = sealed;
+  actor.actor = "Someone else";
+  SampleRun foreign = sealed;
+  foreign.record_fingerprint = std::string(64, '0');
+  const struct {
+    const char* what;
+    const SampleRun* run;
+    std::string expected;  // taken outside any scope
+  } cases[] = {
+      {"the sealed run", &sealed, print},
+      {"another disclaimer", &disclaimer, *sample_run_record_fingerprint(disclaimer)},
+      {"another revision", &revision, *sample_run_record_fingerprint(revision)},
+      {"another actor", &actor, *sample_run_record_fingerprint(actor)},
+      {"a foreign fingerprint, the same content", &foreign, print},
+  };
+  for (const SampleRun* changed : {&disclaimer, &revision, &actor}) {
+    EXPECT_NE(*sample_run_record_fingerprint(*changed), print);
+  }
+  EXPECT_EQ(kept_record_fingerprints().size(), 0u);
+  {
+    const KeptRecordFingerprints::Scope scope(kept_record_fingerprints());
+    EXPECT_EQ(*sample_run_record_fingerprint(unsealed), print);
+    EXPECT_TRUE(kept_record_fingerprints().contains(sealed));
+    for (const auto& c : cases) {
+      EXPECT_EQ(*sample_run_record_fingerprint(*c.run), c.expected) << c.what;
+    }
+  }
+  EXPECT_EQ(kept_record_fingerprints().size(), 0u);
 }
 
 }  // namespace LEDVIK_UNITY_ID

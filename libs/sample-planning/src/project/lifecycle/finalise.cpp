@@ -161,8 +161,13 @@ Result<void, ValidationIssue> finalise_selection(AuditProject& project, const Fi
   snapshot.sample_run = std::move(*built);
   snapshot.trial_balance_reconciliation = project.trial_balance_reconciliation;
   snapshot.pair_id = metadata.pair_id;
-  LEDVIK_TRY(snapshot.snapshot_fingerprint, snapshot_fingerprint(snapshot));
-  if (auto refused = verify_finalised_snapshot(snapshot, engines, authority)) return fail(std::move(*refused));
+  // The fingerprint just taken is the one the snapshot's verification checks.
+  const auto fingerprint = snapshot_fingerprint(snapshot);
+  if (!fingerprint) return fail(fingerprint.error());
+  snapshot.snapshot_fingerprint = *fingerprint;
+  if (auto refused = verify_fingerprinted_snapshot(snapshot, fingerprint, engines, authority)) {
+    return fail(std::move(*refused));
+  }
 
   const std::string finalised_run_id = snapshot.sample_run.run_id;
   project.finalised_snapshots.push_back(std::move(snapshot));
@@ -271,6 +276,11 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_reviewed_pair(
     std::string_view run_id, std::string_view actor, records::UtcInstant now,
     const std::optional<plan::FirmPolicyOverride>& override_given, const ProjectEngines& engines,
     const ReconciliationAuthority& authority) {
+  // Only the review's populations serve here: its previews (each as long as
+  // its population) are let go at once rather than held to the end.
+  for (std::optional<PairedSide>* side : {&review.debit, &review.credit}) {
+    if (*side) (*side)->preview = run::SelectionPreview();
+  }
   return finalise_pair_in(
       project, debits, credits, risk_config, plan, run_id, actor, now, override_given, engines, authority,
       [&review](const AuditProject&, const Side& side,

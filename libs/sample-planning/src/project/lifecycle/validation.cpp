@@ -227,7 +227,13 @@ Result<void, sampling::FinalisationError> verify_sample_run(const run::SampleRun
 std::optional<ValidationIssue> verify_finalised_snapshot(const FinalisedSelectionSnapshot& snapshot,
                                                          const ProjectEngines& engines,
                                                          const ReconciliationAuthority& authority) {
-  auto fingerprint = snapshot_fingerprint(snapshot);
+  return verify_fingerprinted_snapshot(snapshot, snapshot_fingerprint(snapshot), engines, authority);
+}
+
+std::optional<ValidationIssue> verify_fingerprinted_snapshot(const FinalisedSelectionSnapshot& snapshot,
+                                                             const Result<std::string, ValidationIssue>& fingerprint,
+                                                             const ProjectEngines& engines,
+                                                             const ReconciliationAuthority& authority) {
   std::optional<CacheKey> key;
   if (fingerprint) key = snapshot_cache_key(snapshot, *fingerprint);
   if (key && validation_cache_contains(*key)) return std::nullopt;

@@ -274,6 +274,9 @@ TEST(SnapshotReverification, TheFirstProblemOfASnapshotIsItsIssue) {
     c.change(s);
     const auto found = verify_finalised_snapshot(s);
     EXPECT_EQ(found, c.expected) << c.name << ": " << (found ? described({*found}) : "sound");
+    // Given the fingerprint just taken of it, the same finding.
+    const auto given = verify_fingerprinted_snapshot(s, snapshot_fingerprint(s));
+    EXPECT_EQ(given, c.expected) << c.name << " (fingerprint given): " << (given ? described({*given}) : "sound");
   }
 }
 

@@ -66,8 +66,10 @@ namespace ledvik::sample_planning::project {
 // Keeps digest states while it lives (and carries some to the next, above);
 // scopes nest and overlap across threads.
 // One command's scope also keeps what it proves of unchanged inputs: the
-// populations proved sound (proved_populations) and the selection previews
-// made (kept_previews), so each is proved or made once in the command.
+// populations proved sound (proved_populations), the selection previews
+// made (kept_previews) and the sample runs' record fingerprints taken
+// (run::kept_record_fingerprints), so each is proved or made once in the
+// command.
 class KeptDigestScope {
  public:
   KeptDigestScope();

@@ -32,6 +32,7 @@
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/core/threads/kept_while_scoped.hpp"
 #include "ledvik/sample_planning/mus/plan.hpp"
 #include "ledvik/sample_planning/plan/firm_policy_override.hpp"
 #include "ledvik/sample_planning/plan/sampling_plan.hpp"
@@ -564,8 +565,15 @@ constexpr auto record_schema(records::For<SampleRun>) {
 [[nodiscard]] Result<std::string> selection_fingerprint(const std::vector<SelectedUnit>& units);
 // The compact text of the run with `recordFingerprint` emptied.
 [[nodiscard]] Result<std::string> sample_run_record_fingerprint_input(const SampleRun& run);
-// SHA-256 of that text, 64 lower-case hex digits.
+// SHA-256 of that text, 64 lower-case hex digits. While a scope of
+// kept_record_fingerprints() lives (each command's KeptDigestScope opens
+// one), a run equal member by member to one whose fingerprint was taken,
+// once sealed with it (its `recordFingerprint` that fingerprint), is given it
+// again without writing the run: a run carrying any other record fingerprint
+// is written and hashed in full.
 [[nodiscard]] Result<std::string> sample_run_record_fingerprint(const SampleRun& run);
+using KeptRecordFingerprints = core::KeptWhileScoped<SampleRun, std::string>;
+[[nodiscard]] KeptRecordFingerprints& kept_record_fingerprints();
 
 }  // namespace ledvik::sample_planning::run
 

@@ -143,6 +143,12 @@ inline constexpr std::string_view sample_run_version = "audit-sample-run-v2";
 [[nodiscard]] std::optional<ValidationIssue> verify_finalised_snapshot(
     const FinalisedSelectionSnapshot& snapshot, const ProjectEngines& engines = project_engines(),
     const ReconciliationAuthority& authority = reconciliation_authority());
+// The same for a snapshot whose fingerprint (snapshot_fingerprint, or its
+// failure) has just been taken of it, unchanged since: not taken again.
+[[nodiscard]] std::optional<ValidationIssue> verify_fingerprinted_snapshot(
+    const FinalisedSelectionSnapshot& snapshot, const Result<std::string, ValidationIssue>& fingerprint,
+    const ProjectEngines& engines = project_engines(),
+    const ReconciliationAuthority& authority = reconciliation_authority());
 
 // A finalised run re-verified against the population it was drawn from.
 [[nodiscard]] Result<void, sampling::FinalisationError> verify_sample_run(
