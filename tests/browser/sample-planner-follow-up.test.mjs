@@ -423,4 +423,26 @@ describe('a section whose account carries credits only', () => {
     await assertNoSideways(page, 'export minimum');
     await screenshot(page, 'follow-up-export-minimum');
   });
+
+  it('keeps the skipped side in the saved packet after the method form changes', async () => {
+    const { page } = app;
+    // A new seed drops the review on show; the finalised run it does not touch.
+    await chooseStage(page, 'Method & rules');
+    await page.getByRole('button', { name: 'Generate secure seed' }).click();
+    await page.getByText('A secure seed was generated. Save the method to keep it with this section.').waitFor();
+    await chooseStage(page, 'Export');
+    await page.getByRole('button', { name: 'Save to Ledvik Folder' }).click();
+    const receipt = page.getByRole('dialog', { name: 'Saved to the Ledvik ecosystem' });
+    await receipt.getByText('Thank you. Your sample is saved.').waitFor();
+    await page.keyboard.press('Escape');
+    await receipt.waitFor({ state: 'detached' });
+    const packet = JSON.parse(readFileSync(join(folder, 'audit-sample.v1.json'), 'utf8'));
+    assert.deepEqual(packet.skippedSides, [
+      {
+        side: 'Debits',
+        reason: 'No Debits population: No eligible row carries a movement on the debits only side for these accounts. An empty population would sample nothing and read as a clean result.',
+      },
+    ]);
+    assert.deepEqual(packet.sides.map((s) => s.side), ['Credits']);
+  });
 });

@@ -78,7 +78,8 @@ export function ExportStage() {
       project: project!,
       evidence: await runEvidence(),
       exportedAt: new Date().toISOString(),
-      skippedSides: Array.isArray(planner.heldReview?.skippedSides) ? (planner.heldReview!.skippedSides as { side: string; reason: string }[]) : [],
+      // The sides the finalisation skipped, not the review on show: that one goes with any later change to the method.
+      skippedSides: planner.finalisedSkippedSides ?? [],
       currentPpePlan: planner.ppePlan ? (planner.ppePlan as unknown as JsonObject) : null,
       models,
     });
