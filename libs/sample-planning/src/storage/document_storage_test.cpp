@@ -76,6 +76,39 @@ TEST(SaveConflict, FollowsTheTableRowByRow) {
   }
 }
 
+// The changes a kept digest must never outlive, of the file at `path` that
+// holds `first`: each makes the change and gives what the file holds after it.
+using FileChange = std::pair<std::string, std::function<std::string()>>;
+std::vector<FileChange> changes_of_the_file(const fs::path& path, const std::string& first, const std::string& second) {
+  const fs::path beside = path.parent_path() / "replacement.json";
+  return {
+      {"replaced by a file of the same size",
+       [=] {
+         write_text(beside, second);
+         fs::rename(beside, path);
+         return second;
+       }},
+      {"rewritten in place with the same size and later times",
+       [=] {
+         const auto before = fs::last_write_time(path);
+         {
+           std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+           out << first;
+         }
+         fs::last_write_time(path, before + std::chrono::seconds(1));
+         return first;
+       }},
+      {"grown in place",
+       [=] {
+         {
+           std::ofstream out(path, std::ios::binary | std::ios::app);
+           out << " ";
+         }
+         return first + " ";
+       }},
+  };
+}
+
 // While a save keeps the digests it took, a file changed since is hashed
 // again: replaced by a file of the same size, rewritten in place with the
 // same size and later times, or grown; the conflict check then sees it.
@@ -91,33 +124,7 @@ TEST(SaveConflict, AKeptDigestNeverOutlivesAChangeOfTheFile) {
   ASSERT_EQ(file_digest(ledger_document, f.path).value_or(""), digest_of(first));
   EXPECT_TRUE(check_save_conflict(ledger_document, registry, f.path));
 
-  const fs::path beside = f.path.parent_path() / "replacement.json";
-  const std::vector<std::pair<std::string, std::function<std::string()>>> changes = {
-      {"replaced by a file of the same size",
-       [&] {
-         write_text(beside, second);
-         fs::rename(beside, f.path);
-         return second;
-       }},
-      {"rewritten in place with the same size and later times",
-       [&] {
-         const auto before = fs::last_write_time(f.path);
-         {
-           std::ofstream out(f.path, std::ios::binary | std::ios::in | std::ios::out);
-           out << first;
-         }
-         fs::last_write_time(f.path, before + std::chrono::seconds(1));
-         return first;
-       }},
-      {"grown in place",
-       [&] {
-         {
-           std::ofstream out(f.path, std::ios::binary | std::ios::app);
-           out << " ";
-         }
-         return first + " ";
-       }},
-  };
+  const std::vector<FileChange> changes = changes_of_the_file(f.path, first, second);
   std::string held = first;
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
@@ -143,33 +150,7 @@ TEST(SaveConflict, LaterCommandsMeetAnUnchangedFileWithoutReadingIt) {
   ASSERT_EQ(digest_if_regular_file(f.path).value_or(""), digest_of(first));
   EXPECT_EQ(files_hashed_whole(), reads);
 
-  const fs::path beside = f.path.parent_path() / "replacement.json";
-  const std::vector<std::pair<std::string, std::function<std::string()>>> changes = {
-      {"replaced by a file of the same size",
-       [&] {
-         write_text(beside, second);
-         fs::rename(beside, f.path);
-         return second;
-       }},
-      {"rewritten in place with the same size and later times",
-       [&] {
-         const auto before = fs::last_write_time(f.path);
-         {
-           std::ofstream out(f.path, std::ios::binary | std::ios::in | std::ios::out);
-           out << first;
-         }
-         fs::last_write_time(f.path, before + std::chrono::seconds(1));
-         return first;
-       }},
-      {"grown in place",
-       [&] {
-         {
-           std::ofstream out(f.path, std::ios::binary | std::ios::app);
-           out << " ";
-         }
-         return first + " ";
-       }},
-  };
+  const std::vector<FileChange> changes = changes_of_the_file(f.path, first, second);
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
     const std::string now = change();
