@@ -97,9 +97,9 @@ std::optional<EngagementLedger> decode_engagement_ledger_stored_text(std::string
     stored.emplace(std::string(entry.fingerprint), std::move(rows));
     return true;
   };
-  std::optional<BesideStore> read = read_beside_evidence_store(text, read_entry);
-  // The whole text is searched for markers once, here, before anything read is used.
-  if (!read || !store_text_is_inert(text, read->store_text)) return std::nullopt;
+  // The whole text is searched for markers once, while it is read, before anything read is used.
+  std::optional<BesideStore> read = read_inert_beside_evidence_store(text, read_entry);
+  if (!read) return std::nullopt;
   json::Value& document = read->document;
   if (!import::check_stored_import_retention(document)) return std::nullopt;
   // The one place a sidecar's writer moves rows from: its accepted import,

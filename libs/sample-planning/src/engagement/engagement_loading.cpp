@@ -242,9 +242,9 @@ std::optional<Engagement> decode_store_text(std::string_view text, const Project
     }
     return true;
   };
-  std::optional<BesideStore> read = read_beside_evidence_store(text, read_entry);
-  // The whole text is searched for markers once, here, before anything read is used.
-  if (!read || !store_text_is_inert(text, read->store_text)) return std::nullopt;
+  // The whole text is searched for markers once, while it is read, before anything read is used.
+  std::optional<BesideStore> read = read_inert_beside_evidence_store(text, read_entry);
+  if (!read) return std::nullopt;
   if (!import::check_stored_import_retention(read->document)) return std::nullopt;
   std::optional<HolderRefs> refs = holder_refs(read->document);
   if (!refs) return std::nullopt;

@@ -1,6 +1,8 @@
 #include "engagement/stored_lists.hpp"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -9,6 +11,8 @@
 #include <utility>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/threads/in_blocks.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 
 namespace ledvik::sample_planning::engagement {
@@ -41,13 +45,21 @@ bool holds(std::string_view text, std::string_view bytes) {
   return ::memmem(text.data(), text.size(), bytes.data(), bytes.size()) != nullptr;
 }
 
-// Whether any of the markers stands in the text at one of the places its core
-// bytes occur.
-bool shows_marker(std::string_view text, std::string_view core_bytes,
+// Whether `bytes` begin anywhere in [from, to) of the text (they may run past `to`).
+bool begins_within(std::string_view text, std::size_t from, std::size_t to, std::string_view bytes) {
+  const std::size_t end = std::min(text.size(), to + bytes.size() - 1);
+  if (end <= from) return false;
+  return ::memmem(text.data() + from, end - from, bytes.data(), bytes.size()) != nullptr;
+}
+
+// Whether any of the markers stands in the text at one of the places in
+// [from, to) where its core bytes begin (the marker itself may begin before
+// `from` or run past `to`).
+bool shows_marker(std::string_view text, std::size_t from, std::size_t to, std::string_view core_bytes,
                   std::initializer_list<std::span<const std::string_view>> lists) {
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const void* hit = ::memmem(text.data() + from, text.size() - from, core_bytes.data(), core_bytes.size());
+  const std::size_t end = std::min(text.size(), to + core_bytes.size() - 1);
+  while (from < end) {
+    const void* hit = ::memmem(text.data() + from, end - from, core_bytes.data(), core_bytes.size());
     if (hit == nullptr) return false;
     const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
     for (std::span<const std::string_view> markers : lists) {
@@ -61,6 +73,17 @@ bool shows_marker(std::string_view text, std::string_view core_bytes,
   return false;
 }
 
+// Whether an escape, or a marker at its core bytes, begins in [from, to).
+bool shows_escape_or_marker(std::string_view text, std::size_t from, std::size_t to) {
+  return begins_within(text, from, to, "\\u") ||
+         shows_marker(text, from, to, signed_core, {core::signed_source_keys, core::signed_schema_prefixes}) ||
+         shows_marker(text, from, to, legacy_core, {legacy_markers});
+}
+
+// A stored document runs to hundreds of megabytes: above this its text is
+// searched in quarters at once, each place belonging to the quarter it begins in.
+constexpr std::size_t searched_whole_below = std::size_t{4} << 20;
+
 // A name at the cursor (its opening quote) not met before in this object.
 bool read_fresh_name(records::TextSource& in, std::set<std::string, std::less<>>& seen, std::string& name) {
   name.clear();
@@ -71,14 +94,24 @@ bool read_fresh_name(records::TextSource& in, std::set<std::string, std::less<>>
 }  // namespace
 
 bool text_free_of_markers(std::string_view text) {
-  if (holds(text, "\\u")) return false;
-  return !shows_marker(text, signed_core, {core::signed_source_keys, core::signed_schema_prefixes}) &&
-         !shows_marker(text, legacy_core, {legacy_markers});
+  if (text.size() < searched_whole_below) return !shows_escape_or_marker(text, 0, text.size());
+  std::atomic<bool> shown{false};
+  core::run_in_quarters(text.size(), [&](std::size_t from, std::size_t to) {
+    if (!shown.load(std::memory_order_relaxed) && shows_escape_or_marker(text, from, to)) shown.store(true);
+  });
+  return !shown.load();
 }
 
-bool store_text_is_inert(std::string_view whole_text, std::string_view store_text) {
-  return text_free_of_markers(whole_text) && !holds(store_text, "\"accepted\"") &&
-         !holds(store_text, "\"acceptedImport\"");
+std::optional<BesideStore> read_inert_beside_evidence_store(std::string_view text, const StoreEntryReader& read_entry) {
+  // The marker search needs only the text: it runs while the text is read.
+  bool free = false;
+  std::optional<BesideStore> read;
+  core::run_beside([&] { free = text_free_of_markers(text); },
+                   [&] { read = read_beside_evidence_store(text, read_entry); });
+  if (!free || !read || holds(read->store_text, "\"accepted\"") || holds(read->store_text, "\"acceptedImport\"")) {
+    return std::nullopt;
+  }
+  return read;
 }
 
 std::optional<BesideStore> read_beside_evidence_store(std::string_view text, const StoreEntryReader& read_entry) {

@@ -16,7 +16,7 @@
 // text, a repeated name at the top level or in the store, a store that is not
 // an object or is missing, or an entry the caller gives up on. The document
 // given back lacks `evidenceStore`. A caller that takes this route for a text
-// the retention checks must see whole also asks `store_text_is_inert`.
+// the retention checks must see whole takes `read_inert_beside_evidence_store`.
 
 #include <functional>
 #include <optional>
@@ -50,10 +50,14 @@ struct BesideStore {
 // marker shares occur.
 [[nodiscard]] bool text_free_of_markers(std::string_view text);
 
-// Whether the retention checks of a whole stored document can meet nothing in
-// its store: the whole text holds no signed-source or legacy marker and no
-// escape (so no name is hidden), and the store's text names no `accepted` or
-// `acceptedImport` member (the other names those checks look at).
-[[nodiscard]] bool store_text_is_inert(std::string_view whole_text, std::string_view store_text);
+// read_beside_evidence_store, answering only where the retention checks of
+// the whole stored document can meet nothing in its store: the whole text
+// holds no signed-source or legacy marker and no escape (so no name is
+// hidden), and the store's text names no `accepted` or `acceptedImport`
+// member (the other names those checks look at). The text is searched for
+// markers while it is read, and nothing read comes back before the search
+// has ended.
+[[nodiscard]] std::optional<BesideStore> read_inert_beside_evidence_store(std::string_view text,
+                                                                          const StoreEntryReader& read_entry);
 
 }  // namespace ledvik::sample_planning::engagement

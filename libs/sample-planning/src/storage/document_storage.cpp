@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -100,6 +101,12 @@ Result<platform::FileLock, ErrorRecord> take_document_lock(const DocumentKind& k
   return std::move(lock).value();
 }
 
+namespace {
+std::atomic<std::uint64_t> streamed_hashes{0};
+}  // namespace
+
+std::uint64_t files_hashed_whole() { return streamed_hashes.load(); }
+
 Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs::path& path) {
   const auto read_failed = [&](std::string message) { return fail(failure(kind, "_READ_FAILED", message)); };
   int fd = -1;
@@ -111,11 +118,11 @@ Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs:
   struct stat info {};
   if (::fstat(fd, &info) != 0) return read_failed(system_text(errno));
   if (!S_ISREG(info.st_mode)) return read_failed("not a regular file");
-  const std::optional<platform::FileIdentity> before =
-      project::keeping_file_digests() ? platform::open_file_identity(fd) : std::nullopt;
+  const std::optional<platform::FileIdentity> before = platform::open_file_identity(fd);
   if (before) {
     if (std::optional<std::string> known = project::kept_file_digest(path, *before)) return std::move(*known);
   }
+  streamed_hashes.fetch_add(1);
   std::uint64_t total = 0;
   // A sidecar runs to hundreds of megabytes: large reads keep the system calls
   // few beside the hashing.
@@ -332,12 +339,10 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
   if (prepared_digest && *prepared_digest) {
     digest = std::move(*prepared_digest).value();
     // The file as it stands now holds the bytes just written: a read of it
-    // later in this save (the read-back) takes their digest while it is
-    // still that file.
-    if (project::keeping_file_digests()) {
-      if (std::optional<platform::FileIdentity> written = platform::file_identity(path)) {
-        project::keep_file_digest(path, *written, digest);
-      }
+    // later in this save (the read-back), or the next save's conflict check,
+    // takes their digest while it is still that file.
+    if (std::optional<platform::FileIdentity> written = platform::file_identity(path)) {
+      project::keep_file_digest(path, *written, digest);
     }
   } else {
     LEDVIK_TRY(digest, file_digest(kind, path));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,6 +76,39 @@ TEST(SaveConflict, FollowsTheTableRowByRow) {
   }
 }
 
+// The changes a kept digest must never outlive, of the file at `path` that
+// holds `first`: each makes the change and gives what the file holds after it.
+using FileChange = std::pair<std::string, std::function<std::string()>>;
+std::vector<FileChange> changes_of_the_file(const fs::path& path, const std::string& first, const std::string& second) {
+  const fs::path beside = path.parent_path() / "replacement.json";
+  return {
+      {"replaced by a file of the same size",
+       [=] {
+         write_text(beside, second);
+         fs::rename(beside, path);
+         return second;
+       }},
+      {"rewritten in place with the same size and later times",
+       [=] {
+         const auto before = fs::last_write_time(path);
+         {
+           std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+           out << first;
+         }
+         fs::last_write_time(path, before + std::chrono::seconds(1));
+         return first;
+       }},
+      {"grown in place",
+       [=] {
+         {
+           std::ofstream out(path, std::ios::binary | std::ios::app);
+           out << " ";
+         }
+         return first + " ";
+       }},
+  };
+}
+
 // While a save keeps the digests it took, a file changed since is hashed
 // again: replaced by a file of the same size, rewritten in place with the
 // same size and later times, or grown; the conflict check then sees it.
@@ -90,33 +124,7 @@ TEST(SaveConflict, AKeptDigestNeverOutlivesAChangeOfTheFile) {
   ASSERT_EQ(file_digest(ledger_document, f.path).value_or(""), digest_of(first));
   EXPECT_TRUE(check_save_conflict(ledger_document, registry, f.path));
 
-  const fs::path beside = f.path.parent_path() / "replacement.json";
-  const std::vector<std::pair<std::string, std::function<std::string()>>> changes = {
-      {"replaced by a file of the same size",
-       [&] {
-         write_text(beside, second);
-         fs::rename(beside, f.path);
-         return second;
-       }},
-      {"rewritten in place with the same size and later times",
-       [&] {
-         const auto before = fs::last_write_time(f.path);
-         {
-           std::ofstream out(f.path, std::ios::binary | std::ios::in | std::ios::out);
-           out << first;
-         }
-         fs::last_write_time(f.path, before + std::chrono::seconds(1));
-         return first;
-       }},
-      {"grown in place",
-       [&] {
-         {
-           std::ofstream out(f.path, std::ios::binary | std::ios::app);
-           out << " ";
-         }
-         return first + " ";
-       }},
-  };
+  const std::vector<FileChange> changes = changes_of_the_file(f.path, first, second);
   std::string held = first;
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
@@ -126,6 +134,44 @@ TEST(SaveConflict, AKeptDigestNeverOutlivesAChangeOfTheFile) {
     EXPECT_FALSE(check_save_conflict(ledger_document, registry, f.path));
     held = now;
   }
+}
+
+// Beyond every scope (one command after another), a file hashed whole or
+// written by a save is not read again while it stays the same file; any change
+// of it is read through: replaced, rewritten in place with later times, grown.
+TEST(SaveConflict, LaterCommandsMeetAnUnchangedFileWithoutReadingIt) {
+  SidecarFolder f;
+  const std::string first = "{\"n\":1}";
+  const std::string second = "{\"n\":2}";
+  write_text(f.path, first);
+  ASSERT_EQ(file_digest(ledger_document, f.path).value_or(""), digest_of(first));
+  std::uint64_t reads = files_hashed_whole();
+  ASSERT_EQ(file_digest(ledger_document, f.path).value_or(""), digest_of(first));
+  ASSERT_EQ(digest_if_regular_file(f.path).value_or(""), digest_of(first));
+  EXPECT_EQ(files_hashed_whole(), reads);
+
+  const std::vector<FileChange> changes = changes_of_the_file(f.path, first, second);
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    const std::string now = change();
+    reads = files_hashed_whole();
+    EXPECT_EQ(file_digest(ledger_document, f.path).value_or(""), digest_of(now));
+    EXPECT_EQ(files_hashed_whole(), reads + 1);
+    EXPECT_EQ(file_digest(ledger_document, f.path).value_or(""), digest_of(now));
+    EXPECT_EQ(files_hashed_whole(), reads + 1);
+  }
+
+  // A save's own file: the next save's conflict check takes the digest it wrote.
+  OpenDocumentRegistry registry;
+  fs::remove(f.path);
+  ASSERT_TRUE(save_engagement_ledger(registry, f.path, f.a));
+  reads = files_hashed_whole();
+  EXPECT_TRUE(check_save_conflict(ledger_document, registry, f.path));
+  EXPECT_EQ(files_hashed_whole(), reads);
+  ASSERT_TRUE(save_engagement_ledger(registry, f.path, f.b));
+  EXPECT_EQ(f.text("ledger.json"), f.b_bytes);
+  EXPECT_EQ(f.text("ledger.json.bak"), f.a_bytes);
+  EXPECT_EQ(files_hashed_whole(), reads);
 }
 
 TEST(SaveDocument, WritesANewDocumentThenBacksUpTheOldBytesExactly) {

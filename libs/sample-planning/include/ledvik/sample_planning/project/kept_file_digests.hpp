@@ -1,7 +1,9 @@
 #pragma once
 // Digests of whole files kept while a scope lives, so that one command hashes
 // a file it reads or writes again and again (a save's conflict checks, its
-// load of the file as last saved, its read-back of what it wrote) once.
+// load of the file as last saved, its read-back of what it wrote) once; and
+// the latest digest of each of the last files hashed whole or written, kept
+// for later commands while each file keeps its identity.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,20 +38,24 @@ class KeptFileDigestScope {
 // Whether a KeptFileDigestScope lives.
 [[nodiscard]] bool keeping_file_digests();
 
-// The digest kept for the file at `path` with `identity`, or nothing.
+// The digest kept for the file at `path` with `identity`, or nothing: one a
+// scope keeps, or one of the last files hashed whole or written in this
+// process (kept beyond every scope, the latest for each path), while the
+// file there still has that identity.
 [[nodiscard]] std::optional<std::string> kept_file_digest(const std::filesystem::path& path,
                                                           const platform::FileIdentity& identity);
 
-// Keeps `digest` for the file at `path` with `identity` while a scope lives
-// (nothing outside one). The caller knows `digest` to be that of the file's
-// bytes while it had `identity`: it hashed them while the file stood still,
-// or wrote them itself.
+// Keeps `digest` for the file at `path` with `identity`: while a scope lives
+// in it, and in every case as the latest for that path in this process. The
+// caller knows `digest` to be that of the file's bytes while it had
+// `identity`: it hashed them while the file stood still, or wrote them itself.
 void keep_file_digest(const std::filesystem::path& path, const platform::FileIdentity& identity, std::string digest);
 
 // The SHA-256 of `bytes`, read whole from the regular file at `path`, whose
 // identity was `before` as the read began (none when it could not be taken):
-// the digest kept for the file where it still has that identity, else the
-// bytes hashed, and kept when the file held still while it was read.
+// while a scope lives, the digest kept for the file where it still has that
+// identity, else the bytes hashed, and kept when the file held still while it
+// was read; outside every scope the bytes are hashed.
 [[nodiscard]] Result<std::string> file_bytes_digest(const std::filesystem::path& path,
                                                     const std::optional<platform::FileIdentity>& before,
                                                     std::string_view bytes);

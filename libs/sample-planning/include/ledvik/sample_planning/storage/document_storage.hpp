@@ -103,13 +103,16 @@ using StorageHold = locking::PoisonableLock<OpenDocumentRegistry>::Held;
 [[nodiscard]] Result<platform::FileLock, ErrorRecord> take_document_lock(const DocumentKind& kind,
                                                                          const std::filesystem::path& path);
 
-// SHA-256 of the regular file (at most 1 GiB), read in 8 KiB blocks;
-// <prefix>_READ_FAILED with the system's text, or for a larger file. While a
-// KeptFileDigestScope lives, a file hashed here is not read again while it is
-// the same file (device and inode) with the same size and the same change and
-// modification times.
+// SHA-256 of the regular file (at most 1 GiB), read in large blocks;
+// <prefix>_READ_FAILED with the system's text, or for a larger file. A file
+// hashed here or written by a save is not read again while it is the same
+// file (device and inode) with the same size and the same change and
+// modification times: within a KeptFileDigestScope, and for the latest file
+// at each of the last few paths in this process (project/kept_file_digests).
 [[nodiscard]] Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind,
                                                            const std::filesystem::path& path);
+// The number of times file_digest has read a file through in this process (for tests).
+[[nodiscard]] std::uint64_t files_hashed_whole();
 
 // Keeps file_digest's digests, and those of the files the saves here write,
 // while it lives (project/kept_file_digests).
