@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "commands/project_bodies.hpp"
 #include "errors/audit_error.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -427,6 +428,38 @@ TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPai
     EXPECT_EQ(text_at(evidence, {"pairId"}), "R1");
     EXPECT_EQ(text_at(evidence, {"sampleRun", "runId"}), snapshot.sample_run.run_id);
     EXPECT_EQ(answer.json, evidence_as_the_text_writer_writes_it(snapshot));
+  }
+}
+
+// The evidence text is the text writer's bytes, with a reconciliation and
+// without, and is written once into a text of exactly its own length (a text
+// grown as it is written would hold spare room, and a copy beside it while
+// it grew).
+TEST(EvidenceCommands, ASnapshotsEvidenceIsTheTextWritersBytesInATextOfItsOwnLength) {
+  AuditProject p = pt::accepted({20, 5, {}});
+  ASSERT_TRUE(pj::finalise_selection_pair(p, pt::definition(sp::SignScope::Debits),
+                                          pt::definition(sp::SignScope::Credits), pt::risk(), pt::sampling_plan(),
+                                          "R1", "Ana", pt::minute(5), std::nullopt));
+  ASSERT_EQ(p.finalised_snapshots.size(), 2u);
+  pj::FinalisedSelectionSnapshot unreconciled = p.finalised_snapshots[1];
+  unreconciled.trial_balance_reconciliation.reset();
+  unreconciled.pair_id.reset();
+  const struct {
+    const char* name;
+    const pj::FinalisedSelectionSnapshot& snapshot;
+    bool reconciled;
+  } cases[] = {
+      {"the debit side, reconciled", p.finalised_snapshots[0], true},
+      {"the credit side, reconciled", p.finalised_snapshots[1], true},
+      {"no reconciliation and no pair", unreconciled, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.snapshot.trial_balance_reconciliation.has_value(), c.reconciled);
+    const auto text = snapshot_evidence_text(c.snapshot);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, evidence_as_the_text_writer_writes_it(c.snapshot));
+    EXPECT_EQ(text->capacity(), text->size());
   }
 }
 

@@ -121,11 +121,10 @@ CommandAnswer import_movements(const PlannerCommand& command, DecodedArguments& 
 
 // The snapshot's 18 members in table order; a missing section scope or
 // reconciliation is written as null rather than left out. Written compact
-// into one buffer (the text writer's compact bytes, its rows written without
-// its per-character escaping).
-using EvidenceWriter = records::CompactWriter<records::TextBuffer>;
-
-void write_snapshot_evidence(EvidenceWriter& out, const pj::FinalisedSelectionSnapshot& snapshot) {
+// (the text writer's compact bytes, its rows written without its
+// per-character escaping), to a length counter or into the buffer.
+template <class Writer>
+void write_snapshot_evidence(Writer& out, const pj::FinalisedSelectionSnapshot& snapshot) {
   static constexpr auto members = pj::snapshot_members();
   out.begin_object();
   std::apply(
@@ -157,11 +156,9 @@ CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments&
     }
     for (const pj::FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
       if (snapshot.snapshot_id != snapshot_id) continue;
-      records::TextBuffer buffer;
-      EvidenceWriter out(buffer);
-      write_snapshot_evidence(out, snapshot);
-      if (auto written = out.finish(); !written) return fail(audit_error(sp::project_error_code, written.error()));
-      return std::move(buffer).take();
+      auto text = snapshot_evidence_text(snapshot);
+      if (!text) return fail(audit_error(sp::project_error_code, text.error()));
+      return std::move(*text);
     }
     return fail(coded_error("AUDIT_SNAPSHOT_NOT_FOUND", "That finalised run is not on this account."));
   });
@@ -170,6 +167,19 @@ CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments&
 }
 
 }  // namespace
+
+Result<std::string, std::string> snapshot_evidence_text(const pj::FinalisedSelectionSnapshot& snapshot) {
+  records::LengthCounter counter;
+  records::CompactWriter<records::LengthCounter> count(counter);
+  write_snapshot_evidence(count, snapshot);
+  if (auto counted = count.finish(); !counted) return fail(counted.error());
+  records::TextBuffer buffer;
+  buffer.reserve(static_cast<std::size_t>(counter.count()));
+  records::CompactWriter<records::TextBuffer> out(buffer);
+  write_snapshot_evidence(out, snapshot);
+  if (auto written = out.finish(); !written) return fail(written.error());
+  return std::move(buffer).take();
+}
 
 std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& command, DecodedArguments& args) {
   const std::string_view name = command.name;
