@@ -411,11 +411,17 @@ std::string evidence_as_the_text_writer_writes_it(const pj::FinalisedSelectionSn
   return std::move(out).finish().value();
 }
 
-TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPairId) {
+// 20 credits and 5 debits, both sides finalised as the pair R1.
+AuditProject paired_run() {
   AuditProject p = pt::accepted({20, 5, {}});
-  ASSERT_TRUE(pj::finalise_selection_pair(p, pt::definition(sp::SignScope::Debits),
+  EXPECT_TRUE(pj::finalise_selection_pair(p, pt::definition(sp::SignScope::Debits),
                                           pt::definition(sp::SignScope::Credits), pt::risk(), pt::sampling_plan(),
                                           "R1", "Ana", pt::minute(5), std::nullopt));
+  return p;
+}
+
+TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPairId) {
+  const AuditProject p = paired_run();
   ASSERT_EQ(p.finalised_snapshots.size(), 2u);
   const std::string project = page_project(p);
   for (const auto& snapshot : p.finalised_snapshots) {
@@ -436,10 +442,7 @@ TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPai
 // grown as it is written would hold spare room, and a copy beside it while
 // it grew).
 TEST(EvidenceCommands, ASnapshotsEvidenceIsTheTextWritersBytesInATextOfItsOwnLength) {
-  AuditProject p = pt::accepted({20, 5, {}});
-  ASSERT_TRUE(pj::finalise_selection_pair(p, pt::definition(sp::SignScope::Debits),
-                                          pt::definition(sp::SignScope::Credits), pt::risk(), pt::sampling_plan(),
-                                          "R1", "Ana", pt::minute(5), std::nullopt));
+  const AuditProject p = paired_run();
   ASSERT_EQ(p.finalised_snapshots.size(), 2u);
   pj::FinalisedSelectionSnapshot unreconciled = p.finalised_snapshots[1];
   unreconciled.trial_balance_reconciliation.reset();
