@@ -29,6 +29,14 @@ namespace ledvik::sample_planner {
 // The changed project alone, its lists detached.
 [[nodiscard]] CommandAnswer bare_project_answer(const sample_planning::project::AuditProject& project);
 
+// A finalised snapshot's evidence: its 18 members in table order, a missing
+// section scope or reconciliation written as null, compact, in one text
+// sized once (its length counted first), so building it holds one answer
+// and never a half-grown copy beside it; the writer's failure text when a
+// member cannot be written.
+[[nodiscard]] Result<std::string, std::string> snapshot_evidence_text(
+    const sample_planning::project::FinalisedSelectionSnapshot& snapshot);
+
 // What one command proves of its unchanged inputs, made once in it: the
 // digests and proofs a KeptDigestScope keeps, and each population built.
 struct CommandProofs {

@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "commands/project_bodies.hpp"
 #include "errors/audit_error.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -410,11 +411,17 @@ std::string evidence_as_the_text_writer_writes_it(const pj::FinalisedSelectionSn
   return std::move(out).finish().value();
 }
 
-TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPairId) {
+// 20 credits and 5 debits, both sides finalised as the pair R1.
+AuditProject paired_run() {
   AuditProject p = pt::accepted({20, 5, {}});
-  ASSERT_TRUE(pj::finalise_selection_pair(p, pt::definition(sp::SignScope::Debits),
+  EXPECT_TRUE(pj::finalise_selection_pair(p, pt::definition(sp::SignScope::Debits),
                                           pt::definition(sp::SignScope::Credits), pt::risk(), pt::sampling_plan(),
                                           "R1", "Ana", pt::minute(5), std::nullopt));
+  return p;
+}
+
+TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPairId) {
+  const AuditProject p = paired_run();
   ASSERT_EQ(p.finalised_snapshots.size(), 2u);
   const std::string project = page_project(p);
   for (const auto& snapshot : p.finalised_snapshots) {
@@ -427,6 +434,35 @@ TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPai
     EXPECT_EQ(text_at(evidence, {"pairId"}), "R1");
     EXPECT_EQ(text_at(evidence, {"sampleRun", "runId"}), snapshot.sample_run.run_id);
     EXPECT_EQ(answer.json, evidence_as_the_text_writer_writes_it(snapshot));
+  }
+}
+
+// The evidence text is the text writer's bytes, with a reconciliation and
+// without, and is written once into a text of exactly its own length (a text
+// grown as it is written would hold spare room, and a copy beside it while
+// it grew).
+TEST(EvidenceCommands, ASnapshotsEvidenceIsTheTextWritersBytesInATextOfItsOwnLength) {
+  const AuditProject p = paired_run();
+  ASSERT_EQ(p.finalised_snapshots.size(), 2u);
+  pj::FinalisedSelectionSnapshot unreconciled = p.finalised_snapshots[1];
+  unreconciled.trial_balance_reconciliation.reset();
+  unreconciled.pair_id.reset();
+  const struct {
+    const char* name;
+    const pj::FinalisedSelectionSnapshot& snapshot;
+    bool reconciled;
+  } cases[] = {
+      {"the debit side, reconciled", p.finalised_snapshots[0], true},
+      {"the credit side, reconciled", p.finalised_snapshots[1], true},
+      {"no reconciliation and no pair", unreconciled, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.snapshot.trial_balance_reconciliation.has_value(), c.reconciled);
+    const auto text = snapshot_evidence_text(c.snapshot);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, evidence_as_the_text_writer_writes_it(c.snapshot));
+    EXPECT_EQ(text->capacity(), text->size());
   }
 }
 

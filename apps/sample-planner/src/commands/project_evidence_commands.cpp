@@ -1,12 +1,16 @@
 // A project's imported evidence: accepting a reviewed import, and handing
 // the page the accepted rows and a finalised snapshot whole.
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <tuple>
+#include <vector>
 
 #include "commands/project_bodies.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/core/threads/in_blocks.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
 #include "ledvik/sample_planning/project/clock.hpp"
@@ -14,6 +18,7 @@
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/project/snapshot.hpp"
+#include "ledvik/sample_planning/records/rows/row_text.hpp"
 #include "ledvik/sample_planning/trialbalance/section_movements.hpp"
 
 namespace ledvik::sample_planner {
@@ -121,11 +126,10 @@ CommandAnswer import_movements(const PlannerCommand& command, DecodedArguments& 
 
 // The snapshot's 18 members in table order; a missing section scope or
 // reconciliation is written as null rather than left out. Written compact
-// into one buffer (the text writer's compact bytes, its rows written without
-// its per-character escaping).
-using EvidenceWriter = records::CompactWriter<records::TextBuffer>;
-
-void write_snapshot_evidence(EvidenceWriter& out, const pj::FinalisedSelectionSnapshot& snapshot) {
+// (the text writer's compact bytes, its rows written without its
+// per-character escaping), to a length counter or into the buffer.
+template <class Writer>
+void write_snapshot_evidence(Writer& out, const pj::FinalisedSelectionSnapshot& snapshot) {
   static constexpr auto members = pj::snapshot_members();
   out.begin_object();
   std::apply(
@@ -157,11 +161,9 @@ CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments&
     }
     for (const pj::FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
       if (snapshot.snapshot_id != snapshot_id) continue;
-      records::TextBuffer buffer;
-      EvidenceWriter out(buffer);
-      write_snapshot_evidence(out, snapshot);
-      if (auto written = out.finish(); !written) return fail(audit_error(sp::project_error_code, written.error()));
-      return std::move(buffer).take();
+      auto text = snapshot_evidence_text(snapshot);
+      if (!text) return fail(audit_error(sp::project_error_code, text.error()));
+      return std::move(*text);
     }
     return fail(coded_error("AUDIT_SNAPSHOT_NOT_FOUND", "That finalised run is not on this account."));
   });
@@ -169,7 +171,81 @@ CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments&
   return std::move(*outcome);
 }
 
+// The compact text length of `rows` as a list ("[", the rows with commas
+// between, "]"), the rows counted in blocks at once; nothing when a row is
+// one the direct row writer leaves to the record writer.
+std::optional<std::uint64_t> rows_list_length(const std::vector<sp::ImportedRow>& rows) {
+  constexpr std::size_t blocks = 3;
+  std::array<std::uint64_t, blocks> lengths{};
+  std::array<bool, blocks> written{true, true, true};
+  core::run_in_blocks(rows.size(), blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+    std::string text;
+    for (std::size_t i = begin; i < end; ++i) {
+      text.clear();
+      if (!sp::append_row_text(text, rows[i])) {
+        written[block] = false;
+        return;
+      }
+      lengths[block] += text.size();
+    }
+  });
+  std::uint64_t length = 2 + (rows.empty() ? 0 : rows.size() - 1);
+  for (std::size_t block = 0; block < blocks; ++block) {
+    if (!written[block]) return std::nullopt;
+    length += lengths[block];
+  }
+  return length;
+}
+
+// The length of a snapshot's compact evidence text, as a compact writer over
+// it writes the text: the row lists of the snapshot's import counted in
+// blocks at once, every other byte as it comes.
+class EvidenceLength {
+ public:
+  static constexpr bool replays_shared_values = true;
+  explicit EvidenceLength(const pj::FinalisedSelectionSnapshot& snapshot) {
+    pj::add_row_lists(snapshot.accepted_import.import, lists_);
+  }
+  bool append(const char*, std::size_t n) {
+    length_ += n;
+    return true;
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return {}; }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    if (key.codec == &records::shared_codec_tag<sp::SharedRowsCodec>) {
+      for (const sp::SharedRows* list : lists_) {
+        if (list->handle() != key.list) continue;
+        if (const auto length = rows_list_length(list->get())) {
+          length_ += *length;
+          return ok();
+        }
+        break;
+      }
+    }
+    return produce(*this);
+  }
+  [[nodiscard]] std::uint64_t length() const noexcept { return length_; }
+
+ private:
+  std::vector<const sp::SharedRows*> lists_;
+  std::uint64_t length_ = 0;
+};
+
 }  // namespace
+
+Result<std::string, std::string> snapshot_evidence_text(const pj::FinalisedSelectionSnapshot& snapshot) {
+  EvidenceLength counter(snapshot);
+  records::CompactWriter<EvidenceLength> count(counter);
+  write_snapshot_evidence(count, snapshot);
+  if (auto counted = count.finish(); !counted) return fail(counted.error());
+  records::TextBuffer buffer;
+  buffer.reserve(static_cast<std::size_t>(counter.length()));
+  records::CompactWriter<records::TextBuffer> out(buffer);
+  write_snapshot_evidence(out, snapshot);
+  if (auto written = out.finish(); !written) return fail(written.error());
+  return std::move(buffer).take();
+}
 
 std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& command, DecodedArguments& args) {
   const std::string_view name = command.name;

@@ -115,7 +115,7 @@ void write_side(ReplyWriter& out, std::string_view key, const std::optional<pj::
   out.key("population");
   records::write_record(out, side->population);
   out.key("preview");
-  records::write_record(out, side->preview);
+  records::write_record(out, *side->preview);
   out.end_object();
 }
 

@@ -49,8 +49,10 @@ Result<run::SampleRun, FinalisationError> finalise_tail(const SelectionEngine& e
   if (auto proved = validate_integrity(population); !proved) return fail(integrity_failed(proved.error()));
   LEDVIK_TRY_VOID(validate_metadata(metadata.run_id, metadata.actor, metadata.finalised_at));
   LEDVIK_TRY_VOID(validate_override_for_population(override_given, population));
-  auto preview = engine.preview(population, risk_config, plan);
-  if (!preview) return fail(sampling_failed(preview.error()));
+  auto made = engine.preview(population, risk_config, plan);
+  if (!made) return fail(sampling_failed(made.error()));
+  // The preview may be held elsewhere too: the run copies what it freezes.
+  const run::SelectionPreview* preview = &**made;
 
   run::SampleRun out;
   out.sample_run_version = std::string(run::kSampleRunVersion);
@@ -69,22 +71,22 @@ Result<run::SampleRun, FinalisationError> finalise_tail(const SelectionEngine& e
   out.mapping_fingerprint = population.mapping_fingerprint;
   out.import_decisions = population.decisions;
   out.population_fingerprint = population.population_fingerprint;
-  out.risk_config_fingerprint = std::move(preview->risk_config_fingerprint);
-  out.methodology_fingerprint = std::move(preview->methodology_fingerprint);
-  out.sampling_plan_fingerprint = std::move(preview->sampling_plan_fingerprint);
-  out.selection_fingerprint = std::move(preview->selection_fingerprint);
+  out.risk_config_fingerprint = preview->risk_config_fingerprint;
+  out.methodology_fingerprint = preview->methodology_fingerprint;
+  out.sampling_plan_fingerprint = preview->sampling_plan_fingerprint;
+  out.selection_fingerprint = preview->selection_fingerprint;
   out.seed = plan.seed;
   out.sampling_unit = population.sampling_unit;
   out.risk_config = risk_config;
   out.sampling_plan = plan;
-  out.coverage = std::move(preview->coverage);
-  out.mus_plan = std::move(preview->mus_plan);
-  out.material_stratum = std::move(preview->material_stratum);
-  out.account_summaries = std::move(preview->account_summaries);
-  out.selected_units = std::move(preview->selected_units);
-  out.strata = std::move(preview->strata);
-  out.exclusions = std::move(preview->exclusions);
-  out.issues = std::move(preview->issues);
+  out.coverage = preview->coverage;
+  out.mus_plan = preview->mus_plan;
+  out.material_stratum = preview->material_stratum;
+  out.account_summaries = preview->account_summaries;
+  out.selected_units = preview->selected_units;
+  out.strata = preview->strata;
+  out.exclusions = preview->exclusions;
+  out.issues = preview->issues;
   out.firm_policy_override = override_given;
   out.disclaimer = std::string(PROFESSIONAL_JUDGEMENT_DISCLAIMER);
   LEDVIK_TRY(out.record_fingerprint, record_fingerprint(out));
@@ -184,8 +186,9 @@ Result<void, FinalisationError> verify(const SelectionEngine& engine, const run:
   auto plan_fingerprint = engine.sampling_plan_fingerprint(run.sampling_plan);
   if (!plan_fingerprint) return fail(sampling_failed(plan_fingerprint.error()));
   if (*plan_fingerprint != run.sampling_plan_fingerprint) return fail(tampered("sampling-plan fingerprint mismatch"));
-  auto again = engine.preview(population, run.risk_config, run.sampling_plan);
-  if (!again) return fail(sampling_failed(again.error()));
+  auto regenerated = engine.preview(population, run.risk_config, run.sampling_plan);
+  if (!regenerated) return fail(sampling_failed(regenerated.error()));
+  const run::SelectionPreview* again = &**regenerated;
   if (again->selected_units != run.selected_units || !(again->coverage == run.coverage) ||
       again->strata != run.strata || !(again->exclusions == run.exclusions) || again->issues != run.issues) {
     return fail(tampered("deterministic regeneration differs from stored selection"));
@@ -204,7 +207,12 @@ Result<void, FinalisationError> verify(const SelectionEngine& engine, const run:
 
 const SelectionEngine& selection_engine() {
   static const SelectionEngine engine{
-      preview_selection,
+      [](const PopulationResult& population, const RiskConfig& risk_config,
+         const plan::SamplingPlan& plan) -> Result<SharedPreview, SamplingError> {
+        auto made = preview_selection(population, risk_config, plan);
+        if (!made) return fail(std::move(made).error());
+        return SharedPreview(std::move(*made));
+      },
       [](const RiskConfig& config) -> Result<std::string> {
         auto digest = risk_config_fingerprint(config);
         if (!digest) return fail(digest.error().message);

@@ -34,13 +34,14 @@ SelectionEngine test_engine() {
     return *d;
   };
   engine.preview = [engine](const PopulationResult& population, const RiskConfig& risk,
-                            const plan::SamplingPlan& p) -> Result<run::SelectionPreview, SamplingError> {
+                            const plan::SamplingPlan& p) -> Result<SharedPreview, SamplingError> {
     LEDVIK_TRY_VOID(check_preview_inputs(population, p));
     auto evaluation = evaluation_of(population);
     evaluation.risk_config_fingerprint = *engine.risk_config_fingerprint(risk);
     evaluation.methodology_fingerprint = *engine.methodology_fingerprint(risk.methodology);
     LEDVIK_TRY(auto fingerprint, engine.sampling_plan_fingerprint(p));
-    return preview_from_evaluation(population, risk, p, evaluation, fingerprint);
+    LEDVIK_TRY(run::SelectionPreview made, preview_from_evaluation(population, risk, p, evaluation, fingerprint));
+    return SharedPreview(std::move(made));
   };
   return engine;
 }

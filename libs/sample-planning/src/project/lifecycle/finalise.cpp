@@ -129,7 +129,7 @@ Result<void, ValidationIssue> finalise_selection(AuditProject& project, const Fi
   }
   auto rebuilt = engines.selection.preview(*project.population, *project.risk_config, *project.sampling_plan);
   if (!rebuilt) return fail(field_error("AUDIT_PREVIEW_FAILED", rebuilt.error().message, "currentPreview"));
-  if (!project.current_preview || !(*project.current_preview == *rebuilt)) {
+  if (!project.current_preview || !(project.current_preview == *rebuilt)) {
     return fail(field_error("AUDIT_CURRENT_PREVIEW_REQUIRED",
                             "Create a current deterministic preview before finalising this selection.",
                             "currentPreview"));
@@ -157,7 +157,7 @@ Result<void, ValidationIssue> finalise_selection(AuditProject& project, const Fi
   snapshot.population = *project.population;
   snapshot.risk_config = *project.risk_config;
   snapshot.sampling_plan = *project.sampling_plan;
-  snapshot.selection_preview = std::move(*rebuilt);
+  snapshot.selection_preview = **rebuilt;  // the snapshot's own, frozen copy
   snapshot.sample_run = std::move(*built);
   snapshot.trial_balance_reconciliation = project.trial_balance_reconciliation;
   snapshot.pair_id = metadata.pair_id;
@@ -279,7 +279,7 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_reviewed_pair(
   // Only the review's populations serve here: its previews (each as long as
   // its population) are let go at once rather than held to the end.
   for (std::optional<PairedSide>* side : {&review.debit, &review.credit}) {
-    if (*side) (*side)->preview = run::SelectionPreview();
+    if (*side) (*side)->preview.reset();
   }
   return finalise_pair_in(
       project, debits, credits, risk_config, plan, run_id, actor, now, override_given, engines, authority,
@@ -319,13 +319,13 @@ Result<PairedReview, ValidationIssue> preview_selection_pair(const AuditProject&
     LEDVIK_TRY_VOID(create_current_preview(copy, who, now, engines, authority));
     if (!copy.population) return fail(require_project_state("population"));
     if (!copy.current_preview) return fail(require_project_state("currentPreview"));
-    PairedSide result{std::move(*copy.population), std::move(*copy.current_preview)};
+    PairedSide result{std::move(*copy.population), std::move(copy.current_preview)};
     (side.name == "Debits" ? review.debit : review.credit) = std::move(result);
   }
   json::Object document;
   document.emplace("account", project.engagement.account_id);
-  document.emplace("credit", review.credit ? side_summary(review.credit->preview) : json::Value());
-  document.emplace("debit", review.debit ? side_summary(review.debit->preview) : json::Value());
+  document.emplace("credit", review.credit ? side_summary(*review.credit->preview) : json::Value());
+  document.emplace("debit", review.debit ? side_summary(*review.debit->preview) : json::Value());
   document.emplace("definitions", json::Array{population_definition_to_value(debits),
                                               population_definition_to_value(credits)});
   document.emplace("engagement", project.engagement.engagement_id);

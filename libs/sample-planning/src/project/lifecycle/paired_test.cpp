@@ -37,7 +37,7 @@ TEST(PairedReview, ACreditsOnlySectionSkipsDebitsAndIsStableUntilTheSeedMoves) {
   auto reseeded = preview_selection_pair(p, kDebits, kCredits, risk(), sampling_plan(5, '1'), "Ana", minute(2));
   ASSERT_TRUE(reseeded);
   EXPECT_NE(reseeded->review_fingerprint, review->review_fingerprint);
-  EXPECT_NE(reseeded->credit->preview.selection_fingerprint, review->credit->preview.selection_fingerprint);
+  EXPECT_NE(reseeded->credit->preview->selection_fingerprint, review->credit->preview->selection_fingerprint);
 }
 
 TEST(PairedReview, TheReviewChangesNothingAndPassesTheGateFirst) {

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     std::size_t selected = 0;
     for (int run = 0; run < 3; ++run) {
       auto preview = engines.selection.preview(*p.population, *p.risk_config, *p.sampling_plan);
-      if (preview) selected += preview->selected_units.size();
+      if (preview) selected += (*preview)->selected_units.size();
     }
     return std::to_string(units) + " units, " + std::to_string(selected) + " selected";
   });

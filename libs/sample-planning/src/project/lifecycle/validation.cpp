@@ -143,11 +143,11 @@ namespace {
 sampling::SelectionEngine keeping_previews(sampling::SelectionEngine engine) {
   engine.preview = [made = std::move(engine.preview)](const PopulationResult& population, const RiskConfig& risk_config,
                                                       const plan::SamplingPlan& plan)
-      -> Result<run::SelectionPreview, sampling::SamplingError> {
+      -> Result<sampling::SharedPreview, sampling::SamplingError> {
     KeptPreviews& kept = kept_previews();
     if (!kept.active()) return made(population, risk_config, plan);
     PreviewInputs inputs{population, risk_config, plan};
-    if (auto found = kept.find(inputs)) return std::move(*found);
+    if (auto found = kept.find(inputs)) return std::move(*found);  // the kept preview, shared
     auto preview = made(population, risk_config, plan);
     if (preview) kept.keep(std::move(inputs), *preview);
     return preview;
@@ -287,7 +287,7 @@ std::optional<ValidationIssue> verify_fingerprinted_snapshot(const FinalisedSele
   if (!preview) {
     return issue("AUDIT_SNAPSHOT_PREVIEW_INVALID", preview.error().message, "finalisedSnapshots.selectionPreview");
   }
-  if (!(*preview == snapshot.selection_preview)) {
+  if (!(**preview == snapshot.selection_preview)) {
     return issue("AUDIT_SNAPSHOT_PREVIEW_TAMPERED", "Frozen preview differs from deterministic regeneration.",
                  "finalisedSnapshots.selectionPreview");
   }
@@ -475,7 +475,7 @@ std::vector<ValidationIssue> validate_project_document(const AuditProject& proje
     auto preview = engines.selection.preview(*project.population, *project.risk_config, *project.sampling_plan);
     if (!preview) {
       add(issue("AUDIT_PROJECT_RISK_OR_PLAN_INVALID", preview.error().message, "riskConfig"));
-    } else if (project.current_preview && !(*preview == *project.current_preview)) {
+    } else if (project.current_preview && !(project.current_preview == *preview)) {
       add(issue("AUDIT_PROJECT_PREVIEW_TAMPERED", "Stored preview differs from deterministic regeneration.",
                 "currentPreview"));
     }

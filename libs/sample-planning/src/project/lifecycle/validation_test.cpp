@@ -3,6 +3,7 @@
 #include <atomic>
 #include <random>
 
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "lifecycle_fixture.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -341,6 +342,39 @@ TEST(ProjectValidation, AKeptPreviewStandsOnlyForItsOwnInputs) {
     EXPECT_EQ(expected.has_value() && *expected == *made, same);
     EXPECT_EQ(engine.preview(sound.population, sound.risk_config, sound.plan).value(), *made);
   }
+}
+
+// In a scope, every holder of a preview of unchanged inputs holds the one
+// preview the engine made: a second lookup, the project's current preview,
+// a copy of that project and the finalisation's own lookups share it, and
+// only the snapshot keeps a frozen copy of its own.
+TEST(ProjectValidation, APreviewOfUnchangedInputsIsSharedNotCopied) {
+  AuditProject p = previewed();
+  ASSERT_TRUE(p.population && p.risk_config && p.sampling_plan);
+  p.current_preview.reset();
+  const auto& engine = project_engines().selection;
+  const KeptDigestScope scope;
+  const auto first = engine.preview(*p.population, *p.risk_config, *p.sampling_plan);
+  ASSERT_TRUE(first && first->has_value());
+  const run::SelectionPreview* made = &**first;
+  const auto again = engine.preview(*p.population, *p.risk_config, *p.sampling_plan);
+  ASSERT_TRUE(again && again->has_value());
+  EXPECT_EQ(&**again, made) << "the second lookup copied the kept preview";
+
+  ASSERT_TRUE(create_current_preview(p, "Ana", minute(4)));
+  ASSERT_TRUE(p.current_preview);
+  EXPECT_EQ(&*p.current_preview, made) << "the current preview is a copy";
+  const AuditProject copy = p;
+  EXPECT_EQ(&*copy.current_preview, made) << "copying the project copied its preview";
+
+  ASSERT_TRUE(finalise_selection(p, metadata("run-1", minute(5)), std::nullopt));
+  ASSERT_EQ(p.finalised_snapshots.size(), 1u);
+  const FinalisedSelectionSnapshot& snapshot = p.finalised_snapshots.front();
+  EXPECT_NE(&snapshot.selection_preview, made);
+  EXPECT_EQ(snapshot.selection_preview, *made);
+  const auto after = engine.preview(snapshot.population, snapshot.risk_config, snapshot.sampling_plan);
+  ASSERT_TRUE(after && after->has_value());
+  EXPECT_EQ(&**after, made) << "the finalisation made or kept another preview of the same inputs";
 }
 
 // In a scope, the engines' build of an import and a definition is the

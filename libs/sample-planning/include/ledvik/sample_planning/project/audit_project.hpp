@@ -25,6 +25,7 @@
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/core/records/shared_optional.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/project/details.hpp"
 #include "ledvik/sample_planning/project/history_event.hpp"
@@ -57,7 +58,8 @@ struct AuditProject {
   std::optional<RiskConfig> risk_config;
   std::optional<plan::SamplingPlan> sampling_plan;
   std::optional<MethodDraft> method_draft;
-  std::optional<run::SelectionPreview> current_preview;
+  // Shared with the engine that made it (and any copy of the project).
+  records::SharedOptional<run::SelectionPreview> current_preview;
   std::optional<StoredTrialBalanceRecon> trial_balance_reconciliation;
   std::vector<FinalisedSelectionSnapshot> finalised_snapshots;
   std::vector<ProjectHistoryEvent> history;

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledvik/core/records/shared_optional.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/plan/firm_policy_override.hpp"
 #include "ledvik/sample_planning/plan/sampling_plan.hpp"
@@ -52,12 +53,17 @@ struct FinalisationError {
   friend bool operator==(const FinalisationError&, const FinalisationError&) = default;
 };
 
+// A preview as the engine hands it on: made once, held on the heap and
+// shared read-only by every holder (always holding a preview when the
+// engine gives it), so a preview kept and looked up again is never copied.
+using SharedPreview = records::SharedOptional<run::SelectionPreview>;
+
 // What finalisation and verification ask of the selection engine: the
 // preview, and the three input fingerprints (the risk ones fail with the
 // risk engine's own text).
 struct SelectionEngine {
-  std::function<Result<run::SelectionPreview, SamplingError>(const PopulationResult&, const RiskConfig&,
-                                                             const plan::SamplingPlan&)>
+  std::function<Result<SharedPreview, SamplingError>(const PopulationResult&, const RiskConfig&,
+                                                     const plan::SamplingPlan&)>
       preview;
   std::function<Result<std::string>(const RiskConfig&)> risk_config_fingerprint;
   std::function<Result<std::string>(const ProfessionalJudgementInputs&)> methodology_fingerprint;

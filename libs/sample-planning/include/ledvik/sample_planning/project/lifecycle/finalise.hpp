@@ -51,7 +51,7 @@ struct SkippedSide {
 
 struct PairedSide {
   PopulationResult population;
-  run::SelectionPreview preview;
+  sampling::SharedPreview preview;  // shared with the preview engine's kept one
 };
 
 struct PairedReview {

@@ -53,14 +53,15 @@ struct ProjectEngines {
 [[nodiscard]] const ProjectEngines& project_engines();
 
 // The inputs of a selection preview, and the previews project_engines() has
-// made while a scope lives.
+// made while a scope lives: a lookup hands back the kept preview itself,
+// shared, never a copy of it.
 struct PreviewInputs {
   PopulationResult population;
   RiskConfig risk_config;
   plan::SamplingPlan plan;
   friend bool operator==(const PreviewInputs&, const PreviewInputs&) = default;
 };
-using KeptPreviews = core::KeptWhileScoped<PreviewInputs, run::SelectionPreview>;
+using KeptPreviews = core::KeptWhileScoped<PreviewInputs, sampling::SharedPreview>;
 [[nodiscard]] KeptPreviews& kept_previews();
 
 // The inputs of a population build, and the populations project_engines()
