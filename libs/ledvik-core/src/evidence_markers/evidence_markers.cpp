@@ -106,6 +106,15 @@ bool is_signed_member(const std::string& key, const json::Value& member) {
   return text != nullptr && has_signed_prefix(*text);
 }
 
+// A member name whose text is checked for the legacy version text.
+bool names_a_legacy_version(std::string_view key) {
+  return key == "schema" || key == "version" || key == "importVersion";
+}
+
+bool names_legacy_alignment(std::string_view text) {
+  return text.find(legacy_alignment_version_text) != std::string_view::npos;
+}
+
 }  // namespace
 
 Result<void> refuse_signed_source_artifacts(const json::Value& value) {
@@ -132,16 +141,24 @@ void SignedMarkerScan::text(std::string_view t) {
 
 Result<void> refuse_legacy_alignment_artifacts(const json::Value& value) {
   const bool found = any_member(value, [](const std::string& key, const json::Value& member) {
-    if (key == "schema" || key == "version" || key == "importVersion") {
+    if (names_a_legacy_version(key)) {
       const std::string* text = member.as_text();
-      if (text != nullptr && text->find(legacy_alignment_version_text) != std::string::npos) {
-        return true;
-      }
+      if (text != nullptr && names_legacy_alignment(*text)) return true;
     }
     return is_one_of(key, legacy_alignment_keys);
   });
   if (found) return fail(std::string(legacy_artifacts_message));
   return ok();
+}
+
+void LegacyMarkerScan::key(std::string_view name) {
+  if (is_one_of(name, legacy_alignment_keys)) found_ = true;
+  schema_named_ = names_a_legacy_version(name);
+}
+
+void LegacyMarkerScan::text(std::string_view t) {
+  if (schema_named_ && names_legacy_alignment(t)) found_ = true;
+  schema_named_ = false;
 }
 
 bool read_signed_source_boundary(std::string_view bytes) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 
@@ -77,6 +78,55 @@ class SignedMarkerScan {
 // Refuses a value with a legacy key anywhere, or a `schema`, `version` or
 // `importVersion` text that contains "legacy-alignment".
 [[nodiscard]] Result<void> refuse_legacy_alignment_artifacts(const json::Value& value);
+
+// The same as SignedMarkerScan for refuse_legacy_alignment_artifacts.
+class LegacyMarkerScan {
+ public:
+  void begin_object() noexcept { schema_named_ = false; }
+  void end_object() noexcept {}
+  void begin_array() noexcept { schema_named_ = false; }
+  void end_array() noexcept {}
+  void key(std::string_view name);
+  void null() noexcept { schema_named_ = false; }
+  void boolean(bool) noexcept { schema_named_ = false; }
+  void unsigned_integer(std::uint64_t) noexcept { schema_named_ = false; }
+  void signed_integer(std::int64_t) noexcept { schema_named_ = false; }
+  void floating(double) noexcept { schema_named_ = false; }
+  void text(std::string_view t);
+  [[nodiscard]] bool found() const noexcept { return found_; }
+
+ private:
+  bool schema_named_ = false;  // the value to come is a member named schema, version or importVersion
+  bool found_ = false;
+};
+
+// Both scans on a text as json::scan_strict_json reads it: what the two walks
+// above would find in the value read from the text, without reading it.
+//
+//   MarkerScanWatch markers;
+//   LEDVIK_TRY_VOID(json::scan_strict_json(text, {}, markers));
+//   if (!markers.signed_found() && !markers.legacy_found()) ...  // no evidence to keep
+class MarkerScanWatch final : public json::ScanWatch {
+ public:
+  void member_name(std::string_view name) override {
+    signed_.key(name);
+    legacy_.key(name);
+  }
+  void text_value(std::string_view text) override {
+    signed_.text(text);
+    legacy_.text(text);
+  }
+  void other_value() override {
+    signed_.null();
+    legacy_.null();
+  }
+  [[nodiscard]] bool signed_found() const noexcept { return signed_.found(); }
+  [[nodiscard]] bool legacy_found() const noexcept { return legacy_.found(); }
+
+ private:
+  SignedMarkerScan signed_;
+  LegacyMarkerScan legacy_;
+};
 
 // Whether stored text crosses the signed-source boundary: a `schemaVersion`
 // of exactly 9, or any signed key or prefix anywhere in the bytes (even in a
