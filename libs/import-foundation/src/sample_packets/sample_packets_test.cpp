@@ -10,6 +10,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/import/sample_packets/legacy_sample_packet.hpp"
 #include "ledvik/import/sample_packets/signed_sample_packet.hpp"
+#include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
 #include "sample_packets/legacy_test_fixture.hpp"
 #include "sample_packets/signed_test_fixture.hpp"
 
@@ -236,6 +237,38 @@ TEST(SampleReplacement, KeepsAStoredSignedSampleBoundToItsPopulation) {
   // Another ledger with the same content at another path is another binding.
   EXPECT_EQ(check_sample_replacement(stored, other.packet()).error(),
             "A signed sample cannot replace its original source binding at this backend checkpoint.");
+}
+
+// A packet that is neither signed nor legacy is refused for the first kind
+// of evidence it carries, legacy before signed, by each check of a save,
+// whether it walks the packet itself or is given what one walk found.
+TEST(SamplePacketChecks, APlainPacketIsRefusedForTheFirstEvidenceItCarries) {
+  const std::string legacy(core::legacy_artifacts_message);
+  const std::string artifacts(core::signed_artifacts_message);
+  struct Case {
+    const char* text;
+    std::string message;  // empty when the packet passes as plain
+  };
+  const std::vector<Case> cases = {
+      {R"({"schema": "ledvik.auditSample.v1", "sides": [{"workbook": {"notes": "signedAmountBasis"}}]})", ""},
+      {R"({"schema": "ledvik.auditSample.v1", "sides": [{"workbook": {"signedAmountBasis": 1}}]})", artifacts},
+      {R"({"sides": [{"workbook": {"importVersion": "ledvik-import-preflight-v5-legacy-alignment"}}]})", legacy},
+      {R"({"a": {"signedSourceAccountScope": 1}, "z": {"sourceLegacyOccurrence": 1}})", legacy},
+      {R"({"a": {"legacyAlignmentAccountScope": 1}, "z": {"version": "ledvik-gl-signed-amount-basis-v1"}})", legacy},
+      {R"({"schema": "ledvik.auditSample.v2-expense-groups", "x": [{"schema": "ledvik.statementPaper.v2-signed-a"}]})",
+       artifacts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const json::Value packet = json::read_strict_json_value(c.text).value();
+    const core::EvidenceMembers found = core::find_evidence_members(packet);
+    const auto refusal = [](const auto& result) { return result ? std::string() : std::string(result.error()); };
+    EXPECT_EQ(refusal(check_signed_sample_packet(packet)), c.message);
+    EXPECT_EQ(refusal(check_signed_sample_packet(packet, found)), c.message);
+    EXPECT_EQ(refusal(check_legacy_sample_packet(packet, found)), c.message == legacy ? legacy : "");
+    EXPECT_EQ(refusal(read_back_sample_workbook({}, packet, found)), c.message);
+    EXPECT_EQ(refusal(read_back_sample_workbook({}, packet)), c.message);
+  }
 }
 
 // The stored file is judged from its text: every kind of stored packet, in

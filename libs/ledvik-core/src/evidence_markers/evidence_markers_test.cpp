@@ -62,6 +62,7 @@ TEST(EvidenceMarkers, FindSignedAndLegacyContentAnywhereInADocument) {
       {R"({"importVersion": {"schema": 2}, "after": "x-legacy-alignment"})", false, false},
       {R"({"legacyAlignmentAccountScope": [], "signed_amount_basis": 1})", true, true},
       {R"({"source\u0053ignedOccurrence": {}, "sche\u006da": "legacy-alignment"})", true, true},
+      {R"({"a": {"signedAmountBasis": 1}, "z": [{"importVersion": "legacy-alignment"}]})", true, true},
       {R"({"b": [{"a": 1}], "interchangeVersion": "legacy-alignment-ledvik-gl-signed-amount-basis-"})", false, false},
   };
   for (const Case& c : cases) {
@@ -79,6 +80,9 @@ TEST(EvidenceMarkers, FindSignedAndLegacyContentAnywhereInADocument) {
     LegacyMarkerScan legacy;
     write_through(legacy, value);
     EXPECT_EQ(legacy.found(), c.legacy_marker) << "the legacy scan of the value as it is written";
+    const EvidenceMembers found = find_evidence_members(value);
+    EXPECT_EQ(found.signed_found, c.signed_marker) << "both found in one walk";
+    EXPECT_EQ(found.legacy_found, c.legacy_marker) << "both found in one walk";
     MarkerScanWatch watch;
     ASSERT_TRUE(json::scan_strict_json(c.json, {}, watch).has_value());
     EXPECT_EQ(watch.signed_found(), c.signed_marker) << "the watch on the text as it is scanned";
