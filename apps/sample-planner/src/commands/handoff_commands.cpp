@@ -135,11 +135,19 @@ std::optional<std::vector<std::uint8_t>> byte_values(const json::Value& value) {
   return bytes;
 }
 
-Result<SampleTransferParts, CommandError> read_frame(std::span<const std::uint8_t> frame) {
+// The frame taken apart in place: the packet keeps the frame's own bytes
+// (the header and destination cut off the front, the workbook off the end),
+// so only the workbook and the destination are copied.
+Result<SampleTransferParts, CommandError> read_frame(std::vector<std::uint8_t> frame) {
   auto decoded = sample_planning::sample_transfer::decode_sample_transfer(frame);
   if (!decoded) return fail(audit_error(transfer_invalid, std::move(decoded).error()));
-  return SampleTransferParts{decoded->destination, {decoded->json.begin(), decoded->json.end()},
-                             {decoded->workbook.begin(), decoded->workbook.end()}};
+  const auto json_at = static_cast<std::size_t>(decoded->json.data() - frame.data());
+  const std::size_t json_size = decoded->json.size();
+  std::vector<std::uint8_t> workbook(decoded->workbook.begin(), decoded->workbook.end());
+  std::string destination = std::move(decoded->destination);
+  frame.resize(json_at + json_size);
+  frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(json_at));
+  return SampleTransferParts{std::move(destination), std::move(frame), std::move(workbook)};
 }
 
 Result<SampleTransferParts, CommandError> read_legacy_transfer(const json::Object& object) {
@@ -198,10 +206,9 @@ Result<void, CommandError> recoded(Result<void, CommandError> checked) {
 // The packet, as read from the transfer, proved against the engagement's own
 // finalised evidence; nothing is written.
 Result<void, CommandError> verify_against_engagement(const fs::path& root, const SampleTransferParts& transfer,
-                                                     const json::Value& packet, const SampleSaveLimits& limits) {
-  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
-    return fail(context_error(std::move(clean).error()));
-  }
+                                                     const json::Value& packet, const core::EvidenceMembers& found,
+                                                     const SampleSaveLimits& limits) {
+  if (found.signed_found) return fail(context_error(std::string(core::signed_artifacts_message)));
   const json::Value* sides = packet.find("sides");
   const json::Value* first = sides != nullptr && sides->as_array() != nullptr && !sides->as_array()->empty()
                                  ? &sides->as_array()->front()
@@ -307,14 +314,13 @@ Result<std::pair<std::string, std::string>, CommandError> packet_identity(const 
 
 }  // namespace
 
-Result<SampleTransferParts, CommandError> read_sample_request(
-    const std::variant<std::vector<std::uint8_t>, std::string>& body) {
-  if (const auto* frame = std::get_if<std::vector<std::uint8_t>>(&body)) return read_frame(*frame);
+Result<SampleTransferParts, CommandError> read_sample_request(std::variant<std::vector<std::uint8_t>, std::string> body) {
+  if (auto* frame = std::get_if<std::vector<std::uint8_t>>(&body)) return read_frame(std::move(*frame));
   auto value = json::read_strict_json_value(std::get<std::string>(body));
   if (value && value->is_array()) {
     auto bytes = byte_values(*value);
     if (!bytes) return fail(coded_error(transfer_invalid, "Invalid sample transfer bytes."));
-    return read_frame(*bytes);
+    return read_frame(std::move(*bytes));
   }
   if (value && value->is_object()) return read_legacy_transfer(*value->as_object());
   return fail(coded_error(transfer_invalid, "Invalid legacy sample transfer."));
@@ -323,11 +329,12 @@ Result<SampleTransferParts, CommandError> read_sample_request(
 namespace {
 
 // The writing stage, for the destination's packet file, on the packet as
-// read from the transfer.
+// read from the transfer and what its one walk for evidence members found.
 Result<std::string, CommandError> write_read_sample(const fs::path& root, const SampleTransferParts& transfer,
                                                     const std::string& packet_file, const json::Value& packet,
+                                                    const core::EvidenceMembers& found,
                                                     const SampleSaveLimits& limits) {
-  auto signed_population = import::check_signed_sample_packet(packet);
+  auto signed_population = import::check_signed_sample_packet(packet, found);
   if (!signed_population) return fail(write_error(std::move(signed_population).error()));
   auto groups = core::check_expense_groups_packet(packet);
   if (!groups) return fail(write_error(std::move(groups).error()));
@@ -342,7 +349,7 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
   const auto& [client, year_end] = identity;
 
   if (transfer.workbook.empty()) return fail(write_error("The sample Excel workbook is empty."));
-  if (auto read_back = import::read_back_sample_workbook(transfer.workbook, packet); !read_back) {
+  if (auto read_back = import::read_back_sample_workbook(transfer.workbook, packet, found); !read_back) {
     return fail(write_error(std::move(read_back).error()));
   }
   auto folder = papers::engagement_folder(root, client, year_end);
@@ -408,20 +415,22 @@ Result<std::string, CommandError> write_sample_files(const fs::path& root, const
   LEDVIK_TRY(const std::string packet_file, sample_packet_file(transfer.destination));
   auto packet = json::read_strict_json_value(as_text(transfer.packet));
   if (!packet) return fail(write_error("The sample JSON packet could not be read: " + packet.error()));
-  return write_read_sample(root, transfer, packet_file, *packet, limits);
+  return write_read_sample(root, transfer, packet_file, *packet, core::find_evidence_members(*packet), limits);
 }
 
 Result<std::string, CommandError> save_sample_in_documents(const fs::path& documents, const SampleTransferParts& transfer,
                                                            const SampleSaveLimits& limits) {
   auto root = papers::resolve_papers_root(documents, {});
   if (!root) return fail(audit_error(folder_unavailable_code, std::move(root).error()));
-  // The packet is read once: the proof against the engagement and the
-  // writing both take the value read.
+  // The packet is read once, and walked once for legacy and signed members:
+  // the proof against the engagement and the writing both take the value
+  // read and what the walk found.
   auto packet = json::read_strict_json_value(as_text(transfer.packet));
   if (!packet) return fail(context_error("The sample JSON is invalid."));
-  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, *packet, limits));
+  const core::EvidenceMembers found = core::find_evidence_members(*packet);
+  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, *packet, found, limits));
   LEDVIK_TRY(const std::string packet_file, sample_packet_file(transfer.destination));
-  return write_read_sample(*root, transfer, packet_file, *packet, limits);
+  return write_read_sample(*root, transfer, packet_file, *packet, found, limits);
 }
 
 namespace {
@@ -433,7 +442,7 @@ CommandAnswer save_audit_sample(const PlannerCommand& command, DecodedArguments&
   } else {
     body = std::get<std::string>(args.values.at(0));
   }
-  LEDVIK_TRY(SampleTransferParts transfer, read_sample_request(body));
+  LEDVIK_TRY(SampleTransferParts transfer, read_sample_request(std::move(body)));
   const auto documents = platform::documents_folder();
   if (!documents) return fail(coded_error(folder_unavailable_code, ledvik_folder_missing));
   auto saved = run_worker([&] { return save_sample_in_documents(*documents, transfer); });

@@ -44,7 +44,7 @@ struct SampleTransferParts {
 // The raw frame, the frame as a JSON array of bytes, or the older object
 // {destination, jsonBytes, xlsxBytes}; AUDIT_SAMPLE_TRANSFER_INVALID otherwise.
 [[nodiscard]] Result<SampleTransferParts, CommandError> read_sample_request(
-    const std::variant<std::vector<std::uint8_t>, std::string>& body);
+    std::variant<std::vector<std::uint8_t>, std::string> body);
 
 struct SampleSaveLimits {
   // How long a save waits for another window's hold on an engagement.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/handoff_commands.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
@@ -157,6 +158,9 @@ TEST_F(SampleSave, APacketWithoutItsOriginIsRefusedBeforeTheEngagementIsTouched)
       {R"({"sides":[{"workbook":{"project":{"entityName":"  ","financialYearEnd":"2025-02-28"}}}]})",
        "The originating client identity is missing."},
       {R"({"sides":[{"workbook":{"project":{"entityName":"Beta"}}}]})", "The originating reporting year is missing."},
+      {R"({"sides":[{"workbook":{"project":{"entityName":"Beta","financialYearEnd":"2025-02-28"},)"
+       R"("selectedItems":[{"note":"signedAmountBasis","source":{"sourceSignedOccurrence":{}}}]}}]})",
+       std::string(core::signed_artifacts_message)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.packet);
@@ -221,6 +225,13 @@ TEST_F(SampleSave, RefusesADestinationOrPacketItCannotFile) {
        "AUDIT_LEDVIK_SAMPLE_IDENTITY_MISSING",
        "This sample has no client and year end, so it cannot go into a Ledvik folder."},
       {transfer("revenue", plain_packet, ""), "AUDIT_LEDVIK_SAMPLE_WRITE_FAILED", "The sample Excel workbook is empty."},
+      {transfer("revenue", R"({"schema":"ledvik.auditSample.v1","sides":[{"workbook":{"project":{"entityName":"Acme",)"
+                           R"("financialYearEnd":"2025-02-28"},"rows":[{"signed_amount_basis":{}}]}}]})"),
+       "AUDIT_LEDVIK_SAMPLE_WRITE_FAILED", std::string(core::signed_artifacts_message)},
+      {transfer("revenue", R"({"schema":"ledvik.auditSample.v1","sides":[{"workbook":{"project":{"entityName":"Acme",)"
+                           R"("financialYearEnd":"2025-02-28"},"rows":[{"signedAmountBasis":{}},)"
+                           R"({"importVersion":"x-legacy-alignment"}]}}]})"),
+       "AUDIT_LEDVIK_SAMPLE_WRITE_FAILED", std::string(core::legacy_artifacts_message)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -155,16 +155,21 @@ Result<core::LegacyOccurrence> resolve_legacy_occurrence(const json::Value& valu
 }
 
 Result<std::optional<core::LegacyPopulation>> check_legacy_sample_packet(const json::Value& packet) {
+  return check_legacy_sample_packet(packet, core::find_evidence_members(packet));
+}
+
+Result<std::optional<core::LegacyPopulation>> check_legacy_sample_packet(const json::Value& packet,
+                                                                         const core::EvidenceMembers& found) {
   using Found = std::optional<core::LegacyPopulation>;
   const json::Value* population_value = packet.find("legacyAlignmentPopulation");
   if (population_value == nullptr) {
-    LEDVIK_TRY_VOID(core::refuse_legacy_alignment_artifacts(packet));
+    if (found.legacy_found) return refuse(core::legacy_artifacts_message);
     return Found();
   }
   if (!text_equals(packet.find("schema"), legacy_sample_schema)) {
     return refuse("Legacy selections require the dedicated Revenue sample contract.");
   }
-  LEDVIK_TRY_VOID(core::refuse_signed_source_artifacts(packet));
+  if (found.signed_found) return refuse(core::signed_artifacts_message);
   LEDVIK_TRY(core::LegacyPopulation population, read_legacy_population_evidence(*population_value));
   const PostingIndex postings = index_postings(population.proof);
 

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/import/sample_packets/legacy_sample_packet.hpp"
 #include "ledvik/import/sample_packets/signed_sample_packet.hpp"
+#include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
 #include "sample_packets/legacy_test_fixture.hpp"
 #include "sample_packets/signed_test_fixture.hpp"
 
@@ -233,6 +237,122 @@ TEST(SampleReplacement, KeepsAStoredSignedSampleBoundToItsPopulation) {
   // Another ledger with the same content at another path is another binding.
   EXPECT_EQ(check_sample_replacement(stored, other.packet()).error(),
             "A signed sample cannot replace its original source binding at this backend checkpoint.");
+}
+
+// A packet that is neither signed nor legacy is refused for the first kind
+// of evidence it carries, legacy before signed, by each check of a save,
+// whether it walks the packet itself or is given what one walk found.
+TEST(SamplePacketChecks, APlainPacketIsRefusedForTheFirstEvidenceItCarries) {
+  const std::string legacy(core::legacy_artifacts_message);
+  const std::string artifacts(core::signed_artifacts_message);
+  struct Case {
+    const char* text;
+    std::string message;  // empty when the packet passes as plain
+  };
+  const std::vector<Case> cases = {
+      {R"({"schema": "ledvik.auditSample.v1", "sides": [{"workbook": {"notes": "signedAmountBasis"}}]})", ""},
+      {R"({"schema": "ledvik.auditSample.v1", "sides": [{"workbook": {"signedAmountBasis": 1}}]})", artifacts},
+      {R"({"sides": [{"workbook": {"importVersion": "ledvik-import-preflight-v5-legacy-alignment"}}]})", legacy},
+      {R"({"a": {"signedSourceAccountScope": 1}, "z": {"sourceLegacyOccurrence": 1}})", legacy},
+      {R"({"a": {"legacyAlignmentAccountScope": 1}, "z": {"version": "ledvik-gl-signed-amount-basis-v1"}})", legacy},
+      {R"({"schema": "ledvik.auditSample.v2-expense-groups", "x": [{"schema": "ledvik.statementPaper.v2-signed-a"}]})",
+       artifacts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const json::Value packet = json::read_strict_json_value(c.text).value();
+    const core::EvidenceMembers found = core::find_evidence_members(packet);
+    const auto refusal = [](const auto& result) { return result ? std::string() : std::string(result.error()); };
+    EXPECT_EQ(refusal(check_signed_sample_packet(packet)), c.message);
+    EXPECT_EQ(refusal(check_signed_sample_packet(packet, found)), c.message);
+    EXPECT_EQ(refusal(check_legacy_sample_packet(packet, found)), c.message == legacy ? legacy : "");
+    EXPECT_EQ(refusal(read_back_sample_workbook({}, packet, found)), c.message);
+    EXPECT_EQ(refusal(read_back_sample_workbook({}, packet)), c.message);
+  }
+}
+
+// The stored file is judged from its text: every kind of stored packet, in
+// the writer's order and in another, whole, cut short or damaged, with its
+// markers as members, as escaped member names or only inside strings.
+TEST(SampleReplacement, JudgesEachStoredPacketByTheEvidenceItsMembersCarry) {
+  testing::SignedLedger ledger;
+  testing::SignedLedger other;
+  testing::LegacyLedger legacy;
+  const fs::path stored = ledger.folder.path() / "audit-sample.revenue.v1.json";
+  const json::Value plain = json::read_strict_json_value(R"({"schema": "ledvik.auditSample.v1", "sides": [
+      {"side": "Debits", "workbook": {"project": {"projectId": "p-1"},
+       "selectedItems": [{"amount": "10.00", "description": "Assigned to the designer"}]}}]})").value();
+  const std::string plain_text = json::to_pretty_text(plain).value();
+  const std::string signed_text = json::to_pretty_text(ledger.packet()).value();
+  const std::string legacy_text = json::to_pretty_text(legacy.packet()).value();
+  // The same members, the last first, as another writer might order them.
+  const auto reordered = [](const std::string& text) {
+    const std::vector<json::MemberText> members = json::object_members(text);
+    std::string out = "{";
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+      if (out.size() > 1) out += ",";
+      out += json::to_compact_text(json::Value(it->name)).value() + ":" + std::string(it->value);
+    }
+    return out + "}";
+  };
+  const auto cut = [](const std::string& text) { return text.substr(0, text.size() / 2); };
+  const auto parse_error = [](const std::string& text) { return json::read_strict_json_value(text).error(); };
+  const std::string artifacts(core::signed_artifacts_message);
+  const std::string discards_signed = "A signed sample cannot discard its complete source population.";
+  const std::string rebinds_signed =
+      "A signed sample cannot replace its original source binding at this backend checkpoint.";
+  const std::string discards_legacy = "A legacy sample cannot discard its source proof.";
+
+  struct Case {
+    const char* name;
+    std::string stored;
+    json::Value packet;
+    std::string message;  // empty when the replacement may go ahead
+  };
+  const std::vector<Case> cases = {
+      {"plain over plain", plain_text, plain, ""},
+      {"signed over plain", plain_text, ledger.packet(), ""},
+      {"plain over reordered plain", reordered(plain_text), plain, ""},
+      {"plain over signed", signed_text, plain, discards_signed},
+      {"the same signed again", signed_text, ledger.packet(), ""},
+      {"another signed ledger", signed_text, other.packet(), rebinds_signed},
+      {"plain over reordered signed", reordered(signed_text), plain, discards_signed},
+      {"the same signed over reordered signed", reordered(signed_text), ledger.packet(), ""},
+      {"plain over signed cut short", cut(signed_text), plain, parse_error(cut(signed_text))},
+      {"plain over plain cut short", cut(plain_text), plain, ""},
+      {"plain over text that is not JSON", "{not json", plain, ""},
+      {"plain over text that is not UTF-8", "{\"a\": \"\xff\"}", plain, ""},
+      {"a repeated member name", R"({"a": 1, "a": 2})", plain,
+       "Duplicate JSON object key is not supported at line 1 column 12"},
+      {"a broken text at schema version nine", R"({"schemaVersion": 9,)", plain,
+       parse_error(R"({"schemaVersion": 9,)")},
+      {"a signed key deep inside a plain packet",
+       R"({"schema": "ledvik.auditSample.v1", "sides": [{"workbook": {"selectedItems": [{"notes": {"signedAmountBasis": null}}]}}]})",
+       plain, artifacts},
+      {"a signed key written with escapes", R"({"sides": [{"workbook": {"signed\u0041mountBasis": null}}]})", plain,
+       artifacts},
+      {"a signed schema under a nested schema member",
+       R"({"sides": [{"workbook": {"schema": "ledvik-gl-signed-amount-basis-v2"}}]})", plain, artifacts},
+      {"markers only inside strings",
+       R"({"schema": "ledvik.auditSample.v1", "notes": "sourceSignedOccurrence legacyAlignmentPopulation",
+           "list": ["ledvik.auditSample.v2-signed-source", {"note": "legacy-alignment"}]})",
+       plain, ""},
+      {"a whole signed packet inside a string",
+       "{\"copy\": " + json::to_compact_text(json::Value(signed_text)).value() + "}", plain, ""},
+      {"a legacy version deep inside a plain packet",
+       R"({"sides": [{"workbook": {"importVersion": "ledvik-import-preflight-v5-legacy-alignment"}}]})", plain,
+       std::string(core::legacy_artifacts_message)},
+      {"plain over legacy", legacy_text, plain, discards_legacy},
+      {"the same legacy again", legacy_text, legacy.packet(), ""},
+      {"plain over reordered legacy", reordered(legacy_text), plain, discards_legacy},
+      {"plain over legacy cut short", cut(legacy_text), plain, parse_error(cut(legacy_text))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_file(stored, testing::bytes_of(c.stored));
+    const Result<void> kept = check_sample_replacement(stored, c.packet);
+    EXPECT_EQ(kept ? std::string() : kept.error(), c.message);
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

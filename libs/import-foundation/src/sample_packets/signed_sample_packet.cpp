@@ -8,6 +8,7 @@
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/sample_packets/legacy_sample_packet.hpp"
@@ -70,14 +71,15 @@ bool source_agrees(const json::Value* source, const core::SignedSourceOccurrence
          continuation != nullptr && continuation->empty();
 }
 
-// The populations of a stored and a new packet, each read by `check`.
+// The populations of a stored and a new packet, each read by `check`: the
+// stored one given what the scan of its text found, the new one walked.
 template <class Check, class Population>
-Result<void> same_binding(const json::Value& existing, const json::Value& packet, Check check,
-                          std::string_view unsupported, std::string_view discards,
+Result<void> same_binding(const json::Value& existing, const core::EvidenceMembers& stored, const json::Value& packet,
+                          Check check, std::string_view unsupported, std::string_view discards,
                           std::string_view changed, Population*) {
-  LEDVIK_TRY(const std::optional<Population> old_population, check(existing));
+  LEDVIK_TRY(const std::optional<Population> old_population, check(existing, stored));
   if (!old_population) return refuse(unsupported);
-  LEDVIK_TRY(const std::optional<Population> new_population, check(packet));
+  LEDVIK_TRY(const std::optional<Population> new_population, check(packet, core::find_evidence_members(packet)));
   if (!new_population) return refuse(discards);
   if (!(*old_population == *new_population)) return refuse(changed);
   return ok();
@@ -87,6 +89,16 @@ std::optional<std::string> read_stored_text(const std::filesystem::path& path) {
   auto bytes = platform::read_regular_file(path, std::numeric_limits<std::uint64_t>::max());
   if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(bytes).value();
+}
+
+// A stored text that is not one strict JSON value, refused with `error` when
+// it names legacy or signed evidence anywhere, or repeats a member name.
+Result<void> check_unreadable_replacement(std::string_view text, const std::string& error) {
+  if (core::has_legacy_alignment_markers(text) || core::read_signed_source_boundary(text) ||
+      error.find("Duplicate JSON object key") != std::string::npos) {
+    return fail(error);
+  }
+  return ok();
 }
 
 }  // namespace
@@ -116,10 +128,15 @@ Result<core::SignedPopulation> read_signed_population(const json::Value& value) 
 }
 
 Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(const json::Value& packet) {
+  return check_signed_sample_packet(packet, core::find_evidence_members(packet));
+}
+
+Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(const json::Value& packet,
+                                                                         const core::EvidenceMembers& members) {
   using Found = std::optional<core::SignedPopulation>;
-  LEDVIK_TRY_VOID(check_legacy_sample_packet(packet));
+  LEDVIK_TRY_VOID(check_legacy_sample_packet(packet, members));
   if (!packet.is_object() || !text_equals(packet.find("schema"), signed_sample_schema)) {
-    LEDVIK_TRY_VOID(core::refuse_signed_source_artifacts(packet));
+    if (members.signed_found) return refuse(core::signed_artifacts_message);
     return Found();
   }
   const json::Value* population_value = packet.find("signedSourcePopulation");
@@ -211,38 +228,38 @@ Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(const j
 }
 
 Result<void> check_sample_replacement(const std::filesystem::path& stored_packet, const json::Value& packet) {
-  // The stored file is read and parsed once for both stages: the caller
-  // holds the folder's lock, so a second read would find the same bytes.
+  // The stored file is read once for both stages: the caller holds the
+  // folder's lock, so a second read would find the same bytes. It is first
+  // only scanned; it is read into a value only when it carries legacy or
+  // signed evidence, which both stages then compare with the new packet's.
   const std::optional<std::string> text = read_stored_text(stored_packet);
   if (!text) return ok();
+  core::MarkerScanWatch markers;
+  if (auto scanned = json::scan_strict_json(*text, json::ReadOptions{}, markers); !scanned) {
+    return check_unreadable_replacement(*text, scanned.error());
+  }
+  // Neither stage has evidence to keep.
+  const core::EvidenceMembers stored = markers.members();
+  if (!stored.legacy_found && !stored.signed_found) return ok();
   auto existing = json::read_strict_json_value(*text);
+  if (!existing) return check_unreadable_replacement(*text, existing.error());
 
   // The legacy stage.
-  if (existing) {
-    if (!core::refuse_legacy_alignment_artifacts(*existing)) {
-      LEDVIK_TRY_VOID(same_binding(*existing, packet, check_legacy_sample_packet,
-                                   "Existing legacy sample is unsupported.",
-                                   "A legacy sample cannot discard its source proof.",
-                                   "Legacy sample replacement changed its complete original source binding.",
-                                   static_cast<core::LegacyPopulation*>(nullptr)));
-    }
-  } else {
-    for (const std::string_view marker : {"legacyAlignmentPopulation", "legacyAlignmentAccountScope",
-                                          "sourceLegacyOccurrence", "legacy-alignment"}) {
-      if (text->find(marker) != std::string::npos) return fail(existing.error());
-    }
+  if (stored.legacy_found) {
+    const auto legacy = [](const json::Value& value, const core::EvidenceMembers& members) {
+      return check_legacy_sample_packet(value, members);
+    };
+    LEDVIK_TRY_VOID(same_binding(*existing, stored, packet, legacy, "Existing legacy sample is unsupported.",
+                                 "A legacy sample cannot discard its source proof.",
+                                 "Legacy sample replacement changed its complete original source binding.",
+                                 static_cast<core::LegacyPopulation*>(nullptr)));
   }
-
   // The signed stage.
-  if (!existing) {
-    if (core::read_signed_source_boundary(*text) ||
-        existing.error().find("Duplicate JSON object key") != std::string::npos) {
-      return fail(existing.error());
-    }
-    return ok();
-  }
-  if (core::refuse_signed_source_artifacts(*existing)) return ok();
-  return same_binding(*existing, packet, check_signed_sample_packet, "Existing signed sample is unsupported.",
+  if (!stored.signed_found) return ok();
+  const auto signed_check = [](const json::Value& value, const core::EvidenceMembers& members) {
+    return check_signed_sample_packet(value, members);
+  };
+  return same_binding(*existing, stored, packet, signed_check, "Existing signed sample is unsupported.",
                       "A signed sample cannot discard its complete source population.",
                       "A signed sample cannot replace its original source binding at this backend checkpoint.",
                       static_cast<core::SignedPopulation*>(nullptr));

@@ -225,8 +225,9 @@ Result<void> read_back_signed(std::span<const std::uint8_t> bytes, const json::V
                                 "Signed sample workbook lost a source column.", signed_cell_agrees);
 }
 
-Result<void> read_back_legacy(std::span<const std::uint8_t> bytes, const json::Value& packet) {
-  LEDVIK_TRY(const std::optional<core::LegacyPopulation> population, check_legacy_sample_packet(packet));
+Result<void> read_back_legacy(std::span<const std::uint8_t> bytes, const json::Value& packet,
+                              const core::EvidenceMembers& found) {
+  LEDVIK_TRY(const std::optional<core::LegacyPopulation> population, check_legacy_sample_packet(packet, found));
   LEDVIK_TRY(const workbook::Workbook book, open_workbook(bytes, legacy_wording));
   LEDVIK_TRY(const json::Value stored, read_legacy_evidence_sheet(book));
   const json::Value* expected = packet.find("legacyAlignmentPopulation");
@@ -252,12 +253,17 @@ json::Value follow_json_path(const json::Value& value, std::string_view path) {
 }
 
 Result<void> read_back_sample_workbook(std::span<const std::uint8_t> bytes, const json::Value& packet) {
+  return read_back_sample_workbook(bytes, packet, core::find_evidence_members(packet));
+}
+
+Result<void> read_back_sample_workbook(std::span<const std::uint8_t> bytes, const json::Value& packet,
+                                       const core::EvidenceMembers& found) {
   const json::Value* schema = packet.find("schema");
   if (schema != nullptr && schema->is_text() && *schema->as_text() == legacy_sample_schema) {
-    return read_back_legacy(bytes, packet);
+    return read_back_legacy(bytes, packet, found);
   }
-  LEDVIK_TRY_VOID(core::refuse_legacy_alignment_artifacts(packet));
-  LEDVIK_TRY(const std::optional<core::SignedPopulation> population, check_signed_sample_packet(packet));
+  if (found.legacy_found) return refuse(core::legacy_artifacts_message);
+  LEDVIK_TRY(const std::optional<core::SignedPopulation> population, check_signed_sample_packet(packet, found));
   if (!population) return ok();
   return read_back_signed(bytes, packet, *population);
 }

@@ -99,12 +99,55 @@ bool has_signed_prefix(std::string_view text) {
                      [&](std::string_view prefix) { return text.starts_with(prefix); });
 }
 
-bool is_signed_member(const std::string& key, const json::Value& member) {
-  if (is_one_of(key, signed_source_keys)) return true;
-  if (!names_a_schema(key)) return false;
-  const std::string* text = member.as_text();
-  return text != nullptr && has_signed_prefix(*text);
+// A member name whose text is checked for the legacy version text.
+bool names_a_legacy_version(std::string_view key) {
+  return key == "schema" || key == "version" || key == "importVersion";
 }
+
+bool names_legacy_alignment(std::string_view text) {
+  return text.find(legacy_alignment_version_text) != std::string_view::npos;
+}
+
+// By kind: a member name that marks evidence, a member name whose text
+// names a version, and a version text that marks evidence.
+template <EvidenceKind Kind>
+bool is_marker_key(std::string_view key) {
+  if constexpr (Kind == EvidenceKind::signed_source) {
+    return is_one_of(key, signed_source_keys);
+  } else {
+    return is_one_of(key, legacy_alignment_keys);
+  }
+}
+
+template <EvidenceKind Kind>
+bool names_a_version(std::string_view key) {
+  if constexpr (Kind == EvidenceKind::signed_source) {
+    return names_a_schema(key);
+  } else {
+    return names_a_legacy_version(key);
+  }
+}
+
+template <EvidenceKind Kind>
+bool marks_a_version(std::string_view text) {
+  if constexpr (Kind == EvidenceKind::signed_source) {
+    return has_signed_prefix(text);
+  } else {
+    return names_legacy_alignment(text);
+  }
+}
+
+// Whether the member (its name and value) is one a walk of the kind refuses.
+template <EvidenceKind Kind>
+bool is_marker_member(const std::string& key, const json::Value& member) {
+  if (is_marker_key<Kind>(key)) return true;
+  if (!names_a_version<Kind>(key)) return false;
+  const std::string* text = member.as_text();
+  return text != nullptr && marks_a_version<Kind>(*text);
+}
+
+constexpr auto is_signed_member = is_marker_member<EvidenceKind::signed_source>;
+constexpr auto is_legacy_member = is_marker_member<EvidenceKind::legacy_alignment>;
 
 }  // namespace
 
@@ -120,28 +163,35 @@ Result<void> refuse_signed_source_member(const std::string& key, const json::Val
   return ok();
 }
 
-void SignedMarkerScan::key(std::string_view name) {
-  if (is_one_of(name, signed_source_keys)) found_ = true;
-  schema_named_ = names_a_schema(name);
+template <EvidenceKind Kind>
+void MemberMarkerScan<Kind>::key(std::string_view name) {
+  if (is_marker_key<Kind>(name)) found_ = true;
+  version_named_ = names_a_version<Kind>(name);
 }
 
-void SignedMarkerScan::text(std::string_view t) {
-  if (schema_named_ && has_signed_prefix(t)) found_ = true;
-  schema_named_ = false;
+template <EvidenceKind Kind>
+void MemberMarkerScan<Kind>::text(std::string_view t) {
+  if (version_named_ && marks_a_version<Kind>(t)) found_ = true;
+  version_named_ = false;
 }
+
+template class MemberMarkerScan<EvidenceKind::signed_source>;
+template class MemberMarkerScan<EvidenceKind::legacy_alignment>;
 
 Result<void> refuse_legacy_alignment_artifacts(const json::Value& value) {
-  const bool found = any_member(value, [](const std::string& key, const json::Value& member) {
-    if (key == "schema" || key == "version" || key == "importVersion") {
-      const std::string* text = member.as_text();
-      if (text != nullptr && text->find(legacy_alignment_version_text) != std::string::npos) {
-        return true;
-      }
-    }
-    return is_one_of(key, legacy_alignment_keys);
-  });
-  if (found) return fail(std::string(legacy_artifacts_message));
+  if (any_member(value, is_legacy_member)) return fail(std::string(legacy_artifacts_message));
   return ok();
+}
+
+EvidenceMembers find_evidence_members(const json::Value& value) {
+  EvidenceMembers found;
+  // The walk goes on past the first kind found until it has found both.
+  (void)any_member(value, [&found](const std::string& key, const json::Value& member) {
+    if (!found.signed_found && is_signed_member(key, member)) found.signed_found = true;
+    if (!found.legacy_found && is_legacy_member(key, member)) found.legacy_found = true;
+    return found.signed_found && found.legacy_found;
+  });
+  return found;
 }
 
 bool read_signed_source_boundary(std::string_view bytes) {

@@ -12,7 +12,8 @@ namespace {
 namespace LEDVIK_UNITY_ID {
 
 // A value written through a scan's calls, as a record's codec writes it.
-void write_through(SignedMarkerScan& out, const json::Value& v) {
+template <class Scan>
+void write_through(Scan& out, const json::Value& v) {
   if (v.is_null()) {
     out.null();
   } else if (const bool* b = v.as_bool()) {
@@ -56,6 +57,13 @@ TEST(EvidenceMarkers, FindSignedAndLegacyContentAnywhereInADocument) {
       {R"({"schema": 1, "note": "ledvik-gl-signed-amount-basis-v2"})", false, false},
       {R"({"a": {"schema": null}, "b": "ledvik-gl-signed-amount-basis-v2"})", false, false},
       {R"({"a": [1, {"schema": "ledvik.statementPaper.v2-signed-x"}]})", true, false},
+      {R"({"version": "legacy-alignment"})", false, true},
+      {R"({"importVersion": ["legacy-alignment"], "name": "legacy-alignment"})", false, false},
+      {R"({"importVersion": {"schema": 2}, "after": "x-legacy-alignment"})", false, false},
+      {R"({"legacyAlignmentAccountScope": [], "signed_amount_basis": 1})", true, true},
+      {R"({"source\u0053ignedOccurrence": {}, "sche\u006da": "legacy-alignment"})", true, true},
+      {R"({"a": {"signedAmountBasis": 1}, "z": [{"importVersion": "legacy-alignment"}]})", true, true},
+      {R"({"b": [{"a": 1}], "interchangeVersion": "legacy-alignment-ledvik-gl-signed-amount-basis-"})", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -69,6 +77,16 @@ TEST(EvidenceMarkers, FindSignedAndLegacyContentAnywhereInADocument) {
     EXPECT_EQ(scan.found(), c.signed_marker) << "the scan of the value as it is written";
     EXPECT_EQ(refusal(refuse_legacy_alignment_artifacts(value)),
               c.legacy_marker ? std::string(legacy_artifacts_message) : std::string());
+    LegacyMarkerScan legacy;
+    write_through(legacy, value);
+    EXPECT_EQ(legacy.found(), c.legacy_marker) << "the legacy scan of the value as it is written";
+    const EvidenceMembers found = find_evidence_members(value);
+    EXPECT_EQ(found.signed_found, c.signed_marker) << "both found in one walk";
+    EXPECT_EQ(found.legacy_found, c.legacy_marker) << "both found in one walk";
+    MarkerScanWatch watch;
+    ASSERT_TRUE(json::scan_strict_json(c.json, {}, watch).has_value());
+    EXPECT_EQ(watch.signed_found(), c.signed_marker) << "the watch on the text as it is scanned";
+    EXPECT_EQ(watch.legacy_found(), c.legacy_marker) << "the watch on the text as it is scanned";
   }
 }
 

@@ -201,11 +201,12 @@ class TreeBuilder {
 class NameScanner {
  public:
   NameScanner(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
-              ObjectParts* parts = nullptr, std::string_view inner = {})
+              ObjectParts* parts = nullptr, std::string_view inner = {}, ScanWatch* watch = nullptr)
       : lex_(lexer),
         base_(lexer.cursor()),
         parts_(parts),
         inner_(inner),
+        watch_(watch),
         open_(open),
         max_depth_(options.max_depth),
         duplicate_keys_(options.duplicate_keys),
@@ -217,15 +218,23 @@ class NameScanner {
   // ---- the walk's sink ----
   [[nodiscard]] std::size_t depth() const { return frames_.size(); }
   bool take_later_wins() { return std::exchange(under_later_wins_name_, false); }
-  void start(bool) {}
+  void start(bool) {
+    if (watch_ != nullptr) watch_->other_value();
+  }
   void ended() {}
   void enter(bool object, bool later_wins) { push(object, later_wins); }
   bool member() { return read_member(); }
   void next_element() {}
   bool scalar() {
-    if (lex_.peek() != '"') return lex_.read_scalar(scalar_);
+    if (lex_.peek() != '"') {
+      if (!lex_.read_scalar(scalar_)) return false;
+      if (watch_ != nullptr) watch_->other_value();
+      return true;
+    }
     text_.clear();
-    return lex_.read_text(text_);
+    if (!lex_.read_text(text_)) return false;
+    if (watch_ != nullptr) watch_->text_value(text_);
+    return true;
   }
   void value_end() {
     if (parts_ != nullptr) note_value_end();
@@ -279,6 +288,7 @@ class NameScanner {
     if (lex_.at_end()) return lex_.fail_before(kEofObject);
     if (lex_.peek() != ':') return lex_.fail_here("expected `:`");
     lex_.advance();
+    if (watch_ != nullptr) watch_->member_name(name);
     if (parts_ != nullptr) note_member(name_at, name);
     return true;
   }
@@ -342,6 +352,7 @@ class NameScanner {
   const char* base_;  // where the lexer stood at the start (the text's start for scan_object_parts)
   ObjectParts* parts_;
   std::string_view inner_;
+  ScanWatch* watch_;
   // Whether the top-level member being read is the one named inner_.
   bool inner_next_ = false;
   std::uint32_t open_;
@@ -360,6 +371,19 @@ class NameScanner {
   std::string text_;
   Value scalar_;
 };
+
+// The whole text as one value, watched when a watch is given.
+Result<void> scan_whole_text(std::string_view text, const ReadOptions& options, ScanWatch* watch) {
+  Lexer lexer(text);
+  if (!NameScanner(lexer, 0, options, {}, nullptr, {}, watch).scan()) return fail(std::move(lexer).take_error());
+  lexer.skip_white_space();
+  if (!lexer.at_end()) {
+    lexer.fail_here(kTrailingCharacters);
+    return fail(std::move(lexer).take_error());
+  }
+  return ok();
+}
+
 }  // namespace
 
 std::string describe_position(SourcePos pos) {
@@ -411,6 +435,14 @@ Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& 
   const std::size_t first = text.find_first_not_of(" \t\n\r");
   parts.is_object = text[first] == '{';
   return parts;
+}
+
+Result<void> scan_strict_json(std::string_view text, const ReadOptions& options) {
+  return scan_whole_text(text, options, nullptr);
+}
+
+Result<void> scan_strict_json(std::string_view text, const ReadOptions& options, ScanWatch& watch) {
+  return scan_whole_text(text, options, &watch);
 }
 
 bool fail_duplicate_key(Lexer& lexer, std::string_view key, DuplicateKeys words) {

@@ -5,19 +5,8 @@
 
 namespace ledvik::json {
 
-// scan_value_at is defined beside the reader (reader.cpp): it is the reader's
-// own builder keeping member names only.
-
-Result<void> scan_strict_json(std::string_view text, const ReadOptions& options) {
-  Lexer lexer(text);
-  if (!scan_value_at(lexer, 0, options)) return fail(std::move(lexer).take_error());
-  lexer.skip_white_space();
-  if (!lexer.at_end()) {
-    lexer.fail_here(lexer_messages::kTrailingCharacters);
-    return fail(std::move(lexer).take_error());
-  }
-  return ok();
-}
+// scan_value_at and scan_strict_json are defined beside the reader
+// (reader.cpp): they are the reader's own builder keeping member names only.
 
 std::vector<MemberText> object_members(std::string_view text, const ReadOptions& options) {
   std::vector<MemberText> members;

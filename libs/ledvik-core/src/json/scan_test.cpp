@@ -140,6 +140,53 @@ TEST(JsonScan, NestingLimitIsTheReadersUnderEachOption) {
   }
 }
 
+// What a watch is told, as one line: each name, each text (decoded) and
+// each other value in the order the text holds them.
+class Told final : public ScanWatch {
+ public:
+  void member_name(std::string_view name) override { line_ += "name " + std::string(name) + "; "; }
+  void text_value(std::string_view text) override { line_ += "text " + std::string(text) + "; "; }
+  void other_value() override { line_ += "other; "; }
+  [[nodiscard]] const std::string& line() const { return line_; }
+
+ private:
+  std::string line_;
+};
+
+TEST(JsonScan, AWatchIsToldEachNameAndValueInOrderAndChangesNoVerdict) {
+  struct Case {
+    std::string text;
+    std::string told;
+  };
+  const std::vector<Case> cases = {
+      {R"({"a": "x", "b": [1, "y", null], "c": {}})",
+       "other; name a; text x; name b; other; other; text y; other; name c; other; "},
+      {R"(["k", {"k": true}, [[]]])", "other; text k; other; name k; other; other; other; "},
+      {R"({"sch\u0065ma": "v\u0031", "\u00e9": -2.5e3})", "other; name schema; text v1; name \xc3\xa9; other; "},
+      {R"("alone")", "text alone; "},
+      {"7", "other; "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Told told;
+    ASSERT_TRUE(scan_strict_json(c.text, {}, told).has_value());
+    EXPECT_EQ(told.line(), c.told);
+  }
+  // The watched scan refuses as the reader does.
+  for (const testing::FailureCase& c : testing::reader_failure_cases()) {
+    SCOPED_TRACE(c.text);
+    Told told;
+    const Result<void> scanned = scan_strict_json(c.text, {}, told);
+    ASSERT_FALSE(scanned.has_value());
+    EXPECT_EQ(scanned.error(), c.error);
+  }
+  for (const std::string& text : testing::reader_accepted_texts()) {
+    SCOPED_TRACE(text.substr(0, 80));
+    Told told;
+    EXPECT_TRUE(scan_strict_json(text, {}, told).has_value());
+  }
+}
+
 TEST(JsonScan, ObjectMembersAreTheirOwnText) {
   struct Member {
     std::string name;

@@ -22,6 +22,7 @@
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/evidence/legacy_population.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 
@@ -43,6 +44,10 @@ struct LegacyAmounts {
 
 [[nodiscard]] Result<std::optional<core::LegacyPopulation>> check_legacy_sample_packet(
     const json::Value& packet);
+// The same check given what core::find_evidence_members found in `packet`,
+// for a caller that has walked it once for every check of one command.
+[[nodiscard]] Result<std::optional<core::LegacyPopulation>> check_legacy_sample_packet(
+    const json::Value& packet, const core::EvidenceMembers& found);
 
 // Reads the population, requires it to write back exactly as given, and
 // re-proves it against its original file.

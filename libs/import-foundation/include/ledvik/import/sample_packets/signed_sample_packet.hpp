@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "ledvik/core/evidence/signed_population.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 
@@ -33,6 +34,9 @@ inline constexpr std::string_view signed_sample_schema = "ledvik.auditSample.v2-
 
 [[nodiscard]] Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(
     const json::Value& packet);
+// The same check given what core::find_evidence_members found in `packet`.
+[[nodiscard]] Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(
+    const json::Value& packet, const core::EvidenceMembers& found);
 
 [[nodiscard]] Result<void> check_sample_replacement(const std::filesystem::path& stored_packet,
                                                     const json::Value& packet);

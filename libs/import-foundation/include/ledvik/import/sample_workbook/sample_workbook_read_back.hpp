@@ -18,6 +18,7 @@
 #include <span>
 #include <string_view>
 
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 
@@ -28,6 +29,9 @@ inline constexpr std::string_view paired_overview_sheet_name = "Paired Run Overv
 
 [[nodiscard]] Result<void> read_back_sample_workbook(std::span<const std::uint8_t> bytes,
                                                      const json::Value& packet);
+// The same given what core::find_evidence_members found in `packet`.
+[[nodiscard]] Result<void> read_back_sample_workbook(std::span<const std::uint8_t> bytes, const json::Value& packet,
+                                                     const core::EvidenceMembers& found);
 
 // The value reached by the dotted key path ("source.rowNumber"), or null when
 // a key is missing or a step is not an object.

@@ -33,6 +33,23 @@ namespace ledvik::json {
 // under `options`; its refusal, word for word, otherwise.
 [[nodiscard]] Result<void> scan_strict_json(std::string_view text, const ReadOptions& options = {});
 
+// Told by a scan what it reads, in the order it stands: each member's name
+// once the name is read, then each value as it starts (a text with its
+// decoded text; a number, a word, an array or an object as "another value").
+// A watch only notes: it neither stops nor steers the scan, so a watched scan
+// gives the same verdict as an unwatched one. What the watch was told before
+// a refusal is of no use.
+class ScanWatch {
+ public:
+  virtual ~ScanWatch() = default;
+  virtual void member_name(std::string_view name) = 0;
+  virtual void text_value(std::string_view text) = 0;
+  virtual void other_value() = 0;
+};
+
+// `scan_strict_json`, telling `watch` what it reads on the way.
+[[nodiscard]] Result<void> scan_strict_json(std::string_view text, const ReadOptions& options, ScanWatch& watch);
+
 // Scans one value at the lexer's cursor as `read_value_at` reads it (the same
 // arguments, the same failures in the lexer), building nothing.
 bool scan_value_at(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under = {});
