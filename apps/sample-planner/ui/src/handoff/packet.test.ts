@@ -34,7 +34,7 @@ describe('the packet', () => {
   it('is encoded piece by piece into exactly the bytes of its whole text', () => {
     const many = (n: number, make: (i: number) => unknown) => Array.from({ length: n }, (_, i) => make(i));
     const shared = many(2000, (i) => ({ issueId: `row-${i}-issue-1`, message: i % 7 ? 'Blank reference' : 'Date — read as text', source: { rowNumber: i + 2 } }));
-    const byKey = Object.fromEntries(many(700, (i) => [`k${i}`, [i, `v${i}`]]));
+    const byKey = Object.fromEntries(Array.from({ length: 700 }, (_, i) => [`k${i}`, [i, `v${i}`]]));
     const packets: [string, Record<string, unknown>][] = [
       ['a built packet', buildSamplePacket(input())],
       ['a large list at the top', { occurrences: many(3000, (i) => ({ row: i, text: `line ${i} — €`, empty: [], none: {}, gone: undefined })) }],
