@@ -549,32 +549,31 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   // Byte arrays at the top of the arguments travel as lists of numbers, the
   // text JSON.stringify gives for Array.from of each, but written a chunk at
   // a time into a Blob: a large workbook never becomes one array or string.
-  // Each chunk's digits and commas are written as bytes into one reused
-  // buffer (the Blob takes a copy), about ten times faster than joining the
-  // numbers into a text.
+  // Each byte is written as the four bytes of its comma and digits, taken
+  // from a table of the 256 values, into one reused buffer at the place the
+  // previous number ended (the bytes past its width are written over by the
+  // next); the Blob takes a copy. The list's first number has no comma.
   s += "  const chunk = 1 << 20;\n";
-  s += "  const digits = new Uint8Array(chunk * 4);\n";
+  s += "  const words = new Uint32Array(256);\n";
+  s += "  const widths = new Uint8Array(256);\n";
+  s += "  for (let b = 0; b < 256; b++) {\n";
+  s += "    const text = ',' + b;\n";
+  s += "    let word = 0;\n";
+  s += "    for (let k = 0; k < text.length; k++) word |= text.charCodeAt(k) << (8 * k);\n";
+  s += "    words[b] = word;\n";
+  s += "    widths[b] = text.length;\n";
+  s += "  }\n";
+  s += "  const digits = new DataView(new ArrayBuffer(chunk * 4));\n";
   s += "  const listed = (value, at) => {\n";
   s += "    const end = Math.min(value.length, at + chunk);\n";
   s += "    let n = 0;\n";
   s += "    for (let i = at; i < end; i++) {\n";
-  s += "      if (i !== 0) digits[n++] = 44;\n";
   s += "      const b = value[i];\n";
-  s += "      if (b >= 100) {\n";
-  s += "        const h = (b / 100) | 0;\n";
-  s += "        const t = ((b - h * 100) / 10) | 0;\n";
-  s += "        digits[n++] = 48 + h;\n";
-  s += "        digits[n++] = 48 + t;\n";
-  s += "        digits[n++] = 48 + b - h * 100 - t * 10;\n";
-  s += "      } else if (b >= 10) {\n";
-  s += "        const t = (b / 10) | 0;\n";
-  s += "        digits[n++] = 48 + t;\n";
-  s += "        digits[n++] = 48 + b - t * 10;\n";
-  s += "      } else {\n";
-  s += "        digits[n++] = 48 + b;\n";
-  s += "      }\n";
+  s += "      digits.setUint32(n, words[b], true);\n";
+  s += "      n += widths[b];\n";
   s += "    }\n";
-  s += "    return new Blob([new DataView(digits.buffer, 0, n)]);\n";
+  s += "    const from = at === 0 ? 1 : 0;\n";
+  s += "    return new Blob([new DataView(digits.buffer, from, n - from)]);\n";
   s += "  };\n";
   s += "  const request = (name, args) => {\n";
   s += "    const names = args !== null && typeof args === 'object' && !Array.isArray(args) ? Object.keys(args) : [];\n";

@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { buildHandoff, isExpenseGroupAccount, runRevision, sideName, SideModels, stageSides } from './exportBuild';
 import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
 import { samplePacketText } from './packet';
+import { mappingAndImportIssues } from './sideRows';
 
 const paired = (which: 'debits' | 'credits', runId: string): Record<string, unknown> => ({
   ...finalisedPpeSnapshot({ side: which, runId }),
@@ -126,6 +127,30 @@ describe('the hand-off of the run on show', () => {
     expect(items(stageSides(project, [debits, credits], '2025-03-05T07:02:00Z', drawn))).toEqual(items(first));
     expect(items(stageSides(project, [debits, credits], '2025-03-05T07:02:00Z', drawn))[0]).toBe(items(first)[0]);
     expect(items(stageSides(project, [{ ...debits }, credits], '2025-03-05T07:02:00Z', drawn))[0]).not.toBe(items(first)[0]);
+  });
+
+  it("makes the sides' issue list once for one accepted import, and apart for another or an unmarked one", () => {
+    const project = finalisedPpeProject();
+    // Each side's import with its first row raising an issue, under a fingerprint.
+    const withIssue = (which: 'debits' | 'credits', fingerprint: string | undefined, message: string) => {
+      const snapshot = paired(which, which === 'debits' ? 'R1' : 'R2');
+      const accepted = snapshot.acceptedImport as { fullImportFingerprint?: string; import: { rows: Record<string, unknown>[] } };
+      const [first, ...rest] = accepted.import.rows;
+      const issues = [{ severity: 'warning', code: 'blank_reference', field: 'documentNumber', message }];
+      return { ...snapshot, acceptedImport: { ...accepted, fullImportFingerprint: fingerprint, import: { ...accepted.import, rows: [{ ...first, issues }, ...rest] } } };
+    };
+    const cases: [string, Record<string, unknown>[], boolean][] = [
+      ['one import, one fingerprint', [withIssue('debits', 'import-1', 'Blank reference'), withIssue('credits', 'import-1', 'Blank reference')], true],
+      ['two imports', [withIssue('debits', 'import-1', 'Blank reference'), withIssue('credits', 'import-2', 'Reference read as text')], false],
+      ['imports with no fingerprint', [withIssue('debits', undefined, 'Blank reference'), withIssue('credits', undefined, 'Reference read as text')], false],
+    ];
+    for (const [what, evidence, sharedList] of cases) {
+      const sides = stageSides(project, evidence, '2025-03-05T07:00:00Z', new SideModels());
+      const lists = sides.map((s) => ('model' in s ? s.model.mappingAndImportIssues : s.failure));
+      expect(lists, what).toEqual(evidence.map((e) => mappingAndImportIssues(e)));
+      expect(lists[0] === lists[1], what).toBe(sharedList);
+      expect(JSON.stringify(lists[1]), what).toContain(sharedList ? 'Blank reference' : 'Reference read as text');
+    }
   });
 
   it('keeps lighter evidence, without its rows and units, standing for the model built from the whole', async () => {

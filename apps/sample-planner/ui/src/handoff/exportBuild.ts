@@ -5,7 +5,7 @@ import type { JsonObject } from '../records';
 import { JsonComparer } from './sameJson';
 import { buildSamplePacket, packetAccountCodes, samplePacketBytes, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
-import { buildSideModel, restampedSideModel } from './sideRows';
+import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
 import { writeWorkbookParts } from './workbookPackage';
 
@@ -32,6 +32,8 @@ export type StageSide = { side: 'Debits' | 'Credits'; model: SideModel } | { sid
  */
 export class SideModels {
   private readonly kept = new WeakMap<JsonObject, SideModel>();
+  // The sides of one import share its issue list.
+  private readonly issues = new ImportIssueLists();
 
   /**
    * The evidence without what only a model's build reads (its population's
@@ -65,7 +67,7 @@ export class SideModels {
     const kept = this.kept.get(snapshot);
     const again = kept ? restampedSideModel(kept, project, snapshot, generatedAt) : null;
     if (again) return again;
-    const built = buildSideModel(project, snapshot, generatedAt);
+    const built = buildSideModel(project, snapshot, generatedAt, this.issues);
     this.kept.set(snapshot, built);
     return built;
   }

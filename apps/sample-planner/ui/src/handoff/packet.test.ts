@@ -33,6 +33,8 @@ describe('the packet', () => {
 
   it('is encoded piece by piece into exactly the bytes of its whole text', () => {
     const many = (n: number, make: (i: number) => unknown) => Array.from({ length: n }, (_, i) => make(i));
+    const shared = many(2000, (i) => ({ issueId: `row-${i}-issue-1`, message: i % 7 ? 'Blank reference' : 'Date — read as text', source: { rowNumber: i + 2 } }));
+    const byKey = Object.fromEntries(Array.from({ length: 700 }, (_, i) => [`k${i}`, [i, `v${i}`]]));
     const packets: [string, Record<string, unknown>][] = [
       ['a built packet', buildSamplePacket(input())],
       ['a large list at the top', { occurrences: many(3000, (i) => ({ row: i, text: `line ${i} — €`, empty: [], none: {}, gone: undefined })) }],
@@ -41,11 +43,36 @@ describe('the packet', () => {
       ['a large list of lists, the first and last empty', { rows: [[], ...many(600, (i) => many(i % 5, (k) => k)), []] }],
       ['texts past one piece, with pairs and lone surrogates', { long: many(40, (i) => `${'ab😀\u00e9'.repeat(20000)}${i % 2 ? '\ud800' : '\udfff'}`), tail: 'end' }],
       ['members a JSON text leaves out', { f: () => 1, u: undefined, s: Symbol('s'), list: many(600, (i) => (i % 2 ? () => i : undefined)) }],
+      ['one large list in both sides', { sides: [{ workbook: { issues: shared } }, { workbook: { issues: shared } }] }],
+      ['one large list at two depths', { issues: shared, sides: [{ workbook: { issues: shared, deeper: { issues: shared } } }] }],
+      ['one large list in itself twice, then after another', { lists: [shared, shared, many(600, (i) => i), shared] }],
+      ['one large object as a member and as an element', { a: byKey, list: [byKey, { b: byKey }], c: byKey }],
     ];
     for (const [name, packet] of packets) {
       const expected = new TextEncoder().encode(samplePacketText(packet as never));
       expect(Buffer.from(samplePacketBytes(packet as never)).equals(Buffer.from(expected)), name).toBe(true);
     }
+  });
+
+  it('writes a large list that the sides share once, giving its bytes again for the second side', () => {
+    // How often the list's last entry is read while the packet is written.
+    const counted = () => {
+      const reads = { n: 0 };
+      const list: unknown[] = Array.from({ length: 3000 }, (_, i) => ({ issueId: `row-${i}`, message: 'Blank reference' }));
+      const last = { issueId: 'row-last' };
+      Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
+      list.push(last);
+      return { list, reads };
+    };
+    const once = counted();
+    const alone = samplePacketBytes({ sides: [{ side: 'Debits', workbook: { issues: once.list } }] });
+    const both = counted();
+    const packet = { sides: [{ side: 'Debits', workbook: { issues: both.list } }, { side: 'Credits', workbook: { issues: both.list } }] };
+    const shared = samplePacketBytes(packet);
+    expect(once.reads.n).toBeGreaterThan(0);
+    expect(both.reads.n).toBe(once.reads.n);
+    expect(new TextDecoder().decode(alone)).toContain('"message": "Blank description"');
+    expect(new TextDecoder().decode(shared)).toBe(samplePacketText(packet));
   });
 
   it('lists its members in the layout order, with no destination without a reading', () => {

@@ -85,7 +85,7 @@ export function samplePacketText(packet: JsonObject): string {
  */
 export function samplePacketBytes(packet: JsonObject): Uint8Array {
   const out = new Utf8Pieces();
-  writeIndented(packet, '', out);
+  writeIndented(packet, '', out, new Map());
   out.add('\n');
   return out.bytes();
 }
@@ -109,6 +109,24 @@ class Utf8Pieces {
     this.encoded.push(this.encoder.encode(this.texts.join('')));
     this.texts = [];
     this.length = 0;
+  }
+
+  /** Where the bytes added from now on start, for `since`. */
+  mark(): number {
+    this.flush();
+    return this.encoded.length;
+  }
+
+  /** The bytes added since `mark` gave `at`, as they were encoded. */
+  since(at: number): Uint8Array[] {
+    this.flush();
+    return this.encoded.slice(at);
+  }
+
+  /** Bytes encoded earlier, added again. */
+  again(pieces: readonly Uint8Array[]): void {
+    this.flush();
+    for (const piece of pieces) this.encoded.push(piece);
   }
 
   bytes(): Uint8Array {
@@ -180,18 +198,38 @@ function runText(run: unknown[], pad: string): string {
   return text.slice(open.length, text.length - close.length);
 }
 
+/** The bytes a large value was written as, by the indentation it stood at. */
+type Written = Map<object, Map<string, Uint8Array[]>>;
+
 /**
  * What `JSON.stringify(value, null, 2)` writes for `value` standing at the
  * indentation `pad`, large arrays and objects entry by entry. Returns false
- * where JSON.stringify writes nothing (undefined, a function).
+ * where JSON.stringify writes nothing (undefined, a function). A large value
+ * met again at the same indentation (the sides of a pair share some lists)
+ * is given the bytes it was written as the first time.
  */
-function writeIndented(value: unknown, pad: string, out: Utf8Pieces): boolean {
+function writeIndented(value: unknown, pad: string, out: Utf8Pieces, written: Written): boolean {
   if (!inPieces(value)) {
     const text = wholeText(value, pad);
     if (text === undefined) return false;
     out.add(text);
     return true;
   }
+  const before = written.get(value)?.get(pad);
+  if (before) {
+    out.again(before);
+    return true;
+  }
+  const at = out.mark();
+  writeLarge(value, pad, out, written);
+  const byPad = written.get(value) ?? new Map<string, Uint8Array[]>();
+  byPad.set(pad, out.since(at));
+  written.set(value, byPad);
+  return true;
+}
+
+/** `writeIndented` of a value written entry by entry. */
+function writeLarge(value: unknown[] | Record<string, unknown>, pad: string, out: Utf8Pieces, written: Written): void {
   const inner = `${pad}  `;
   if (Array.isArray(value)) {
     // A large array is never empty. Its small elements are written a run at a
@@ -210,7 +248,7 @@ function writeIndented(value: unknown, pad: string, out: Utf8Pieces): boolean {
       }
       if (end === i) {
         out.add(`\n${inner}`);
-        if (!writeIndented(value[i], inner, out)) out.add('null');
+        if (!writeIndented(value[i], inner, out, written)) out.add('null');
         i++;
       } else {
         out.add(runText(value.slice(i, end), pad));
@@ -218,24 +256,23 @@ function writeIndented(value: unknown, pad: string, out: Utf8Pieces): boolean {
       }
     }
     out.add(close);
-    return true;
+    return;
   }
-  let written = 0;
+  let members = 0;
   for (const key of Object.keys(value)) {
     const member = value[key];
-    const head = `${written === 0 ? '{' : ','}\n${inner}${JSON.stringify(key)}: `;
+    const head = `${members === 0 ? '{' : ','}\n${inner}${JSON.stringify(key)}: `;
     if (inPieces(member)) {
       out.add(head);
-      writeIndented(member, inner, out);
+      writeIndented(member, inner, out, written);
     } else {
       const text = wholeText(member, inner);
       if (text === undefined) continue;
       out.add(head + text);
     }
-    written++;
+    members++;
   }
-  out.add(written === 0 ? '{}' : `\n${pad}}`);
-  return true;
+  out.add(members === 0 ? '{}' : `\n${pad}}`);
 }
 
 /** What one side contributes to the packet's account scope. */

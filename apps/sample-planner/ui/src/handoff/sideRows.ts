@@ -700,8 +700,36 @@ export function frozenTrialBalance(projectId: string, snapshot: Json): Json | un
   };
 }
 
-/** The side model of one finalised snapshot, as the packet carries it and the workbook prints it. */
-export function buildSideModel(project: Json, snapshot: Json, generatedAt: string): SideModel {
+/**
+ * Each accepted import's "Mapping and Import Issues" list, made once: the
+ * sides of a pair carry the same accepted import, and its fingerprint covers
+ * every byte of it, so the sides share one list (and the packet writes it
+ * from the same object for each). The list of the latest fingerprint asked
+ * for is held weakly, for as long as a side model holds it; an import
+ * without a fingerprint has its list made anew.
+ */
+export class ImportIssueLists {
+  private fingerprint: string | null = null;
+  private list: WeakRef<Json[]> | null = null;
+
+  of(snapshot: Json): Json[] {
+    const fingerprint = text(obj(snapshot.acceptedImport).fullImportFingerprint);
+    if (!fingerprint) return mappingAndImportIssues(snapshot);
+    const kept = fingerprint === this.fingerprint ? this.list?.deref() : undefined;
+    if (kept) return kept;
+    const made = mappingAndImportIssues(snapshot);
+    this.fingerprint = fingerprint;
+    this.list = new WeakRef(made);
+    return made;
+  }
+}
+
+/**
+ * The side model of one finalised snapshot, as the packet carries it and the
+ * workbook prints it; `issues` gives its import's issue list (one made for
+ * another side of the same import is taken again).
+ */
+export function buildSideModel(project: Json, snapshot: Json, generatedAt: string, issues = new ImportIssueLists()): SideModel {
   if (text(obj(snapshot.sampleRun).state) !== 'finalised') {
     throw new Error('Only an immutable finalised Sample Planner run can be exported.');
   }
@@ -739,7 +767,7 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
     selectedItems,
     underlyingLines,
     riskRulesAndMatches: riskMatches(snapshot),
-    mappingAndImportIssues: mappingAndImportIssues(snapshot),
+    mappingAndImportIssues: issues.of(snapshot),
     exclusionsAndBlockedRows: exclusionsAndBlockedRows(snapshot),
     selectionRunAuditTrail: auditTrail(projectId, list(project.history), snapshot),
     generatedAt,
