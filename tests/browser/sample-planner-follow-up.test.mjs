@@ -107,6 +107,16 @@ async function planBuildAndFinalise(page, runId) {
   await form.getByRole('button', { name: 'Finalise both sides' }).click();
 }
 
+/** The Export stage's "Save to Ledvik Folder", its receipt read and closed. */
+async function saveFromExportStage(page) {
+  await chooseStage(page, 'Export');
+  await page.getByRole('button', { name: 'Save to Ledvik Folder' }).click();
+  const receipt = page.getByRole('dialog', { name: 'Saved to the Ledvik ecosystem' });
+  await receipt.getByText('Thank you. Your sample is saved.').waitFor();
+  await page.keyboard.press('Escape');
+  await receipt.waitFor({ state: 'detached' });
+}
+
 const sha256 = (path) => createHash('sha256').update(readFileSync(path)).digest('hex');
 
 /** Every regular file under `folder` (relative name → SHA-256). */
@@ -321,12 +331,7 @@ describe('a launch client followed up in the window', () => {
     const { page } = app;
     await planBuildAndFinalise(page, 'REV-1');
     await page.getByRole('status').filter({ hasText: 'Both sides finalised as immutable evidence.' }).waitFor();
-    await chooseStage(page, 'Export');
-    await page.getByRole('button', { name: 'Save to Ledvik Folder' }).click();
-    const receipt = page.getByRole('dialog', { name: 'Saved to the Ledvik ecosystem' });
-    await receipt.getByText('Thank you. Your sample is saved.').waitFor();
-    await page.keyboard.press('Escape');
-    await receipt.waitFor({ state: 'detached' });
+    await saveFromExportStage(page);
     assert.ok(existsSync(join(folder, 'audit-sample.v1.json')));
 
     // A second section for the same working paper, not finalised.
@@ -430,12 +435,7 @@ describe('a section whose account carries credits only', () => {
     await chooseStage(page, 'Method & rules');
     await page.getByRole('button', { name: 'Generate secure seed' }).click();
     await page.getByText('A secure seed was generated. Save the method to keep it with this section.').waitFor();
-    await chooseStage(page, 'Export');
-    await page.getByRole('button', { name: 'Save to Ledvik Folder' }).click();
-    const receipt = page.getByRole('dialog', { name: 'Saved to the Ledvik ecosystem' });
-    await receipt.getByText('Thank you. Your sample is saved.').waitFor();
-    await page.keyboard.press('Escape');
-    await receipt.waitFor({ state: 'detached' });
+    await saveFromExportStage(page);
     const packet = JSON.parse(readFileSync(join(folder, 'audit-sample.v1.json'), 'utf8'));
     assert.deepEqual(packet.skippedSides, [
       {
