@@ -33,15 +33,21 @@ async function openPaper(value, extra = {}) {
  * set, read on a fresh load of the window's page.
  */
 async function titlesOf(app) {
+  // Every title the document takes, in order: its own from the page's head,
+  // the window's as the shell sets it once the document is loaded, then the
+  // page's. Read as they change, not from a load listener of the test's own,
+  // which may run before or after the shell's as the two attach to the page.
   await app.page.addInitScript(() => {
-    window.addEventListener('DOMContentLoaded', () => {
-      window.__windowTitle = document.title;
-    });
+    const titles = [];
+    window.__titles = titles;
+    new MutationObserver(() => {
+      if (document.title !== '' && titles.at(-1) !== document.title) titles.push(document.title);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
   });
   await app.page.reload();
   await app.page.locator(placeholderHeading).waitFor();
   return app.page.evaluate(() => ({
-    window: window.__windowTitle,
+    window: window.__titles[1],
     document: document.title,
     heading: document.querySelector('main h1').textContent,
   }));
