@@ -234,7 +234,7 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
   auto groups = core::check_expense_groups_packet(packet);
   const bool grouped = groups && groups->has_value();
   auto runs = grouped ? srv::verify_expense_group_packet(view, packet, destination, **groups)
-                      : srv::verify_sample_packet(view, packet, destination);
+                      : srv::verify_sample_packet(view, packet, destination, &found);
   if (!runs) return fail(std::move(runs).error());
   if (!groups) return fail(context_error(std::move(groups).error()));
   const std::span<const std::uint8_t> bytes(transfer.workbook);
@@ -255,7 +255,7 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
             const srv::FrozenTrialBalanceEvidence& frozen_evidence) {
           return srv::retained_reading_check(document, account, snapshot, frozen_evidence);
         }};
-    return srv::verify_bound_sample(reading_view, packet, destination, checks);
+    return srv::verify_bound_sample(reading_view, packet, destination, checks, &found);
   };
   if (*reading_folder == *sample_folder) {
     if (auto same = papers::check_engagement_identity(root, reference.client_name, reference.year_end); !same) {
@@ -501,11 +501,11 @@ records::UtcInstant utc_now() {
 
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
-// The checks run before the dialog and again before writing, each fact
-// proved once a run: the project's validation also stands for the packet
-// check's own, and the workbook is opened once for both of its checks. The
-// packet's bytes are read once in the command, by the first run, into `read`
-// (the value written beside the workbook); a later run checks that value.
+// The checks run before the dialog, each fact proved once: the project's
+// validation also stands for the packet check's own, and the workbook is
+// opened once for both of its checks. The packet's bytes are read once, into
+// `read` (the value written beside the workbook, with what of it the dialog's
+// wait can change).
 Result<void, CommandError> export_checks(const project_ns::AuditProject& project,
                                          std::span<const std::uint8_t> workbook, std::string_view actor,
                                          const std::vector<std::uint8_t>* packet,
@@ -545,7 +545,6 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
     LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_source_amount_basis_sheet(
         snapshot->accepted_import.import.rows.get(), book));
   }
-  if (packet != nullptr && read) return srv::verify_read_export_packet(project, read->packet);
   if (packet != nullptr) {
     LEDVIK_TRY(srv::VerifiedExportPacket verified, srv::verify_export_packet_of_valid_project(project, as_text(*packet)));
     read = std::move(verified);
@@ -729,9 +728,10 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
                                                             const std::vector<std::uint8_t>* packet,
                                                             const ExportDialog& dialog) {
   // The project, workbook and packet are held unchanged for the whole
-  // command: what both runs of the checks, the history event and the reply
-  // prove of them (digests, sound populations, previews) is proved once. What
-  // the dialog's wait can change (the retained readings) is read again.
+  // command: what the checks, the history event and the reply prove of them
+  // (digests, sound populations, previews, the workbook's and the packet's
+  // agreement with the project) is proved once. What the dialog's wait can
+  // change (the accepted and retained readings) is proved again.
   const project_ns::KeptDigestScope kept;
   std::optional<srv::VerifiedExportPacket> read;
   LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet, read));
@@ -740,8 +740,10 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
   if (!chosen) return std::string("null");
   const records::UtcInstant exported_at = utc_now();
 
-  // Every check runs again before anything is written, with the same errors.
-  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet, read));
+  // Every check holds again before anything is written, with the same
+  // errors: the checks of the unchanged arguments alone hold as they did, so
+  // only the readings behind the packet's bound sides are proved again.
+  if (read) LEDVIK_TRY_VOID(srv::verify_export_packet_readings_again(project, *read));
   LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
   if (read) LEDVIK_TRY_VOID(check_packet_schema(read->packet));
   LEDVIK_TRY_VOID(write_new_export_file(destination, workbook));

@@ -8,7 +8,10 @@
 //   dispatcher: the request as the window receives it (the project as the
 //               page holds it, the workbook and packet as lists of numbers),
 //               read by the shell, run through the planner's dispatcher and
-//               its answer put in the page's envelope.
+//               its answer put in the page's envelope;
+//   baseline:   the work the export cannot do without: a strict parse of
+//               the packet's bytes, and an atomic write of the packet's
+//               pretty text and of the workbook.
 //
 //   build/bin/handoff_export_bench <kept folder> [rounds]
 //
@@ -37,6 +40,8 @@
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include <chrono>
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
@@ -172,8 +177,32 @@ int main(int argc, char** argv) {
     std::printf(", packet pretty text %.3f s", seconds([&] { (void)ledvik::json::to_pretty_text(*parsed); }));
     std::printf(", project_response %.3f s\n", seconds([&] { (void)sp::project::project_response(*project); }));
   }
-  (void)ledvik::sample_planning::testing::measure_paired(rounds, "export alone", alone, "through the dispatcher",
-                                                        dispatched);
+  const auto paired = ledvik::sample_planning::testing::measure_paired(rounds, "export alone", alone,
+                                                                     "through the dispatcher", dispatched);
+  const fs::path baseline_folder = out / "baseline";
+  fs::create_directories(baseline_folder);
+  const auto baseline = [&] {
+    return measure([] {},
+                   [&]() -> std::string {
+                     auto parsed = ledvik::json::read_strict_json_value(packet_text);
+                     if (!parsed) return "refused: " + parsed.error();
+                     if (!ledvik::files::write_json_atomic(baseline_folder / "Paper.json", *parsed)) return "not written";
+                     if (!ledvik::files::write_file_atomic(baseline_folder / "Paper.xlsx", workbook_text)) {
+                       return "not written";
+                     }
+                     return "written";
+                   });
+  };
+  std::vector<double> b, b_mib;
+  for (int round = 0; round < rounds; ++round) {
+    const Measure m = baseline();
+    std::printf("  round %d: baseline %.3f s (+%.0f MiB, %s)\n", round + 1, m.seconds, m.peak_mib, m.note);
+    b.push_back(m.seconds);
+    b_mib.push_back(m.peak_mib);
+  }
+  using ledvik::sample_planning::testing::median;
+  std::printf("medians of %d: baseline %.3f s (+%.0f MiB); export alone %.2fx it, through the dispatcher %.2fx it\n",
+              rounds, median(b), median(b_mib), paired.first_seconds / median(b), paired.second_seconds / median(b));
   fs::remove_all(out);
   return 0;
 }

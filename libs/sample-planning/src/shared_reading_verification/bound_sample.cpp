@@ -238,9 +238,12 @@ namespace {
 Result<std::vector<BoundSide>, CommandError> verify_bound_packet(const EngagementView& engagement,
                                                                  const json::Value& packet,
                                                                  std::string_view destination,
-                                                                 const BoundChecks& checks) {
+                                                                 const BoundChecks& checks,
+                                                                 const core::EvidenceMembers* found) {
   namespace steps = bound_steps;
-  if (auto signed_source = core::refuse_signed_source_artifacts(packet); !signed_source) {
+  if (found != nullptr) {
+    if (found->signed_found) return refuse(std::string(core::signed_artifacts_message));
+  } else if (auto signed_source = core::refuse_signed_source_artifacts(packet); !signed_source) {
     return refuse(std::move(signed_source).error());
   }
   const json::Value* sides_value = packet.find("sides");
@@ -286,15 +289,16 @@ Result<std::vector<BoundSide>, CommandError> verify_bound_packet(const Engagemen
 Result<std::vector<BoundSide>, CommandError> verify_bound_sample(const EngagementView& engagement,
                                                                  const json::Value& packet,
                                                                  std::string_view destination,
-                                                                 const BoundChecks& checks) {
+                                                                 const BoundChecks& checks,
+                                                                 const core::EvidenceMembers* found) {
   auto grouped = core::check_expense_groups_packet(packet);
   if (!grouped) return refuse(std::move(grouped).error());
-  if (!grouped->has_value()) return verify_bound_packet(engagement, packet, destination, checks);
+  if (!grouped->has_value()) return verify_bound_packet(engagement, packet, destination, checks, found);
   std::vector<BoundSide> all;
   for (const core::ExpenseGroupEntry& entry : **grouped) {
     const json::Value* inner = entry.value.find("packet");
     if (inner == nullptr) return refuse("The sample sides are missing.");
-    LEDVIK_TRY(std::vector<BoundSide> sides, verify_bound_packet(engagement, *inner, destination, checks));
+    LEDVIK_TRY(std::vector<BoundSide> sides, verify_bound_packet(engagement, *inner, destination, checks, nullptr));
     all.insert(all.end(), sides.begin(), sides.end());
   }
   return all;

@@ -63,7 +63,24 @@ Result<void, CommandError> require_accepted_reading(std::string_view project_id,
   return ok();
 }
 
+// verify_read_export_packet's checks, naming in `bound` (when given) the
+// snapshots whose accepted readings were proved, in the order proved.
+Result<void, CommandError> check_read_export_packet(const AuditProject& project, const json::Value& packet,
+                                                    ntb::AcceptanceRegistry& registry,
+                                                    std::vector<std::string>* bound);
+
 }  // namespace
+
+Result<void, CommandError> verify_export_packet_readings_again(const AuditProject& project,
+                                                               const VerifiedExportPacket& verified,
+                                                               ntb::AcceptanceRegistry& registry) {
+  for (const std::string& id : verified.bound_snapshot_ids) {
+    const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, id);
+    if (snapshot == nullptr) return refuse("The native frozen snapshot is missing.");
+    LEDVIK_TRY_VOID(require_accepted_reading(project.project_id, *snapshot, registry));
+  }
+  return ok();
+}
 
 Result<FrozenTrialBalanceEvidence, CommandError> verify_side_reading_context(
     const AuditProject& project, const FrozenTrialBalanceEvidence& context, const json::Value& workbook,
@@ -89,16 +106,24 @@ Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project
                                                                                 ntb::AcceptanceRegistry& registry) {
   auto parsed = json::read_strict_json_value(packet_bytes);
   if (!parsed) return refuse<VerifiedExportPacket>("The sample JSON is invalid.");
-  VerifiedExportPacket verified{std::move(parsed).value()};
-  LEDVIK_TRY_VOID(verify_read_export_packet(project, verified.packet, registry));
+  VerifiedExportPacket verified{std::move(parsed).value(), {}};
+  LEDVIK_TRY_VOID(check_read_export_packet(project, verified.packet, registry, &verified.bound_snapshot_ids));
   return verified;
 }
 
 Result<void, CommandError> verify_read_export_packet(const AuditProject& project, const json::Value& packet,
                                                      ntb::AcceptanceRegistry& registry) {
-  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
-    return refuse(std::move(clean).error());
-  }
+  return check_read_export_packet(project, packet, registry, nullptr);
+}
+
+namespace {
+
+Result<void, CommandError> check_read_export_packet(const AuditProject& project, const json::Value& packet,
+                                                    ntb::AcceptanceRegistry& registry,
+                                                    std::vector<std::string>* bound) {
+  // One walk finds the signed and the legacy members for both of their checks.
+  const core::EvidenceMembers found = core::find_evidence_members(packet);
+  if (found.signed_found) return refuse(std::string(core::signed_artifacts_message));
   LEDVIK_TRY(const std::vector<std::string> intended, recoded(intended_export_snapshot_ids(project)));
 
   // Every side names one of the project's finalised runs, in pairing and order.
@@ -107,7 +132,7 @@ Result<void, CommandError> verify_read_export_packet(const AuditProject& project
   EngagementView view;
   view.accounts.push_back({project.engagement.account_id, &project, {}});
   LEDVIK_TRY(const std::vector<ResolvedFrozenRun> runs,
-             verify_packet_sides(view, packet, purpose, &view.accounts.front()));
+             verify_packet_sides(view, packet, purpose, &view.accounts.front(), &found));
 
   // The bound reading context.
   std::vector<std::string> matched;
@@ -138,6 +163,10 @@ Result<void, CommandError> verify_read_export_packet(const AuditProject& project
     const json::Value& workbook = *side.find("workbook");
     LEDVIK_TRY(const FrozenTrialBalanceEvidence checked,
                verify_side_reading_context(project, context, workbook, scope.pair_id, registry));
+    if (bound != nullptr) {
+      const FinalisedSelectionSnapshot* named = find_snapshot_by_id(project.finalised_snapshots, context.context.snapshot_id);
+      if (named != nullptr && is_bound(*named)) bound->push_back(context.context.snapshot_id);
+    }
     LEDVIK_TRY_VOID(steps::check_same_version(checked, scope));
     if (matched_side.snapshot->section_scope) {
       LEDVIK_TRY_VOID(steps::check_ppe_scope(packet, *matched_side.snapshot, scope));
@@ -154,5 +183,7 @@ Result<void, CommandError> verify_read_export_packet(const AuditProject& project
   }
   return ok();
 }
+
+}  // namespace
 
 }  // namespace ledvik::sample_planning::shared_reading_verification

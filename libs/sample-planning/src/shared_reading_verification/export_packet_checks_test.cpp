@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "project/lifecycle/lifecycle_fixture.hpp"
 #include "shared_reading_verification/packet_fixture.hpp"
@@ -182,6 +183,49 @@ TEST(ExportPacket, ProvesEverySideAgainstTheNewestFrozenSelection) {
     } else {
       ASSERT_FALSE(checked);
       EXPECT_EQ(checked.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID", c.message));
+    }
+  }
+}
+
+// A signed or legacy member anywhere in the packet, however deep, refuses it
+// with its own message; where both stand, the signed message comes first.
+TEST(ExportPacket, RefusesSignedAndLegacyMembersAtAnyDepth) {
+  const auto deep = [](std::string key) {
+    return pair_with([key](json::Value& packet) {
+      workbook(packet, 1)["mappingAndImportIssues"] =
+          json::Array{json::Object{{"source", json::Object{{"notes", json::Array{json::Object{{key, true}}}}}}}};
+    });
+  };
+  const std::string signed_message(core::signed_artifacts_message);
+  const std::string legacy_message(core::legacy_artifacts_message);
+  const std::vector<Case> cases = {
+      {"a signed member at the top", [] { return paired(); },
+       pair_with([](json::Value& packet) { object_of(packet)["signedSourcePopulation"] = json::Object{}; }), signed_message},
+      {"a signed member deep in the second side", [] { return paired(); }, deep("sourceSignedOccurrence"), signed_message},
+      {"a legacy member deep in the second side", [] { return paired(); }, deep("sourceLegacyOccurrence"), legacy_message},
+      {"a legacy member beside a signed one", [] { return paired(); },
+       pair_with([](json::Value& packet) {
+         workbook(packet, 0)["legacyAlignmentAccountScope"] = json::Array{};
+         workbook(packet, 1)["signedAmountBasis"] = json::Object{};
+       }),
+       signed_message},
+      {"a member that only reads like one", [] { return paired(); }, deep("designedSourcePopulation"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AuditProject p = c.project();
+    ASSERT_TRUE(project::validate_project_document(p).empty());
+    for (const bool read_first : {false, true}) {
+      SCOPED_TRACE(read_first ? "the packet read before" : "the packet's bytes");
+      const json::Value packet = c.packet(p);
+      const auto checked =
+          read_first ? verify_read_export_packet(p, packet) : verify_export_packet(p, text_of(packet));
+      if (c.message.empty()) {
+        EXPECT_TRUE(checked) << checked.error().message;
+      } else {
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID", c.message));
+      }
     }
   }
 }

@@ -313,9 +313,12 @@ Result<ResolvedFrozenRun, CommandError> verify_side(PacketContext& context, cons
 Result<std::vector<ResolvedFrozenRun>, CommandError> verify_packet_sides(const EngagementView& engagement,
                                                                          const json::Value& packet,
                                                                          std::string_view destination,
-                                                                         const EngagementAccountView* given) {
-  if (auto legacy = import::check_legacy_sample_packet(packet); !legacy) {
-    return refuse<std::vector<ResolvedFrozenRun>>(std::move(legacy).error());
+                                                                         const EngagementAccountView* given,
+                                                                         const core::EvidenceMembers* found) {
+  const auto legacy = found != nullptr ? import::check_legacy_sample_packet(packet, *found)
+                                       : import::check_legacy_sample_packet(packet);
+  if (!legacy) {
+    return refuse<std::vector<ResolvedFrozenRun>>(legacy.error());
   }
   const json::Value* sides_value = packet.find("sides");
   const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
@@ -376,7 +379,8 @@ const EngagementAccountView* find_account(const EngagementView& engagement, std:
 
 Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const EngagementView& engagement,
                                                                           const json::Value& packet,
-                                                                          std::string_view destination) {
+                                                                          std::string_view destination,
+                                                                          const core::EvidenceMembers* found) {
   auto grouped = core::check_expense_groups_packet(packet);
   if (!grouped) return refuse<std::vector<ResolvedFrozenRun>>(std::move(grouped).error());
   if (grouped->has_value()) return verify_expense_group_packet(engagement, packet, destination, **grouped);
@@ -399,7 +403,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const 
       }
     }
   }
-  return verify_packet_sides(engagement, packet, destination, nullptr);
+  return verify_packet_sides(engagement, packet, destination, nullptr, found);
 }
 
 Result<bool, CommandError> reading_identity_version_flag(std::uint64_t version) {

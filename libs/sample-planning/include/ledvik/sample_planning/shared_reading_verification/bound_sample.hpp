@@ -54,9 +54,11 @@ struct BoundSide {
                                                                 const FinalisedSelectionSnapshot& snapshot,
                                                                 const FrozenTrialBalanceEvidence& evidence);
 
-[[nodiscard]] Result<std::vector<BoundSide>, CommandError> verify_bound_sample(const EngagementView& engagement,
-                                                                               const json::Value& packet,
-                                                                               std::string_view destination,
-                                                                               const BoundChecks& checks);
+// `found` is what core::find_evidence_members found in `packet` when the
+// caller has walked it already; without it the packet is walked here (an
+// expense paper's inner packets always are, each on its own).
+[[nodiscard]] Result<std::vector<BoundSide>, CommandError> verify_bound_sample(
+    const EngagementView& engagement, const json::Value& packet, std::string_view destination,
+    const BoundChecks& checks, const core::EvidenceMembers* found = nullptr);
 
 }  // namespace ledvik::sample_planning::shared_reading_verification

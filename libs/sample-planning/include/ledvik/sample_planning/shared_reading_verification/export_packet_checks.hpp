@@ -40,6 +40,7 @@ namespace ledvik::sample_planning::shared_reading_verification {
 // accepted readings and the retained files).
 struct VerifiedExportPacket {
   json::Value packet;
+  std::vector<std::string> bound_snapshot_ids;
 };
 
 // verify_export_packet for a project that passed validate_project_document
@@ -55,6 +56,17 @@ struct VerifiedExportPacket {
 // again.
 [[nodiscard]] Result<void, CommandError> verify_read_export_packet(
     const project::AuditProject& project, const json::Value& packet,
+    native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
+
+// What of a packet proved by verify_export_packet_of_valid_project a later
+// moment of the same command may find changed, proved again on the same
+// project and packet: for each bound snapshot in the order proved, the
+// accepted reading behind it (held by this process, read again where it was
+// retained, the frozen reconciliation reproduced from it). Every other rule
+// is one of the project and the packet alone, which have not changed, so
+// where those were proved this refuses as the whole check would.
+[[nodiscard]] Result<void, CommandError> verify_export_packet_readings_again(
+    const project::AuditProject& project, const VerifiedExportPacket& verified,
     native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
 
 // One side's decoded reading context: its snapshot, for a bound snapshot the

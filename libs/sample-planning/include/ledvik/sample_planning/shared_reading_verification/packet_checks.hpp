@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ledvik/core/expense_templates/expense_templates.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
@@ -91,13 +92,17 @@ class PacketSearchText {
 // An ordinary (ungrouped) packet's sides: the legacy check, the sides and
 // their pairing, each side resolved to one finalised run. `given` fixes the
 // originating account; without it each side's project must be exactly one
-// account's.
+// account's. `found` is what core::find_evidence_members found in `packet`
+// when the caller has walked it already; without it the packet is walked here.
 [[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_packet_sides(
     const EngagementView& engagement, const json::Value& packet, std::string_view destination,
-    const EngagementAccountView* given);
+    const EngagementAccountView* given, const core::EvidenceMembers* found = nullptr);
 
+// `found` as for verify_packet_sides: it stands for the whole packet, so an
+// expense paper's inner packets are walked each on its own.
 [[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(
-    const EngagementView& engagement, const json::Value& packet, std::string_view destination);
+    const EngagementView& engagement, const json::Value& packet, std::string_view destination,
+    const core::EvidenceMembers* found = nullptr);
 
 // Whether a reading reference version compares account codes by the plain
 // fold (3: the trimmed text, ASCII lowered) rather than the compact one (2);
