@@ -60,8 +60,14 @@ void answer_window_command(const PlannerCommand& command, const platform::Respon
 
 }  // namespace
 
-void run_planner_task(const PlannerCommand& command, const platform::CommandCall& call) {
+void run_planner_task(const PlannerCommand& command, platform::CommandCall& call) {
   auto args = decode_arguments(command, call);
+  // The arguments hold what they need of the request now: its text (a file
+  // travels in it as a list of numbers) and its bytes are not held beside
+  // them while the body runs.
+  call.args_json = std::string();
+  call.body.reset();
+  call.checked_args.reset();
   if (!args) {
     call.responder.reject_text(args.error());
     return;
@@ -81,8 +87,6 @@ bool dispatch_planner_command(platform::CommandCall& call) {
     run_planner_task(*command, moved);
     // The call's arguments and every working copy are freed by now; their
     // pages go back to the system when the command grew the process.
-    moved.args_json = std::string();
-    moved.body.reset();
     memory.finish();
   });
   return true;

@@ -17,6 +17,8 @@ namespace ledvik::sample_planner {
 bool dispatch_planner_command(platform::CommandCall& call);
 
 // The task part of a non-window command, run on the calling thread (tests).
-void run_planner_task(const PlannerCommand& command, const platform::CommandCall& call);
+// Once its arguments are read, the call's argument text and bytes are let go
+// (left empty) before the body runs.
+void run_planner_task(const PlannerCommand& command, platform::CommandCall& call);
 
 }  // namespace ledvik::sample_planner
