@@ -166,6 +166,38 @@ TEST(PlannerDispatch, RefusesArgumentsWithTheShellTextsBeforeTheBody) {
   }
 }
 
+// A command's request (a file may travel in it as a list of numbers, or as
+// the bytes themselves) is not held while its body runs, whether its
+// arguments were read, refused, or are bytes.
+TEST(PlannerDispatch, LetsGoOfTheRequestOnceItsArgumentsAreRead) {
+  struct Case {
+    const char* what;
+    const char* command;
+    std::string args;
+    std::optional<std::string> bytes;
+    bool answered_ok;
+  };
+  const Case cases[] = {
+      {"arguments read, the body refusing them", "inspect_trial_balance_measures",
+       R"({"path":"/no-such-folder/tb.xlsx","yearEnd":null})", std::nullopt, false},
+      {"a list of numbers refused", "save_gl_template", R"({"bytes":[1,256]})", std::nullopt, false},
+      {"the bytes themselves", "save_audit_sample_to_ledvik_folder", "{}", std::string("LSP1 not a frame"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Captured captured;
+    CommandCall call = c.bytes ? captured.raw_call(c.command, *c.bytes) : captured.call(c.command, c.args);
+    std::weak_ptr<const std::string> bytes = call.body;
+    run_planner_task(planner_command(c.command), call);
+    const BridgeAnswer answer = captured.wait();
+    EXPECT_EQ(answer.ok, c.answered_ok) << answer.json;
+    EXPECT_FALSE(answer.json.empty());
+    EXPECT_TRUE(call.args_json.empty());
+    EXPECT_EQ(call.body, nullptr);
+    EXPECT_TRUE(bytes.expired());
+  }
+}
+
 TEST(PlannerDispatch, RefusesRawBytesAtTheFirstKeyOfEveryKeyedCommand) {
   const std::string frame = "LSP1\x07\x00\x00\x00\x02\x00\x00\x00revenue{}PK";
   for (const auto& command : planner_commands()) {
