@@ -9,9 +9,9 @@
 //               page holds it, the workbook and packet as lists of numbers),
 //               read by the shell, run through the planner's dispatcher and
 //               its answer put in the page's envelope;
-//   baseline:   the work the export cannot do without: a strict parse of
-//               the packet's bytes, and an atomic write of the packet's
-//               pretty text and of the workbook.
+//   baseline:   the work the export cannot do without (parse_and_write_pair):
+//               a strict parse of the packet's bytes, and an atomic write of
+//               the packet's pretty text and of the workbook.
 //
 //   build/bin/handoff_export_bench <kept folder> [rounds]
 //
@@ -40,8 +40,6 @@
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
-#include "ledvik/core/files/atomic_write.hpp"
-#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include <chrono>
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
@@ -182,16 +180,10 @@ int main(int argc, char** argv) {
   const fs::path baseline_folder = out / "baseline";
   fs::create_directories(baseline_folder);
   const auto baseline = [&] {
-    return measure([] {},
-                   [&]() -> std::string {
-                     auto parsed = ledvik::json::read_strict_json_value(packet_text);
-                     if (!parsed) return "refused: " + parsed.error();
-                     if (!ledvik::files::write_json_atomic(baseline_folder / "Paper.json", *parsed)) return "not written";
-                     if (!ledvik::files::write_file_atomic(baseline_folder / "Paper.xlsx", workbook_text)) {
-                       return "not written";
-                     }
-                     return "written";
-                   });
+    return measure([] {}, [&] {
+      return t::parse_and_write_pair(packet_text, workbook_text, baseline_folder / "Paper.json",
+                                     baseline_folder / "Paper.xlsx");
+    });
   };
   std::vector<double> b, b_mib;
   for (int round = 0; round < rounds; ++round) {

@@ -132,18 +132,10 @@ int main(int argc, char** argv) {
   const fs::path written = out / "baseline";
   fs::create_directories(written);
   const auto baseline = [&] {
-    return measure([] {},
-                   [&]() -> std::string {
-                     auto parsed = ledvik::json::read_strict_json_value(packet_text);
-                     if (!parsed) return "refused: " + parsed.error();
-                     auto pretty = ledvik::json::to_pretty_text(*parsed);
-                     if (!pretty) return "refused: " + pretty.error();
-                     if (!ledvik::files::write_file_atomic(written / "audit-sample.v1.json", *pretty)) return "not written";
-                     if (!ledvik::files::write_file_atomic(written / "audit-sample.v1.xlsx", workbook_text)) {
-                       return "not written";
-                     }
-                     return std::to_string(pretty->size()) + " bytes";
-                   });
+    return measure([] {}, [&] {
+      return t::parse_and_write_pair(packet_text, workbook_text, written / "audit-sample.v1.json",
+                                     written / "audit-sample.v1.xlsx");
+    });
   };
 
   std::vector<double> e, s, b;

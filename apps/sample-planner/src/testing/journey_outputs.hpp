@@ -3,7 +3,8 @@
 // kept (tests/browser/planner-journey-bench.mjs with BENCH_KEEP): a file read
 // whole, the engagement's finalised project with the readings its run was
 // bound to accepted as the program accepted them, and a call through the
-// planner's dispatcher put in the page's envelope.
+// planner's dispatcher put in the page's envelope; and the baseline of a
+// command that writes a packet beside a workbook.
 //
 //   auto project = kept_finalised_project(kept / "client");   // exits when there is none
 //   std::string note = dispatched_into_envelope("audit_snapshot_evidence", args);
@@ -19,7 +20,10 @@
 #include <string>
 
 #include "commands/dispatch.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/value.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/shell/application.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
@@ -27,6 +31,21 @@
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
 
 namespace ledvik::sample_planner::testing {
+
+// The work a command that writes a packet beside a workbook cannot do
+// without: a strict parse of the packet's bytes, then an atomic write of its
+// pretty text and of the workbook. Gives the text's size, or what failed.
+inline std::string parse_and_write_pair(std::string_view packet, std::string_view workbook,
+                                        const std::filesystem::path& packet_path,
+                                        const std::filesystem::path& workbook_path) {
+  auto parsed = json::read_strict_json_value(packet);
+  if (!parsed) return "refused: " + parsed.error();
+  auto pretty = json::to_pretty_text(*parsed);
+  if (!pretty) return "refused: " + pretty.error();
+  if (!files::write_file_atomic(packet_path, *pretty)) return "not written";
+  if (!files::write_file_atomic(workbook_path, workbook)) return "not written";
+  return std::to_string(pretty->size()) + " bytes";
+}
 
 // The file's bytes; the benchmark stops when it cannot be read.
 inline std::string whole_file(const std::filesystem::path& path) {
