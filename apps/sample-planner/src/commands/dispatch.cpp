@@ -65,7 +65,7 @@ void run_planner_task(const PlannerCommand& command, platform::CommandCall& call
   // The arguments hold what they need of the request now: its text (a file
   // travels in it as a list of numbers) and its bytes are not held beside
   // them while the body runs.
-  call.args_json = std::string();
+  std::string().swap(call.args_json);  // assigning an empty text would keep its buffer
   call.body.reset();
   call.checked_args.reset();
   if (!args) {

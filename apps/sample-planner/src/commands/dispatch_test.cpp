@@ -193,6 +193,7 @@ TEST(PlannerDispatch, LetsGoOfTheRequestOnceItsArgumentsAreRead) {
     EXPECT_EQ(answer.ok, c.answered_ok) << answer.json;
     EXPECT_FALSE(answer.json.empty());
     EXPECT_TRUE(call.args_json.empty());
+    EXPECT_EQ(call.args_json.capacity(), std::string().capacity());  // its buffer freed, not only emptied
     EXPECT_EQ(call.body, nullptr);
     EXPECT_TRUE(bytes.expired());
   }
