@@ -9,8 +9,17 @@
 //   save:     the save command's body with the engagement's own path (the
 //             shared-paper check, then the freezing save with its backup and
 //             read-back) for the engagement one revision on, over the file as
-//             this process last saved it (put back before the clock starts),
-//             as the program saves each change.
+//             this process last saved it (put back before the clock starts,
+//             its digest known as that of the file this process wrote), as
+//             the program saves each change;
+// and then, through the planner's dispatcher as the page sends them (the
+// engagement and the project in their page forms, their lists in the
+// evidence cache), each over the file as last saved:
+//   set project:     set_audit_account_project with the first account's own
+//                    project (the section's every change ends so);
+//   save command:    save_audit_engagement of the engagement that answer gave;
+//   upsert account:  upsert_audit_engagement_account with the first account
+//                    as the page sends it (without its project).
 //
 //   build/bin/engagement_save_bench <kept folder> [rounds]
 //
@@ -27,17 +36,22 @@
 #include <vector>
 
 #include "commands/engagement_bodies.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
+#include "ledvik/sample_planning/project/kept_file_digests.hpp"
 #include "ledvik/sample_planning/storage/shared_client_paper.hpp"
 #include "ledvik/sample_planning/testing/step_measure.hpp"
+#include "testing/planner_calls.hpp"
 
 namespace fs = std::filesystem;
 namespace sp = ledvik::sample_planning;
 namespace eb = ledvik::sample_planner::engagement_bodies;
+namespace pc = ledvik::sample_planner::testing;
 using ledvik::sample_planning::testing::measure;
 using ledvik::sample_planning::testing::Measure;
 
@@ -91,8 +105,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the engagement cannot be taken one revision on\n");
     return 1;
   }
+  const std::string stored_digest = *ledvik::core::source_sha256_hex(stored);
   const auto put_back = [&] {
     if (!ledvik::files::write_file_atomic(path, stored)) std::abort();
+    // As the program holds it after its last save: the digest of the bytes it wrote.
+    if (auto identity = ledvik::platform::file_identity(path)) {
+      sp::project::keep_file_digest(path, *identity, stored_digest);
+    }
   };
 
   const auto baseline = [&] {
@@ -108,6 +127,66 @@ int main(int argc, char** argv) {
   const auto save = [&] { return measure(put_back, [&] { return saved_once(path, changed); }); };
 
   (void)ledvik::sample_planning::testing::measure_paired(rounds, "strict parse + atomic write", baseline, "save", save);
+
+  // The commands as the page sends them.
+  auto page = eb::engagement_value(engagement);
+  if (!page) {
+    std::fprintf(stderr, "page form: %s\n", page.error().message.c_str());
+    return 1;
+  }
+  const ledvik::json::Value* accounts = page->find("accounts");
+  const ledvik::json::Value* account = nullptr;
+  if (accounts != nullptr && accounts->as_array() != nullptr) {
+    for (const ledvik::json::Value& a : *accounts->as_array()) {
+      const ledvik::json::Value* project = a.find("project");
+      if (project != nullptr && project->is_object()) {
+        account = &a;
+        break;
+      }
+    }
+  }
+  if (account == nullptr) {
+    std::fprintf(stderr, "no account with a project\n");
+    return 1;
+  }
+  const auto text_of = [](const ledvik::json::Value& v) { return ledvik::json::to_compact_text(v).value(); };
+  const std::string engagement_text = text_of(*page);
+  ledvik::json::Value sent_account = *account;
+  sent_account.as_object()->erase("project");
+  const std::string set_args =
+      pc::arguments({{"engagement", engagement_text},
+                     {"accountId", text_of(*account->find("accountId"))},
+                     {"project", text_of(*account->find("project"))}});
+  const std::string upsert_args = pc::arguments({{"engagement", engagement_text}, {"account", text_of(sent_account)}});
+  const auto answer_note = [](const ledvik::platform::BridgeAnswer& answer) {
+    return answer.ok ? std::string("answered ") + std::to_string(answer.json.size()) + " bytes"
+                     : "refused: " + answer.json.substr(0, 60);
+  };
+  const auto set_project = [&] {
+    return measure(put_back, [&] { return answer_note(pc::call_planner("set_audit_account_project", set_args)); });
+  };
+  std::string save_args;
+  const auto save_command = [&] {
+    return measure(
+        [&] {
+          put_back();
+          auto set = pc::call_planner("set_audit_account_project", set_args);
+          if (!set.ok) std::abort();
+          save_args = pc::arguments({{"engagement", set.json},
+                                     {"currentPath", pc::json_text(path.string())},
+                                     {"suggestedName", "null"}});
+        },
+        [&] { return answer_note(pc::call_planner("save_audit_engagement", save_args)); });
+  };
+  const auto upsert = [&] {
+    return measure(put_back, [&] { return answer_note(pc::call_planner("upsert_audit_engagement_account", upsert_args)); });
+  };
+  (void)ledvik::sample_planning::testing::measure_paired(rounds, "strict parse + atomic write", baseline,
+                                                         "set project", set_project);
+  (void)ledvik::sample_planning::testing::measure_paired(rounds, "strict parse + atomic write", baseline,
+                                                         "save command", save_command);
+  (void)ledvik::sample_planning::testing::measure_paired(rounds, "strict parse + atomic write", baseline,
+                                                         "upsert account", upsert);
   fs::remove_all(root);
   return 0;
 }

@@ -24,6 +24,54 @@ TEST(JsonReader, RefusesWithMessageAndPosition) {
   }
 }
 
+// A text's plain bytes may be passed over several at a time: wherever in a
+// run the byte that ends it stands (within the first word, on a word's
+// boundary, in the second or third word), the text reads, or is refused at
+// the position, as it is byte by byte.
+TEST(JsonReader, TextsEndTheirPlainRunsWhereverTheStoppingByteStands) {
+  struct Stop {
+    const char* name;
+    std::string bytes;  // after the run
+    std::string read;   // what they read as, or empty where they are refused
+    const char* error;  // the refusal, before its column
+    std::string tail;   // after them
+  };
+  const std::string more = "bbbbbbbbb\"";  // more plain bytes and the closing quote
+  const Stop stops[] = {
+      {"closing quote", "\"", "", nullptr, ""},
+      {"escape", "\\n", "\n", nullptr, more},
+      {"two-byte UTF-8", "\xC3\xA9", "\xC3\xA9", nullptr, more},
+      {"three-byte UTF-8", "\xE2\x80\x94", "\xE2\x80\x94", nullptr, more},
+      {"delete (plain)", "\x7F", "\x7F", nullptr, more},
+      {"space (plain)", " ", " ", nullptr, more},
+      {"tilde (plain)", "~", "~", nullptr, more},
+      {"unit separator", "\x1F", "", "control character (\\u0000-\\u001F) found while parsing a string", more},
+      {"zero byte", std::string(1, '\0'), "", "control character (\\u0000-\\u001F) found while parsing a string", more},
+      {"tab", "\t", "", "control character (\\u0000-\\u001F) found while parsing a string", more},
+      {"invalid UTF-8", "\xFF", "", "invalid unicode code point", more},
+      {"lone continuation byte", "\x80", "", "invalid unicode code point", more},
+  };
+  for (std::size_t lead = 0; lead <= 25; ++lead) {
+    const std::string run(lead, 'a');
+    for (const Stop& stop : stops) {
+      SCOPED_TRACE(std::string(stop.name) + " after " + std::to_string(lead) + " plain bytes");
+      const Result<Value> read = read_strict_json_value("\"" + run + stop.bytes + stop.tail);
+      if (stop.error != nullptr) {
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error(), std::string(stop.error) + " at line 1 column " + std::to_string(lead + 2));
+        continue;
+      }
+      ASSERT_TRUE(read.has_value()) << read.error();
+      ASSERT_NE(read->as_text(), nullptr);
+      EXPECT_EQ(*read->as_text(), run + stop.read + (stop.tail.empty() ? "" : "bbbbbbbbb"));
+    }
+    SCOPED_TRACE("no closing quote after " + std::to_string(lead) + " plain bytes");
+    const Result<Value> unclosed = read_strict_json_value("\"" + run);
+    ASSERT_FALSE(unclosed.has_value());
+    EXPECT_EQ(unclosed.error(), "EOF while parsing a string at line 1 column " + std::to_string(lead + 1));
+  }
+}
+
 TEST(JsonReader, NestingLimitIs127Levels) {
   const std::string ok_arrays = std::string(127, '[') + std::string(127, ']');
   EXPECT_TRUE(read_strict_json_value(ok_arrays).has_value());

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "engagement/framed_digest.hpp"
+#include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/engagement/proved_engagements.hpp"
 
 namespace ledvik::sample_planning::engagement {
@@ -28,7 +30,21 @@ std::uint64_t engagement_fingerprints_computed() { return fingerprints_computed.
 
 Result<std::string, ValidationIssue> compute_engagement_fingerprint(const Engagement& engagement) {
   fingerprints_computed.fetch_add(1);
-  auto hex = framing::unsealed_digest(engagement_fingerprint_version, engagement.engagement_id, engagement);
+  // The projects' lists, whose lengths an earlier fingerprint of the same
+  // lists counted: the count before the text takes them as kept.
+  Engagement copy = engagement;
+  std::vector<framing::CountedList> lists;
+  for (EngagementAccount& account : copy.accounts) {
+    if (!account.project) continue;
+    for (const EvidenceSlot& slot : collect_project_evidence_slots(*account.project)) {
+      if (slot.rows != nullptr) {
+        lists.emplace_back(*slot.rows);
+      } else {
+        lists.emplace_back(*slot.units);
+      }
+    }
+  }
+  auto hex = framing::unsealed_digest(engagement_fingerprint_version, engagement.engagement_id, engagement, &lists);
   if (!hex) return fail(fingerprint_failed(hex.error()));
   return std::move(hex).value();
 }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -125,6 +127,43 @@ TEST(EngagementFingerprint, AListHeldInManyPlacesIsFramedAndHashedInEachPlace) {
   const std::string digest = *core::source_sha256_hex(framed);
   EXPECT_EQ(*compute_engagement_fingerprint(shared), digest);
   EXPECT_EQ(*compute_engagement_fingerprint(apart), digest);
+}
+
+// A fingerprint after an earlier one over the same lists takes their text's
+// lengths as counted then; whatever changed between (the revision, a list
+// replaced by a longer or a shorter one, an equal copy), it is the digest of
+// the framed text counted afresh.
+TEST(EngagementFingerprint, ListLengthsCountedBeforeFrameTheTextAsCountedAfresh) {
+  struct Case {
+    const char* name;
+    std::function<void(Engagement&)> change;
+  };
+  const auto rows_of = [](Engagement& e) -> SharedRows& { return e.accounts.front().project->accepted_import->import.rows; };
+  const auto units_of = [](Engagement& e) -> SharedUnits& { return e.accounts.front().project->population->units; };
+  const Case cases[] = {
+      {"the revision raised", [](Engagement& e) { ++e.revision; }},
+      {"the rows replaced by more rows",
+       [&](Engagement& e) { rows_of(e) = testing::accepted_import(30).import.rows; }},
+      {"the rows replaced by one row with a longer text",
+       [&](Engagement& e) {
+         std::vector<ImportedRow> rows(rows_of(e).get());
+         rows.resize(1);
+         rows.front().normalized.description = std::string(5000, 'x');
+         rows_of(e) = SharedRows(std::move(rows));
+       }},
+      {"the units replaced by none", [&](Engagement& e) { units_of(e) = SharedUnits(); }},
+      {"the rows an equal copy", [&](Engagement& e) { rows_of(e) = SharedRows(std::vector<ImportedRow>(rows_of(e).get())); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engagement e = testing::engagement(20, 9, 2);
+    ASSERT_TRUE(seal_engagement_fingerprint(e));  // counts and keeps the lists' lengths
+    ASSERT_EQ(e.fingerprint, *core::source_sha256_hex(*engagement_fingerprint_input(e)));
+    c.change(e);
+    ASSERT_TRUE(seal_engagement_fingerprint(e));
+    EXPECT_EQ(e.fingerprint, *core::source_sha256_hex(*engagement_fingerprint_input(e)));
+    EXPECT_TRUE(verify_engagement_fingerprint(e, testing::sound));
+  }
 }
 
 TEST(EngagementFingerprint, FramesANonAsciiIdentifierByItsBytes) {

@@ -294,6 +294,20 @@ Result<StoredBytes> read_stored_bytes(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::optional<KnownEngagement> find_known_engagement(const std::filesystem::path& path, EngagementLoadCache& cache) {
+  if (!cache.holds(path)) return std::nullopt;
+  if (!project::path_error(path.string(), "AUDIT_ENGAGEMENT_READ")) return std::nullopt;
+  const std::optional<platform::FileIdentity> identity = platform::file_identity(path);
+  if (!identity || identity->size < 0 || static_cast<std::uint64_t>(identity->size) > project::stored_document_limit) {
+    return std::nullopt;
+  }
+  std::optional<std::string> digest = project::kept_file_digest(path, *identity);
+  if (!digest) return std::nullopt;
+  std::optional<Engagement> engagement = cache.find(path, *digest);
+  if (!engagement) return std::nullopt;
+  return KnownEngagement{std::move(*engagement), std::move(*digest)};
+}
+
 std::optional<std::pair<Engagement, std::string>> read_engagement_quickly(const std::filesystem::path& path,
                                                                           const ProjectValidator& validate,
                                                                           EngagementLoadCache& cache) {

@@ -12,15 +12,20 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "engagement/rows_in_blocks.hpp"
 #include "ledvik/sample_planning/import/hashing/pipelined_digest.hpp"
+#include "ledvik/sample_planning/population/population.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
 
 namespace ledvik::sample_planning::engagement::framing {
 
@@ -51,11 +56,24 @@ struct SharedListTally {
   std::map<records::SharedKey, Entry> entries;
 };
 
-// Counts the compact text, each shared list written once.
+// A list whose compact text's length a count may keep.
+using CountedList = std::variant<SharedRows, SharedUnits>;
+
+// The compact text lengths of lists counted before in this process, each
+// kept with its list (so its address names that list, whose elements never
+// change) while someone else holds the list too: a later count of a document
+// holding the same list takes the length instead of writing the list again.
+// The newest few are kept; one lock guards them.
+[[nodiscard]] std::optional<std::uint64_t> kept_list_length(const records::SharedKey& key);
+void keep_list_length(const records::SharedKey& key, const CountedList& list, std::uint64_t length);
+
+// Counts the compact text, each shared list written once; the lengths of
+// `given` lists are taken from and kept in the kept lengths above.
 class SharedCounter {
  public:
   static constexpr bool replays_shared_values = true;
-  explicit SharedCounter(SharedListTally& tally) : tally_(tally) {}
+  explicit SharedCounter(SharedListTally& tally, const std::vector<CountedList>* given = nullptr)
+      : tally_(tally), given_(given) {}
   bool append(const char* bytes, std::size_t n) noexcept { return counter_.append(bytes, n); }
   [[nodiscard]] std::string_view error() const noexcept { return counter_.error(); }
   [[nodiscard]] std::uint64_t count() const noexcept { return counter_.count(); }
@@ -63,9 +81,16 @@ class SharedCounter {
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
     auto [entry, fresh] = tally_.entries.try_emplace(key);
     if (fresh) {
-      records::LengthCounter length;
-      LEDVIK_TRY_VOID(produce(length));
-      entry->second.length = length.count();
+      const CountedList* list = given(key);
+      std::optional<std::uint64_t> kept = list != nullptr ? kept_list_length(key) : std::nullopt;
+      if (kept) {
+        entry->second.length = *kept;
+      } else {
+        records::LengthCounter length;
+        LEDVIK_TRY_VOID(produce(length));
+        entry->second.length = length.count();
+        if (list != nullptr) keep_list_length(key, *list, length.count());
+      }
     }
     ++entry->second.holders;
     if (!counter_.append(nullptr, entry->second.length)) return fail(std::string(counter_.error()));
@@ -73,7 +98,15 @@ class SharedCounter {
   }
 
  private:
+  [[nodiscard]] const CountedList* given(const records::SharedKey& key) const noexcept {
+    if (given_ == nullptr || key.list == nullptr) return nullptr;
+    for (const CountedList& list : *given_) {
+      if (std::visit([](const auto& l) { return l.handle(); }, list) == key.list) return &list;
+    }
+    return nullptr;
+  }
   SharedListTally& tally_;
+  const std::vector<CountedList>* given_;
   records::LengthCounter counter_;
 };
 
@@ -117,9 +150,9 @@ struct FramedCount {
   std::uint64_t length = 0;
 };
 template <class Document>
-Result<FramedCount> count_framed(const Document& document) {
+Result<FramedCount> count_framed(const Document& document, const std::vector<CountedList>* given = nullptr) {
   FramedCount counted;
-  SharedCounter counter(counted.tally);
+  SharedCounter counter(counted.tally, given);
   LEDVIK_TRY_VOID(records::write_compact(counter, document));
   counted.length = counter.count();
   return counted;
@@ -170,11 +203,14 @@ class BackgroundDigest {
   PipelinedDigest digest_;
 };
 
-// The digest of the framed parts, 64 lower-case hex digits, or the writer's text.
+// The digest of the framed parts, 64 lower-case hex digits, or the writer's
+// text; the lengths of `given` lists as kept (kept_list_length).
 template <class Document>
-Result<std::string> framed_digest(std::initializer_list<std::string_view> leading, const Document& document) {
+Result<std::string> framed_digest(std::initializer_list<std::string_view> leading, const Document& document,
+                                  const std::vector<CountedList>* given = nullptr) {
+  LEDVIK_TRY(FramedCount counted, count_framed(document, given));
   BackgroundDigest digest;
-  LEDVIK_TRY_VOID(write_framed_parts(digest, leading, document));
+  LEDVIK_TRY_VOID(write_counted_parts(digest, leading, document, counted));
   return digest.finish();
 }
 
@@ -190,10 +226,11 @@ Result<std::string> framed_bytes(std::initializer_list<std::string_view> leading
 // then its own text with `fingerprint` written as "" (a copy is emptied; lists
 // shared between holders stay shared).
 template <class Document>
-Result<std::string> unsealed_digest(std::string_view domain, std::string_view identity, const Document& document) {
+Result<std::string> unsealed_digest(std::string_view domain, std::string_view identity, const Document& document,
+                                    const std::vector<CountedList>* given = nullptr) {
   Document copy = document;
   copy.fingerprint.clear();
-  return framed_digest({domain, identity}, copy);
+  return framed_digest({domain, identity}, copy, given);
 }
 // The same with the text counted beforehand: `counted` is `count_framed` of
 // a copy of a document as long as this one with `fingerprint` empty.

@@ -283,40 +283,54 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
                                               const DocumentSave& document,
                                               std::optional<ExpectedPrior> expected_prior) {
   const DocumentKind& kind = document.kind;
+  // Whether the file as it stands is a valid prior version, and its bytes
+  // where they are held.
+  bool prior_valid = false;
   std::optional<std::string> prior;
   if (expected_prior) {
     const auto entry = registry.find(path);
-    if (entry != registry.end() && entry->second == expected_prior->digest) prior = std::move(expected_prior->bytes);
+    if (entry != registry.end() && entry->second == expected_prior->digest) {
+      prior_valid = true;
+      prior = std::move(expected_prior->bytes);
+    }
   }
-  if (!prior) LEDVIK_TRY_VOID(json_preflight_errors(kind, path));
+  if (!prior_valid) LEDVIK_TRY_VOID(json_preflight_errors(kind, path));
   LEDVIK_TRY_VOID(remove_stale_temp(kind, path));
   LEDVIK_TRY(PreparedJson prepared, document.prepare());
   LEDVIK_TRY_VOID(check_save_conflict(kind, registry, path));
 
   SaveResult result;
   if (attributes_readable(path)) {
-    if (!prior) {
+    const auto read_prior = [&]() -> Result<void, ErrorRecord> {
       auto read = document.read_valid(path);
       if (read) {
         prior = std::move(read).value();
+        prior_valid = true;
       } else {
         LEDVIK_TRY(fs::path copy, preserve_damaged_file(kind, path));
         result.corrupt_active_preserved_as = project::file_label_or_default(copy.native());
       }
-    }
-    if (prior) {
+      return ok();
+    };
+    if (!prior_valid) LEDVIK_TRY_VOID(read_prior());
+    if (prior_valid) {
+      const fs::path backup = project_file_path(path, "bak");
       std::optional<std::string> refused = injected_fault("backup");
-      if (!refused && !keep_checked_file_as_backup(registry, path, project_file_path(path, "bak"))) {
-        if (auto written = files::write_file_atomic(project_file_path(path, "bak"), *prior); !written) {
-          refused = written.error();
-        }
+      const bool linked = !refused && keep_checked_file_as_backup(registry, path, backup);
+      // A prior known without its bytes is read now, as an unknown one would have been.
+      if (!refused && !linked && !prior) {
+        prior_valid = false;
+        LEDVIK_TRY_VOID(read_prior());
+      }
+      if (!refused && !linked && prior) {
+        if (auto written = files::write_file_atomic(backup, *prior); !written) refused = written.error();
       }
       if (refused) {
         return fail(failure(kind, "_BACKUP_WRITE_FAILED",
                             "The prior valid backup was not written: The " + std::string(kind.display_name) +
                                 " could not be written safely: " + *refused));
       }
-      result.prior_valid_backup_written = true;
+      result.prior_valid_backup_written = prior_valid;
     }
   }
   // Bytes written as they were prepared, or streamed, are their own digest,

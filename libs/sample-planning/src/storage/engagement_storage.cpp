@@ -106,8 +106,12 @@ bool holds_signed_marker(std::string_view text) {
 // holds a marker is checked as a value (an amount's "signed" member holds the
 // markers' core, not a marker). Every other element is checked as it is
 // written.
+// `legacy_free` is cleared at the first element whose text may carry
+// legacy-alignment evidence (any legacy marker in a row's text; a legacy
+// member or version text in another element).
 template <class Element, class Drain>
-bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Element>& elements, const Drain& drain) {
+bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Element>& elements, const Drain& drain,
+                    bool& legacy_free) {
   out.begin_array();
   for (const Element& element : elements) {
     if constexpr (std::is_same_v<Element, ImportedRow>) {
@@ -115,7 +119,9 @@ bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Elemen
       const bool written = out.value_text([&](std::string& text) {
         const std::size_t from = text.size();
         if (!append_stored_row_text(text, element)) return false;
-        shows = holds_signed_marker(std::string_view(text).substr(from));
+        const std::string_view row = std::string_view(text).substr(from);
+        shows = holds_signed_marker(row);
+        if (legacy_free && core::has_legacy_alignment_markers(row)) legacy_free = false;
         return true;
       });
       if (written) {
@@ -129,6 +135,11 @@ bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Elemen
     records::write_record(out, element);
     out.watch(nullptr);
     if (scan.found()) return false;
+    if (legacy_free) {
+      core::LegacyMarkerScan legacy;
+      records::write_record(legacy, element);
+      legacy_free = !legacy.found();
+    }
     if (!drain()) return false;
   }
   out.end_array();
@@ -145,6 +156,8 @@ struct ListsLaidOut {
   json::Value value;
   std::vector<EvidenceList> lists;
   std::map<const json::Value*, const EvidenceList*> placed;
+  // The stored import retention checks pass the engagement beside its lists.
+  bool retention_holds = false;
 };
 
 // Nothing when the layout does not line up or an artifact beside the lists
@@ -175,6 +188,7 @@ std::shared_ptr<const ListsLaidOut> lay_out_by_lists(Engagement copy) {
   }
   if (places.size() != laid->lists.size()) return nullptr;
   if (!core::refuse_signed_source_artifacts(laid->value)) return nullptr;
+  laid->retention_holds = import::check_stored_import_retention(laid->value).has_value();
   for (std::size_t i = 0; i < laid->lists.size(); ++i) {
     const std::size_t count = std::visit([](const auto& l) { return l.get().size(); }, laid->lists[i]);
     if (count == 0) continue;
@@ -206,13 +220,24 @@ ErrorRecord not_written(std::string_view inner) {
                       "The project could not be written safely: " + std::string(inner));
 }
 
+// What a save keeps of the engagement it writes, for the load cache: the
+// engagement as verified for writing, and whether the text written is one the
+// loader reads back to it (every list streamed into the store, no signed or
+// legacy evidence anywhere, the retention checks passing beside the lists).
+struct WrittenEngagement {
+  std::optional<Engagement> verified;
+  bool reads_back = false;
+};
+
 // The stored text of `laid` handed to `sink` a piece at a time as its lists
 // are written: the same bytes as writing the whole engagement's value with
 // its lists moved. Where a list holds an artifact, or the text cannot be laid
 // out so, the sink starts again with the whole value's text, every list in
 // place where an artifact keeps them (`engagement` is then read).
 Result<void, ErrorRecord> stream_stored_form(const ListsLaidOut& laid, const Engagement& engagement,
-                                             engagement::StoredTextSink& sink) {
+                                             engagement::StoredTextSink& sink, WrittenEngagement* written) {
+  if (written != nullptr) written->reads_back = false;
+  bool legacy_free = true;
   engagement::NameOrderedWriter out;
   bool refused = false;
   const auto take = [&sink](std::string_view bytes) { return sink.take(bytes); };
@@ -230,13 +255,15 @@ Result<void, ErrorRecord> stream_stored_form(const ListsLaidOut& laid, const Eng
     if (array == nullptr || array->empty()) return false;
     const auto at = laid.placed.find(array->data());
     if (at == laid.placed.end()) return false;
-    lists_unsigned = std::visit([&](const auto& list) { return write_elements(out, list.get(), drain); }, *at->second);
+    lists_unsigned =
+        std::visit([&](const auto& list) { return write_elements(out, list.get(), drain, legacy_free); }, *at->second);
     return true;
   });
   if (refused) return fail(not_written("the text could not be handed on"));
   if (lists_unsigned) {
     if (auto text = std::move(out).finish()) {
       if (!sink.take_last(std::move(text).value())) return fail(not_written("the text could not be handed on"));
+      if (written != nullptr) written->reads_back = legacy_free && laid.retention_holds;
       return ok();
     }
   }
@@ -251,8 +278,11 @@ Result<void, ErrorRecord> stream_stored_form(const ListsLaidOut& laid, const Eng
 
 }  // namespace
 
-Result<PreparedJson, ErrorRecord> write_engagement_document(const Engagement& engagement,
-                                                            const ProjectValidator& validate) {
+namespace {
+
+Result<PreparedJson, ErrorRecord> prepare_engagement_document(const Engagement& engagement,
+                                                              const ProjectValidator& validate,
+                                                              const std::shared_ptr<WrittenEngagement>& written) {
   // Equal lists of one project shared first: the fingerprint writes a shared
   // list's text once, and the stored form checks it once. In a proving scope
   // the verified engagement is kept, so the read-back of what is written
@@ -266,12 +296,20 @@ Result<PreparedJson, ErrorRecord> write_engagement_document(const Engagement& en
     return fail(error_record(std::string_view("AUDIT_ENGAGEMENT_VALIDATION_FAILED"),
                              *joined_issue_message(std::span<const ValidationIssue>(&issue, 1))));
   }
+  if (written) written->verified = shared;
   if (std::shared_ptr<const ListsLaidOut> laid = lay_out_by_lists(std::move(shared))) {
-    return PreparedJson(StreamedJson{[laid, &engagement](engagement::StoredTextSink& sink) {
-      return stream_stored_form(*laid, engagement, sink);
+    return PreparedJson(StreamedJson{[laid, &engagement, written](engagement::StoredTextSink& sink) {
+      return stream_stored_form(*laid, engagement, sink, written.get());
     }});
   }
   return PreparedJson(whole_value_form(engagement));
+}
+
+}  // namespace
+
+Result<PreparedJson, ErrorRecord> write_engagement_document(const Engagement& engagement,
+                                                            const ProjectValidator& validate) {
+  return prepare_engagement_document(engagement, validate, nullptr);
 }
 
 Result<void, ErrorRecord> store_engagement_document(const fs::path& path, const Engagement& engagement,
@@ -283,13 +321,24 @@ Result<void, ErrorRecord> store_engagement_document(const fs::path& path, const 
 Result<SaveResult, ErrorRecord> save_engagement_document(OpenDocumentRegistry& registry, const fs::path& path,
                                                          const Engagement& engagement, const ProjectValidator& validate,
                                                          std::optional<ExpectedPrior> expected_prior) {
+  const auto written = std::make_shared<WrittenEngagement>();
   const DocumentSave save{
-      engagement_document, [&]() { return write_engagement_document(engagement, validate); },
+      engagement_document, [&]() { return prepare_engagement_document(engagement, validate, written); },
       [&](const fs::path& at) -> Result<std::string, std::string> {
         LEDVIK_TRY(engagement::LoadedEngagement loaded, engagement::load_engagement_document(at, validate));
         return std::move(loaded.bytes);
       }};
-  return save_document(registry, path, save, std::move(expected_prior));
+  auto saved = save_document(registry, path, save, std::move(expected_prior));
+  // The file now holds the bytes written from the verified engagement, which
+  // the loader reads back to it: the load cache answers for them, as it
+  // would once a load had decoded them (the digest is that of the bytes
+  // written, and every load digests the file first).
+  if (saved && written->reads_back && written->verified) {
+    if (const auto entry = registry.find(path); entry != registry.end()) {
+      engagement::engagement_load_cache().replace(path, entry->second, *written->verified);
+    }
+  }
+  return saved;
 }
 
 EngagementIdentity engagement_identity(const Engagement& engagement) {

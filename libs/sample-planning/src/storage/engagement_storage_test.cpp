@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -134,6 +135,32 @@ TEST(EngagementStorage, TheBackupIsTheHashedFileItselfOnlyWhileItIsThatFile) {
   }
 }
 
+// A prior the caller knew without its bytes (the engagement the process last
+// saved there) becomes the backup as the file itself, linked, or, where it
+// cannot be linked, as the file's bytes read for it.
+TEST(EngagementStorage, APriorKnownWithoutItsBytesIsBackedUpFromTheFile) {
+  for (const bool keeping : {true, false}) {
+    SCOPED_TRACE(keeping ? "the file linked as the backup" : "the file read for the backup");
+    EngagementFolder f;
+    ASSERT_TRUE(f.save(f.engagement));
+    const std::string stored = read_text(f.path);
+    engagement::Engagement changed = f.engagement;
+    changed.details.preparer = "Ben";
+    ASSERT_TRUE(engagement::seal_engagement_fingerprint(changed));
+    Result<SaveResult, ErrorRecord> saved = fail(ErrorRecord{});
+    {
+      std::optional<KeptFileDigestScope> kept;
+      if (keeping) kept.emplace();
+      saved = f.save(changed, ExpectedPrior{*core::source_sha256_hex(stored), std::nullopt});
+    }
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_TRUE(saved->prior_valid_backup_written);
+    EXPECT_FALSE(saved->corrupt_active_preserved_as);
+    EXPECT_EQ(read_text(project_file_path(f.path, "bak")), stored);
+    EXPECT_EQ(read_text(f.path), stored_text(changed));
+  }
+}
+
 // The writer's bytes against the whole value written the plain way: every
 // list moved to the store unless an artifact anywhere keeps them in place.
 std::string whole_value_text(const engagement::Engagement& e) {
@@ -148,6 +175,14 @@ void change_rows(engagement::Engagement& e, const std::function<void(std::vector
   std::vector<ImportedRow> rows = accepted.import.rows.get();
   change(rows);
   accepted.import.rows = SharedRows(std::move(rows));
+}
+
+// The units of the first project's population, changed by `change` (a new list).
+void change_units(engagement::Engagement& e, const std::function<void(std::vector<PopulationUnit>&)>& change) {
+  PopulationResult& population = *e.accounts.front().project->population;
+  std::vector<PopulationUnit> units = population.units.get();
+  change(units);
+  population.units = SharedUnits(std::move(units));
 }
 
 // A sink taking a text in pieces of a few hundred bytes.
@@ -166,6 +201,76 @@ struct SmallPieces final : engagement::StoredTextSink {
   }
   [[nodiscard]] std::size_t piece_size() const noexcept override { return 256; }
 };
+
+// After a save the file it wrote is known, without reading it, as the
+// engagement the loader reads from it, while the file stays as written; a
+// text that may carry signed or legacy evidence is left to the loader.
+TEST(EngagementStorage, TheEngagementASaveWroteIsKnownWhereTheLoaderReadsItBackSo) {
+  struct Case {
+    const char* name;
+    std::function<void(engagement::Engagement&)> change;
+    bool known;
+  };
+  const Case cases[] = {
+      {"two snapshots over equal copies of the import", [](engagement::Engagement&) {}, true},
+      {"no project at all", [](engagement::Engagement& e) { e.accounts.front().project.reset(); }, true},
+      {"empty rows and units",
+       [](engagement::Engagement& e) {
+         e.accounts.front().project->accepted_import->import.rows = SharedRows();
+         e.accounts.front().project->population->units = SharedUnits();
+       },
+       true},
+      {"row and unit texts written with escapes and non-ASCII letters",
+       [](engagement::Engagement& e) {
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows.front().normalized.description = "Quote \" back\\slash \t tab caf\xc3\xa9 /";
+         });
+         change_units(e, [](std::vector<PopulationUnit>& units) { units.front().group_key = "Gro\xc3\xbcp \"7\" \n"; });
+       },
+       true},
+      {"a row text naming legacy-alignment evidence",
+       [](engagement::Engagement& e) {
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows.back().normalized.description = "sourceLegacyOccurrence";
+         });
+       },
+       false},
+      {"a unit text holding the legacy version's words, not as a version",
+       [](engagement::Engagement& e) {
+         change_units(e, [](std::vector<PopulationUnit>& units) { units.back().group_key = "legacy-alignment"; });
+       },
+       true},
+      {"a signed occurrence in a row",
+       [](engagement::Engagement& e) {
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows.front().normalized.source_signed_occurrence = core::SignedOccurrence{};
+         });
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngagementFolder f;
+    engagement::Engagement e = f.engagement;
+    c.change(e);
+    ASSERT_TRUE(engagement::seal_engagement_fingerprint(e));
+    auto saved = f.save(e);
+    ASSERT_TRUE(saved) << saved.error().message;
+    const std::optional<engagement::KnownEngagement> known = engagement::find_known_engagement(f.path);
+    ASSERT_EQ(known.has_value(), c.known);
+    if (!known) continue;
+    engagement::EngagementLoadCache fresh;
+    auto read = engagement::load_engagement_document(f.path, sound, fresh);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(fresh.decodes(), 1u);
+    EXPECT_EQ(known->digest, read->digest);
+    EXPECT_EQ(known->engagement, read->engagement);
+    EXPECT_EQ(known->engagement, e);
+    // Changed since, the file is no longer known.
+    std::ofstream(f.path, std::ios::binary | std::ios::app) << " ";
+    EXPECT_FALSE(engagement::find_known_engagement(f.path));
+  }
+}
 
 TEST(EngagementStorage, TheStoredBytesAreThoseOfTheWholeValue) {
   struct Case {

@@ -13,6 +13,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
@@ -183,6 +184,9 @@ Result<void, CommandError> reject_shared_client_paper(const fs::path& path) {
   // that opening does not tell (a file that cannot be read whole is not
   // refused here).
   constexpr std::size_t opening_size = std::size_t{64} << 10U;
+  // An engagement this process last saved or read there, unchanged since, is
+  // not read at all: it was written or decoded with its schema version.
+  if (engagement::find_known_engagement(path)) return ok();
   const std::optional<std::string> opening = regular_file_opening(path, opening_size);
   if (!opening || names_schema_version(*opening)) return ok();
   auto bytes = platform::read_regular_file(path, project::stored_document_limit);

@@ -220,10 +220,18 @@ Result<SaveResult, ValidationIssue> freeze_trial_balance_reference(const fs::pat
   std::optional<ExpectedPrior> prior;
   std::error_code error;
   if (fs::exists(fs::symlink_status(path, error))) {
-    auto loaded = engagement::load_engagement_document(path, validate);
-    if (!loaded) return fail(stage_failed(loaded.error()));
-    prior = ExpectedPrior{std::move(loaded->digest), std::move(loaded->bytes)};
-    previous = std::move(loaded->engagement);
+    // The file as this process last saved or read it is known without
+    // reading it again; its bytes are read only for a backup that cannot be
+    // the file itself.
+    if (auto known = engagement::find_known_engagement(path)) {
+      prior = ExpectedPrior{std::move(known->digest), std::nullopt};
+      previous = std::move(known->engagement);
+    } else {
+      auto loaded = engagement::load_engagement_document(path, validate);
+      if (!loaded) return fail(stage_failed(loaded.error()));
+      prior = ExpectedPrior{std::move(loaded->digest), std::move(loaded->bytes)};
+      previous = std::move(loaded->engagement);
+    }
   }
 
   // 6: every project against it.
@@ -364,13 +372,23 @@ Result<SaveResult, ValidationIssue> freeze_trial_balance_reference(const fs::pat
   SaveResult result = std::move(saved).value();
 
   // 11: what was saved, verified again, and only then shared.
+  // The file the save just wrote is known by the digest of the bytes it
+  // wrote, and the engagement they were written from (the save remembers it
+  // where the loader would read those bytes back to it): it is not read and
+  // decoded again.
   std::optional<std::string> refused;
-  auto reloaded = engagement::load_engagement_document(path, validate);
-  if (!reloaded) {
-    refused = reloaded.error();
-  } else if (auto verified = verify_retained_trial_balance_evidence(path, reloaded->engagement, validate, state);
-             !verified) {
-    refused = verified.error().message;
+  std::optional<Engagement> reloaded;
+  if (auto known = engagement::find_known_engagement(path)) {
+    reloaded = std::move(known->engagement);
+  } else if (auto loaded = engagement::load_engagement_document(path, validate)) {
+    reloaded = std::move(loaded->engagement);
+  } else {
+    refused = loaded.error();
+  }
+  if (reloaded) {
+    if (auto verified = verify_retained_trial_balance_evidence(path, *reloaded, validate, state); !verified) {
+      refused = verified.error().message;
+    }
   }
   if (refused) {
     result.trial_balance_handoff = collect_saved_unpublished(engagement, *refused);

@@ -13,6 +13,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/native_trial_balance/publication.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
 #include "ledvik/sample_planning/project/fingerprints.hpp"
@@ -173,6 +174,33 @@ TEST(TrialBalanceFreeze, TheFirstSaveStagesAndSharesTheReadingAndASecondWritesNo
   ASSERT_TRUE(second) << second.error().code << ": " << second.error().message;
   EXPECT_TRUE(second->trial_balance_handoff.empty());
   EXPECT_EQ(tree(f.evidence()), before);
+}
+
+// A save knows the file the last save wrote, and the file it writes, by the
+// engagement written: neither the engagement as last saved nor the read-back
+// (nor the sharing's look at the engagement) is decoded from the file again,
+// and the outcomes are those of reading it.
+TEST(TrialBalanceFreeze, ASaveDecodesNeitherTheFileItReplacesNorTheFileItWrote) {
+  FreezeFolder f;
+  const std::uint64_t decodes = engagement::engagement_load_cache().decodes();
+  auto first = f.freeze(f.engagement);
+  ASSERT_TRUE(first) << first.error().code << ": " << first.error().message;
+  ASSERT_EQ(first->trial_balance_handoff.size(), 1u);
+  EXPECT_EQ(first->trial_balance_handoff[0].status, "published");
+  Engagement changed = f.engagement;
+  changed.details.preparer = "Ben Botha";
+  ASSERT_TRUE(refresh_engagement_fingerprint(changed));
+  auto second = f.freeze(changed);
+  ASSERT_TRUE(second) << second.error().code << ": " << second.error().message;
+  EXPECT_TRUE(second->trial_balance_handoff.empty());
+  EXPECT_TRUE(second->prior_valid_backup_written);
+  EXPECT_EQ(engagement::engagement_load_cache().decodes(), decodes);
+
+  // What a fresh reading of the file gives is what the save knew.
+  engagement::EngagementLoadCache fresh;
+  auto read = engagement::load_engagement_document(f.path, sound, fresh);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->engagement, changed);
 }
 
 TEST(TrialBalanceFreeze, RefusalsBeforeStagingWriteNothing) {

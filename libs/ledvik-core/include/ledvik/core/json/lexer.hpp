@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -222,13 +223,16 @@ class Lexer {
 
   // A text starting at the opening quote at the cursor, appended to `out`; the
   // cursor ends after the closing quote. Runs of plain bytes and well-formed
-  // UTF-8 are copied in one step.
+  // UTF-8 are copied in one step; plain bytes are passed over eight at a time
+  // where the next eight hold no quote, backslash, control or non-ASCII byte.
   bool read_text(std::string& out) {
     using namespace lexer_messages;
     ++p_;
     const char* run = p_;
     for (;;) {
       while (p_ < end_) {
+        while (end_ - p_ >= 8 && plain_word(p_)) p_ += 8;
+        if (p_ == end_) break;
         const auto b = static_cast<unsigned char>(*p_);
         if (b >= 0x20 && b != '"' && b != '\\' && b < 0x80) {
           ++p_;
@@ -259,6 +263,21 @@ class Lexer {
 
  private:
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  // Whether the eight bytes at `at` are all plain text bytes (0x20 to 0x7f,
+  // neither `"` nor `\`). has_zero_byte tells whether any byte of a word is
+  // zero (not which), whatever the byte order; the test below 0x20 holds for
+  // a word with no byte from 0x80, which the test before it has made sure of.
+  static bool plain_word(const char* at) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    const auto has_zero_byte = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    if ((word & highs) != 0) return false;                        // a byte from 0x80
+    if (((word - ones * 0x20U) & ~word & highs) != 0) return false;  // a byte below 0x20
+    return !has_zero_byte(word ^ (ones * 0x22U)) && !has_zero_byte(word ^ (ones * 0x5cU));
+  }
 
   void append_position(const char* upto) {
     std::uint32_t line = line_;

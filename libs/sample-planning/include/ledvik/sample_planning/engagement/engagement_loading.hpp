@@ -73,6 +73,20 @@ using EngagementDecode = Result<Engagement, std::vector<ValidationIssue>>;
                                                                const ProjectValidator& validate,
                                                                EngagementLoadCache& cache = engagement_load_cache());
 
+// The engagement at `path` without reading the file, where this process
+// knows both the digest of the file as it stands now (kept for its identity:
+// hashed whole or written here, see project/kept_file_digests.hpp) and the
+// engagement the load cache holds for that path and digest (decoded from
+// those bytes, or remembered by the save that wrote them): what
+// load_engagement_document would answer from the cache after reading and
+// hashing the file. Nothing otherwise, and for a path the loader refuses.
+struct KnownEngagement {
+  Engagement engagement;
+  std::string digest;  // of the file's bytes, lower-case hex
+};
+[[nodiscard]] std::optional<KnownEngagement> find_known_engagement(
+    const std::filesystem::path& path, EngagementLoadCache& cache = engagement_load_cache());
+
 // The opening's quick reading of a sound stored document: the file at `path`
 // read once (the loader's path and size checks), its SHA-256, and the
 // engagement decoded in one pass over its text (the loader's first route,

@@ -158,9 +158,12 @@ using PreparedJson = std::variant<json::Value, std::string, StreamedJson>;
 // ---- Saving -------------------------------------------------------------------------
 
 // The file as the caller last read it: its digest and the bytes it came from.
+// Without bytes, the caller knew the file at that digest without reading it
+// (find_known_engagement): its bytes are read only for a backup that cannot
+// be the file itself, linked.
 struct ExpectedPrior {
   std::string digest;
-  std::string bytes;
+  std::optional<std::string> bytes;
 };
 
 struct SaveResult {
