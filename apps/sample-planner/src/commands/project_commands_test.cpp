@@ -466,6 +466,38 @@ TEST(EvidenceCommands, ASnapshotsEvidenceIsTheTextWritersBytesInATextOfItsOwnLen
   }
 }
 
+// The rows go into the evidence text in blocks written at once, each into
+// its own place: a list of any length (blocks empty, of one row, or cut
+// between rows where a comma must fall), and a second list of the import
+// (the complete rows of an account scope) written the same way, give the
+// text writer's bytes, in a text of exactly their length.
+TEST(EvidenceCommands, RowsWrittenInBlocksGiveTheTextWritersBytesForListsOfEveryLength) {
+  const AuditProject p = paired_run();
+  const pj::FinalisedSelectionSnapshot& frozen = p.finalised_snapshots.at(0);
+  const std::vector<sp::ImportedRow>& all = frozen.accepted_import.import.rows.get();
+  ASSERT_GE(all.size(), 25u);
+  const struct {
+    std::size_t rows;
+    std::size_t scope_rows;  // the complete rows of a signed account scope, when not 0
+  } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {7, 0}, {25, 0}, {3, 2}, {1, 25}, {25, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.scope_rows) + " complete rows");
+    pj::FinalisedSelectionSnapshot snapshot = frozen;
+    snapshot.accepted_import.import.rows =
+        sp::SharedRows(std::vector<sp::ImportedRow>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.rows)));
+    if (c.scope_rows != 0) {
+      sp::SignedSourceAccountScope scope;
+      scope.complete_rows = sp::SharedRows(
+          std::vector<sp::ImportedRow>(all.end() - static_cast<std::ptrdiff_t>(c.scope_rows), all.end()));
+      snapshot.accepted_import.import.signed_source_account_scope = std::move(scope);
+    }
+    const auto text = snapshot_evidence_text(snapshot);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, evidence_as_the_text_writer_writes_it(snapshot));
+    EXPECT_EQ(text->capacity(), text->size());
+  }
+}
+
 TEST(EvidenceCommands, ImportMovementsAreTheAcceptedRowsAddedUpPerCode) {
   const AuditProject p = pt::accepted({3, 2, {}});
   const auto answer = call_planner("audit_import_movements", arguments({{"project", page_project(p)}}));

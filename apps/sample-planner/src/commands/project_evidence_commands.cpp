@@ -3,6 +3,9 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -171,14 +174,28 @@ CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments&
   return std::move(*outcome);
 }
 
-// The compact text length of `rows` as a list ("[", the rows with commas
-// between, "]"), the rows counted in blocks at once; nothing when a row is
-// one the direct row writer leaves to the record writer.
-std::optional<std::uint64_t> rows_list_length(const std::vector<sp::ImportedRow>& rows) {
-  constexpr std::size_t blocks = 3;
-  std::array<std::uint64_t, blocks> lengths{};
-  std::array<bool, blocks> written{true, true, true};
-  core::run_in_blocks(rows.size(), blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+// A row list's text cut as the blocks that write it at once: block b holds
+// the rows run_in_blocks gives it, each row's compact text with the comma
+// before it (none before the first row of the list); the list's text is "[",
+// the blocks in order, "]".
+constexpr std::size_t row_blocks = 3;
+struct RowBlockLengths {
+  const void* list = nullptr;
+  std::array<std::uint64_t, row_blocks> lengths{};
+  [[nodiscard]] std::uint64_t list_length() const noexcept {
+    std::uint64_t length = 2;
+    for (std::uint64_t block : lengths) length += block;
+    return length;
+  }
+};
+
+// The block lengths of `rows`, the rows counted in blocks at once; nothing
+// when a row is one the direct row writer leaves to the record writer.
+std::optional<RowBlockLengths> row_block_lengths(const sp::SharedRows& list) {
+  const std::vector<sp::ImportedRow>& rows = list.get();
+  RowBlockLengths out{list.handle(), {}};
+  std::array<bool, row_blocks> written{true, true, true};
+  core::run_in_blocks(rows.size(), row_blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
     std::string text;
     for (std::size_t i = begin; i < end; ++i) {
       text.clear();
@@ -186,20 +203,23 @@ std::optional<std::uint64_t> rows_list_length(const std::vector<sp::ImportedRow>
         written[block] = false;
         return;
       }
-      lengths[block] += text.size();
+      out.lengths[block] += text.size() + (i == 0 ? 0 : 1);
     }
   });
-  std::uint64_t length = 2 + (rows.empty() ? 0 : rows.size() - 1);
-  for (std::size_t block = 0; block < blocks; ++block) {
-    if (!written[block]) return std::nullopt;
-    length += lengths[block];
+  for (bool block : written) {
+    if (!block) return std::nullopt;
   }
-  return length;
+  return out;
+}
+
+bool is_rows_list(const records::SharedKey& key) {
+  return key.codec == &records::shared_codec_tag<sp::SharedRowsCodec>;
 }
 
 // The length of a snapshot's compact evidence text, as a compact writer over
 // it writes the text: the row lists of the snapshot's import counted in
-// blocks at once, every other byte as it comes.
+// blocks at once (their blocks' lengths kept for the writing), every other
+// byte as it comes.
 class EvidenceLength {
  public:
   static constexpr bool replays_shared_values = true;
@@ -213,11 +233,12 @@ class EvidenceLength {
   [[nodiscard]] std::string_view error() const noexcept { return {}; }
   template <class Produce>
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
-    if (key.codec == &records::shared_codec_tag<sp::SharedRowsCodec>) {
+    if (is_rows_list(key)) {
       for (const sp::SharedRows* list : lists_) {
         if (list->handle() != key.list) continue;
-        if (const auto length = rows_list_length(list->get())) {
-          length_ += *length;
+        if (auto counted = row_block_lengths(*list)) {
+          length_ += counted->list_length();
+          counted_.push_back(*counted);
           return ok();
         }
         break;
@@ -226,10 +247,86 @@ class EvidenceLength {
     return produce(*this);
   }
   [[nodiscard]] std::uint64_t length() const noexcept { return length_; }
+  [[nodiscard]] const std::vector<const sp::SharedRows*>& lists() const noexcept { return lists_; }
+  [[nodiscard]] const std::vector<RowBlockLengths>& counted() const noexcept { return counted_; }
 
  private:
   std::vector<const sp::SharedRows*> lists_;
+  std::vector<RowBlockLengths> counted_;
   std::uint64_t length_ = 0;
+};
+
+// The evidence text itself, in a text sized by the count: each row list the
+// count measured is written by its blocks at once, straight into its place,
+// every other byte as it comes. A list whose rows do not come out at the
+// lengths counted is taken back and written whole by the record writer.
+class EvidenceText {
+ public:
+  static constexpr bool replays_shared_values = true;
+  explicit EvidenceText(const EvidenceLength& count) : count_(count) {
+    text_.reserve(static_cast<std::size_t>(count.length()));
+  }
+  bool append(const char* bytes, std::size_t n) {
+    text_.append(bytes, n);
+    return true;
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return {}; }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    if (is_rows_list(key)) {
+      const RowBlockLengths* lengths = nullptr;
+      for (const RowBlockLengths& counted : count_.counted()) {
+        if (counted.list == key.list) lengths = &counted;
+      }
+      for (const sp::SharedRows* list : count_.lists()) {
+        if (lengths != nullptr && list->handle() == key.list && write_in_blocks(*list, *lengths)) return ok();
+      }
+    }
+    return produce(*this);
+  }
+  [[nodiscard]] std::string take() && { return std::move(text_); }
+
+ private:
+  bool write_in_blocks(const sp::SharedRows& list, const RowBlockLengths& lengths) {
+    const std::vector<sp::ImportedRow>& rows = list.get();
+    const std::size_t start = text_.size();
+    text_.resize(start + static_cast<std::size_t>(lengths.list_length()));
+    char* const out = text_.data() + start;
+    out[0] = '[';
+    out[lengths.list_length() - 1] = ']';
+    std::array<char*, row_blocks> from{};
+    std::size_t at = 1;
+    for (std::size_t block = 0; block < row_blocks; ++block) {
+      from[block] = out + at;
+      at += static_cast<std::size_t>(lengths.lengths[block]);
+    }
+    std::array<bool, row_blocks> fitted{true, true, true};
+    core::run_in_blocks(rows.size(), row_blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+      char* place = from[block];
+      char* const limit = place + lengths.lengths[block];
+      std::string text;
+      for (std::size_t i = begin; i < end; ++i) {
+        text.clear();
+        if (i != 0) text.push_back(',');
+        if (!sp::append_row_text(text, rows[i]) || text.size() > static_cast<std::size_t>(limit - place)) {
+          fitted[block] = false;
+          return;
+        }
+        std::memcpy(place, text.data(), text.size());
+        place += text.size();
+      }
+      if (place != limit) fitted[block] = false;
+    });
+    for (bool block : fitted) {
+      if (block) continue;
+      text_.resize(start);
+      return false;
+    }
+    return true;
+  }
+
+  const EvidenceLength& count_;
+  std::string text_;
 };
 
 }  // namespace
@@ -239,12 +336,11 @@ Result<std::string, std::string> snapshot_evidence_text(const pj::FinalisedSelec
   records::CompactWriter<EvidenceLength> count(counter);
   write_snapshot_evidence(count, snapshot);
   if (auto counted = count.finish(); !counted) return fail(counted.error());
-  records::TextBuffer buffer;
-  buffer.reserve(static_cast<std::size_t>(counter.length()));
-  records::CompactWriter<records::TextBuffer> out(buffer);
+  EvidenceText text(counter);
+  records::CompactWriter<EvidenceText> out(text);
   write_snapshot_evidence(out, snapshot);
   if (auto written = out.finish(); !written) return fail(written.error());
-  return std::move(buffer).take();
+  return std::move(text).take();
 }
 
 std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& command, DecodedArguments& args) {
