@@ -32,8 +32,10 @@ namespace ledvik::sample_planner {
 // A finalised snapshot's evidence: its 18 members in table order, a missing
 // section scope or reconciliation written as null, compact, in one text
 // sized once (its length counted first), so building it holds one answer
-// and never a half-grown copy beside it; the writer's failure text when a
-// member cannot be written.
+// and never a half-grown copy beside it; the import's rows, counted in a few
+// blocks at once, are written the same way, each block straight into its
+// place in the text. The writer's failure text when a member cannot be
+// written.
 [[nodiscard]] Result<std::string, std::string> snapshot_evidence_text(
     const sample_planning::project::FinalisedSelectionSnapshot& snapshot);
 

@@ -466,6 +466,46 @@ TEST(EvidenceCommands, ASnapshotsEvidenceIsTheTextWritersBytesInATextOfItsOwnLen
   }
 }
 
+// The import's rows and the population's units go into the evidence text in
+// blocks written at once, each into its own place: lists of any length
+// (blocks empty, of one element, or cut between elements where a comma must
+// fall), a second row list of the import (the complete rows of an account
+// scope) and a population without units give the text writer's bytes, in a
+// text of exactly their length.
+TEST(EvidenceCommands, ListsWrittenInBlocksGiveTheTextWritersBytesForEveryLength) {
+  const AuditProject p = paired_run();
+  const pj::FinalisedSelectionSnapshot& frozen = p.finalised_snapshots.at(1);
+  const std::vector<sp::ImportedRow>& all = frozen.accepted_import.import.rows.get();
+  const std::vector<sp::PopulationUnit>& units = frozen.population.units.get();
+  ASSERT_GE(all.size(), 25u);
+  ASSERT_GE(units.size(), 7u);
+  const struct {
+    std::size_t rows;
+    std::size_t scope_rows;  // the complete rows of a signed account scope, when not 0
+    std::size_t units;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 4}, {5, 0, 5}, {7, 0, 7},
+               {25, 0, 0}, {3, 2, 1}, {1, 25, 6}, {25, 6, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.scope_rows) + " complete rows, " +
+                 std::to_string(c.units) + " units");
+    pj::FinalisedSelectionSnapshot snapshot = frozen;
+    snapshot.accepted_import.import.rows =
+        sp::SharedRows(std::vector<sp::ImportedRow>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.rows)));
+    if (c.scope_rows != 0) {
+      sp::SignedSourceAccountScope scope;
+      scope.complete_rows = sp::SharedRows(
+          std::vector<sp::ImportedRow>(all.end() - static_cast<std::ptrdiff_t>(c.scope_rows), all.end()));
+      snapshot.accepted_import.import.signed_source_account_scope = std::move(scope);
+    }
+    snapshot.population.units = sp::SharedUnits(
+        std::vector<sp::PopulationUnit>(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(c.units)));
+    const auto text = snapshot_evidence_text(snapshot);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, evidence_as_the_text_writer_writes_it(snapshot));
+    EXPECT_EQ(text->capacity(), text->size());
+  }
+}
+
 TEST(EvidenceCommands, ImportMovementsAreTheAcceptedRowsAddedUpPerCode) {
   const AuditProject p = pt::accepted({3, 2, {}});
   const auto answer = call_planner("audit_import_movements", arguments({{"project", page_project(p)}}));

@@ -3,7 +3,11 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "commands/project_bodies.hpp"
@@ -13,6 +17,7 @@
 #include "ledvik/core/threads/in_blocks.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
+#include "ledvik/sample_planning/population/population.hpp"
 #include "ledvik/sample_planning/project/clock.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
@@ -171,41 +176,139 @@ CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments&
   return std::move(*outcome);
 }
 
-// The compact text length of `rows` as a list ("[", the rows with commas
-// between, "]"), the rows counted in blocks at once; nothing when a row is
-// one the direct row writer leaves to the record writer.
-std::optional<std::uint64_t> rows_list_length(const std::vector<sp::ImportedRow>& rows) {
-  constexpr std::size_t blocks = 3;
-  std::array<std::uint64_t, blocks> lengths{};
-  std::array<bool, blocks> written{true, true, true};
-  core::run_in_blocks(rows.size(), blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+// A long list's text cut as the blocks that write it at once: block b holds
+// the elements run_in_blocks gives it, each element's compact text with the
+// comma before it (none before the list's first); the list's text is "[",
+// the blocks in order, "]".
+constexpr std::size_t list_blocks = 3;
+struct ListBlockLengths {
+  const void* list = nullptr;
+  std::array<std::uint64_t, list_blocks> lengths{};
+  [[nodiscard]] std::uint64_t list_length() const noexcept {
+    std::uint64_t length = 2;
+    for (std::uint64_t block : lengths) length += block;
+    return length;
+  }
+};
+
+// A string as a compact writer's sink.
+struct AppendedText {
+  std::string* text;
+  bool append(const char* bytes, std::size_t n) {
+    text->append(bytes, n);
+    return true;
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return {}; }
+};
+
+// Appends element `i`'s compact text: a row by the direct row writer, a
+// unit by its record writer; false when it cannot be written so (the list is
+// then left to the record writer whole).
+bool append_element(std::string& out, const std::vector<sp::ImportedRow>& rows, std::size_t i) {
+  return sp::append_row_text(out, rows[i]);
+}
+bool append_element(std::string& out, const std::vector<sp::PopulationUnit>& units, std::size_t i) {
+  AppendedText sink{&out};
+  records::CompactWriter<AppendedText> writer(sink);
+  records::write_record(writer, units[i]);
+  return writer.finish().has_value();
+}
+
+// The block lengths of `elements`, counted in blocks at once; nothing when
+// an element cannot be written on its own.
+template <class Element>
+std::optional<ListBlockLengths> list_block_lengths(const void* handle, const std::vector<Element>& elements) {
+  ListBlockLengths out{handle, {}};
+  std::array<bool, list_blocks> written{true, true, true};
+  core::run_in_blocks(elements.size(), list_blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
     std::string text;
     for (std::size_t i = begin; i < end; ++i) {
       text.clear();
-      if (!sp::append_row_text(text, rows[i])) {
+      if (!append_element(text, elements, i)) {
         written[block] = false;
         return;
       }
-      lengths[block] += text.size();
+      out.lengths[block] += text.size() + (i == 0 ? 0 : 1);
     }
   });
-  std::uint64_t length = 2 + (rows.empty() ? 0 : rows.size() - 1);
-  for (std::size_t block = 0; block < blocks; ++block) {
-    if (!written[block]) return std::nullopt;
-    length += lengths[block];
+  for (bool block : written) {
+    if (!block) return std::nullopt;
   }
-  return length;
+  return out;
 }
 
+// Writes `elements` by the blocks `lengths` counted, each block at once,
+// into `out` (the list's place, exactly its length). False when an element
+// does not come out as counted; `out` then holds nothing of use.
+template <class Element>
+bool write_list_blocks(char* out, const std::vector<Element>& elements, const ListBlockLengths& lengths) {
+  out[0] = '[';
+  out[lengths.list_length() - 1] = ']';
+  std::array<char*, list_blocks> from{};
+  std::size_t at = 1;
+  for (std::size_t block = 0; block < list_blocks; ++block) {
+    from[block] = out + at;
+    at += static_cast<std::size_t>(lengths.lengths[block]);
+  }
+  std::array<bool, list_blocks> fitted{true, true, true};
+  core::run_in_blocks(elements.size(), list_blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+    char* place = from[block];
+    char* const limit = place + lengths.lengths[block];
+    std::string text;
+    for (std::size_t i = begin; i < end; ++i) {
+      text.clear();
+      if (i != 0) text.push_back(',');
+      if (!append_element(text, elements, i) || text.size() > static_cast<std::size_t>(limit - place)) {
+        fitted[block] = false;
+        return;
+      }
+      std::memcpy(place, text.data(), text.size());
+      place += text.size();
+    }
+    if (place != limit) fitted[block] = false;
+  });
+  for (bool block : fitted) {
+    if (!block) return false;
+  }
+  return true;
+}
+
+bool is_rows_list(const records::SharedKey& key) {
+  return key.codec == &records::shared_codec_tag<sp::SharedRowsCodec>;
+}
+bool is_units_list(const records::SharedKey& key) {
+  return key.codec == &records::shared_codec_tag<std::remove_cvref_t<decltype(sp::units_codec)>>;
+}
+
+// The long lists of a snapshot's evidence: the row lists of its import and
+// its population's units.
+struct EvidenceLists {
+  explicit EvidenceLists(const pj::FinalisedSelectionSnapshot& snapshot) : units(&snapshot.population.units) {
+    pj::add_row_lists(snapshot.accepted_import.import, rows);
+  }
+  // Calls `with(elements)` for the list `key` names, if it is one of these.
+  template <class With>
+  bool visit(const records::SharedKey& key, const With& with) const {
+    if (is_rows_list(key)) {
+      for (const sp::SharedRows* list : rows) {
+        if (list->handle() == key.list) return with(list->get()), true;
+      }
+    } else if (is_units_list(key) && units->handle() != nullptr && units->handle() == key.list) {
+      return with(units->get()), true;
+    }
+    return false;
+  }
+  std::vector<const sp::SharedRows*> rows;
+  const sp::SharedUnits* units;
+};
+
 // The length of a snapshot's compact evidence text, as a compact writer over
-// it writes the text: the row lists of the snapshot's import counted in
-// blocks at once, every other byte as it comes.
+// it writes the text: its long lists counted in blocks at once (their
+// blocks' lengths kept for the writing), every other byte as it comes.
 class EvidenceLength {
  public:
   static constexpr bool replays_shared_values = true;
-  explicit EvidenceLength(const pj::FinalisedSelectionSnapshot& snapshot) {
-    pj::add_row_lists(snapshot.accepted_import.import, lists_);
-  }
+  explicit EvidenceLength(const pj::FinalisedSelectionSnapshot& snapshot) : lists_(snapshot) {}
   bool append(const char*, std::size_t n) {
     length_ += n;
     return true;
@@ -213,23 +316,62 @@ class EvidenceLength {
   [[nodiscard]] std::string_view error() const noexcept { return {}; }
   template <class Produce>
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
-    if (key.codec == &records::shared_codec_tag<sp::SharedRowsCodec>) {
-      for (const sp::SharedRows* list : lists_) {
-        if (list->handle() != key.list) continue;
-        if (const auto length = rows_list_length(list->get())) {
-          length_ += *length;
-          return ok();
-        }
-        break;
-      }
+    std::optional<ListBlockLengths> counted;
+    lists_.visit(key, [&](const auto& elements) { counted = list_block_lengths(key.list, elements); });
+    if (!counted) return produce(*this);
+    length_ += counted->list_length();
+    counted_.push_back(*counted);
+    return ok();
+  }
+  [[nodiscard]] std::uint64_t length() const noexcept { return length_; }
+  [[nodiscard]] const EvidenceLists& lists() const noexcept { return lists_; }
+  [[nodiscard]] const ListBlockLengths* counted(const void* list) const noexcept {
+    for (const ListBlockLengths& entry : counted_) {
+      if (entry.list == list) return &entry;
+    }
+    return nullptr;
+  }
+
+ private:
+  EvidenceLists lists_;
+  std::vector<ListBlockLengths> counted_;
+  std::uint64_t length_ = 0;
+};
+
+// The evidence text itself, in a text sized by the count: each long list the
+// count measured is written by its blocks at once, straight into its place,
+// every other byte as it comes. A list whose elements do not come out at
+// the lengths counted is taken back and written whole by the record writer.
+class EvidenceText {
+ public:
+  static constexpr bool replays_shared_values = true;
+  explicit EvidenceText(const EvidenceLength& count) : count_(count) {
+    text_.reserve(static_cast<std::size_t>(count.length()));
+  }
+  bool append(const char* bytes, std::size_t n) {
+    text_.append(bytes, n);
+    return true;
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return {}; }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    if (const ListBlockLengths* lengths = count_.counted(key.list)) {
+      bool written = false;
+      count_.lists().visit(key, [&](const auto& elements) {
+        const std::size_t start = text_.size();
+        text_.resize(start + static_cast<std::size_t>(lengths->list_length()));
+        written = write_list_blocks(text_.data() + start, elements, *lengths);
+        if (!written) text_.resize(start);
+      });
+      if (written) return ok();
     }
     return produce(*this);
   }
-  [[nodiscard]] std::uint64_t length() const noexcept { return length_; }
+  [[nodiscard]] std::string take() && { return std::move(text_); }
 
  private:
-  std::vector<const sp::SharedRows*> lists_;
-  std::uint64_t length_ = 0;
+  const EvidenceLength& count_;
+  std::string text_;
 };
 
 }  // namespace
@@ -239,12 +381,11 @@ Result<std::string, std::string> snapshot_evidence_text(const pj::FinalisedSelec
   records::CompactWriter<EvidenceLength> count(counter);
   write_snapshot_evidence(count, snapshot);
   if (auto counted = count.finish(); !counted) return fail(counted.error());
-  records::TextBuffer buffer;
-  buffer.reserve(static_cast<std::size_t>(counter.length()));
-  records::CompactWriter<records::TextBuffer> out(buffer);
+  EvidenceText text(counter);
+  records::CompactWriter<EvidenceText> out(text);
   write_snapshot_evidence(out, snapshot);
   if (auto written = out.finish(); !written) return fail(written.error());
-  return std::move(buffer).take();
+  return std::move(text).take();
 }
 
 std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& command, DecodedArguments& args) {
