@@ -3,7 +3,8 @@
 // (four credits to each debit, 300,000 by default), against its native work:
 //   library   preview_selection_pair alone on the decoded project, inside
 //             the command's scopes of kept proofs and population builds;
-//   answer    the review's answer written from a review made beforehand;
+//   answer    the review's answer written (the command's own writer) from a
+//             review made beforehand;
 //   decode    the command's arguments read alone;
 //   command   the whole call: the arguments read, the review made and its
 //             answer written;
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "commands/argument_kinds.hpp"
+#include "commands/project_bodies.hpp"
 #include "commands/dispatch.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -66,38 +68,6 @@ struct Figures {
   [[nodiscard]] double time() const { return sp::testing::median(seconds); }
   [[nodiscard]] double peak() const { return sp::testing::median(mib); }
 };
-
-// The review's answer as the command writes it (the same members, order and
-// writer), from a review already made.
-std::size_t answer_size(const pj::PairedReview& review, const sp::PopulationDefinition& debits,
-                        const sp::PopulationDefinition& credits) {
-  ledvik::records::TextBuffer buffer;
-  ledvik::records::CompactWriter<ledvik::records::TextBuffer> out(buffer);
-  const auto side = [&](std::string_view key, const std::optional<pj::PairedSide>& s,
-                        const sp::PopulationDefinition& d) {
-    out.key(key);
-    if (!s) {
-      out.null();
-      return;
-    }
-    out.begin_object();
-    out.key("definition");
-    ledvik::records::write_record(out, d);
-    out.key("population");
-    ledvik::records::write_record(out, s->population);
-    out.key("preview");
-    ledvik::records::write_record(out, *s->preview);
-    out.end_object();
-  };
-  out.begin_object();
-  out.key("reviewFingerprint");
-  out.text(review.review_fingerprint);
-  side("debit", review.debit, debits);
-  side("credit", review.credit, credits);
-  out.end_object();
-  if (!out.finish()) std::abort();
-  return buffer.bytes().size();
-}
 
 }  // namespace
 
@@ -145,7 +115,10 @@ int main(int argc, char** argv) {
     }
     if (only.empty() || only == "answer") {
       std::optional<pj::PairedReview> made;
-      answer.add(measure([&] { made = review(); }, [&] { return std::to_string(answer_size(*made, debits, credits)); }));
+      answer.add(measure([&] { made = review(); }, [&] {
+        auto text = ps::pair_review_answer(*made, debits, credits);
+        return text ? std::to_string(text->size()) : std::string("refused");
+      }));
     }
     if (only.empty()) {
       const ledvik::platform::CommandCall call{"preview_audit_selection_pair", args,
