@@ -19,6 +19,7 @@
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
+#include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 
 namespace ledvik::sample_planner {
@@ -38,6 +39,13 @@ namespace ledvik::sample_planner {
 // written.
 [[nodiscard]] Result<std::string, std::string> snapshot_evidence_text(
     const sample_planning::project::FinalisedSelectionSnapshot& snapshot);
+
+// The debit and credit review's answer: its fingerprint, each side's
+// definition, population and preview (null for a side without one) and the
+// skipped sides, compact, written in one pass into one text.
+[[nodiscard]] CommandAnswer pair_review_answer(const sample_planning::project::PairedReview& review,
+                                               const sample_planning::PopulationDefinition& debits,
+                                               const sample_planning::PopulationDefinition& credits);
 
 // What one command proves of its unchanged inputs, made once in it: the
 // digests and proofs a KeptDigestScope keeps, and each population built.

@@ -128,6 +128,25 @@ void write_skipped_sides(Writer& out, const std::vector<pj::SkippedSide>& sides)
   skipped_sides_codec.write(out, written);
 }
 
+}  // namespace
+
+CommandAnswer pair_review_answer(const pj::PairedReview& review, const sp::PopulationDefinition& debits,
+                                 const sp::PopulationDefinition& credits) {
+  records::TextBuffer buffer;
+  ReplyWriter out(buffer);
+  out.begin_object();
+  out.key("reviewFingerprint");
+  out.text(review.review_fingerprint);
+  write_side(out, "debit", review.debit, debits);
+  write_side(out, "credit", review.credit, credits);
+  write_skipped_sides(out, review.skipped_sides);
+  out.end_object();
+  if (auto written = out.finish(); !written) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", written.error()));
+  return std::move(buffer).take();
+}
+
+namespace {
+
 Result<void, CommandError> validated(const pj::AuditProject& project) {
   if (auto issues = pj::validate_project_document(project); !issues.empty()) {
     return fail(command_error_from_issues(std::move(issues)));
@@ -147,17 +166,7 @@ CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args
     in.plan = sp::storage::ensure_factor_policy(std::move(in.plan));
     auto review = pj::preview_selection_pair(in.project, in.debits, in.credits, in.risk_config, in.plan, actor, now);
     if (!review) return fail(issue_error(std::move(review.error())));
-    records::TextBuffer buffer;
-    ReplyWriter out(buffer);
-    out.begin_object();
-    out.key("reviewFingerprint");
-    out.text(review->review_fingerprint);
-    write_side(out, "debit", review->debit, in.debits);
-    write_side(out, "credit", review->credit, in.credits);
-    write_skipped_sides(out, review->skipped_sides);
-    out.end_object();
-    if (auto written = out.finish(); !written) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", written.error()));
-    return std::move(buffer).take();
+    return pair_review_answer(*review, in.debits, in.credits);
   });
   if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
   return std::move(*outcome);

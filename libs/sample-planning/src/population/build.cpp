@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/text/match_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/in_blocks.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -136,8 +140,8 @@ class MetricsTally {
     if (has_issue(row.issues, ImportIssueCode::DuplicateDocumentReference)) {
       ++m_.duplicate_reference_row_count;
     }
-    ++m_.counts_by_account[std::string(account_key(row.normalized))];
-    ++m_.counts_by_month[std::string(month_key(row.normalized))];
+    ++by_account_[account_key(row.normalized)];
+    ++by_month_[month_key(row.normalized)];
     if (!amount) return ok();
     LEDVIK_TRY_VOID(totals_.add(*amount));
     const Decimal side = amount->side();
@@ -152,6 +156,8 @@ class MetricsTally {
   }
 
   [[nodiscard]] PopulationMetrics finish() && {
+    for (const auto& [key, count] : by_account_) m_.counts_by_account.emplace(key, count);
+    for (const auto& [key, count] : by_month_) m_.counts_by_month.emplace(key, count);
     m_.debit_total = totals_.debit.to_normalized_text();
     m_.credit_total = totals_.credit.to_normalized_text();
     m_.net_movement = totals_.net.to_normalized_text();
@@ -162,6 +168,10 @@ class MetricsTally {
  private:
   PopulationMetrics m_;
   Totals totals_;
+  // The counts by the texts of the rows (which outlive the tally), each key
+  // hashed once a row rather than compared down an ordered map.
+  std::unordered_map<std::string_view, std::uint64_t> by_account_;
+  std::unordered_map<std::string_view, std::uint64_t> by_month_;
 };
 
 // The bridge stages a row is filed into besides the source rows.
@@ -298,26 +308,46 @@ Result<std::vector<PopulationUnit>, PopulationBuildError> group_units(
   }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<PopulationUnit> units;
-  std::vector<const ImportedRow*> group;
-  for (std::size_t start = 0; start < keyed.size();) {
-    std::size_t end = start + 1;
-    while (end < keyed.size() && keyed[end].first == keyed[start].first) ++end;
-    group.clear();
-    for (std::size_t i = start; i < end; ++i) group.push_back(keyed[i].second);
-    std::stable_sort(group.begin(), group.end(), [](const ImportedRow* a, const ImportedRow* b) {
-      return a->identity.original_row_number < b->identity.original_row_number;
-    });
-    PopulationUnit u;
-    u.group_key = std::string(keyed[start].first);
-    u.underlying_lines.reserve(group.size());
-    for (const ImportedRow* row : group) u.underlying_lines.push_back(line_of(*row));
-    u.unit_id = population_unit_id(import.workbook_fingerprint, import.sheet_name, unit, u.group_key,
-                                   u.underlying_lines);
-    LEDVIK_TRY(u.metrics, unit_metrics(u.underlying_lines));
-    units.push_back(std::move(u));
-    start = end;
+  // Each unit's rows: [starts[u], starts[u + 1]) of the keyed rows.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at < keyed.size(); ++at) {
+    if (at == 0 || keyed[at].first != keyed[at - 1].first) starts.push_back(at);
   }
+  starts.push_back(keyed.size());
+  const std::size_t count = starts.size() - 1;
+  // The units share nothing they write: each is made in its own place, a
+  // few threads taking them a chunk at a time; the first failure in unit
+  // order is the build's.
+  std::vector<PopulationUnit> units(count);
+  std::mutex failed_lock;
+  std::size_t failed_at = count;
+  std::optional<PopulationBuildError> failure;
+  core::run_in_chunks(count, 4, 1024, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin; at < end; ++at) {
+      const auto first = keyed.begin() + static_cast<std::ptrdiff_t>(starts[at]);
+      const auto last = keyed.begin() + static_cast<std::ptrdiff_t>(starts[at + 1]);
+      std::stable_sort(first, last, [](const auto& a, const auto& b) {
+        return a.second->identity.original_row_number < b.second->identity.original_row_number;
+      });
+      PopulationUnit& u = units[at];
+      u.group_key = std::string(first->first);
+      u.underlying_lines.reserve(static_cast<std::size_t>(last - first));
+      for (auto row = first; row != last; ++row) u.underlying_lines.push_back(line_of(*row->second));
+      u.unit_id = population_unit_id(import.workbook_fingerprint, import.sheet_name, unit, u.group_key,
+                                     u.underlying_lines);
+      auto metrics = unit_metrics(u.underlying_lines);
+      if (!metrics) {
+        std::lock_guard guard(failed_lock);
+        if (at < failed_at) {
+          failed_at = at;
+          failure = std::move(metrics).error();
+        }
+        return;
+      }
+      u.metrics = std::move(*metrics);
+    }
+  });
+  if (failure) return fail(std::move(*failure));
   return units;
 }
 
@@ -412,6 +442,68 @@ Result<std::string> population_fingerprint(const PopulationResult& population) {
   LEDVIK_TRY_VOID(out.finish());
   return digest.finish();
 }
+
+namespace {
+
+// Every unit with a line, every line admitted and in one unit only, the
+// bridge's eligible rows equal to the lines.
+Result<void, PopulationIntegrityError> prove_units(const PopulationResult& population) {
+  const std::vector<PopulationUnit>& units = population.units.get();
+  std::size_t line_total = 0;
+  for (const PopulationUnit& unit : units) line_total += unit.underlying_lines.size();
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(line_total);
+  for (const PopulationUnit& unit : units) {
+    if (unit.underlying_lines.empty()) {
+      return refuse(IntegrityKind::UnitWithoutLines,
+                    "Sampling unit '" + unit.unit_id + "' has no underlying lines.");
+    }
+    for (const PopulationLine& line : unit.underlying_lines) {
+      if (line.classification != RowClassification::Ready &&
+          line.classification != RowClassification::Review) {
+        return refuse(IntegrityKind::InadmissibleLine,
+                      "Source row " + std::to_string(line.identity.original_row_number) +
+                          " with classification " +
+                          std::string(classification_name(line.classification)) + " was admitted.");
+      }
+      if (!seen.insert(line.identity.normalized_row_id).second) {
+        return refuse(IntegrityKind::DuplicateLine, "Underlying source row '" +
+                                                        line.identity.normalized_row_id +
+                                                        "' appears in more than one sampling unit.");
+      }
+    }
+  }
+  if (seen.size() != population.bridge.eligible_rows.row_count) {
+    return refuse(IntegrityKind::BridgeMismatch,
+                  "Population bridge reports " +
+                      std::to_string(population.bridge.eligible_rows.row_count) +
+                      " eligible rows but units contain " + std::to_string(seen.size()) + ".");
+  }
+  return ok();
+}
+
+Result<void, PopulationIntegrityError> prove_integrity(const PopulationResult& population) {
+  const auto unsupported = [](std::string_view member, const std::string& stored,
+                              std::string_view constant) {
+    return refuse(IntegrityKind::UnsupportedVersion, "Unsupported " + std::string(member) + " '" +
+                                                         stored + "'; expected '" +
+                                                         std::string(constant) + "'.");
+  };
+  if (population.population_version != population_fingerprint_version) {
+    return unsupported("population_version", population.population_version,
+                       population_fingerprint_version);
+  }
+  if (population.import_version != import_version_preflight) {
+    return unsupported("import_version", population.import_version, import_version_preflight);
+  }
+  auto fingerprint = population_fingerprint(population);
+  if (!fingerprint || *fingerprint != population.population_fingerprint) {
+    return refuse(IntegrityKind::InvalidFingerprint, "Population fingerprint is invalid.");
+  }
+  return prove_units(population);
+}
+
+}  // namespace
 
 Result<PopulationResult, PopulationBuildError> build_population(
     const ImportResult& import, const PopulationDefinition& definition) {
@@ -543,64 +635,14 @@ Result<PopulationResult, PopulationBuildError> build_population(
     return refuse(BuildKind::FingerprintFailed, "Cannot fingerprint population: " + fingerprint.error());
   }
   result.population_fingerprint = std::move(fingerprint).value();
+  // The versions are the build's own and the fingerprint was taken over
+  // these very members just now: while a scope of proved populations lives,
+  // the result is remembered as proved once its units pass, and is not
+  // fingerprinted a second time to be proved.
+  ProvedPopulations& proved = proved_populations();
+  if (proved.active() && prove_units(result)) proved.keep(result, true);
   return result;
 }
-
-namespace {
-
-Result<void, PopulationIntegrityError> prove_integrity(const PopulationResult& population) {
-  const auto unsupported = [](std::string_view member, const std::string& stored,
-                              std::string_view constant) {
-    return refuse(IntegrityKind::UnsupportedVersion, "Unsupported " + std::string(member) + " '" +
-                                                         stored + "'; expected '" +
-                                                         std::string(constant) + "'.");
-  };
-  if (population.population_version != population_fingerprint_version) {
-    return unsupported("population_version", population.population_version,
-                       population_fingerprint_version);
-  }
-  if (population.import_version != import_version_preflight) {
-    return unsupported("import_version", population.import_version, import_version_preflight);
-  }
-  auto fingerprint = population_fingerprint(population);
-  if (!fingerprint || *fingerprint != population.population_fingerprint) {
-    return refuse(IntegrityKind::InvalidFingerprint, "Population fingerprint is invalid.");
-  }
-  const std::vector<PopulationUnit>& units = population.units.get();
-  std::size_t line_total = 0;
-  for (const PopulationUnit& unit : units) line_total += unit.underlying_lines.size();
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(line_total);
-  for (const PopulationUnit& unit : units) {
-    if (unit.underlying_lines.empty()) {
-      return refuse(IntegrityKind::UnitWithoutLines,
-                    "Sampling unit '" + unit.unit_id + "' has no underlying lines.");
-    }
-    for (const PopulationLine& line : unit.underlying_lines) {
-      if (line.classification != RowClassification::Ready &&
-          line.classification != RowClassification::Review) {
-        return refuse(IntegrityKind::InadmissibleLine,
-                      "Source row " + std::to_string(line.identity.original_row_number) +
-                          " with classification " +
-                          std::string(classification_name(line.classification)) + " was admitted.");
-      }
-      if (!seen.insert(line.identity.normalized_row_id).second) {
-        return refuse(IntegrityKind::DuplicateLine, "Underlying source row '" +
-                                                        line.identity.normalized_row_id +
-                                                        "' appears in more than one sampling unit.");
-      }
-    }
-  }
-  if (seen.size() != population.bridge.eligible_rows.row_count) {
-    return refuse(IntegrityKind::BridgeMismatch,
-                  "Population bridge reports " +
-                      std::to_string(population.bridge.eligible_rows.row_count) +
-                      " eligible rows but units contain " + std::to_string(seen.size()) + ".");
-  }
-  return ok();
-}
-
-}  // namespace
 
 ProvedPopulations& proved_populations() {
   static ProvedPopulations proved(8);

@@ -383,6 +383,40 @@ TEST(PopulationBuild, TheIntegrityCheckRefusesAStoredPopulationThatChanged) {
   EXPECT_EQ(validate_integrity(*stored).error().message, "Population fingerprint is invalid.");
 }
 
+TEST(PopulationBuild, ABuildInsideAScopeIsRememberedAsProvedOnlyWhenItsUnitsAreSound) {
+  using IKind = PopulationIntegrityError::Kind;
+  struct Case {
+    std::string name;
+    std::vector<ImportedRow> rows;
+    std::optional<IKind> refusal;  // what proving the built population finds
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"distinct rows", {fixture::row(2, "r2", "J1", "4000", "10"), fixture::row(3, "r3", "J2", "4000", "5")},
+       std::nullopt, ""},
+      {"two rows sharing a row id: one unit of two lines",
+       {fixture::row(2, "r2", "J1", "4000", "10"), fixture::row(3, "r2", "J2", "4000", "5")},
+       IKind::DuplicateLine, "Underlying source row 'r2' appears in more than one sampling unit."},
+  };
+  for (const Case& c : cases) {
+    for (const bool in_scope : {false, true}) {
+      SCOPED_TRACE(c.name + (in_scope ? ", in a scope" : ""));
+      std::optional<ProvedPopulations::Scope> scope;
+      if (in_scope) scope.emplace(proved_populations());
+      auto built = build_population(fixture::import_of(c.rows), fixture::definition());
+      ASSERT_TRUE(built) << built.error().message;
+      EXPECT_EQ(proved_populations().contains(*built), in_scope && !c.refusal);
+      EXPECT_EQ(proved_populations().size(), in_scope && !c.refusal ? 1u : 0u);
+      const auto proved = validate_integrity(*built);
+      EXPECT_EQ(proved.has_value(), !c.refusal);
+      if (c.refusal) {
+        EXPECT_EQ(proved.error().kind, *c.refusal);
+        EXPECT_EQ(proved.error().message, c.message);
+      }
+    }
+  }
+}
+
 TEST(PopulationBuild, AMethodologyMustRestateTheProjectsFactsExactly) {
   const EngagementMaterialities engagement{*Decimal::parse("96000"), *Decimal::parse("72000.50")};
   struct Case {
