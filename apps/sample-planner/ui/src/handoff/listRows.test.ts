@@ -66,13 +66,36 @@ function widest(): Issue[] {
   }));
 }
 
-const single = (issues: Issue[]) => () => buildSelectionWorkbook(sideModelFixture({ mappingAndImportIssues: issues }));
-const paired = (issues: Issue[]) => () =>
+/** Risk-rule matches, many naming the same rules, some with the issues' texts. */
+function matches(count: number): SideModel['riskRulesAndMatches'] {
+  return Array.from({ length: count }, (_, i) => ({
+    ruleId: `rule-${i % 4}`,
+    ruleName: i % 3 === 0 ? 'Duplicate reference' : 'Round amount',
+    category: 'Risk',
+    riskLevel: i % 2 === 0 ? 'High' : 'Low',
+    ruleType: 'keyword',
+    matchReason: `Matched on row ${i + 2}`,
+    populationItemId: `U${i}`,
+    selected: i % 5 === 0,
+    overlappingRuleIds: i % 4 === 0 ? ['rule-1', 'rule-2'] : [],
+    ...(i % 6 === 5 ? {} : { source: source(i + 2) }),
+  }));
+}
+
+/** A signed source population of `count` occurrences. */
+const signed = (count: number) => ({
+  signedAmountBasis: { version: 'v1', convention: { magnitudeDebitCreditIndicator: { indicator: { column: 4, header: 'D/C' } } }, currency: 'ZAR' },
+  occurrences: Array.from({ length: count }, (_, i) => ({ row: i + 2, text: i % 3 === 0 ? 'Information' : `occurrence ${i}` })),
+  sourcePath: 'C:/Clients/Acme/gl.csv',
+});
+
+const single = (issues: Issue[], more: Partial<SideModel> = {}) => () => buildSelectionWorkbook(sideModelFixture({ mappingAndImportIssues: issues, ...more }));
+const paired = (issues: Issue[], more: Partial<SideModel> = {}) => () =>
   buildPairedWorkbook({
     pairId: 'PAIR-1',
     sides: [
-      { side: 'Debits', model: sideModelFixture({ mappingAndImportIssues: issues }) },
-      { side: 'Credits', model: sideModelFixture({ mappingAndImportIssues: issues, selectionRunAuditTrail: [] }) },
+      { side: 'Debits', model: sideModelFixture({ mappingAndImportIssues: issues, ...more }) },
+      { side: 'Credits', model: sideModelFixture({ mappingAndImportIssues: issues, selectionRunAuditTrail: [], ...more }) },
     ],
     skipped: [],
   });
@@ -115,6 +138,9 @@ describe('the rows a list sheet keeps out of the library', () => {
     ['the widest rows, one as long as a cell holds and the largest source rows', single(widest())],
     ['a paired workbook with both sides sharing the issues', paired(repeating(25))],
     ['a paired workbook whose issues hold texts of the sheets after them', paired(sharingTexts())],
+    ['risk-rule matches kept before the issues', single(repeating(9), { riskRulesAndMatches: matches(33) })],
+    ['a signed source population kept after the issues', single(repeating(9), { signedSourcePopulation: signed(30) })],
+    ['a paired workbook keeping its sides\' matches, the signed source and the issues', paired(repeating(12), { riskRulesAndMatches: matches(8), signedSourcePopulation: signed(21) })],
   ])('are written as the library writes every row: %s', async (_, build) => {
     const reference = withEveryRowInLibrary(build);
     const expected = new Uint8Array((await reference.xlsx.writeBuffer()) as ArrayBuffer);

@@ -409,7 +409,8 @@ function splitAtLaterRows(xml: string, later: LaterRows, at: ReadonlyMap<string,
   }
   const head = xml.slice(0, close);
   const dimension = /<dimension ref="A1:([A-Z]+)([0-9]+)"\/>/.exec(head);
-  if (!dimension || Number(dimension[2]) !== first - 1 || dimension[1] !== frame.columns[width - 1]) throw new NotPlaced();
+  if (!dimension || Number(dimension[2]) !== first - 1) throw new NotPlaced();
+  // The sheet's used range reaches the last kept row; the kept rows are no wider than the two above them.
   const last = first + rows.length - 1;
   const brought = `${head.slice(0, dimension.index)}<dimension ref="A1:${dimension[1]}${last}"/>${head.slice(dimension.index + dimension[0].length)}`;
   return { head: brought, tail: xml.slice(close), frame };

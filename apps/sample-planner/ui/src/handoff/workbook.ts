@@ -612,6 +612,7 @@ function addSideSheets(workbook: ExcelJS.Workbook, model: SideModel, prefix: str
       escapeCellList(r.overlappingRuleIds as string[] | undefined),
       ...sourceCells(r.source as SourcePosition | undefined),
     ]),
+    keepsLaterRows: true,
   });
 }
 
@@ -732,6 +733,7 @@ function addSignedSourceSheet(workbook: ExcelJS.Workbook, model: SideModel, popu
     subtitle: runSubtitle(model),
     columns: [{ heading: 'Signed source evidence', width: 90 }],
     rows: signedSourceRows(population).map((r) => [r]),
+    keepsLaterRows: true,
   });
 }
 
