@@ -127,8 +127,8 @@ class Entries implements Collector {
    */
   constructor(
     private readonly workers: DeflateWorkers | null,
-    private readonly later: readonly (LaterRows | undefined)[] | null = null,
-    private readonly strings: (() => readonly string[] | null) | null = null,
+    private later: readonly (LaterRows | undefined)[] | null = null,
+    private strings: (() => readonly string[] | null) | null = null,
   ) {}
 
   /** Whether a part still waits for the shared strings. */
@@ -189,7 +189,10 @@ class Entries implements Collector {
     placed.sheets.forEach((pieces, i) => {
       this.sheets[from + i].entry.content = this.contentOf(pieces, false);
     });
+    // The kept rows and the library's model are let go while the parts deflate.
     this.sheets.length = 0;
+    this.later = [];
+    this.strings = null;
     entry.content = this.contentOf(placed.sharedStrings, false);
   }
 }
