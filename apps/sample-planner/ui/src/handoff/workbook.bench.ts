@@ -1,12 +1,15 @@
 // The paired workbook of 5,000 selected items and 50,000 underlying lines, as
 // the page builds it, against exceljs writing the same cell values to the
-// same sheets with no styles, frame or checks. Run with
+// same sheets with no styles, frame or checks; and a single workbook of
+// 100,000 import issues, its rows past the first two kept out of exceljs,
+// against the same workbook with every row in exceljs. Run with
 // `npx vitest bench --run apps/sample-planner/ui/src/handoff/workbook.bench.ts`.
 import ExcelJS from 'exceljs';
 import { bench, describe } from 'vitest';
 import { sideModelFixture } from './fixture';
+import { withEveryRowInLibrary } from './listRows';
 import type { SideModel } from './sideModel';
-import { buildPairedWorkbook, sidePrefix, workbookBytes, type PairedSide } from './workbook';
+import { buildPairedWorkbook, buildSelectionWorkbook, sidePrefix, workbookBytes, type PairedSide } from './workbook';
 
 const itemsPerSide = 2_500;
 const linesPerItem = 10;
@@ -113,5 +116,28 @@ describe('paired workbook, 5,000 items and 50,000 lines', () => {
   }, { iterations: 3, warmupIterations: 1 });
   bench('exceljs, same cells unstyled', async () => {
     await unstyled();
+  }, { iterations: 3, warmupIterations: 1 });
+});
+
+const issueSide = sideModelFixture({
+  mappingAndImportIssues: Array.from({ length: 100_000 }, (_, i) => ({
+    issueId: `row-${i + 2}-issue-1`,
+    severity: i % 7 === 0 ? 'Warning' : 'Information',
+    issueType: 'Duplicate reference',
+    sourceHeading: null,
+    mappedField: 'reference',
+    userDecision: null,
+    resolutionStatus: 'Included',
+    message: `Reference REF-${i % 997} appears on more than one posting.`,
+    source: { workbookName: 'ledger.xlsx', worksheetName: 'GL', rowNumber: i + 2, sourceRowId: `row-${i + 2}` },
+  })),
+});
+
+describe('single workbook, 100,000 import issues', () => {
+  bench('rows past the first two kept out of exceljs', async () => {
+    await workbookBytes(buildSelectionWorkbook(issueSide));
+  }, { iterations: 3, warmupIterations: 1 });
+  bench('every row in exceljs', async () => {
+    await workbookBytes(withEveryRowInLibrary(() => buildSelectionWorkbook(issueSide)));
   }, { iterations: 3, warmupIterations: 1 });
 });

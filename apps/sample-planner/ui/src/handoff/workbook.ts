@@ -16,6 +16,7 @@ import {
   isCanonicalDecimal,
   sumDecimals,
 } from './cells';
+import { keepLaterRows, mayKeepRows, type RowCell } from './listRows';
 import type { CompletenessAccountRow, SideModel, SourcePosition } from './sideModel';
 import { JsonComparer } from './sameJson';
 import { workbookPackageBytes } from './workbookPackage';
@@ -206,6 +207,42 @@ interface ListSheet {
   rows: CellInput[][];
   tab?: string;
   decorate?: (sheet: ExcelJS.Worksheet) => void;
+  /**
+   * Rows past the first two stay out of the library until the package is
+   * written (./listRows), where every column is text or a count and nothing
+   * writes into the rows afterwards.
+   */
+  keepsLaterRows?: boolean;
+}
+
+/** A text or count cell's value as `writeCell` puts it into the library; undefined for one that is neither nothing, a text nor a number. */
+function listCell(kind: ColumnKind, value: CellInput): RowCell | undefined {
+  if (value === null || value === undefined) return null;
+  if (kind === 'count') return typeof value === 'number' ? value : Number(value);
+  if (typeof value === 'string') return escapeCellText(value);
+  return typeof value === 'number' ? value : undefined;
+}
+
+/**
+ * The cells of every row from the third on, where the sheet can keep them
+ * out of the library: each column text or a count, each value one of those.
+ */
+function laterCells(spec: ListSheet): RowCell[][] | null {
+  if (spec.keepsLaterRows !== true || spec.decorate !== undefined || spec.rows.length <= 2 || !mayKeepRows()) return null;
+  const kinds = spec.columns.map((c) => c.kind ?? 'text');
+  if (!kinds.every((k) => k === 'text' || k === 'count')) return null;
+  const rows: RowCell[][] = new Array(spec.rows.length);
+  for (let r = 0; r < spec.rows.length; r++) {
+    const values = spec.rows[r];
+    const cells: RowCell[] = new Array(kinds.length);
+    for (let c = 0; c < kinds.length; c++) {
+      const cell = listCell(kinds[c], values[c]);
+      if (cell === undefined) return null;
+      cells[c] = cell;
+    }
+    rows[r] = cells;
+  }
+  return rows;
 }
 
 function addListSheet(workbook: ExcelJS.Workbook, spec: ListSheet): ExcelJS.Worksheet {
@@ -226,7 +263,9 @@ function addListSheet(workbook: ExcelJS.Workbook, spec: ListSheet): ExcelJS.Work
     cell.border = { bottom: { style: 'medium', color: { argb: navy } } };
     cell.alignment = { vertical: 'middle', wrapText: true };
   });
+  const later = laterCells(spec);
   spec.rows.forEach((values, r) => {
+    if (later !== null && r >= 2) return;
     const row = sheet.getRow(5 + r);
     row.height = 32;
     spec.columns.forEach((column, i) => {
@@ -236,6 +275,25 @@ function addListSheet(workbook: ExcelJS.Workbook, spec: ListSheet): ExcelJS.Work
       writeCell(cell, column.kind ?? 'text', values[i], column.heading);
     });
   });
+  if (later !== null) {
+    keepLaterRows(sheet, {
+      first: 7,
+      held: later.slice(0, 2),
+      rows: later.slice(2),
+      // As the rows above: `writeCell` of a text or count column puts the value `listCell` gave.
+      fill: () => {
+        for (let r = 2; r < later.length; r++) {
+          const row = sheet.getRow(5 + r);
+          row.height = 32;
+          later[r].forEach((value, i) => {
+            const cell = row.getCell(i + 1);
+            cell.style = r % 2 === 1 ? stripedStyle : plainStyle;
+            if (value !== null) cell.value = value;
+          });
+        }
+      },
+    });
+  }
   const last = 4 + spec.rows.length;
   sheet.autoFilter = { from: { row: 4, column: 1 }, to: { row: last, column: width } };
   sheet.pageSetup = {
@@ -554,6 +612,7 @@ function addSideSheets(workbook: ExcelJS.Workbook, model: SideModel, prefix: str
       escapeCellList(r.overlappingRuleIds as string[] | undefined),
       ...sourceCells(r.source as SourcePosition | undefined),
     ]),
+    keepsLaterRows: true,
   });
 }
 
@@ -575,6 +634,7 @@ function addSharedSheets(workbook: ExcelJS.Workbook, model: SideModel): void {
       ...['issueId', 'severity', 'issueType', 'sourceHeading', 'mappedField', 'userDecision', 'resolutionStatus', 'message'].map((k) => textOf(r[k])),
       ...sourceCells(r.source as SourcePosition | undefined),
     ]),
+    keepsLaterRows: true,
   });
   addListSheet(workbook, {
     name: 'Exclusions and Blocked Rows',
@@ -673,6 +733,7 @@ function addSignedSourceSheet(workbook: ExcelJS.Workbook, model: SideModel, popu
     subtitle: runSubtitle(model),
     columns: [{ heading: 'Signed source evidence', width: 90 }],
     rows: signedSourceRows(population).map((r) => [r]),
+    keepsLaterRows: true,
   });
 }
 

@@ -1,6 +1,7 @@
 import ExcelJS from 'exceljs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sideModelFixture } from './fixture';
+import { withEveryRowInLibrary } from './listRows';
 import { deflatePart } from './partDeflate';
 import type { SideModel } from './sideModel';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
@@ -68,9 +69,8 @@ describe('the workbook package', () => {
     ['large parts whose worker refuses them, deflated here again', () => buildSelectionWorkbook(withIssues(6000)), 'refuses', 2],
     ['a workbook with a picture, a note and a link, all small', pictured, 'deflates', 0],
   ] as const)('is the bytes the library writes: %s', async (_, build, behaviour, started) => {
-    const book = build();
-    const expected = new Uint8Array((await book.xlsx.writeBuffer()) as ArrayBuffer);
-    const bytes = await workbookPackageBytes(book, behaviour === null ? null : workers(behaviour));
+    const expected = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const bytes = await workbookPackageBytes(build(), behaviour === null ? null : workers(behaviour));
     expect(bytes.length).toBe(expected.length);
     expect(Buffer.from(bytes).equals(Buffer.from(expected))).toBe(true);
     expect(FakeWorker.started).toBe(started);

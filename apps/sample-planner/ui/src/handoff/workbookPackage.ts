@@ -11,10 +11,14 @@
 //   const other = somethingElse();
 //   const bytes = await finish();
 //
+// The rows a list sheet keeps out of the library (./listRows) are written
+// into its part here, before it is deflated.
+//
 // Where the library's writing steps are not there to drive (another version
 // of it), or a part is one this zip layout does not cover, the library's own
-// `writeBuffer` writes the package.
+// `writeBuffer` writes the package, every kept row first put into it.
 import type ExcelJS from 'exceljs';
+import { fillLaterRows, laterRowsOf, placeLaterRows, type LaterRows, type SheetPart } from './listRows';
 import { deflatePart, type DeflatedPart } from './partDeflate';
 
 /** A part from this size up is deflated in a worker. */
@@ -25,6 +29,12 @@ interface Collector {
 }
 
 type Step = (zip: Collector, model: unknown) => Promise<void>;
+
+/** What of the library's model the kept rows need: its sheets in order, and the shared strings its preparation makes. */
+interface LibraryModel {
+  worksheets: { name: string }[];
+  sharedStrings?: { values?: unknown };
+}
 
 /** The steps of the library's `write`, which it takes in this order. */
 interface LibraryWriter {
@@ -64,8 +74,8 @@ const steps = [
 interface Entry {
   name: string;
   date: Date;
-  /** Null for a folder or an empty part, which the zip stores with no data. */
-  content: Promise<DeflatedPart> | (() => DeflatedPart) | null;
+  /** Null for a folder or an empty part, which the zip stores with no data; undefined while the part waits for the shared strings. */
+  content: Promise<DeflatedPart> | (() => DeflatedPart) | null | undefined;
 }
 
 class NotCovered extends Error {}
@@ -73,6 +83,8 @@ class NotCovered extends Error {}
 const encoder = new TextEncoder();
 
 function partBytes(data: unknown, base64: boolean): Uint8Array {
+  // A part written here in pieces of text.
+  if (Array.isArray(data)) return piecesBytes(data as (string | Uint8Array)[]);
   if (typeof data === 'string') {
     if (!base64) return encoder.encode(data);
     const text = atob(data);
@@ -85,12 +97,44 @@ function partBytes(data: unknown, base64: boolean): Uint8Array {
   throw new NotCovered('a part that is neither text nor bytes');
 }
 
+const worksheetPart = /^xl\/worksheets\/sheet[0-9]+\.xml$/;
+
+/** The UTF-8 of pieces, each text or bytes, one after another. */
+function piecesBytes(pieces: readonly (string | Uint8Array)[]): Uint8Array {
+  if (pieces.length === 1 && typeof pieces[0] === 'string') return encoder.encode(pieces[0]);
+  const encoded = pieces.map((piece) => (typeof piece === 'string' ? encoder.encode(piece) : piece));
+  const out = new Uint8Array(encoded.reduce((n, bytes) => n + bytes.length, 0));
+  let at = 0;
+  for (const bytes of encoded) {
+    out.set(bytes, at);
+    at += bytes.length;
+  }
+  return out;
+}
+
 /** The package's entries as the library's zip adds them: each part after the folders above it that are not there yet. */
 class Entries implements Collector {
   readonly list: Entry[] = [];
   private readonly names = new Set<string>();
+  /** The worksheet parts met so far, in order, each with the rows its sheet keeps. */
+  private readonly sheets: (SheetPart & { entry: Entry })[] = [];
 
-  constructor(private readonly workers: DeflateWorkers | null) {}
+  /**
+   * `later` holds, for each worksheet in the order the library writes them,
+   * the rows the sheet keeps out of the library; `strings` gives the
+   * library's shared strings once it has made them. With no kept rows both
+   * are null.
+   */
+  constructor(
+    private readonly workers: DeflateWorkers | null,
+    private later: readonly (LaterRows | undefined)[] | null = null,
+    private strings: (() => readonly string[] | null) | null = null,
+  ) {}
+
+  /** Whether a part still waits for the shared strings. */
+  get waiting(): boolean {
+    return this.list.some((e) => e.content === undefined);
+  }
 
   append(data: unknown, options: { name: string; base64?: boolean }): void {
     const name = options.name;
@@ -106,15 +150,50 @@ class Entries implements Collector {
       }
     }
     this.names.add(name);
-    const bytes = partBytes(data, options.base64 === true);
-    let content: Entry['content'];
-    if (bytes.length === 0) content = null;
-    else if (this.workers !== null && bytes.length >= workerPartBytes) {
+    const entry: Entry = { name, date, content: undefined };
+    this.list.push(entry);
+    if (this.later !== null && worksheetPart.test(name)) {
+      if (typeof data !== 'string') throw new NotCovered(`the part ${name}`);
+      const later = this.later[this.sheets.length];
+      this.sheets.push({ xml: data, entry, ...(later ? { later } : {}) });
+      // A sheet before the first with kept rows keeps its texts' numbers and goes ahead now.
+      if (this.sheets.every((sheet) => sheet.later === undefined)) entry.content = this.contentOf(data, options.base64 === true);
+      return;
+    }
+    if (this.later !== null && name === 'xl/sharedStrings.xml') {
+      if (typeof data !== 'string') throw new NotCovered(`the part ${name}`);
+      this.placeLaterRows(data, entry);
+      return;
+    }
+    entry.content = this.contentOf(data, options.base64 === true);
+  }
+
+  private contentOf(data: unknown, base64: boolean): Entry['content'] {
+    const bytes = partBytes(data, base64);
+    if (bytes.length === 0) return null;
+    if (this.workers !== null && bytes.length >= workerPartBytes) {
       // The worker takes the bytes; should it fail, the part is made again and deflated here.
-      const again = () => deflatePart(partBytes(data, options.base64 === true));
-      content = this.workers.deflate(typeof data === 'string' ? bytes : bytes.slice()).catch(again);
-    } else content = () => deflatePart(bytes);
-    this.list.push({ name, date, content });
+      const again = () => deflatePart(partBytes(data, base64));
+      return this.workers.deflate(typeof data === 'string' || Array.isArray(data) ? bytes : bytes.slice()).catch(again);
+    }
+    return () => deflatePart(bytes);
+  }
+
+  /** The kept rows written into their sheets, the sheets from the first of them on renumbered, and the shared strings to match. */
+  private placeLaterRows(xml: string, entry: Entry): void {
+    const values = this.strings?.() ?? null;
+    if (values === null || this.sheets.length !== this.later?.length) throw new NotCovered('the shared strings');
+    const placed = placeLaterRows(this.sheets, { values, xml });
+    if (placed === null) throw new NotCovered('the kept rows');
+    const from = this.sheets.length - placed.sheets.length;
+    placed.sheets.forEach((pieces, i) => {
+      this.sheets[from + i].entry.content = this.contentOf(pieces, false);
+    });
+    // The kept rows and the library's model are let go while the parts deflate.
+    this.sheets.length = 0;
+    this.later = [];
+    this.strings = null;
+    entry.content = this.contentOf(placed.sharedStrings, false);
   }
 }
 
@@ -135,8 +214,14 @@ export async function writeWorkbookParts(
 ): Promise<() => Promise<Uint8Array>> {
   const writer = workbook.xlsx as unknown as LibraryWriter;
   if (steps.some((step) => typeof writer[step] !== 'function')) return () => libraryBytes(workbook);
-  const model = workbook.model;
-  const entries = new Entries(workers);
+  const model = workbook.model as unknown as LibraryModel;
+  const later = model.worksheets.map((sheet) => laterRowsOf(workbook.getWorksheet(sheet.name)));
+  const entries = later.some((rows) => rows !== undefined)
+    ? new Entries(workers, later, () => {
+        const values = model.sharedStrings?.values;
+        return Array.isArray(values) && values.every((v) => typeof v === 'string') ? (values as string[]) : null;
+      })
+    : new Entries(workers);
   try {
     // The same steps as the library's own `write`, each part landing in `entries`.
     writer.prepareModel(model, {});
@@ -151,6 +236,7 @@ export async function writeWorkbookParts(
     await writer.addMedia(entries, model);
     await Promise.all([writer.addApp(entries, model), writer.addCore(entries, model)]);
     await writer.addWorkbook(entries, model);
+    if (entries.waiting) throw new NotCovered('a part left waiting');
   } catch (failure) {
     if (!(failure instanceof NotCovered)) throw failure;
     return () => libraryBytes(workbook);
@@ -166,12 +252,13 @@ export async function writeWorkbookParts(
 function packageOf(entries: Entries): () => Promise<Uint8Array> {
   return async () => {
     // The small parts here, while the workers deflate the large ones.
-    const made = entries.list.map((e) => (typeof e.content === 'function' ? e.content() : e.content));
+    const made = entries.list.map((e) => (typeof e.content === 'function' ? e.content() : (e.content ?? null)));
     return zipBytes(entries.list, await Promise.all(made));
   };
 }
 
 async function libraryBytes(workbook: ExcelJS.Workbook): Promise<Uint8Array> {
+  fillLaterRows(workbook);
   return new Uint8Array((await workbook.xlsx.writeBuffer()) as ArrayBuffer);
 }
 

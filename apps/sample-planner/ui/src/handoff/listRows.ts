@@ -1,0 +1,450 @@
+// The rows of a long list sheet that the workbook library never holds. The
+// library holds a list sheet's frame and its first two rows (one of each
+// stripe); the rest stay here as plain values and are written into the
+// sheet's XML when the package is written, their texts given places in the
+// shared strings where the library would have given them, so the package is
+// byte for byte the one the library writes with every row in it. The library
+// would hold each of those cells as an object, twice over (the cell and its
+// model), which for a ledger's issue list is millions of objects.
+//
+//   keepLaterRows(sheet, { first: 7, rows, fill });   // the builder, for the rows past the two
+//   const later = laterRowsOf(sheet);                   // the package writer
+//   fillLaterRows(workbook);                            // or: every row put into the library's sheets
+//   withEveryRowInLibrary(() => build());               // a build that keeps none out
+//
+// Where the package writer cannot place the rows (the library's XML not as
+// this expects it), it fills them into the library's sheets and has the
+// library write the package.
+import type ExcelJS from 'exceljs';
+
+/** A cell as the library holds it: a text, a whole number, or nothing (the cell then holds only its style). */
+export type RowCell = string | number | null;
+
+export interface LaterRows {
+  /** The sheet row of the first kept row; the library holds the two rows before it. */
+  first: number;
+  /** The cells of those two rows, as the library holds them. */
+  held: readonly (readonly RowCell[])[];
+  /** Every kept row, each with one cell for every column. */
+  rows: readonly (readonly RowCell[])[];
+  /** Puts the kept rows into the library's sheet, as the builder would have written them. */
+  fill(): void;
+}
+
+const kept = new WeakMap<ExcelJS.Worksheet, LaterRows>();
+let everyRowInLibrary = false;
+
+/** Whether a builder may keep rows out of the library now. */
+export function mayKeepRows(): boolean {
+  return !everyRowInLibrary;
+}
+
+/** What `build` gives with every row of every sheet written into the library, as before rows were kept out of it. */
+export function withEveryRowInLibrary<T>(build: () => T): T {
+  const was = everyRowInLibrary;
+  everyRowInLibrary = true;
+  try {
+    return build();
+  } finally {
+    everyRowInLibrary = was;
+  }
+}
+
+export function keepLaterRows(sheet: ExcelJS.Worksheet, rows: LaterRows): void {
+  kept.set(sheet, rows);
+}
+
+export function laterRowsOf(sheet: ExcelJS.Worksheet | undefined): LaterRows | undefined {
+  return sheet ? kept.get(sheet) : undefined;
+}
+
+/** Puts every kept row of the workbook into the library's sheets, for a writer that reads the library alone. */
+export function fillLaterRows(workbook: ExcelJS.Workbook): void {
+  for (const sheet of workbook.worksheets) {
+    const rows = kept.get(sheet);
+    if (!rows) continue;
+    kept.delete(sheet);
+    rows.fill();
+  }
+}
+
+// ---- Shared strings as the library writes them ---------------------------------------------
+
+const escapes: Readonly<Record<string, string>> = { '"': '&quot;', '&': '&amp;', "'": '&apos;', '<': '&lt;', '>': '&gt;' };
+// Characters XML 1.0 cannot hold are left out, as the library leaves them out.
+// eslint-disable-next-line no-control-regex
+const needsWork = /["&'<>\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f]/;
+// eslint-disable-next-line no-control-regex
+const work = /["&'<>\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f]/g;
+// The library keeps a text's blanks where it begins or ends with one or holds a line feed.
+const keepsBlanks = /^\s|\n|\s$/;
+
+/** One shared string item, `<si>…</si>`, as the library writes the text. */
+export function sharedStringItem(text: string): string {
+  const body = needsWork.test(text) ? text.replace(work, (c) => escapes[c] ?? '') : text;
+  return keepsBlanks.test(text) ? `<si><t xml:space="preserve">${body}</t></si>` : `<si><t>${body}</t></si>`;
+}
+
+// ---- Placing the rows ------------------------------------------------------------------------
+
+/** The library's shared strings as it made them for the package without the kept rows. */
+export interface LibraryStrings {
+  /** Each text, at its index. */
+  values: readonly string[];
+  /** The part's XML. */
+  xml: string;
+}
+
+/** One worksheet part of the package in sheet order, with the rows kept for it if any. */
+export interface SheetPart {
+  xml: string;
+  later?: LaterRows;
+}
+
+/** A worksheet part written out: its XML in pieces, in order, each text or UTF-8 bytes. */
+export type WrittenSheet = (string | Uint8Array)[];
+
+export interface PlacedRows {
+  /** The parts of `sheets`, from `from` on, with the rows in place and the texts renumbered. */
+  sheets: WrittenSheet[];
+  sharedStrings: string;
+}
+
+class NotPlaced extends Error {}
+
+const stringCell = / t="s"><v>([0-9]+)<\/v>/g;
+
+/**
+ * The worksheet parts from the first with kept rows on, and the shared
+ * strings, as the library writes them with every row in the library. The
+ * library numbers its texts in the order it first meets them, sheet by sheet
+ * and cell by cell; the parts before `from` keep their numbers, and from
+ * there the texts are numbered again in that order with the kept rows'
+ * texts among them. Null where a part is not as this expects it (nothing is
+ * then to be taken from here).
+ */
+export function placeLaterRows(sheets: readonly SheetPart[], strings: LibraryStrings): PlacedRows | null {
+  try {
+    return place(sheets, strings);
+  } catch (failure) {
+    if (failure instanceof NotPlaced) return null;
+    throw failure;
+  }
+}
+
+function place(sheets: readonly SheetPart[], strings: LibraryStrings): PlacedRows {
+  const from = sheets.findIndex((s) => s.later !== undefined);
+  if (from < 0) throw new NotPlaced();
+  const library = sharedStringsParts(strings);
+  const { values } = strings;
+  const at = new Map<string, number>();
+  values.forEach((v, i) => at.set(v, i));
+  if (at.size !== values.length) throw new NotPlaced();
+
+  // The texts met before the first kept row keep their numbers: in the library's order those are the first `known`.
+  let met = 0;
+  const meet = (xml: string) => {
+    for (const m of xml.matchAll(stringCell)) {
+      const n = Number(m[1]);
+      if (n > met) throw new NotPlaced();
+      if (n === met) met++;
+    }
+  };
+  for (let i = 0; i < from; i++) meet(sheets[i].xml);
+  const firstLater = sheets[from];
+  const firstSplit = splitAtLaterRows(firstLater.xml, firstLater.later!, at);
+  meet(firstSplit.head);
+  const known = met;
+  // The rest of the library's own parts must meet its texts in its order too.
+  meet(firstSplit.tail);
+  for (let i = from + 1; i < sheets.length; i++) meet(sheets[i].xml);
+  if (met !== values.length) throw new NotPlaced();
+
+  // From here the texts in the order they are now met: `order` holds each new number's library index, or the text where the library has none.
+  const order: (number | string)[] = [];
+  const renumbered = new Int32Array(values.length).fill(-1);
+  const added = new Map<string, number>();
+  const number = (libraryIndex: number): number => {
+    if (libraryIndex < known) return libraryIndex;
+    let n = renumbered[libraryIndex];
+    if (n < 0) {
+      n = known + order.length;
+      order.push(libraryIndex);
+      renumbered[libraryIndex] = n;
+    }
+    return n;
+  };
+  const numberText = (text: string): number => {
+    const i = at.get(text);
+    if (i !== undefined) return number(i);
+    let n = added.get(text);
+    if (n === undefined) {
+      n = known + order.length;
+      order.push(text);
+      added.set(text, n);
+    }
+    return n;
+  };
+  const renumber = (xml: string) => xml.replace(stringCell, (_, n: string) => ` t="s"><v>${number(Number(n))}</v>`);
+
+  let references = 0;
+  const written: WrittenSheet[] = [];
+  for (let i = from; i < sheets.length; i++) {
+    const part = sheets[i];
+    if (!part.later) {
+      written.push([renumber(part.xml)]);
+      continue;
+    }
+    const split = i === from ? firstSplit : splitAtLaterRows(part.xml, part.later, at);
+    const pieces: WrittenSheet = [renumber(split.head)];
+    const { rows, first } = part.later;
+    const out = new RowWriter(split.frame);
+    const textNumber = (text: string) => {
+      references++;
+      return numberText(text);
+    };
+    for (let r = 0; r < rows.length; r++) out.row(first + r, r % 2, rows[r], textNumber);
+    pieces.push(...out.finish());
+    pieces.push(renumber(split.tail));
+    written.push(pieces);
+  }
+  if (known + order.length !== values.length + added.size) throw new NotPlaced();
+
+  let xml = `${library.head}count="${library.count + references}" uniqueCount="${known + order.length}">`;
+  const items: string[] = [xml];
+  for (let i = 0; i < known; i++) items.push(library.items[i]);
+  for (const entry of order) items.push(typeof entry === 'number' ? library.items[entry] : sharedStringItem(entry));
+  items.push(library.end);
+  xml = items.join('');
+  return { sheets: written, sharedStrings: xml };
+}
+
+interface SharedStringsParts {
+  /** Up to the count attribute of the `sst` element. */
+  head: string;
+  count: number;
+  items: string[];
+  end: string;
+}
+
+function sharedStringsParts(strings: LibraryStrings): SharedStringsParts {
+  const { xml, values } = strings;
+  const open = /^([\s\S]*?<sst [^>]*?)count="([0-9]+)" uniqueCount="([0-9]+)">/.exec(xml);
+  if (!open || Number(open[3]) !== values.length) throw new NotPlaced();
+  const items: string[] = [];
+  let at = open[0].length;
+  for (let i = 0; i < values.length; i++) {
+    if (!xml.startsWith('<si>', at)) throw new NotPlaced();
+    const end = xml.indexOf('</si>', at);
+    if (end < 0) throw new NotPlaced();
+    items.push(xml.slice(at, end + 5));
+    at = end + 5;
+  }
+  const end = xml.slice(at);
+  if (end !== '</sst>') throw new NotPlaced();
+  return { head: open[1], count: Number(open[2]), items, end };
+}
+
+/** How the library writes a list sheet's data rows, as the two rows before the kept ones show it. */
+interface RowFrame {
+  /** What follows the row number's closing quote in its start tag. */
+  rowRest: string;
+  /** Each column's letters. */
+  columns: string[];
+  /** For even and odd rows, each column's style attribute (` s="7"`, or nothing for the plain style). */
+  styles: [string[], string[]];
+}
+
+const ascii = (text: string): Uint8Array => {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code > 0x7e) throw new NotPlaced();
+    bytes[i] = code;
+  }
+  return bytes;
+};
+
+const pieceBytes = 1 << 20;
+const mostDigits = 17;
+
+/**
+ * Data rows written straight into bytes, as the library writes them (each
+ * cell `<c r="A7" s="5"/>`, `…><v>12</v></c>` or `… t="s"><v>3</v></c>`):
+ * a kept row holds no text of its own, only numbers into the shared strings,
+ * so every byte is ASCII.
+ */
+class RowWriter {
+  private readonly pieces: Uint8Array[] = [];
+  private piece = new Uint8Array(pieceBytes);
+  private at = 0;
+  private readonly rowOpen = ascii('<row r="');
+  private readonly rowRest: Uint8Array;
+  private readonly rowClose = ascii('</row>');
+  /** `<c r="` and each column's letters. */
+  private readonly cellOpen: Uint8Array[];
+  /** For even and odd rows, each column's closing quote and style. */
+  private readonly styled: [Uint8Array[], Uint8Array[]];
+  private readonly empty = ascii('/>');
+  private readonly number = ascii('><v>');
+  private readonly text = ascii(' t="s"><v>');
+  private readonly valueClose = ascii('</v></c>');
+  /** The most one row can take. */
+  private readonly rowBound: number;
+
+  constructor(frame: RowFrame) {
+    this.rowRest = ascii(`"${frame.rowRest}`);
+    this.cellOpen = frame.columns.map((letters) => ascii(`<c r="${letters}`));
+    this.styled = [frame.styles[0].map((s) => ascii(`"${s}`)), frame.styles[1].map((s) => ascii(`"${s}`))];
+    let bound = this.rowOpen.length + mostDigits + this.rowRest.length + this.rowClose.length;
+    frame.columns.forEach((_, c) => {
+      bound += this.cellOpen[c].length + mostDigits + Math.max(this.styled[0][c].length, this.styled[1][c].length) + this.text.length + mostDigits + this.valueClose.length;
+    });
+    this.rowBound = bound;
+  }
+
+  row(n: number, stripe: number, cells: readonly RowCell[], textNumber: (text: string) => number): void {
+    if (this.at + this.rowBound > this.piece.length) {
+      this.pieces.push(this.piece.subarray(0, this.at));
+      this.piece = new Uint8Array(Math.max(pieceBytes, this.rowBound));
+      this.at = 0;
+    }
+    const styled = this.styled[stripe];
+    this.put(this.rowOpen);
+    this.whole(n);
+    this.put(this.rowRest);
+    for (let c = 0; c < this.cellOpen.length; c++) {
+      const value = cells[c];
+      this.put(this.cellOpen[c]);
+      this.whole(n);
+      this.put(styled[c]);
+      if (value === null) {
+        this.put(this.empty);
+        continue;
+      }
+      if (typeof value === 'number') {
+        this.put(this.number);
+        this.whole(value);
+      } else {
+        this.put(this.text);
+        this.whole(textNumber(value));
+      }
+      this.put(this.valueClose);
+    }
+    this.put(this.rowClose);
+  }
+
+  finish(): Uint8Array[] {
+    if (this.at > 0) this.pieces.push(this.piece.subarray(0, this.at));
+    this.at = 0;
+    return this.pieces;
+  }
+
+  private put(bytes: Uint8Array): void {
+    const piece = this.piece;
+    let at = this.at;
+    for (let i = 0; i < bytes.length; i++) piece[at++] = bytes[i];
+    this.at = at;
+  }
+
+  /** A safe integer's digits, a minus sign first for one below zero. */
+  private whole(value: number): void {
+    const piece = this.piece;
+    let n = value;
+    if (n < 0) {
+      piece[this.at++] = 45;
+      n = -n;
+    }
+    let digits = 1;
+    for (let m = n; m >= 10; m = Math.floor(m / 10)) digits++;
+    let at = this.at + digits;
+    this.at = at;
+    do {
+      piece[--at] = 48 + (n % 10);
+      n = Math.floor(n / 10);
+    } while (n > 0);
+  }
+}
+
+interface SplitSheet {
+  /** The sheet's XML up to the end of the last row the library holds, its dimension brought to the last kept row. */
+  head: string;
+  tail: string;
+  frame: RowFrame;
+}
+
+const cellStart = /<c r="([A-Z]+)([0-9]+)"((?: s="[0-9]+")?)/y;
+
+/** Whether every cell is one this writes: a text that is not empty, a whole number, or nothing. */
+const writable = (cells: readonly RowCell[], width: number) =>
+  cells.length === width && cells.every((v) => v === null || (typeof v === 'string' && v !== '') || (typeof v === 'number' && Number.isSafeInteger(v) && !Object.is(v, -0)));
+
+/**
+ * The library's XML of a sheet cut after its last row, with the frame of its
+ * rows read from the two before the kept ones, each checked to be exactly
+ * what this writes for the same cells (`at` gives the library's numbers of
+ * their texts).
+ */
+function splitAtLaterRows(xml: string, later: LaterRows, at: ReadonlyMap<string, number>): SplitSheet {
+  const { first, rows, held } = later;
+  const width = held[0]?.length ?? 0;
+  if (rows.length === 0 || held.length !== 2 || width === 0 || first < 3) throw new NotPlaced();
+  if (!held.every((cells) => writable(cells, width)) || !rows.every((cells) => writable(cells, width))) throw new NotPlaced();
+  const close = xml.indexOf('</sheetData>');
+  if (close < 0 || xml.indexOf('<row ', close) >= 0) throw new NotPlaced();
+  const odd = rowBefore(xml, first - 1, close);
+  const even = rowBefore(xml, first - 2, odd.start);
+  const frame: RowFrame = { rowRest: even.rowRest, columns: even.columns, styles: [even.styles, odd.styles] };
+  if (even.columns.length !== width || odd.columns.join() !== even.columns.join() || odd.rowRest !== even.rowRest) throw new NotPlaced();
+  const libraryNumber = (text: string) => {
+    const n = at.get(text);
+    if (n === undefined) throw new NotPlaced();
+    return n;
+  };
+  for (const [stripe, row] of [even, odd].entries()) {
+    const out = new RowWriter(frame);
+    out.row(first - 2 + stripe, stripe, held[stripe], libraryNumber);
+    const written = out.finish()[0];
+    if (String.fromCharCode(...written) !== xml.slice(row.start, row.end)) throw new NotPlaced();
+  }
+  const head = xml.slice(0, close);
+  const dimension = /<dimension ref="A1:([A-Z]+)([0-9]+)"\/>/.exec(head);
+  if (!dimension || Number(dimension[2]) !== first - 1) throw new NotPlaced();
+  // The sheet's used range reaches the last kept row; the kept rows are no wider than the two above them.
+  const last = first + rows.length - 1;
+  const brought = `${head.slice(0, dimension.index)}<dimension ref="A1:${dimension[1]}${last}"/>${head.slice(dimension.index + dimension[0].length)}`;
+  return { head: brought, tail: xml.slice(close), frame };
+}
+
+interface LibraryRow {
+  start: number;
+  end: number;
+  rowRest: string;
+  columns: string[];
+  styles: string[];
+}
+
+/** The library's row `n`, which must end where `end` is. */
+function rowBefore(xml: string, n: number, end: number): LibraryRow {
+  if (!xml.startsWith('</row>', end - 6)) throw new NotPlaced();
+  const open = `<row r="${n}"`;
+  const start = xml.lastIndexOf(open, end);
+  if (start < 0) throw new NotPlaced();
+  const tagEnd = xml.indexOf('>', start);
+  if (tagEnd < 0 || tagEnd >= end) throw new NotPlaced();
+  const body = xml.slice(tagEnd + 1, end - 6);
+  if (body.includes('<row ')) throw new NotPlaced();
+  const columns: string[] = [];
+  const styles: string[] = [];
+  let at = tagEnd + 1;
+  while (at < end - 6) {
+    cellStart.lastIndex = at;
+    const m = cellStart.exec(xml);
+    if (!m || Number(m[2]) !== n) throw new NotPlaced();
+    columns.push(m[1]);
+    styles.push(m[3]);
+    const next = xml.indexOf('<c ', cellStart.lastIndex);
+    at = next < 0 || next > end - 6 ? end - 6 : next;
+  }
+  return { start, end, rowRest: xml.slice(start + open.length, tagEnd + 1), columns, styles };
+}
