@@ -212,8 +212,11 @@ describe('the hand-off of the run on show', () => {
     const first: HandoffInput = { project, evidence: [debits, credits], exportedAt: '2025-03-05T07:00:00Z', skippedSides: [], currentPpePlan: plan, models };
     it.each([
       ['the same run, asked again later with equal skipped sides and plan', { exportedAt: '2025-03-05T08:00:00Z', skippedSides: [], currentPpePlan: { ...plan } }, true],
-      ['another project object', { project: finalisedPpeProject() }, false],
-      ["another object for one side's evidence", { evidence: [debits, paired('credits', 'R2')] }, false],
+      ['the project as another object with the same history', { project: finalisedPpeProject() }, true],
+      ['a project with a later history', { project: { ...project, history: [...((project.history as unknown[]) ?? []), { action: 'Exported' }] } }, false],
+      ['another project', { project: { ...project, projectId: 'P-2' } }, false],
+      ["the same snapshot's evidence as another object", { evidence: [debits, paired('credits', 'R2')] }, true],
+      ["another snapshot's evidence", { evidence: [debits, paired('credits', 'R3')] }, false],
       ['one side left out', { evidence: [debits] }, false],
       ['a side skipped', { skippedSides: [{ side: 'Credits', reason: 'No Credits population' }] }, false],
       ['another PPE plan', { currentPpePlan: { treatment: 'full', accounts: [] } }, false],

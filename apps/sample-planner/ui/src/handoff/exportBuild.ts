@@ -140,12 +140,14 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
 }
 
 /**
- * The last hand-off built, kept while what it was built from is the same: the
- * project, each snapshot's evidence and the side models by the very objects,
- * the skipped sides and PPE plan by their values. A save to the Ledvik folder
- * and an export of the same run then send the same packet and workbook,
- * built once (its `exportedAt` the moment it was built). Anything else
- * builds anew and keeps that; a build that fails is not kept.
+ * The last hand-off built, kept while what it was built from is the same: of
+ * the project what the side models read of it (its identity and history),
+ * each snapshot's evidence (the very object, or one of the same finalised
+ * snapshot by its fingerprint), the side models by the very object, the
+ * skipped sides and PPE plan by their values. A save to the Ledvik folder and
+ * an export of the same run then send the same packet and workbook, built
+ * once (its `exportedAt` the moment it was built). Anything else builds anew
+ * and keeps that; a build that fails is not kept.
  */
 export class KeptHandoff {
   private kept: { input: HandoffInput; built: Promise<Handoff> } | null = null;
@@ -168,12 +170,16 @@ export class KeptHandoff {
   }
 }
 
+const fingerprint = (evidence: JsonObject) => (typeof evidence.snapshotFingerprint === 'string' && evidence.snapshotFingerprint !== '' ? evidence.snapshotFingerprint : null);
+
 function sameInputs(a: HandoffInput, b: HandoffInput): boolean {
+  const sameSnapshot = (x: JsonObject, y: JsonObject) => x === y || (fingerprint(x) !== null && fingerprint(x) === fingerprint(y));
   return (
-    a.project === b.project &&
+    (a.project === b.project ||
+      (a.project.projectId === b.project.projectId && JSON.stringify(a.project.history ?? null) === JSON.stringify(b.project.history ?? null))) &&
     a.models === b.models &&
     a.evidence.length === b.evidence.length &&
-    a.evidence.every((e, i) => e === b.evidence[i]) &&
+    a.evidence.every((e, i) => sameSnapshot(e, b.evidence[i])) &&
     JSON.stringify(a.skippedSides ?? []) === JSON.stringify(b.skippedSides ?? []) &&
     JSON.stringify(a.currentPpePlan ?? null) === JSON.stringify(b.currentPpePlan ?? null)
   );
