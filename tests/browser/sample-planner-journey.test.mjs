@@ -231,10 +231,6 @@ describe('the sample planner’s whole road for a client', () => {
     await page.getByRole('button', { name: 'Choose new export file' }).click();
     await page.getByText(/^Exported a new workbook to .*Revenue paper\.xlsx\. The JSON packet sits beside it\. The source workbook was not overwritten\.$/).waitFor();
     assert.deepEqual(readdirSync(out).sort(), ['Revenue paper.json', 'Revenue paper.xlsx']);
-    // The run is the one just saved to the Ledvik folder: the export sends the packet and workbook built for that save.
-    assert.ok(readFileSync(join(out, 'Revenue paper.xlsx')).equals(readFileSync(join(folder, 'audit-sample.v1.xlsx'))));
-    const exportedAt = (path) => JSON.parse(readFileSync(path, 'utf8')).exportedAt;
-    assert.equal(exportedAt(join(out, 'Revenue paper.json')), exportedAt(join(folder, 'audit-sample.v1.json')));
     await lookAt(page, 'exported');
   });
 

@@ -4,7 +4,7 @@ import { errorLines } from '../workflow/errorLines';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
-import { expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, KeptHandoff, runRevision, SideModels, stageSides, type StageSide } from './exportBuild';
+import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, runRevision, SideModels, stageSides, type StageSide } from './exportBuild';
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -48,9 +48,6 @@ export function ExportStage() {
   const [receipt, setReceipt] = useState<string | null>(null);
   // What the display and the save or export build of each side, built once.
   const models = pageModels;
-  // The packet and workbook of the run on show, built once for a save and an export while the stage is open.
-  const handoffs = useRef<KeptHandoff | null>(null);
-  handoffs.current ??= new KeptHandoff();
 
   const sides: StageSide[] = useMemo(
     () => (project && evidence.every((e) => e) ? stageSides(project, evidence as JsonObject[], new Date().toISOString(), models) : []),
@@ -77,7 +74,7 @@ export function ExportStage() {
   }
 
   async function handoff() {
-    return handoffs.current!.build({
+    return buildHandoff({
       project: project!,
       evidence: await runEvidence(),
       exportedAt: new Date().toISOString(),
@@ -117,8 +114,6 @@ export function ExportStage() {
       const built = await handoff();
       const name = `${String(project!.projectId ?? '')}-selection-run-${runRevision(snapshots.at(-1))}.xlsx`;
       const reply = await api.exportWorkbook(project!, built.workbookBytes, name, String(details.preparer ?? ''), built.packetBytes);
-      // An export records itself in the project, whose next hand-off is built anew.
-      if (reply !== null && reply !== undefined) handoffs.current!.drop();
       if (reply === null || reply === undefined) {
         setOutcome({ kind: 'status', text: exportCancelledNote });
         return;

@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it, vi } from 'vitest';
-import { buildHandoff, isExpenseGroupAccount, KeptHandoff, runRevision, sideName, SideModels, stageSides, type HandoffInput } from './exportBuild';
+import { buildHandoff, isExpenseGroupAccount, runRevision, sideName, SideModels, stageSides } from './exportBuild';
 import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
 import { samplePacketText } from './packet';
 import { mappingAndImportIssues } from './sideRows';
@@ -201,44 +201,5 @@ describe('the hand-off of the run on show', () => {
     expect(isExpenseGroupAccount('opex::expenses::g1')).toBe(true);
     expect(isExpenseGroupAccount('opex')).toBe(false);
     expect(isExpenseGroupAccount(null)).toBe(false);
-  });
-
-  describe('kept from one action to the next', () => {
-    const project = finalisedPpeProject();
-    const debits = paired('debits', 'R1');
-    const credits = paired('credits', 'R2');
-    const models = new SideModels();
-    const plan = { treatment: 'additions_only', accounts: [] };
-    const first: HandoffInput = { project, evidence: [debits, credits], exportedAt: '2025-03-05T07:00:00Z', skippedSides: [], currentPpePlan: plan, models };
-    it.each([
-      ['the same run, asked again later with equal skipped sides and plan', { exportedAt: '2025-03-05T08:00:00Z', skippedSides: [], currentPpePlan: { ...plan } }, true],
-      ['the project as another object with the same history', { project: finalisedPpeProject() }, true],
-      ['a project with a later history', { project: { ...project, history: [...((project.history as unknown[]) ?? []), { action: 'Exported' }] } }, false],
-      ['another project', { project: { ...project, projectId: 'P-2' } }, false],
-      ["the same snapshot's evidence as another object", { evidence: [debits, paired('credits', 'R2')] }, true],
-      ["another snapshot's evidence", { evidence: [debits, paired('credits', 'R3')] }, false],
-      ['one side left out', { evidence: [debits] }, false],
-      ['a side skipped', { skippedSides: [{ side: 'Credits', reason: 'No Credits population' }] }, false],
-      ['another PPE plan', { currentPpePlan: { treatment: 'full', accounts: [] } }, false],
-      ['other side models', { models: new SideModels() }, false],
-    ] as [string, Partial<HandoffInput>, boolean][])('%s: the kept hand-off again is %s', async (_, change, same) => {
-      const kept = new KeptHandoff();
-      const built = await kept.build(first);
-      const again = await kept.build({ ...first, ...change });
-      expect(again === built).toBe(same);
-      expect(again.packet.exportedAt).toBe(same ? '2025-03-05T07:00:00Z' : (change.exportedAt ?? '2025-03-05T07:00:00Z'));
-      kept.drop();
-      expect(await kept.build({ ...first, ...change })).not.toBe(again);
-    });
-
-    it('does not keep a build that failed', async () => {
-      const kept = new KeptHandoff();
-      const refused: HandoffInput = { ...first, evidence: [] };
-      const failed = kept.build(refused);
-      await expect(failed).rejects.toThrow('Finalise the sample first.');
-      const again = kept.build(refused);
-      expect(again).not.toBe(failed);
-      await expect(again).rejects.toThrow('Finalise the sample first.');
-    });
   });
 });

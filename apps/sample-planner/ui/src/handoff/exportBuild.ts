@@ -139,52 +139,6 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
   return { packet, packetBytes, workbookBytes: await finishWorkbook() };
 }
 
-/**
- * The last hand-off built, kept while what it was built from is the same: of
- * the project what the side models read of it (its identity and history),
- * each snapshot's evidence (the very object, or one of the same finalised
- * snapshot by its fingerprint), the side models by the very object, the
- * skipped sides and PPE plan by their values. A save to the Ledvik folder and
- * an export of the same run then send the same packet and workbook, built
- * once (its `exportedAt` the moment it was built). Anything else builds anew
- * and keeps that; a build that fails is not kept.
- */
-export class KeptHandoff {
-  private kept: { input: HandoffInput; built: Promise<Handoff> } | null = null;
-
-  build(input: HandoffInput): Promise<Handoff> {
-    const kept = this.kept;
-    if (kept && sameInputs(kept.input, input)) return kept.built;
-    const built = buildHandoff(input);
-    const entry = { input, built };
-    this.kept = entry;
-    built.catch(() => {
-      if (this.kept === entry) this.kept = null;
-    });
-    return built;
-  }
-
-  /** Lets the kept hand-off go. */
-  drop(): void {
-    this.kept = null;
-  }
-}
-
-const fingerprint = (evidence: JsonObject) => (typeof evidence.snapshotFingerprint === 'string' && evidence.snapshotFingerprint !== '' ? evidence.snapshotFingerprint : null);
-
-function sameInputs(a: HandoffInput, b: HandoffInput): boolean {
-  const sameSnapshot = (x: JsonObject, y: JsonObject) => x === y || (fingerprint(x) !== null && fingerprint(x) === fingerprint(y));
-  return (
-    (a.project === b.project ||
-      (a.project.projectId === b.project.projectId && JSON.stringify(a.project.history ?? null) === JSON.stringify(b.project.history ?? null))) &&
-    a.models === b.models &&
-    a.evidence.length === b.evidence.length &&
-    a.evidence.every((e, i) => sameSnapshot(e, b.evidence[i])) &&
-    JSON.stringify(a.skippedSides ?? []) === JSON.stringify(b.skippedSides ?? []) &&
-    JSON.stringify(a.currentPpePlan ?? null) === JSON.stringify(b.currentPpePlan ?? null)
-  );
-}
-
 /** The workbook of the sides written into its parts: what is left is the step that lays out its package. */
 function workbookParts(pairId: string | null, sides: readonly PacketSide[], skipped: readonly SkippedSide[], json: JsonComparer): Promise<() => Promise<Uint8Array>> {
   const workbook =
