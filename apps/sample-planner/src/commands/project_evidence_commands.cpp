@@ -191,16 +191,6 @@ struct ListBlockLengths {
   }
 };
 
-// A string as a compact writer's sink.
-struct AppendedText {
-  std::string* text;
-  bool append(const char* bytes, std::size_t n) {
-    text->append(bytes, n);
-    return true;
-  }
-  [[nodiscard]] std::string_view error() const noexcept { return {}; }
-};
-
 // Appends element `i`'s compact text: a row by the direct row writer, a
 // unit by its record writer; false when it cannot be written so (the list is
 // then left to the record writer whole).
@@ -208,10 +198,12 @@ bool append_element(std::string& out, const std::vector<sp::ImportedRow>& rows, 
   return sp::append_row_text(out, rows[i]);
 }
 bool append_element(std::string& out, const std::vector<sp::PopulationUnit>& units, std::size_t i) {
-  AppendedText sink{&out};
-  records::CompactWriter<AppendedText> writer(sink);
+  records::TextBuffer unit;
+  records::CompactWriter<records::TextBuffer> writer(unit);
   records::write_record(writer, units[i]);
-  return writer.finish().has_value();
+  if (!writer.finish()) return false;
+  out += unit.bytes();
+  return true;
 }
 
 // The block lengths of `elements`, counted in blocks at once; nothing when
