@@ -38,10 +38,6 @@ function(ledvik_unity target batch)
     UNITY_BUILD_MODE BATCH
     UNITY_BUILD_BATCH_SIZE ${batch}
     UNITY_BUILD_UNIQUE_ID LEDVIK_UNITY_ID)
-  # Included into a unit, a source reads to GCC as a header: a class of its
-  # own with a member of a type kept to the source would be warned of as if
-  # other sources could see the class.
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   # A source that quiets a warning for good (no push and pop) does so before
   # its headers, for the code they bring: it keeps a compiler run to itself.
   foreach(src IN LISTS U_SOURCES)
@@ -255,6 +251,12 @@ function(ledvik_library)
   endif()
   add_library(${L_NAME} STATIC ${lib})
   ledvik_unity(${L_NAME} ${LEDVIK_UNITY_BATCH} SOURCES ${lib})
+  if(LEDVIK_UNITY_BATCH GREATER 1)
+    # Included into a unit, a source reads to GCC as a header: a class of its
+    # own with a member of a type kept to the source would be warned of as if
+    # other sources could see the class.
+    target_compile_options(${L_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   target_include_directories(${L_NAME} PUBLIC ${L_DIR}/include PRIVATE ${L_DIR}/src)
   target_link_libraries(${L_NAME} PUBLIC ${L_PUBLIC_DEPS} PRIVATE ${L_DEPS})
   ledvik_warnings(${L_NAME})
