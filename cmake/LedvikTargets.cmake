@@ -16,6 +16,37 @@
 
 # Test sources per compiler run; 1 compiles each on its own.
 set(LEDVIK_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together as one unit (1: each alone)")
+# Library and program sources per compiler run, likewise.
+set(LEDVIK_UNITY_BATCH 8 CACHE STRING "Library and program sources compiled together as one unit (1: each alone)")
+
+# ledvik_unity(<target> <batch> SOURCES ...)
+#   Compiles the target's sources together, <batch> to a unit: the headers
+#   they share are parsed and instantiated once per unit instead of once per
+#   file. The units follow the sources' order, so the sources of one folder
+#   share a unit. A unit defines LEDVIK_UNITY_ID anew for each source it
+#   includes (a source compiled alone has no such macro). Names a source keeps
+#   to itself (in an anonymous namespace or `static`) must differ from those
+#   of the other sources of its target: a second definition of one name fails
+#   the compile, and a second overload of it would join the first.
+function(ledvik_unity target batch)
+  cmake_parse_arguments(U "" "" "SOURCES" ${ARGN})
+  if(NOT batch GREATER 1)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON
+    UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${batch}
+    UNITY_BUILD_UNIQUE_ID LEDVIK_UNITY_ID)
+  # A source that quiets a warning for good (no push and pop) does so before
+  # its headers, for the code they bring: it keeps a compiler run to itself.
+  foreach(src IN LISTS U_SOURCES)
+    file(STRINGS ${src} quieting REGEX "^#pragma GCC diagnostic (ignored|push)")
+    if(quieting MATCHES "ignored" AND NOT quieting MATCHES "push")
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
 
 # Unoptimised instrumented compiles (the fuzz build) spend about half their
 # time in the headers: the record toolkit's schemas are instantiated as they
@@ -112,21 +143,7 @@ function(ledvik_add_tests target)
   # alone simply has a namespace of that name inside its anonymous one. A name
   # written relative to a nearby namespace (`testing::`) is spelled out where
   # another source's headers would give it a closer meaning.
-  if(LEDVIK_TEST_UNITY_BATCH GREATER 1)
-    set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON
-      UNITY_BUILD_MODE BATCH
-      UNITY_BUILD_BATCH_SIZE ${LEDVIK_TEST_UNITY_BATCH}
-      UNITY_BUILD_UNIQUE_ID LEDVIK_UNITY_ID)
-    # A source that quiets a warning for good (no push and pop) does so before
-    # its headers, for the code they bring: it keeps a compiler run to itself.
-    foreach(src IN LISTS T_SOURCES)
-      file(STRINGS ${src} quieting REGEX "^#pragma GCC diagnostic (ignored|push)")
-      if(quieting MATCHES "ignored" AND NOT quieting MATCHES "push")
-        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
-  endif()
+  ledvik_unity(${target} ${LEDVIK_TEST_UNITY_BATCH} SOURCES ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
   ledvik_warnings(${target})
   # Test code may compare signed and unsigned literals freely.
@@ -233,6 +250,13 @@ function(ledvik_library)
     set(lib ${placeholder})
   endif()
   add_library(${L_NAME} STATIC ${lib})
+  ledvik_unity(${L_NAME} ${LEDVIK_UNITY_BATCH} SOURCES ${lib})
+  if(LEDVIK_UNITY_BATCH GREATER 1)
+    # Included into a unit, a source reads to GCC as a header: a class of its
+    # own with a member of a type kept to the source would be warned of as if
+    # other sources could see the class.
+    target_compile_options(${L_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   target_include_directories(${L_NAME} PUBLIC ${L_DIR}/include PRIVATE ${L_DIR}/src)
   target_link_libraries(${L_NAME} PUBLIC ${L_PUBLIC_DEPS} PRIVATE ${L_DEPS})
   ledvik_warnings(${L_NAME})
@@ -279,6 +303,12 @@ function(ledvik_program)
     TEST_DEPS ${P_TEST_DEPS}
     PRECOMPILE ledvik/program_kit/command_table.hpp ledvik/program_kit/arguments.hpp
                ledvik/platform/shell/command_bridge.hpp ${P_PRECOMPILE})
+  # The command table names each command's argument list after the command
+  # (and the shared ones after their argument): names the command bodies use
+  # for their own functions and variables. It keeps a compiler run to itself.
+  if(EXISTS ${dir}/src/commands/command_table.cpp)
+    set_source_files_properties(${dir}/src/commands/command_table.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   if(EXISTS ${dir}/ui/package.json)
     ledvik_embed_ui(TARGET ${P_NAME}_app
       WORKSPACE ${workspace}/ui

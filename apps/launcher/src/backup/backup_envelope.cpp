@@ -29,7 +29,7 @@ constexpr std::size_t nonce_size = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t tag_size = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 static_assert(nonce_size == 24 && tag_size == 16);
 
-std::string errno_text(int code) { return std::strerror(code); }
+std::string envelope_errno_text(int code) { return std::strerror(code); }
 
 bool sodium_ready() {
   static const bool ready = sodium_init() >= 0;
@@ -179,20 +179,20 @@ Result<void> seal_backup_archive(std::span<std::uint8_t> buffer, std::size_t pla
   auto sealed = seal_into(buffer, plain_size, passphrase, [&](std::string_view part) -> Result<void> {
     if (fd < 0) {
       fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd < 0) return fail("Cannot write backup file: " + errno_text(errno));
+      if (fd < 0) return fail("Cannot write backup file: " + envelope_errno_text(errno));
     }
     auto wrote = write_all(fd, part);
     if (!wrote) return fail("Cannot write backup file: " + wrote.error());
     return ok();
   });
-  if (sealed && ::fsync(fd) != 0) sealed = fail("Cannot write backup file: " + errno_text(errno));
+  if (sealed && ::fsync(fd) != 0) sealed = fail("Cannot write backup file: " + envelope_errno_text(errno));
   if (fd >= 0) ::close(fd);
   if (!sealed) return sealed;
   if (::rename(staging.c_str(), destination.c_str()) != 0) {
     code = errno;
     std::error_code ignored;
     fs::remove(staging, ignored);
-    return fail("Cannot finalise backup file: " + errno_text(code));
+    return fail("Cannot finalise backup file: " + envelope_errno_text(code));
   }
   flush_path(destination.has_parent_path() ? destination.parent_path() : fs::path("."));
   return ok();
@@ -285,7 +285,7 @@ Result<OpenedBackup> open_backup_file(const fs::path& path, const std::optional<
   do {
     got = ::pread(fd, head, 2, 0);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) return fail("Cannot read backup file: " + errno_text(errno));
+  if (got < 0) return fail("Cannot read backup file: " + envelope_errno_text(errno));
   if (got == 2 && head[0] == 'P' && head[1] == 'K') return backup;
   // An envelope: base64 of at most the sealed limit, with room for its members.
   const std::uint64_t envelope_limit = (sealed_archive_limit + tag_size + 2) / 3 * 4 + 65536;

@@ -32,7 +32,7 @@ constexpr std::string_view not_enough_space_message =
 constexpr std::array<std::string_view, 4> audit_items = {"engagements", "preparer.json", "preparer.json.bak",
                                                          "preparer.json.corrupt"};
 
-std::string errno_text(int code) { return std::strerror(code); }
+std::string restore_errno_text(int code) { return std::strerror(code); }
 
 bool exists_no_follow(const fs::path& path) {
   struct stat info {};
@@ -127,7 +127,7 @@ Result<void> copy_entry(platform::ZipEntryReader& reader, int fd, std::uint64_t 
     }
   }
   if (total != declared) return fail(std::string("Restore write error: the entry is shorter than it declares"));
-  if (::fsync(fd) != 0) return fail("Restore write error: " + errno_text(errno));
+  if (::fsync(fd) != 0) return fail("Restore write error: " + restore_errno_text(errno));
   return ok();
 }
 
@@ -150,14 +150,14 @@ Result<std::uint64_t> write_stage(const platform::ZipArchive& archive, const std
     for (fs::path f = parent; f != stage && f.has_parent_path() && folders.insert(f).second; f = f.parent_path()) {
     }
     const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return fail("Cannot write restored file: " + errno_text(errno));
+    if (fd < 0) return fail("Cannot write restored file: " + restore_errno_text(errno));
     auto copied = copy_entry(*reader, fd, entry.declared_size);
     ::close(fd);
     if (!copied) return fail(copied.error());
     ++count;
   }
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    if (!flush_path(*it)) return fail("Restore write error: " + errno_text(errno));
+    if (!flush_path(*it)) return fail("Restore write error: " + restore_errno_text(errno));
   }
   flush_path(stage.parent_path());
   return count;
@@ -333,7 +333,7 @@ Result<std::uint64_t> restore_audit_papers(const platform::ZipArchive& archive, 
     const int code = errno;
     fs::remove_all(stage, ignored);
     stage_journal.finish();
-    return fail("Cannot prepare audit restore: " + errno_text(code));
+    return fail("Cannot prepare audit restore: " + restore_errno_text(code));
   }
 
   struct Move {
@@ -370,7 +370,7 @@ Result<std::uint64_t> restore_audit_papers(const platform::ZipArchive& archive, 
     moves.push_back(Move{item, existed, true, existed ? stage / item : fs::path()});
     if (existed) {
       if (::rename((stage / item).c_str(), (aside / item).c_str()) != 0) {
-        failure = "Cannot set current audit data aside: " + errno_text(errno);
+        failure = "Cannot set current audit data aside: " + restore_errno_text(errno);
         journal->finish();
         break;
       }

@@ -31,7 +31,7 @@ std::uint64_t inode_of(const fs::path& path) {
   return static_cast<std::uint64_t>(info.st_ino);
 }
 
-bool exists_no_follow(const fs::path& path) {
+bool journal_exists_no_follow(const fs::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
@@ -87,7 +87,7 @@ void SwapJournal::finish() {
 }
 
 Result<void> exchange_into_place(const fs::path& stage, const fs::path& target, bool& target_existed) {
-  target_existed = exists_no_follow(target);
+  target_existed = journal_exists_no_follow(target);
   const unsigned flags = target_existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
   if (rename_with(stage, target, flags) != 0) return fail(std::string(std::strerror(errno)));
   flush_path(target.has_parent_path() ? target.parent_path() : fs::path("."));
@@ -112,9 +112,9 @@ bool roll_back_swap(const RunSwap& swap) {
   std::error_code ignored;
   fs::remove_all(discard, ignored);
   if (ignored) return false;
-  const bool swapped = swap.had_target ? exists_no_follow(aside) : exists_no_follow(target);
+  const bool swapped = swap.had_target ? journal_exists_no_follow(aside) : journal_exists_no_follow(target);
   if (swapped) {
-    if (exists_no_follow(target) && ::rename(target.c_str(), discard.c_str()) != 0) return false;
+    if (journal_exists_no_follow(target) && ::rename(target.c_str(), discard.c_str()) != 0) return false;
     if (swap.had_target && ::rename(aside.c_str(), target.c_str()) != 0) return false;
     flush_path(target.parent_path());
     if (swap.had_target) flush_path(aside.parent_path());
@@ -127,7 +127,7 @@ bool roll_back_swap(const RunSwap& swap) {
 // rolled back newest swap first.
 InterruptedRestore settle_run(const fs::path& folder, bool swaps_settled) {
   const fs::path file = folder / std::string(run_file_name);
-  if (!exists_no_follow(file)) return InterruptedRestore::None;
+  if (!journal_exists_no_follow(file)) return InterruptedRestore::None;
   auto bytes = platform::read_regular_file(file, 1u << 20, platform::FollowLinks::No);
   if (!bytes) return InterruptedRestore::Incomplete;
   auto run = records::read_record_from_text<RestoreRun>(*bytes);
@@ -169,7 +169,7 @@ std::string interrupted_restore_notice(InterruptedRestore settled) {
 Result<RestoreRunJournal> RestoreRunJournal::begin() {
   LEDVIK_TRY(fs::path folder, restore_journal_folder());
   fs::path file = folder / std::string(run_file_name);
-  if (exists_no_follow(file)) return fail(std::string("an interrupted restore is not settled yet"));
+  if (journal_exists_no_follow(file)) return fail(std::string("an interrupted restore is not settled yet"));
   RestoreRunJournal journal(std::move(file));
   LEDVIK_TRY(std::string text, records::to_pretty_text(journal.run_));
   LEDVIK_TRY_VOID(files::write_file_atomic(journal.file_, text));
@@ -227,7 +227,7 @@ InterruptedRestore finish_interrupted_restores() {
       continue;
     }
     const fs::path stage(record->stage);
-    if (exists_no_follow(stage)) {
+    if (journal_exists_no_follow(stage)) {
       if (record->stage_inode == 0 || inode_of(stage) == record->stage_inode) {
         // Never exchanged: the target still holds the previous data.
         fs::remove_all(stage, ignored);

@@ -35,7 +35,7 @@ const std::array<GrammarRules, 3> kGrammars{{
     {"hierarchicalBatchListing", ReceiptGrammar::HierarchicalBatchListing, "format6", kBatchDispositions},
 }};
 
-Result<void, CommandError> refuse() { return fail(sample_evidence_mismatch()); }
+Result<void, CommandError> refuse_receipt() { return fail(sample_evidence_mismatch()); }
 
 bool is_fingerprint(std::string_view text) {
   return text.size() == 64 && std::ranges::all_of(text, [](char c) {
@@ -152,7 +152,7 @@ ReceiptCheck check_version_2(const std::optional<std::string>& report_format, co
       case ReceiptGrammar::FlatDocumentRegister: return check_flat_register(checked);
       case ReceiptGrammar::HierarchicalBatchListing: return check_batch_listing(checked);
     }
-    return refuse();
+    return refuse_receipt();
   }();
   if (!grammar_check) return fail(std::move(grammar_check).error());
   if (report_format && *report_format != rules->report_format) return refused();
@@ -195,39 +195,39 @@ ReceiptCheck check_receipt_evidence(bool version_2_envelope, const std::optional
 
 Result<void, CommandError> check_paired_listing(CheckedReceipt& checked) {
   const ReceiptV2& r = checked.receipt;
-  if (r.grouping != "reference") return refuse();
-  if (r.header_rows.size() != 2 && r.header_rows.size() != 3) return refuse();
+  if (r.grouping != "reference") return refuse_receipt();
+  if (r.header_rows.size() != 2 && r.header_rows.size() != 3) return refuse_receipt();
   if (!has_all(checked.role_names, {"reference", "account", "exclusive", "tax", "contraAccount", "batchId"})) {
-    return refuse();
+    return refuse_receipt();
   }
   std::vector<std::uint64_t> headings;
   for (const RowDisposition& d : r.row_dispositions) {
     if (headings.size() == r.header_rows.size()) break;
     if (d.disposition == "heading") headings.push_back(d.row);
   }
-  if (headings != r.header_rows) return refuse();
+  if (headings != r.header_rows) return refuse_receipt();
   const std::size_t n = present_namespace_labels(checked.role_names).size();
 
   const auto& rows = r.row_dispositions;
   for (const RowDisposition& d : rows) {
     if (d.disposition == "continuationMetadata") {
-      if (!d.related_row || *d.related_row == 0 || *d.related_row != d.row - 1) return refuse();
+      if (!d.related_row || *d.related_row == 0 || *d.related_row != d.row - 1) return refuse_receipt();
       const RowDisposition& posting = rows[*d.related_row - 1];
       if (posting.disposition != "posting" || posting.related_row != d.row ||
           !same_optional_text(posting.journal_id, d.journal_id)) {
-        return refuse();
+        return refuse_receipt();
       }
     } else if (d.disposition == "posting") {
-      if (!d.related_row || *d.related_row != d.row + 1 || *d.related_row > rows.size()) return refuse();
+      if (!d.related_row || *d.related_row != d.row + 1 || *d.related_row > rows.size()) return refuse_receipt();
       const RowDisposition& continuation = rows[*d.related_row - 1];
       if (continuation.disposition != "continuationMetadata" || continuation.related_row != d.row ||
           !same_optional_text(continuation.journal_id, d.journal_id)) {
-        return refuse();
+        return refuse_receipt();
       }
       if (n > 0) {
         const auto key = parse_journal_key(*d.journal_id);
-        if (!key || key->size() != n + 1) return refuse();
-        if (std::ranges::any_of(*key, [](const std::string& part) { return text::is_blank(part); })) return refuse();
+        if (!key || key->size() != n + 1) return refuse_receipt();
+        if (std::ranges::any_of(*key, [](const std::string& part) { return text::is_blank(part); })) return refuse_receipt();
       }
     }
   }
@@ -237,13 +237,13 @@ Result<void, CommandError> check_paired_listing(CheckedReceipt& checked) {
 Result<void, CommandError> check_flat_register(CheckedReceipt& checked) {
   const ReceiptV2& r = checked.receipt;
   const auto& roles = checked.role_names;
-  if (r.grouping != "documentNumber" || r.header_rows.size() != 1) return refuse();
+  if (r.grouping != "documentNumber" || r.header_rows.size() != 1) return refuse_receipt();
   if (r.header_row > r.row_dispositions.size() || r.row_dispositions[r.header_row - 1].disposition != "heading") {
-    return refuse();
+    return refuse_receipt();
   }
-  if (!has_all(roles, {"documentNo", "entryNo", "accountNo", "postingDate"})) return refuse();
-  if (!has(roles, "signedAmount") && !has_all(roles, {"debit", "credit"})) return refuse();
-  if (has(roles, "debit") != has(roles, "credit")) return refuse();
+  if (!has_all(roles, {"documentNo", "entryNo", "accountNo", "postingDate"})) return refuse_receipt();
+  if (!has(roles, "signedAmount") && !has_all(roles, {"debit", "credit"})) return refuse_receipt();
+  if (has(roles, "debit") != has(roles, "credit")) return refuse_receipt();
 
   constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kFields{{{"documentNo", "Document No"},
                                                                                   {"sourceCode", "Source Code"},
@@ -255,13 +255,13 @@ Result<void, CommandError> check_flat_register(CheckedReceipt& checked) {
     if (i == 0 || has(roles, kFields[i].first)) expected.emplace_back(kFields[i].second);
   }
   const std::vector<std::string> fields = r.grouping_fields.value_or(std::vector<std::string>{});
-  if (fields != expected) return refuse();
-  if (!r.source_code_counts) return refuse();
+  if (fields != expected) return refuse_receipt();
+  if (!r.source_code_counts) return refuse_receipt();
 
   // An absent value (a blank Source Code cell) is a key of its own, apart from every text.
   std::map<std::optional<std::string>, std::uint64_t> declared;
   for (const SourceCodeCount& count : *r.source_code_counts) {
-    if (count.row_count < 1 || !declared.emplace(count.value, count.row_count).second) return refuse();
+    if (count.row_count < 1 || !declared.emplace(count.value, count.row_count).second) return refuse_receipt();
   }
   const auto source_code = std::ranges::find(fields, std::string_view("Source Code"));
   const bool grouped_by_source_code = source_code != fields.end();
@@ -269,16 +269,16 @@ Result<void, CommandError> check_flat_register(CheckedReceipt& checked) {
   std::map<std::optional<std::string>, std::uint64_t> computed;
   for (const auto& [identity, posting_rows] : checked.posting_rows_by_journal) {
     const auto key = parse_journal_key(identity);
-    if (!key || key->size() != fields.size() || text::is_blank(key->front())) return refuse();
+    if (!key || key->size() != fields.size() || text::is_blank(key->front())) return refuse_receipt();
     for (std::size_t i = 0; i < key->size(); ++i) {
-      if (fields[i] != "Source Code" && text::is_blank((*key)[i])) return refuse();
+      if (fields[i] != "Source Code" && text::is_blank((*key)[i])) return refuse_receipt();
     }
     if (grouped_by_source_code) {
       const std::string& value = (*key)[s];
       computed[value.empty() ? std::nullopt : std::optional<std::string>(value)] += posting_rows.size();
     }
   }
-  if (grouped_by_source_code ? declared != computed : !declared.empty()) return refuse();
+  if (grouped_by_source_code ? declared != computed : !declared.empty()) return refuse_receipt();
   return ok();
 }
 

@@ -164,7 +164,7 @@ Result<SampleTransferParts, CommandError> read_legacy_transfer(const json::Objec
   return SampleTransferParts{*destination->as_text(), std::move(*packet_bytes), std::move(*workbook_bytes)};
 }
 
-sample_planning::engagement::ProjectValidator project_validator() {
+sample_planning::engagement::ProjectValidator handoff_project_validator() {
   return [](const sample_planning::project::AuditProject& project) {
     return sample_planning::project::validate_project_document(project);
   };
@@ -190,8 +190,8 @@ Result<HeldEngagement, CommandError> hold_engagement(const fs::path& root, std::
     return fail(context_error(std::move(same).error()));
   }
   const std::string path = (*folder / "audit-engagement.json").string();
-  LEDVIK_TRY(srv::SharedEngagement shared, bound ? srv::load_bound_engagement(path, project_validator())
-                                                 : srv::load_shared_engagement(path, project_validator()));
+  LEDVIK_TRY(srv::SharedEngagement shared, bound ? srv::load_bound_engagement(path, handoff_project_validator())
+                                                 : srv::load_shared_engagement(path, handoff_project_validator()));
   return HeldEngagement{std::move(*locks), std::move(shared.document), std::move(shared.engagement)};
 }
 

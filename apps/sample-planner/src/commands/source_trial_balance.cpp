@@ -30,7 +30,7 @@ using sp::project::AuditProject;
 using ntb::TrialBalanceResult;
 using sp::ValidationIssue;
 
-std::vector<ValidationIssue> validate_project(const AuditProject& project) {
+std::vector<ValidationIssue> validate_source_project(const AuditProject& project) {
   return sp::project::validate_project_document(project);
 }
 
@@ -68,7 +68,7 @@ Result<TrialBalanceResult, CommandError> review_tb_only_accounts(const Reconcile
   auto opened = sp::storage::load_active_ledger(*work.engagement_path, *engagement.ledger);
   if (!opened) return fail(from_record(std::move(opened).error()));
   const sp::engagement::EngagementLedger& ledger = opened->document;
-  if (auto issues = validate_project(project); !issues.empty()) return fail(issue_error(std::move(issues.front())));
+  if (auto issues = validate_source_project(project); !issues.empty()) return fail(issue_error(std::move(issues.front())));
   if (auto sealed = sp::engagement::verify_engagement_ledger_fingerprint(ledger); !sealed) {
     return fail(issue_error(std::move(sealed).error()));
   }
@@ -101,7 +101,7 @@ Result<TrialBalanceResult, CommandError> reconcile(const ReconcileWork& work) {
       return fail(issue_error(scope_stale("A TB-only review needs its native engagement context.")));
     }
     auto bound =
-        ntb::bind_trial_balance_preview(work.project, work.path, work.selection, work.account_codes, validate_project);
+        ntb::bind_trial_balance_preview(work.project, work.path, work.selection, work.account_codes, validate_source_project);
     if (!bound) return fail(issue_error(std::move(bound).error()));
     return std::move(bound).value();
   }
@@ -138,7 +138,7 @@ Result<std::string, CommandError> publish_again(std::string_view current_path, c
   auto document_lock = sp::storage::take_document_lock(engagement_document, path);
   if (!document_lock) return fail(from_record(std::move(document_lock).error()));
 
-  auto loaded = sp::engagement::load_engagement_document(path, validate_project);
+  auto loaded = sp::engagement::load_engagement_document(path, validate_source_project);
   if (!loaded) return fail(stage_failed(std::move(loaded).error()));
   const Engagement& engagement = loaded->engagement;
   auto managed = ntb::verify_reading_managed_root(path, engagement.details.entity_name,
@@ -153,8 +153,8 @@ Result<std::string, CommandError> publish_again(std::string_view current_path, c
   if (token->reference.reading_id != reading_id) return fail(stage_failed("The pending reference changed."));
 
   ntb::PublicationContext context;
-  context.load_engagement = [](const fs::path& at) { return ntb::load_origin_engagement(at, validate_project); };
-  context.validate = validate_project;
+  context.load_engagement = [](const fs::path& at) { return ntb::load_origin_engagement(at, validate_source_project); };
+  context.validate = validate_source_project;
   context.held_locks = *folder_locks ? &**folder_locks : nullptr;
   const auto outcome = ntb::publish_trial_balance_reading(path, folder, *token, context);
   auto text = records::to_compact_text(outcome);

@@ -31,7 +31,7 @@ namespace {
 
 using platform::CommandCall;
 
-void reject(const CommandCall& call, const CommandError& error) {
+void reject_library(const CommandCall& call, const CommandError& error) {
   call.responder.reject(program_kit::code_message_json(error));
 }
 
@@ -49,9 +49,9 @@ std::optional<T> nested(const CommandCall& call, std::string_view key, Result<T>
 // The reply of a record, or BACKGROUND_WORKER_FAILED should its text not be made.
 template <class T>
 void resolve_record(const CommandCall& call, const Result<T, CommandError>& result) {
-  if (!result) return reject(call, result.error());
+  if (!result) return reject_library(call, result.error());
   auto text = records::to_compact_text(*result);
-  if (!text) return reject(call, background_worker_failed());
+  if (!text) return reject_library(call, background_worker_failed());
   call.responder.resolve(std::move(text).value());
 }
 
@@ -59,7 +59,7 @@ void resolve_record(const CommandCall& call, const Result<T, CommandError>& resu
 template <class T, class Work>
 void in_data_folder(const CommandCall& call, Work work) {
   auto data_folder = program_data_folder();
-  if (!data_folder) return reject(call, data_folder.error());
+  if (!data_folder) return reject_library(call, data_folder.error());
   const StatementKindDescriptor kind = current_paper_kind();
   resolve_record(call, program_kit::on_blocking_pool<T>([&] { return work(*data_folder, kind); },
                                                        background_worker_failed()));
@@ -120,12 +120,12 @@ void export_procedure_library_command(const CommandCall& call) {
   if (!procedures) return;
   const StatementKindDescriptor kind = current_paper_kind();
   auto text = exported_library_text(*procedures, kind, today_utc_date());
-  if (!text) return reject(call, text.error());
+  if (!text) return reject_library(call, text.error());
   auto saved = save_exported_library(*text, kind);
-  if (!saved) return reject(call, saved.error());
+  if (!saved) return reject_library(call, saved.error());
   if (!*saved) return void(call.responder.resolve("null"));
   auto reply = json::to_compact_text(json::Value((*saved)->string()));
-  if (!reply) return reject(call, backup_write_error());
+  if (!reply) return reject_library(call, backup_write_error());
   call.responder.resolve(std::move(reply).value());
 }
 

@@ -94,13 +94,13 @@ bool covers(const std::set<std::string, std::less<>>& wanted, const std::set<std
   return true;
 }
 
-void reject(const platform::CommandCall& call, const CommandError& error) {
+void reject_paper(const platform::CommandCall& call, const CommandError& error) {
   call.responder.reject(program_kit::code_message_json(error));
 }
 
 void answer_paper(const platform::CommandCall& call, const Paper& paper) {
   auto text = paper_reply_text(paper);
-  if (!text) return reject(call, background_worker_failed());
+  if (!text) return reject_paper(call, background_worker_failed());
   call.responder.resolve(std::move(text).value());
 }
 
@@ -108,12 +108,12 @@ void load_paper_command(const platform::CommandCall& call) {
   auto args = program_kit::read_arguments<ClientYearArguments>(call);
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto root = require_papers_root();
-  if (!root) return reject(call, root.error());
+  if (!root) return reject_paper(call, root.error());
   const StatementKindDescriptor kind = current_paper_kind();
   auto loaded = program_kit::on_blocking_pool<std::optional<Paper>>(
       [&] { return load_statement_paper_for(*root, args->client_name, args->year_end, kind); },
       background_worker_failed());
-  if (!loaded) return reject(call, loaded.error());
+  if (!loaded) return reject_paper(call, loaded.error());
   if (!loaded->has_value()) return void(call.responder.resolve("null"));
   answer_paper(call, **loaded);
 }
@@ -126,12 +126,12 @@ void save_paper_command(const platform::CommandCall& call) {
     return void(call.responder.reject_text(program_kit::invalid_argument_text("save_paper", "paper", paper.error())));
   }
   auto root = require_papers_root();
-  if (!root) return reject(call, root.error());
+  if (!root) return reject_paper(call, root.error());
   const StatementKindDescriptor kind = current_paper_kind();
   auto saved = program_kit::on_blocking_pool<Paper>(
       [&] { return save_statement_paper(*root, args->client_name, args->year_end, std::move(*paper), kind); },
       background_worker_failed());
-  if (!saved) return reject(call, saved.error());
+  if (!saved) return reject_paper(call, saved.error());
   answer_paper(call, *saved);
 }
 
@@ -143,11 +143,11 @@ void new_paper_command(const platform::CommandCall& call) {
     return void(call.responder.reject_text(program_kit::invalid_argument_text(call.name, "basis", basis.error())));
   }
   auto data_folder = program_data_folder();
-  if (!data_folder) return reject(call, data_folder.error());
+  if (!data_folder) return reject_paper(call, data_folder.error());
   const StatementKindDescriptor kind = current_paper_kind();
   auto paper = program_kit::on_blocking_pool<Paper>(
       [&] { return new_statement_paper(*data_folder, kind, *basis, today_utc_date()); }, background_worker_failed());
-  if (!paper) return reject(call, paper.error());
+  if (!paper) return reject_paper(call, paper.error());
   answer_paper(call, *paper);
 }
 

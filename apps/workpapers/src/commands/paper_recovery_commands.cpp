@@ -75,7 +75,7 @@ Result<void, CommandError> set_aside(const fs::path& from, const fs::path& paper
   return ok();
 }
 
-void reject(const platform::CommandCall& call, const CommandError& error) {
+void reject_paper_recovery(const platform::CommandCall& call, const CommandError& error) {
   call.responder.reject(program_kit::code_message_json(error));
 }
 
@@ -84,7 +84,7 @@ void with_engagement(const platform::CommandCall& call, Body body) {
   auto args = program_kit::read_arguments<ClientYearArguments>(call);
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto root = require_papers_root();
-  if (!root) return reject(call, root.error());
+  if (!root) return reject_paper_recovery(call, root.error());
   body(*root, *args, current_paper_kind());
 }
 
@@ -167,7 +167,7 @@ bool run_paper_recovery_command(std::string_view name, const platform::CommandCa
             return std::move(text).value();
           },
           background_worker_failed());
-      if (!status) return reject(call, status.error());
+      if (!status) return reject_paper_recovery(call, status.error());
       call.responder.resolve(std::move(status).value());
     });
   } else if (name == "restore_paper_from_backup") {
@@ -175,9 +175,9 @@ bool run_paper_recovery_command(std::string_view name, const platform::CommandCa
       auto restored = program_kit::on_blocking_pool<Paper>(
           [&] { return restore_paper_from_backup(root, args.client_name, args.year_end, kind); },
           background_worker_failed());
-      if (!restored) return reject(call, restored.error());
+      if (!restored) return reject_paper_recovery(call, restored.error());
       auto text = paper_reply_text(*restored);
-      if (!text) return reject(call, background_worker_failed());
+      if (!text) return reject_paper_recovery(call, background_worker_failed());
       call.responder.resolve(std::move(text).value());
     });
   } else if (name == "start_new_paper_after_damage") {
@@ -185,7 +185,7 @@ bool run_paper_recovery_command(std::string_view name, const platform::CommandCa
       auto started = program_kit::on_blocking_pool<void>(
           [&] { return start_new_paper_after_damage(root, args.client_name, args.year_end, kind); },
           background_worker_failed());
-      if (!started) return reject(call, started.error());
+      if (!started) return reject_paper_recovery(call, started.error());
       call.responder.resolve("null");
     });
   } else {

@@ -32,20 +32,20 @@ Result<Folders, CommandError> program_folders() {
   return Folders{std::move(documents), std::move(data)};
 }
 
-void reject(const platform::CommandCall& call, const CommandError& error) {
+void reject_papers_root(const platform::CommandCall& call, const CommandError& error) {
   call.responder.reject(program_kit::code_message_json(error));
 }
 
 void answer_status(const platform::CommandCall& call, const Result<PapersRootStatus, CommandError>& status) {
-  if (!status) return reject(call, status.error());
+  if (!status) return reject_papers_root(call, status.error());
   auto text = records::to_compact_text(*status);
-  if (!text) return reject(call, background_worker_failed());
+  if (!text) return reject_papers_root(call, background_worker_failed());
   call.responder.resolve(std::move(text).value());
 }
 
 void papers_root_status_command(const platform::CommandCall& call) {
   auto folders = program_folders();
-  if (!folders) return reject(call, folders.error());
+  if (!folders) return reject_papers_root(call, folders.error());
   answer_status(call, program_kit::on_blocking_pool<PapersRootStatus>(
                           [&] { return workpapers_papers_root_status(folders->documents, folders->data); },
                           background_worker_failed()));
@@ -55,7 +55,7 @@ void set_papers_root_command(const platform::CommandCall& call) {
   auto args = program_kit::read_arguments<PathArguments>(call);
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto folders = program_folders();
-  if (!folders) return reject(call, folders.error());
+  if (!folders) return reject_papers_root(call, folders.error());
   answer_status(call, program_kit::on_blocking_pool<PapersRootStatus>(
                           [&]() -> Result<PapersRootStatus, CommandError> {
                             LEDVIK_TRY_VOID(program_kit::choose_papers_root(

@@ -41,7 +41,7 @@ void move_aside(const fs::path& path) {
   fs::rename(path, beside(path, ".corrupt"), ignored);
 }
 
-void reject(const platform::CommandCall& call, const CommandError& error) {
+void reject_preparer(const platform::CommandCall& call, const CommandError& error) {
   call.responder.reject(program_kit::code_message_json(error));
 }
 
@@ -93,22 +93,22 @@ bool run_preparer_command(std::string_view name, const platform::CommandCall& ca
       return true;
     }
     auto root = require_papers_root();
-    if (!root) return reject(call, root.error()), true;
+    if (!root) return reject_preparer(call, root.error()), true;
     auto saved = program_kit::on_blocking_pool<void>([&] { return save_preparer(*root, *preparer); },
                                                      background_worker_failed());
-    if (!saved) return reject(call, saved.error()), true;
+    if (!saved) return reject_preparer(call, saved.error()), true;
     call.responder.resolve("null");
     return true;
   }
   if (name == "load_preparer") {
     auto root = require_papers_root();
-    if (!root) return reject(call, root.error()), true;
+    if (!root) return reject_preparer(call, root.error()), true;
     auto loaded = program_kit::on_blocking_pool<std::optional<papers::Preparer>>(
         [&] { return load_preparer(*root); }, background_worker_failed());
-    if (!loaded) return reject(call, loaded.error()), true;
+    if (!loaded) return reject_preparer(call, loaded.error()), true;
     if (!*loaded) return call.responder.resolve("null"), true;
     auto text = records::to_compact_text(**loaded);
-    if (!text) return reject(call, background_worker_failed()), true;
+    if (!text) return reject_preparer(call, background_worker_failed()), true;
     call.responder.resolve(std::move(text).value());
     return true;
   }

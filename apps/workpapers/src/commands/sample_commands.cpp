@@ -18,7 +18,7 @@ namespace ledvik::workpapers {
 
 namespace {
 
-void reject(const platform::CommandCall& call, const CommandError& error) {
+void reject_sample(const platform::CommandCall& call, const CommandError& error) {
   call.responder.reject(program_kit::code_message_json(error));
 }
 
@@ -32,7 +32,7 @@ Result<HandoffContext, CommandError> handoff_context() {
 void answer_context(const platform::CommandCall& call, const std::optional<PaperContext>& context) {
   if (!context) return void(call.responder.resolve("null"));
   auto text = paper_context_text(*context);
-  if (!text) return reject(call, background_worker_failed());
+  if (!text) return reject_sample(call, background_worker_failed());
   call.responder.resolve(std::move(text).value());
 }
 
@@ -42,10 +42,10 @@ void adopt_audit_sample_command(const platform::CommandCall& call) {
   auto args = program_kit::read_arguments<PathArguments>(call);
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto context = handoff_context();
-  if (!context) return reject(call, context.error());
+  if (!context) return reject_sample(call, context.error());
   auto reply = program_kit::on_blocking_pool<PaperContext>(
       [&] { return adopt_sample_from_path(args->path, *context); }, background_worker_failed());
-  if (!reply) return reject(call, reply.error());
+  if (!reply) return reject_sample(call, reply.error());
   answer_context(call, *reply);
 }
 
@@ -53,26 +53,26 @@ void adopt_audit_sample_if_present_command(const platform::CommandCall& call) {
   auto args = program_kit::read_arguments<ClientYearArguments>(call);
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto context = handoff_context();
-  if (!context) return reject(call, context.error());
+  if (!context) return reject_sample(call, context.error());
   auto reply = program_kit::on_blocking_pool<std::optional<PaperContext>>(
       [&] { return adopt_sample_if_present(args->client_name, args->year_end, *context); },
       background_worker_failed());
-  if (!reply) return reject(call, reply.error());
+  if (!reply) return reject_sample(call, reply.error());
   answer_context(call, *reply);
 }
 
 void import_sample_template_command(const platform::CommandCall& call) {
   auto args = program_kit::read_arguments<PathArguments>(call);
   if (!args) return void(call.responder.reject_text(args.error().text));
-  const auto reject = [&](const CommandError& error) { call.responder.reject(program_kit::code_message_json(error)); };
+  const auto reject_sample = [&](const CommandError& error) { call.responder.reject(program_kit::code_message_json(error)); };
   // The root is only required, never used: without it nothing is read.
-  if (auto root = require_papers_root(); !root) return reject(root.error());
+  if (auto root = require_papers_root(); !root) return reject_sample(root.error());
   const StatementKindDescriptor kind = current_paper_kind();
   auto paper = program_kit::on_blocking_pool<Paper>([&] { return import_sample_template(args->path, kind); },
                                                     background_worker_failed());
-  if (!paper) return reject(paper.error());
+  if (!paper) return reject_sample(paper.error());
   auto text = paper_reply_text(*paper);
-  if (!text) return reject(background_worker_failed());
+  if (!text) return reject_sample(background_worker_failed());
   call.responder.resolve(std::move(text).value());
 }
 

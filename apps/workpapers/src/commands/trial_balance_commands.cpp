@@ -45,12 +45,12 @@ Result<TestAndScope, std::string> test_and_scope(std::string_view command, const
   return out;
 }
 
-void reject(const platform::CommandCall& call, const CommandError& error) {
+void reject_trial_balance(const platform::CommandCall& call, const CommandError& error) {
   call.responder.reject(program_kit::code_message_json(error));
 }
 
 void answer(const platform::CommandCall& call, Result<std::string> text) {
-  if (!text) return reject(call, background_worker_failed());
+  if (!text) return reject_trial_balance(call, background_worker_failed());
   call.responder.resolve(std::move(text).value());
 }
 
@@ -58,11 +58,11 @@ void answer(const platform::CommandCall& call, Result<std::string> text) {
 // the year end are there.
 void import_lines(const platform::CommandCall& call, const std::string& path, const import::Selection& selection,
                   const std::string& year_end, const TestAndScope& scope, bool with_evidence) {
-  if (auto root = require_papers_root(); !root) return reject(call, root.error());
+  if (auto root = require_papers_root(); !root) return reject_trial_balance(call, root.error());
   auto read = program_kit::on_blocking_pool<SelectedTrialBalance>(
       [&] { return import_selected_trial_balance(path, selection, year_end, scope.test, scope.account_codes); },
       background_worker_failed());
-  if (!read) return reject(call, read.error());
+  if (!read) return reject_trial_balance(call, read.error());
   answer(call, with_evidence ? selected_trial_balance_json(*read) : trial_balance_lines_json(read->lines));
 }
 
@@ -73,7 +73,7 @@ void inspect_trial_balance_measures_command(const platform::CommandCall& call) {
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto inspection = program_kit::on_blocking_pool<std::string>(
       [&] { return inspect_trial_balance_workbook(args->path, args->year_end); }, background_worker_failed());
-  if (!inspection) return reject(call, inspection.error());
+  if (!inspection) return reject_trial_balance(call, inspection.error());
   call.responder.resolve(std::move(inspection).value());
 }
 
@@ -96,7 +96,7 @@ void import_trial_balance_command(const platform::CommandCall& call) {
   if (!scope) return void(call.responder.reject_text(scope.error()));
   // Before the papers root or the file is looked at.
   if (!args->selection || args->selection->is_null() || !args->year_end) {
-    return reject(call, CommandError(std::string(selection_required_code), std::string(selection_required_message)));
+    return reject_trial_balance(call, CommandError(std::string(selection_required_code), std::string(selection_required_message)));
   }
   auto selection = member(command, "selection", records::record<import::Selection>, *args->selection);
   if (!selection) return void(call.responder.reject_text(selection.error()));
@@ -110,7 +110,7 @@ void adopt_trial_balance_if_present_command(const platform::CommandCall& call) {
   auto scope = test_and_scope(command, *args);
   if (!scope) return void(call.responder.reject_text(scope.error()));
   auto root = require_papers_root();
-  if (!root) return reject(call, root.error());
+  if (!root) return reject_trial_balance(call, root.error());
   const StatementKindDescriptor kind = current_paper_kind();
   auto adopted = program_kit::on_blocking_pool<TrialBalanceHandoff>(
       [&] {
@@ -118,7 +118,7 @@ void adopt_trial_balance_if_present_command(const platform::CommandCall& call) {
                                               scope->account_codes, kind);
       },
       background_worker_failed());
-  if (!adopted) return reject(call, adopted.error());
+  if (!adopted) return reject_trial_balance(call, adopted.error());
   answer(call, trial_balance_handoff_json(*adopted));
 }
 

@@ -27,7 +27,7 @@ namespace wb = sample_planning::workbook;
 
 // The account key: white space, hyphens and slashes dropped, letters
 // lower-cased ("ABC-1" and "abc1" are one account).
-std::string account_key(std::string_view code) { return text::fold_match_text(code, text::MatchFold::Compact); }
+std::string availability_account_key(std::string_view code) { return text::fold_match_text(code, text::MatchFold::Compact); }
 
 bool exists_here(const fs::path& path) {
   std::error_code ec;
@@ -165,7 +165,7 @@ std::vector<std::string> sample_account_codes(const fs::path& file, const std::v
   for (const SharedSampleItem& item : items) {
     const std::string_view account = text::trim_white_space(item.account);
     if (account.empty()) continue;
-    if (seen.insert(account_key(account)).second) out.emplace_back(account);
+    if (seen.insert(availability_account_key(account)).second) out.emplace_back(account);
   }
   return out;
 }
@@ -189,7 +189,7 @@ std::map<std::string, std::string> source_account_types(std::string_view packet_
   std::map<std::string, std::string, std::less<>> types;
   std::set<std::string, std::less<>> conflicting;
   for (TypedRow& row : *rows) {
-    std::string key = account_key(row.code);
+    std::string key = availability_account_key(row.code);
     auto [at, inserted] = types.try_emplace(key, row.type);
     if (!inserted && at->second != row.type) conflicting.insert(std::move(key));
   }
@@ -197,7 +197,7 @@ std::map<std::string, std::string> source_account_types(std::string_view packet_
 
   std::map<std::string, std::string> out;
   for (const core::SharedTrialBalanceLine& line : lines) {
-    auto found = types.find(account_key(line.account_code));
+    auto found = types.find(availability_account_key(line.account_code));
     if (found != types.end()) out.emplace(line.account_code, found->second);
   }
   return out;

@@ -12,31 +12,31 @@ namespace {
 
 using Outcomes = std::vector<ApplicabilityOutcome>;
 
-Result<void, errors::CommandError> refuse(std::string_view message) { return fail(basis_refusal(std::string(message))); }
+Result<void, errors::CommandError> refuse_basis(std::string_view message) { return fail(basis_refusal(std::string(message))); }
 
 // The full-IFRS checks, once the dates are sound.
 Result<void, errors::CommandError> check_full_ifrs(const BasisRequest& request) {
   if (request.sme_edition || request.early_adoption) {
-    return refuse("An IFRS for SMEs edition only applies to IFRS for SMEs papers.");
+    return refuse_basis("An IFRS for SMEs edition only applies to IFRS for SMEs papers.");
   }
   if (request.presentation == PresentationStandard::Ias1 && request.presentation_early) {
-    return refuse("Early application applies to IFRS 18, not to IAS 1.");
+    return refuse_basis("Early application applies to IFRS 18, not to IAS 1.");
   }
   if (!request.presentation && request.presentation_early) {
-    return refuse("Choose IAS 1 or IFRS 18 before recording early application of IFRS 18.");
+    return refuse_basis("Choose IAS 1 or IFRS 18 before recording early application of IFRS 18.");
   }
   if (request.presentation == PresentationStandard::Ifrs18) {
     if (!request.period_start) {
-      return refuse("Whether IFRS 18 is early application depends on when the period begins. Enter that date first.");
+      return refuse_basis("Whether IFRS 18 is early application depends on when the period begins. Enter that date first.");
     }
     const bool before_threshold = *request.period_start < basis_threshold_date;
     if (before_threshold && !request.presentation_early) {
-      return refuse(
+      return refuse_basis(
           "Using IFRS 18 for a period beginning before 1 January 2027 is early application. Confirm early "
           "application to use it.");
     }
     if (!before_threshold && request.presentation_early) {
-      return refuse("This period begins on or after 1 January 2027, so IFRS 18 is not early application.");
+      return refuse_basis("This period begins on or after 1 January 2027, so IFRS 18 is not early application.");
     }
   }
   return ok();
@@ -45,28 +45,28 @@ Result<void, errors::CommandError> check_full_ifrs(const BasisRequest& request) 
 // The IFRS for SMEs checks, once the dates are sound.
 Result<void, errors::CommandError> check_sme(const BasisRequest& request) {
   if (request.presentation || request.presentation_early) {
-    return refuse("IAS 1 and IFRS 18 are full IFRS presentation bases. They do not apply to IFRS for SMEs.");
+    return refuse_basis("IAS 1 and IFRS 18 are full IFRS presentation bases. They do not apply to IFRS for SMEs.");
   }
   if (!request.sme_edition) {
     if (!request.early_adoption) return ok();
-    return refuse("Choose the IFRS for SMEs edition before recording early application.");
+    return refuse_basis("Choose the IFRS for SMEs edition before recording early application.");
   }
-  if (!request.period_start) return refuse("The edition depends on when the period begins. Enter that date first.");
+  if (!request.period_start) return refuse_basis("The edition depends on when the period begins. Enter that date first.");
   const bool before_threshold = *request.period_start < basis_threshold_date;
   if (*request.sme_edition == SmeEdition::Edition2025) {
     if (before_threshold && !request.early_adoption) {
-      return refuse(
+      return refuse_basis(
           "Using the 2025 edition for a period beginning before 1 January 2027 is early application. Confirm early "
           "application to use it.");
     }
     if (!before_threshold && request.early_adoption) {
-      return refuse(
+      return refuse_basis(
           "This period begins on or after 1 January 2027, so the 2025 edition applies and is not early application.");
     }
     return ok();
   }
-  if (!before_threshold) return refuse("The 2025 edition is required for periods beginning on or after 1 January 2027.");
-  if (request.early_adoption) return refuse("Early application only applies to the 2025 edition.");
+  if (!before_threshold) return refuse_basis("The 2025 edition is required for periods beginning on or after 1 January 2027.");
+  if (request.early_adoption) return refuse_basis("Early application only applies to the 2025 edition.");
   return ok();
 }
 
@@ -112,14 +112,14 @@ std::optional<std::string> earliest_period_start(std::string_view year_end) {
 
 Result<void, errors::CommandError> validate_procedure_basis(const BasisRequest& request) {
   if (!parse_calendar_date(request.year_end)) {
-    return refuse("The paper's year end is not a real date, so its procedures cannot be chosen.");
+    return refuse_basis("The paper's year end is not a real date, so its procedures cannot be chosen.");
   }
   if (const auto& start = request.period_start) {
-    if (!parse_calendar_date(*start)) return refuse("The date the period begins must be a real date.");
-    if (*start >= request.year_end) return refuse("The period must begin before the year end.");
+    if (!parse_calendar_date(*start)) return refuse_basis("The date the period begins must be a real date.");
+    if (*start >= request.year_end) return refuse_basis("The period must begin before the year end.");
     const std::optional<std::string> earliest = earliest_period_start(request.year_end);
     if (earliest && *start < *earliest) {
-      return refuse("A financial period of more than two years is not supported here. Check the date the period begins.");
+      return refuse_basis("A financial period of more than two years is not supported here. Check the date the period begins.");
     }
   }
   return request.framework == ReportingFramework::Ifrs ? check_full_ifrs(request) : check_sme(request);

@@ -22,8 +22,8 @@ using Refused = Failure<CommandError>;
 
 constexpr std::string_view nothing_installed = " Nothing was installed.";
 
-Refused refuse(std::string message) { return {library_refusal(std::move(message))}; }
-Refused refuse_sentence(std::string sentence) { return refuse(sentence + std::string(nothing_installed)); }
+Refused refuse_library(std::string message) { return {library_refusal(std::move(message))}; }
+Refused refuse_sentence(std::string sentence) { return refuse_library(sentence + std::string(nothing_installed)); }
 
 // ---- Stage 1 ------------------------------------------------------------------------
 
@@ -116,7 +116,7 @@ Result<void, CommandError> check_value(const json::Value& value, const Statement
     return refuse_sentence("That file is not a Ledvik " + std::string(kind.library_noun) + " procedure library.");
   }
   if (named->kind_number != kind.kind_number) {
-    return refuse("That is a library for " + std::string(named->library_noun) + " papers. This window is the " +
+    return refuse_library("That is a library for " + std::string(named->library_noun) + " papers. This window is the " +
                   std::string(kind.library_noun) + " paper, so nothing was installed.");
   }
 

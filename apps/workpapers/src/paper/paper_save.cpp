@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CommandError error(std::string_view code, std::string_view message) {
+CommandError save_error(std::string_view code, std::string_view message) {
   return {std::string(code), std::string(message)};
 }
 
@@ -36,19 +36,19 @@ Result<std::optional<StoredFile>, CommandError> read_stored_file(const fs::path&
   auto bytes = platform::read_regular_file(paper_path, statement_paper_read_limit);
   if (!bytes) {
     if (bytes.error().kind != platform::ReadFailure::NotFound) {
-      return fail(error(paper_read_failed_code, paper_read_failed_message));
+      return fail(save_error(paper_read_failed_code, paper_read_failed_message));
     }
     std::error_code ec;
     const auto corrupt = fs::symlink_status(corrupt_paper_path(paper_path, kind), ec);
     if (corrupt.type() == fs::file_type::not_found) return std::optional<StoredFile>();
-    if (ec) return fail(error(paper_read_failed_code, paper_read_failed_message));
-    return fail(error(paper_unreadable_code, paper_unreadable_message));
+    if (ec) return fail(save_error(paper_read_failed_code, paper_read_failed_message));
+    return fail(save_error(paper_unreadable_code, paper_unreadable_message));
   }
   auto stored = read_statement_paper_alone(*bytes, kind);
   if (stored) return std::optional<StoredFile>(StoredFile{std::move(stored).value(), std::move(bytes).value()});
   if (has_evidence_needing_review(*bytes, paper_path, kind)) return fail(std::move(stored).error());
   move_damaged_paper_aside(paper_path, kind);
-  return fail(error(paper_unreadable_code, paper_unreadable_message));
+  return fail(save_error(paper_unreadable_code, paper_unreadable_message));
 }
 
 bool has_population(const Paper& paper) {
@@ -72,7 +72,7 @@ Result<void, CommandError> check_retained_work(const Paper& stored, const Paper&
   if (stored.legacy_alignment_population &&
       (!incoming.legacy_alignment_population ||
        !(*incoming.legacy_alignment_population == *stored.legacy_alignment_population))) {
-    return fail(error(legacy_source_invalid_code, legacy_source_replaced_message));
+    return fail(save_error(legacy_source_invalid_code, legacy_source_replaced_message));
   }
   std::set<std::string, std::less<>> kept;
   for (const auto& group : incoming.expense_groups) kept.insert(group.group_id);
@@ -84,7 +84,7 @@ Result<void, CommandError> check_retained_work(const Paper& stored, const Paper&
     return true;
   };
   if (!all_kept(stored.expense_groups) || !all_kept(stored.retired_expense_groups)) {
-    return fail(error(expense_group_history_required_code, expense_group_history_required_message));
+    return fail(save_error(expense_group_history_required_code, expense_group_history_required_message));
   }
   return ok();
 }
@@ -164,7 +164,7 @@ Result<Paper, CommandError> save_statement_paper(const fs::path& papers_root, st
     return fail(signed_source_error(std::string(signed_source_discarded_message)));
   }
   if (paper.legacy_alignment_population && kind.kind_number != static_cast<std::uint8_t>(StatementKind::revenue)) {
-    return fail(error(legacy_source_unsupported_code, legacy_source_unsupported_message));
+    return fail(save_error(legacy_source_unsupported_code, legacy_source_unsupported_message));
   }
   if (stored) LEDVIK_TRY_VOID(check_retained_work(stored->paper, paper));
 

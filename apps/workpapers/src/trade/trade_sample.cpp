@@ -12,17 +12,17 @@ namespace mus = sample_planning::mus;
 
 namespace {
 
-Result<void> refuse(std::string_view message) { return fail(std::string(message)); }
+Result<void> refuse_sample(std::string_view message) { return fail(std::string(message)); }
 
 Result<void> check_units(const std::vector<MusUnit>& units) {
-  if (units.empty() || units.size() > mus_party_limit) return refuse(mus_population_size_message);
+  if (units.empty() || units.size() > mus_party_limit) return refuse_sample(mus_population_size_message);
   std::unordered_set<std::string_view> seen;
   seen.reserve(units.size());
   for (const MusUnit& unit : units) {
     // The scale is the places as written: "1.000" carries three.
     const bool exact = !unit.unit_id.empty() && seen.insert(unit.unit_id).second && unit.amount.is_positive() &&
                        unit.amount.scale() <= 2;
-    if (!exact) return refuse(mus_units_message);
+    if (!exact) return refuse_sample(mus_units_message);
   }
   return ok();
 }

@@ -12,7 +12,7 @@
 namespace ledvik::import::legacy_sheet {
 namespace {
 
-ProofRefusal refuse(const char* reason, std::uint32_t row) { return {reason, row}; }
+ProofRefusal refuse_sections(const char* reason, std::uint32_t row) { return {reason, row}; }
 
 // An optional sign, digits and at most one decimal point, with at least one digit.
 bool reads_as_plain_decimal(std::string_view text) {
@@ -90,7 +90,7 @@ class SectionWalk {
         layout_.furniture.insert(r);
         preceding_posting_ = false;
       } else {
-        return fail(refuse("unexplained source row", r));
+        return fail(refuse_sections("unexplained source row", r));
       }
     }
     return finish();
@@ -101,7 +101,7 @@ class SectionWalk {
     for (const SheetCell& c : row.cells) {
       const std::string* text = c.cell->text();
       if (text == nullptr || reads_as_plain_decimal(ledvik::text::trim_white_space(*text))) {
-        return fail(refuse("numeric preamble", row.row));
+        return fail(refuse_sections("numeric preamble", row.row));
       }
     }
     layout_.furniture.insert(row.row);
@@ -113,7 +113,7 @@ class SectionWalk {
     const bool named =
         reference != nullptr && reference->is_text() && !reference->text_value().empty();
     if (open_ || !named || !only_in(row, {date_, reference_})) {
-      return fail(refuse("unproved account type boundary", row.row));
+      return fail(refuse_sections("unproved account type boundary", row.row));
     }
     layout_.furniture.insert(row.row);
     return ok();
@@ -123,36 +123,36 @@ class SectionWalk {
   Result<Decimal, ProofRefusal> boundary_amount(const SheetRow& row) {
     const AmountReading debit = classify_amount_cell(cell_at(row, debit_));
     const AmountReading credit = classify_amount_cell(cell_at(row, credit_));
-    if (debit.kind == AmountKind::Unreadable) return fail(refuse("unreadable debit", row.row));
-    if (credit.kind == AmountKind::Unreadable) return fail(refuse("unreadable credit", row.row));
+    if (debit.kind == AmountKind::Unreadable) return fail(refuse_sections("unreadable debit", row.row));
+    if (credit.kind == AmountKind::Unreadable) return fail(refuse_sections("unreadable credit", row.row));
     if (debit.kind == AmountKind::Absent && credit.kind == AmountKind::Absent) {
-      return fail(refuse("boundary has no explicit side", row.row));
+      return fail(refuse_sections("boundary has no explicit side", row.row));
     }
     auto amount = debit.value.checked_sub(credit.value);
-    if (!amount) return fail(refuse("decimal range", row.row));
+    if (!amount) return fail(refuse_sections("decimal range", row.row));
     return *amount;
   }
 
   Result<void, ProofRefusal> opening(const SheetRow& row) {
     const std::uint32_t r = row.row;
-    if (open_) return fail(refuse("overlapping account sections", r));
+    if (open_) return fail(refuse_sections("overlapping account sections", r));
     const LiteralCell* identity = cell_at(row, date_);
     if (identity == nullptr || !identity->is_text()) {
-      return fail(refuse("missing account identity", r));
+      return fail(refuse_sections("missing account identity", r));
     }
     const std::string& label = identity->text_value();
     const std::size_t split = label.find(" (");
     if (split == std::string::npos || split + 2 == label.size() || label.back() != ')') {
-      return fail(refuse("unreadable account identity", r));
+      return fail(refuse_sections("unreadable account identity", r));
     }
     std::string code = label.substr(0, split);
     std::string name = label.substr(split + 2, label.size() - split - 3);
     if (code.empty() || name.empty() || !used_codes_.insert(code).second) {
-      return fail(refuse("duplicate or empty account identity", r));
+      return fail(refuse_sections("duplicate or empty account identity", r));
     }
     LEDVIK_TRY(const Decimal amount, boundary_amount(row));
     if (!only_in(row, {date_, boundary_, debit_, credit_})) {
-      return fail(refuse("unexplained opening cells", r));
+      return fail(refuse_sections("unexplained opening cells", r));
     }
     section_ = OpenSection{};
     section_.opening_row = r;
@@ -169,36 +169,36 @@ class SectionWalk {
 
   Result<void, ProofRefusal> posting(const SheetRow& row, const Date& date) {
     const std::uint32_t r = row.row;
-    if (!open_) return fail(refuse("posting outside explicit account", r));
+    if (!open_) return fail(refuse_sections("posting outside explicit account", r));
     const AmountReading debit = classify_amount_cell(cell_at(row, debit_));
     const AmountReading credit = classify_amount_cell(cell_at(row, credit_));
     const AmountReading running = classify_amount_cell(cell_at(row, running_));
-    if (debit.kind == AmountKind::Unreadable) return fail(refuse("unreadable debit", r));
-    if (credit.kind == AmountKind::Unreadable) return fail(refuse("unreadable credit", r));
+    if (debit.kind == AmountKind::Unreadable) return fail(refuse_sections("unreadable debit", r));
+    if (credit.kind == AmountKind::Unreadable) return fail(refuse_sections("unreadable credit", r));
     if (running.kind == AmountKind::Unreadable)
-      return fail(refuse("unreadable running balance", r));
-    if (running.kind == AmountKind::Absent) return fail(refuse("missing running balance", r));
+      return fail(refuse_sections("unreadable running balance", r));
+    if (running.kind == AmountKind::Absent) return fail(refuse_sections("missing running balance", r));
     if (!debit.value.abs().checked_add(credit.value.abs())) {
-      return fail(refuse("absolute amount decimal range", r));
+      return fail(refuse_sections("absolute amount decimal range", r));
     }
     const LiteralCell* reference = cell_at(row, reference_);
     std::string reference_text = reference == nullptr ? std::string() : displayed_text(*reference);
-    if (reference_text.empty()) return fail(refuse("missing reference", r));
+    if (reference_text.empty()) return fail(refuse_sections("missing reference", r));
     const LiteralCell* description = cell_at(row, description_);
     if (description == nullptr || !description->is_text() || description->text_value().empty()) {
-      return fail(refuse("missing description", r));
+      return fail(refuse_sections("missing description", r));
     }
     const bool both_blank = debit.kind == AmountKind::Absent && credit.kind == AmountKind::Absent;
     if (both_blank) {
-      if (!preceding_posting_) return fail(refuse("blank sides have no preceding posting", r));
+      if (!preceding_posting_) return fail(refuse_sections("blank sides have no preceding posting", r));
       for (std::uint32_t k = section_.postings.back().row + 1; k < r; ++k) {
         if (!layout_.furniture.contains(k)) {
-          return fail(refuse("blank-side continuity crosses an unexplained physical gap", r));
+          return fail(refuse_sections("blank-side continuity crosses an unexplained physical gap", r));
         }
       }
     }
     auto movement = debit.value.checked_sub(credit.value);
-    if (!movement) return fail(refuse("decimal range", r));
+    if (!movement) return fail(refuse_sections("decimal range", r));
 
     const auto debit_positive = section_.run_debit_positive.checked_add(*movement);
     const auto credit_positive = section_.run_credit_positive.checked_sub(*movement);
@@ -225,27 +225,27 @@ class SectionWalk {
 
   Result<void, ProofRefusal> closing(const SheetRow& row) {
     const std::uint32_t r = row.row;
-    if (!open_) return fail(refuse("closing without opening", r));
+    if (!open_) return fail(refuse_sections("closing without opening", r));
     LEDVIK_TRY(const Decimal closing_amount, boundary_amount(row));
     if (!only_in(row, {boundary_, debit_, credit_})) {
-      return fail(refuse("unexplained closing cells", r));
+      return fail(refuse_sections("unexplained closing cells", r));
     }
     const bool debit_positive =
         section_.debit_positive_holds && section_.run_debit_positive == closing_amount;
     const bool credit_positive =
         section_.credit_positive_holds && section_.run_credit_positive == closing_amount.negated();
     if (debit_positive == credit_positive || section_.postings.empty()) {
-      return fail(refuse("running orientation is absent, ambiguous or inconsistent", r));
+      return fail(refuse_sections("running orientation is absent, ambiguous or inconsistent", r));
     }
     Decimal movement;
     for (const PostingProof& p : section_.postings) {
       if (!add_recorded(movement, p.debit, false) || !add_recorded(movement, p.credit, true)) {
-        return fail(refuse("decimal range", r));
+        return fail(refuse_sections("decimal range", r));
       }
     }
     const auto expected = section_.opening.checked_add(movement);
     if (!expected || *expected != closing_amount) {
-      return fail(refuse("opening movement closing mismatch", r));
+      return fail(refuse_sections("opening movement closing mismatch", r));
     }
     BlockProof block;
     block.opening_row = section_.opening_row;
@@ -272,13 +272,13 @@ class SectionWalk {
   }
 
   Result<std::vector<BlockProof>, ProofRefusal> finish() {
-    if (open_ || blocks_.empty()) return fail(refuse("incomplete account section", 0));
+    if (open_ || blocks_.empty()) return fail(refuse_sections("incomplete account section", 0));
     Decimal debits;
     Decimal credits;
     for (const BlockProof& block : blocks_) {
       for (const PostingProof& p : block.postings) {
         if (!add_recorded(debits, p.debit, false) || !add_recorded(credits, p.credit, false)) {
-          return fail(refuse("complete population decimal range", 0));
+          return fail(refuse_sections("complete population decimal range", 0));
         }
       }
     }

@@ -19,7 +19,7 @@ struct TitleEvidence {
 
 std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
-bool is_one_of(std::string_view value, std::initializer_list<std::string_view> options) {
+bool is_one_of_dating(std::string_view value, std::initializer_list<std::string_view> options) {
   return std::find(options.begin(), options.end(), value) != options.end();
 }
 
@@ -69,7 +69,7 @@ std::vector<Date> range_dates(std::string_view title, const Date& y, const Date&
   const auto words = text::split_white_space(title);
   for (std::size_t i = 0; i + 2 < words.size(); ++i) {
     const std::string joiner = trim_window_word(words[i + 1]);
-    if (!(words[i + 1] == ".." || is_one_of(joiner, {"-", "to", "\u2013", "\u2014"}))) continue;
+    if (!(words[i + 1] == ".." || is_one_of_dating(joiner, {"-", "to", "\u2013", "\u2014"}))) continue;
     const std::string start_text = trim_to_date_characters(words[i]);
     const std::string end_text = trim_to_date_characters(words[i + 2]);
     std::vector<Date> window;
@@ -187,14 +187,14 @@ std::optional<Selection> suggest_preliminary_selection(std::string_view year_end
   if (preliminary.size() != 1) return std::nullopt;
   const Measure& current = preliminary.front();
   for (const auto& m : measures) {
-    if (is_one_of(m.role, {"closing", "comparative", "reported", "unknown"}) && m.as_of &&
+    if (is_one_of_dating(m.role, {"closing", "comparative", "reported", "unknown"}) && m.as_of &&
         *m.as_of != year_end && *m.as_of != prior_date)
       return std::nullopt;
   }
   std::vector<const Measure*> reported;
   for (const auto& m : measures) {
     if (m.id == current.id || !m.conflicts.empty() || m.interval || m.interpretation) continue;
-    if (m.as_of != prior_date || !is_one_of(m.role, {"closing", "comparative", "reported", "unknown"})) continue;
+    if (m.as_of != prior_date || !is_one_of_dating(m.role, {"closing", "comparative", "reported", "unknown"})) continue;
     if (m.role == "reported") reported.push_back(&m);
   }
   if (reported.size() > 1) return std::nullopt;

@@ -13,8 +13,8 @@ constexpr std::array<std::string_view, 5> kCurrencyMarks{"ZAR", "R", "$", "\xC2\
 
 std::string_view without_currency_mark(std::string_view text) {
   for (const std::string_view mark : kCurrencyMarks) {
-    if (text::starts_with_ignore_ascii_case(text, mark)) {
-      return text::trim_white_space(text.substr(mark.size()));
+    if (ledvik::text::starts_with_ignore_ascii_case(text, mark)) {
+      return ledvik::text::trim_white_space(text.substr(mark.size()));
     }
   }
   return text;
@@ -27,12 +27,12 @@ std::optional<std::string> amount_characters(std::string_view text) {
   kept.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const text::Decoded d = text::decode_utf8_at(text, pos);
+    const ledvik::text::Decoded d = ledvik::text::decode_utf8_at(text, pos);
     if (!d.code_point) return std::nullopt;
     const char32_t c = *d.code_point;
     if ((c >= U'0' && c <= U'9') || c == U'+' || c == U'-' || c == U',' || c == U'.') {
       kept.push_back(static_cast<char>(c));
-    } else if (!text::is_white_space(c)) {
+    } else if (!ledvik::text::is_white_space(c)) {
       return std::nullopt;
     }
     pos += d.length;
@@ -55,7 +55,7 @@ bool valid_comma_grouping(std::string_view amount) {
     const std::string_view group = integer.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (first) {
       if (group.empty() || group.size() > 3) return false;
-    } else if (group.size() != 3 || !text::is_all_ascii_digits(group)) {
+    } else if (group.size() != 3 || !ledvik::text::is_all_ascii_digits(group)) {
       return false;
     }
     if (comma == std::string_view::npos) return true;
@@ -67,11 +67,11 @@ bool valid_comma_grouping(std::string_view amount) {
 }  // namespace
 
 std::optional<Decimal> parse_money(std::string_view input) {
-  std::string_view text = text::trim_white_space(input);
+  std::string_view text = ledvik::text::trim_white_space(input);
 
   bool bracketed = false;
   if (!text.empty() && text.front() == '(' && text.back() == ')' && text.size() >= 2) {
-    text = text::trim_white_space(text.substr(1, text.size() - 2));
+    text = ledvik::text::trim_white_space(text.substr(1, text.size() - 2));
     bracketed = true;
   }
   text = without_currency_mark(text);
@@ -91,14 +91,14 @@ std::optional<Decimal> parse_money(std::string_view input) {
 }
 
 std::optional<Decimal> parse_money_or_zero(std::string_view text) {
-  if (text::is_blank(text)) return Decimal();
+  if (ledvik::text::is_blank(text)) return Decimal();
   return parse_money(text);
 }
 
 bool starts_with_foreign_currency_mark(std::string_view input) noexcept {
-  std::string_view text = text::trim_white_space(input);
+  std::string_view text = ledvik::text::trim_white_space(input);
   while (!text.empty() && text.front() == '(') text.remove_prefix(1);
-  text = text::trim_white_space(text);
+  text = ledvik::text::trim_white_space(text);
   return text.starts_with("$") || text.starts_with("\xC2\xA3") || text.starts_with("\xE2\x82\xAC");
 }
 

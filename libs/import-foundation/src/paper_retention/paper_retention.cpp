@@ -52,7 +52,7 @@ json::Value without_member(const json::Value& paper, std::string_view key) {
   return json::Value(std::move(copy));
 }
 
-void erase_member(json::Value& value, std::string_view key) {
+void erase_paper_member(json::Value& value, std::string_view key) {
   if (json::Object* object = value.as_object()) {
     const auto it = object->find(key);
     if (it != object->end()) object->erase(it);
@@ -66,7 +66,7 @@ json::Array* list_in(json::Value& paper, std::string_view key) {
   return it == object->end() ? nullptr : it->second.as_array();
 }
 
-bool text_equals(const json::Value* value, std::string_view expected) {
+bool paper_text_equals(const json::Value* value, std::string_view expected) {
   return value != nullptr && value->as_text() != nullptr && *value->as_text() == expected;
 }
 
@@ -123,7 +123,7 @@ std::optional<std::string> check_signed_source_retention(const json::Value& pape
           !sign_fits(projected->signum(), credits)) {
         return message(signed_changed);
       }
-      erase_member(item, "sourceSignedOccurrence");
+      erase_paper_member(item, "sourceSignedOccurrence");
     }
   }
   return refusal_of(core::refuse_signed_source_artifacts(copy));
@@ -150,11 +150,11 @@ std::optional<std::string> check_legacy_paper_retention(const json::Value& paper
                                                   population->source_identity.native_fingerprint, postings);
       if (!occurrence) return occurrence.error();
       const core::PostingProof& posting = occurrence->posting;
-      if (!used.insert(posting.row).second || !text_equals(item.find("side"), list_key) ||
-          !text_equals(item.find("account"), occurrence->account_code) ||
-          !text_equals(item.find("date"), posting.date) ||
-          !text_equals(item.find("reference"), posting.reference) ||
-          !text_equals(item.find("description"), posting.description)) {
+      if (!used.insert(posting.row).second || !paper_text_equals(item.find("side"), list_key) ||
+          !paper_text_equals(item.find("account"), occurrence->account_code) ||
+          !paper_text_equals(item.find("date"), posting.date) ||
+          !paper_text_equals(item.find("reference"), posting.reference) ||
+          !paper_text_equals(item.find("description"), posting.description)) {
         return message(legacy_changed);
       }
       const json::Value* amount_value = item.find("amount");
@@ -166,7 +166,7 @@ std::optional<std::string> check_legacy_paper_retention(const json::Value& paper
       if (*amount != amounts->exposure || !sign_fits(amounts->signed_amount.signum(), credits)) {
         return message(legacy_changed);
       }
-      erase_member(item, "sourceLegacyOccurrence");
+      erase_paper_member(item, "sourceLegacyOccurrence");
     }
   }
   return refusal_of(core::refuse_legacy_alignment_artifacts(copy));

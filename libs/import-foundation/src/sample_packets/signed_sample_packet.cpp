@@ -23,21 +23,21 @@ namespace {
 constexpr std::string_view changed_ownership =
     "Signed selected/underlying item changed ownership, side or derived amount.";
 
-Failure<std::string> refuse(std::string_view message) { return fail(std::string(message)); }
+Failure<std::string> signed_refuse(std::string_view message) { return fail(std::string(message)); }
 
-const json::Array* array_of(const json::Value* value) {
+const json::Array* signed_array_of(const json::Value* value) {
   return value == nullptr ? nullptr : value->as_array();
 }
-json::Array* array_of(json::Value* value) { return value == nullptr ? nullptr : value->as_array(); }
+json::Array* signed_array_of(json::Value* value) { return value == nullptr ? nullptr : value->as_array(); }
 
-json::Value* member(json::Value& value, std::string_view key) {
+json::Value* signed_member(json::Value& value, std::string_view key) {
   json::Object* object = value.as_object();
   if (object == nullptr) return nullptr;
   const auto it = object->find(key);
   return it == object->end() ? nullptr : &it->second;
 }
 
-void erase_member(json::Value* value, std::string_view key) {
+void signed_erase_member(json::Value* value, std::string_view key) {
   if (value == nullptr) return;
   if (json::Object* object = value->as_object()) {
     const auto it = object->find(key);
@@ -45,11 +45,11 @@ void erase_member(json::Value* value, std::string_view key) {
   }
 }
 
-bool text_equals(const json::Value* value, std::string_view expected) {
+bool signed_text_equals(const json::Value* value, std::string_view expected) {
   return value != nullptr && value->as_text() != nullptr && *value->as_text() == expected;
 }
 
-bool is_non_negative_integer(const json::Value* value, std::uint64_t expected) {
+bool signed_is_non_negative_integer(const json::Value* value, std::uint64_t expected) {
   if (value == nullptr) return false;
   if (const auto* u = value->as_unsigned()) return *u == expected;
   if (const auto* i = value->as_signed()) return *i >= 0 && static_cast<std::uint64_t>(*i) == expected;
@@ -60,12 +60,12 @@ bool source_agrees(const json::Value* source, const core::SignedSourceOccurrence
   if (source == nullptr || !source->is_object()) return false;
   const std::string row_id = occurrence.source_fingerprint.hex + ":" + occurrence.source_sheet + ":" +
                              std::to_string(occurrence.source_row);
-  const json::Array* csv_records = array_of(source->find("csvRecords"));
-  const json::Array* continuation = array_of(source->find("continuationRows"));
-  return is_non_negative_integer(source->find("rowNumber"), occurrence.source_row) &&
-         text_equals(source->find("worksheetName"), occurrence.source_sheet) &&
-         text_equals(source->find("workbookFingerprint"), occurrence.source_fingerprint.hex) &&
-         text_equals(source->find("sourceRowId"), row_id) && csv_records != nullptr &&
+  const json::Array* csv_records = signed_array_of(source->find("csvRecords"));
+  const json::Array* continuation = signed_array_of(source->find("continuationRows"));
+  return signed_is_non_negative_integer(source->find("rowNumber"), occurrence.source_row) &&
+         signed_text_equals(source->find("worksheetName"), occurrence.source_sheet) &&
+         signed_text_equals(source->find("workbookFingerprint"), occurrence.source_fingerprint.hex) &&
+         signed_text_equals(source->find("sourceRowId"), row_id) && csv_records != nullptr &&
          csv_records->size() == 1 &&
          records::same_json((*csv_records)[0], core::csv_record_source_to_value(occurrence.csv_record)) &&
          continuation != nullptr && continuation->empty();
@@ -78,10 +78,10 @@ Result<void> same_binding(const json::Value& existing, const core::EvidenceMembe
                           Check check, std::string_view unsupported, std::string_view discards,
                           std::string_view changed, Population*) {
   LEDVIK_TRY(const std::optional<Population> old_population, check(existing, stored));
-  if (!old_population) return refuse(unsupported);
+  if (!old_population) return signed_refuse(unsupported);
   LEDVIK_TRY(const std::optional<Population> new_population, check(packet, core::find_evidence_members(packet)));
-  if (!new_population) return refuse(discards);
-  if (!(*old_population == *new_population)) return refuse(changed);
+  if (!new_population) return signed_refuse(discards);
+  if (!(*old_population == *new_population)) return signed_refuse(changed);
   return ok();
 }
 
@@ -107,17 +107,17 @@ Result<core::SignedPopulation> read_signed_population(const json::Value& value) 
   auto population = core::signed_population_from_value(value);
   if (!population) return fail("Signed population could not be read: " + population.error());
   if (!(core::signed_population_to_value(*population) == value)) {
-    return refuse("Signed population has unsupported fields or changed literal evidence.");
+    return signed_refuse("Signed population has unsupported fields or changed literal evidence.");
   }
   auto bytes = read_original_source_file(population->source_path);
   if (!bytes) {
     switch (bytes.error()) {
       case OriginalSourceFailure::not_absolute:
-        return refuse("Signed evidence needs its absolute original source location.");
-      case OriginalSourceFailure::unavailable: return refuse("Signed original source is unavailable.");
+        return signed_refuse("Signed evidence needs its absolute original source location.");
+      case OriginalSourceFailure::unavailable: return signed_refuse("Signed original source is unavailable.");
       case OriginalSourceFailure::not_bounded_regular:
-        return refuse("Signed original source is not a bounded regular file.");
-      case OriginalSourceFailure::unreadable: return refuse("Signed original source could not be read.");
+        return signed_refuse("Signed original source is not a bounded regular file.");
+      case OriginalSourceFailure::unreadable: return signed_refuse("Signed original source could not be read.");
     }
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
@@ -135,12 +135,12 @@ Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(const j
                                                                          const core::EvidenceMembers& members) {
   using Found = std::optional<core::SignedPopulation>;
   LEDVIK_TRY_VOID(check_legacy_sample_packet(packet, members));
-  if (!packet.is_object() || !text_equals(packet.find("schema"), signed_sample_schema)) {
-    if (members.signed_found) return refuse(core::signed_artifacts_message);
+  if (!packet.is_object() || !signed_text_equals(packet.find("schema"), signed_sample_schema)) {
+    if (members.signed_found) return signed_refuse(core::signed_artifacts_message);
     return Found();
   }
   const json::Value* population_value = packet.find("signedSourcePopulation");
-  if (population_value == nullptr) return refuse("Signed sample lacks its complete source population.");
+  if (population_value == nullptr) return signed_refuse("Signed sample lacks its complete source population.");
   LEDVIK_TRY(core::SignedPopulation population, read_signed_population(*population_value));
   const json::Value written = core::signed_population_to_value(population);
   std::map<std::uint32_t, const core::SignedOccurrence*> by_row;
@@ -149,39 +149,39 @@ Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(const j
   }
 
   json::Value copy = packet;
-  erase_member(&copy, "schema");
-  erase_member(&copy, "signedSourcePopulation");
-  json::Array* sides = array_of(member(copy, "sides"));
+  signed_erase_member(&copy, "schema");
+  signed_erase_member(&copy, "signedSourcePopulation");
+  json::Array* sides = signed_array_of(signed_member(copy, "sides"));
   if (sides == nullptr || sides->empty() || sides->size() > 2) {
-    return refuse("Signed sample needs one or two supported sides.");
+    return signed_refuse("Signed sample needs one or two supported sides.");
   }
   std::set<std::string> sides_seen;
   for (json::Value& side : *sides) {
     const json::Value* side_name = side.find("side");
-    if (side_name == nullptr || !side_name->is_text()) return refuse("Signed sample lacks a side.");
+    if (side_name == nullptr || !side_name->is_text()) return signed_refuse("Signed sample lacks a side.");
     const std::string lowered = text::lower_case(*side_name->as_text());
     if ((lowered != "debits" && lowered != "credits") || !sides_seen.insert(lowered).second) {
-      return refuse("Signed sample has unsupported or repeated sides.");
+      return signed_refuse("Signed sample has unsupported or repeated sides.");
     }
     const bool credits = lowered == "credits";
-    json::Value* workbook = member(side, "workbook");
-    if (workbook == nullptr) return refuse("Signed sample lacks workbook evidence.");
+    json::Value* workbook = signed_member(side, "workbook");
+    if (workbook == nullptr) return signed_refuse("Signed sample lacks workbook evidence.");
     const json::Value* side_population = workbook->find("signedSourcePopulation");
     if (side_population == nullptr || !records::same_json(*side_population, written)) {
-      return refuse("Sample side lost or changed its complete signed source population.");
+      return signed_refuse("Sample side lost or changed its complete signed source population.");
     }
-    erase_member(workbook, "signedSourcePopulation");
+    signed_erase_member(workbook, "signedSourcePopulation");
 
     std::set<std::uint32_t> selected_rows;
     std::set<std::pair<std::string, std::uint32_t>> pending;
     for (const std::string_view list_key : {"selectedItems", "underlyingLines"}) {
       const bool selected = list_key == "selectedItems";
-      json::Array* list = array_of(member(*workbook, list_key));
-      if (list == nullptr) return refuse("Signed sample lacks selected or underlying lines.");
+      json::Array* list = signed_array_of(signed_member(*workbook, list_key));
+      if (list == nullptr) return signed_refuse("Signed sample lacks selected or underlying lines.");
       for (json::Value& item : *list) {
         const json::Value* occurrence_value = item.find("sourceSignedOccurrence");
         if (!item.is_object() || occurrence_value == nullptr) {
-          return refuse("Signed sample item lost its exact source occurrence.");
+          return signed_refuse("Signed sample item lost its exact source occurrence.");
         }
         LEDVIK_TRY(const core::SignedOccurrence occurrence,
                    core::read_signed_occurrence_exact(*occurrence_value));
@@ -190,38 +190,38 @@ Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(const j
             !core::amount_cells_equal(found->second->source.amount_evidence.cells,
                                       occurrence.source.amount_evidence.cells) ||
             !(found->second->projected == occurrence.projected)) {
-          return refuse("Selected signed evidence is missing, changed or outside the complete source population.");
+          return signed_refuse("Selected signed evidence is missing, changed or outside the complete source population.");
         }
         const json::Value* amount_value = item.find("amount");
-        if (amount_value == nullptr || !amount_value->is_text()) return refuse("Signed item lacks exact amount.");
+        if (amount_value == nullptr || !amount_value->is_text()) return signed_refuse("Signed item lacks exact amount.");
         auto amount = Decimal::parse(*amount_value->as_text());
-        if (!amount) return refuse("Signed item amount is invalid.");
+        if (!amount) return signed_refuse("Signed item amount is invalid.");
         auto projected = Decimal::parse(occurrence.projected.signed_value);
-        if (!projected) return refuse("Signed source projection is invalid.");
+        if (!projected) return signed_refuse("Signed source projection is invalid.");
 
         const int sign = projected->signum();
         const bool side_agrees = sign == 0 || (credits ? sign < 0 : sign > 0);
         const Decimal expected = selected ? projected->abs() : *projected;
         if (!source_agrees(item.find("source"), occurrence.source) || !side_agrees || *amount != expected) {
-          return refuse(changed_ownership);
+          return signed_refuse(changed_ownership);
         }
         const json::Value* id_value = item.find("selectedItemId");
         if (id_value == nullptr || !id_value->is_text() || id_value->as_text()->empty()) {
-          return refuse("Signed selected item lacks identity.");
+          return signed_refuse("Signed selected item lacks identity.");
         }
         std::pair<std::string, std::uint32_t> unit{*id_value->as_text(), occurrence.source.source_row};
         if (selected) {
-          if (!is_non_negative_integer(item.find("underlyingLineCount"), 1) ||
+          if (!signed_is_non_negative_integer(item.find("underlyingLineCount"), 1) ||
               !selected_rows.insert(unit.second).second || !pending.insert(std::move(unit)).second) {
-            return refuse("Signed backend currently supports distinct line units only.");
+            return signed_refuse("Signed backend currently supports distinct line units only.");
           }
         } else if (pending.erase(unit) == 0) {
-          return refuse("Signed underlying evidence is extra, changed or duplicated.");
+          return signed_refuse("Signed underlying evidence is extra, changed or duplicated.");
         }
-        erase_member(&item, "sourceSignedOccurrence");
+        signed_erase_member(&item, "sourceSignedOccurrence");
       }
     }
-    if (!pending.empty()) return refuse("Signed sample lost underlying source evidence.");
+    if (!pending.empty()) return signed_refuse("Signed sample lost underlying source evidence.");
   }
   LEDVIK_TRY_VOID(core::refuse_signed_source_artifacts(copy));
   return Found(std::move(population));

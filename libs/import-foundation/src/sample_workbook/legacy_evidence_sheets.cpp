@@ -21,7 +21,7 @@ constexpr std::string_view coverage_changed =
 constexpr std::string_view posting_changed =
     "Readable legacy evidence changed an original posting, absence or control.";
 
-Failure<std::string> refuse(std::string_view message) { return fail(std::string(message)); }
+Failure<std::string> refuse_sheet(std::string_view message) { return fail(std::string(message)); }
 
 std::size_t utf16_units(std::string_view text) {
   std::size_t units = 0;
@@ -118,55 +118,55 @@ Result<json::Value> read_legacy_evidence_sheet(const workbook::Workbook& book) {
 Result<json::Value> read_legacy_evidence_sheet(const workbook::Workbook& book, std::string_view sheet_name,
                                                std::string_view schema) {
   const workbook::Sheet* sheet = book.find_sheet(sheet_name);
-  if (sheet == nullptr) return refuse("Legacy Excel evidence sheet is missing.");
+  if (sheet == nullptr) return refuse_sheet("Legacy Excel evidence sheet is missing.");
   const SheetRows rows(*sheet);
-  if (rows.row_count() == 0) return refuse("Legacy Excel evidence is empty.");
+  if (rows.row_count() == 0) return refuse_sheet("Legacy Excel evidence is empty.");
   if (rows.column_count() != 1 || rows.text(0, 0) != schema) {
-    return refuse("Legacy Excel evidence has an unsupported schema.");
+    return refuse_sheet("Legacy Excel evidence has an unsupported schema.");
   }
   std::string joined;
   for (std::size_t row = 1; row < rows.row_count(); ++row) {
     const auto cell = rows.cell(row, 0);
     if (!cell || cell->kind() != workbook::CellKind::text) {
-      return refuse("Legacy Excel evidence must retain literal text.");
+      return refuse_sheet("Legacy Excel evidence must retain literal text.");
     }
     const std::string_view piece = cell->stored_text();
     if (utf16_units(piece) > max_legacy_evidence_cell_units ||
         joined.size() + piece.size() > max_legacy_evidence_text_bytes) {
-      return refuse("Legacy Excel evidence exceeds its bounded text budget.");
+      return refuse_sheet("Legacy Excel evidence exceeds its bounded text budget.");
     }
     joined += piece;
   }
-  if (rows.has_formula()) return refuse("Legacy Excel evidence cannot use formula caches.");
+  if (rows.has_formula()) return refuse_sheet("Legacy Excel evidence cannot use formula caches.");
   return json::read_strict_json_value(joined);
 }
 
 Result<void> check_legacy_source_sheet(const workbook::Workbook& book, const core::LegacyPopulation& population) {
   const workbook::Sheet* sheet = book.find_sheet(legacy_readable_sheet_name);
-  if (sheet == nullptr) return refuse("Readable legacy source evidence is missing.");
+  if (sheet == nullptr) return refuse_sheet("Readable legacy source evidence is missing.");
   const SheetRows rows(*sheet);
   std::size_t postings = 0;
   for (const core::BlockProof& block : population.proof.blocks) postings += block.postings.size();
   if (rows.row_count() != 6 + postings || rows.text(1, 1) != population.source_path ||
       rows.text(2, 1) != population.source_identity.source_digest.hex) {
-    return refuse(coverage_changed);
+    return refuse_sheet(coverage_changed);
   }
   if (rows.text(3, 1) != joined_columns(population.proof.printed_amount_columns) ||
       rows.text(4, 1) != joined_columns(population.proof.physical_amount_columns)) {
-    return refuse("Readable legacy evidence changed physical column roles.");
+    return refuse_sheet("Readable legacy evidence changed physical column roles.");
   }
-  if (rows.column_count() != 13) return refuse(posting_changed);
+  if (rows.column_count() != 13) return refuse_sheet(posting_changed);
   std::size_t row = 6;
   for (const core::BlockProof& block : population.proof.blocks) {
     for (const core::PostingProof& posting : block.postings) {
       const auto expected = posting_row_texts(block, posting);
       for (std::size_t column = 0; column < expected.size(); ++column) {
-        if (rows.text(row, column) != expected[column]) return refuse(posting_changed);
+        if (rows.text(row, column) != expected[column]) return refuse_sheet(posting_changed);
       }
       ++row;
     }
   }
-  if (rows.has_formula()) return refuse("Readable legacy evidence cannot use formula caches.");
+  if (rows.has_formula()) return refuse_sheet("Readable legacy evidence cannot use formula caches.");
   return ok();
 }
 
@@ -179,11 +179,11 @@ Result<void> verify_legacy_sample_workbook(std::span<const std::uint8_t> bytes,
   LEDVIK_TRY_VOID(read_legacy_original_source(population));
   auto book = workbook::read_workbook(bytes, limits);
   if (!book || book->format() != workbook::WorkbookFormat::xlsx) {
-    return refuse("Legacy sample workbook is unreadable.");
+    return refuse_sheet("Legacy sample workbook is unreadable.");
   }
   LEDVIK_TRY(const json::Value stored, read_legacy_evidence_sheet(*book));
   if (!records::same_json(stored, core::legacy_population_to_value(population))) {
-    return refuse("Legacy Excel differs from its immutable native source proof.");
+    return refuse_sheet("Legacy Excel differs from its immutable native source proof.");
   }
   return check_legacy_source_sheet(*book, population);
 }

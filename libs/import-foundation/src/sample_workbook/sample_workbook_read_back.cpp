@@ -22,7 +22,7 @@ namespace ledvik::import {
 
 namespace {
 
-Failure<std::string> refuse(std::string_view message) { return fail(std::string(message)); }
+Failure<std::string> refuse_read_back(std::string_view message) { return fail(std::string(message)); }
 
 struct Column {
   std::string_view heading;
@@ -104,17 +104,17 @@ Result<workbook::Workbook> open_workbook(std::span<const std::uint8_t> bytes, co
     return fail(std::string(workbook_refusal_message(sniffed.error())));
   }
   auto book = workbook::read_workbook(bytes, limits);
-  if (!book || book->format() != workbook::WorkbookFormat::xlsx) return refuse(wording.unreadable);
+  if (!book || book->format() != workbook::WorkbookFormat::xlsx) return refuse_read_back(wording.unreadable);
   return std::move(book).value();
 }
 
 // Compares one cell of a signed selection row with the packet's value.
 Result<void> signed_cell_agrees(const SheetRows& rows, std::size_t row, std::size_t column,
                                 const Column& wanted, const json::Value& item) {
-  if (column >= rows.row_width(row)) return refuse("Signed sample workbook lost a source cell.");
+  if (column >= rows.row_width(row)) return refuse_read_back("Signed sample workbook lost a source cell.");
   const auto cell = rows.cell(row, column);
   if (!cell || (cell->kind() != workbook::CellKind::number && cell->kind() != workbook::CellKind::text)) {
-    return refuse("Signed sample workbook source cells are not literal values.");
+    return refuse_read_back("Signed sample workbook source cells are not literal values.");
   }
   const json::Value expected = follow_json_path(item, wanted.path);
   const std::string shown = cell->display_text();
@@ -164,9 +164,9 @@ Result<void> check_selection_sheets(const workbook::Workbook& book, const json::
                                     std::string_view lost_column, CellCheck cell_agrees) {
   const json::Value* sides_value = packet.find("sides");
   const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
-  if (sides == nullptr) return refuse(wording.lacks_sides);
+  if (sides == nullptr) return refuse_read_back(wording.lacks_sides);
   const bool paired = book.find_sheet(paired_overview_sheet_name) != nullptr;
-  if (!paired && sides->size() != 1) return refuse(wording.single_two_sides);
+  if (!paired && sides->size() != 1) return refuse_read_back(wording.single_two_sides);
 
   for (const json::Value& side : *sides) {
     const json::Value* side_name = side.find("side");
@@ -178,24 +178,24 @@ Result<void> check_selection_sheets(const workbook::Workbook& book, const json::
       const std::string sheet_name =
           prefix + (list_key == "selectedItems" ? "Selected Items" : "Underlying Lines");
       const workbook::Sheet* sheet = book.find_sheet(sheet_name);
-      if (sheet == nullptr) return refuse(wording.lost_sheet);
+      if (sheet == nullptr) return refuse_read_back(wording.lost_sheet);
       const SheetRows rows(*sheet);
       const auto header = find_selection_header_row(rows);
-      if (!header) return refuse(wording.header_missing);
+      if (!header) return refuse_read_back(wording.header_missing);
       const json::Value* workbook_value = side.find("workbook");
       const json::Value* list_value = workbook_value == nullptr ? nullptr : workbook_value->find(list_key);
       const json::Array* items = list_value == nullptr ? nullptr : list_value->as_array();
-      if (items == nullptr) return refuse(wording.list_missing);
-      if (items->size() != rows.row_count() - *header - 1) return refuse(wording.count_changed);
+      if (items == nullptr) return refuse_read_back(wording.list_missing);
+      if (items->size() != rows.row_count() - *header - 1) return refuse_read_back(wording.count_changed);
       for (std::size_t k = 0; k < items->size(); ++k) {
         const std::size_t row = *header + 1 + k;
         for (const Column& wanted : columns) {
           const auto column = rows.find_in_row(*header, wanted.heading);
-          if (!column) return refuse(lost_column);
+          if (!column) return refuse_read_back(lost_column);
           LEDVIK_TRY_VOID(cell_agrees(rows, row, *column, wanted, (*items)[k]));
         }
       }
-      if (rows.has_formula()) return refuse(wording.formulas);
+      if (rows.has_formula()) return refuse_read_back(wording.formulas);
     }
   }
   return ok();
@@ -205,16 +205,16 @@ Result<void> read_back_signed(std::span<const std::uint8_t> bytes, const json::V
                               const core::SignedPopulation& population) {
   LEDVIK_TRY(const workbook::Workbook book, open_workbook(bytes, signed_wording));
   const workbook::Sheet* sheet = book.find_sheet(signed_evidence_sheet_name);
-  if (sheet == nullptr) return refuse("Signed sample workbook lost its full source evidence.");
+  if (sheet == nullptr) return refuse_read_back("Signed sample workbook lost its full source evidence.");
   const SheetRows rows(*sheet);
   bool bound = rows.row_count() == population.occurrences.size() + 4 && rows.column_count() == 1;
   for (std::size_t row = 0; bound && row < rows.row_count(); ++row) bound = rows.cell(row, 0).has_value();
   if (!bound || rows.text(0, 0) != signed_sample_schema || rows.text(2, 0) != population.source_path) {
-    return refuse("Signed sample workbook lost its complete versioned source binding.");
+    return refuse_read_back("Signed sample workbook lost its complete versioned source binding.");
   }
   LEDVIK_TRY(const json::Value basis, json::read_strict_json_value(rows.text(1, 0)));
   if (!records::same_json(basis, core::signed_amount_basis_to_value(population.signed_amount_basis))) {
-    return refuse("Signed sample workbook changed its source basis.");
+    return refuse_read_back("Signed sample workbook changed its source basis.");
   }
   std::vector<std::vector<std::string>> texts;
   texts.reserve(rows.row_count());
@@ -232,7 +232,7 @@ Result<void> read_back_legacy(std::span<const std::uint8_t> bytes, const json::V
   LEDVIK_TRY(const json::Value stored, read_legacy_evidence_sheet(book));
   const json::Value* expected = packet.find("legacyAlignmentPopulation");
   if (!population || expected == nullptr || !records::same_json(stored, *expected)) {
-    return refuse("Legacy Excel differs from its immutable native source proof.");
+    return refuse_read_back("Legacy Excel differs from its immutable native source proof.");
   }
   LEDVIK_TRY_VOID(check_legacy_source_sheet(book, *population));
   return check_selection_sheets(book, packet, legacy_wording, legacy_columns, legacy_columns,
@@ -262,7 +262,7 @@ Result<void> read_back_sample_workbook(std::span<const std::uint8_t> bytes, cons
   if (schema != nullptr && schema->is_text() && *schema->as_text() == legacy_sample_schema) {
     return read_back_legacy(bytes, packet, found);
   }
-  if (found.legacy_found) return refuse(core::legacy_artifacts_message);
+  if (found.legacy_found) return refuse_read_back(core::legacy_artifacts_message);
   LEDVIK_TRY(const std::optional<core::SignedPopulation> population, check_signed_sample_packet(packet, found));
   if (!population) return ok();
   return read_back_signed(bytes, packet, *population);

@@ -38,7 +38,7 @@ constexpr std::string_view projection_disagrees =
     "Signed derived values disagree with this occurrence's original amount and convention.";
 constexpr std::string_view byte_budget = "Signed evidence exceeds its byte budget.";
 
-Failure<std::string> refuse(std::string_view message) { return fail(std::string(message)); }
+Failure<std::string> refuse_evidence(std::string_view message) { return fail(std::string(message)); }
 
 const core::AmountColumn* indicator_of(const core::SignedAmountBasis& basis) {
   if (const auto* magnitude = std::get_if<core::MagnitudeDebitCreditIndicator>(&basis.convention)) {
@@ -107,12 +107,12 @@ Result<void> check_population(const core::SignedAmountBasis& basis,
                               std::span<const core::SignedOccurrence> occurrences) {
   LEDVIK_TRY_VOID(check_signed_amount_basis(basis));
   if (occurrences.empty() || occurrences.size() > max_signed_occurrences) {
-    return refuse(unbounded_population);
+    return refuse_evidence(unbounded_population);
   }
   std::set<std::uint32_t> rows;
   std::uint64_t cell_bytes = 0;
   for (const core::SignedOccurrence& occurrence : occurrences) {
-    if (!rows.insert(occurrence.source.source_row).second) return refuse(repeated_occurrence);
+    if (!rows.insert(occurrence.source.source_row).second) return refuse_evidence(repeated_occurrence);
     LEDVIK_TRY(const core::SignedProjection derived, derive_signed_occurrence(basis, occurrence.source));
     const std::pair<const std::string*, const std::string*> pairs[] = {
         {&occurrence.projected.debit, &derived.debit},
@@ -121,12 +121,12 @@ Result<void> check_population(const core::SignedAmountBasis& basis,
     for (const auto& [stored_text, derived_text] : pairs) {
       LEDVIK_TRY(const Decimal stored, parse_literal_signed_amount(*stored_text));
       LEDVIK_TRY(const Decimal expected, parse_literal_signed_amount(*derived_text));
-      if (stored != expected) return refuse(projection_disagrees);
+      if (stored != expected) return refuse_evidence(projection_disagrees);
     }
     for (const core::AmountCell& cell : occurrence.source.amount_evidence.cells) {
       cell_bytes += cell.header.size() + cell.text.size();
     }
-    if (cell_bytes > max_signed_cell_bytes) return refuse(byte_budget);
+    if (cell_bytes > max_signed_cell_bytes) return refuse_evidence(byte_budget);
   }
   return check_csv_provenance(occurrences);
 }
@@ -138,37 +138,37 @@ Result<void> check_signed_amount_basis(const core::SignedAmountBasis& basis) {
   identity.native_fingerprint = basis.source_fingerprint;
   identity.source_digest = basis.source_digest;
   LEDVIK_TRY_VOID(check_source_identity_form(identity));
-  if (!basis_supported(basis)) return refuse(unsupported_basis);
+  if (!basis_supported(basis)) return refuse_evidence(unsupported_basis);
   return ok();
 }
 
 Result<Decimal> parse_literal_signed_amount(std::string_view text) {
   const std::string_view trimmed = text::trim_white_space(text);
-  if (trimmed.size() > max_literal_amount_bytes) return refuse(literal_amount_form);
+  if (trimmed.size() > max_literal_amount_bytes) return refuse_evidence(literal_amount_form);
   std::string_view body = trimmed;
   if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
-  if (body.empty()) return refuse(literal_amount_form);
+  if (body.empty()) return refuse_evidence(literal_amount_form);
   for (const char c : body) {
-    if (!text::is_ascii_digit(c) && c != '.') return refuse(literal_amount_form);
+    if (!text::is_ascii_digit(c) && c != '.') return refuse_evidence(literal_amount_form);
   }
   auto value = Decimal::parse(trimmed);
-  if (!value) return refuse(literal_amount_range);
+  if (!value) return refuse_evidence(literal_amount_range);
   return *value;
 }
 
 Result<core::SignedProjection> project_signed_cells(const core::SignedAmountBasis& basis, std::string_view amount,
                                                    std::string_view currency, const std::string* side) {
-  if (text::trim_white_space(currency) != "ZAR") return refuse(zar_cell);
+  if (text::trim_white_space(currency) != "ZAR") return refuse_evidence(zar_cell);
   LEDVIK_TRY(const Decimal literal, parse_literal_signed_amount(amount));
   Decimal value = literal;
   if (indicator_of(basis) != nullptr) {
-    if (text::trim_white_space(amount).front() == '-' || literal.is_negative()) return refuse(negative_magnitude);
-    if (side == nullptr) return refuse(cell_assignment);
+    if (text::trim_white_space(amount).front() == '-' || literal.is_negative()) return refuse_evidence(negative_magnitude);
+    if (side == nullptr) return refuse_evidence(cell_assignment);
     const std::string_view dc = text::trim_white_space(*side);
     if (dc == "C") {
       value = literal.negated();
     } else if (dc != "D") {
-      return refuse(side_cell);
+      return refuse_evidence(side_cell);
     }
   }
   const Decimal zero(0);
@@ -182,12 +182,12 @@ Result<core::SignedProjection> project_signed_cells(const core::SignedAmountBasi
 Result<core::SignedProjection> derive_signed_occurrence(const core::SignedAmountBasis& basis,
                                                         const core::SignedSourceOccurrence& occurrence) {
   LEDVIK_TRY_VOID(check_signed_amount_basis(basis));
-  if (!owned_by_record(basis, occurrence)) return refuse(occurrence_owner);
+  if (!owned_by_record(basis, occurrence)) return refuse_evidence(occurrence_owner);
 
   const core::AmountCell* amount = find_cell(occurrence.amount_evidence, basis.amount);
-  if (amount == nullptr) return refuse(cell_assignment);
+  if (amount == nullptr) return refuse_evidence(cell_assignment);
   const core::AmountCell* currency = find_cell(occurrence.amount_evidence, basis.denomination);
-  if (currency == nullptr) return refuse(cell_assignment);
+  if (currency == nullptr) return refuse_evidence(cell_assignment);
   const core::AmountColumn* indicator_column = indicator_of(basis);
   const core::AmountCell* indicator =
       indicator_column != nullptr ? find_cell(occurrence.amount_evidence, *indicator_column) : nullptr;
@@ -209,11 +209,11 @@ Result<void> check_signed_export_retention(const core::SignedAmountBasis& basis,
   for (const core::SignedOccurrence& occurrence : original) {
     by_row.emplace(occurrence.source.source_row, &occurrence);
   }
-  if (exported.size() != by_row.size()) return refuse(signed_export_not_retained_message);
+  if (exported.size() != by_row.size()) return refuse_evidence(signed_export_not_retained_message);
   for (const core::SignedOccurrence& occurrence : exported) {
     const auto it = by_row.find(occurrence.source.source_row);
     if (it == by_row.end() || !(*it->second == occurrence)) {
-      return refuse(signed_export_not_retained_message);
+      return refuse_evidence(signed_export_not_retained_message);
     }
   }
   return ok();

@@ -26,7 +26,7 @@ constexpr std::string_view short_record = "Signed source lacks an original amoun
 constexpr std::string_view side_columns =
     "Amount/side source lacks its exact distinct Amount, D/C and Currency columns.";
 
-Failure<std::string> refuse(std::string_view message) { return fail(std::string(message)); }
+Failure<std::string> refuse_source(std::string_view message) { return fail(std::string(message)); }
 
 // The convention's columns in their order: amount, indicator (magnitude
 // convention only), currency.
@@ -72,12 +72,12 @@ Result<void> check_amount_side_columns(std::span<const std::string_view> header_
   for (const auto& [column, name] : wanted) {
     if (text::trim_white_space(column->header) != name || column->column > 511 ||
         column->column >= header_fields.size() || header_fields[column->column] != column->header) {
-      return refuse(side_columns);
+      return refuse_source(side_columns);
     }
   }
   if (amount.column == indicator.column || amount.column == currency.column ||
       indicator.column == currency.column) {
-    return refuse(side_columns);
+    return refuse_source(side_columns);
   }
   for (std::size_t i = 0; i < header_fields.size(); ++i) {
     if (i == amount.column || i == indicator.column || i == currency.column) continue;
@@ -94,7 +94,7 @@ Result<void> verify_signed_population_source(const core::SignedAmountBasis& basi
                                              std::span<const std::uint8_t> bytes) {
   LEDVIK_TRY_VOID(check_signed_population(basis, occurrences));
   const SourceLimits limits{};
-  if (bytes.size() > limits.max_source_bytes) return refuse(over_budget);
+  if (bytes.size() > limits.max_source_bytes) return refuse_source(over_budget);
 
   core::SourceIdentity identity;
   identity.native_fingerprint = basis.source_fingerprint;
@@ -103,9 +103,9 @@ Result<void> verify_signed_population_source(const core::SignedAmountBasis& basi
   LEDVIK_TRY(const std::string digest, core::source_sha256_hex(bytes));
   if (core::native_source_fingerprint(bytes).hex != basis.source_fingerprint.hex ||
       digest != basis.source_digest.hex) {
-    return refuse(identity_differs);
+    return refuse_source(identity_differs);
   }
-  if (basis.source_sheet != signed_csv_sheet_name) return refuse(sheet_owner);
+  if (basis.source_sheet != signed_csv_sheet_name) return refuse_source(sheet_owner);
 
   auto table = read_literal_csv(bytes, limits);
   if (!table) return fail(csv_error_message(table.error()));
@@ -118,11 +118,11 @@ Result<void> verify_signed_population_source(const core::SignedAmountBasis& basi
       break;
     }
   }
-  if (header_index == table->record_count()) return refuse(no_header_record);
+  if (header_index == table->record_count()) return refuse_source(no_header_record);
   const CsvRecordView header = table->record(header_index);
   for (const core::AmountColumn* column : columns) {
     if (column->column >= header.field_count() || header.field(column->column) != column->header) {
-      return refuse(header_changed);
+      return refuse_source(header_changed);
     }
   }
   if (const auto* magnitude = std::get_if<core::MagnitudeDebitCreditIndicator>(&basis.convention)) {
@@ -140,7 +140,7 @@ Result<void> verify_signed_population_source(const core::SignedAmountBasis& basi
     core::SignedOccurrence occurrence;
     core::SignedSourceOccurrence& source = occurrence.source;
     for (const core::AmountColumn* column : columns) {
-      if (column->column >= record.field_count()) return refuse(short_record);
+      if (column->column >= record.field_count()) return refuse_source(short_record);
       source.amount_evidence.cells.push_back(
           core::AmountCell{column->column, column->header, std::string(record.field(column->column))});
     }

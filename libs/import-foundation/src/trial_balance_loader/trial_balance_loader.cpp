@@ -257,10 +257,10 @@ TrialBalanceResult<TrialBalanceReading> check_trial_balance_reading(TrialBalance
   const bool derived = selection.current_role == "movementFromBalances";
 
   // Lines.
-  const auto fold = reading.version == 3 ? text::MatchFold::Plain : text::MatchFold::Compact;
+  const auto fold = reading.version == 3 ? ledvik::text::MatchFold::Plain : ledvik::text::MatchFold::Compact;
   std::set<std::string> line_codes;
   for (auto& line : reading.lines) {
-    const std::string folded = text::fold_match_text(line.account_code, fold);
+    const std::string folded = ledvik::text::fold_match_text(line.account_code, fold);
     if (folded.empty() || !line_codes.insert(folded).second) return fail(Fault::UnreadableAmount);
     const auto balance = parse_decimal_text(line.balance);
     if (!balance) return fail(Fault::UnreadableAmount);
@@ -280,7 +280,7 @@ TrialBalanceResult<TrialBalanceReading> check_trial_balance_reading(TrialBalance
   // Scope codes: folded, sorted by their bytes, repeats merged (version 2) or refused.
   std::vector<std::string> scope;
   for (const auto& code : reading.origin.scope_account_codes) {
-    std::string folded = text::fold_match_text(code, fold);
+    std::string folded = ledvik::text::fold_match_text(code, fold);
     if (folded.empty()) return fail(Fault::Inconsistent);
     scope.push_back(std::move(folded));
   }

@@ -550,7 +550,7 @@ class StylesHandler final : public xml::DocumentHandler {
   bool in_cell_formats_ = false;
 };
 
-Failure<WorkbookReadFailure> unreadable(std::string description) {
+Failure<WorkbookReadFailure> unreadable_xlsx(std::string description) {
   return fail(WorkbookReadFailure{std::nullopt, std::move(description)});
 }
 
@@ -567,28 +567,28 @@ Result<void, WorkbookReadFailure> read_xlsx_cells(std::span<const std::uint8_t> 
 
   // The package's relationships name the workbook part.
   const std::string* root_relationships = visitor.part("_rels/.rels");
-  if (root_relationships == nullptr) return unreadable("the package has no relationships part (_rels/.rels)");
+  if (root_relationships == nullptr) return unreadable_xlsx("the package has no relationships part (_rels/.rels)");
   RelationshipsHandler root("");
   if (auto parsed = xml::parse_document(*root_relationships, root); !parsed) {
-    return unreadable("_rels/.rels: " + parsed.error());
+    return unreadable_xlsx("_rels/.rels: " + parsed.error());
   }
   std::string workbook_part;
   for (const auto& [id, relationship] : root.relationships) {
     if (relationship.type.ends_with("/officeDocument")) workbook_part = relationship.target;
   }
-  if (workbook_part.empty()) return unreadable("the package names no workbook part");
-  if (lowered(workbook_part) != "xl/workbook.xml") return unreadable("the workbook part is not xl/workbook.xml");
+  if (workbook_part.empty()) return unreadable_xlsx("the package names no workbook part");
+  if (lowered(workbook_part) != "xl/workbook.xml") return unreadable_xlsx("the workbook part is not xl/workbook.xml");
   const std::string* workbook_xml = visitor.part(workbook_part);
-  if (workbook_xml == nullptr) return unreadable("the workbook part xl/workbook.xml is missing");
+  if (workbook_xml == nullptr) return unreadable_xlsx("the workbook part xl/workbook.xml is missing");
 
   // Shared strings and styles come first, then the workbook's relationships and the workbook part.
-  if (!strings_failure.empty()) return unreadable(strings_failure);
+  if (!strings_failure.empty()) return unreadable_xlsx(strings_failure);
   StylesHandler styles;
   if (const std::string* styles_xml = visitor.part("xl/styles.xml")) {
     if (auto parsed = xml::parse_document(*styles_xml, styles); !parsed) {
-      return unreadable("xl/styles.xml: " + parsed.error());
+      return unreadable_xlsx("xl/styles.xml: " + parsed.error());
     }
-    if (styles.malformed) return unreadable("xl/styles.xml: a cell format is malformed");
+    if (styles.malformed) return unreadable_xlsx("xl/styles.xml: a cell format is malformed");
   }
   for (const auto& [format_id, font_id] : styles.cell_formats) {
     CellStyle style;
@@ -613,16 +613,16 @@ Result<void, WorkbookReadFailure> read_xlsx_cells(std::span<const std::uint8_t> 
   std::string folder = workbook_part.substr(0, workbook_part.rfind('/') + 1);
   std::string relationships_part = folder + "_rels/" + workbook_part.substr(folder.size()) + ".rels";
   const std::string* workbook_relationships = visitor.part(relationships_part);
-  if (workbook_relationships == nullptr) return unreadable("the workbook's relationships part is missing");
+  if (workbook_relationships == nullptr) return unreadable_xlsx("the workbook's relationships part is missing");
   RelationshipsHandler relationships(folder);
   if (auto parsed = xml::parse_document(*workbook_relationships, relationships); !parsed) {
-    return unreadable(relationships_part + ": " + parsed.error());
+    return unreadable_xlsx(relationships_part + ": " + parsed.error());
   }
   WorkbookHandler workbook;
   if (auto parsed = xml::parse_document(*workbook_xml, workbook); !parsed) {
-    return unreadable(workbook_part + ": " + parsed.error());
+    return unreadable_xlsx(workbook_part + ": " + parsed.error());
   }
-  if (workbook.malformed) return unreadable("xl/workbook.xml: a sheet entry lacks its name or relationship");
+  if (workbook.malformed) return unreadable_xlsx("xl/workbook.xml: a sheet entry lacks its name or relationship");
   shared->date_system = workbook.date1904 ? DateSystem::from1904 : DateSystem::from1900;
 
   const std::uint64_t shared_count = shared->shared_ends.size();
@@ -636,11 +636,11 @@ Result<void, WorkbookReadFailure> read_xlsx_cells(std::span<const std::uint8_t> 
     } else if (entry.state == "veryHidden") {
       visibility = SheetVisibility::veryHidden;
     } else {
-      return unreadable("sheet '" + entry.name + "' has an unknown state '" + entry.state + "'");
+      return unreadable_xlsx("sheet '" + entry.name + "' has an unknown state '" + entry.state + "'");
     }
     auto relationship = relationships.relationships.find(entry.relationship);
     if (relationship == relationships.relationships.end()) {
-      return unreadable("sheet '" + entry.name + "' names no part of the package");
+      return unreadable_xlsx("sheet '" + entry.name + "' names no part of the package");
     }
     std::string lower = lowered(relationship->second.target);
     SheetType type;
@@ -651,14 +651,14 @@ Result<void, WorkbookReadFailure> read_xlsx_cells(std::span<const std::uint8_t> 
     } else if (lower.starts_with("xl/dialogsheets/")) {
       type = SheetType::dialogsheet;
     } else {
-      return unreadable("sheet '" + entry.name + "' lies outside the worksheet folders");
+      return unreadable_xlsx("sheet '" + entry.name + "' lies outside the worksheet folders");
     }
     if (type == SheetType::worksheet) {
       SheetSink* sink = visitor.sheet(relationship->second.target);
-      if (sink == nullptr) return unreadable("the part of sheet '" + entry.name + "' is missing");
-      if (!sink->failure().empty()) return unreadable(sink->failure());
+      if (sink == nullptr) return unreadable_xlsx("the part of sheet '" + entry.name + "' is missing");
+      if (!sink->failure().empty()) return unreadable_xlsx(sink->failure());
       if (sink->highest_shared() > shared_count) {
-        return unreadable("sheet '" + entry.name + "' uses a shared string that does not exist");
+        return unreadable_xlsx("sheet '" + entry.name + "' uses a shared string that does not exist");
       }
       cells.finish_sheet(&sink->cells(), SheetDescription{entry.name, visibility, type}, book);
     } else {

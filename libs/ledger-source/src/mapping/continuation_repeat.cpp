@@ -13,7 +13,7 @@ constexpr std::size_t kLookBudget = 40;
 constexpr std::size_t kMinimumRows = 8;
 constexpr std::uint32_t kShifts = 4;
 
-bool equals_ascii_case(std::string_view a, std::string_view b) {
+bool equals_ascii_case_here(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -36,7 +36,7 @@ bool is_repeated_header(const RowView& header, const RowView& row, std::uint32_t
     if (h.empty()) continue;
     ++filled;
     auto cell = row.at(i + shift);
-    if (!cell || !equals_ascii_case(h, trimmed(cell->text))) return false;
+    if (!cell || !equals_ascii_case_here(h, trimmed(cell->text))) return false;
   }
   return filled >= 3;
 }

@@ -14,7 +14,7 @@ std::string field_at(std::size_t position, std::string_view member) {
 
 std::string folded_name(std::string_view name) { return text::lower_case(text::trim_white_space(name)); }
 
-Issues one(ValidationIssue issue) { return Issues{std::move(issue)}; }
+Issues one_issue(ValidationIssue issue) { return Issues{std::move(issue)}; }
 
 std::optional<std::size_t> position_of(const Engagement& engagement, std::string_view account_id) {
   for (std::size_t i = 0; i < engagement.accounts.size(); ++i) {
@@ -84,7 +84,7 @@ Result<void, Issues> place_engagement_account(Engagement& engagement, Engagement
   Issues issues = account_findings(engagement, account, position, replaced);
   if (!issues.empty()) return fail(std::move(issues));
   // The revision rises first: at its limit nothing is stored.
-  if (auto raised = increment_engagement_revision(engagement); !raised) return fail(one(std::move(raised).error()));
+  if (auto raised = increment_engagement_revision(engagement); !raised) return fail(one_issue(std::move(raised).error()));
   if (replaced) {
     const EngagementAccount& stored = engagement.accounts[*replaced];
     if (stored.project && (stored.gl_account_codes != account.gl_account_codes || stored.ppe_plan != account.ppe_plan)) {
@@ -100,7 +100,7 @@ Result<void, Issues> place_engagement_account(Engagement& engagement, Engagement
 Result<void, Issues> upsert_engagement_account(Engagement& engagement, EngagementAccount account,
                                                const ForgetScopeVerification& forget_scope) {
   LEDVIK_TRY_VOID(place_engagement_account(engagement, std::move(account), forget_scope));
-  if (auto sealed = seal_engagement_fingerprint(engagement); !sealed) return fail(one(std::move(sealed).error()));
+  if (auto sealed = seal_engagement_fingerprint(engagement); !sealed) return fail(one_issue(std::move(sealed).error()));
   return ok();
 }
 
@@ -108,10 +108,10 @@ Result<void, Issues> set_account_project(Engagement& engagement, std::string_vie
                                          project::AuditProject project, const ProjectValidator& validate) {
   if (Issues issues = validate(project); !issues.empty()) return fail(std::move(issues));
   const std::optional<std::size_t> position = position_of(engagement, account_id);
-  if (!position) return fail(one(account_not_found(account_id)));
-  if (auto raised = increment_engagement_revision(engagement); !raised) return fail(one(std::move(raised).error()));
+  if (!position) return fail(one_issue(account_not_found(account_id)));
+  if (auto raised = increment_engagement_revision(engagement); !raised) return fail(one_issue(std::move(raised).error()));
   engagement.accounts[*position].project = std::move(project);
-  if (auto sealed = seal_engagement_fingerprint(engagement); !sealed) return fail(one(std::move(sealed).error()));
+  if (auto sealed = seal_engagement_fingerprint(engagement); !sealed) return fail(one_issue(std::move(sealed).error()));
   return ok();
 }
 

@@ -30,7 +30,7 @@ using project::AuditProject;
 
 constexpr std::string_view stale_code = "AUDIT_SECTION_SCOPE_STALE";
 
-CommandError stale(std::string_view message) { return issue_error(field_error(stale_code, message, "sectionScope")); }
+CommandError stale_preparation(std::string_view message) { return issue_error(field_error(stale_code, message, "sectionScope")); }
 
 std::set<std::string> canonical(std::span<const std::string> codes) {
   return core::canonical_account_codes(codes, text::MatchFold::Plain);
@@ -146,7 +146,7 @@ struct CutAhead {
 
 Result<void, CommandError> ordinary_road(AuditProject& project, const EngagementLedger& ledger,
                                          const SectionRequest& request, CutAhead& ahead) {
-  if (request.tb_only_review != nullptr) return fail(stale("The explicit TB-only route is for PPE section scope."));
+  if (request.tb_only_review != nullptr) return fail(stale_preparation("The explicit TB-only route is for PPE section scope."));
   auto cut = ahead.of(ledger.accepted.import, std::set<std::string>(request.codes.begin(), request.codes.end()));
   if (!cut) return fail(audit_error("AUDIT_SECTION_SLICE_FAILED", missing_account_code_message(cut.error())));
   LEDVIK_TRY_VOID(validated(project));
@@ -178,7 +178,7 @@ Result<void, CommandError> ordinary_road(AuditProject& project, const Engagement
 Result<ReviewedTbOnlyScope, CommandError> new_review(const AuditProject& project, const EngagementLedger& ledger,
                                                      const TbOnlyScopeReview& review, const SectionRequest& request) {
   if (review.source_scope != SourceScope::FullGeneralLedger) {
-    return fail(stale(
+    return fail(stale_preparation(
         "A filtered GL extract cannot establish no postings for TB-only accounts. Confirm that the imported GL covers "
         "these accounts and this year."));
   }
@@ -188,10 +188,10 @@ Result<ReviewedTbOnlyScope, CommandError> new_review(const AuditProject& project
   const std::set<std::string> source = canonical(project::tb_only_account_codes(*accounts));
   const std::set<std::string> chosen = canonical(review.account_codes);
   if (review.account_codes.empty() || !std::includes(source.begin(), source.end(), chosen.begin(), chosen.end())) {
-    return fail(stale("Choose TB-only accounts from the confirmed source; an unknown code is not accepted."));
+    return fail(stale_preparation("Choose TB-only accounts from the confirmed source; an unknown code is not accepted."));
   }
   if (project::select_reviewed_tb_only_codes(*accounts, review.account_codes) != review.account_codes) {
-    return fail(stale("Keep the TB-only account identities exactly as the selected source states them."));
+    return fail(stale_preparation("Keep the TB-only account identities exactly as the selected source states them."));
   }
   return ReviewedTbOnlyScope{review, std::string(text::trim_white_space(request.actor)),
                              records::format_rfc3339_with_offset(request.now, 0)};
@@ -204,20 +204,20 @@ Result<void, CommandError> check_retained_review(const AuditProject& project, co
                                                  const engagement::EngagementLedgerRef& reference) {
   const SectionAccountScope& stored = *project.section_scope;
   if (stored.version != 2) {
-    return fail(stale("Review the TB-only source again before preparing a new literal-identity scope."));
+    return fail(stale_preparation("Review the TB-only source again before preparing a new literal-identity scope."));
   }
-  if (!project.accepted_import) return fail(stale("Accept the section GL first."));
+  if (!project.accepted_import) return fail(stale_preparation("Accept the section GL first."));
   if (auto reproduced = check_section_import_reproduces(stored, *project.accepted_import, ledger.accepted);
       !reproduced) {
     return fail(issue_error(std::move(reproduced).error()));
   }
-  if (stored.ledger != reference) return fail(stale("The GL changed. Review the TB-only account source coverage again."));
+  if (stored.ledger != reference) return fail(stale_preparation("The GL changed. Review the TB-only account source coverage again."));
   if (!project.trial_balance_reconciliation) {
-    return fail(stale("Review the TB-only source again before reconciling this unfinished scope."));
+    return fail(stale_preparation("Review the TB-only source again before reconciling this unfinished scope."));
   }
   const auto& evidence = project.trial_balance_reconciliation->measure_evidence;
   if (!evidence || evidence->selection != retained.review.selection) {
-    return fail(stale("The retained TB-only review needs a saved matching native reading."));
+    return fail(stale_preparation("The retained TB-only review needs a saved matching native reading."));
   }
   return ok();
 }
@@ -228,16 +228,16 @@ Result<void, CommandError> ppe_road(AuditProject& project, const EngagementLedge
   const engagement::Engagement& engagement = request.engagement;
   if (engagement.engagement_id != project.engagement.engagement_id ||
       engagement.engagement_id != ledger.engagement_id) {
-    return fail(stale("The section and GL belong to different engagements."));
+    return fail(stale_preparation("The section and GL belong to different engagements."));
   }
   const auto account = std::find_if(engagement.accounts.begin(), engagement.accounts.end(), [&](const auto& a) {
     return a.account_id == project.engagement.account_id;
   });
-  if (account == engagement.accounts.end()) return fail(stale("The originating section was removed."));
+  if (account == engagement.accounts.end()) return fail(stale_preparation("The originating section was removed."));
   if (canonical(account->gl_account_codes) != canonical(request.codes)) {
-    return fail(stale("Save the full approved section account scope before preparing it."));
+    return fail(stale_preparation("Save the full approved section account scope before preparing it."));
   }
-  if (!account->ppe_plan) return fail(stale("Confirm the PPE sampling plan first."));
+  if (!account->ppe_plan) return fail(stale_preparation("Confirm the PPE sampling plan first."));
   auto eligible = validate_ppe_sampling_plan(*account->ppe_plan, request.codes, true);
   if (!eligible) return fail(issue_error(std::move(eligible).error()));
 

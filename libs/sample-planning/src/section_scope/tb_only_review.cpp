@@ -11,7 +11,7 @@ namespace ledvik::sample_planning::section_scope {
 
 namespace {
 
-ProjectError stale(std::string_view message) {
+ProjectError stale_review(std::string_view message) {
   return field_error("AUDIT_SECTION_SCOPE_STALE", message, "sectionScope");
 }
 
@@ -29,9 +29,9 @@ std::set<std::string> literal_forms(const Codes& codes) {
 Result<ReviewedTbOnlyScope, ProjectError> record_tb_only_review(
     bool on_ppe_route, const TbOnlyScopeReview& review, std::span<const std::string> candidate_codes,
     std::string_view actor, const records::UtcInstant& now) {
-  if (!on_ppe_route) return fail(stale("The explicit TB-only route is for PPE section scope."));
+  if (!on_ppe_route) return fail(stale_review("The explicit TB-only route is for PPE section scope."));
   if (review.source_scope == SourceScope::AccountOrFilteredExtract) {
-    return fail(stale(
+    return fail(stale_review(
         "A filtered GL extract cannot establish no postings for TB-only accounts. Confirm that the "
         "imported GL covers these accounts and this year."));
   }
@@ -41,7 +41,7 @@ Result<ReviewedTbOnlyScope, ProjectError> record_tb_only_review(
       std::all_of(review.account_codes.begin(), review.account_codes.end(),
                   [&](const std::string& code) { return candidates.contains(literal(code)); });
   if (!all_known) {
-    return fail(stale(
+    return fail(stale_review(
         "Choose TB-only accounts from the confirmed source; an unknown code is not accepted."));
   }
   const std::set<std::string> chosen = literal_forms(review.account_codes);
@@ -50,7 +50,7 @@ Result<ReviewedTbOnlyScope, ProjectError> record_tb_only_review(
     if (chosen.contains(literal(code))) as_stated.push_back(code);
   }
   if (as_stated != review.account_codes) {
-    return fail(stale("Keep the TB-only account identities exactly as the selected source states them."));
+    return fail(stale_review("Keep the TB-only account identities exactly as the selected source states them."));
   }
   return ReviewedTbOnlyScope{review, std::string(text::trim_white_space(actor)),
                              records::format_rfc3339_with_offset(now, 0)};
@@ -65,19 +65,19 @@ Result<std::optional<ReviewedTbOnlyScope>, ProjectError> carry_over_tb_only_revi
                 [&](const std::string& code) { return !requested.contains(literal(code)); });
   if (kept.review.account_codes.empty()) return std::optional<ReviewedTbOnlyScope>();
   if (stored->version != 2) {
-    return fail(stale("Review the TB-only source again before preparing a new literal-identity scope."));
+    return fail(stale_review("Review the TB-only source again before preparing a new literal-identity scope."));
   }
   if (now.reproduces) {
     if (auto reproduced = now.reproduces(); !reproduced) return fail(std::move(reproduced).error());
   }
   if (now.current_ledger == nullptr || !(*now.current_ledger == stored->ledger)) {
-    return fail(stale("The GL changed. Review the TB-only account source coverage again."));
+    return fail(stale_review("The GL changed. Review the TB-only account source coverage again."));
   }
   const bool matching_reading =
       std::any_of(now.saved_reading_selections.begin(), now.saved_reading_selections.end(),
                   [&](const core::Selection& s) { return core::selection_equals(s, kept.review.selection); });
   if (!matching_reading) {
-    return fail(stale("The retained TB-only review needs a saved matching native reading."));
+    return fail(stale_review("The retained TB-only review needs a saved matching native reading."));
   }
   return std::optional<ReviewedTbOnlyScope>(std::move(kept));
 }

@@ -21,14 +21,14 @@ namespace ntb = native_trial_balance;
 namespace steps = bound_steps;
 
 template <class T = void>
-Result<T, CommandError> refuse(std::string message) {
+Result<T, CommandError> refuse_export(std::string message) {
   return fail(CommandError(std::string(shared_context_invalid), std::move(message)));
 }
 
 // A called check's error under the shared code, its message kept.
 template <class T>
 Result<T, CommandError> recoded(Result<T, CommandError> checked) {
-  if (!checked) return refuse<T>(std::move(checked).error().message);
+  if (!checked) return refuse_export<T>(std::move(checked).error().message);
   return checked;
 }
 
@@ -47,18 +47,18 @@ Result<void, CommandError> require_accepted_reading(std::string_view project_id,
     const auto found = entries.find(reading_id);
     if (found != entries.end()) entry = found->second;
   });
-  if (!available) return refuse(std::string(ntb::kAcceptanceUnavailable));
-  if (!entry) return refuse("This frozen reference has no native accepted-reading authority.");
+  if (!available) return refuse_export(std::string(ntb::kAcceptanceUnavailable));
+  if (!entry) return refuse_export("This frozen reference has no native accepted-reading authority.");
   core::TrialBalanceV2Packet reading = std::move(entry->reading);
   if (entry->retained_location) {
     auto retained = verify_retained_reading_identity(*entry->retained_location, reading_id);
-    if (!retained) return refuse(std::move(retained).error().message);
+    if (!retained) return refuse_export(std::move(retained).error().message);
     reading = std::move(retained).value();
   } else if (entry->retained) {
-    return refuse("The retained reading location is missing.");
+    return refuse_export("The retained reading location is missing.");
   }
   if (auto frozen = require_frozen_reconciliation(project_id, snapshot, reading); !frozen) {
-    return refuse(std::move(frozen).error().message);
+    return refuse_export(std::move(frozen).error().message);
   }
   return ok();
 }
@@ -76,7 +76,7 @@ Result<void, CommandError> verify_export_packet_readings_again(const AuditProjec
                                                                ntb::AcceptanceRegistry& registry) {
   for (const std::string& id : verified.bound_snapshot_ids) {
     const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, id);
-    if (snapshot == nullptr) return refuse("The native frozen snapshot is missing.");
+    if (snapshot == nullptr) return refuse_export("The native frozen snapshot is missing.");
     LEDVIK_TRY_VOID(require_accepted_reading(project.project_id, *snapshot, registry));
   }
   return ok();
@@ -86,7 +86,7 @@ Result<FrozenTrialBalanceEvidence, CommandError> verify_side_reading_context(
     const AuditProject& project, const FrozenTrialBalanceEvidence& context, const json::Value& workbook,
     const std::optional<std::string>& pair_id, ntb::AcceptanceRegistry& registry) {
   const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, context.context.snapshot_id);
-  if (snapshot == nullptr) return refuse<FrozenTrialBalanceEvidence>("The native frozen snapshot is missing.");
+  if (snapshot == nullptr) return refuse_export<FrozenTrialBalanceEvidence>("The native frozen snapshot is missing.");
   if (is_bound(*snapshot)) LEDVIK_TRY_VOID(require_accepted_reading(project.project_id, *snapshot, registry));
   return verify_frozen_selection(project, context, workbook, pair_id);
 }
@@ -95,7 +95,7 @@ Result<void, CommandError> verify_export_packet(const AuditProject& project, std
                                                 ntb::AcceptanceRegistry& registry) {
   // Preconditions.
   if (auto issues = project::validate_project_document(project); !issues.empty()) {
-    return refuse(std::move(issues.front().message));
+    return refuse_export(std::move(issues.front().message));
   }
   LEDVIK_TRY_VOID(verify_export_packet_of_valid_project(project, packet_bytes, registry));
   return ok();
@@ -105,7 +105,7 @@ Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project
                                                                                 std::string_view packet_bytes,
                                                                                 ntb::AcceptanceRegistry& registry) {
   auto parsed = json::read_strict_json_value(packet_bytes);
-  if (!parsed) return refuse<VerifiedExportPacket>("The sample JSON is invalid.");
+  if (!parsed) return refuse_export<VerifiedExportPacket>("The sample JSON is invalid.");
   VerifiedExportPacket verified{std::move(parsed).value(), {}};
   LEDVIK_TRY_VOID(check_read_export_packet(project, verified.packet, registry, &verified.bound_snapshot_ids));
   return verified;
@@ -123,7 +123,7 @@ Result<void, CommandError> check_read_export_packet(const AuditProject& project,
                                                     std::vector<std::string>* bound) {
   // One walk finds the signed and the legacy members for both of their checks.
   const core::EvidenceMembers found = core::find_evidence_members(packet);
-  if (found.signed_found) return refuse(std::string(core::signed_artifacts_message));
+  if (found.signed_found) return refuse_export(std::string(core::signed_artifacts_message));
   LEDVIK_TRY(const std::vector<std::string> intended, recoded(intended_export_snapshot_ids(project)));
 
   // Every side names one of the project's finalised runs, in pairing and order.
@@ -138,17 +138,17 @@ Result<void, CommandError> check_read_export_packet(const AuditProject& project,
   std::vector<std::string> matched;
   for (const ResolvedFrozenRun& run : runs) matched.push_back(run.snapshot->snapshot_id);
   if (matched != intended) {
-    return refuse("The directed export differs from its intended newest frozen selection.");
+    return refuse_export("The directed export differs from its intended newest frozen selection.");
   }
   const json::Value* sides_value = packet.find("sides");
   const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
-  if (sides == nullptr) return refuse("The sample sides are missing.");
+  if (sides == nullptr) return refuse_export("The sample sides are missing.");
   if (steps::bound_side_count(*sides) == 0) {
     const bool any_bound = std::any_of(intended.begin(), intended.end(), [&](const std::string& id) {
       const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, id);
       return snapshot != nullptr && is_bound(*snapshot);
     });
-    if (any_bound) return refuse("A newly bound native export is missing its frozen reading metadata.");
+    if (any_bound) return refuse_export("A newly bound native export is missing its frozen reading metadata.");
     return ok();
   }
   LEDVIK_TRY(const steps::BoundScope scope, steps::read_bound_scope(packet, *sides, purpose));
@@ -179,7 +179,7 @@ Result<void, CommandError> check_read_export_packet(const AuditProject& project,
   }
   LEDVIK_TRY_VOID(steps::check_pair_complete(project, scope.pair_id, sides->size()));
   if (proved != std::set<std::string>(intended.begin(), intended.end())) {
-    return refuse("The export does not match the newest native frozen selection.");
+    return refuse_export("The export does not match the newest native frozen selection.");
   }
   return ok();
 }

@@ -17,7 +17,7 @@ using project::AuditProject;
 using project::FinalisedSelectionSnapshot;
 
 template <class T = FrozenTrialBalanceEvidence>
-Result<T, CommandError> refuse(std::string_view message) {
+Result<T, CommandError> refuse_frozen(std::string_view message) {
   return fail(CommandError(std::string(shared_context_invalid), std::string(message)));
 }
 
@@ -86,7 +86,7 @@ Result<FrozenTrialBalanceEvidence> decode_frozen_reading_context(const json::Val
 }
 
 Result<FrozenTrialBalanceEvidence, CommandError> require_valid_reading_context(Result<FrozenTrialBalanceEvidence> decoded) {
-  if (!decoded) return refuse(frozen_reading_invalid);
+  if (!decoded) return refuse_frozen(frozen_reading_invalid);
   return std::move(decoded).value();
 }
 
@@ -129,10 +129,10 @@ Result<FrozenTrialBalanceEvidence, CommandError> verify_frozen_selection(const A
                                                                          const json::Value& workbook,
                                                                          const std::optional<std::string>& pair_id) {
   const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, evidence.context.snapshot_id);
-  if (snapshot == nullptr) return refuse("The native frozen snapshot is missing.");
+  if (snapshot == nullptr) return refuse_frozen("The native frozen snapshot is missing.");
   const auto& recon = snapshot->trial_balance_reconciliation;
-  if (!recon || !recon->reading_reference) return refuse("This frozen snapshot has no accepted reading reference.");
-  if (!recon->measure_evidence) return refuse("The frozen reading has no selected evidence.");
+  if (!recon || !recon->reading_reference) return refuse_frozen("This frozen snapshot has no accepted reading reference.");
+  if (!recon->measure_evidence) return refuse_frozen("The frozen reading has no selected evidence.");
 
   const import::ReadingReference& reference = *recon->reading_reference;
   const auto& facts = snapshot->engagement;
@@ -145,23 +145,23 @@ Result<FrozenTrialBalanceEvidence, CommandError> verify_frozen_selection(const A
                       recon->accepted_import_fingerprint == reference.accepted_import_fingerprint &&
                       recon->scope_account_codes == reference.scope_account_codes &&
                       reference.basis == (opening_basis ? "opening_plus_movement" : "movement");
-  if (!agrees) return refuse("The frozen reconciliation does not match its reading context.");
+  if (!agrees) return refuse_frozen("The frozen reconciliation does not match its reading context.");
 
   FrozenTrialBalanceEvidence rebuilt = *frozen_evidence_of(project.project_id, *snapshot);
   FrozenTrialBalanceEvidence compared = rebuilt;
   if (!evidence.comparisons) compared.comparisons.reset();
   if (evidence != compared || snapshot->pair_id != pair_id) {
-    return refuse("The sample's reading, figures or paired context differ from the native frozen snapshot.");
+    return refuse_frozen("The sample's reading, figures or paired context differ from the native frozen snapshot.");
   }
 
   const json::Value* project_meta = workbook.is_object() ? workbook.find("project") : nullptr;
-  if (project_meta == nullptr) return refuse("Frozen project metadata is missing.");
+  if (project_meta == nullptr) return refuse_frozen("Frozen project metadata is missing.");
   const json::Value* memo = workbook.find("selectionMemo");
-  if (memo == nullptr) return refuse("Frozen selection metadata is missing.");
+  if (memo == nullptr) return refuse_frozen("Frozen selection metadata is missing.");
   if (!project_meta->is_object() || !text_equals(*project_meta, "projectId", project.project_id) ||
       !text_equals(*project_meta, "entityName", reference.client_name) ||
       !text_equals(*project_meta, "financialYearEnd", reference.year_end)) {
-    return refuse("The directed sample belongs to another frozen project or reporting year.");
+    return refuse_frozen("The directed sample belongs to another frozen project or reporting year.");
   }
   const run::SampleRun& run = snapshot->sample_run;
   if (!memo->is_object() || !text_equals(*memo, "runId", run.run_id) ||
@@ -170,17 +170,17 @@ Result<FrozenTrialBalanceEvidence, CommandError> verify_frozen_selection(const A
       !text_equals(*memo, "selectionFingerprint", run.selection_fingerprint) ||
       !text_equals(*memo, "populationFingerprint", snapshot->population.population_fingerprint) ||
       !text_equals(*memo, "mappingFingerprint", snapshot->accepted_import.import.mapping_fingerprint)) {
-    return refuse("The directed sample's native run context changed.");
+    return refuse_frozen("The directed sample's native run context changed.");
   }
   const json::Value* items_value = workbook.find("selectedItems");
   const json::Array* items = items_value == nullptr ? nullptr : items_value->as_array();
-  if (items == nullptr) return refuse("The frozen selected items are missing.");
-  if (items->size() != run.selected_units.size()) return refuse("The frozen selected-item set changed.");
+  if (items == nullptr) return refuse_frozen("The frozen selected items are missing.");
+  if (items->size() != run.selected_units.size()) return refuse_frozen("The frozen selected-item set changed.");
 
   std::unordered_set<std::string> seen;
   for (const json::Value& item : *items) {
     const std::string* unit_id = item.is_object() ? text_member(item, "populationItemId") : nullptr;
-    if (unit_id == nullptr) return refuse("A bound sample item has no native population identity.");
+    if (unit_id == nullptr) return refuse_frozen("A bound sample item has no native population identity.");
     const run::SelectedUnit* selected = nullptr;
     for (const run::SelectedUnit& candidate : run.selected_units) {
       if (candidate.unit_id == *unit_id) {
@@ -188,7 +188,7 @@ Result<FrozenTrialBalanceEvidence, CommandError> verify_frozen_selection(const A
         break;
       }
     }
-    if (selected == nullptr) return refuse("The sample contains an item outside its native selection.");
+    if (selected == nullptr) return refuse_frozen("The sample contains an item outside its native selection.");
     const PopulationUnit* unit = nullptr;
     for (const PopulationUnit& candidate : snapshot->population.units.get()) {
       if (candidate.unit_id == *unit_id) {
@@ -196,13 +196,13 @@ Result<FrozenTrialBalanceEvidence, CommandError> verify_frozen_selection(const A
         break;
       }
     }
-    if (unit == nullptr) return refuse("The selected native unit is missing.");
+    if (unit == nullptr) return refuse_frozen("The selected native unit is missing.");
     const std::optional<std::string> account = unit_account(*unit);
     const std::string* shown_account = text_member(item, "account");
     const bool account_agrees = account ? shown_account != nullptr && *shown_account == *account : shown_account == nullptr;
     if (!seen.insert(*unit_id).second || !text_equals(item, "selectedItemId", run.run_id + "-" + *unit_id) ||
         !text_equals(item, "amount", selected->absolute_exposure) || !account_agrees) {
-      return refuse("A frozen selected item's identity, account or amount changed.");
+      return refuse_frozen("A frozen selected item's identity, account or amount changed.");
     }
   }
   return rebuilt;
@@ -212,7 +212,7 @@ Result<std::vector<std::string>, CommandError> read_sampling_account_codes(const
   std::vector<std::string> read;
   for (const json::Value& code : codes) {
     const std::string* text = code.as_text();
-    if (text == nullptr) return refuse<std::vector<std::string>>("The sampling scope is invalid.");
+    if (text == nullptr) return refuse_frozen<std::vector<std::string>>("The sampling scope is invalid.");
     read.push_back(*text);
   }
   return read;

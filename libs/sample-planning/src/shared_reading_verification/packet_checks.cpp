@@ -24,7 +24,7 @@ CommandError shared_error(std::string message) {
 }
 
 template <class T = void>
-Result<T, CommandError> refuse(std::string message) {
+Result<T, CommandError> refuse_packet(std::string message) {
   return fail(shared_error(std::move(message)));
 }
 
@@ -244,10 +244,10 @@ struct PacketContext {
 Result<ResolvedFrozenRun, CommandError> verify_side(PacketContext& context, const json::Value& side,
                                                     const EngagementAccountView* given) {
   const json::Value* workbook = side.is_object() ? side.find("workbook") : nullptr;
-  if (workbook == nullptr) return refuse<ResolvedFrozenRun>("The frozen workbook metadata is missing.");
+  if (workbook == nullptr) return refuse_packet<ResolvedFrozenRun>("The frozen workbook metadata is missing.");
   const json::Value* project = member(workbook, "project");
   const std::string* project_id = text_member(project, "projectId");
-  if (project_id == nullptr) return refuse<ResolvedFrozenRun>("The originating native project identity is missing.");
+  if (project_id == nullptr) return refuse_packet<ResolvedFrozenRun>("The originating native project identity is missing.");
 
   const EngagementAccountView* account = nullptr;
   if (given != nullptr) {
@@ -262,12 +262,12 @@ Result<ResolvedFrozenRun, CommandError> verify_side(PacketContext& context, cons
     }
     if (matches != 1) account = nullptr;
   }
-  if (account == nullptr) return refuse<ResolvedFrozenRun>("The originating native project is missing or ambiguous.");
+  if (account == nullptr) return refuse_packet<ResolvedFrozenRun>("The originating native project is missing or ambiguous.");
 
   const json::Value* memo = member(workbook, "selectionMemo");
-  if (memo == nullptr) return refuse<ResolvedFrozenRun>("The frozen selection identity is missing.");
+  if (memo == nullptr) return refuse_packet<ResolvedFrozenRun>("The frozen selection identity is missing.");
   const std::string* run_id = text_member(memo, "runId");
-  if (run_id == nullptr) return refuse<ResolvedFrozenRun>("The native run identity is missing.");
+  if (run_id == nullptr) return refuse_packet<ResolvedFrozenRun>("The native run identity is missing.");
 
   const FinalisedSelectionSnapshot* snapshot = nullptr;
   std::size_t runs = 0;
@@ -277,33 +277,33 @@ Result<ResolvedFrozenRun, CommandError> verify_side(PacketContext& context, cons
       ++runs;
     }
   }
-  if (runs != 1) return refuse<ResolvedFrozenRun>("The intended native frozen run is missing or ambiguous.");
+  if (runs != 1) return refuse_packet<ResolvedFrozenRun>("The intended native frozen run is missing or ambiguous.");
 
   if (!text_equals(memo, "finalisedSnapshotFingerprint", snapshot->snapshot_fingerprint) ||
       !text_equals(memo, "sampleRunRecordFingerprint", snapshot->sample_run.record_fingerprint)) {
-    return refuse<ResolvedFrozenRun>("The directed sample's native frozen identity changed.");
+    return refuse_packet<ResolvedFrozenRun>("The directed sample's native frozen identity changed.");
   }
   const auto& details = snapshot->engagement.details;
   if (!text_equals(project, "entityName", details.entity_name) ||
       !text_equals(project, "financialYearEnd", details.financial_year_end.to_iso())) {
-    return refuse<ResolvedFrozenRun>("The directed sample belongs to another client or reporting year.");
+    return refuse_packet<ResolvedFrozenRun>("The directed sample belongs to another client or reporting year.");
   }
   if (snapshot->project_details.purpose && *snapshot->project_details.purpose != context.destination) {
-    return refuse<ResolvedFrozenRun>("The frozen run is directed at another working paper.");
+    return refuse_packet<ResolvedFrozenRun>("The frozen run is directed at another working paper.");
   }
   const bool credits = snapshot->population_definition.sign_scope == SignScope::Credits;
   const std::string* side_name = text_member(&side, "side");
   if (side_name == nullptr || !text::equals_ignore_ascii_case(*side_name, credits ? "credits" : "debits")) {
-    return refuse<ResolvedFrozenRun>("The directed sample side differs from its frozen run.");
+    return refuse_packet<ResolvedFrozenRun>("The directed sample side differs from its frozen run.");
   }
   if (context.pair_id != snapshot->pair_id || !context.resolved.insert(snapshot).second) {
-    return refuse<ResolvedFrozenRun>("The directed sample's native pair identity changed.");
+    return refuse_packet<ResolvedFrozenRun>("The directed sample's native pair identity changed.");
   }
   const std::vector<ImportedRow>& rows = snapshot->accepted_import.import.rows.get();
   LEDVIK_TRY_VOID(check_qualified_amount_evidence(rows));
   LEDVIK_TRY_VOID(check_qualified_basis_packet(rows, context.search));
   if (auto evidence = verify_selection_evidence(*project_id, *snapshot, *workbook); !evidence) {
-    return refuse<ResolvedFrozenRun>(std::move(evidence).error().message);
+    return refuse_packet<ResolvedFrozenRun>(std::move(evidence).error().message);
   }
   return ResolvedFrozenRun{account, account->project, snapshot, account->project->project_id};
 }
@@ -318,18 +318,18 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_packet_sides(const E
   const auto legacy = found != nullptr ? import::check_legacy_sample_packet(packet, *found)
                                        : import::check_legacy_sample_packet(packet);
   if (!legacy) {
-    return refuse<std::vector<ResolvedFrozenRun>>(legacy.error());
+    return refuse_packet<std::vector<ResolvedFrozenRun>>(legacy.error());
   }
   const json::Value* sides_value = packet.find("sides");
   const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
-  if (sides == nullptr) return refuse<std::vector<ResolvedFrozenRun>>("The sample sides are missing.");
-  if (sides->empty()) return refuse<std::vector<ResolvedFrozenRun>>("The sample contains no frozen sides.");
+  if (sides == nullptr) return refuse_packet<std::vector<ResolvedFrozenRun>>("The sample sides are missing.");
+  if (sides->empty()) return refuse_packet<std::vector<ResolvedFrozenRun>>("The sample contains no frozen sides.");
 
   std::optional<std::string> pair_id;
   if (const json::Value* pair = packet.find("pairId"); pair != nullptr && !pair->is_null()) {
     const std::string* text = pair->as_text();
     if (text == nullptr || text::is_blank(*text)) {
-      return refuse<std::vector<ResolvedFrozenRun>>("The native pair identity is invalid.");
+      return refuse_packet<std::vector<ResolvedFrozenRun>>("The native pair identity is invalid.");
     }
     pair_id = *text;
   }
@@ -352,16 +352,16 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_packet_sides(const E
       if (snapshot.pair_id == pair_id) stored.push_back(snapshot.snapshot_id);
     }
     if (!one_project || stored.size() != runs.size()) {
-      return refuse<std::vector<ResolvedFrozenRun>>(
+      return refuse_packet<std::vector<ResolvedFrozenRun>>(
           "The directed sample does not contain the complete native frozen pair.");
     }
     for (std::size_t k = 0; k < runs.size(); ++k) {
       if (runs[k].snapshot->snapshot_id != stored[k]) {
-        return refuse<std::vector<ResolvedFrozenRun>>("The directed pair order differs from the saved frozen pair.");
+        return refuse_packet<std::vector<ResolvedFrozenRun>>("The directed pair order differs from the saved frozen pair.");
       }
     }
   } else if (runs.size() != 1) {
-    return refuse<std::vector<ResolvedFrozenRun>>("An unpaired packet must identify one native frozen run.");
+    return refuse_packet<std::vector<ResolvedFrozenRun>>("An unpaired packet must identify one native frozen run.");
   }
   return runs;
 }
@@ -382,7 +382,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const 
                                                                           std::string_view destination,
                                                                           const core::EvidenceMembers* found) {
   auto grouped = core::check_expense_groups_packet(packet);
-  if (!grouped) return refuse<std::vector<ResolvedFrozenRun>>(std::move(grouped).error());
+  if (!grouped) return refuse_packet<std::vector<ResolvedFrozenRun>>(std::move(grouped).error());
   if (grouped->has_value()) return verify_expense_group_packet(engagement, packet, destination, **grouped);
 
   if (destination == expense_destination) {
@@ -398,7 +398,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const 
     for (const json::Value& side : sides == nullptr ? json::Array{} : *sides) {
       const std::string* id = text_member(member(member(&side, "workbook"), "project"), "projectId");
       if (id != nullptr && group_projects.contains(*id)) {
-        return refuse<std::vector<ResolvedFrozenRun>>(
+        return refuse_packet<std::vector<ResolvedFrozenRun>>(
             "Save the complete expense paper from its group overview; one group cannot replace the whole paper.");
       }
     }
@@ -505,7 +505,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
     const std::vector<core::ExpenseGroupEntry>& groups) {
   using Runs = std::vector<ResolvedFrozenRun>;
   const std::string* parent_id = packet.find("expenseParentAccountId") ? packet.find("expenseParentAccountId")->as_text() : nullptr;
-  if (parent_id == nullptr) return refuse<Runs>("The expense parent identity is missing.");
+  if (parent_id == nullptr) return refuse_packet<Runs>("The expense parent identity is missing.");
   const engagement::ExpensePlan* plan = nullptr;
   for (const engagement::ExpensePlan& candidate : engagement.expense_plans) {
     if (candidate.parent_account_id == *parent_id) {
@@ -513,17 +513,17 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
       break;
     }
   }
-  if (plan == nullptr) return refuse<Runs>("The saved expense partition is missing.");
+  if (plan == nullptr) return refuse_packet<Runs>("The saved expense partition is missing.");
   const EngagementAccountView* parent = find_account(engagement, *parent_id);
-  if (parent == nullptr || parent->project == nullptr) return refuse<Runs>("The current expense scope is missing.");
+  if (parent == nullptr || parent->project == nullptr) return refuse_packet<Runs>("The current expense scope is missing.");
   const AuditProject& parent_project = *parent->project;
-  if (!parent_project.trial_balance_reconciliation) return refuse<Runs>("Reconcile the complete expense scope first.");
+  if (!parent_project.trial_balance_reconciliation) return refuse_packet<Runs>("Reconcile the complete expense scope first.");
   const auto& parent_recon = *parent_project.trial_balance_reconciliation;
 
-  if (!parent_project.accepted_import) return refuse<Runs>("Accept the expense ledger first.");
+  if (!parent_project.accepted_import) return refuse_packet<Runs>("Accept the expense ledger first.");
 
   auto partition = build_expense_partition(*plan, engagement);
-  if (!partition) return refuse<Runs>(std::move(partition).error());
+  if (!partition) return refuse_packet<Runs>(std::move(partition).error());
   std::vector<const PartitionGroup*> populated;
   for (const PartitionGroup& group : *partition) {
     if (group.populated()) populated.push_back(&group);
@@ -531,7 +531,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
   const json::Value* codes = packet.find("accountCodes");
   if (populated.size() != groups.size() || codes == nullptr ||
       *codes != records::list(records::text).to_value(plan->selected_account_codes)) {
-    return refuse<Runs>("Finish every current expense group before final handoff.");
+    return refuse_packet<Runs>("Finish every current expense group before final handoff.");
   }
 
   Runs result;
@@ -541,25 +541,25 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
     if (entry.identity.group_id != group.group_id || entry.identity.name != group.name ||
         entry.identity.account_codes != group.account_codes ||
         entry.identity.procedure_template != group.procedure_template) {
-      return refuse<Runs>("The expense partition changed; review the affected selections.");
+      return refuse_packet<Runs>("The expense partition changed; review the affected selections.");
     }
     const EngagementAccountView* account = find_account(engagement, expense_group_account_id(*parent_id, group.group_id));
-    if (account == nullptr) return refuse<Runs>("An expense group is missing.");
-    if (account->project == nullptr) return refuse<Runs>("Finish selection for every populated expense group.");
+    if (account == nullptr) return refuse_packet<Runs>("An expense group is missing.");
+    if (account->project == nullptr) return refuse_packet<Runs>("Finish selection for every populated expense group.");
     const AuditProject& project = *account->project;
     if (project.status != project::ProjectStatus::Finalised || account->gl_account_codes != group.account_codes) {
-      return refuse<Runs>("An expense selection needs review.");
+      return refuse_packet<Runs>("An expense selection needs review.");
     }
     const json::Value* inner = entry.value.find("packet");
-    if (inner == nullptr) return refuse<Runs>("The expense partition changed; review the affected selections.");
+    if (inner == nullptr) return refuse_packet<Runs>("The expense partition changed; review the affected selections.");
     LEDVIK_TRY(Runs runs, verify_packet_sides(engagement, *inner, destination, account));
-    if (project.finalised_snapshots.empty()) return refuse<Runs>("The finalised expense run is missing.");
+    if (project.finalised_snapshots.empty()) return refuse_packet<Runs>("The finalised expense run is missing.");
     const FinalisedSelectionSnapshot& latest = project.finalised_snapshots.back();
     const PopulationDefinition expected_group = expected_group_definition(parent_project, group.account_codes);
     for (const ResolvedFrozenRun& run : runs) {
       const FinalisedSelectionSnapshot& snapshot = *run.snapshot;
       const bool is_latest = latest.pair_id ? snapshot.pair_id == latest.pair_id : snapshot.snapshot_id == latest.snapshot_id;
-      if (!is_latest) return refuse<Runs>("Use the latest finalised expense selection, not a superseded run.");
+      if (!is_latest) return refuse_packet<Runs>("Use the latest finalised expense selection, not a superseded run.");
       const auto& recon = snapshot.trial_balance_reconciliation;
       const auto selection_of = [](const std::optional<core::SelectedEvidence>& evidence) {
         return evidence ? std::optional<core::Selection>(evidence->selection) : std::nullopt;
@@ -570,10 +570,10 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
       if (snapshot.accepted_import.full_import_fingerprint != parent_project.accepted_import->full_import_fingerprint ||
           !recon || selection_of(recon->measure_evidence) != selection_of(parent_recon.measure_evidence) ||
           version_of(recon->reading_reference) != version_of(parent_recon.reading_reference)) {
-        return refuse<Runs>("The expense source or measure changed. Review affected selections before final handoff.");
+        return refuse_packet<Runs>("The expense source or measure changed. Review affected selections before final handoff.");
       }
       if (!matches_group_definition(snapshot.population_definition, expected_group)) {
-        return refuse<Runs>(
+        return refuse_packet<Runs>(
             "The expense population definition changed. Review affected selections before final handoff.");
       }
     }

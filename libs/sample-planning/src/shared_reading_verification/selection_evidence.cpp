@@ -24,7 +24,10 @@ const RowIdentity& source_identity(const PopulationLine& line) {
 std::optional<json::Array> csv_records_of(const RowIdentity& identity) {
   if (identity.csv_records.empty()) return std::nullopt;
   json::Value value = records::list(records::record<core::CsvRecordSource>).to_value(identity.csv_records);
-  return std::move(*value.as_array());
+  // A list is always written as an array.
+  json::Array* array = value.as_array();
+  if (array == nullptr) return std::nullopt;
+  return std::move(*array);
 }
 
 std::string_view method_name(const plan::SamplingMethod& method) {

@@ -12,9 +12,9 @@ namespace {
 namespace t = ledvik::text;
 using workbook::SheetRow;
 
-std::string_view trimmed(std::string_view text) { return t::trim_white_space(text); }
+std::string_view trimmed_total(std::string_view text) { return t::trim_white_space(text); }
 
-std::string row_text(std::uint32_t row) { return std::to_string(row); }
+std::string total_row_text(std::uint32_t row) { return std::to_string(row); }
 
 // The account rows whose numbers lie in [first, last]; they are in row order.
 RowList rows_in_range(const RowList& rows, std::uint32_t first, std::uint32_t last) {
@@ -37,7 +37,7 @@ bool is_neutral_row(const TotalsContext& context, const SheetRow& row) {
         std::find(context.selected_columns.begin(), context.selected_columns.end(), c) !=
             context.selected_columns.end();
     if (identity_or_amount) return false;
-    if (import::parse_money(trimmed(cell.text))) return false;
+    if (import::parse_money(trimmed_total(cell.text))) return false;
   }
   return true;
 }
@@ -49,10 +49,10 @@ struct SumRange {
 
 // "=SUM($C$5:$C$9)" in column C gives rows 5 to 9; anything else gives none.
 std::optional<SumRange> sum_range_of(std::string_view formula, std::size_t column) {
-  std::string_view t1 = trimmed(formula);
+  std::string_view t1 = trimmed_total(formula);
   while (!t1.empty() && t1.front() == '=') t1.remove_prefix(1);
   std::string key;
-  for (char c : trimmed(t1)) {
+  for (char c : trimmed_total(t1)) {
     if (c != '$') key.push_back(t::ascii_upper(c));
   }
   const std::string_view k = key;
@@ -169,7 +169,7 @@ Result<void> unlabelled_amount_row(const TotalsContext& context, const SheetRow&
                                    const RowList& account_rows, const RowList& net_result_rows) {
   if (is_balanced_grand_total(context, row, account_rows, net_result_rows)) return ok();
   if (is_formula_total(context, row, account_rows)) return ok();
-  return fail("Row " + row_text(row.original_row_number) + ", column " + std::to_string(evidence_column + 1) +
+  return fail("Row " + total_row_text(row.original_row_number) + ", column " + std::to_string(evidence_column + 1) +
               " has selected amount evidence but no account code or name. Resolve the source row; no partial "
               "trial balance was accepted.");
 }
@@ -227,7 +227,7 @@ std::string describe_unproved_total(const TotalsContext& context, const SheetRow
     const SheetCell* cell = cell_at(row, column);
     std::string shown;
     if (!is_blank_cell(cell)) {
-      const std::string_view text = trimmed(cell->text);
+      const std::string_view text = trimmed_total(cell->text);
       const auto amount = import::parse_money(text);
       if (amount && *amount == *sum) continue;
       shown = std::string(text);
@@ -237,7 +237,7 @@ std::string describe_unproved_total(const TotalsContext& context, const SheetRow
     }
     details.push_back("it shows " + shown + ", and the accounts above add up to " + decimal_text(*sum));
   }
-  const std::string number = row_text(row.original_row_number);
+  const std::string number = total_row_text(row.original_row_number);
   const std::string head = "Row " + number + " is labelled \"" + label + "\". ";
   const std::string tail = " Fix row " + number + ", or remove that total row and import the accounts only.";
   if (details.empty()) {
@@ -253,7 +253,7 @@ std::string describe_unproved_total(const TotalsContext& context, const SheetRow
 }
 
 std::string fx_footer_interrupted(std::uint32_t row_number) {
-  return "Row " + row_text(row_number) + " interrupts the evidenced FX footer; review its account or footer identity.";
+  return "Row " + total_row_text(row_number) + " interrupts the evidenced FX footer; review its account or footer identity.";
 }
 
 std::optional<Date> parse_footer_date(std::string_view text) {

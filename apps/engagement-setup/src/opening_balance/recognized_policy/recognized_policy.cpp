@@ -126,7 +126,7 @@ std::optional<std::string> code_cell_value(const SourceCell* cell) {
   return std::nullopt;
 }
 
-bool has_letter(std::string_view name) {
+bool policy_has_letter(std::string_view name) {
   std::size_t at = 0;
   while (at < name.size()) {
     const text::Decoded d = text::decode_utf8_at(name, at);
@@ -389,7 +389,7 @@ bool name_rows_hold(const Context& c) {
         text::trim_white_space(*raw) != name.raw_name) {
       return false;
     }
-    if (!has_letter(name.raw_name) || begins_with_report_word(name.raw_name)) return false;
+    if (!policy_has_letter(name.raw_name) || begins_with_report_word(name.raw_name)) return false;
     if (name.generated_code != stable_name_code(name.raw_name)) return false;
     if (descriptions[name.raw_name] != 1) return false;
     const std::string reduced = reduced_code(name.generated_code);

@@ -24,7 +24,7 @@ std::string_view trim4(std::string_view t) {
 
 bool raw_absent(const SourceCell& cell) { return !cell.raw || cell.raw->is_null(); }
 
-const std::string* raw_text(const SourceCell& cell) { return cell.raw ? cell.raw->as_text() : nullptr; }
+const std::string* retained_raw_text(const SourceCell& cell) { return cell.raw ? cell.raw->as_text() : nullptr; }
 
 bool plain_cell(const SourceCell& cell) { return !cell.formula && cell.cell_type != "e"; }
 
@@ -92,7 +92,7 @@ std::optional<Header> recognise_header(const std::vector<SourceCell>& cells, con
   std::set<std::string> periods;
   std::set<std::string> fixed;
   for (const SourceCell& cell : cells) {
-    const std::string* raw = raw_text(cell);
+    const std::string* raw = retained_raw_text(cell);
     const bool blank = plain_cell(cell) && trim4(cell.formatted).empty() && (raw_absent(cell) || (raw && raw->empty()));
     if (blank) continue;
     if (!plain_cell(cell) || !raw) return std::nullopt;
@@ -170,7 +170,7 @@ bool retainable(const SourceRow& row, const std::vector<std::string>& issues, co
   }
   if (row.cells.empty() || !addresses_hold(row.cells, row.source_row_number)) return false;
   const SourceCell* combined = in_column(row, s.combined_column);
-  const std::string* raw = combined ? raw_text(*combined) : nullptr;
+  const std::string* raw = combined ? retained_raw_text(*combined) : nullptr;
   if (!combined || combined->bold != true || combined->formula || combined->cell_type != "s" || !raw) return false;
   if (trim4(*raw).empty() || trim4(*raw) != trim4(combined->formatted)) return false;
   return std::all_of(h.amount_columns.begin(), h.amount_columns.end(), [&](std::uint32_t column) {
@@ -225,11 +225,11 @@ bool verify_retained_zero(const CasewarePrecisionContext& context, const ImportS
   if (!h) return false;
   for (const SourceRow& row : rows) {
     for (const SourceCell& cell : row.cells) {
-      if (h->annotation.contains(cell.column_number) && (!plain_cell(cell) || (!raw_absent(cell) && !raw_text(cell)))) {
+      if (h->annotation.contains(cell.column_number) && (!plain_cell(cell) || (!raw_absent(cell) && !retained_raw_text(cell)))) {
         return false;
       }
       if (row.source_row_number >= s.first_data_row && !h->kept.contains(cell.column_number)) {
-        const std::string* raw = raw_text(cell);
+        const std::string* raw = retained_raw_text(cell);
         if (!plain_cell(cell) || !(raw_absent(cell) || (raw && raw->empty()))) return false;
       }
     }

@@ -14,7 +14,7 @@ constexpr std::string_view explanations_v1 = "opening-balance-explanations-v1";
 constexpr std::string_view explanations_v3 = "opening-balance-explanations-v3";
 constexpr std::string_view closing_v2 = "opening-balance-closing-basis-v2";
 
-bool in(std::string_view value, std::initializer_list<std::string_view> allowed) {
+bool is_among(std::string_view value, std::initializer_list<std::string_view> allowed) {
   for (std::string_view a : allowed)
     if (value == a) return true;
   return false;
@@ -149,7 +149,7 @@ std::optional<std::string> derive_prior_closing_date(std::string_view year_end) 
 bool check_journal_review(const JournalReview& review, const PriorSource* client_source) {
   if (review.precision_version && *review.precision_version != 1) return false;
   const bool precise = review.precision_version.has_value();
-  if (!in(review.units, {"whole", "thousands", "unknown"})) return false;
+  if (!is_among(review.units, {"whole", "thousands", "unknown"})) return false;
   if (review.currency.size() > 64 || review.basis_evidence.size() > 16'384) return false;
   if (review.destinations.size() > 100'000) return false;
   if (review.prior_binding && review.prior_binding->size() > 4'096) return false;
@@ -212,8 +212,8 @@ bool validate_setup_paper(const SetupPaper& p, std::string_view client_name, std
     return false;
   if (p.prior_year_end_override == false && p.prior_closing_date != derive_prior_closing_date(p.year_end)) return false;
   if (p.prior_year_end_override == true && p.prior_closing_date.empty()) return false;
-  if (!in(p.engagement_type, {"", "initial", "continuing"}) || !in(p.prior_audit_status, {"", "audited", "unaudited"}) ||
-      !in(p.provider, {"", "caseware"}) || !in(p.comparative_basis, {"", "as-reported", "restated", "unknown"}))
+  if (!is_among(p.engagement_type, {"", "initial", "continuing"}) || !is_among(p.prior_audit_status, {"", "audited", "unaudited"}) ||
+      !is_among(p.provider, {"", "caseware"}) || !is_among(p.comparative_basis, {"", "as-reported", "restated", "unknown"}))
     return false;
   if (!p.provider.empty() && p.prior_audit_status != "audited") return false;
   // 10 to 12: the prior side.

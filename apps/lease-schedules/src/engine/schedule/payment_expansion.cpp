@@ -13,7 +13,7 @@
 namespace ledvik::lease {
 namespace {
 
-const Decimal kOneCent = Decimal::from_cents(1);
+const Decimal kCent = Decimal::from_cents(1);
 
 // The decimal of the double 1 + percent / 100; 0 when it is not finite.
 Decimal growth_factor(double percent) {
@@ -122,7 +122,7 @@ Result<std::vector<ScheduledCashFlow>> custom_flows(const LeaseInput& input, con
     }
     have_previous = true;
     previous = entry.period;
-    if (entry.amount >= kOneCent) flows.push_back({cents(entry.amount), entry.period});
+    if (entry.amount >= kCent) flows.push_back({cents(entry.amount), entry.period});
   }
   return flows;
 }
@@ -164,7 +164,7 @@ Result<Decimal> commencement_payment_total(const std::vector<ScheduledCashFlow>&
 std::optional<std::uint32_t> last_paying_period(const std::vector<ScheduledCashFlow>& flows) {
   std::optional<std::uint32_t> last;
   for (const ScheduledCashFlow& flow : flows) {
-    if (flow.period >= 1 && flow.amount >= kOneCent && (!last || flow.period > *last)) last = flow.period;
+    if (flow.period >= 1 && flow.amount >= kCent && (!last || flow.period > *last)) last = flow.period;
   }
   return last;
 }
@@ -268,7 +268,7 @@ Result<std::vector<ScheduledCashFlow>> expand_payment_schedule(const LeaseInput&
       const std::int64_t slot = t - t0;
       if (slot < d) continue;
       LEDVIK_TRY(Decimal amount, instalment(input, static_cast<std::uint32_t>(slot), true, exceptions, d, &steps));
-      if (amount < kOneCent) continue;
+      if (amount < kCent) continue;
       if (calendar && calendar->payment_date(t) > *end) continue;
       flows.push_back({amount, static_cast<std::uint32_t>(t)});
     }

@@ -36,7 +36,7 @@ struct KeptInterchange {
     file.reset();
   }
 };
-KeptInterchange& kept() {
+KeptInterchange& kept_interchange() {
   static KeptInterchange k;
   return k;
 }
@@ -176,7 +176,7 @@ Result<CleanedLedgerFile, LedgerRefusal> decode_cleaned_ledger(std::string_view 
 }
 
 Result<AcceptedInterchange, LedgerRefusal> read_cleaned_ledger_interchange(const std::filesystem::path& path) {
-  KeptInterchange& k = kept();
+  KeptInterchange& k = kept_interchange();
   std::lock_guard guard(k.lock);
   std::error_code error;
   const auto status = std::filesystem::status(path, error);

@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 7> reversal_words = {"rev",           "re
 
 bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-std::string ascii_lower(std::string_view text) {
+std::string posting_ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -221,7 +221,7 @@ bool texts_linked(const AnalysedPosting& later, const AnalysedPosting& earlier) 
     return false;
   }
   if (!earlier.reference_key.empty() &&
-      ascii_lower(later.description).find(ascii_lower(earlier.reference_key)) != std::string::npos) {
+      posting_ascii_lower(later.description).find(posting_ascii_lower(earlier.reference_key)) != std::string::npos) {
     return true;
   }
   return references_linked(later.description, earlier.reference);

@@ -15,7 +15,7 @@ namespace {
 
 namespace tx = ledvik::text;
 
-std::string plural(std::uint64_t n) { return n == 1 ? "" : "s"; }
+std::string plural_of(std::uint64_t n) { return n == 1 ? "" : "s"; }
 
 struct Candidate {
   std::size_t index = 0;  // in the data-row window
@@ -135,7 +135,7 @@ LayoutProposal propose_import_layout(const workbook::SourceSheet& sheet) {
   // 4.
   observations.push_back("Row " + std::to_string(header.original_row_number) +
                          " reads as the column header, naming " + std::to_string(p.columns.size()) +
-                         " recognised field" + plural(p.columns.size()) + ".");
+                         " recognised field" + plural_of(p.columns.size()) + ".");
   // 5: repeated account columns.
   for (const auto& [field, count] : heading_counts) {
     if (count >= 2 && (field == "account_code" || field == "account_name")) {
@@ -199,7 +199,7 @@ LayoutProposal propose_import_layout(const workbook::SourceSheet& sheet) {
       if (d <= std::max<std::size_t>(3, k / 4)) {
         cleaned = true;
         observations.push_back("The leading column repeats " + std::to_string(d) + " account code" +
-                               plural(d) +
+                               plural_of(d) +
                                " down every row: this ledger has already been cleaned, so the account "
                                "is read from the column rather than from section headings.");
       }
@@ -216,12 +216,12 @@ LayoutProposal propose_import_layout(const workbook::SourceSheet& sheet) {
         sections = true;
         p.account_assignment = AccountSectionHeaders{};
         if (with_colon > 0) {
-          observations.push_back(std::to_string(with_colon) + " section header row" + plural(with_colon) +
+          observations.push_back(std::to_string(with_colon) + " section header row" + plural_of(with_colon) +
                                  " declare the account as 'code : name'; the account applies to the "
                                  "rows beneath each one.");
         } else {
           observations.push_back(std::to_string(section_headers) + " section header row" +
-                                 plural(section_headers) +
+                                 plural_of(section_headers) +
                                  " carry an account NAME with no code; a stable code will be "
                                  "synthesised from the name.");
         }
@@ -277,15 +277,15 @@ LayoutProposal propose_import_layout(const workbook::SourceSheet& sheet) {
     const std::size_t restarts = p.account_boundaries.size();
     if (restarts > 0) {
       observations.push_back("The cumulative-balance column restarts " + std::to_string(restarts) +
-                             " time" + plural(restarts) + ", which is where one account's entries stop.");
+                             " time" + plural_of(restarts) + ", which is where one account's entries stop.");
       if (sections) {
         if (section_headers == restarts + 1) {
           observations.push_back("The section headings and the cumulative balance agree on the account boundaries.");
         } else {
           unresolved.push_back(
               "The section headings and the cumulative balance disagree about where accounts stop: " +
-              std::to_string(section_headers) + " heading" + plural(section_headers) + " but " +
-              std::to_string(restarts) + " balance restart" + plural(restarts) +
+              std::to_string(section_headers) + " heading" + plural_of(section_headers) + " but " +
+              std::to_string(restarts) + " balance restart" + plural_of(restarts) +
               ". Confirm the account boundary before importing \xE2\x80\x94 rows carried into the wrong "
               "account produce a population that looks complete and is not.");
         }

@@ -18,7 +18,7 @@ constexpr std::string_view exception_field = "trialBalanceException";
 constexpr std::string_view reconciliation_field = "trialBalanceReconciliation";
 
 // The gate's words for an assessment that allows no exception.
-GateError refusal_of(const trialbalance::ReconciliationAssessment& assessment) {
+GateError gate_refusal_of(const trialbalance::ReconciliationAssessment& assessment) {
   ReconciliationAssessment gate;
   gate.sentences = assessment.reasons;
   gate.total = assessment.absolute_guard;
@@ -55,7 +55,7 @@ Result<void, ValidationIssue> accept_reconciliation_exception(AuditProject& proj
   const auto assessment = trialbalance::assess_reconciliation_difference(recon, project.engagement);
   if (assessment.state == AssessmentState::Accepted) return ok();
   if (!assessment.may_accept) {
-    const GateError refusal = refusal_of(assessment);
+    const GateError refusal = gate_refusal_of(assessment);
     return fail(field_error(refusal.code, refusal.message, reconciliation_field));
   }
   auto answers = trialbalance::check_exception_input(input);
