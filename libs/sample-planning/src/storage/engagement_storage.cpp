@@ -156,17 +156,32 @@ struct ListsLaidOut {
   json::Value value;
   std::vector<EvidenceList> lists;
   std::map<const json::Value*, const EvidenceList*> placed;
-  // The stored import retention checks pass the engagement beside its lists.
-  bool retention_holds = false;
+  // The stored import retention checks pass the engagement beside its lists,
+  // and the holders that name one fingerprint hold one list (the store keeps
+  // one list for each fingerprint).
+  bool reads_back = false;
 };
 
 // Nothing when the layout does not line up or an artifact beside the lists
 // keeps every list in place.
 std::shared_ptr<const ListsLaidOut> lay_out_by_lists(Engagement copy) {
   auto laid = std::make_shared<ListsLaidOut>();
+  std::map<std::string, std::size_t> first_of;  // each fingerprint's first list
+  bool one_list_a_fingerprint = true;
   for (engagement::EngagementAccount& account : copy.accounts) {
     if (!account.project) continue;
     for (engagement::DetachedEvidence& taken : engagement::take_project_evidence(*account.project)) {
+      const auto [first, fresh] = first_of.try_emplace(taken.fingerprint, laid->lists.size());
+      if (!fresh) {
+        const EvidenceList& earlier = laid->lists[first->second];
+        one_list_a_fingerprint = one_list_a_fingerprint && std::visit(
+            [&](const auto& list) {
+              using List = std::decay_t<decltype(list)>;
+              const List* other = std::get_if<List>(&earlier);
+              return other != nullptr && other->shares_with(list);
+            },
+            *taken.list);
+      }
       laid->lists.push_back(std::move(*taken.list));
     }
   }
@@ -188,7 +203,7 @@ std::shared_ptr<const ListsLaidOut> lay_out_by_lists(Engagement copy) {
   }
   if (places.size() != laid->lists.size()) return nullptr;
   if (!core::refuse_signed_source_artifacts(laid->value)) return nullptr;
-  laid->retention_holds = import::check_stored_import_retention(laid->value).has_value();
+  laid->reads_back = one_list_a_fingerprint && import::check_stored_import_retention(laid->value).has_value();
   for (std::size_t i = 0; i < laid->lists.size(); ++i) {
     const std::size_t count = std::visit([](const auto& l) { return l.get().size(); }, laid->lists[i]);
     if (count == 0) continue;
@@ -222,8 +237,9 @@ ErrorRecord not_written(std::string_view inner) {
 
 // What a save keeps of the engagement it writes, for the load cache: the
 // engagement as verified for writing, and whether the text written is one the
-// loader reads back to it (every list streamed into the store, no signed or
-// legacy evidence anywhere, the retention checks passing beside the lists).
+// loader reads back to it (every list streamed into the store, one list for
+// each fingerprint, no signed or legacy evidence anywhere, the retention
+// checks passing beside the lists).
 struct WrittenEngagement {
   std::optional<Engagement> verified;
   bool reads_back = false;
@@ -263,7 +279,7 @@ Result<void, ErrorRecord> stream_stored_form(const ListsLaidOut& laid, const Eng
   if (lists_unsigned) {
     if (auto text = std::move(out).finish()) {
       if (!sink.take_last(std::move(text).value())) return fail(not_written("the text could not be handed on"));
-      if (written != nullptr) written->reads_back = legacy_free && laid.retention_holds;
+      if (written != nullptr) written->reads_back = legacy_free && laid.reads_back;
       return ok();
     }
   }

@@ -211,17 +211,37 @@ TEST(EngagementStorage, TheEngagementASaveWroteIsKnownWhereTheLoaderReadsItBackS
     std::function<void(engagement::Engagement&)> change;
     bool known;
   };
+  // The first project's own import and population given fingerprints of
+  // their own (the snapshots keep theirs, and their lists).
+  const auto own_fingerprints = [](engagement::Engagement& e) {
+    project::AuditProject& project = *e.accounts.front().project;
+    project.accepted_import->full_import_fingerprint = std::string(64, 'a');
+    project.population->population_fingerprint = std::string(64, 'b');
+  };
   const Case cases[] = {
       {"two snapshots over equal copies of the import", [](engagement::Engagement&) {}, true},
       {"no project at all", [](engagement::Engagement& e) { e.accounts.front().project.reset(); }, true},
-      {"empty rows and units",
+      {"empty rows and units (the loader gives them the snapshots' lists of the same fingerprints)",
        [](engagement::Engagement& e) {
          e.accounts.front().project->accepted_import->import.rows = SharedRows();
          e.accounts.front().project->population->units = SharedUnits();
        },
+       false},
+      {"empty rows and units of their own fingerprints",
+       [&](engagement::Engagement& e) {
+         e.accounts.front().project->accepted_import->import.rows = SharedRows();
+         e.accounts.front().project->population->units = SharedUnits();
+         own_fingerprints(e);
+       },
        true},
-      {"row and unit texts written with escapes and non-ASCII letters",
+      {"other rows under the snapshots' fingerprint",
        [](engagement::Engagement& e) {
+         change_rows(e, [](std::vector<ImportedRow>& rows) { rows.pop_back(); });
+       },
+       false},
+      {"row and unit texts written with escapes and non-ASCII letters",
+       [&](engagement::Engagement& e) {
+         own_fingerprints(e);
          change_rows(e, [](std::vector<ImportedRow>& rows) {
            rows.front().normalized.description = "Quote \" back\\slash \t tab caf\xc3\xa9 /";
          });
@@ -229,19 +249,22 @@ TEST(EngagementStorage, TheEngagementASaveWroteIsKnownWhereTheLoaderReadsItBackS
        },
        true},
       {"a row text naming legacy-alignment evidence",
-       [](engagement::Engagement& e) {
+       [&](engagement::Engagement& e) {
+         own_fingerprints(e);
          change_rows(e, [](std::vector<ImportedRow>& rows) {
            rows.back().normalized.description = "sourceLegacyOccurrence";
          });
        },
        false},
       {"a unit text holding the legacy version's words, not as a version",
-       [](engagement::Engagement& e) {
+       [&](engagement::Engagement& e) {
+         own_fingerprints(e);
          change_units(e, [](std::vector<PopulationUnit>& units) { units.back().group_key = "legacy-alignment"; });
        },
        true},
       {"a signed occurrence in a row",
-       [](engagement::Engagement& e) {
+       [&](engagement::Engagement& e) {
+         own_fingerprints(e);
          change_rows(e, [](std::vector<ImportedRow>& rows) {
            rows.front().normalized.source_signed_occurrence = core::SignedOccurrence{};
          });
