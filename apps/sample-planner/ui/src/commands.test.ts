@@ -245,6 +245,22 @@ describe('encodeSampleTransfer', () => {
     expect(frame.subarray(12 + d + packet.length)).toEqual(workbook);
   });
 
+  // The packet in pieces lays out the frame of its bytes joined, wherever it is cut.
+  const pieceCases: Array<[string, Uint8Array[]]> = [
+    ['one piece', [packet]],
+    ['cut in three', [packet.subarray(0, 1), packet.subarray(1, 7), packet.subarray(7)]],
+    ['an empty piece among them', [packet.subarray(0, 4), new Uint8Array(), packet.subarray(4)]],
+    ['a byte at a time', [...packet].map((b) => new Uint8Array([b]))],
+  ];
+  it.each(pieceCases)('takes the packet in pieces: %s', (_label, pieces) => {
+    expect(encodeSampleTransfer(pieces, 'revenue', workbook)).toEqual(encodeSampleTransfer(packet, 'revenue', workbook));
+  });
+
+  it('refuses a packet whose pieces hold no byte', () => {
+    expect(() => encodeSampleTransfer([new Uint8Array(), new Uint8Array()], 'revenue', workbook)).toThrow(new Error(sampleTransferMessage));
+    expect(() => encodeSampleTransfer([], 'revenue', workbook)).toThrow(new Error(sampleTransferMessage));
+  });
+
   it('counts the destination in UTF-8 bytes', () => {
     const frame = encodeSampleTransfer(packet, 'é', workbook);
     expect(new DataView(frame.buffer).getUint32(4, true)).toBe(2);
@@ -277,6 +293,14 @@ describe('saveToLedvikFolder', () => {
     expect(sent).toHaveLength(1);
     expect(sent[0].name).toBe('save_audit_sample_to_ledvik_folder');
     expect(sent[0].payload).toBeInstanceOf(Uint8Array);
+    expect(sent[0].payload).toEqual(encodeSampleTransfer(p, destination, w));
+  });
+
+  it('sends the same frame for the packet in pieces', async () => {
+    const { sent, source } = recordingBridge(() => ({ saved: true }));
+    const api = createCommandApi(true, source);
+    const [p, destination, w] = sampleFrameArgs() as [Uint8Array, string, Uint8Array];
+    await api.saveToLedvikFolder([p.subarray(0, 2), p.subarray(2)], destination, w);
     expect(sent[0].payload).toEqual(encodeSampleTransfer(p, destination, w));
   });
 

@@ -116,11 +116,16 @@ export async function callCommand(
 const maxDestinationBytes = 256;
 const maxPacketBytes = 0xffff_ffff;
 
-/** The sample transfer frame: "LSP1", D and J little-endian, destination, packet, workbook. */
-export function encodeSampleTransfer(packet: Uint8Array, destination: string, workbook: Uint8Array): Uint8Array {
+/**
+ * The sample transfer frame: "LSP1", D and J little-endian, destination,
+ * packet, workbook. The packet may come as its bytes or as pieces of them in
+ * order, each laid into the frame where it goes.
+ */
+export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[], destination: string, workbook: Uint8Array): Uint8Array {
   const place = new TextEncoder().encode(destination);
+  const pieces = packet instanceof Uint8Array ? [packet] : packet;
   const d = place.length;
-  const j = packet.length;
+  const j = pieces.reduce((n, piece) => n + piece.length, 0);
   if (d === 0 || d > maxDestinationBytes || j === 0 || workbook.length === 0 || j > maxPacketBytes) {
     throw new Error(sampleTransferMessage);
   }
@@ -130,8 +135,12 @@ export function encodeSampleTransfer(packet: Uint8Array, destination: string, wo
   view.setUint32(4, d, true);
   view.setUint32(8, j, true);
   frame.set(place, 12);
-  frame.set(packet, 12 + d);
-  frame.set(workbook, 12 + d + j);
+  let at = 12 + d;
+  for (const piece of pieces) {
+    frame.set(piece, at);
+    at += piece.length;
+  }
+  frame.set(workbook, at);
   return frame;
 }
 
@@ -212,7 +221,8 @@ export interface CommandApi {
     jsonBytes?: Uint8Array,
   ): Promise<unknown>;
   openSampleWorkingPaper(destination: string, clientName: string, yearEnd: string): Promise<unknown>;
-  saveToLedvikFolder(packetBytes: Uint8Array, destination: string, workbookBytes: Uint8Array): Promise<unknown>;
+  /** The packet as its bytes, or as pieces of them in order. */
+  saveToLedvikFolder(packet: Uint8Array | readonly Uint8Array[], destination: string, workbookBytes: Uint8Array): Promise<unknown>;
   getMethodDisclosure(): Promise<MethodDisclosure>;
   launcherClientChanged(): Promise<CurrentClient | null>;
   adoptLauncherClient(client: CurrentClient): Promise<null>;
@@ -349,10 +359,10 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       }),
     openSampleWorkingPaper: (destination, clientName, yearEnd) =>
       send('open_sample_working_paper', { destination, clientName, yearEnd }),
-    saveToLedvikFolder: async (packetBytes, destination, workbookBytes) => {
+    saveToLedvikFolder: async (packet, destination, workbookBytes) => {
       if (!available) throw desktopOnlyError();
       try {
-        const frame = encodeSampleTransfer(packetBytes, destination, workbookBytes);
+        const frame = encodeSampleTransfer(packet, destination, workbookBytes);
         return await invokeCommand('save_audit_sample_to_ledvik_folder', frame, undefined, source);
       } catch (failure) {
         throw new Error(describeCommandError(failure));

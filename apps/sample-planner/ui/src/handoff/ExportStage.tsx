@@ -4,7 +4,7 @@ import { errorLines } from '../workflow/errorLines';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
-import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, runRevision, SideModels, stageSides, type StageSide } from './exportBuild';
+import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, runRevision, SideModels, sidesAsEvidenceComes, type StageSide } from './exportBuild';
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -50,7 +50,8 @@ export function ExportStage() {
   const models = pageModels;
 
   const sides: StageSide[] = useMemo(
-    () => (project && evidence.every((e) => e) ? stageSides(project, evidence as JsonObject[], new Date().toISOString(), models) : []),
+    // A side is built as soon as its evidence has come; the sides are shown once every side's has.
+    () => (project ? (sidesAsEvidenceComes(project, evidence.map((e) => (e ? obj(e) : null)), new Date().toISOString(), models) ?? []) : []),
     // The key stands for the run's snapshots and the evidence that has come.
     [project?.projectId, evidenceKey],
   );
@@ -98,7 +99,7 @@ export function ExportStage() {
     await run(savingNote, async () => {
       try {
         const built = await handoff();
-        await api.saveToLedvikFolder(built.packetBytes, destination, built.workbookBytes);
+        await api.saveToLedvikFolder(built.packetPieces, destination, built.workbookBytes);
       } catch (failure) {
         setOutcome({ kind: 'failed', message: message(failure) });
         return;

@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it, vi } from 'vitest';
-import { buildHandoff, isExpenseGroupAccount, runRevision, sideName, SideModels, stageSides } from './exportBuild';
+import { buildHandoff, isExpenseGroupAccount, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides } from './exportBuild';
 import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
 import { samplePacketText } from './packet';
 import { mappingAndImportIssues } from './sideRows';
@@ -127,6 +127,23 @@ describe('the hand-off of the run on show', () => {
     expect(items(stageSides(project, [debits, credits], '2025-03-05T07:02:00Z', drawn))).toEqual(items(first));
     expect(items(stageSides(project, [debits, credits], '2025-03-05T07:02:00Z', drawn))[0]).toBe(items(first)[0]);
     expect(items(stageSides(project, [{ ...debits }, credits], '2025-03-05T07:02:00Z', drawn))[0]).not.toBe(items(first)[0]);
+  });
+
+  it('builds a side whose evidence has come while the other is on its way, and takes it again when all has come', () => {
+    const debits = paired('debits', 'R1');
+    const credits = paired('credits', 'R2');
+    const project = finalisedPpeProject();
+    const at = '2025-03-05T07:00:00Z';
+    const models = new SideModels();
+    expect(sidesAsEvidenceComes(project, [debits, undefined], at, models)).toBeNull();
+    expect(sidesAsEvidenceComes(project, [undefined, null], at, models)).toBeNull();
+    // The debit side is kept already: its lighter evidence, which cannot be built from, stands for it.
+    const light = models.lightened(debits);
+    expect(light).not.toBeNull();
+    expect(models.lightened(credits)).toBeNull();
+    const sides = sidesAsEvidenceComes(project, [light, credits], at, models);
+    expect(sides).toEqual(stageSides(project, [debits, credits], at, new SideModels()));
+    expect(sides?.every((s) => 'model' in s)).toBe(true);
   });
 
   it("makes the sides' issue list once for one accepted import, and apart for another or an unmarked one", () => {

@@ -3,7 +3,7 @@
 // writes to a file the user chooses.
 import type { JsonObject } from '../records';
 import { JsonComparer } from './sameJson';
-import { buildSamplePacket, packetAccountCodes, samplePacketBytes, type PacketSide, type SkippedSide } from './packet';
+import { buildSamplePacket, joinedBytes, packetAccountCodes, samplePacketPieces, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
 import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
@@ -85,6 +85,22 @@ export function stageSides(project: JsonObject, evidence: readonly JsonObject[],
   });
 }
 
+/**
+ * The stage's sides once the evidence of every snapshot has come, else null.
+ * A side whose evidence has come is built all the same while the rest is
+ * still on its way, and is taken again from `models` when it has all come.
+ */
+export function sidesAsEvidenceComes(
+  project: JsonObject,
+  evidence: readonly (JsonObject | null | undefined)[],
+  generatedAt: string,
+  models: SideModels,
+): StageSide[] | null {
+  const come = evidence.filter(isObject);
+  const sides = stageSides(project, come, generatedAt, models);
+  return come.length === evidence.length ? sides : null;
+}
+
 export interface HandoffInput {
   project: JsonObject;
   /** The evidence of each snapshot of the run, in the project's stored order. */
@@ -99,7 +115,10 @@ export interface HandoffInput {
 
 export interface Handoff {
   packet: JsonObject;
-  packetBytes: Uint8Array;
+  /** The packet's bytes in the pieces they were made in, in order. */
+  packetPieces: readonly Uint8Array[];
+  /** Those pieces as one array, joined when first asked for. */
+  readonly packetBytes: Uint8Array;
   workbookBytes: Uint8Array;
 }
 
@@ -135,8 +154,18 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
   // The packet's bytes are made while the workers deflate the workbook's large parts; the
   // workbook's cells are let go once its parts are written.
   const finishWorkbook = await workbookParts(pairId, sides, input.skippedSides ?? [], json);
-  const packetBytes = samplePacketBytes(packet);
-  return { packet, packetBytes, workbookBytes: await finishWorkbook() };
+  const packetPieces = samplePacketPieces(packet);
+  const workbookBytes = await finishWorkbook();
+  let joined: Uint8Array | null = null;
+  return {
+    packet,
+    packetPieces,
+    get packetBytes() {
+      joined ??= joinedBytes(packetPieces);
+      return joined;
+    },
+    workbookBytes,
+  };
 }
 
 /** The workbook of the sides written into its parts: what is left is the step that lays out its package. */

@@ -84,10 +84,31 @@ export function samplePacketText(packet: JsonObject): string {
  * few hundred megabytes never stands whole as one string.
  */
 export function samplePacketBytes(packet: JsonObject): Uint8Array {
+  return joinedBytes(samplePacketPieces(packet));
+}
+
+/**
+ * The bytes of `samplePacketBytes` in the pieces they were encoded in, in
+ * order: for a receiver that lays them out itself, with no packet-sized copy
+ * made first.
+ */
+export function samplePacketPieces(packet: JsonObject): Uint8Array[] {
   const out = new Utf8Pieces();
   writeIndented(packet, '', out, new Map());
   out.add('\n');
-  return out.bytes();
+  return out.pieces();
+}
+
+/** Pieces of bytes one after another in one array (a lone piece is itself). */
+export function joinedBytes(pieces: readonly Uint8Array[]): Uint8Array {
+  if (pieces.length === 1) return pieces[0];
+  const all = new Uint8Array(pieces.reduce((n, e) => n + e.length, 0));
+  let at = 0;
+  for (const e of pieces) {
+    all.set(e, at);
+    at += e.length;
+  }
+  return all;
 }
 
 /** Texts gathered, then encoded a megabyte or so at a time. */
@@ -129,16 +150,9 @@ class Utf8Pieces {
     for (const piece of pieces) this.encoded.push(piece);
   }
 
-  bytes(): Uint8Array {
+  pieces(): Uint8Array[] {
     this.flush();
-    if (this.encoded.length === 1) return this.encoded[0];
-    const all = new Uint8Array(this.encoded.reduce((n, e) => n + e.length, 0));
-    let at = 0;
-    for (const e of this.encoded) {
-      all.set(e, at);
-      at += e.length;
-    }
-    return all;
+    return this.encoded;
   }
 }
 
