@@ -3,7 +3,8 @@
 // writes to a file the user chooses.
 import type { JsonObject } from '../records';
 import { JsonComparer } from './sameJson';
-import { buildSamplePacket, joinedBytes, packetAccountCodes, samplePacketPieces, type PacketSide, type SkippedSide } from './packet';
+import { joinedBytes } from './joinedBytes';
+import { buildSamplePacket, packetAccountCodes, samplePacketPieces, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
 import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';

@@ -1,6 +1,7 @@
 // The sample packet: the companion JSON of the selection workbook, built
 // from the same side models the workbook prints.
 import type { JsonObject } from '../records';
+import { joinedBytes } from './joinedBytes';
 import { JsonComparer } from './sameJson';
 import type { SideModel } from './sideModel';
 
@@ -97,18 +98,6 @@ export function samplePacketPieces(packet: JsonObject): Uint8Array[] {
   writeIndented(packet, '', out, new Map());
   out.add('\n');
   return out.pieces();
-}
-
-/** Pieces of bytes one after another in one array (a lone piece is itself). */
-export function joinedBytes(pieces: readonly Uint8Array[]): Uint8Array {
-  if (pieces.length === 1) return pieces[0];
-  const all = new Uint8Array(pieces.reduce((n, e) => n + e.length, 0));
-  let at = 0;
-  for (const e of pieces) {
-    all.set(e, at);
-    at += e.length;
-  }
-  return all;
 }
 
 /** Texts gathered, then encoded a megabyte or so at a time. */

@@ -18,6 +18,7 @@
 // of it), or a part is one this zip layout does not cover, the library's own
 // `writeBuffer` writes the package, every kept row first put into it.
 import type ExcelJS from 'exceljs';
+import { joinedBytes } from './joinedBytes';
 import { fillLaterRows, laterRowsOf, placeLaterRows, type LaterRows, type SheetPart } from './listRows';
 import { deflatePart, type DeflatedPart } from './partDeflate';
 
@@ -102,14 +103,7 @@ const worksheetPart = /^xl\/worksheets\/sheet[0-9]+\.xml$/;
 /** The UTF-8 of pieces, each text or bytes, one after another. */
 function piecesBytes(pieces: readonly (string | Uint8Array)[]): Uint8Array {
   if (pieces.length === 1 && typeof pieces[0] === 'string') return encoder.encode(pieces[0]);
-  const encoded = pieces.map((piece) => (typeof piece === 'string' ? encoder.encode(piece) : piece));
-  const out = new Uint8Array(encoded.reduce((n, bytes) => n + bytes.length, 0));
-  let at = 0;
-  for (const bytes of encoded) {
-    out.set(bytes, at);
-    at += bytes.length;
-  }
-  return out;
+  return joinedBytes(pieces.map((piece) => (typeof piece === 'string' ? encoder.encode(piece) : piece)));
 }
 
 /** The package's entries as the library's zip adds them: each part after the folders above it that are not there yet. */
