@@ -16,6 +16,7 @@
 #include "ledvik/core/fingerprint/sha256_hex.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
+#include "ledvik/sample_planning/project/lifecycle/proved_parts.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/records/rows/row_text.hpp"
 #include "ledvik/sample_planning/workbook/row_blocks.hpp"
@@ -139,6 +140,8 @@ struct KeptDigestScope::Proofs {
   ProvedPopulations::Scope populations{proved_populations()};
   KeptPreviews::Scope previews{kept_previews()};
   run::KeptRecordFingerprints::Scope record_fingerprints{run::kept_record_fingerprints()};
+  ProvedSnapshots::Scope snapshots{proved_snapshots()};
+  ProvedEvidences::Scope evidences{proved_evidences()};
 };
 
 KeptDigestScope::KeptDigestScope() : proofs_(std::make_unique<Proofs>()) {

@@ -7,6 +7,8 @@
 //   cold     the same with the cache empty;
 //   next     warm, in a scope, after a scope of an earlier command's that
 //            validated it (the digest states the earlier one carried on);
+//   event    in one scope, warm, then an export's history event appended
+//            and the changed document validated (an export's reply);
 //   engine   the engine work a cold validation repeats, alone: two
 //            population builds (the project's and the snapshot's) and three
 //            selection runs (the project's preview, the snapshot's preview and
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ledvik/sample_planning/project/history.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
@@ -132,6 +135,17 @@ int main(int argc, char** argv) {
         const KeptDigestScope scope;
         return std::to_string(validate_project_document(p).size()) + " issues";
       });
+  AuditProject exported = p;
+  const Measure event = measure(
+      [&] { (void)validate_project_document(p); },
+      [&] {
+        const KeptDigestScope scope;
+        (void)validate_project_document(exported);
+        must(append_history_event(exported, HistoryEventKind::ExportGenerated, "Ana", minute(6), "Exported.",
+                                  std::nullopt, exported.finalised_snapshots.back().sample_run.run_id),
+             "export event");
+        return std::to_string(validate_project_document(exported).size()) + " issues";
+      });
   const Measure cold = measure([] {}, [&] {
     const auto issues = validate_project_document(p);
     return issues.empty() ? std::string("0 issues") : issues.front().code + " " + issues.front().message;
@@ -153,6 +167,7 @@ int main(int argc, char** argv) {
   report("compact", compact);
   report("warm", warm);
   report("next", next);
+  report("event", event);
   report("cold", cold);
   report("engine", engine);
   std::printf("warm / compact = %.2f\nnext / compact = %.2f\ncold / engine  = %.2f\n", warm.seconds / compact.seconds,

@@ -12,6 +12,7 @@
 #include "ledvik/sample_planning/import/trust/validation.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
+#include "ledvik/sample_planning/project/lifecycle/proved_parts.hpp"
 #include "ledvik/sample_planning/sampling/preview.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -178,6 +179,70 @@ const ProjectEngines& project_engines() {
   return engines;
 }
 
+ProvedSnapshots& proved_snapshots() {
+  static ProvedSnapshots proved(8);
+  return proved;
+}
+
+ProvedEvidences& proved_evidences() {
+  static ProvedEvidences proved(4);
+  return proved;
+}
+
+bool operator==(const ProvedEvidence& a, const ProvedEvidence& b) {
+  if (a.engines != b.engines || a.project == nullptr || b.project == nullptr) return false;
+  const AuditProject& x = *a.project;
+  const AuditProject& y = *b.project;
+  return x.details.audit_objective == y.details.audit_objective && x.engagement == y.engagement &&
+         x.population_definition == y.population_definition && x.risk_config == y.risk_config &&
+         x.sampling_plan == y.sampling_plan && x.current_preview == y.current_preview &&
+         x.population == y.population && x.accepted_import == y.accepted_import;
+}
+
+namespace {
+
+bool snapshot_proved(const FinalisedSelectionSnapshot& snapshot, const ProjectEngines& engines,
+                     const ReconciliationAuthority& authority) {
+  const ProvedSnapshots& proved = proved_snapshots();
+  return proved.active() && proved.contains(ProvedSnapshot{nullptr, &snapshot, &engines, &authority});
+}
+
+void keep_proved_snapshot(const FinalisedSelectionSnapshot& snapshot, const ProjectEngines& engines,
+                          const ReconciliationAuthority& authority) {
+  ProvedSnapshots& proved = proved_snapshots();
+  if (!proved.active() || snapshot_proved(snapshot, engines, authority)) return;
+  auto held = std::make_shared<const FinalisedSelectionSnapshot>(snapshot);
+  const FinalisedSelectionSnapshot* kept = held.get();
+  proved.keep(ProvedSnapshot{std::move(held), kept, &engines, &authority}, true);
+}
+
+bool evidence_proved(const AuditProject& project, const ProjectEngines& engines) {
+  const ProvedEvidences& proved = proved_evidences();
+  return proved.active() && proved.contains(ProvedEvidence{nullptr, &project, &engines});
+}
+
+// Keeps the project's evidence members (alone: the rest of a project is
+// never compared) and each of its snapshots as proved.
+void keep_proved_parts(const AuditProject& project, const ProjectEngines& engines,
+                       const ReconciliationAuthority& authority) {
+  for (const auto& snapshot : project.finalised_snapshots) keep_proved_snapshot(snapshot, engines, authority);
+  ProvedEvidences& proved = proved_evidences();
+  if (!proved.active() || evidence_proved(project, engines)) return;
+  auto held = std::make_shared<AuditProject>();
+  held->details.audit_objective = project.details.audit_objective;
+  held->engagement = project.engagement;
+  held->accepted_import = project.accepted_import;
+  held->population_definition = project.population_definition;
+  held->population = project.population;
+  held->risk_config = project.risk_config;
+  held->sampling_plan = project.sampling_plan;
+  held->current_preview = project.current_preview;
+  const AuditProject* kept = held.get();
+  proved.keep(ProvedEvidence{std::move(held), kept, &engines}, true);
+}
+
+}  // namespace
+
 std::uint32_t required_schema_version(const AuditProject& project) {
   return required_schema_version(project.accepted_import ? &project.accepted_import->import : nullptr,
                                  project.finalised_snapshots);
@@ -227,6 +292,7 @@ Result<void, sampling::FinalisationError> verify_sample_run(const run::SampleRun
 std::optional<ValidationIssue> verify_finalised_snapshot(const FinalisedSelectionSnapshot& snapshot,
                                                          const ProjectEngines& engines,
                                                          const ReconciliationAuthority& authority) {
+  if (snapshot_proved(snapshot, engines, authority)) return std::nullopt;
   return verify_fingerprinted_snapshot(snapshot, snapshot_fingerprint(snapshot), engines, authority);
 }
 
@@ -234,9 +300,13 @@ std::optional<ValidationIssue> verify_fingerprinted_snapshot(const FinalisedSele
                                                              const Result<std::string, ValidationIssue>& fingerprint,
                                                              const ProjectEngines& engines,
                                                              const ReconciliationAuthority& authority) {
+  if (snapshot_proved(snapshot, engines, authority)) return std::nullopt;
   std::optional<CacheKey> key;
   if (fingerprint) key = snapshot_cache_key(snapshot, *fingerprint);
-  if (key && validation_cache_contains(*key)) return std::nullopt;
+  if (key && validation_cache_contains(*key)) {
+    keep_proved_snapshot(snapshot, engines, authority);
+    return std::nullopt;
+  }
 
   if (snapshot.snapshot_version != project::snapshot_version) {
     return issue("AUDIT_SNAPSHOT_VERSION_UNSUPPORTED",
@@ -312,6 +382,7 @@ std::optional<ValidationIssue> verify_fingerprinted_snapshot(const FinalisedSele
                  "finalisedSnapshots.snapshotFingerprint");
   }
   if (key) remember_validation(*key);
+  keep_proved_snapshot(snapshot, engines, authority);
   return std::nullopt;
 }
 
@@ -321,7 +392,10 @@ std::vector<ValidationIssue> validate_project_document(const AuditProject& proje
   auto state = project_state_fingerprint(project);
   std::optional<CacheKey> key;
   if (state) key = project_cache_key(project, *state);
-  if (key && validation_cache_contains(*key)) return {};
+  if (key && validation_cache_contains(*key)) {
+    keep_proved_parts(project, engines, authority);
+    return {};
+  }
 
   // 2. The schema the evidence needs.
   const std::uint32_t required = required_schema_version(project);
@@ -439,7 +513,9 @@ std::vector<ValidationIssue> validate_project_document(const AuditProject& proje
               "lastModifiedAt"));
   }
 
-  // 13. The accepted import and the population.
+  // 13. The accepted import and the population (and, in 14, the preview):
+  // evidence equal to evidence this command proved is not rebuilt.
+  const bool proved_evidence = evidence_proved(project, engines);
   const ValidationIssue population_state =
       issue("AUDIT_PROJECT_POPULATION_STATE_INVALID",
             "Population definition and result must be stored together after an accepted import.", "population");
@@ -450,10 +526,12 @@ std::vector<ValidationIssue> validate_project_document(const AuditProject& proje
     }
     if (project.population || project.population_definition) add(population_state);
   } else {
-    if (auto refused = accepted_import_issue(*project.accepted_import)) add(std::move(*refused));
+    if (!proved_evidence) {
+      if (auto refused = accepted_import_issue(*project.accepted_import)) add(std::move(*refused));
+    }
     if (project.population.has_value() != project.population_definition.has_value()) {
       add(population_state);
-    } else if (project.population) {
+    } else if (project.population && !proved_evidence) {
       auto rebuilt = engines.build_population(project.accepted_import->import, *project.population_definition);
       if (!rebuilt) {
         add(issue("AUDIT_PROJECT_POPULATION_INVALID", rebuilt.error().message, "population"));
@@ -472,12 +550,14 @@ std::vector<ValidationIssue> validate_project_document(const AuditProject& proje
     if (auto m = check_methodology(project.details.audit_objective, project.engagement, *project.risk_config); !m) {
       add(m.error());
     }
-    auto preview = engines.selection.preview(*project.population, *project.risk_config, *project.sampling_plan);
-    if (!preview) {
-      add(issue("AUDIT_PROJECT_RISK_OR_PLAN_INVALID", preview.error().message, "riskConfig"));
-    } else if (project.current_preview && !(project.current_preview == *preview)) {
-      add(issue("AUDIT_PROJECT_PREVIEW_TAMPERED", "Stored preview differs from deterministic regeneration.",
-                "currentPreview"));
+    if (!proved_evidence) {
+      auto preview = engines.selection.preview(*project.population, *project.risk_config, *project.sampling_plan);
+      if (!preview) {
+        add(issue("AUDIT_PROJECT_RISK_OR_PLAN_INVALID", preview.error().message, "riskConfig"));
+      } else if (project.current_preview && !(project.current_preview == *preview)) {
+        add(issue("AUDIT_PROJECT_PREVIEW_TAMPERED", "Stored preview differs from deterministic regeneration.",
+                  "currentPreview"));
+      }
     }
   } else if (!project.risk_config && !project.sampling_plan) {
     if (project.current_preview) add(require_project_state("riskConfig"));
@@ -537,6 +617,7 @@ std::vector<ValidationIssue> validate_project_document(const AuditProject& proje
 
   // 19. Remember a clean document.
   if (issues.empty() && key) remember_validation(*key);
+  if (issues.empty()) keep_proved_parts(project, engines, authority);
   return issues;
 }
 

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <random>
 
+#include "ledvik/sample_planning/project/history.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
+#include "ledvik/sample_planning/project/lifecycle/proved_parts.hpp"
 #include "lifecycle_fixture.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -429,6 +431,130 @@ TEST(ProjectValidation, AKeptPopulationStandsOnlyForItsOwnInputs) {
     EXPECT_EQ(kept_population_builds().contains(in), expected.has_value());
     EXPECT_EQ(expected.has_value() && *expected == *made, c.same);
     EXPECT_EQ(build(sound.import, sound.definition).value(), *made);
+  }
+}
+
+// ---- Parts proved in one command --------------------------------------------------------
+
+// Engines that count the populations they build and the previews they make.
+struct EngineWork {
+  std::shared_ptr<std::atomic<int>> builds = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> previews = std::make_shared<std::atomic<int>>(0);
+  ProjectEngines engines;
+  EngineWork() {
+    engines = project_engines();
+    engines.build_population = [counter = builds](const ImportResult& import, const PopulationDefinition& definition) {
+      ++*counter;
+      return build_population(import, definition);
+    };
+    engines.selection.preview = [counter = previews, made = engines.selection.preview](
+                                    const PopulationResult& population, const RiskConfig& risk_config,
+                                    const plan::SamplingPlan& plan) {
+      ++*counter;
+      return made(population, risk_config, plan);
+    };
+  }
+  int done() const { return *builds + *previews; }
+};
+
+// An event that changes nothing but the history: an export of a finalised
+// project, a note on any other.
+void record_export(AuditProject& p, std::int64_t at) {
+  const bool finalised = !p.finalised_snapshots.empty();
+  ASSERT_TRUE(append_history_event(
+      p, finalised ? HistoryEventKind::ExportGenerated : HistoryEventKind::DetailsUpdated, "Ana", minute(at),
+      "Exported.", std::nullopt,
+      finalised ? std::optional<std::string>(p.finalised_snapshots.back().sample_run.run_id) : std::nullopt));
+}
+
+// An export's history event touches no part of the project: in the command
+// that proved the project, the changed document is found clean without a
+// population built or a preview made, as the full validation finds it.
+TEST(ProvedParts, AHistoryEventInTheCommandProvesNoPartAgain) {
+  for (const Base b : {Base::Finalised, Base::RevisedTwice}) {
+    AuditProject p = base(b);
+    p.project_id += "-proved-" + std::to_string(static_cast<int>(b));
+    reseal(p);
+    EngineWork work;
+    ASSERT_EQ(described(validate_project_document(p, work.engines)), "");
+    AuditProject exported = p;
+    record_export(exported, 40);
+    {
+      const KeptDigestScope scope;
+      ASSERT_EQ(described(validate_project_document(p, work.engines)), "");
+      const int before = work.done();
+      EXPECT_EQ(described(validate_project_document(exported, work.engines)), "");
+      EXPECT_EQ(work.done(), before) << "a part the event did not touch was proved again";
+      EXPECT_EQ(proved_snapshots().size(), p.finalised_snapshots.size());
+    }
+    EXPECT_EQ(proved_snapshots().size(), 0u) << "nothing is kept past the command";
+    AuditProject again = p;
+    record_export(again, 41);
+    EngineWork full;
+    EXPECT_EQ(described(validate_project_document(again, full.engines)), "");
+    EXPECT_GT(full.done(), 0) << "outside a command every part is proved";
+  }
+}
+
+// A part that differs in anything from the one proved earlier in the
+// command is proved in full: the same findings as a validation that proved
+// nothing before it, for a project resealed after the change.
+TEST(ProvedParts, APartUnlikeTheOneProvedIsProvedInFull) {
+  const struct {
+    const char* what;
+    Base base;
+    std::function<void(AuditProject&)> change;
+    const char* found;  // the first finding's code, or "" for a clean document
+  } cases[] = {
+      {"the same rows in a new list", Base::Previewed,
+       [](AuditProject& p) { p.accepted_import->import.rows = SharedRows(p.accepted_import->import.rows.get()); }, ""},
+      {"the population edited by hand", Base::Previewed, [](AuditProject& p) { p.population->sheet_name = "Edited"; },
+       "AUDIT_PROJECT_POPULATION_TAMPERED"},
+      {"a unit changed in the current preview", Base::Previewed,
+       [](AuditProject& p) {
+         run::SelectionPreview preview = *p.current_preview;
+         preview.selected_units.front().unit_id = "x";
+         p.current_preview.emplace(std::move(preview));
+       },
+       "AUDIT_PROJECT_PREVIEW_TAMPERED"},
+      {"a row of the accepted import dropped", Base::Previewed,
+       [](AuditProject& p) {
+         std::vector<ImportedRow> rows = p.accepted_import->import.rows.get();
+         rows.pop_back();
+         p.accepted_import->import.rows = SharedRows(std::move(rows));
+       },
+       "AUDIT_IMPORT_SUMMARY_INVALID"},
+      {"another seed in the plan", Base::Previewed,
+       [](AuditProject& p) { p.sampling_plan->seed = std::string(64, 'c'); }, "AUDIT_PROJECT_PREVIEW_TAMPERED"},
+      {"the snapshot's rows in a new list", Base::Finalised,
+       [](AuditProject& p) {
+         auto& import = p.finalised_snapshots.back().accepted_import.import;
+         import.rows = SharedRows(import.rows.get());
+       },
+       ""},
+      {"the snapshot's population edited", Base::Finalised,
+       [](AuditProject& p) { p.finalised_snapshots.back().population.sheet_name = "Edited"; },
+       "AUDIT_SNAPSHOT_POPULATION_TAMPERED"},
+      {"a unit changed in the snapshot's preview", Base::Finalised,
+       [](AuditProject& p) { p.finalised_snapshots.back().selection_preview.selected_units.front().unit_id = "x"; },
+       "AUDIT_SNAPSHOT_PREVIEW_TAMPERED"},
+      {"a unit changed only in the snapshot's run", Base::Finalised,
+       [](AuditProject& p) { p.finalised_snapshots.back().sample_run.selected_units.front().unit_id = "x"; },
+       "AUDIT_SNAPSHOT_SAMPLE_RUN_INVALID"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AuditProject sound = base(c.base);
+    ASSERT_TRUE(sound.population && sound.accepted_import);
+    ASSERT_EQ(sound.current_preview.has_value(), c.base == Base::Previewed);
+    AuditProject changed = sound;
+    c.change(changed);
+    record_export(changed, 40);
+    const auto full = validate_project_document(changed);
+    EXPECT_EQ(full.empty() ? "" : full.front().code, c.found) << described(full);
+    const KeptDigestScope scope;
+    ASSERT_EQ(described(validate_project_document(sound)), "");
+    EXPECT_EQ(described(validate_project_document(changed)), described(full));
   }
 }
 

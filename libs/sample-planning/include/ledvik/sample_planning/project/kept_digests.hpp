@@ -69,7 +69,7 @@ namespace ledvik::sample_planning::project {
 // populations proved sound (proved_populations), the selection previews
 // made (kept_previews) and the sample runs' record fingerprints taken
 // (run::kept_record_fingerprints), so each is proved or made once in the
-// command.
+// command, and the parts of a project a validation proved (proved_parts.hpp).
 class KeptDigestScope {
  public:
   KeptDigestScope();

@@ -12,7 +12,7 @@
 // in the order found. A clean document's cache key is remembered, with the
 // keys of sound snapshots, in one process-wide queue of the 256 newest keys;
 // the queue's lock is held for one scan or one insertion, never during a
-// check.
+// check. Within a command, parts proved are kept by value (proved_parts.hpp).
 
 #include <cstdint>
 #include <functional>
