@@ -349,6 +349,66 @@ TEST(PairedCommands, TheOverrideIsAuthorisedWhenBothSidesAreFinalised) {
   }
 }
 
+// The review's answer, counted first and then written into a text of its
+// own length, is the text writer's compact bytes of the same members: a
+// side's definition, population and preview, or null for a skipped side.
+TEST(PairedCommands, TheReviewAnswerIsTheTextWritersBytesInATextOfItsOwnLength) {
+  const struct {
+    const char* name;
+    AuditProject project;
+    std::size_t skipped;
+  } cases[] = {
+      {"both sides", pt::accepted({20, 5, {}}), 0},
+      {"credits only", pt::accepted({20, 0, {}}), 1},
+  };
+  const sp::PopulationDefinition debits = pt::definition(sp::SignScope::Debits);
+  const sp::PopulationDefinition credits = pt::definition(sp::SignScope::Credits);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto review = pj::preview_selection_pair(c.project, debits, credits, pt::risk(), pt::sampling_plan(), "Ana",
+                                             pt::minute(5));
+    ASSERT_TRUE(review) << review.error().message;
+    json::TextWriter out(json::TextStyle::Compact);
+    out.begin_object();
+    out.key("reviewFingerprint");
+    out.text(review->review_fingerprint);
+    for (const auto& [key, side, definition] :
+         {std::tuple{"debit", &review->debit, &debits}, std::tuple{"credit", &review->credit, &credits}}) {
+      out.key(key);
+      if (!*side) {
+        out.null();
+        continue;
+      }
+      out.begin_object();
+      out.key("definition");
+      records::write_record(out, *definition);
+      out.key("population");
+      records::write_record(out, (*side)->population);
+      out.key("preview");
+      records::write_record(out, *(*side)->preview);
+      out.end_object();
+    }
+    out.key("skippedSides");
+    out.begin_array();
+    for (const pj::SkippedSide& skipped : review->skipped_sides) {
+      out.begin_object();
+      out.key("side");
+      out.text(skipped.side);
+      out.key("reason");
+      out.text(skipped.reason);
+      out.end_object();
+    }
+    out.end_array();
+    out.end_object();
+    const std::string expected = std::move(out).finish().value();
+    EXPECT_EQ(review->skipped_sides.size(), c.skipped);
+    const auto answer = pair_review_answer(*review, debits, credits);
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(*answer, expected);
+    EXPECT_EQ(answer->capacity(), answer->size());
+  }
+}
+
 // ---- Snapshot evidence and imported rows ---------------------------------------------------
 
 TEST(EvidenceCommands, ASnapshotAlwaysHasItsEighteenMembersAndIsFoundByItsExactId) {

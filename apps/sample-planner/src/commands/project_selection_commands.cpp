@@ -98,11 +98,13 @@ PairInputs take_pair_inputs(DecodedArguments& args) {
           args.take<sp::plan::SamplingPlan>(4)};
 }
 
-// The review's reply is written compact into one buffer (the same bytes as
-// the text writer's compact style, without its per-character escaping).
-using ReplyWriter = records::CompactWriter<records::TextBuffer>;
-
-void write_side(ReplyWriter& out, std::string_view key, const std::optional<pj::PairedSide>& side,
+// The review's reply is written compact (the same bytes as the text
+// writer's compact style, without its per-character escaping): its length
+// counted first, then written into one buffer of exactly that size, so the
+// long reply is never copied while it grows nor held half-grown beside its
+// next buffer.
+template <class Writer>
+void write_side(Writer& out, std::string_view key, const std::optional<pj::PairedSide>& side,
                 const sp::PopulationDefinition& definition) {
   out.key(key);
   if (!side) {
@@ -132,16 +134,23 @@ void write_skipped_sides(Writer& out, const std::vector<pj::SkippedSide>& sides)
 
 CommandAnswer pair_review_answer(const pj::PairedReview& review, const sp::PopulationDefinition& debits,
                                  const sp::PopulationDefinition& credits) {
+  const auto write = [&](auto& out) {
+    out.begin_object();
+    out.key("reviewFingerprint");
+    out.text(review.review_fingerprint);
+    write_side(out, "debit", review.debit, debits);
+    write_side(out, "credit", review.credit, credits);
+    write_skipped_sides(out, review.skipped_sides);
+    out.end_object();
+    return out.finish();
+  };
+  records::LengthCounter length;
+  records::CompactWriter<records::LengthCounter> count(length);
+  if (auto counted = write(count); !counted) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", counted.error()));
   records::TextBuffer buffer;
-  ReplyWriter out(buffer);
-  out.begin_object();
-  out.key("reviewFingerprint");
-  out.text(review.review_fingerprint);
-  write_side(out, "debit", review.debit, debits);
-  write_side(out, "credit", review.credit, credits);
-  write_skipped_sides(out, review.skipped_sides);
-  out.end_object();
-  if (auto written = out.finish(); !written) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", written.error()));
+  buffer.reserve(static_cast<std::size_t>(length.count()));
+  records::CompactWriter<records::TextBuffer> out(buffer);
+  if (auto written = write(out); !written) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", written.error()));
   return std::move(buffer).take();
 }
 

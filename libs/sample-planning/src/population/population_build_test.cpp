@@ -3,6 +3,7 @@
 // of a stored population.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -414,6 +415,99 @@ TEST(PopulationBuild, ABuildInsideAScopeIsRememberedAsProvedOnlyWhenItsUnitsAreS
         EXPECT_EQ(proved.error().message, c.message);
       }
     }
+  }
+}
+
+// The units are made a chunk of 1,024 at a time on a few threads. A ledger of
+// 3,600 journals spans four chunks: every unit comes out as the same journal
+// built alone (on one thread, in one chunk) gives it, in key order, and a
+// journal whose total passes the decimal range refuses the build wherever
+// its chunk falls, as it refuses that journal built alone.
+TEST(PopulationBuild, UnitsMadeInChunksAreThoseEachJournalGivesAlone) {
+  constexpr std::uint32_t journals = 3600;
+  // More than half the decimal range: two of them pass it, one beside the
+  // sheet's other (whole) amounts does not.
+  const std::string big = "40000000000000000000000000000";
+  const auto key = [](std::uint32_t j) {
+    std::string digits = std::to_string(j);
+    return "J" + std::string(5 - digits.size(), '0') + digits;
+  };
+  // Journal j has 1 to 3 lines, written to the sheet last journal first so
+  // that each unit's lines must be put back into row order. A journal named
+  // in `overflowing` has two lines of `big` with a line of its negative
+  // after each, in two journals of their own, so the running totals of the
+  // sheet stay in range and only that journal's own total passes it.
+  const auto ledger = [&](const std::vector<std::uint32_t>& overflowing) {
+    std::vector<ImportedRow> rows;
+    std::uint32_t number = 2;
+    const auto add = [&](const std::string& journal, const std::string& debit) {
+      rows.push_back(fixture::row(number, "r" + std::to_string(number), journal, "4000", debit));
+      ++number;
+    };
+    for (std::uint32_t j = journals; j-- > 0;) {
+      const bool overflows = std::find(overflowing.begin(), overflowing.end(), j) != overflowing.end();
+      if (overflows) {
+        for (const char* offset : {"a", "b"}) {
+          add(key(j), big);
+          add(key(j) + offset, "-" + big);
+        }
+        continue;
+      }
+      for (std::uint32_t line = 0; line <= j % 3; ++line) add(key(j), std::to_string(10 * j + line));
+    }
+    return rows;
+  };
+  const PopulationDefinition definition = fixture::definition(SamplingUnitKind::Journal);
+  const auto build = [&](std::vector<ImportedRow> rows) {
+    return build_population(fixture::import_of(std::move(rows), SamplingUnitKind::Journal), definition);
+  };
+  const auto alone = [&](const std::vector<ImportedRow>& rows, const std::string& journal) {
+    std::vector<ImportedRow> own;
+    for (const ImportedRow& row : rows) {
+      if (row.normalized.journal_number == journal) own.push_back(row);
+    }
+    return build(std::move(own));
+  };
+
+  const std::vector<ImportedRow> sound = ledger({});
+  auto built = build(sound);
+  ASSERT_TRUE(built) << built.error().message;
+  const std::vector<PopulationUnit>& units = built->units.get();
+  ASSERT_EQ(units.size(), journals);
+  for (std::uint32_t j = 0; j < journals; ++j) {
+    auto single = alone(sound, key(j));
+    ASSERT_TRUE(single) << key(j) << ": " << single.error().message;
+    ASSERT_EQ(single->units->size(), 1u);
+    ASSERT_EQ(units[j], single->units->front()) << "unit " << j << " of the chunked build";
+  }
+  EXPECT_TRUE(validate_integrity(*built));
+
+  struct Case {
+    std::string name;
+    std::vector<std::uint32_t> overflowing;  // journal numbers
+  };
+  const std::vector<Case> cases = {
+      {"a journal in the third chunk", {2500}},
+      {"the last journal of the last chunk", {journals - 1}},
+      {"journals in the second and fourth chunks", {3100, 1500}},
+      {"journals in the first and third chunks", {2049, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ImportedRow> rows = ledger(c.overflowing);
+    const std::uint32_t first = *std::min_element(c.overflowing.begin(), c.overflowing.end());
+    auto expected = alone(rows, key(first));
+    ASSERT_FALSE(expected);
+    // The sheet's own totals are in range: as lines, it builds.
+    auto lines = build_population(fixture::import_of(rows), fixture::definition());
+    ASSERT_TRUE(lines) << lines.error().message;
+    auto refused = build(rows);
+    ASSERT_FALSE(refused) << "a journal past the decimal range was built";
+    EXPECT_EQ(refused.error().kind, Kind::TotalTooLarge);
+    EXPECT_EQ(refused.error().kind, expected.error().kind);
+    EXPECT_EQ(refused.error().message, expected.error().message);
+    EXPECT_EQ(refused.error().message,
+              "A population total is too large to hold exactly; check the amounts of the import.");
   }
 }
 
