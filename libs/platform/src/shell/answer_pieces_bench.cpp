@@ -8,7 +8,8 @@
 // comparison): the check, the plan and the body, best of three each,
 // alternately, in one run, on the same text; the two plans must be the very
 // same bytes. A request ({name, args} with a project and a file as a list of
-// numbers) is read as the window reads every call, best of three.
+// numbers) is read as the window reads every call, in the body's own buffer,
+// beside the reading that copied its arguments out, best of three each.
 //
 //   build/bin/answer_pieces_bench [<MiB of answer> | request:<MiB> | <file.json>]...
 //
@@ -282,17 +283,22 @@ int bench_answer(const std::string& text) {
 }
 
 int bench_request(const std::string& body) {
-  double read = 1e9;
+  double before = 1e9, now = 1e9;
   for (int round = 0; round < 3; ++round) {
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     const auto request = ledvik::platform::parse_command_request(body);
-    read = std::min(read, seconds_since(start));
-    if (!request) {
-      std::fprintf(stderr, "%s\n", request.error().c_str());
+    before = std::min(before, seconds_since(start));
+    std::string given = body;
+    start = std::chrono::steady_clock::now();
+    const auto in_place = ledvik::platform::parse_command_request_in_place(std::move(given));
+    now = std::min(now, seconds_since(start));
+    if (!request || !in_place || request->args_json != in_place->args_json) {
+      std::fprintf(stderr, "the readings differ\n");
       return 1;
     }
   }
-  std::printf("request of %.1f MiB: read %.3f s\n", static_cast<double>(body.size()) / (1 << 20), read);
+  std::printf("request of %.1f MiB: read with its arguments copied out %.3f s, in place %.3f s\n",
+              static_cast<double>(body.size()) / (1 << 20), before, now);
   return 0;
 }
 

@@ -378,7 +378,7 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
     bridge.invoke(std::move(*call.bytes_command), "{}", std::move(body), std::move(deliver));
     return;
   }
-  auto request = parse_command_request(call.body);
+  auto request = parse_command_request_in_place(std::move(call.body));
   if (!request) {
     HttpResponse r;
     r.status = 400;

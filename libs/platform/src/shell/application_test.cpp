@@ -230,18 +230,21 @@ TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
        "A command request is not JSON: recursion limit exceeded at line 1 column 146"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.body.substr(0, 120));
-    auto r = parse_command_request(c.body);
-    if (c.error != nullptr) {
-      ASSERT_FALSE(r.has_value()) << r->name;
-      EXPECT_EQ(r.error(), c.error);
-      continue;
+    // Read from a view of the body, and in the body's own buffer: the same.
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE(c.body.substr(0, 120) + (in_place ? " (in place)" : ""));
+      auto r = in_place ? parse_command_request_in_place(std::string(c.body)) : parse_command_request(c.body);
+      if (c.error != nullptr) {
+        ASSERT_FALSE(r.has_value()) << r->name;
+        EXPECT_EQ(r.error(), c.error);
+        continue;
+      }
+      ASSERT_TRUE(r.has_value()) << r.error();
+      EXPECT_EQ(r->name, c.name);
+      // Where the case gives none, the arguments are the body's own text of them.
+      const std::string args = c.args != nullptr ? std::string(c.args) : c.body.substr(19, c.body.size() - 20);
+      EXPECT_EQ(r->args_json, args);
     }
-    ASSERT_TRUE(r.has_value()) << r.error();
-    EXPECT_EQ(r->name, c.name);
-    // Where the case gives none, the arguments are the body's own text of them.
-    const std::string args = c.args != nullptr ? std::string(c.args) : c.body.substr(19, c.body.size() - 20);
-    EXPECT_EQ(r->args_json, args);
   }
 }
 
@@ -264,7 +267,22 @@ TEST(CommandRequest, HandsOnTheArgumentsMembersItFoundWhileChecking) {
     SCOPED_TRACE(body.substr(0, 80));
     auto r = parse_command_request(body);
     ASSERT_TRUE(r.has_value()) << r.error();
+    // Read in place, the arguments are the same text in the body's buffer,
+    // with the same places.
+    std::string given = body;
+    const char* buffer = given.data();
+    auto moved = parse_command_request_in_place(std::move(given));
+    ASSERT_TRUE(moved.has_value()) << moved.error();
+    EXPECT_EQ(moved->name, r->name);
+    EXPECT_EQ(moved->args_json, r->args_json);
+    EXPECT_EQ(moved->args_json.data(), buffer);
+    ASSERT_NE(moved->checked_args, nullptr);
     ASSERT_NE(r->checked_args, nullptr);
+    ASSERT_EQ(moved->checked_args->members.size(), r->checked_args->members.size());
+    for (std::size_t i = 0; i < r->checked_args->members.size(); ++i) {
+      EXPECT_EQ(moved->checked_args->members[i].value_offset, r->checked_args->members[i].value_offset);
+      EXPECT_EQ(moved->checked_args->members[i].value_size, r->checked_args->members[i].value_size);
+    }
     const CheckedArguments& checked = *r->checked_args;
     EXPECT_EQ(checked.text_size, r->args_json.size());
     EXPECT_EQ(checked.object, r->args_json.front() == '{');
