@@ -369,6 +369,7 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
     AnswerBody answer = answer_body(std::move(a), whole_answer_limit);
     HttpResponse r;
     r.content_type = std::move(answer.content_type);
+    r.lead = std::move(answer.lead);
     r.body = std::move(answer.body);
     reply(with_common_headers(std::move(r)));
   };
@@ -377,7 +378,7 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
     bridge.invoke(std::move(*call.bytes_command), "{}", std::move(body), std::move(deliver));
     return;
   }
-  auto request = parse_command_request(call.body);
+  auto request = parse_command_request_in_place(std::move(call.body));
   if (!request) {
     HttpResponse r;
     r.status = 400;
@@ -431,14 +432,11 @@ std::string answer_envelope(BridgeAnswer answer) {
 
 AnswerBody answer_body(BridgeAnswer answer, std::size_t whole_limit) {
   if (!answer_is_json(answer) || !answer.ok || answer.json.size() <= whole_limit) {
-    return {"application/json", envelope_of_checked(std::move(answer))};
+    return {"application/json", {}, envelope_of_checked(std::move(answer))};
   }
-  // The plan goes in front of the answer's own text, in its own buffer.
   std::string plan = answer_piece_plan(answer.json, whole_limit);
   plan += '\n';
-  std::string body = std::move(answer.json);
-  body.insert(0, plan);
-  return {std::string(pieced_answer_type), std::move(body)};
+  return {std::string(pieced_answer_type), std::move(plan), std::move(answer.json)};
 }
 
 int preferred_port(std::string_view identifier, int slot) {

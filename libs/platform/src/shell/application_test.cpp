@@ -230,18 +230,21 @@ TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
        "A command request is not JSON: recursion limit exceeded at line 1 column 146"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.body.substr(0, 120));
-    auto r = parse_command_request(c.body);
-    if (c.error != nullptr) {
-      ASSERT_FALSE(r.has_value()) << r->name;
-      EXPECT_EQ(r.error(), c.error);
-      continue;
+    // Read from a view of the body, and in the body's own buffer: the same.
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE(c.body.substr(0, 120) + (in_place ? " (in place)" : ""));
+      auto r = in_place ? parse_command_request_in_place(std::string(c.body)) : parse_command_request(c.body);
+      if (c.error != nullptr) {
+        ASSERT_FALSE(r.has_value()) << r->name;
+        EXPECT_EQ(r.error(), c.error);
+        continue;
+      }
+      ASSERT_TRUE(r.has_value()) << r.error();
+      EXPECT_EQ(r->name, c.name);
+      // Where the case gives none, the arguments are the body's own text of them.
+      const std::string args = c.args != nullptr ? std::string(c.args) : c.body.substr(19, c.body.size() - 20);
+      EXPECT_EQ(r->args_json, args);
     }
-    ASSERT_TRUE(r.has_value()) << r.error();
-    EXPECT_EQ(r->name, c.name);
-    // Where the case gives none, the arguments are the body's own text of them.
-    const std::string args = c.args != nullptr ? std::string(c.args) : c.body.substr(19, c.body.size() - 20);
-    EXPECT_EQ(r->args_json, args);
   }
 }
 
@@ -264,7 +267,22 @@ TEST(CommandRequest, HandsOnTheArgumentsMembersItFoundWhileChecking) {
     SCOPED_TRACE(body.substr(0, 80));
     auto r = parse_command_request(body);
     ASSERT_TRUE(r.has_value()) << r.error();
+    // Read in place, the arguments are the same text in the body's buffer,
+    // with the same places.
+    std::string given = body;
+    const char* buffer = given.data();
+    auto moved = parse_command_request_in_place(std::move(given));
+    ASSERT_TRUE(moved.has_value()) << moved.error();
+    EXPECT_EQ(moved->name, r->name);
+    EXPECT_EQ(moved->args_json, r->args_json);
+    EXPECT_EQ(moved->args_json.data(), buffer);
+    ASSERT_NE(moved->checked_args, nullptr);
     ASSERT_NE(r->checked_args, nullptr);
+    ASSERT_EQ(moved->checked_args->members.size(), r->checked_args->members.size());
+    for (std::size_t i = 0; i < r->checked_args->members.size(); ++i) {
+      EXPECT_EQ(moved->checked_args->members[i].value_offset, r->checked_args->members[i].value_offset);
+      EXPECT_EQ(moved->checked_args->members[i].value_size, r->checked_args->members[i].value_size);
+    }
     const CheckedArguments& checked = *r->checked_args;
     EXPECT_EQ(checked.text_size, r->args_json.size());
     EXPECT_EQ(checked.object, r->args_json.front() == '{');
@@ -429,6 +447,33 @@ TEST(AnswerPieces, APlanPutsTheTextBackFromPiecesWithinTheLimit) {
   EXPECT_EQ(*again, *json::read_strict_json_value(spaced));
 }
 
+// The page reads a plan in exactly this form: each case's plan, byte for
+// byte (empty containers padded past the limit, a member long only for its
+// name, a short value under a long member, runs broken by the limit).
+TEST(AnswerPieces, APlanIsWrittenInExactlyThePagesForm) {
+  struct Case {
+    std::string_view text;
+    std::size_t limit;
+    std::string_view plan;
+  };
+  const Case cases[] = {
+      {R"({"a":[1,2,3],"b":"xyz","c":{"d":[true,false,null]}})", 12,
+       R"([1,[[0,1,12],[0,13,22],[1,"c",[1,[[1,"d",[2,[[0,33,43],[0,44,48]]]]]]]]])"},
+      {R"([{ }, [ ],"a long text here",{},[1,[2,[3]]]])", 2,
+       R"([2,[[1,[1,[]]],[1,[2,[]]],[1,[0,10,28]],[0,29,31],[1,[2,[[0,33,34],[1,[2,[[0,36,37],[1,[2,[[0,39,40]]]]]]]]]]]])"},
+      {R"({"a long member name":1,"b":[10,20,30,40],"c\"q":"x"})", 14,
+       R"([1,[[1,"a long member name",[0,22,23]],[1,"b",[0,28,41]],[0,42,52]]])"},
+      {" [ 1 , 22 , 333 , 4444 , 55555 ] ", 9, "[2,[[0,3,9],[0,12,15],[0,18,22],[0,25,30]]]"},
+      {R"("a text longer than the limit")", 4, "[0,0,30]"},
+      {" [1,2] ", 64, "[0,1,6]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(json::scan_strict_json(c.text));
+    EXPECT_EQ(answer_piece_plan(c.text, c.limit), c.plan);
+  }
+}
+
 // Only a successful answer past the limit goes in pieces; the text follows
 // the plan's line unchanged.
 TEST(AnswerPieces, ABodyIsPiecedOnlyForALongAnswerThatIsJson) {
@@ -437,15 +482,23 @@ TEST(AnswerPieces, ABodyIsPiecedOnlyForALongAnswerThatIsJson) {
   long_list += "]";
   const AnswerBody small = answer_body(BridgeAnswer{true, "[1,2]"}, 64);
   EXPECT_EQ(small.content_type, "application/json");
+  EXPECT_EQ(small.lead, "");
   EXPECT_EQ(small.body, R"({"ok":true,"value":[1,2]})");
-  const AnswerBody big = answer_body(BridgeAnswer{true, long_list}, 64);
+  // The plan leads; the text stays in the answer's own buffer, unmoved.
+  std::string answer = long_list;
+  const char* buffer = answer.data();
+  const AnswerBody big = answer_body(BridgeAnswer{true, std::move(answer)}, 64);
   EXPECT_EQ(big.content_type, pieced_answer_type);
-  EXPECT_EQ(big.body, answer_piece_plan(long_list, 64) + "\n" + long_list);
+  EXPECT_EQ(big.lead + big.body, answer_piece_plan(long_list, 64) + "\n" + long_list);
+  EXPECT_EQ(big.body, long_list);
+  EXPECT_EQ(big.body.data(), buffer);
   const AnswerBody failed = answer_body(BridgeAnswer{false, json_quote(std::string(200, 'e'))}, 64);
   EXPECT_EQ(failed.content_type, "application/json");
+  EXPECT_EQ(failed.lead, "");
   EXPECT_EQ(failed.body, R"({"ok":false,"error":")" + std::string(200, 'e') + R"("})");
   const AnswerBody broken = answer_body(BridgeAnswer{true, long_list + ","}, 64);
   EXPECT_EQ(broken.content_type, "application/json");
+  EXPECT_EQ(broken.lead, "");
   EXPECT_EQ(broken.body, R"({"ok":false,"error":"The program gave an answer that is not JSON."})");
 }
 

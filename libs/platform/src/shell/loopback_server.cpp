@@ -379,10 +379,11 @@ struct LoopbackServer::Impl {
   void respond(Connection& c, HttpResponse r) {
     std::string h = "HTTP/1.1 " + std::to_string(r.status) + " " + reason_text(r.status) + "\r\n";
     h += "Content-Type: " + r.content_type + "\r\n";
-    h += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    h += "Content-Length: " + std::to_string(r.lead.size() + r.body.size()) + "\r\n";
     h += "Connection: close\r\n";
     for (const auto& [name, value] : r.headers) h += name + ": " + value + "\r\n";
     h += "\r\n";
+    h += r.lead;
     c.out_head = std::move(h);
     c.out_body = std::move(r.body);
     c.out_pos = 0;

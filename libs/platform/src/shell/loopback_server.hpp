@@ -55,6 +55,9 @@ struct HttpResponse {
   int status = 200;
   std::string content_type = "text/plain";
   std::vector<std::pair<std::string, std::string>> headers;
+  // The body is `lead` followed by `body`: a short text to go in front of a
+  // long one is sent before it rather than put into its buffer.
+  std::string lead;
   std::string body;
 };
 

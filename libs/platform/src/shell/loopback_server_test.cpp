@@ -109,6 +109,7 @@ class WindowServer {
                   }
                   HttpResponse r;
                   r.body = head.method == "GET" ? "page" : std::to_string(body.size());
+                  if (head.target == "/led") r.lead = "plan\n";
                   reply(std::move(r));
                 }) {
     auto port = server_.listen(0);
@@ -206,6 +207,19 @@ TEST(WindowServer, HeadsAreJudgedBeforeTheBodyAndNothingRunsForARefusal) {
     if (c.status == 200) ++expected_handled;
     EXPECT_EQ(server.handled(), expected_handled);
   }
+}
+
+// A reply's lead goes out before its body, counted in its length, as one body.
+TEST(WindowServer, AReplysLeadIsSentAheadOfItsBody) {
+  WindowServer server;
+  const std::string host = "Host: " + server.guard().host + "\r\n\r\n";
+  const std::string led = server.exchange("GET /led HTTP/1.1\r\n" + host);
+  EXPECT_EQ(status_of(led), 200);
+  EXPECT_NE(led.find("\r\nContent-Length: 9\r\n"), std::string::npos) << led;
+  EXPECT_EQ(body_of(led), "plan\npage");
+  const std::string plain_page = server.exchange("GET / HTTP/1.1\r\n" + host);
+  EXPECT_NE(plain_page.find("\r\nContent-Length: 4\r\n"), std::string::npos) << plain_page;
+  EXPECT_EQ(body_of(plain_page), "page");
 }
 
 TEST(WindowServer, ChunkedBodiesAreDecodedAndCappedAsTheyArrive) {

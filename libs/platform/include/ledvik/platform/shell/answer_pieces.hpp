@@ -43,9 +43,12 @@ inline constexpr std::string_view pieced_answer_type = "application/x-ledvik-pie
 
 // The body of the page's reply to an answer and its content type: the
 // envelope of `answer_envelope` (application.hpp), or, for a successful answer
-// longer than `whole_limit`, its text in pieces.
+// longer than `whole_limit`, its text in pieces. The body is `lead` followed
+// by `body`: the plan and its line feed go in `lead`, so that the answer's own
+// text is sent from its own buffer, never moved or copied to make room.
 struct AnswerBody {
   std::string content_type;
+  std::string lead;
   std::string body;
 };
 [[nodiscard]] AnswerBody answer_body(BridgeAnswer answer, std::size_t whole_limit = whole_answer_limit);

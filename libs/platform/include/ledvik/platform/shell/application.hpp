@@ -189,6 +189,9 @@ struct CommandRequest {
   std::shared_ptr<const CheckedArguments> checked_args = nullptr;
 };
 ledvik::Result<CommandRequest> parse_command_request(std::string_view body);
+// The same reading of a body the caller gives up: the arguments' text is
+// made in the body's own buffer rather than copied out of it.
+ledvik::Result<CommandRequest> parse_command_request_in_place(std::string&& body);
 
 // The page's reply to a command's answer: {"ok":true,"value":…} or
 // {"ok":false,"error":…} around the answer's own text. An answer that is not
