@@ -226,7 +226,14 @@ class NameScanner {
   bool member() { return read_member(); }
   void next_element() {}
   bool scalar() {
-    if (lex_.peek() != '"') {
+    const char c = lex_.peek();
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      // Checked where it stands; no number is kept.
+      if (!lex_.pass_number()) return false;
+      if (watch_ != nullptr) watch_->other_value();
+      return true;
+    }
+    if (c != '"') {
       if (!lex_.read_scalar(scalar_)) return false;
       if (watch_ != nullptr) watch_->other_value();
       return true;

@@ -24,6 +24,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
@@ -62,6 +66,13 @@ class Lexer {
   [[nodiscard]] const char* cursor() const noexcept { return p_; }
 
   void skip_white_space() noexcept {
+    // Most tokens have none before them: that is told without a call.
+    if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') return;
+    skip_white_run();
+  }
+
+ private:
+  void skip_white_run() noexcept {
     while (p_ < end_) {
       const char c = *p_;
       if (c == ' ' || c == '\t' || c == '\r') {
@@ -76,6 +87,7 @@ class Lexer {
     }
   }
 
+ public:
   // The end position of a token whose last byte is just before the cursor.
   [[nodiscard]] SourcePos here() const noexcept {
     return {line_, static_cast<std::uint32_t>(p_ - line_start_)};
@@ -156,41 +168,29 @@ class Lexer {
     return true;
   }
 
+  // A number at the cursor checked as read_number reads it, building no
+  // value: it fails exactly where and as read_number would.
+  bool pass_number() {
+    const char* start = p_;
+    NumberText number;
+    if (!pass_number_text(number)) return false;
+    // An integer of at most 20 digits always reads (as an integer or, past
+    // 64 bits, as a float well within range); only a longer one or a float
+    // can be out of range.
+    if (number.is_integer && number.int_end - number.int_start <= 20) return true;
+    Value scratch;
+    return read_float(scratch, start, number.int_start, number.int_end);
+  }
+
   // A number at the cursor: unsigned, signed or float as reader.hpp says.
   bool read_number(Value& target) {
-    using namespace lexer_messages;
     const char* start = p_;
-    const bool negative = *p_ == '-';
-    if (negative) {
-      ++p_;
-      if (p_ == end_) return fail_at(kInvalidNumber, p_);
-      if (!is_digit(*p_)) return fail_here(kInvalidNumber);
-    }
-    const char* int_start = p_;
-    if (*p_ == '0') {
-      ++p_;
-      if (p_ < end_ && is_digit(*p_)) return fail_here(kInvalidNumber);
-    } else {
-      while (p_ < end_ && is_digit(*p_)) ++p_;
-    }
-    const char* int_end = p_;
-    bool is_integer = true;
-    if (p_ < end_ && *p_ == '.') {
-      is_integer = false;
-      ++p_;
-      if (p_ == end_) return fail_at(kInvalidNumber, p_);
-      if (!is_digit(*p_)) return fail_here(kInvalidNumber);
-      while (p_ < end_ && is_digit(*p_)) ++p_;
-    }
-    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-      is_integer = false;
-      ++p_;
-      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (p_ == end_) return fail_at(kInvalidNumber, p_);
-      if (!is_digit(*p_)) return fail_here(kInvalidNumber);
-      while (p_ < end_ && is_digit(*p_)) ++p_;
-    }
-
+    NumberText number;
+    if (!pass_number_text(number)) return false;
+    const bool negative = number.negative;
+    const bool is_integer = number.is_integer;
+    const char* int_start = number.int_start;
+    const char* int_end = number.int_end;
     if (is_integer && !(negative && int_end - int_start == 1 && *int_start == '0')) {
       // At most 20 digits can fit 64 bits; accumulate with an overflow check.
       if (int_end - int_start <= 20) {
@@ -231,6 +231,17 @@ class Lexer {
     const char* run = p_;
     for (;;) {
       while (p_ < end_) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, straight to the first that is not plain.
+        while (end_ - p_ >= 16) {
+          const unsigned odd = odd_bytes(p_);
+          if (odd != 0) {
+            p_ += __builtin_ctz(odd);
+            break;
+          }
+          p_ += 16;
+        }
+#endif
         while (end_ - p_ >= 8 && plain_word(p_)) p_ += 8;
         if (p_ == end_) break;
         const auto b = static_cast<unsigned char>(*p_);
@@ -264,6 +275,50 @@ class Lexer {
  private:
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+  // Where a number's parts stand, its text passed over.
+  struct NumberText {
+    bool negative = false;
+    bool is_integer = true;
+    const char* int_start = nullptr;  // its integer digits
+    const char* int_end = nullptr;
+  };
+
+  // Passes over the number at the cursor, checking its grammar.
+  bool pass_number_text(NumberText& number) {
+    using namespace lexer_messages;
+    number.negative = *p_ == '-';
+    if (number.negative) {
+      ++p_;
+      if (p_ == end_) return fail_at(kInvalidNumber, p_);
+      if (!is_digit(*p_)) return fail_here(kInvalidNumber);
+    }
+    number.int_start = p_;
+    if (*p_ == '0') {
+      ++p_;
+      if (p_ < end_ && is_digit(*p_)) return fail_here(kInvalidNumber);
+    } else {
+      while (p_ < end_ && is_digit(*p_)) ++p_;
+    }
+    number.int_end = p_;
+    if (p_ < end_ && *p_ == '.') {
+      number.is_integer = false;
+      ++p_;
+      if (p_ == end_) return fail_at(kInvalidNumber, p_);
+      if (!is_digit(*p_)) return fail_here(kInvalidNumber);
+      while (p_ < end_ && is_digit(*p_)) ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      number.is_integer = false;
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_) return fail_at(kInvalidNumber, p_);
+      if (!is_digit(*p_)) return fail_here(kInvalidNumber);
+      while (p_ < end_ && is_digit(*p_)) ++p_;
+    }
+    return true;
+  }
+
+
   // Whether the eight bytes at `at` are all plain text bytes (0x20 to 0x7f,
   // neither `"` nor `\`). has_zero_byte tells whether any byte of a word is
   // zero (not which), whatever the byte order; the test below 0x20 holds for
@@ -278,6 +333,19 @@ class Lexer {
     if (((word - ones * 0x20U) & ~word & highs) != 0) return false;  // a byte below 0x20
     return !has_zero_byte(word ^ (ones * 0x22U)) && !has_zero_byte(word ^ (ones * 0x5cU));
   }
+
+#if defined(__SSE2__)
+  // Which of the sixteen bytes at `at` are not plain text bytes (bit i for
+  // byte i), by plain_word's rule: compared as signed bytes, one below 0x20
+  // and one from 0x80 (negative) are both less than 0x20.
+  static unsigned odd_bytes(const char* at) noexcept {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(odd));
+  }
+#endif
 
   void append_position(const char* upto) {
     std::uint32_t line = line_;
