@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engagement/engagement_fixture.hpp"
+#include "engagement/framed_digest.hpp"
+#include "engagement/remembered_lists.hpp"
 #include "ledvik/sample_planning/engagement/proved_engagements.hpp"
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -269,6 +271,34 @@ TEST_F(Loading, ASealedEngagementSentBackAsItWasIsNotFingerprintedAgain) {
   const std::uint64_t before = engagement_fingerprints_computed();
   EXPECT_TRUE(verify_engagement_proving(outside, sound));
   EXPECT_EQ(engagement_fingerprints_computed(), before + 1);
+}
+
+// A sealed engagement is remembered only while some work holds its lists. A
+// finalised project holds its rows again in its snapshot: both references are
+// the memory's own, so once nothing else holds the rows the next seal lets
+// the engagement go (and with it the rows), while one whose lists work still
+// holds is kept.
+TEST_F(Loading, ASealedEngagementIsLetGoOnceOnlyMemoriesHoldItsLists) {
+  for (const bool work_holds : {true, false}) {
+    SCOPED_TRACE(work_holds ? "work holds the lists" : "only memories hold the lists");
+    std::optional<Engagement> sealed = testing::engagement(4, 2, 1);
+    project::AuditProject& p = *sealed->accounts.front().project;
+    p.finalised_snapshots.front().accepted_import.import.rows = p.accepted_import->import.rows;
+    ASSERT_TRUE(seal_engagement_fingerprint(*sealed));
+    // The test looks at the rows through a remembered reference of its own.
+    const RememberedList watching{RememberedEvidence(p.accepted_import->import.rows)};
+    const auto& rows = std::get<SharedRows>(watching.get());
+    const long remembered = remembered_references(rows.handle());
+    EXPECT_GE(remembered, 3);  // the watch and the project's and snapshot's slots of the sealed form
+    if (!work_holds) sealed.reset();
+    Engagement next;  // no project: nothing of its own remembered
+    next.engagement_id = "E2";
+    next.details = testing::details();
+    ASSERT_TRUE(seal_engagement_fingerprint(next));
+    (void)framing::kept_list_length(records::SharedKey{});  // the kept lengths look too
+    EXPECT_EQ(remembered_references(rows.handle()), work_holds ? remembered : 1);
+    EXPECT_EQ(rows.holders(), work_holds ? remembered + 2 : 1);  // and the engagement's two slots
+  }
 }
 
 TEST_F(Loading, AMarkerWrittenWithEscapesIsRefusedAsThePlainMarkerIs) {

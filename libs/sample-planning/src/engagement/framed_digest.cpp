@@ -2,13 +2,15 @@
 
 #include <mutex>
 
+#include "engagement/remembered_lists.hpp"
+
 namespace ledvik::sample_planning::engagement::framing {
 
 namespace {
 
 struct KeptLength {
   records::SharedKey key;
-  CountedList list;
+  RememberedList list;
   std::uint64_t length = 0;
 };
 
@@ -23,10 +25,9 @@ KeptLengths& kept_lengths() {
   return kept;
 }
 
-// Whether only the kept lengths hold the list now.
-bool held_alone(const CountedList& list) {
-  return std::visit([](const auto& l) { return l.handle() == nullptr || l.holders() <= 1; }, list);
-}
+// Whether only remembered references (these lengths, the sealed
+// engagements) hold the list now.
+bool held_alone(const RememberedList& list) { return !list.held_elsewhere(); }
 
 // Moves the lengths of lists no one else holds into `dropped` (freed by the
 // caller outside the lock). Called under the lock.
@@ -62,7 +63,7 @@ void keep_list_length(const records::SharedKey& key, const CountedList& list, st
     dropped.push_back(std::move(kept.newest.front()));
     kept.newest.erase(kept.newest.begin());
   }
-  kept.newest.push_back(KeptLength{key, list, length});
+  kept.newest.push_back(KeptLength{key, RememberedList(list), length});
 }
 
 }  // namespace ledvik::sample_planning::engagement::framing

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engagement/engagement_fixture.hpp"
+#include "engagement/remembered_lists.hpp"
 #include "import/testing/ledger_fixture.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/records/instant.hpp"
@@ -51,6 +53,41 @@ TEST(BackgroundDigest, GivesTheDigestOfTheBytesHoweverTheyAreAppended) {
 // The seal counts the ledger's text beside the import's acceptance, over a
 // stand-in for the import's fingerprint: its fingerprint is the one the
 // ledger's members give when counted afresh.
+// A counted length is kept with its list only while some work holds the list:
+// references held by the process's other memories (here one standing for a
+// sealed engagement) do not count as such a holder, so a list that only
+// memories hold is let go, and its length is counted again next time.
+TEST(KeptListLengths, AreKeptOnlyWhileSomethingOtherThanAMemoryHoldsTheList) {
+  struct Case {
+    const char* name;
+    bool work_holds;  // a plain copy outside every memory
+    int memories;     // remembered references beside the kept length
+  };
+  const Case cases[] = {
+      {"held by work alone", true, 0},
+      {"held by work and a memory", true, 1},
+      {"held by one other memory", false, 1},
+      {"held by two other memories", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<SharedRows> work(SharedRows(testing::accepted_import(3).import.rows.get()));
+    const records::SharedKey key{work->handle(), &c};
+    keep_list_length(key, CountedList(*work), 1234);
+    std::vector<RememberedList> memories;
+    for (int i = 0; i < c.memories; ++i) memories.emplace_back(RememberedEvidence(*work));
+    // The test looks at the list through a remembered reference of its own.
+    const RememberedList watching{RememberedEvidence(*work)};
+    if (!c.work_holds) work.reset();
+    const long holders_before = std::get<SharedRows>(watching.get()).holders();
+    EXPECT_EQ(kept_list_length(key), c.work_holds ? std::optional<std::uint64_t>(1234) : std::nullopt);
+    // Let go: one holder fewer, the memories' own references still there.
+    EXPECT_EQ(std::get<SharedRows>(watching.get()).holders(), holders_before - (c.work_holds ? 0 : 1));
+    EXPECT_EQ(remembered_references(std::get<SharedRows>(watching.get()).handle()),
+              c.memories + 1 + (c.work_holds ? 1 : 0));
+  }
+}
+
 TEST(FramedDigest, ASealedLedgersFingerprintIsTheOneItsMembersGive) {
   sample_planning::testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);

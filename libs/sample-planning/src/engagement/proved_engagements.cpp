@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ledvik/core/threads/kept_while_scoped.hpp"
+#include "engagement/remembered_lists.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 
 namespace ledvik::sample_planning::engagement {
@@ -59,10 +60,25 @@ std::optional<ProvedEngagement> proved_form(const Engagement& engagement, const 
   return form;
 }
 
-// A sealed engagement as it is compared, while something else holds its lists.
+// A sealed engagement as it is compared: its lists remembered (so that they
+// are kept only while something else holds them), the rest as compared.
+struct SealedForm {
+  std::vector<RememberedList> lists;
+  Engagement rest;
+  std::string rest_text;
+};
+
+SealedForm sealed_form(ProvedEngagement form) {
+  SealedForm sealed{{}, std::move(form.rest), std::move(form.rest_text)};
+  sealed.lists.reserve(form.lists.size());
+  for (EvidenceList& list : form.lists) sealed.lists.emplace_back(std::move(list));
+  return sealed;
+}
+
+// The sealed engagements, while something else holds their lists.
 struct Sealed {
   std::mutex lock;
-  std::vector<ProvedEngagement> newest;  // oldest first
+  std::vector<SealedForm> newest;  // oldest first
 };
 
 Sealed& sealed_engagements() {
@@ -72,31 +88,31 @@ Sealed& sealed_engagements() {
 
 constexpr std::size_t sealed_capacity = 2;
 
-// Whether only the sealed memory holds one of the form's lists now.
-bool holds_alone(const ProvedEngagement& form) {
-  for (const EvidenceList& list : form.lists) {
-    const bool alone = std::visit([](const auto& l) { return l.handle() != nullptr && l.holders() <= 1; }, list);
-    if (alone) return true;
+// Whether only remembered references hold one of the form's lists now.
+bool holds_alone(const SealedForm& form) {
+  for (const RememberedList& list : form.lists) {
+    const bool held = std::visit([](const auto& l) { return l.handle() != nullptr; }, list.get());
+    if (held && !list.held_elsewhere()) return true;
   }
   return false;
 }
 
 // Drops the sealed forms whose lists no one else holds into `dropped` (freed
 // by the caller outside the lock). Called under the lock.
-void drop_unheld(Sealed& sealed, std::vector<ProvedEngagement>& dropped) {
-  std::vector<ProvedEngagement> kept;
-  for (ProvedEngagement& form : sealed.newest) (holds_alone(form) ? dropped : kept).push_back(std::move(form));
+void drop_unheld(Sealed& sealed, std::vector<SealedForm>& dropped) {
+  std::vector<SealedForm> kept;
+  for (SealedForm& form : sealed.newest) (holds_alone(form) ? dropped : kept).push_back(std::move(form));
   sealed.newest = std::move(kept);
 }
 
 // Every list the same instance, and the rest equal as compared above.
-bool same_as_sealed(const ProvedEngagement& form, const ProvedEngagement& sealed) {
+bool same_as_sealed(const ProvedEngagement& form, const SealedForm& sealed) {
   if (form.lists.size() != sealed.lists.size()) return false;
   for (std::size_t i = 0; i < form.lists.size(); ++i) {
     const bool same = std::visit(
         [&](const auto& list) {
           using List = std::decay_t<decltype(list)>;
-          const List* other = std::get_if<List>(&sealed.lists[i]);
+          const List* other = std::get_if<List>(&sealed.lists[i].get());
           return other != nullptr && list.shares_with(*other);
         },
         form.lists[i]);
@@ -106,13 +122,13 @@ bool same_as_sealed(const ProvedEngagement& form, const ProvedEngagement& sealed
 }
 
 bool sealed_before(const ProvedEngagement& form) {
-  std::vector<ProvedEngagement> dropped;
+  std::vector<SealedForm> dropped;
   bool found = false;
   {
     Sealed& sealed = sealed_engagements();
     const std::lock_guard guard(sealed.lock);
     drop_unheld(sealed, dropped);
-    for (const ProvedEngagement& known : sealed.newest) found = found || same_as_sealed(form, known);
+    for (const SealedForm& known : sealed.newest) found = found || same_as_sealed(form, known);
   }
   return found;
 }
@@ -121,17 +137,16 @@ bool sealed_before(const ProvedEngagement& form) {
 
 void remember_sealed_engagement(const Engagement& engagement) {
   std::optional<ProvedEngagement> form = proved_form(engagement, ProjectValidator());
-  std::vector<ProvedEngagement> dropped;
+  std::vector<SealedForm> dropped;
   Sealed& sealed = sealed_engagements();
   const std::lock_guard guard(sealed.lock);
   drop_unheld(sealed, dropped);
   if (!form) return;
-  form->validate = nullptr;
   if (sealed.newest.size() >= sealed_capacity) {
     dropped.push_back(std::move(sealed.newest.front()));
     sealed.newest.erase(sealed.newest.begin());
   }
-  sealed.newest.push_back(std::move(*form));
+  sealed.newest.push_back(sealed_form(std::move(*form)));
 }
 
 struct ProvedEngagementScope::Held {
