@@ -1,5 +1,7 @@
 #include "commands/workers.hpp"
 
+#include <utility>
+
 namespace ledvik::sample_planner {
 
 WorkerStopped describe_stopped_worker(const std::exception_ptr& failure) {
@@ -29,9 +31,9 @@ CommandAnswer worker_stopped_answer(const WorkerFailure& worker, const WorkerSto
   return fail(coded_error("AUDIT_PROJECT_WORKER_FAILED", "That step stopped before it finished. Nothing was changed, so please try it again."));
 }
 
-void answer_call(const platform::Responder& responder, const CommandAnswer& answer) {
+void answer_call(const platform::Responder& responder, CommandAnswer answer) {
   if (answer) {
-    responder.resolve(*answer);
+    responder.resolve(std::move(*answer));
   } else {
     responder.reject(command_error_json(answer.error()));
   }

@@ -50,6 +50,8 @@ using CommandAnswer = Result<std::string, CommandError>;
 [[nodiscard]] CommandAnswer worker_stopped_answer(const WorkerFailure& worker, const WorkerStopped& stopped);
 
 // Answers the call once: a resolution, or a rejection with the record's JSON.
-void answer_call(const platform::Responder& responder, const CommandAnswer& answer);
+// The answer's text is handed on, not copied: an evidence answer can be
+// hundreds of MiB.
+void answer_call(const platform::Responder& responder, CommandAnswer answer);
 
 }  // namespace ledvik::sample_planner
