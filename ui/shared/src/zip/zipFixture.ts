@@ -1,6 +1,7 @@
 // Test fixtures only: a minimal zip writer of stored or deflated entries (or
 // entries given already deflated, `raw`), with a declared size that may lie.
 import { deflateRawSync } from 'node:zlib';
+import { joinedBytes } from './joinedBytes';
 
 export function zip(
   entries: { name: string; data: Uint8Array; deflate?: boolean; raw?: boolean; declared?: number }[],
@@ -36,12 +37,5 @@ export function zip(
   end.setUint16(10, entries.length, true);
   end.setUint32(12, size, true);
   end.setUint32(16, offset, true);
-  const all = [...parts, ...directory, new Uint8Array(end.buffer)];
-  const out = new Uint8Array(all.reduce((s, p) => s + p.byteLength, 0));
-  let at = 0;
-  for (const p of all) {
-    out.set(p, at);
-    at += p.byteLength;
-  }
-  return out;
+  return joinedBytes([...parts, ...directory, new Uint8Array(end.buffer)]);
 }

@@ -3,7 +3,7 @@
 // writes to a file the user chooses.
 import type { JsonObject } from '../records';
 import { JsonComparer } from './sameJson';
-import { joinedBytes } from './joinedBytes';
+import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
 import { buildSamplePacket, packetAccountCodes, samplePacketPieces, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
 import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows';

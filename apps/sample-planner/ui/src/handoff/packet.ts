@@ -1,7 +1,7 @@
 // The sample packet: the companion JSON of the selection workbook, built
 // from the same side models the workbook prints.
 import type { JsonObject } from '../records';
-import { joinedBytes } from './joinedBytes';
+import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
 import { JsonComparer } from './sameJson';
 import type { SideModel } from './sideModel';
 

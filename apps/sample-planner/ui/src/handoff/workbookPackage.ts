@@ -18,7 +18,7 @@
 // of it), or a part is one this zip layout does not cover, the library's own
 // `writeBuffer` writes the package, every kept row first put into it.
 import type ExcelJS from 'exceljs';
-import { joinedBytes } from './joinedBytes';
+import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
 import { fillLaterRows, laterRowsOf, placeLaterRows, type LaterRows, type SheetPart } from './listRows';
 import { deflatePart, type DeflatedPart } from './partDeflate';
 

@@ -12,6 +12,7 @@
 // 8-bit RGBA, filter 0 on every row, its image data one zlib stream of
 // stored blocks of at most 65,535 bytes.
 
+import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
 import { crc32 } from '@ledvik/ui-shared/zip/crc32';
 import { tickMarkOutlines, type TickMarkName } from '../tickMarks';
 
@@ -184,14 +185,7 @@ export function encodeRgbaPng(width: number, height: number, rgba: Uint8Array): 
   const rowBytes = width * 4;
   const raw = new Uint8Array(height * (rowBytes + 1));
   for (let y = 0; y < height; y += 1) raw.set(rgba.subarray(y * rowBytes, (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
-  const parts = [signature, chunk('IHDR', header), chunk('IDAT', storedZlib(raw)), chunk('IEND', new Uint8Array())];
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
+  return joinedBytes([signature, chunk('IHDR', header), chunk('IDAT', storedZlib(raw)), chunk('IEND', new Uint8Array())]);
 }
 
 /** A drawn outline as RGBA bytes: the ink colour with the drawn alpha, transparent elsewhere. */
