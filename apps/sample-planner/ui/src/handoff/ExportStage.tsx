@@ -4,7 +4,7 @@ import { errorLines } from '../workflow/errorLines';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
-import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, runRevision, SideModels, sidesAsEvidenceComes, type StageSide } from './exportBuild';
+import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, SideModels, sidesAsEvidenceComes, type StageSide } from './exportBuild';
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -69,9 +69,13 @@ export function ExportStage() {
   const clientName = String(details.entityName ?? '');
   const yearEnd = String(details.financialYearEnd ?? '');
 
-  /** Each snapshot's evidence: as fetched for the run on show, else the request under way, else asked for now. */
+  /**
+   * Each snapshot's evidence: as fetched for the run on show, else the
+   * request under way, else asked for now; each side made ready as its own
+   * evidence comes.
+   */
   async function runEvidence(): Promise<JsonObject[]> {
-    return (await planner.awaitRunEvidence(project!, snapshots)).map(obj);
+    return (await planner.awaitRunEvidence(project!, snapshots, prepareAsEvidenceComes(project!, models))).map(obj);
   }
 
   async function handoff() {

@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it, vi } from 'vitest';
-import { buildHandoff, isExpenseGroupAccount, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides } from './exportBuild';
+import { buildHandoff, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides } from './exportBuild';
 import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
 import { samplePacketText } from './packet';
 import { mappingAndImportIssues } from './sideRows';
@@ -144,6 +144,38 @@ describe('the hand-off of the run on show', () => {
     const sides = sidesAsEvidenceComes(project, [light, credits], at, models);
     expect(sides).toEqual(stageSides(project, [debits, credits], at, new SideModels()));
     expect(sides?.every((s) => 'model' in s)).toBe(true);
+  });
+
+  it('makes each side ready as its evidence comes, and the hand-off after gives the bytes of a fresh build', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2025-03-05T07:00:00Z'));
+    try {
+      const debits = paired('debits', 'R1');
+      const credits = paired('credits', 'R2');
+      const project = finalisedPpeProject();
+      const exportedAt = '2025-03-05T07:00:00Z';
+      const fresh = await buildHandoff({ project, evidence: [debits, credits], exportedAt });
+      const models = new SideModels();
+      const heard = prepareAsEvidenceComes(project, models);
+      heard(0, debits);
+      // The debit side is built while the credits are on their way; the credit side is not.
+      const shown = stageSides(project, [debits], exportedAt, models);
+      expect(models.lightened(debits)).not.toBeNull();
+      expect(models.lightened(credits)).toBeNull();
+      heard(1, credits);
+      expect(models.lightened(credits)).not.toBeNull();
+      const built = await buildHandoff({ project, evidence: [debits, credits], exportedAt, models });
+      const builtSides = built.packet.sides as { workbook: { selectedItems: unknown } }[];
+      expect(builtSides[0].workbook.selectedItems).toBe('model' in shown[0] ? shown[0].model.selectedItems : null);
+      expect(new TextDecoder().decode(built.packetBytes)).toBe(new TextDecoder().decode(fresh.packetBytes));
+      expect(Buffer.from(built.workbookBytes).equals(Buffer.from(fresh.workbookBytes))).toBe(true);
+      // A side that cannot be built is left to the hand-off, which names it.
+      const broken = { ...credits, sampleRun: { state: 'preview' } };
+      prepareAsEvidenceComes(project, new SideModels())(1, broken);
+      await expect(buildHandoff({ project, evidence: [debits, broken], exportedAt, models: new SideModels() })).rejects.toThrow('Only an immutable finalised Sample Planner run can be exported.');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("makes the sides' issue list once for one accepted import, and apart for another or an unmarked one", () => {

@@ -4,7 +4,7 @@
 import type { JsonObject } from '../records';
 import { JsonComparer } from './sameJson';
 import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
-import { buildSamplePacket, packetAccountCodes, samplePacketPieces, type PacketSide, type SkippedSide } from './packet';
+import { buildSamplePacket, packetAccountCodes, samplePacketPieces, writeSealedAhead, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
 import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
@@ -100,6 +100,23 @@ export function sidesAsEvidenceComes(
   const come = evidence.filter(isObject);
   const sides = stageSides(project, come, generatedAt, models);
   return come.length === evidence.length ? sides : null;
+}
+
+/**
+ * What a hand-off does with each snapshot's evidence (by its place in the
+ * run) as it comes, while the rest is still on its way: the sides come so
+ * far built into `models` as the stage builds them, and the packet text
+ * their sealed lists are written as made ahead. The hand-off then takes them
+ * again; a side that cannot be built fails there.
+ */
+export function prepareAsEvidenceComes(project: JsonObject, models: SideModels): (at: number, evidence: unknown) => void {
+  const come: JsonObject[] = [];
+  return (at, evidence) => {
+    if (isObject(evidence)) come[at] = evidence;
+    for (const side of stageSides(project, come.filter(isObject), new Date().toISOString(), models)) {
+      if ('model' in side) writeSealedAhead(side.model);
+    }
+  };
 }
 
 export interface HandoffInput {

@@ -9,9 +9,11 @@ import {
   samplePacketBytes,
   samplePacketText,
   schemaLegacy,
+  sealJson,
   schemaSignedSource,
   selectionReasonText,
   type SelectionReason,
+  writeSealedAhead,
 } from './packet';
 
 const input = (overrides = {}) => ({
@@ -73,6 +75,92 @@ describe('the packet', () => {
     expect(both.reads.n).toBe(once.reads.n);
     expect(new TextDecoder().decode(alone)).toContain('"message": "Blank description"');
     expect(new TextDecoder().decode(shared)).toBe(samplePacketText(packet));
+  });
+
+  it('writes a sealed list once for every packet that carries it, and a changed or unsealed list anew', () => {
+    // An issue list whose last entry counts how often its message is read.
+    const counted = (message = 'Blank description') => {
+      const reads = { n: 0 };
+      const list: unknown[] = Array.from({ length: 3000 }, (_, i) => ({ issueId: `row-${i}`, message: 'Blank reference', source: { rowNumber: i + 2 } }));
+      const last = { issueId: 'row-last' };
+      Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, message) });
+      list.push(last);
+      return { list, reads };
+    };
+    const packetOf = (issues: unknown[], exportedAt = '2025-04-02T08:00:00Z') =>
+      buildSamplePacket(input({ exportedAt, sides: [{ side: 'Debits' as const, workbook: sideModelFixture({ mappingAndImportIssues: issues as never }) }] }));
+    const same = (packet: Record<string, unknown>) => Buffer.from(samplePacketBytes(packet as never)).equals(Buffer.from(new TextEncoder().encode(samplePacketText(packet as never))));
+
+    // Sealed: the second packet (a new side model and time) takes the first packet's bytes.
+    const sealed = counted();
+    sealJson(sealed.list);
+    const first = packetOf(sealed.list);
+    expect(same(first)).toBe(true);
+    const readOnce = sealed.reads.n;
+    expect(readOnce).toBeGreaterThan(0);
+    const second = packetOf(sealed.list, '2025-04-03T08:00:00Z');
+    sealed.reads.n = 0;
+    expect(same(second)).toBe(true);
+    // Comparing above read the list through samplePacketText; the bytes alone read nothing.
+    sealed.reads.n = 0;
+    samplePacketBytes(second);
+    expect(sealed.reads.n).toBe(0);
+
+    // Written ahead from the side's model: the packet built after lays those bytes in.
+    const ahead = counted();
+    const model = sideModelFixture({ mappingAndImportIssues: sealJson(ahead.list) as never });
+    ahead.reads.n = 0;
+    writeSealedAhead(model);
+    expect(ahead.reads.n).toBeGreaterThan(0);
+    ahead.reads.n = 0;
+    const afterAhead = buildSamplePacket(input({ sides: [{ side: 'Debits' as const, workbook: model }] }));
+    const aheadBytes = samplePacketBytes(afterAhead);
+    expect(ahead.reads.n).toBe(0);
+    expect(new TextDecoder().decode(aheadBytes)).toBe(samplePacketText(afterAhead));
+
+    // What must be written anew, each compared with the packet's whole text.
+    const cases: [string, () => Record<string, unknown>, string][] = [
+      ['an unsealed list changed between two packets', () => {
+        const open = counted().list;
+        samplePacketBytes(packetOf(open));
+        open.push({ issueId: 'added later', message: 'Added after the first packet' });
+        (open[0] as { message: string }).message = 'Changed after the first packet';
+        return packetOf(open);
+      }, 'Changed after the first packet'],
+      ['a sealed list replaced by a new one with one entry changed', () => {
+        samplePacketBytes(packetOf(sealed.list));
+        return packetOf(sealJson(counted('Changed description').list));
+      }, 'Changed description'],
+      ['the sealed list at another indentation', () => ({ issues: sealed.list, tail: 'Not in a side' }), 'Not in a side'],
+      ['the sealed list in both sides and once more deeper', () => ({ sides: [{ workbook: { issues: sealed.list } }, { workbook: { issues: sealed.list, deeper: { issues: sealed.list } } }] }), 'Blank description'],
+    ];
+    for (const [name, make, shown] of cases) {
+      const packet = make();
+      expect(same(packet), name).toBe(true);
+      expect(new TextDecoder().decode(samplePacketBytes(packet as never)), name).toContain(shown);
+    }
+
+    // An unsealed list is read again for every packet.
+    const open = counted();
+    samplePacketBytes(packetOf(open.list));
+    const openOnce = open.reads.n;
+    samplePacketBytes(packetOf(open.list));
+    expect(open.reads.n).toBe(2 * openOnce);
+  });
+
+  it('seals a value to the bottom: the list, its entries and what they share refuse every change', () => {
+    const source = { rowNumber: 2, continuationRows: [3] };
+    const list = sealJson([{ issueId: 'a', source }, { issueId: 'b', source }, { issueId: 'c', source: { rowNumber: 4, continuationRows: [] } }]);
+    const changes: [string, () => unknown][] = [
+      ['an entry added', () => list.push({ issueId: 'd', source })],
+      ['an entry replaced', () => (list[0] = { issueId: 'z', source })],
+      ['an entry changed', () => ((list[1] as { issueId: string }).issueId = 'changed')],
+      ['a shared source changed', () => (source.rowNumber = 9)],
+      ['a nested list added to', () => source.continuationRows.push(5)],
+      ['an entry given a new member', () => Object.assign(list[2], { extra: true })],
+    ];
+    for (const [name, change] of changes) expect(change, name).toThrow(TypeError);
+    expect(list.map((e) => [e.issueId, e.source.rowNumber, e.source.continuationRows])).toEqual([['a', 2, [3]], ['b', 2, [3]], ['c', 4, []]]);
   });
 
   it('lists its members in the layout order, with no destination without a reading', () => {

@@ -91,13 +91,51 @@ export function samplePacketBytes(packet: JsonObject): Uint8Array {
 /**
  * The bytes of `samplePacketBytes` in the pieces they were encoded in, in
  * order: for a receiver that lays them out itself, with no packet-sized copy
- * made first.
+ * made first. Pieces of a sealed value are the ones it was first written as,
+ * shared with every packet that carries it: read them, never change them.
  */
 export function samplePacketPieces(packet: JsonObject): Uint8Array[] {
   const out = new Utf8Pieces();
-  writeIndented(packet, '', out, new Map());
+  writeIndented(packet, '', out, new WeakMap());
   out.add('\n');
   return out.pieces();
+}
+
+// Every object and array `sealJson` froze together with all it holds.
+const sealed = new WeakSet<object>();
+// The bytes a sealed value was written as, by indentation, kept as long as the value lives.
+const sealedWritten: Written = new WeakMap();
+
+/**
+ * Freezes `value` and every object and array under it, and gives it back.
+ * A sealed value cannot change, so its text is the same in every packet that
+ * carries it at the same indentation: written once, the bytes are laid into
+ * the later packets as they are. A changed list is another object, written
+ * anew.
+ */
+export function sealJson<T>(value: T): T {
+  if (value === null || typeof value !== 'object' || sealed.has(value)) return value;
+  for (const key of Object.keys(value)) sealJson((value as Record<string, unknown>)[key]);
+  Object.freeze(value);
+  sealed.add(value);
+  return value;
+}
+
+// Where the members of a side's model stand in the packet: the packet's
+// sides, one side, its workbook, then the workbook's own members.
+const sideModelMemberPad = '        ';
+
+/**
+ * Writes the large sealed members of a side's model (its import's issue
+ * list) as a packet carrying the side will hold them, so that the packet
+ * built later lays those bytes in instead of writing them then.
+ */
+export function writeSealedAhead(model: SideModel): void {
+  for (const member of Object.values(model)) {
+    if (member !== null && typeof member === 'object' && sealed.has(member) && inPieces(member)) {
+      writeIndented(member, sideModelMemberPad, new Utf8Pieces(), new WeakMap());
+    }
+  }
 }
 
 /** Texts gathered, then encoded a megabyte or so at a time. */
@@ -202,14 +240,15 @@ function runText(run: unknown[], pad: string): string {
 }
 
 /** The bytes a large value was written as, by the indentation it stood at. */
-type Written = Map<object, Map<string, Uint8Array[]>>;
+type Written = WeakMap<object, Map<string, Uint8Array[]>>;
 
 /**
  * What `JSON.stringify(value, null, 2)` writes for `value` standing at the
  * indentation `pad`, large arrays and objects entry by entry. Returns false
  * where JSON.stringify writes nothing (undefined, a function). A large value
  * met again at the same indentation (the sides of a pair share some lists)
- * is given the bytes it was written as the first time.
+ * is given the bytes it was written as the first time; a sealed one, the
+ * bytes of the first packet that wrote it there.
  */
 function writeIndented(value: unknown, pad: string, out: Utf8Pieces, written: Written): boolean {
   if (!inPieces(value)) {
@@ -218,16 +257,17 @@ function writeIndented(value: unknown, pad: string, out: Utf8Pieces, written: Wr
     out.add(text);
     return true;
   }
-  const before = written.get(value)?.get(pad);
+  const kept = sealed.has(value) ? sealedWritten : written;
+  const before = kept.get(value)?.get(pad);
   if (before) {
     out.again(before);
     return true;
   }
   const at = out.mark();
   writeLarge(value, pad, out, written);
-  const byPad = written.get(value) ?? new Map<string, Uint8Array[]>();
+  const byPad = kept.get(value) ?? new Map<string, Uint8Array[]>();
   byPad.set(pad, out.since(at));
-  written.set(value, byPad);
+  kept.set(value, byPad);
   return true;
 }
 

@@ -411,6 +411,14 @@ describe('the mapping and import issues of a side', () => {
     expect(rows[13].message).toBe('Zero-based column 5 (Excel column 6); source kind number; source formula =A1.');
     expect(rows[15]).toMatchObject({ severity: 'Warning', issueType: 'Date unreadable', mappedField: 'transactionDate', resolutionStatus: 'Review' });
     expect(rows[0].source).toMatchObject({ rowNumber: 1, sourceRowId: 'header-row-1' });
+    // Sealed: the list, each entry and each source refuse a change.
+    const changes: [string, () => unknown][] = [
+      ['an entry added', () => rows.push({})],
+      ['an entry changed', () => (rows[15].message = 'changed')],
+      ['a source changed', () => ((rows[15].source as { rowNumber: number }).rowNumber = 1)],
+      ['the header source changed', () => ((rows[0].source as { sourceRowId: string }).sourceRowId = 'x')],
+    ];
+    for (const [what, change] of changes) expect(change, what).toThrow(TypeError);
   });
 
   it("numbers each row's issues from one and takes each row's own decision, status and source", () => {

@@ -4,7 +4,7 @@
 // selection order, one line per source row of each unit). Every text is
 // taken exactly as the snapshot stores it.
 import type { JsonObject } from '../records';
-import { itemSelectionMethod, planMethod, sampleReference, selectionReasonText, type SelectionReason } from './packet';
+import { itemSelectionMethod, planMethod, sampleReference, sealJson, selectionReasonText, type SelectionReason } from './packet';
 import { decimalText, parseDecimal, roundHalfAwayFromZero } from '@ledvik/ui-shared/decimal';
 import { figuresEqual, readableWord, subtractDecimals } from './cells';
 import { scopeStatementOpinion, scopeStatementRetainedEarnings } from './scopeTexts';
@@ -804,7 +804,11 @@ function amountColumns(amount: Json): [string, number][] {
   return pairs.filter((p): p is [string, number] => typeof p[1] === 'number');
 }
 
-/** The mapping, conventions and requirements the import kept, its columns and headers, and every row issue. */
+/**
+ * The mapping, conventions and requirements the import kept, its columns and
+ * headers, and every row issue; sealed, as the packets that carry it write it
+ * once.
+ */
 export function mappingAndImportIssues(snapshot: Json): Json[] {
   const imported = obj(obj(snapshot.acceptedImport).import);
   const headerRow = Number(imported.headerRow ?? 0);
@@ -902,7 +906,7 @@ export function mappingAndImportIssues(snapshot: Json): Json[] {
       });
     });
   }
-  return rows;
+  return sealJson(rows);
 }
 
 /**

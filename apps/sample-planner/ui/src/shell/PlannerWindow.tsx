@@ -492,7 +492,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     },
     setValidationIssues,
     runEvidence: (snapshot) => (project ? evidenceCache.get(project, snapshot) : undefined),
-    awaitRunEvidence: (forProject, snapshots) => evidenceCache.evidence(forProject, snapshots),
+    awaitRunEvidence: (forProject, snapshots, onEach) => evidenceCache.evidence(forProject, snapshots, onEach),
     replaceRunEvidence: (snapshot, was, now) => {
       // Drawn again, so that no screen holds on to what was replaced.
       if (project && evidenceCache.replace(project, snapshot, was, now)) setEvidenceSeen((n) => n + 1);

@@ -84,8 +84,11 @@ export interface PlannerContextValue {
   setValidationIssues(issues: JsonObject[]): void;
   /** The evidence fetched for a snapshot of the run on show; undefined until it has come. */
   runEvidence(snapshot: JsonObject): unknown;
-  /** Every snapshot's evidence now: as fetched, else the request under way, else asked for. */
-  awaitRunEvidence(project: AuditProject, snapshots: readonly JsonObject[]): Promise<unknown[]>;
+  /**
+   * Every snapshot's evidence now: as fetched, else the request under way,
+   * else asked for; `onEach` hears each one (by its place) as it comes.
+   */
+  awaitRunEvidence(project: AuditProject, snapshots: readonly JsonObject[], onEach?: (at: number, evidence: unknown) => void): Promise<unknown[]>;
   /** Keeps `now` in the place of the evidence `was` fetched for a snapshot of the run on show, if that is still what is kept. */
   replaceRunEvidence(snapshot: JsonObject, was: unknown, now: unknown): void;
   /** Stores the project in its engagement account and saves the engagement. */

@@ -135,6 +135,26 @@ describe('snapshot evidence needed now', () => {
     expect(held.log).toEqual(['p:d1', 'p:c1']);
   });
 
+  it('tells the step of each evidence as it comes, the kept at once, the next before the one after it is answered', async () => {
+    const held = heldFetch();
+    const cache = new SnapshotEvidenceCache(held.fetch);
+    const three = [...run, snap('x1', 'p1')];
+    void cache.request(p, three.slice(0, 1), () => undefined);
+    (await held.next()).settle();
+    await cache.request(p, three.slice(0, 1), () => undefined);
+    const heard: string[] = [];
+    const needed = cache.evidence(p, three, (at, evidence) => heard.push(`${at}:${(evidence as { rows: string }).rows}`));
+    const second = await held.next();
+    // d1 was kept: it is heard while c1 is still being asked for.
+    expect(heard).toEqual(['0:d1 #1']);
+    second.settle();
+    const third = await held.next();
+    expect(heard).toEqual(['0:d1 #1', '1:c1 #2']);
+    third.settle();
+    expect(await needed).toEqual([{ rows: 'd1 #1' }, { rows: 'c1 #2' }, { rows: 'x1 #3' }]);
+    expect(heard).toEqual(['0:d1 #1', '1:c1 #2', '2:x1 #3']);
+  });
+
   it('asks again when the request under way fails, and a failure of its own asking is the step\'s', async () => {
     const held = heldFetch();
     const cache = new SnapshotEvidenceCache(held.fetch);

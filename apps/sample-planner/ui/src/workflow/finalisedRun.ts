@@ -100,27 +100,29 @@ export class SnapshotEvidenceCache {
    * Every snapshot's evidence, in the run's order: as kept, else the answer
    * to the request already under way, else asked for now. A request under
    * way that fails is asked again here, and a failure of this asking is the
-   * caller's.
+   * caller's. `onEach` hears each snapshot's evidence (by its place in the
+   * run) as soon as it is there, while the rest may still be on its way.
    */
-  async evidence(project: JsonObject, run: readonly JsonObject[]): Promise<unknown[]> {
+  async evidence(project: JsonObject, run: readonly JsonObject[], onEach?: (at: number, evidence: unknown) => void): Promise<unknown[]> {
     const out: unknown[] = [];
     for (const snapshot of run) {
-      const key = SnapshotEvidenceCache.key(project, snapshot);
-      if (this.kept.has(key)) {
-        out.push(this.kept.get(key));
-        continue;
-      }
-      const under = this.asked.get(key);
-      if (under) {
-        try {
-          out.push(await under);
-          continue;
-        } catch {
-          // Asked again below: the failure shown is this asking's own.
-        }
-      }
-      out.push(await this.ask(project, snapshot));
+      out.push(await this.one(project, snapshot));
+      onEach?.(out.length - 1, out[out.length - 1]);
     }
     return out;
+  }
+
+  private async one(project: JsonObject, snapshot: JsonObject): Promise<unknown> {
+    const key = SnapshotEvidenceCache.key(project, snapshot);
+    if (this.kept.has(key)) return this.kept.get(key);
+    const under = this.asked.get(key);
+    if (under) {
+      try {
+        return await under;
+      } catch {
+        // Asked again below: the failure shown is this asking's own.
+      }
+    }
+    return this.ask(project, snapshot);
   }
 }
