@@ -17,6 +17,27 @@ async function sheetNames(bytes: Uint8Array): Promise<string[]> {
   return book.worksheets.map((s) => s.name);
 }
 
+/**
+ * `body` given a pair's evidence, its project, the export time and the
+ * hand-off built fresh from it. A workbook's properties carry the second it
+ * was written: every build in `body` writes in that same one.
+ */
+async function withFreshPair(
+  body: (pair: { debits: Record<string, unknown>; credits: Record<string, unknown>; project: Record<string, unknown>; exportedAt: string; fresh: Awaited<ReturnType<typeof buildHandoff>> }) => Promise<void>,
+) {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date('2025-03-05T07:00:00Z'));
+  try {
+    const debits = paired('debits', 'R1');
+    const credits = paired('credits', 'R2');
+    const project = finalisedPpeProject();
+    const exportedAt = '2025-03-05T07:00:00Z';
+    await body({ debits, credits, project, exportedAt, fresh: await buildHandoff({ project, evidence: [debits, credits], exportedAt }) });
+  } finally {
+    vi.useRealTimers();
+  }
+}
+
 describe('the hand-off of the run on show', () => {
   it('builds one packet and one paired workbook from both sides of a pair, in stored order', async () => {
     const built = await buildHandoff({
@@ -147,14 +168,7 @@ describe('the hand-off of the run on show', () => {
   });
 
   it('makes each side ready as its evidence comes, and the hand-off after gives the bytes of a fresh build', async () => {
-    vi.useFakeTimers({ toFake: ['Date'] });
-    vi.setSystemTime(new Date('2025-03-05T07:00:00Z'));
-    try {
-      const debits = paired('debits', 'R1');
-      const credits = paired('credits', 'R2');
-      const project = finalisedPpeProject();
-      const exportedAt = '2025-03-05T07:00:00Z';
-      const fresh = await buildHandoff({ project, evidence: [debits, credits], exportedAt });
+    await withFreshPair(async ({ debits, credits, project, exportedAt, fresh }) => {
       const models = new SideModels();
       const heard = prepareAsEvidenceComes(project, models);
       heard(0, debits);
@@ -173,9 +187,7 @@ describe('the hand-off of the run on show', () => {
       const broken = { ...credits, sampleRun: { state: 'preview' } };
       prepareAsEvidenceComes(project, new SideModels())(1, broken);
       await expect(buildHandoff({ project, evidence: [debits, broken], exportedAt, models: new SideModels() })).rejects.toThrow('Only an immutable finalised Sample Planner run can be exported.');
-    } finally {
-      vi.useRealTimers();
-    }
+    });
   });
 
   it("makes the sides' issue list once for one accepted import, and apart for another or an unmarked one", () => {
@@ -203,14 +215,7 @@ describe('the hand-off of the run on show', () => {
   });
 
   it('keeps lighter evidence, without its rows and units, standing for the model built from the whole', async () => {
-    vi.useFakeTimers({ toFake: ['Date'] });
-    vi.setSystemTime(new Date('2025-03-05T07:00:00Z'));
-    try {
-      const debits = paired('debits', 'R1');
-      const credits = paired('credits', 'R2');
-      const project = finalisedPpeProject();
-      const exportedAt = '2025-03-05T07:00:00Z';
-      const fresh = await buildHandoff({ project, evidence: [debits, credits], exportedAt });
+    await withFreshPair(async ({ debits, credits, project, exportedAt, fresh }) => {
       const models = new SideModels();
       expect(models.lightened(debits)).toBeNull();
       stageSides(project, [debits, credits], '2025-03-05T06:59:00Z', models);
@@ -232,9 +237,7 @@ describe('the hand-off of the run on show', () => {
         failure: "This finalised run's rows and population are not loaded, so the workbook cannot be built. Reopen the account and export again.",
       });
       expect(models.lightened(light[0])).toBeNull();
-    } finally {
-      vi.useRealTimers();
-    }
+    });
   });
 
   it.each([
