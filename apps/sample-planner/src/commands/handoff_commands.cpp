@@ -23,6 +23,7 @@
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/expense_templates/expense_templates.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/checked_pretty_text.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -748,9 +749,12 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
   if (read) LEDVIK_TRY_VOID(check_packet_schema(read->packet));
   LEDVIK_TRY_VOID(write_new_export_file(destination, workbook));
   if (read) {
+    // The packet was read strictly from these bytes by the checks: its pretty
+    // text is made from the bytes themselves, with its value let go first.
+    read.reset();
     fs::path beside = destination;
     beside.replace_extension("json");
-    if (auto written = files::write_json_atomic(beside, read->packet); !written) {
+    if (auto written = files::write_file_atomic(beside, json::checked_pretty_text(as_text(*packet))); !written) {
       return fail(export_error("AUDIT_EXPORT_JSON_WRITE_FAILED",
                                "The JSON packet beside the workbook could not be written: " + written.error()));
     }

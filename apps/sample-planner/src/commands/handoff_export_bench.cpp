@@ -7,7 +7,8 @@
 //               dialog answered at once with a new file;
 //   dispatcher: the request as the window receives it (the project as the
 //               page holds it, the workbook and packet as lists of numbers),
-//               read by the shell, run through the planner's dispatcher and
+//               read by the shell in the body's own buffer (as the window hands
+//               its body over), run through the planner's dispatcher and
 //               its answer put in the page's envelope;
 //   baseline:   the work the export cannot do without (parse_and_write_pair):
 //               a strict parse of the packet's bytes, and an atomic write of
@@ -33,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/argument_kinds.hpp"
+#include "commands/command_table.hpp"
 #include "commands/handoff_commands.hpp"
 #include "ledvik/platform/shell/application.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
@@ -40,6 +43,7 @@
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+#include "ledvik/core/json/checked_pretty_text.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include <chrono>
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
@@ -135,14 +139,18 @@ int main(int argc, char** argv) {
   };
   const fs::path script = out / "dialogs.json";
   ::setenv("LEDVIK_DIALOG_SCRIPT", script.c_str(), 1);
+  // The window hands its request's body over, and its arguments are read in
+  // that body's own buffer: the step is given its own copy to give up.
+  std::string given;
   const auto dispatched = [&] {
     const fs::path destination = next_destination();
     return measure(
         [&] {
           std::ofstream(script) << "[" << t::json_text(destination.string()) << "]";
+          given = body;
         },
         [&]() -> std::string {
-          auto request = ledvik::platform::parse_command_request(body);
+          auto request = ledvik::platform::parse_command_request_in_place(std::move(given));
           if (!request) return "request refused: " + request.error();
           return ps::testing::dispatched_into_envelope(std::move(request->name), std::move(request->args_json), nullptr,
                                                        std::move(request->checked_args));
@@ -173,7 +181,24 @@ int main(int argc, char** argv) {
     std::optional<ledvik::json::Value> parsed;
     std::printf(", packet parse %.3f s", seconds([&] { parsed = ledvik::json::read_strict_json_value(packet_text).value(); }));
     std::printf(", packet pretty text %.3f s", seconds([&] { (void)ledvik::json::to_pretty_text(*parsed); }));
+    std::printf(", packet pretty text from its bytes %.3f s",
+                seconds([&] { (void)ledvik::json::checked_pretty_text(packet_text); }));
     std::printf(", project_response %.3f s\n", seconds([&] { (void)sp::project::project_response(*project); }));
+    // The dispatcher's own steps before the body: the request read, then the
+    // arguments decoded into their final form.
+    std::optional<ledvik::platform::CommandRequest> request;
+    std::printf("dispatcher steps: request read %.3f s", seconds([&] {
+                  auto read = ledvik::platform::parse_command_request_in_place(std::string(body));
+                  if (read) request = std::move(*read);
+                }));
+    if (request) {
+      ledvik::platform::CommandCall call{std::move(request->name), std::move(request->args_json),
+                                         ledvik::platform::Responder([](ledvik::platform::BridgeAnswer) {}), nullptr,
+                                         std::move(request->checked_args)};
+      const ps::PlannerCommand* command = ps::find_planner_command(call.name);
+      std::printf(", arguments decoded %.3f s", seconds([&] { (void)ps::decode_arguments(*command, call); }));
+    }
+    std::printf("\n");
   }
   const auto paired = ledvik::sample_planning::testing::measure_paired(rounds, "export alone", alone,
                                                                      "through the dispatcher", dispatched);
