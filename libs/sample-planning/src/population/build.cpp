@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -385,6 +388,38 @@ void write_fingerprint_input(Out& out, const PopulationResult& p) {
   out.end_object();
 }
 
+constexpr const void* units_codec_tag = &records::shared_codec_tag<std::remove_cvref_t<decltype(units_codec)>>;
+
+// The fingerprint input's digest, taking the units' text already written
+// where the units stand instead of writing them again.
+class UnitsTextDigest {
+ public:
+  static constexpr bool replays_shared_values = true;
+  UnitsTextDigest(const SharedUnits& units, const UnitsText& text) : units_(units), text_(text) {}
+  bool append(const char* bytes, std::size_t n) { return digest_.append(bytes, n); }
+  [[nodiscard]] std::string_view error() const noexcept { return digest_.error(); }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    if (key.codec != units_codec_tag || key.list == nullptr || key.list != units_.handle()) return produce(*this);
+    for (const std::string& piece : text_.pieces) digest_.append(piece.data(), piece.size());
+    return ok();
+  }
+  [[nodiscard]] Result<std::string> finish() { return digest_.finish(); }
+
+ private:
+  const SharedUnits& units_;
+  const UnitsText& text_;
+  records::DigestStream digest_;
+};
+
+Result<std::string> fingerprint_over_text(const PopulationResult& population, const UnitsText& text) {
+  UnitsTextDigest digest(population.units, text);
+  records::CompactWriter<UnitsTextDigest> out(digest);
+  write_fingerprint_input(out, population);
+  LEDVIK_TRY_VOID(out.finish());
+  return digest.finish();
+}
+
 std::string_view classification_name(RowClassification c) {
   static constexpr std::array<std::string_view, 5> names = {"Ready", "Review", "Blocked",
                                                             "StructuralExcluded", "UserExcluded"};
@@ -433,6 +468,82 @@ std::vector<std::size_t> unit_id_order(const PopulationResult& population) {
   std::vector<std::size_t> order(units.size());
   for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].at;
   return order;
+}
+
+BuiltUnitTexts& built_unit_texts() {
+  static BuiltUnitTexts texts(4);
+  return texts;
+}
+
+std::shared_ptr<const UnitsTextLengths> built_units_text(const SharedUnits& units) {
+  if (units.handle() == nullptr) return nullptr;
+  auto found = built_unit_texts().find(BuiltUnits{units});
+  return found ? std::move(*found) : nullptr;
+}
+
+namespace {
+
+// The text of units [begin, end), led by its comma unless it starts the list;
+// false when a unit cannot be written.
+bool append_units_chunk(records::TextBuffer& buffer, const std::vector<PopulationUnit>& list, std::size_t begin,
+                        std::size_t end) {
+  if (begin != 0) buffer.append(",", 1);
+  records::CompactWriter<records::TextBuffer> out(buffer);
+  for (std::size_t at = begin; at < end; ++at) records::write_record(out, list[at]);
+  return out.finish().has_value();
+}
+
+std::size_t units_chunks(std::size_t units) { return (units + units_text_chunk - 1) / units_text_chunk; }
+
+}  // namespace
+
+std::optional<UnitsText> write_units_text(const SharedUnits& units, std::size_t blocks) {
+  const std::vector<PopulationUnit>& list = units.get();
+  UnitsText text;
+  text.pieces.resize(units_chunks(list.size()) + 2);
+  text.pieces.front() = "[";
+  text.pieces.back() = "]";
+  std::mutex failed_lock;
+  bool failed = false;
+  core::run_in_chunks(list.size(), std::max<std::size_t>(blocks, 1), units_text_chunk,
+                      [&](std::size_t, std::size_t begin, std::size_t end) {
+                        records::TextBuffer buffer;
+                        if (!append_units_chunk(buffer, list, begin, end)) {
+                          std::lock_guard guard(failed_lock);
+                          failed = true;
+                          return;
+                        }
+                        text.pieces[1 + begin / units_text_chunk] = std::move(buffer).take();
+                      });
+  if (failed) return std::nullopt;
+  return text;
+}
+
+bool write_units_text_into(char* place, const SharedUnits& units, const UnitsTextLengths& lengths,
+                           std::size_t blocks) {
+  const std::vector<PopulationUnit>& list = units.get();
+  const std::size_t chunks = units_chunks(list.size());
+  if (lengths.pieces.size() != chunks + 2 || lengths.pieces.front() != 1 || lengths.pieces.back() != 1) return false;
+  std::vector<std::size_t> offsets(lengths.pieces.size());
+  for (std::size_t i = 1; i < offsets.size(); ++i) offsets[i] = offsets[i - 1] + lengths.pieces[i - 1];
+  place[0] = '[';
+  place[offsets.back()] = ']';
+  std::mutex failed_lock;
+  bool failed = false;
+  core::run_in_chunks(list.size(), std::max<std::size_t>(blocks, 1), units_text_chunk,
+                      [&](std::size_t, std::size_t begin, std::size_t end) {
+                        const std::size_t piece = 1 + begin / units_text_chunk;
+                        records::TextBuffer buffer;
+                        buffer.reserve(lengths.pieces[piece]);
+                        if (!append_units_chunk(buffer, list, begin, end) ||
+                            buffer.bytes().size() != lengths.pieces[piece]) {
+                          std::lock_guard guard(failed_lock);
+                          failed = true;
+                          return;
+                        }
+                        std::memcpy(place + offsets[piece], buffer.bytes().data(), buffer.bytes().size());
+                      });
+  return !failed;
 }
 
 Result<std::string> population_fingerprint(const PopulationResult& population) {
@@ -630,11 +741,23 @@ Result<PopulationResult, PopulationBuildError> build_population(
   result.decisions = import.decisions;
   result.sampling_unit = definition.sampling_unit;
   result.units = SharedUnits(std::move(units));
-  auto fingerprint = population_fingerprint(result);
+  // Inside a scope of kept texts the units are written once, in pieces at
+  // once, for the fingerprint and for whatever writes them again.
+  std::optional<UnitsText> text;
+  BuiltUnitTexts& texts = built_unit_texts();
+  if (texts.active()) text = write_units_text(result.units);
+  auto fingerprint = text ? fingerprint_over_text(result, *text) : population_fingerprint(result);
   if (!fingerprint) {
     return refuse(BuildKind::FingerprintFailed, "Cannot fingerprint population: " + fingerprint.error());
   }
   result.population_fingerprint = std::move(fingerprint).value();
+  if (text) {
+    auto lengths = std::make_shared<UnitsTextLengths>();
+    lengths->pieces.reserve(text->pieces.size());
+    for (const std::string& piece : text->pieces) lengths->pieces.push_back(piece.size());
+    text.reset();
+    texts.keep(BuiltUnits{result.units}, std::move(lengths));
+  }
   // The versions are the build's own and the fingerprint was taken over
   // these very members just now: while a scope of proved populations lives,
   // the result is remembered as proved once its units pass, and is not

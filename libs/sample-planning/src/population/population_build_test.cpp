@@ -302,6 +302,96 @@ TEST(PopulationBuild, UnitIdsAndFingerprintsAreStable) {
   EXPECT_TRUE(validate_integrity(*stored));
 }
 
+std::string joined(const UnitsText& text) {
+  std::string out;
+  for (const std::string& piece : text.pieces) out += piece;
+  return out;
+}
+
+// Inside a scope of kept texts the build writes its units once, in pieces at
+// once, and seals the fingerprint over them: the pieces are the units' own
+// compact text however many blocks write them, the lengths kept are theirs
+// and place the same text written again, the fingerprint is the one the
+// streaming build gives, and a unit that cannot be written refuses the build
+// in the same words, keeping nothing.
+TEST(PopulationBuild, AUnitsTextKeptInAScopeIsTheUnitsOwnTextAndSealsTheSameFingerprint) {
+  const auto many = [](std::uint32_t count) {
+    std::vector<ImportedRow> rows;
+    for (std::uint32_t n = 0; n < count; ++n) {
+      rows.push_back(fixture::row(n + 2, "", "J" + std::to_string(n), std::to_string(4000 + n % 3),
+                                  std::to_string(n + 1) + ".25"));
+    }
+    return rows;
+  };
+  std::vector<ImportedRow> escaped = many(3);
+  escaped[1].normalized.description = "Paid \"in full\"\tby EFT \u00e9\u2014ok";
+  std::vector<ImportedRow> unwritable = many(700);
+  unwritable[650].normalized.description = std::string("bad \xC3\x28 byte");
+  struct Case {
+    std::string name;
+    std::vector<ImportedRow> rows;
+    bool writable;
+  };
+  const std::vector<Case> cases = {
+      {"one unit", many(1), true},
+      {"a text needing escapes", escaped, true},
+      {"1,300 units: three chunks and a part", many(1300), true},
+      {"a unit that cannot be written, in its second chunk", unwritable, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImportResult import = fixture::import_of(c.rows);
+    const auto streamed = build_population(import, fixture::definition());
+    const BuiltUnitTexts::Scope scope(built_unit_texts());
+    const auto kept = build_population(import, fixture::definition());
+    ASSERT_EQ(kept.has_value(), c.writable);
+    ASSERT_EQ(streamed.has_value(), c.writable);
+    if (!c.writable) {
+      EXPECT_EQ(kept.error(), streamed.error());
+      EXPECT_EQ(kept.error().kind, Kind::FingerprintFailed);
+      EXPECT_EQ(built_unit_texts().size(), 0u);
+      continue;
+    }
+    EXPECT_EQ(*kept, *streamed);
+    EXPECT_EQ(kept->population_fingerprint, streamed->population_fingerprint);
+    EXPECT_EQ(kept->population_fingerprint, *population_fingerprint(*kept));
+    records::TextBuffer own;
+    ASSERT_TRUE(records::write_compact_with(own, units_codec, kept->units));
+    const auto lengths = built_units_text(kept->units);
+    ASSERT_NE(lengths, nullptr);
+    EXPECT_EQ(lengths->size(), own.bytes().size());
+    EXPECT_EQ(built_units_text(streamed->units), nullptr);
+    for (const std::size_t blocks : {1u, 2u, 3u, 8u}) {
+      SCOPED_TRACE(blocks);
+      const auto written = write_units_text(kept->units, blocks);
+      ASSERT_TRUE(written);
+      EXPECT_EQ(joined(*written), own.bytes());
+      std::vector<std::size_t> sizes;
+      for (const std::string& piece : written->pieces) sizes.push_back(piece.size());
+      EXPECT_EQ(sizes, lengths->pieces);
+      std::string placed(lengths->size(), '\0');
+      ASSERT_TRUE(write_units_text_into(placed.data(), kept->units, *lengths, blocks));
+      EXPECT_EQ(placed, own.bytes());
+    }
+    // Lengths that are not this list's: a piece one byte longer, or a piece
+    // short of the list's count.
+    UnitsTextLengths longer = *lengths;
+    longer.pieces[1] += 1;
+    std::string place(longer.size(), '\0');
+    EXPECT_FALSE(write_units_text_into(place.data(), kept->units, longer));
+    UnitsTextLengths fewer = *lengths;
+    fewer.pieces.erase(fewer.pieces.begin() + 1);
+    EXPECT_FALSE(write_units_text_into(place.data(), kept->units, fewer));
+  }
+  EXPECT_EQ(built_units_text(SharedUnits()), nullptr);
+  const auto none = write_units_text(SharedUnits());
+  ASSERT_TRUE(none);
+  EXPECT_EQ(joined(*none), "[]");
+  std::string empty = "..";
+  EXPECT_TRUE(write_units_text_into(empty.data(), SharedUnits(), UnitsTextLengths{{1, 1}}));
+  EXPECT_EQ(empty, "[]");
+}
+
 TEST(PopulationBuild, TheIntegrityCheckRefusesAStoredPopulationThatChanged) {
   const ImportResult import = fixture::import_of(
       {fixture::row(2, "r2", "J1", "4000", "10"), fixture::row(3, "r3", "J2", "4000", "5")},
