@@ -390,36 +390,6 @@ void write_fingerprint_input(Out& out, const PopulationResult& p) {
 
 constexpr const void* units_codec_tag = &records::shared_codec_tag<std::remove_cvref_t<decltype(units_codec)>>;
 
-// The fingerprint input's digest, taking the units' text already written
-// where the units stand instead of writing them again.
-class UnitsTextDigest {
- public:
-  static constexpr bool replays_shared_values = true;
-  UnitsTextDigest(const SharedUnits& units, const UnitsText& text) : units_(units), text_(text) {}
-  bool append(const char* bytes, std::size_t n) { return digest_.append(bytes, n); }
-  [[nodiscard]] std::string_view error() const noexcept { return digest_.error(); }
-  template <class Produce>
-  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
-    if (key.codec != units_codec_tag || key.list == nullptr || key.list != units_.handle()) return produce(*this);
-    for (const std::string& piece : text_.pieces) digest_.append(piece.data(), piece.size());
-    return ok();
-  }
-  [[nodiscard]] Result<std::string> finish() { return digest_.finish(); }
-
- private:
-  const SharedUnits& units_;
-  const UnitsText& text_;
-  records::DigestStream digest_;
-};
-
-Result<std::string> fingerprint_over_text(const PopulationResult& population, const UnitsText& text) {
-  UnitsTextDigest digest(population.units, text);
-  records::CompactWriter<UnitsTextDigest> out(digest);
-  write_fingerprint_input(out, population);
-  LEDVIK_TRY_VOID(out.finish());
-  return digest.finish();
-}
-
 std::string_view classification_name(RowClassification c) {
   static constexpr std::array<std::string_view, 5> names = {"Ready", "Review", "Blocked",
                                                             "StructuralExcluded", "UserExcluded"};
@@ -495,29 +465,76 @@ bool append_units_chunk(records::TextBuffer& buffer, const std::vector<Populatio
 
 std::size_t units_chunks(std::size_t units) { return (units + units_text_chunk - 1) / units_text_chunk; }
 
-}  // namespace
+// The fingerprint input's digest, its units written a round of chunks at a
+// time, the round's chunks at once, each chunk's text digested in order
+// and its length kept: the units written once, into a few buffers reused
+// round after round.
+class UnitsInRoundsDigest {
+ public:
+  static constexpr bool replays_shared_values = true;
+  explicit UnitsInRoundsDigest(const SharedUnits& units) : units_(units) {}
+  bool append(const char* bytes, std::size_t n) { return digest_.append(bytes, n); }
+  [[nodiscard]] std::string_view error() const noexcept { return digest_.error(); }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    if (key.codec != units_codec_tag || key.list == nullptr || key.list != units_.handle()) return produce(*this);
+    const std::vector<PopulationUnit>& list = units_.get();
+    constexpr std::size_t round_chunks = 4;
+    std::array<records::TextBuffer, round_chunks> buffers;
+    std::array<bool, round_chunks> written{};
+    lengths_.pieces.assign(1, 1);
+    digest_.append("[", 1);
+    for (std::size_t first = 0; first < list.size(); first += round_chunks * units_text_chunk) {
+      const std::size_t last = std::min(list.size(), first + round_chunks * units_text_chunk);
+      const std::size_t chunks = units_chunks(last - first);
+      core::run_in_blocks(chunks, chunks, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+          const std::size_t from = first + c * units_text_chunk;
+          buffers[c] = records::TextBuffer();
+          written[c] = append_units_chunk(buffers[c], list, from, std::min(last, from + units_text_chunk));
+        }
+      });
+      for (std::size_t c = 0; c < chunks; ++c) {
+        if (!written[c]) {
+          unwritable_ = true;
+          return fail(std::string("a unit cannot be written"));
+        }
+        digest_.append(buffers[c].bytes().data(), buffers[c].bytes().size());
+        lengths_.pieces.push_back(buffers[c].bytes().size());
+      }
+    }
+    digest_.append("]", 1);
+    lengths_.pieces.push_back(1);
+    return ok();
+  }
+  [[nodiscard]] Result<std::string> finish() { return digest_.finish(); }
+  // Whether a unit could not be written (the streaming writer then says why).
+  [[nodiscard]] bool unwritable() const noexcept { return unwritable_; }
+  [[nodiscard]] UnitsTextLengths take_lengths() && { return std::move(lengths_); }
 
-std::optional<UnitsText> write_units_text(const SharedUnits& units, std::size_t blocks) {
-  const std::vector<PopulationUnit>& list = units.get();
-  UnitsText text;
-  text.pieces.resize(units_chunks(list.size()) + 2);
-  text.pieces.front() = "[";
-  text.pieces.back() = "]";
-  std::mutex failed_lock;
-  bool failed = false;
-  core::run_in_chunks(list.size(), std::max<std::size_t>(blocks, 1), units_text_chunk,
-                      [&](std::size_t, std::size_t begin, std::size_t end) {
-                        records::TextBuffer buffer;
-                        if (!append_units_chunk(buffer, list, begin, end)) {
-                          std::lock_guard guard(failed_lock);
-                          failed = true;
-                          return;
-                        }
-                        text.pieces[1 + begin / units_text_chunk] = std::move(buffer).take();
-                      });
-  if (failed) return std::nullopt;
-  return text;
+ private:
+  const SharedUnits& units_;
+  records::DigestStream digest_;
+  UnitsTextLengths lengths_;
+  bool unwritable_ = false;
+};
+
+// The population fingerprint with the lengths of its units' text, or nothing
+// when a unit cannot be written so.
+std::optional<std::pair<Result<std::string>, UnitsTextLengths>> fingerprint_in_rounds(
+    const PopulationResult& population) {
+  UnitsInRoundsDigest digest(population.units);
+  records::CompactWriter<UnitsInRoundsDigest> out(digest);
+  write_fingerprint_input(out, population);
+  if (digest.unwritable()) return std::nullopt;
+  if (auto done = out.finish(); !done) {
+    return std::pair<Result<std::string>, UnitsTextLengths>(fail(done.error()), UnitsTextLengths{});
+  }
+  auto fingerprint = digest.finish();
+  return std::pair<Result<std::string>, UnitsTextLengths>(std::move(fingerprint), std::move(digest).take_lengths());
 }
+
+}  // namespace
 
 bool write_units_text_into(char* place, const SharedUnits& units, const UnitsTextLengths& lengths,
                            std::size_t blocks) {
@@ -743,21 +760,24 @@ Result<PopulationResult, PopulationBuildError> build_population(
   result.units = SharedUnits(std::move(units));
   // Inside a scope of kept texts the units are written once, in pieces at
   // once, for the fingerprint and for whatever writes them again.
-  std::optional<UnitsText> text;
+  // Inside a scope of kept texts the units are written once, their chunks at
+  // once, for the fingerprint, and their text's lengths kept for whatever
+  // writes them again.
+  std::optional<UnitsTextLengths> lengths;
   BuiltUnitTexts& texts = built_unit_texts();
-  if (texts.active()) text = write_units_text(result.units);
-  auto fingerprint = text ? fingerprint_over_text(result, *text) : population_fingerprint(result);
+  std::optional<Result<std::string>> sealed;
+  if (texts.active()) {
+    if (auto in_rounds = fingerprint_in_rounds(result)) {
+      sealed = std::move(in_rounds->first);
+      if (*sealed) lengths = std::move(in_rounds->second);
+    }
+  }
+  auto fingerprint = sealed ? std::move(*sealed) : population_fingerprint(result);
   if (!fingerprint) {
     return refuse(BuildKind::FingerprintFailed, "Cannot fingerprint population: " + fingerprint.error());
   }
   result.population_fingerprint = std::move(fingerprint).value();
-  if (text) {
-    auto lengths = std::make_shared<UnitsTextLengths>();
-    lengths->pieces.reserve(text->pieces.size());
-    for (const std::string& piece : text->pieces) lengths->pieces.push_back(piece.size());
-    text.reset();
-    texts.keep(BuiltUnits{result.units}, std::move(lengths));
-  }
+  if (lengths) texts.keep(BuiltUnits{result.units}, std::make_shared<const UnitsTextLengths>(std::move(*lengths)));
   // The versions are the build's own and the fingerprint was taken over
   // these very members just now: while a scope of proved populations lives,
   // the result is remembered as proved once its units pass, and is not

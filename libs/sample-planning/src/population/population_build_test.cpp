@@ -302,18 +302,11 @@ TEST(PopulationBuild, UnitIdsAndFingerprintsAreStable) {
   EXPECT_TRUE(validate_integrity(*stored));
 }
 
-std::string joined(const UnitsText& text) {
-  std::string out;
-  for (const std::string& piece : text.pieces) out += piece;
-  return out;
-}
-
-// Inside a scope of kept texts the build writes its units once, in pieces at
-// once, and seals the fingerprint over them: the pieces are the units' own
-// compact text however many blocks write them, the lengths kept are theirs
-// and place the same text written again, the fingerprint is the one the
-// streaming build gives, and a unit that cannot be written refuses the build
-// in the same words, keeping nothing.
+// Inside a scope of kept texts the build writes its units once, a few pieces
+// at once, and seals the fingerprint over them: the lengths it keeps place
+// the units' own compact text written again however many blocks write it,
+// the fingerprint is the one the streaming build gives, and a unit that
+// cannot be written refuses the build in the same words, keeping nothing.
 TEST(PopulationBuild, AUnitsTextKeptInAScopeIsTheUnitsOwnTextAndSealsTheSameFingerprint) {
   const auto many = [](std::uint32_t count) {
     std::vector<ImportedRow> rows;
@@ -325,8 +318,8 @@ TEST(PopulationBuild, AUnitsTextKeptInAScopeIsTheUnitsOwnTextAndSealsTheSameFing
   };
   std::vector<ImportedRow> escaped = many(3);
   escaped[1].normalized.description = "Paid \"in full\"\tby EFT \u00e9\u2014ok";
-  std::vector<ImportedRow> unwritable = many(700);
-  unwritable[650].normalized.description = std::string("bad \xC3\x28 byte");
+  std::vector<ImportedRow> unwritable = many(2600);
+  unwritable[2500].normalized.description = std::string("bad \xC3\x28 byte");
   struct Case {
     std::string name;
     std::vector<ImportedRow> rows;
@@ -335,8 +328,8 @@ TEST(PopulationBuild, AUnitsTextKeptInAScopeIsTheUnitsOwnTextAndSealsTheSameFing
   const std::vector<Case> cases = {
       {"one unit", many(1), true},
       {"a text needing escapes", escaped, true},
-      {"1,300 units: three chunks and a part", many(1300), true},
-      {"a unit that cannot be written, in its second chunk", unwritable, false},
+      {"4,500 units: two rounds of four chunks, then a chunk and a part", many(4500), true},
+      {"a unit that cannot be written, in the second round", unwritable, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,14 +354,9 @@ TEST(PopulationBuild, AUnitsTextKeptInAScopeIsTheUnitsOwnTextAndSealsTheSameFing
     ASSERT_NE(lengths, nullptr);
     EXPECT_EQ(lengths->size(), own.bytes().size());
     EXPECT_EQ(built_units_text(streamed->units), nullptr);
+    EXPECT_EQ(lengths->pieces.size(), (kept->units->size() + units_text_chunk - 1) / units_text_chunk + 2);
     for (const std::size_t blocks : {1u, 2u, 3u, 8u}) {
       SCOPED_TRACE(blocks);
-      const auto written = write_units_text(kept->units, blocks);
-      ASSERT_TRUE(written);
-      EXPECT_EQ(joined(*written), own.bytes());
-      std::vector<std::size_t> sizes;
-      for (const std::string& piece : written->pieces) sizes.push_back(piece.size());
-      EXPECT_EQ(sizes, lengths->pieces);
       std::string placed(lengths->size(), '\0');
       ASSERT_TRUE(write_units_text_into(placed.data(), kept->units, *lengths, blocks));
       EXPECT_EQ(placed, own.bytes());
@@ -384,9 +372,6 @@ TEST(PopulationBuild, AUnitsTextKeptInAScopeIsTheUnitsOwnTextAndSealsTheSameFing
     EXPECT_FALSE(write_units_text_into(place.data(), kept->units, fewer));
   }
   EXPECT_EQ(built_units_text(SharedUnits()), nullptr);
-  const auto none = write_units_text(SharedUnits());
-  ASSERT_TRUE(none);
-  EXPECT_EQ(joined(*none), "[]");
   std::string empty = "..";
   EXPECT_TRUE(write_units_text_into(empty.data(), SharedUnits(), UnitsTextLengths{{1, 1}}));
   EXPECT_EQ(empty, "[]");

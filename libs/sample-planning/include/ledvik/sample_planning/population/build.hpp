@@ -87,15 +87,12 @@ using ProvedPopulations = core::KeptWhileScoped<PopulationResult, bool>;
 [[nodiscard]] ProvedPopulations& proved_populations();
 
 // The compact text of a population's units, exactly as units_codec writes
-// the list, in consecutive pieces: "[", the text of each chunk of
+// the list, is taken in pieces: "[", the text of each chunk of
 // units_text_chunk units (each after the first led by its comma), "]".
 inline constexpr std::size_t units_text_chunk = 512;
-struct UnitsText {
-  std::vector<std::string> pieces;
-};
 
 // The lengths of those pieces. While a scope of built_unit_texts() lives,
-// the build writes its units' text once, its pieces at once, seals the
+// the build writes its units' text once, a few pieces at once, seals the
 // fingerprint over it and keeps the pieces' lengths for the list: a writer
 // that meets the same list again in the command (the answer that carries the
 // population) counts it without writing it and writes its pieces at once,
@@ -123,11 +120,6 @@ using BuiltUnitTexts = core::KeptWhileScoped<BuiltUnits, std::shared_ptr<const U
 
 // The lengths kept for `units` while a scope lives, or null.
 [[nodiscard]] std::shared_ptr<const UnitsTextLengths> built_units_text(const SharedUnits& units);
-
-// The units' compact text, its chunks written on `blocks` threads at once;
-// nothing when a unit cannot be written (the streaming writer then meets the
-// same failure).
-[[nodiscard]] std::optional<UnitsText> write_units_text(const SharedUnits& units, std::size_t blocks = 4);
 
 // Writes the units' compact text into `place` (exactly lengths.size() bytes),
 // its pieces at once, each at the offset the lengths give it. False when a
