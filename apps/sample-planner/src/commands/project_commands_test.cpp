@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "commands/project_bodies.hpp"
@@ -13,6 +15,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
+#include "ledvik/sample_planning/population/build.hpp"
 #include "ledvik/sample_planning/project/snapshot.hpp"
 #include "ledvik/sample_planning/testing/projects.hpp"
 #include "ledvik/sample_planning/trialbalance/section_movements.hpp"
@@ -351,7 +354,9 @@ TEST(PairedCommands, TheOverrideIsAuthorisedWhenBothSidesAreFinalised) {
 
 // The review's answer, counted first and then written into a text of its
 // own length, is the text writer's compact bytes of the same members: a
-// side's definition, population and preview, or null for a skipped side.
+// side's definition, population and preview, or null for a skipped side;
+// the same bytes whether each side's units are written for the answer or
+// taken from the text their build kept (in pieces: over 512 units, several).
 TEST(PairedCommands, TheReviewAnswerIsTheTextWritersBytesInATextOfItsOwnLength) {
   const struct {
     const char* name;
@@ -360,52 +365,62 @@ TEST(PairedCommands, TheReviewAnswerIsTheTextWritersBytesInATextOfItsOwnLength) 
   } cases[] = {
       {"both sides", pt::accepted({20, 5, {}}), 0},
       {"credits only", pt::accepted({20, 0, {}}), 1},
+      {"both sides, units in several pieces", pt::accepted({1100, 600, {}}), 0},
   };
   const sp::PopulationDefinition debits = pt::definition(sp::SignScope::Debits);
   const sp::PopulationDefinition credits = pt::definition(sp::SignScope::Credits);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto review = pj::preview_selection_pair(c.project, debits, credits, pt::risk(), pt::sampling_plan(), "Ana",
-                                             pt::minute(5));
-    ASSERT_TRUE(review) << review.error().message;
-    json::TextWriter out(json::TextStyle::Compact);
-    out.begin_object();
-    out.key("reviewFingerprint");
-    out.text(review->review_fingerprint);
-    for (const auto& [key, side, definition] :
-         {std::tuple{"debit", &review->debit, &debits}, std::tuple{"credit", &review->credit, &credits}}) {
-      out.key(key);
-      if (!*side) {
-        out.null();
-        continue;
+    for (const bool kept : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (kept ? ", units text kept" : ""));
+      std::optional<sp::BuiltUnitTexts::Scope> texts;
+      if (kept) texts.emplace(sp::built_unit_texts());
+      auto review = pj::preview_selection_pair(c.project, debits, credits, pt::risk(), pt::sampling_plan(), "Ana",
+                                               pt::minute(5));
+      ASSERT_TRUE(review) << review.error().message;
+      for (const auto* side : {&review->debit, &review->credit}) {
+        if (*side) {
+          EXPECT_EQ(sp::built_units_text((*side)->population.units) != nullptr, kept);
+        }
       }
+      json::TextWriter out(json::TextStyle::Compact);
       out.begin_object();
-      out.key("definition");
-      records::write_record(out, *definition);
-      out.key("population");
-      records::write_record(out, (*side)->population);
-      out.key("preview");
-      records::write_record(out, *(*side)->preview);
+      out.key("reviewFingerprint");
+      out.text(review->review_fingerprint);
+      for (const auto& [key, side, definition] :
+           {std::tuple{"debit", &review->debit, &debits}, std::tuple{"credit", &review->credit, &credits}}) {
+        out.key(key);
+        if (!*side) {
+          out.null();
+          continue;
+        }
+        out.begin_object();
+        out.key("definition");
+        records::write_record(out, *definition);
+        out.key("population");
+        records::write_record(out, (*side)->population);
+        out.key("preview");
+        records::write_record(out, *(*side)->preview);
+        out.end_object();
+      }
+      out.key("skippedSides");
+      out.begin_array();
+      for (const pj::SkippedSide& skipped : review->skipped_sides) {
+        out.begin_object();
+        out.key("side");
+        out.text(skipped.side);
+        out.key("reason");
+        out.text(skipped.reason);
+        out.end_object();
+      }
+      out.end_array();
       out.end_object();
+      const std::string expected = std::move(out).finish().value();
+      EXPECT_EQ(review->skipped_sides.size(), c.skipped);
+      const auto answer = pair_review_answer(*review, debits, credits);
+      ASSERT_TRUE(answer) << answer.error().message;
+      EXPECT_EQ(*answer, expected);
+      EXPECT_EQ(answer->capacity(), answer->size());
     }
-    out.key("skippedSides");
-    out.begin_array();
-    for (const pj::SkippedSide& skipped : review->skipped_sides) {
-      out.begin_object();
-      out.key("side");
-      out.text(skipped.side);
-      out.key("reason");
-      out.text(skipped.reason);
-      out.end_object();
-    }
-    out.end_array();
-    out.end_object();
-    const std::string expected = std::move(out).finish().value();
-    EXPECT_EQ(review->skipped_sides.size(), c.skipped);
-    const auto answer = pair_review_answer(*review, debits, credits);
-    ASSERT_TRUE(answer) << answer.error().message;
-    EXPECT_EQ(*answer, expected);
-    EXPECT_EQ(answer->capacity(), answer->size());
   }
 }
 

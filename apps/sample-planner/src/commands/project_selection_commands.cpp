@@ -5,6 +5,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/population/build.hpp"
 #include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
@@ -130,6 +131,80 @@ void write_skipped_sides(Writer& out, const std::vector<pj::SkippedSide>& sides)
   skipped_sides_codec.write(out, written);
 }
 
+// Each side's units list and the lengths of its text the build kept
+// (built_units_text), null where none is kept.
+struct KeptUnits {
+  std::vector<const sp::SharedUnits*> units;
+  std::vector<std::shared_ptr<const sp::UnitsTextLengths>> lengths;
+  [[nodiscard]] const sp::UnitsTextLengths* find(const records::SharedKey& key) const {
+    if (key.codec != &records::shared_codec_tag<std::remove_cvref_t<decltype(sp::units_codec)>>) return nullptr;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      if (lengths[i] != nullptr && key.list != nullptr && key.list == units[i]->handle()) return lengths[i].get();
+    }
+    return nullptr;
+  }
+  [[nodiscard]] const sp::SharedUnits& list(const records::SharedKey& key) const {
+    for (const sp::SharedUnits* list : units) {
+      if (key.list == list->handle()) return *list;
+    }
+    return *units.front();  // not reached: find() named one of these
+  }
+};
+
+// The answer's length: a side's units kept by their build counted by the
+// lengths kept, without writing them; every other byte as it comes.
+class KeptUnitsLength {
+ public:
+  static constexpr bool replays_shared_values = true;
+  explicit KeptUnitsLength(const KeptUnits& kept) : kept_(kept) {}
+  bool append(const char* bytes, std::size_t n) { return length_.append(bytes, n); }
+  [[nodiscard]] std::string_view error() const noexcept { return length_.error(); }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    const sp::UnitsTextLengths* lengths = kept_.find(key);
+    if (lengths == nullptr) return produce(*this);
+    if (!length_.append(nullptr, lengths->size())) return fail(std::string(length_.error()));
+    return ok();
+  }
+  [[nodiscard]] std::uint64_t count() const noexcept { return length_.count(); }
+
+ private:
+  const KeptUnits& kept_;
+  records::LengthCounter length_;
+};
+
+// The answer itself, in a text sized by the count: a side's units kept by
+// their build written by their pieces at once, each straight into its
+// place; a list whose pieces do not come out at the lengths kept is taken
+// back and written whole by the record writer.
+class KeptUnitsText {
+ public:
+  static constexpr bool replays_shared_values = true;
+  KeptUnitsText(const KeptUnits& kept, std::uint64_t length) : kept_(kept) {
+    text_.reserve(static_cast<std::size_t>(length));
+  }
+  bool append(const char* bytes, std::size_t n) {
+    text_.append(bytes, n);
+    return true;
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return {}; }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    if (const sp::UnitsTextLengths* lengths = kept_.find(key)) {
+      const std::size_t start = text_.size();
+      text_.resize(start + lengths->size());
+      if (sp::write_units_text_into(text_.data() + start, kept_.list(key), *lengths)) return ok();
+      text_.resize(start);
+    }
+    return produce(*this);
+  }
+  [[nodiscard]] std::string take() && { return std::move(text_); }
+
+ private:
+  const KeptUnits& kept_;
+  std::string text_;
+};
+
 }  // namespace
 
 CommandAnswer pair_review_answer(const pj::PairedReview& review, const sp::PopulationDefinition& debits,
@@ -144,14 +219,21 @@ CommandAnswer pair_review_answer(const pj::PairedReview& review, const sp::Popul
     out.end_object();
     return out.finish();
   };
-  records::LengthCounter length;
-  records::CompactWriter<records::LengthCounter> count(length);
+  // Each side's units as the build wrote them in this command, when it kept
+  // their text's lengths.
+  KeptUnits kept;
+  for (const auto* side : {&review.debit, &review.credit}) {
+    if (!*side) continue;
+    kept.units.push_back(&(*side)->population.units);
+    kept.lengths.push_back(sp::built_units_text((*side)->population.units));
+  }
+  KeptUnitsLength length(kept);
+  records::CompactWriter<KeptUnitsLength> count(length);
   if (auto counted = write(count); !counted) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", counted.error()));
-  records::TextBuffer buffer;
-  buffer.reserve(static_cast<std::size_t>(length.count()));
-  records::CompactWriter<records::TextBuffer> out(buffer);
+  KeptUnitsText text(kept, length.count());
+  records::CompactWriter<KeptUnitsText> out(text);
   if (auto written = write(out); !written) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", written.error()));
-  return std::move(buffer).take();
+  return std::move(text).take();
 }
 
 namespace {
@@ -165,8 +247,10 @@ Result<void, CommandError> validated(const pj::AuditProject& project) {
 
 CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args) {
   // Each side's population built and proved and its preview made once in the
-  // command.
+  // command; its units written for its fingerprint and the answer in pieces
+  // at once, and not written to count the answer.
   const CommandProofs proofs;
+  const sp::BuiltUnitTexts::Scope texts(sp::built_unit_texts());
   PairInputs in = take_pair_inputs(args);
   const std::string actor = args.text(5);
   auto outcome = run_worker([&]() -> CommandAnswer {

@@ -2,9 +2,10 @@
 // dispatcher on a generated accepted and reconciled section of `rows` lines
 // (four credits to each debit, 300,000 by default), against its native work:
 //   library   preview_selection_pair alone on the decoded project, inside
-//             the command's scopes of kept proofs and population builds;
+//             the command's scopes of kept proofs, population builds and
+//             units texts;
 //   answer    the review's answer written (the command's own writer) from a
-//             review made beforehand;
+//             review made beforehand, its units texts still kept;
 //   decode    the command's arguments read alone;
 //   command   the whole call: the arguments read, the review made and its
 //             answer written;
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   const auto review = [&] {
     const pj::KeptDigestScope kept;
     const pj::KeptPopulationBuilds::Scope builds(pj::kept_population_builds());
+    const sp::BuiltUnitTexts::Scope texts(sp::built_unit_texts());
     auto made = pj::preview_selection_pair(project, debits, credits, risk, plan, "Ana", pt::minute(5));
     if (!made) {
       std::fprintf(stderr, "review: %s\n", made.error().message.c_str());
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
     }
     if (only.empty() || only == "answer") {
       std::optional<pj::PairedReview> made;
+      const sp::BuiltUnitTexts::Scope texts(sp::built_unit_texts());
       answer.add(measure([&] { made = review(); }, [&] {
         auto text = ps::pair_review_answer(*made, debits, credits);
         return text ? std::to_string(text->size()) : std::string("refused");

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -385,6 +388,8 @@ void write_fingerprint_input(Out& out, const PopulationResult& p) {
   out.end_object();
 }
 
+constexpr const void* units_codec_tag = &records::shared_codec_tag<std::remove_cvref_t<decltype(units_codec)>>;
+
 std::string_view classification_name(RowClassification c) {
   static constexpr std::array<std::string_view, 5> names = {"Ready", "Review", "Blocked",
                                                             "StructuralExcluded", "UserExcluded"};
@@ -433,6 +438,129 @@ std::vector<std::size_t> unit_id_order(const PopulationResult& population) {
   std::vector<std::size_t> order(units.size());
   for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].at;
   return order;
+}
+
+BuiltUnitTexts& built_unit_texts() {
+  static BuiltUnitTexts texts(4);
+  return texts;
+}
+
+std::shared_ptr<const UnitsTextLengths> built_units_text(const SharedUnits& units) {
+  if (units.handle() == nullptr) return nullptr;
+  auto found = built_unit_texts().find(BuiltUnits{units});
+  return found ? std::move(*found) : nullptr;
+}
+
+namespace {
+
+// The text of units [begin, end), led by its comma unless it starts the list;
+// false when a unit cannot be written.
+bool append_units_chunk(records::TextBuffer& buffer, const std::vector<PopulationUnit>& list, std::size_t begin,
+                        std::size_t end) {
+  if (begin != 0) buffer.append(",", 1);
+  records::CompactWriter<records::TextBuffer> out(buffer);
+  for (std::size_t at = begin; at < end; ++at) records::write_record(out, list[at]);
+  return out.finish().has_value();
+}
+
+std::size_t units_chunks(std::size_t units) { return (units + units_text_chunk - 1) / units_text_chunk; }
+
+// The fingerprint input's digest, its units written a round of chunks at a
+// time, the round's chunks at once, each chunk's text digested in order
+// and its length kept: the units written once, into a few buffers reused
+// round after round.
+class UnitsInRoundsDigest {
+ public:
+  static constexpr bool replays_shared_values = true;
+  explicit UnitsInRoundsDigest(const SharedUnits& units) : units_(units) {}
+  bool append(const char* bytes, std::size_t n) { return digest_.append(bytes, n); }
+  [[nodiscard]] std::string_view error() const noexcept { return digest_.error(); }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    if (key.codec != units_codec_tag || key.list == nullptr || key.list != units_.handle()) return produce(*this);
+    const std::vector<PopulationUnit>& list = units_.get();
+    constexpr std::size_t round_chunks = 4;
+    std::array<records::TextBuffer, round_chunks> buffers;
+    std::array<bool, round_chunks> written{};
+    lengths_.pieces.assign(1, 1);
+    digest_.append("[", 1);
+    for (std::size_t first = 0; first < list.size(); first += round_chunks * units_text_chunk) {
+      const std::size_t last = std::min(list.size(), first + round_chunks * units_text_chunk);
+      const std::size_t chunks = units_chunks(last - first);
+      core::run_in_blocks(chunks, chunks, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+          const std::size_t from = first + c * units_text_chunk;
+          buffers[c] = records::TextBuffer();
+          written[c] = append_units_chunk(buffers[c], list, from, std::min(last, from + units_text_chunk));
+        }
+      });
+      for (std::size_t c = 0; c < chunks; ++c) {
+        if (!written[c]) {
+          unwritable_ = true;
+          return fail(std::string("a unit cannot be written"));
+        }
+        digest_.append(buffers[c].bytes().data(), buffers[c].bytes().size());
+        lengths_.pieces.push_back(buffers[c].bytes().size());
+      }
+    }
+    digest_.append("]", 1);
+    lengths_.pieces.push_back(1);
+    return ok();
+  }
+  [[nodiscard]] Result<std::string> finish() { return digest_.finish(); }
+  // Whether a unit could not be written (the streaming writer then says why).
+  [[nodiscard]] bool unwritable() const noexcept { return unwritable_; }
+  [[nodiscard]] UnitsTextLengths take_lengths() && { return std::move(lengths_); }
+
+ private:
+  const SharedUnits& units_;
+  records::DigestStream digest_;
+  UnitsTextLengths lengths_;
+  bool unwritable_ = false;
+};
+
+// The population fingerprint with the lengths of its units' text, or nothing
+// when a unit cannot be written so.
+std::optional<std::pair<Result<std::string>, UnitsTextLengths>> fingerprint_in_rounds(
+    const PopulationResult& population) {
+  UnitsInRoundsDigest digest(population.units);
+  records::CompactWriter<UnitsInRoundsDigest> out(digest);
+  write_fingerprint_input(out, population);
+  if (digest.unwritable()) return std::nullopt;
+  if (auto done = out.finish(); !done) {
+    return std::pair<Result<std::string>, UnitsTextLengths>(fail(done.error()), UnitsTextLengths{});
+  }
+  auto fingerprint = digest.finish();
+  return std::pair<Result<std::string>, UnitsTextLengths>(std::move(fingerprint), std::move(digest).take_lengths());
+}
+
+}  // namespace
+
+bool write_units_text_into(char* place, const SharedUnits& units, const UnitsTextLengths& lengths,
+                           std::size_t blocks) {
+  const std::vector<PopulationUnit>& list = units.get();
+  const std::size_t chunks = units_chunks(list.size());
+  if (lengths.pieces.size() != chunks + 2 || lengths.pieces.front() != 1 || lengths.pieces.back() != 1) return false;
+  std::vector<std::size_t> offsets(lengths.pieces.size());
+  for (std::size_t i = 1; i < offsets.size(); ++i) offsets[i] = offsets[i - 1] + lengths.pieces[i - 1];
+  place[0] = '[';
+  place[offsets.back()] = ']';
+  std::mutex failed_lock;
+  bool failed = false;
+  core::run_in_chunks(list.size(), std::max<std::size_t>(blocks, 1), units_text_chunk,
+                      [&](std::size_t, std::size_t begin, std::size_t end) {
+                        const std::size_t piece = 1 + begin / units_text_chunk;
+                        records::TextBuffer buffer;
+                        buffer.reserve(lengths.pieces[piece]);
+                        if (!append_units_chunk(buffer, list, begin, end) ||
+                            buffer.bytes().size() != lengths.pieces[piece]) {
+                          std::lock_guard guard(failed_lock);
+                          failed = true;
+                          return;
+                        }
+                        std::memcpy(place + offsets[piece], buffer.bytes().data(), buffer.bytes().size());
+                      });
+  return !failed;
 }
 
 Result<std::string> population_fingerprint(const PopulationResult& population) {
@@ -630,11 +758,26 @@ Result<PopulationResult, PopulationBuildError> build_population(
   result.decisions = import.decisions;
   result.sampling_unit = definition.sampling_unit;
   result.units = SharedUnits(std::move(units));
-  auto fingerprint = population_fingerprint(result);
+  // Inside a scope of kept texts the units are written once, in pieces at
+  // once, for the fingerprint and for whatever writes them again.
+  // Inside a scope of kept texts the units are written once, their chunks at
+  // once, for the fingerprint, and their text's lengths kept for whatever
+  // writes them again.
+  std::optional<UnitsTextLengths> lengths;
+  BuiltUnitTexts& texts = built_unit_texts();
+  std::optional<Result<std::string>> sealed;
+  if (texts.active()) {
+    if (auto in_rounds = fingerprint_in_rounds(result)) {
+      sealed = std::move(in_rounds->first);
+      if (*sealed) lengths = std::move(in_rounds->second);
+    }
+  }
+  auto fingerprint = sealed ? std::move(*sealed) : population_fingerprint(result);
   if (!fingerprint) {
     return refuse(BuildKind::FingerprintFailed, "Cannot fingerprint population: " + fingerprint.error());
   }
   result.population_fingerprint = std::move(fingerprint).value();
+  if (lengths) texts.keep(BuiltUnits{result.units}, std::make_shared<const UnitsTextLengths>(std::move(*lengths)));
   // The versions are the build's own and the fingerprint was taken over
   // these very members just now: while a scope of proved populations lives,
   // the result is remembered as proved once its units pass, and is not

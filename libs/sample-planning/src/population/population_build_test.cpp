@@ -302,6 +302,81 @@ TEST(PopulationBuild, UnitIdsAndFingerprintsAreStable) {
   EXPECT_TRUE(validate_integrity(*stored));
 }
 
+// Inside a scope of kept texts the build writes its units once, a few pieces
+// at once, and seals the fingerprint over them: the lengths it keeps place
+// the units' own compact text written again however many blocks write it,
+// the fingerprint is the one the streaming build gives, and a unit that
+// cannot be written refuses the build in the same words, keeping nothing.
+TEST(PopulationBuild, AUnitsTextKeptInAScopeIsTheUnitsOwnTextAndSealsTheSameFingerprint) {
+  const auto many = [](std::uint32_t count) {
+    std::vector<ImportedRow> rows;
+    for (std::uint32_t n = 0; n < count; ++n) {
+      rows.push_back(fixture::row(n + 2, "", "J" + std::to_string(n), std::to_string(4000 + n % 3),
+                                  std::to_string(n + 1) + ".25"));
+    }
+    return rows;
+  };
+  std::vector<ImportedRow> escaped = many(3);
+  escaped[1].normalized.description = "Paid \"in full\"\tby EFT \u00e9\u2014ok";
+  std::vector<ImportedRow> unwritable = many(2600);
+  unwritable[2500].normalized.description = std::string("bad \xC3\x28 byte");
+  struct Case {
+    std::string name;
+    std::vector<ImportedRow> rows;
+    bool writable;
+  };
+  const std::vector<Case> cases = {
+      {"one unit", many(1), true},
+      {"a text needing escapes", escaped, true},
+      {"4,500 units: two rounds of four chunks, then a chunk and a part", many(4500), true},
+      {"a unit that cannot be written, in the second round", unwritable, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImportResult import = fixture::import_of(c.rows);
+    const auto streamed = build_population(import, fixture::definition());
+    const BuiltUnitTexts::Scope scope(built_unit_texts());
+    const auto kept = build_population(import, fixture::definition());
+    ASSERT_EQ(kept.has_value(), c.writable);
+    ASSERT_EQ(streamed.has_value(), c.writable);
+    if (!c.writable) {
+      EXPECT_EQ(kept.error(), streamed.error());
+      EXPECT_EQ(kept.error().kind, Kind::FingerprintFailed);
+      EXPECT_EQ(built_unit_texts().size(), 0u);
+      continue;
+    }
+    EXPECT_EQ(*kept, *streamed);
+    EXPECT_EQ(kept->population_fingerprint, streamed->population_fingerprint);
+    EXPECT_EQ(kept->population_fingerprint, *population_fingerprint(*kept));
+    records::TextBuffer own;
+    ASSERT_TRUE(records::write_compact_with(own, units_codec, kept->units));
+    const auto lengths = built_units_text(kept->units);
+    ASSERT_NE(lengths, nullptr);
+    EXPECT_EQ(lengths->size(), own.bytes().size());
+    EXPECT_EQ(built_units_text(streamed->units), nullptr);
+    EXPECT_EQ(lengths->pieces.size(), (kept->units->size() + units_text_chunk - 1) / units_text_chunk + 2);
+    for (const std::size_t blocks : {1u, 2u, 3u, 8u}) {
+      SCOPED_TRACE(blocks);
+      std::string placed(lengths->size(), '\0');
+      ASSERT_TRUE(write_units_text_into(placed.data(), kept->units, *lengths, blocks));
+      EXPECT_EQ(placed, own.bytes());
+    }
+    // Lengths that are not this list's: a piece one byte longer, or a piece
+    // short of the list's count.
+    UnitsTextLengths longer = *lengths;
+    longer.pieces[1] += 1;
+    std::string place(longer.size(), '\0');
+    EXPECT_FALSE(write_units_text_into(place.data(), kept->units, longer));
+    UnitsTextLengths fewer = *lengths;
+    fewer.pieces.erase(fewer.pieces.begin() + 1);
+    EXPECT_FALSE(write_units_text_into(place.data(), kept->units, fewer));
+  }
+  EXPECT_EQ(built_units_text(SharedUnits()), nullptr);
+  std::string empty = "..";
+  EXPECT_TRUE(write_units_text_into(empty.data(), SharedUnits(), UnitsTextLengths{{1, 1}}));
+  EXPECT_EQ(empty, "[]");
+}
+
 TEST(PopulationBuild, TheIntegrityCheckRefusesAStoredPopulationThatChanged) {
   const ImportResult import = fixture::import_of(
       {fixture::row(2, "r2", "J1", "4000", "10"), fixture::row(3, "r3", "J2", "4000", "5")},

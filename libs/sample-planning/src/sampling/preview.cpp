@@ -558,7 +558,9 @@ Result<run::SelectionPreview, SamplingError> preview_from_evaluation(const Popul
         LEDVIK_TRY(const Decimal exposure, decimal(text));
         if (exposure.abs() < *threshold) continue;
         ++material_count;
-        LEDVIK_TRY_VOID(add_to(material_total, text));
+        auto next = material_total.checked_add(exposure);
+        if (!next) return fail(SamplingError::invalid_decimal(text));
+        material_total = *next;
         w.tag(i, SelectionCategory::IndividuallySignificant);
         w.reasons_of(i).emplace_back(run::MaterialEntryReason{canonical_decimal(exposure), threshold_text});
         w.carved_out[i] = true;

@@ -21,10 +21,13 @@
 // account codes, a decimal text (source rows in import order, then the
 // expected net), a total too large to hold exactly, a missing unit key.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/result.hpp"
@@ -82,6 +85,47 @@ struct PopulationIntegrityError {
 // The populations validate_integrity has proved sound while a scope lives.
 using ProvedPopulations = core::KeptWhileScoped<PopulationResult, bool>;
 [[nodiscard]] ProvedPopulations& proved_populations();
+
+// The compact text of a population's units, exactly as units_codec writes
+// the list, is taken in pieces: "[", the text of each chunk of
+// units_text_chunk units (each after the first led by its comma), "]".
+inline constexpr std::size_t units_text_chunk = 512;
+
+// The lengths of those pieces. While a scope of built_unit_texts() lives,
+// the build writes its units' text once, a few pieces at once, seals the
+// fingerprint over it and keeps the pieces' lengths for the list: a writer
+// that meets the same list again in the command (the answer that carries the
+// population) counts it without writing it and writes its pieces at once,
+// each straight into its place. Outside a scope the build streams the units
+// into the fingerprint and keeps nothing.
+struct UnitsTextLengths {
+  std::vector<std::size_t> pieces;
+  [[nodiscard]] std::size_t size() const noexcept {
+    std::size_t n = 0;
+    for (const std::size_t piece : pieces) n += piece;
+    return n;
+  }
+};
+
+// A kept entry's key: the very list it was written from (the key holds the
+// list, so no other list can take its address while the entry is kept).
+struct BuiltUnits {
+  SharedUnits units;
+  friend bool operator==(const BuiltUnits& a, const BuiltUnits& b) noexcept {
+    return a.units.shares_with(b.units);
+  }
+};
+using BuiltUnitTexts = core::KeptWhileScoped<BuiltUnits, std::shared_ptr<const UnitsTextLengths>>;
+[[nodiscard]] BuiltUnitTexts& built_unit_texts();
+
+// The lengths kept for `units` while a scope lives, or null.
+[[nodiscard]] std::shared_ptr<const UnitsTextLengths> built_units_text(const SharedUnits& units);
+
+// Writes the units' compact text into `place` (exactly lengths.size() bytes),
+// its pieces at once, each at the offset the lengths give it. False when a
+// piece does not come out at its length; `place` then holds nothing of use.
+[[nodiscard]] bool write_units_text_into(char* place, const SharedUnits& units, const UnitsTextLengths& lengths,
+                                         std::size_t blocks = 4);
 
 // The places of the population's units ordered by their ids' bytes, units
 // with the same id in population order.
