@@ -50,9 +50,6 @@ TEST(BackgroundDigest, GivesTheDigestOfTheBytesHoweverTheyAreAppended) {
   }
 }
 
-// The seal counts the ledger's text beside the import's acceptance, over a
-// stand-in for the import's fingerprint: its fingerprint is the one the
-// ledger's members give when counted afresh.
 // A counted length is kept with its list only while some work holds the list:
 // references held by the process's other memories (here one standing for a
 // sealed engagement) do not count as such a holder, so a list that only
@@ -88,6 +85,9 @@ TEST(KeptListLengths, AreKeptOnlyWhileSomethingOtherThanAMemoryHoldsTheList) {
   }
 }
 
+// The seal counts the ledger's text beside the import's acceptance, over a
+// stand-in for the import's fingerprint: its fingerprint is the one the
+// ledger's members give when counted afresh.
 TEST(FramedDigest, ASealedLedgersFingerprintIsTheOneItsMembersGive) {
   sample_planning::testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);
