@@ -14,6 +14,7 @@
 #include "ledvik/sample_planning/project/history.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "engagement/remembered_lists.hpp"
+#include "engagement/remembered_lists_fixture.hpp"
 #include "project/lifecycle/lifecycle_fixture.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -272,18 +273,8 @@ TEST(KeptDigests, StatesLiveAsLongAsTheOutermostScopeOrTheirLists) {
 // even while memories still hold its rows, and the next digest of those rows,
 // written in full, is the one a carried state would have given.
 TEST(KeptDigests, StatesAreCarriedOnlyWhileSomethingOtherThanAMemoryHoldsTheirLists) {
-  struct Case {
-    const char* name;
-    bool work_holds;  // the project, outside every memory
-    int memories;     // remembered references to its rows beside the kept states
-  };
-  const Case cases[] = {
-      {"held by work alone", true, 0},
-      {"held by work and a memory", true, 1},
-      {"held by one other memory", false, 1},
-      {"held by two other memories", false, 2},
-  };
-  for (const Case& c : cases) {
+  // Work here is the project, the memories' references are to its rows.
+  for (const engagement::RememberedHolders& c : engagement::remembered_holder_cases) {
     SCOPED_TRACE(c.name);
     std::optional<AuditProject> work = previewed();
     const std::string expected = plain_state(*work);
