@@ -7,6 +7,7 @@
 
 #include "engagement/engagement_fixture.hpp"
 #include "engagement/remembered_lists.hpp"
+#include "engagement/remembered_lists_fixture.hpp"
 #include "import/testing/ledger_fixture.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/records/instant.hpp"
@@ -50,26 +51,12 @@ TEST(BackgroundDigest, GivesTheDigestOfTheBytesHoweverTheyAreAppended) {
   }
 }
 
-// The seal counts the ledger's text beside the import's acceptance, over a
-// stand-in for the import's fingerprint: its fingerprint is the one the
-// ledger's members give when counted afresh.
 // A counted length is kept with its list only while some work holds the list:
 // references held by the process's other memories (here one standing for a
 // sealed engagement) do not count as such a holder, so a list that only
 // memories hold is let go, and its length is counted again next time.
 TEST(KeptListLengths, AreKeptOnlyWhileSomethingOtherThanAMemoryHoldsTheList) {
-  struct Case {
-    const char* name;
-    bool work_holds;  // a plain copy outside every memory
-    int memories;     // remembered references beside the kept length
-  };
-  const Case cases[] = {
-      {"held by work alone", true, 0},
-      {"held by work and a memory", true, 1},
-      {"held by one other memory", false, 1},
-      {"held by two other memories", false, 2},
-  };
-  for (const Case& c : cases) {
+  for (const RememberedHolders& c : remembered_holder_cases) {
     SCOPED_TRACE(c.name);
     std::optional<SharedRows> work(SharedRows(testing::accepted_import(3).import.rows.get()));
     const records::SharedKey key{work->handle(), &c};
@@ -88,6 +75,9 @@ TEST(KeptListLengths, AreKeptOnlyWhileSomethingOtherThanAMemoryHoldsTheList) {
   }
 }
 
+// The seal counts the ledger's text beside the import's acceptance, over a
+// stand-in for the import's fingerprint: its fingerprint is the one the
+// ledger's members give when counted afresh.
 TEST(FramedDigest, ASealedLedgersFingerprintIsTheOneItsMembersGive) {
   sample_planning::testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);

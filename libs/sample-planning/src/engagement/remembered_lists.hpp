@@ -1,6 +1,7 @@
 #pragma once
 // Evidence lists held by this process's memories of earlier work (the text
-// lengths counted, the engagements sealed), which keep a list only while
+// lengths counted, the engagements sealed, the digest states and row texts a
+// command's scope carries to the next), which keep a list only while
 // something else holds it too. A memory asks "is anyone else holding this?"
 // by the list's holder count, so every memory's own references must be left
 // out of it: two memories (or one memory holding the same list in several
@@ -12,7 +13,8 @@
 //   if (!kept.held_elsewhere()) ...   // only memories hold it: drop it
 //
 // Dropping a remembered list only ever makes a later step do its full work
-// (count a text again, verify an engagement in full), never answer otherwise.
+// (count a text again, verify an engagement in full, digest rows again), never
+// answer otherwise.
 
 #include <mutex>
 #include <unordered_map>

@@ -6,13 +6,13 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <span>
 #include <thread>
 #include <type_traits>
 #include <variant>
 
+#include "engagement/remembered_lists.hpp"
 #include "ledvik/core/fingerprint/sha256_hex.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
@@ -45,8 +45,11 @@ Context copy_of(const EVP_MD_CTX* from) {
   return copy;
 }
 
-// A kept row or unit list: holding it keeps its address naming it.
-using HeldList = std::variant<SharedRows, SharedUnits>;
+// A kept row or unit list: holding it keeps its address naming it. The
+// keeper's references are noted with every other memory's, so that none of
+// them counts another's as a reason to keep a list.
+using engagement::RememberedEvidence;
+using engagement::RememberedList;
 
 // One kept state: the stream past `key`'s list after the bytes whose digest
 // is `before`. `held` keeps the list, and so its address, alive.
@@ -54,14 +57,16 @@ struct KeptState {
   records::SharedKey key;
   std::array<unsigned char, 32> before{};
   Context after;
-  HeldList held;
+  RememberedList held;
 };
 
 // A list's text written ahead; `list` keeps the list, and so its address, alive.
 struct HeldText {
   records::SharedKey key;
-  SharedRows list;
+  RememberedList list;
   std::shared_ptr<const HeldRowsText> text;
+
+  [[nodiscard]] const SharedRows& rows() const { return std::get<SharedRows>(list.get()); }
 };
 
 struct Keeper {
@@ -74,26 +79,14 @@ struct Keeper {
   std::vector<HeldText> held;
 };
 
-const void* handle_of(const HeldList& list) {
-  return std::visit([](const auto& held) { return held.handle(); }, list);
-}
-
-long holders_of(const HeldList& list) {
-  return std::visit([](const auto& held) { return held.holders(); }, list);
-}
-
 // Between scopes the keeper holds no list for itself: the states of a list
-// no one else holds any more go (into `dropped`, freed by the caller outside
-// the lock), and of the rest the newest `carried_capacity`. Called under the
-// keeper's lock.
+// nothing but memories of earlier work (this keeper's or another's) holds any
+// more go (into `dropped`, freed by the caller outside the lock), and of the
+// rest the newest `carried_capacity`. Called under the keeper's lock.
 void drop_unheld_states(Keeper& k, std::vector<KeptState>& dropped) {
-  std::map<const void*, long> own;  // the keeper's own copies of each list
-  for (const KeptState& kept : k.states) ++own[handle_of(kept.held)];
-  for (const HeldText& text : k.held) ++own[text.list.handle()];
   std::vector<KeptState> carried;
   for (KeptState& kept : k.states) {
-    const bool held_elsewhere = holders_of(kept.held) > own[handle_of(kept.held)];
-    (held_elsewhere ? carried : dropped).push_back(std::move(kept));
+    (kept.held.held_elsewhere() ? carried : dropped).push_back(std::move(kept));
   }
   while (carried.size() > Keeper::carried_capacity) {
     dropped.push_back(std::move(carried.front()));
@@ -114,8 +107,8 @@ Keeper& keeper() {
 // Keeps `after`, the stream past `key`'s list after the bytes digested as
 // `before`, while a scope lives.
 void keep_state(const records::SharedKey& key, const std::array<unsigned char, 32>& before, Context after,
-                HeldList list) {
-  KeptState kept{key, before, std::move(after), std::move(list)};
+                RememberedEvidence list) {
+  KeptState kept{key, before, std::move(after), RememberedList(std::move(list))};
   std::vector<KeptState> dropped;
   Keeper& k = keeper();
   std::lock_guard guard(k.lock);
@@ -516,7 +509,7 @@ void KeptDigestStream::take_held_text() {
   }
   if (!found) return;
   take_text(*found->text);
-  keep_past(found->list);
+  keep_past(found->rows());
 }
 
 namespace {
@@ -587,7 +580,8 @@ std::unique_ptr<KeptDigestStream> acceptance_digest_before_rows(const ImportResu
 
 bool hold_list_text(const SharedRows& list, HeldRowsText text) {
   if (!numbers_match(list, text)) return false;
-  HeldText held{key_of(list), list, std::make_shared<const HeldRowsText>(std::move(text))};
+  HeldText held{key_of(list), RememberedList(RememberedEvidence(list)),
+                std::make_shared<const HeldRowsText>(std::move(text))};
   std::vector<HeldText> dropped;
   Keeper& k = keeper();
   std::lock_guard guard(k.lock);

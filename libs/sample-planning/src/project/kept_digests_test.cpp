@@ -13,6 +13,8 @@
 #include "ledvik/sample_planning/project/fingerprints.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
+#include "engagement/remembered_lists.hpp"
+#include "engagement/remembered_lists_fixture.hpp"
 #include "project/lifecycle/lifecycle_fixture.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -261,6 +263,49 @@ TEST(KeptDigests, StatesLiveAsLongAsTheOutermostScopeOrTheirLists) {
   }
   // The project let go, its lists go with their states.
   held.reset();
+  EXPECT_EQ(kept_digest_count(), 0u);
+}
+
+// A state is carried past its scope only while some work holds its list:
+// references held by the process's other memories of earlier work (here
+// standing for a sealed engagement's or a counted length's) are not such a
+// holder, nor are the keeper's own. A project let go takes its states with it
+// even while memories still hold its rows, and the next digest of those rows,
+// written in full, is the one a carried state would have given.
+TEST(KeptDigests, StatesAreCarriedOnlyWhileSomethingOtherThanAMemoryHoldsTheirLists) {
+  // Work here is the project, the memories' references are to its rows.
+  for (const engagement::RememberedHolders& c : engagement::remembered_holder_cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<AuditProject> work = previewed();
+    const std::string expected = plain_state(*work);
+    std::vector<engagement::RememberedList> memories;
+    for (int i = 0; i < c.memories; ++i) {
+      memories.emplace_back(engagement::RememberedEvidence(work->accepted_import->import.rows));
+    }
+    // The test looks at the rows through a remembered reference of its own.
+    const engagement::RememberedList watching{engagement::RememberedEvidence(work->accepted_import->import.rows)};
+    const SharedRows& rows = std::get<SharedRows>(watching.get());
+    std::size_t kept = 0;
+    {
+      KeptDigestScope scope;
+      EXPECT_EQ(state(*work), expected);
+      kept = kept_digest_count();
+    }
+    ASSERT_GT(kept, 0u);
+    if (!c.work_holds) work.reset();
+    const long holders_before = rows.holders();
+    EXPECT_GT(holders_before, c.memories + 1);  // the kept states hold the rows too
+    EXPECT_EQ(kept_digest_count(), c.work_holds ? kept : 0u);
+    // Let go, only the memories' references and the watch hold the rows.
+    EXPECT_EQ(rows.holders(), c.work_holds ? holders_before : c.memories + 1);
+    EXPECT_EQ(engagement::remembered_references(rows.handle()) == rows.holders(), !c.work_holds);
+    // Resumed or written in full, the rows digest the same.
+    AuditProject again = previewed();
+    again.accepted_import->import.rows = rows;
+    KeptDigestScope next;
+    EXPECT_EQ(state(again), expected);
+    EXPECT_EQ(state(again), plain_state(again));
+  }
   EXPECT_EQ(kept_digest_count(), 0u);
 }
 

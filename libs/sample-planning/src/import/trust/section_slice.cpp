@@ -47,18 +47,22 @@ Result<ImportResult, std::vector<std::string>> slice_import_to_codes(const Impor
   }
   if (!missing.empty()) return fail(std::move(missing));
 
+  // A slice that keeps every row (an account extract cut to all its
+  // accounts) holds the ledger's own list rather than a copy of it.
+  const bool keeps_every_row = kept_count == import.rows->size();
   std::vector<ImportedRow> kept;
-  kept.reserve(kept_count);
+  if (!keeps_every_row) kept.reserve(kept_count);
   std::set<std::uint32_t> kept_numbers;
   for (const ImportedRow& row : import.rows.get()) {
     if (row.normalized.account_code && codes.contains(*row.normalized.account_code)) {
-      kept.push_back(row);
+      if (!keeps_every_row) kept.push_back(row);
       kept_numbers.insert(row.identity.original_row_number);
     }
   }
+  const std::vector<ImportedRow>& kept_rows = keeps_every_row ? import.rows.get() : kept;
   ImportResult slice = import;
-  slice.summary = summarize_import_rows(kept);
-  slice.date_distribution_by_month = date_distribution_by_month(kept, import.conventions.dates.required_field);
+  slice.summary = summarize_import_rows(kept_rows);
+  slice.date_distribution_by_month = date_distribution_by_month(kept_rows, import.conventions.dates.required_field);
   const auto keep_decisions = [&](const std::vector<RowDecision>& list) {
     std::vector<RowDecision> out;
     for (const RowDecision& d : list) {
@@ -80,7 +84,7 @@ Result<ImportResult, std::vector<std::string>> slice_import_to_codes(const Impor
   if (import.legacy_alignment_population) {
     slice.legacy_alignment_account_scope = scope_of(import.legacy_alignment_account_scope);
   }
-  slice.rows = SharedRows(std::move(kept));
+  if (!keeps_every_row) slice.rows = SharedRows(std::move(kept));
   return slice;
 }
 

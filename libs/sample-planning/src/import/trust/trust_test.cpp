@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -507,6 +508,49 @@ TEST(SectionSlice, ASliceWithoutTheExcludedAccountValidates) {
   auto with_4000 = slice_import_to_codes(full, {"4000"});
   EXPECT_EQ(with_4000->decisions.user_exclusions.size(), 1U);
   EXPECT_TRUE(validate_import_record(*with_4000).has_value());
+}
+
+TEST(SectionSlice, ASliceOfEveryRowHoldsTheLedgersRowsAndEqualsTheCopiedSlice) {
+  const t::LegacyLedger legacy;
+  struct Case {
+    std::string name;
+    ImportResult full;
+  };
+  const std::vector<Case> cases = {
+      {"with an excluded row", example_import()},
+      {"without exclusions", example_import(false)},
+      {"a legacy alignment ledger", legacy.import()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::string> codes;
+    for (const ImportedRow& row : c.full.rows.get()) {
+      ASSERT_TRUE(row.normalized.account_code.has_value());
+      codes.insert(*row.normalized.account_code);
+    }
+    // The same ledger with one more row on another account: its slice to
+    // the same codes copies the rows it keeps.
+    ImportResult widened = c.full;
+    edit_rows(widened, [](std::vector<ImportedRow>& rows) {
+      ImportedRow other = rows.back();
+      other.normalized.account_code = "9999";
+      rows.push_back(std::move(other));
+    });
+    auto whole = slice_import_to_codes(c.full, codes);
+    auto copied = slice_import_to_codes(widened, codes);
+    ASSERT_TRUE(whole.has_value());
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_TRUE(whole->rows.shares_with(c.full.rows));
+    EXPECT_FALSE(copied->rows.shares_with(widened.rows));
+    EXPECT_EQ(whole->rows.get(), copied->rows.get());
+    EXPECT_EQ(whole->summary, copied->summary);
+    EXPECT_EQ(whole->date_distribution_by_month, copied->date_distribution_by_month);
+    EXPECT_EQ(whole->decisions, copied->decisions);
+    EXPECT_EQ(whole->signed_source_account_scope.has_value(), copied->signed_source_account_scope.has_value());
+    EXPECT_EQ(whole->legacy_alignment_account_scope.has_value(), copied->legacy_alignment_account_scope.has_value());
+    EXPECT_EQ(whole->summary, summarize_import_rows(c.full.rows.get()));
+    EXPECT_TRUE(validate_import_record(*whole).has_value());
+  }
 }
 
 TEST(SectionSlice, MissingCodesAndEdges) {

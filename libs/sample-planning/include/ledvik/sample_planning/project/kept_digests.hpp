@@ -24,8 +24,10 @@
 // still held elsewhere (a project the page sends back has its lists from the
 // evidence cache) are carried to the next command's scope, the newest few of
 // them: the next command's digests of the same project resume past its rows
-// too. The states of a list no one else holds any more are dropped then and
-// again as the next scope begins, so no list lives on for a kept state.
+// too. The states of a list nothing but memories of earlier work holds any
+// more (this keeper's states and held texts, the other memories' references
+// noted beside them) are dropped then and again as the next scope begins, so
+// no list lives on for a kept state, nor for memories keeping each other's.
 //
 // A list's compact text may also be written ahead, before the list itself
 // exists, from the rows it will copy (`write_chosen_rows_text`), and held for
@@ -83,7 +85,7 @@ class KeptDigestScope {
 };
 
 // The number of digest states kept now (for tests); between scopes, those of
-// lists still held elsewhere.
+// lists still held by something other than a memory of earlier work.
 [[nodiscard]] std::size_t kept_digest_count();
 
 struct HeldRowsText;
