@@ -143,7 +143,20 @@ Result<std::string, ValidationIssue> history_fingerprint(std::string_view projec
 }
 
 Result<std::string, ValidationIssue> snapshot_fingerprint(const FinalisedSelectionSnapshot& snapshot) {
+  return snapshot_fingerprint(snapshot, {});
+}
+
+std::unique_ptr<KeptDigestStream> snapshot_digest_before_rows(const FinalisedSelectionSnapshot& snapshot) {
+  auto digest = std::make_unique<KeptDigestStream>(row_lists(snapshot));
+  digest->end_before_first_list();
+  static_cast<void>(write_snapshot_input(*digest, snapshot));  // ended, it takes nothing past the rows
+  return digest;
+}
+
+Result<std::string, ValidationIssue> snapshot_fingerprint(const FinalisedSelectionSnapshot& snapshot,
+                                                          std::span<KeptDigestStream* const> carried) {
   KeptDigestStream digest(row_lists(snapshot), {&snapshot.population.units});
+  for (KeptDigestStream* ended : carried) digest.carry(*ended);
   if (auto written = write_snapshot_input(digest, snapshot); !written) {
     return fail(failure("AUDIT_SNAPSHOT_SERIALISATION_FAILED", written.error(), std::nullopt));
   }

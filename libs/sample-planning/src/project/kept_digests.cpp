@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <span>
 #include <thread>
 #include <type_traits>
@@ -197,10 +198,11 @@ struct KeptDigestStream::State {
   std::array<unsigned char, 32> ended_before{};
   // A text taken past where this digest ended (take_text).
   const HeldRowsText* taken = nullptr;
-  // An ended digest this stream carries past its list while `carrying`.
-  State* carried = nullptr;
-  bool carrying = false;
-  bool handed_carrying = false;
+  // The ended digests this stream may carry past their list, and those it
+  // carries now: each is fed the list's bytes as they are written and
+  // digests them on its own second thread, beside this one's.
+  std::vector<State*> carried;
+  std::vector<State*> carrying;
 
   ~State() {
     if (!worker.joinable()) return;
@@ -217,19 +219,13 @@ struct KeptDigestStream::State {
     if (EVP_DigestUpdate(context.get(), bytes, n) != 1) failed = true;
   }
 
-  // Into this digest and, while carrying, the carried one too.
-  void update_all(const char* bytes, std::size_t n, bool also_carried) {
-    update(bytes, n);
-    if (also_carried && carried != nullptr) carried->update(bytes, n);
-  }
-
   void digest_handed() {
     std::unique_lock lock(mutex);
     while (true) {
       changed.wait(lock, [&] { return pending || closing; });
       if (!pending) return;
       lock.unlock();
-      update_all(handed.get(), handed_used, handed_carrying);
+      update(handed.get(), handed_used);
       lock.lock();
       pending = false;
       changed.notify_all();
@@ -246,8 +242,22 @@ struct KeptDigestStream::State {
   // Every byte so far digested into `context`.
   void flush() {
     settle();
-    update_all(buffer.get(), used, carrying);
+    update(buffer.get(), used);
     used = 0;
+  }
+
+  // Bytes into the buffer, handed on as it fills.
+  void feed(const char* bytes, std::size_t n) {
+    while (n >= buffer_size - used) {
+      const std::size_t room = buffer_size - used;
+      std::memcpy(buffer.get() + used, bytes, room);
+      used += room;
+      bytes += room;
+      n -= room;
+      hand_over();
+    }
+    if (n != 0) std::memcpy(buffer.get() + used, bytes, n);
+    used += n;
   }
 
   // The full buffer to the second thread, the other one to fill.
@@ -261,7 +271,7 @@ struct KeptDigestStream::State {
       }
     }
     if (alone) {
-      update_all(buffer.get(), used, carrying);
+      update(buffer.get(), used);
       used = 0;
       return;
     }
@@ -269,7 +279,6 @@ struct KeptDigestStream::State {
     changed.wait(lock, [&] { return !pending; });
     std::swap(buffer, handed);
     handed_used = used;
-    handed_carrying = carrying;
     pending = true;
     lock.unlock();
     changed.notify_all();
@@ -285,16 +294,8 @@ KeptDigestStream::~KeptDigestStream() = default;
 bool KeptDigestStream::append(const char* bytes, std::size_t n) {
   State& s = *state_;
   if (s.ended) return true;
-  while (n >= State::buffer_size - s.used) {
-    const std::size_t room = State::buffer_size - s.used;
-    std::memcpy(s.buffer.get() + s.used, bytes, room);
-    s.used += room;
-    bytes += room;
-    n -= room;
-    s.hand_over();
-  }
-  if (n != 0) std::memcpy(s.buffer.get() + s.used, bytes, n);
-  s.used += n;
+  for (State* carried : s.carrying) carried->feed(bytes, n);
+  s.feed(bytes, n);
   return true;
 }
 
@@ -321,7 +322,15 @@ bool KeptDigestStream::ended() const noexcept { return state_->ended; }
 void KeptDigestStream::end_before_first_list() noexcept { state_->ending = true; }
 
 void KeptDigestStream::carry(KeptDigestStream& ended) noexcept {
-  if (&ended != this) state_->carried = ended.state_.get();
+  State* carried = ended.state_.get();
+  if (&ended == this || std::find(state_->carried.begin(), state_->carried.end(), carried) != state_->carried.end()) {
+    return;
+  }
+  try {
+    state_->carried.push_back(carried);
+  } catch (const std::bad_alloc&) {
+    // Not carried: the ended digest's later text writes the list itself.
+  }
 }
 
 bool KeptDigestStream::end_here(const records::SharedKey& key) {
@@ -338,22 +347,24 @@ bool KeptDigestStream::end_here(const records::SharedKey& key) {
 
 bool KeptDigestStream::begin_carry(const records::SharedKey& key) {
   State& s = *state_;
-  if (s.carried == nullptr || !s.carried->ended || !s.carried->ended_keyed || s.carried->failed ||
-      !(s.carried->ended_at == key)) {
-    return false;
-  }
-  s.flush();  // the list's bytes begin with the next buffer
-  s.carrying = true;
-  return true;
+  // Each ended digest is carried past its list once.
+  std::erase_if(s.carried, [&](State* carried) {
+    if (!carried->ended || !carried->ended_keyed || carried->failed || !(carried->ended_at == key)) return false;
+    s.carrying.push_back(carried);
+    return true;
+  });
+  return !s.carrying.empty();
 }
 
 void KeptDigestStream::end_carry(const records::SharedKey& key, const SharedRows& list) {
   State& s = *state_;
-  s.flush();
-  s.carrying = false;
-  State* carried = std::exchange(s.carried, nullptr);
-  if (s.failed || carried->failed) return;
-  if (Context after = copy_of(carried->context.get())) keep_state(key, carried->ended_before, std::move(after), list);
+  for (State* carried : std::exchange(s.carrying, {})) {
+    carried->flush();
+    // Its digest has gone past the list: it is not carried again.
+    carried->ended_keyed = false;
+    if (s.failed || carried->failed) continue;
+    if (Context after = copy_of(carried->context.get())) keep_state(key, carried->ended_before, std::move(after), list);
+  }
 }
 
 bool KeptDigestStream::append_held(const records::SharedKey& key) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -466,6 +467,66 @@ TEST(KeptDigests, AForeseenAcceptanceStateIsResumedOnlyWhenItsTextMatches) {
   const std::string acceptance = accepted_import_fingerprint(import).value();
   EXPECT_EQ(foreseen_acceptance_digest(finalised(), import, "Ana", minute(5), acceptance), nullptr);
   EXPECT_EQ(foreseen_acceptance_digest(new_project(), import, " ", minute(5), acceptance), nullptr);
+}
+
+// One writing of a list carries every ended digest given past it: each
+// digest of a text with one of their heads then resumes past the rows, and
+// every digest is its plain text's, for no rows, one row and many buffers'
+// worth; a head none of them had writes the rows itself.
+TEST(KeptDigests, OneWritingOfTheRowsCarriesEveryEndedDigestPastThem) {
+  struct Rows {
+    const char* what;
+    std::function<void(std::vector<ImportedRow>&)> edit;
+  };
+  const Rows lists[] = {
+      {"no rows", [](std::vector<ImportedRow>& rows) { rows.clear(); }},
+      {"one row", [](std::vector<ImportedRow>& rows) { rows.resize(1); }},
+      {"every row", [](std::vector<ImportedRow>&) {}},
+  };
+  const AuditProject source = with_rows(finalised(), [](std::vector<ImportedRow>& rows) {
+    const std::vector<ImportedRow> more = ledger({1500, 40, {}}).rows.get();
+    rows.insert(rows.end(), more.begin(), more.end());
+  });
+  for (const Rows& list : lists) {
+    SCOPED_TRACE(list.what);
+    AuditProject p = with_rows(source, list.edit);
+    FinalisedSelectionSnapshot snapshot = p.finalised_snapshots.front();
+    snapshot.accepted_import = *p.accepted_import;
+    // Texts whose only list is the rows, after three different heads.
+    p.finalised_snapshots.clear();
+    p.population.reset();
+    p.current_preview.reset();
+    std::vector<AuditProject> heads(3, p);
+    heads[1].revision += 4;
+    heads[2].status = ProjectStatus::Reopened;
+    std::vector<std::string> plain;
+    for (const AuditProject& head : heads) plain.push_back(plain_state(head));
+    const std::string plain_snapshot = snapshot_fingerprint(snapshot).value();  // no scope: written in full
+
+    KeptDigestScope scope;
+    std::vector<std::unique_ptr<KeptDigestStream>> ended;
+    std::vector<KeptDigestStream*> carried;
+    for (const AuditProject& head : heads) {
+      ended.push_back(state_digest_before_rows(head));
+      carried.push_back(ended.back().get());
+    }
+    EXPECT_EQ(snapshot_fingerprint(snapshot, carried).value(), plain_snapshot);
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+      SCOPED_TRACE("head " + std::to_string(i));
+      const std::size_t kept = kept_digest_count();
+      EXPECT_EQ(state(heads[i]), plain[i]);
+      EXPECT_EQ(kept_digest_count(), kept);  // resumed: no new state kept
+    }
+    AuditProject other = p;
+    other.revision += 9;
+    const std::size_t kept = kept_digest_count();
+    EXPECT_EQ(state(other), plain_state(other));
+    EXPECT_EQ(kept_digest_count(), kept + 1);  // its rows written and their state kept
+    // Carried once: a second writing of the rows carries none of them again.
+    const std::size_t once = kept_digest_count();
+    EXPECT_EQ(snapshot_fingerprint(snapshot, carried).value(), plain_snapshot);
+    EXPECT_EQ(kept_digest_count(), once);
+  }
 }
 
 // A list's text written ahead is the list's own text, block boundaries and

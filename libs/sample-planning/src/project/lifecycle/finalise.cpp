@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/population/population.hpp"
+#include "ledvik/sample_planning/project/fingerprints.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 
@@ -60,6 +65,47 @@ Result<std::optional<PopulationResult>, ValidationIssue> side_builds(const Audit
   }
   skipped.push_back({std::string(side.name), "No " + std::string(side.name) + " population: " + built.error().message});
   return std::optional<PopulationResult>();
+}
+
+// While the first side of a pair whose second side follows is finalised on
+// this thread: the second side's run ID.
+thread_local const std::string* second_side_run_id = nullptr;
+
+class SecondSideFollows {
+ public:
+  explicit SecondSideFollows(const std::string* run_id) noexcept : before_(std::exchange(second_side_run_id, run_id)) {}
+  ~SecondSideFollows() { second_side_run_id = before_; }
+  SecondSideFollows(const SecondSideFollows&) = delete;
+  SecondSideFollows& operator=(const SecondSideFollows&) = delete;
+
+ private:
+  const std::string* before_;
+};
+
+// For the first side of a pair whose second side follows, the digests the
+// pair will take of its rows after other texts, ended where the rows begin:
+// the second side's snapshot fingerprint (the first's up to its rows, but for
+// its ID and the revision reopening gives it) and the finished pair's state
+// fingerprint (finalised at that revision). The first side's snapshot
+// fingerprint carries them past the rows, so the one writing of the rows
+// feeds all three; a text that turns out otherwise before its rows meets none
+// of the states kept and writes them itself.
+std::vector<std::unique_ptr<KeptDigestStream>> foreseen_pair_digests(AuditProject& project,
+                                                                     FinalisedSelectionSnapshot& snapshot) {
+  std::vector<std::unique_ptr<KeptDigestStream>> digests;
+  if (second_side_run_id == nullptr || project.revision == 4294967295u) return digests;
+  const std::uint32_t revision = project.revision + 1;
+  std::string first_id = std::exchange(snapshot.snapshot_id, std::string(snapshot_id_prefix) + *second_side_run_id);
+  const std::uint32_t first_revision = std::exchange(snapshot.project_revision, revision);
+  digests.push_back(snapshot_digest_before_rows(snapshot));
+  snapshot.snapshot_id = std::move(first_id);
+  snapshot.project_revision = first_revision;
+  const std::uint32_t project_revision = std::exchange(project.revision, revision);
+  const ProjectStatus status = std::exchange(project.status, ProjectStatus::Finalised);
+  digests.push_back(state_digest_before_rows(project));
+  project.revision = project_revision;
+  project.status = status;
+  return digests;
 }
 
 json::Value side_summary(const run::SelectionPreview& p) {
@@ -162,7 +208,10 @@ Result<void, ValidationIssue> finalise_selection(AuditProject& project, const Fi
   snapshot.trial_balance_reconciliation = project.trial_balance_reconciliation;
   snapshot.pair_id = metadata.pair_id;
   // The fingerprint just taken is the one the snapshot's verification checks.
-  const auto fingerprint = snapshot_fingerprint(snapshot);
+  const auto foreseen = foreseen_pair_digests(project, snapshot);
+  std::vector<KeptDigestStream*> carried;
+  for (const auto& digest : foreseen) carried.push_back(digest.get());
+  const auto fingerprint = snapshot_fingerprint(snapshot, carried);
   if (!fingerprint) return fail(fingerprint.error());
   snapshot.snapshot_fingerprint = *fingerprint;
   if (auto refused = verify_fingerprinted_snapshot(snapshot, fingerprint, engines, authority)) {
@@ -218,7 +267,8 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_pair_in(
     AuditProject& working, const PopulationDefinition& debits, const PopulationDefinition& credits,
     const RiskConfig& risk_config, const plan::SamplingPlan& plan, std::string_view run_id, std::string_view actor,
     records::UtcInstant now, const std::optional<plan::FirmPolicyOverride>& override_given,
-    const ProjectEngines& engines, const ReconciliationAuthority& authority, const SidePopulation& population_of) {
+    const ProjectEngines& engines, const ReconciliationAuthority& authority, const SidePopulation& population_of,
+    bool second_side_follows) {
   if (working.status == ProjectStatus::Finalised) return fail(finalised_immutable());
   LEDVIK_TRY(const std::string pair_id, require_nonblank_value("paired finalisation run ID", run_id));
   LEDVIK_TRY(const std::string who, require_nonblank_value("paired finalisation actor", actor));
@@ -240,6 +290,8 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_pair_in(
       LEDVIK_TRY_VOID(create_current_preview(working, who, now, engines, authority));
       const FinalisationMetadata metadata{pair_id + " \u2014 " + std::string(side.name), who,
                                           finalisation_time_text(now), pair_id};
+      const std::string second_run_id = pair_id + " \u2014 Credits";
+      const SecondSideFollows foresight(!finalised_one && second_side_follows ? &second_run_id : nullptr);
       LEDVIK_TRY_VOID(finalise_selection(working, metadata, override_given, engines, authority));
       finalised_one = true;
     }
@@ -265,7 +317,8 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_selection_pair(
                               authority, [&engines](const AuditProject& working, const Side& side,
                                                     std::vector<SkippedSide>& noted) {
                                 return side_builds(working, side, engines, noted);
-                              }));
+                              },
+                              false));
   project = std::move(copy);
   return skipped;
 }
@@ -281,6 +334,7 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_reviewed_pair(
   for (std::optional<PairedSide>* side : {&review.debit, &review.credit}) {
     if (*side) (*side)->preview.reset();
   }
+  const bool both_sides = review.debit.has_value() && review.credit.has_value();
   return finalise_pair_in(
       project, debits, credits, risk_config, plan, run_id, actor, now, override_given, engines, authority,
       [&review](const AuditProject&, const Side& side,
@@ -292,7 +346,8 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_reviewed_pair(
         if (reason == review.skipped_sides.end()) return fail(require_project_state("population"));
         noted.push_back(*reason);
         return std::optional<PopulationResult>();
-      });
+      },
+      both_sides);
 }
 
 Result<PairedReview, ValidationIssue> preview_selection_pair(const AuditProject& project,

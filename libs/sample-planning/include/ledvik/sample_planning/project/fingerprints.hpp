@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,13 @@ class KeptDigestStream;
                                                             const std::vector<ProjectHistoryEvent>& history);
 // AUDIT_SNAPSHOT_SERIALISATION_FAILED, no field.
 [[nodiscard]] Result<std::string, ValidationIssue> snapshot_fingerprint(const FinalisedSelectionSnapshot& snapshot);
+// The same, the stream writing the snapshot's rows carrying `carried` past
+// them (KeptDigestStream::carry).
+[[nodiscard]] Result<std::string, ValidationIssue> snapshot_fingerprint(
+    const FinalisedSelectionSnapshot& snapshot, std::span<KeptDigestStream* const> carried);
+// The snapshot fingerprint's digest of `snapshot` ended where its text reaches
+// its first row list, as state_digest_before_rows.
+[[nodiscard]] std::unique_ptr<KeptDigestStream> snapshot_digest_before_rows(const FinalisedSelectionSnapshot& snapshot);
 
 // Recompute and store; a failure leaves the stored value as it was. The state
 // fingerprint does nothing, successfully, while a paired operation runs.

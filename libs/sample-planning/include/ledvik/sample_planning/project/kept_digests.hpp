@@ -38,8 +38,10 @@
 //
 // A digest ended where its first given list begins (`end_before_first_list`)
 // can be carried past that list by another stream that writes the same list
-// (`carry`): the one writing of the rows feeds both, and the carried state is
-// kept as if the ended digest had written them itself. A digest whose bytes
+// (`carry`, as many ended digests as it is given): the one writing of the
+// rows feeds them all, each digesting the bytes on its own thread beside the
+// others, and each carried state is kept as if the ended digest had written
+// them itself. A digest whose bytes
 // before the list differ never meets that state, so a wrong guess of a later
 // text costs nothing but the saving.
 //
@@ -132,7 +134,8 @@ class KeptDigestStream {
   void end_before_first_list() noexcept;
   // When this stream writes the list `ended` stopped before, inside a scope,
   // the list's bytes also go on `ended`'s digest, whose state after the list
-  // is then kept. `ended` must outlive this stream.
+  // is then kept (once: `ended` is not carried again). Several ended digests
+  // may be carried. `ended` must outlive this stream.
   void carry(KeptDigestStream& ended) noexcept;
 
   // For a digest ended before its first given list: digests `text` there,
