@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/project_bodies.hpp"
+#include "commands/sized_text.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -330,42 +331,6 @@ class EvidenceLength {
   std::uint64_t length_ = 0;
 };
 
-// The evidence text itself, in a text sized by the count: each long list the
-// count measured is written by its blocks at once, straight into its place,
-// every other byte as it comes. A list whose elements do not come out at
-// the lengths counted is taken back and written whole by the record writer.
-class EvidenceText {
- public:
-  static constexpr bool replays_shared_values = true;
-  explicit EvidenceText(const EvidenceLength& count) : count_(count) {
-    text_.reserve(static_cast<std::size_t>(count.length()));
-  }
-  bool append(const char* bytes, std::size_t n) {
-    text_.append(bytes, n);
-    return true;
-  }
-  [[nodiscard]] std::string_view error() const noexcept { return {}; }
-  template <class Produce>
-  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
-    if (const ListBlockLengths* lengths = count_.counted(key.list)) {
-      bool written = false;
-      count_.lists().visit(key, [&](const auto& elements) {
-        const std::size_t start = text_.size();
-        text_.resize(start + static_cast<std::size_t>(lengths->list_length()));
-        written = write_list_blocks(text_.data() + start, elements, *lengths);
-        if (!written) text_.resize(start);
-      });
-      if (written) return ok();
-    }
-    return produce(*this);
-  }
-  [[nodiscard]] std::string take() && { return std::move(text_); }
-
- private:
-  const EvidenceLength& count_;
-  std::string text_;
-};
-
 }  // namespace
 
 Result<std::string, std::string> snapshot_evidence_text(const pj::FinalisedSelectionSnapshot& snapshot) {
@@ -373,8 +338,21 @@ Result<std::string, std::string> snapshot_evidence_text(const pj::FinalisedSelec
   records::CompactWriter<EvidenceLength> count(counter);
   write_snapshot_evidence(count, snapshot);
   if (auto counted = count.finish(); !counted) return fail(counted.error());
-  EvidenceText text(counter);
-  records::CompactWriter<EvidenceText> out(text);
+  // The evidence text itself, in a text sized by the count: each long list
+  // the count measured is written by its blocks at once, straight into its
+  // place; a list whose elements do not come out at the lengths counted is
+  // written whole by the record writer.
+  SizedText text(counter.length(), [&counter](std::string& evidence, const records::SharedKey& key) {
+    const ListBlockLengths* lengths = counter.counted(key.list);
+    if (lengths == nullptr) return false;
+    bool written = false;
+    counter.lists().visit(key, [&](const auto& elements) {
+      written = lay_at_end(evidence, lengths->list_length(),
+                           [&](char* at) { return write_list_blocks(at, elements, *lengths); });
+    });
+    return written;
+  });
+  records::CompactWriter<decltype(text)> out(text);
   write_snapshot_evidence(out, snapshot);
   if (auto written = out.finish(); !written) return fail(written.error());
   return std::move(text).take();

@@ -2,6 +2,7 @@
 // the current preview, finalising and revising, reopening, and the debit and
 // credit pair.
 #include "commands/project_bodies.hpp"
+#include "commands/sized_text.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -173,38 +174,6 @@ class KeptUnitsLength {
   records::LengthCounter length_;
 };
 
-// The answer itself, in a text sized by the count: a side's units kept by
-// their build written by their pieces at once, each straight into its
-// place; a list whose pieces do not come out at the lengths kept is taken
-// back and written whole by the record writer.
-class KeptUnitsText {
- public:
-  static constexpr bool replays_shared_values = true;
-  KeptUnitsText(const KeptUnits& kept, std::uint64_t length) : kept_(kept) {
-    text_.reserve(static_cast<std::size_t>(length));
-  }
-  bool append(const char* bytes, std::size_t n) {
-    text_.append(bytes, n);
-    return true;
-  }
-  [[nodiscard]] std::string_view error() const noexcept { return {}; }
-  template <class Produce>
-  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
-    if (const sp::UnitsTextLengths* lengths = kept_.find(key)) {
-      const std::size_t start = text_.size();
-      text_.resize(start + lengths->size());
-      if (sp::write_units_text_into(text_.data() + start, kept_.list(key), *lengths)) return ok();
-      text_.resize(start);
-    }
-    return produce(*this);
-  }
-  [[nodiscard]] std::string take() && { return std::move(text_); }
-
- private:
-  const KeptUnits& kept_;
-  std::string text_;
-};
-
 }  // namespace
 
 CommandAnswer pair_review_answer(const pj::PairedReview& review, const sp::PopulationDefinition& debits,
@@ -230,8 +199,17 @@ CommandAnswer pair_review_answer(const pj::PairedReview& review, const sp::Popul
   KeptUnitsLength length(kept);
   records::CompactWriter<KeptUnitsLength> count(length);
   if (auto counted = write(count); !counted) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", counted.error()));
-  KeptUnitsText text(kept, length.count());
-  records::CompactWriter<KeptUnitsText> out(text);
+  // The answer itself, in a text sized by the count: a side's units kept by
+  // their build written by their pieces at once, each straight into its
+  // place; a list whose pieces do not come out at the lengths kept is
+  // written whole by the record writer.
+  SizedText text(length.count(), [&kept](std::string& answer, const records::SharedKey& key) {
+    const sp::UnitsTextLengths* lengths = kept.find(key);
+    return lengths != nullptr && lay_at_end(answer, lengths->size(), [&](char* at) {
+             return sp::write_units_text_into(at, kept.list(key), *lengths);
+           });
+  });
+  records::CompactWriter<decltype(text)> out(text);
   if (auto written = write(out); !written) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", written.error()));
   return std::move(text).take();
 }
