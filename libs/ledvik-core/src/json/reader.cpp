@@ -1,6 +1,7 @@
 #include "ledvik/core/json/reader.hpp"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -35,7 +36,10 @@ using namespace lexer_messages;
 // made (false after a failure); next_element(), the innermost array's next
 // place; scalar(), a scalar read at the current place (false after a
 // failure); value_end(), a value is complete, its container innermost;
-// innermost_is_array(); leave(), the innermost container closes here.
+// innermost_is_array(); leave(), the innermost container closes here;
+// pass_elements(), at an array element's place (white space skipped, not at
+// the end), may pass over a run of elements the walk would accept without a
+// word, leaving the cursor at the place of the element after them.
 template <class Sink>
 bool walk_value(Lexer& lex, Sink& sink, std::uint32_t open, std::uint32_t max_depth) {
   for (;;) {
@@ -56,6 +60,7 @@ bool walk_value(Lexer& lex, Sink& sink, std::uint32_t open, std::uint32_t max_de
         sink.ended();
       } else if (!object) {
         sink.enter(false, false);
+        sink.pass_elements();
         continue;
       } else if (lex.peek() == '"') {
         sink.enter(true, later_wins);
@@ -82,6 +87,7 @@ bool walk_value(Lexer& lex, Sink& sink, std::uint32_t open, std::uint32_t max_de
         if (array) {
           if (lex.peek() == ']') return lex.fail_here(kTrailingComma);
           sink.next_element();
+          sink.pass_elements();
         } else {
           if (lex.peek() == '}') return lex.fail_here(kTrailingComma);
           if (lex.peek() != '"') return lex.fail_here(kKeyMustBeString);
@@ -133,6 +139,8 @@ class TreeBuilder {
     return target_ != nullptr;
   }
   void next_element() { target_ = &std::get<Array>(stack_.back()->data()).emplace_back(); }
+  // Every element becomes a value of its own.
+  static void pass_elements() {}
   bool scalar() { return lex_.read_scalar(*target_); }
   void value_end() {}
   [[nodiscard]] bool innermost_is_array() const { return std::holds_alternative<Array>(stack_.back()->data()); }
@@ -200,10 +208,14 @@ class TreeBuilder {
 // place that every later one reuses.
 class NameScanner {
  public:
+  // `end`, the end of the lexer's text when known, lets the scan pass over
+  // runs of plain integers in a tight loop.
   NameScanner(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
-              ObjectParts* parts = nullptr, std::string_view inner = {}, ScanWatch* watch = nullptr)
+              ObjectParts* parts = nullptr, std::string_view inner = {}, ScanWatch* watch = nullptr,
+              const char* end = nullptr)
       : lex_(lexer),
         base_(lexer.cursor()),
+        end_(end),
         parts_(parts),
         inner_(inner),
         watch_(watch),
@@ -225,6 +237,41 @@ class NameScanner {
   void enter(bool object, bool later_wins) { push(object, later_wins); }
   bool member() { return read_member(); }
   void next_element() {}
+  // A list of numbers (a file sent as its bytes) is passed over here, in a
+  // tight loop, for as long as each element is digits alone followed at once
+  // by a comma and the next element's first digit. The walk would pass each
+  // such element without a word: digits alone, without a leading zero and at
+  // most twenty of them, are a number the lexer accepts as it stands, and a
+  // comma with a digit after it leaves nothing to refuse. The first element
+  // not of that form (the last one, one with white space, a sign, a fraction
+  // or an exponent, a leading zero, anything else) is left to the walk, so a
+  // refusal has the walk's words and position. No line feed is passed over,
+  // so the lexer's line count stands.
+  void pass_elements() {
+    if (end_ == nullptr) return;
+    const char* const from = lex_.cursor();
+    const char* at = from;
+    std::size_t passed = 0;
+    for (;;) {
+      const char* digits_end = at;
+      if (*at == '0') {
+        ++digits_end;
+      } else {
+        while (digits_end < end_ && static_cast<unsigned char>(*digits_end - '0') <= 9) ++digits_end;
+      }
+      const std::ptrdiff_t digits = digits_end - at;
+      if (digits == 0 || digits > 20 || end_ - digits_end < 2 || digits_end[0] != ',' ||
+          static_cast<unsigned char>(digits_end[1] - '0') > 9) {
+        break;
+      }
+      at = digits_end + 1;
+      ++passed;
+    }
+    for (const char* p = from; p < at; ++p) lex_.advance();
+    if (watch_ != nullptr) {
+      for (std::size_t i = 0; i < passed; ++i) watch_->other_value();
+    }
+  }
   bool scalar() {
     const char c = lex_.peek();
     if (c == '-' || (c >= '0' && c <= '9')) {
@@ -357,6 +404,7 @@ class NameScanner {
 
   Lexer& lex_;
   const char* base_;  // where the lexer stood at the start (the text's start for scan_object_parts)
+  const char* end_;   // the end of the lexer's text, or null when not known
   ObjectParts* parts_;
   std::string_view inner_;
   ScanWatch* watch_;
@@ -382,7 +430,9 @@ class NameScanner {
 // The whole text as one value, watched when a watch is given.
 Result<void> scan_whole_text(std::string_view text, const ReadOptions& options, ScanWatch* watch) {
   Lexer lexer(text);
-  if (!NameScanner(lexer, 0, options, {}, nullptr, {}, watch).scan()) return fail(std::move(lexer).take_error());
+  if (!NameScanner(lexer, 0, options, {}, nullptr, {}, watch, text.data() + text.size()).scan()) {
+    return fail(std::move(lexer).take_error());
+  }
   lexer.skip_white_space();
   if (!lexer.at_end()) {
     lexer.fail_here(kTrailingCharacters);
@@ -431,7 +481,7 @@ Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& 
                                       std::string_view inner) {
   ObjectParts parts;
   Lexer lexer(text);
-  if (!NameScanner(lexer, 0, options, {}, &parts, inner).scan()) {
+  if (!NameScanner(lexer, 0, options, {}, &parts, inner, nullptr, text.data() + text.size()).scan()) {
     return fail(std::move(lexer).take_error());
   }
   lexer.skip_white_space();

@@ -111,6 +111,97 @@ TEST(JsonScan, RepeatedNamesAreFoundAsTheReaderFindsThem) {
   }
 }
 
+// A scan of one value from a lexer, which passes over every element on the
+// walk itself (the text's end is not known to it), judged like the whole
+// text's scan: the value, then nothing but white space.
+Result<void> scanned_element_by_element(const std::string& text, const ReadOptions& options) {
+  Lexer lexer(text);
+  if (!scan_value_at(lexer, 0, options)) return fail(std::move(lexer).take_error());
+  lexer.skip_white_space();
+  if (!lexer.at_end()) {
+    lexer.fail_here(lexer_messages::kTrailingCharacters);
+    return fail(std::move(lexer).take_error());
+  }
+  return ok();
+}
+
+// Lists of numbers (a file sent as its bytes) are passed over in a tight
+// loop; every borderline or malformed element, wherever it stands after such
+// a run, is judged exactly as the reader and the element-by-element scan
+// judge it: the same verdict, the same words, the same line and column.
+TEST(JsonScan, ListsOfNumbersAreJudgedAsTheReaderJudgesThem) {
+  std::string run;
+  for (int i = 0; i < 3000; ++i) run += std::to_string((i * 37) % 256) + ",";
+  const std::string elements[] = {
+      "0", "7", "255", "256", "01", "00", "-0", "-1", "-", "1e2", "1E2", "1e", "1e+", "1.0", "1.", "0.5", ".5",
+      "+1", "0x1", "99999999999999999999", "18446744073709551616", "123456789012345678901",
+      std::string(400, '9'), "1e400", "1e-400", "\"1\"", "[1,2]", "[]", "{}", "{\"a\":1,\"a\":2}", "null", "true",
+      "tru", "1 ", " 1", "1\n", "\n1", "1\t,2", "1,,2", "1,", "1, ", "1,]", "1 ,]", "1,\n]", "1]", "1}", "1:",
+      "1,2,3", "1,02", "1,-0", "1,1.5", "1,2e0", "12,345,6789", "0,0,0", "0,",
+  };
+  std::vector<std::string> texts;
+  for (const std::string& e : elements) {
+    for (const std::string& before : {std::string(), std::string("4,"), run, "\n  " + run + "\n" + run}) {
+      texts.push_back("[" + before + e + "]");
+      texts.push_back("[" + before + e);
+      texts.push_back("[" + before + e + ",");
+      texts.push_back("{\"a\":[" + before + e + "],\"b\":[" + before + "1]}");
+      texts.push_back("[[" + before + e + "],[" + before + e + "]]");
+      texts.push_back("[" + before + e + "] x");
+    }
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size() > 80 ? text.substr(0, 20) + "..." + text.substr(text.size() - 40) : text);
+    EXPECT_EQ(disagreement(text), "");
+    const Result<void> fast = scan_strict_json(text);
+    const Result<void> slow = scanned_element_by_element(text, {});
+    ASSERT_EQ(fast.has_value(), slow.has_value());
+    if (!fast) {
+      EXPECT_EQ(fast.error(), slow.error());
+    }
+    const auto parts = scan_object_parts(text, ReadOptions{}, "a");
+    ASSERT_EQ(parts.has_value(), fast.has_value());
+    if (!parts) {
+      EXPECT_EQ(parts.error(), fast.error());
+    }
+  }
+  // A few verdicts in full, so that the reader and the scan cannot drift
+  // together (an empty error: accepted).
+  const struct {
+    std::string text;
+    std::string error;
+  } known[] = {
+      {"[" + run + "255]", ""},
+      {"[" + run + "0,1e2,-0,1.0,256]", ""},
+      {"{\"a\":[" + run + "1],\"b\":[" + run + "2]}", ""},
+      {"[1,22,01]", "invalid number at line 1 column 8"},
+      {"[1,22,333,]", "trailing comma at line 1 column 11"},
+      {"[1,22,\n333,", "EOF while parsing a value at line 2 column 4"},
+      {"[1,22,333", "EOF while parsing a list at line 1 column 9"},
+      {"[1,22,3e]", "invalid number at line 1 column 9"},
+      {"[1,22,3}", "expected `,` or `]` at line 1 column 8"},
+      {"[1,22,3" + std::string(400, '0') + "]", "number out of range at line 1 column 407"},
+  };
+  for (const auto& k : known) {
+    SCOPED_TRACE(k.text.substr(0, 40));
+    const Result<void> scanned = scan_strict_json(k.text);
+    EXPECT_EQ(scanned ? std::string() : scanned.error(), k.error);
+  }
+  // The nesting limit counts the same around a list of numbers.
+  for (const std::uint32_t depth : {1U, 2U, 3U}) {
+    const std::string nested = "[[" + run + "1],[" + run + "[2]]]";
+    const ReadOptions options{depth};
+    EXPECT_EQ(disagreement(nested, options), "");
+    const Result<void> fast = scan_strict_json(nested, options);
+    const Result<void> slow = scanned_element_by_element(nested, options);
+    ASSERT_EQ(fast.has_value(), slow.has_value());
+    EXPECT_EQ(fast.has_value(), depth == 3);
+    if (!fast) {
+      EXPECT_EQ(fast.error(), slow.error());
+    }
+  }
+}
+
 TEST(JsonScan, NestingLimitIsTheReadersUnderEachOption) {
   struct Case {
     std::uint32_t depth;
@@ -165,6 +256,8 @@ TEST(JsonScan, AWatchIsToldEachNameAndValueInOrderAndChangesNoVerdict) {
       {R"({"sch\u0065ma": "v\u0031", "\u00e9": -2.5e3})", "other; name schema; text v1; name \xc3\xa9; other; "},
       {R"("alone")", "text alone; "},
       {"7", "other; "},
+      {"[1,22,255,0,7]", "other; other; other; other; other; other; "},
+      {R"({"b":[9,10,"t",11,12]})", "other; name b; other; other; other; text t; other; other; "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

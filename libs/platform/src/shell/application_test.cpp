@@ -248,6 +248,33 @@ TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
   }
 }
 
+// A file travels as a long list of numbers; a fault anywhere in such a list,
+// after a long run of plain elements too, is refused in the strict reader's
+// words and place, and a list of any borderline numbers it accepts is handed
+// on as the body's own text.
+TEST(CommandRequest, ByteListsAreJudgedAsTheStrictReaderJudgesThem) {
+  std::string run;
+  for (int i = 0; i < 20000; ++i) run += std::to_string((i * 31) % 256) + (i % 4000 == 3999 ? ",\n" : ",");
+  const std::string tails[] = {"7]", "256]", "01]", "-0]", "1e2]", "1.0]", "1.]", "1,]", "1,,2]", "1 ]", "1}",
+                               "1", "1,", "[2],3]", "{\"a\":1,\"a\":2}]", "\"\\uD800\"]", std::string(400, '9') + "]"};
+  for (const std::string& tail : tails) {
+    for (const std::string& list : {"[" + tail, "[" + run + tail}) {
+      const std::string body = R"({"name":"x","args":{"bytes":)" + list + R"(,"jsonBytes":[)" + run + "0]}}";
+      SCOPED_TRACE(tail + (list.size() > tail.size() + 1 ? " after a run" : ""));
+      const auto whole = json::read_strict_json_value(body);
+      for (const bool in_place : {false, true}) {
+        auto r = in_place ? parse_command_request_in_place(std::string(body)) : parse_command_request(body);
+        ASSERT_EQ(r.has_value(), whole.has_value()) << (r ? std::string() : r.error());
+        if (!whole) {
+          EXPECT_EQ(r.error(), "A command request is not JSON: " + whole.error());
+        } else {
+          EXPECT_EQ(r->args_json, body.substr(19, body.size() - 20));
+        }
+      }
+    }
+  }
+}
+
 // The pass that checks the request also takes its arguments apart: the places
 // handed on are those a reading of the arguments' own text finds.
 TEST(CommandRequest, HandsOnTheArgumentsMembersItFoundWhileChecking) {

@@ -1,6 +1,5 @@
 #include "ledvik/program_kit/arguments.hpp"
 
-#include <algorithm>
 
 #include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -154,39 +153,55 @@ std::optional<std::vector<std::uint8_t>> ArgumentReader::read_bytes(std::string_
     if (!r) return refuse(invalid_argument_text(command_, key, r.error()));
     return std::move(r).value();
   }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(std::count(member.value.begin(), member.value.end(), ',')) + 1);
-  // One pass over the text while every element is a plain integer 0 to 255
-  // (the whole list was checked strictly, so the commas and the `]` stand
-  // where they should). The first element of any other form is read from its
-  // place as below, so a refusal keeps the codec's words and position.
+  // One pass over the text straight into the bytes while every element is
+  // a plain integer 0 to 255. The whole list was checked strictly, so the
+  // commas stand where they should and the list's last byte is its `]`: no
+  // run of digits or white space goes past it, and no bound is looked at but
+  // that one. Each element takes at least two bytes of the text (itself and
+  // a comma or the `]`), which bounds the count: the buffer is sized once
+  // and only the bytes written are ever touched. The first element of any
+  // other form is read from its place as below, so a refusal keeps the
+  // codec's words and position.
   const std::string_view list = member.value;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(list.size() / 2);
   const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  std::size_t at = 1;  // past the `[`
-  while (at < list.size() && white(list[at])) ++at;
-  if (at < list.size() && list[at] == ']') return bytes;
+  const char* const close = list.data() + list.size() - 1;  // the `]`
+  const char* at = list.data() + 1;                          // past the `[`
+  while (white(*at)) ++at;
+  if (at == close) return bytes;
   for (;;) {
-    while (at < list.size() && white(list[at])) ++at;
-    std::size_t end = at;
-    unsigned value = 0;
-    while (end < list.size() && end - at < 4 && list[end] >= '0' && list[end] <= '9') {
-      value = value * 10 + static_cast<unsigned>(list[end] - '0');
-      ++end;
+    while (white(*at)) ++at;
+    unsigned value = static_cast<unsigned char>(*at - '0');
+    if (value > 9) break;
+    const char* next = at + 1;
+    if (const unsigned second = static_cast<unsigned char>(*next - '0'); second <= 9) {
+      if (value == 0) break;  // a leading zero
+      value = value * 10 + second;
+      ++next;
+      if (const unsigned third = static_cast<unsigned char>(*next - '0'); third <= 9) {
+        value = value * 10 + third;
+        ++next;
+        if (value > 255 || static_cast<unsigned char>(*next - '0') <= 9) break;
+      }
     }
-    const std::size_t digits = end - at;
-    if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && list[at] == '0') || end >= list.size()) break;
-    std::size_t next = end;
-    while (next < list.size() && white(list[next])) ++next;
-    if (next >= list.size() || (list[next] != ',' && list[next] != ']')) break;
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    if (list[next] == ']') return bytes;
-    at = next + 1;
+    while (white(*next)) ++next;
+    if (*next == ',') {
+      bytes.push_back(static_cast<std::uint8_t>(value));
+      at = next + 1;
+    } else if (next == close) {
+      bytes.push_back(static_cast<std::uint8_t>(value));
+      return bytes;
+    } else {
+      break;
+    }
   }
+  const std::size_t at_offset = static_cast<std::size_t>(at - list.data());
   // Each element from here is read as the reader reads it, one at a time into
   // the same value, and judged by the byte codec itself, so a refusal (256,
   // -1, 1.0, "1", a nested list) has the codec's words at the element's
   // position.
-  json::Lexer lexer = json::lexer_at(text_, static_cast<std::size_t>(list.data() - text_.data()) + at);
+  json::Lexer lexer = json::lexer_at(text_, static_cast<std::size_t>(list.data() - text_.data()) + at_offset);
   json::Value element;
   for (;;) {
     lexer.skip_white_space();

@@ -316,6 +316,50 @@ TEST(ArgumentReaderTest, BytesReadInOnePassHandOverToTheReaderAtAnyOtherForm) {
   }
 }
 
+// Every value from 0 to 1000 and every spacing the one-pass reading passes
+// over, at the list's start, after a long run and as its last element: the
+// bytes, or the refusal word for word, are the list codec's.
+TEST(ArgumentReaderTest, BytesAtEveryValueAndSpacingAreTheListCodecs) {
+  std::string run;
+  for (int i = 0; i < 600; ++i) run += std::to_string((i * 53) % 256) + ",";
+  std::vector<std::string> elements;
+  for (int value = 0; value <= 1000; ++value) elements.push_back(std::to_string(value));
+  for (const char* more : {"0 ", " 0", "255\n", "\t7\r\n", "1 ,2", "1, 2", "1 , 2 ", "0,0", "9,99,199,249,250,255"}) {
+    elements.emplace_back(more);
+  }
+  const std::string prefix = "invalid args `bytes` for command `save`: ";
+  for (const std::string& element : elements) {
+    for (const std::string& list : {"[" + element + "]", "[" + run + element + "]", "[" + element + "," + run + "1]",
+                                    "[ " + run + element + " ]"}) {
+      const std::string args = "{\"bytes\":" + list + ",\"name\":\"x\"}";
+      SCOPED_TRACE(element + " in " + (list.size() > 24 ? list.substr(0, 12) + "..." + list.substr(list.size() - 12) : list));
+      ArgumentReader text_reader("save", args, Payload::Json, Reading::ByMember);
+      const auto bytes = text_reader.required_bytes("bytes");
+      ArgumentReader value_reader("save", args, Payload::Json, Reading::Whole);
+      const auto listed = value_reader.required("bytes", r::list(r::u8));
+      ASSERT_EQ(bytes.has_value(), listed.has_value()) << text_reader.error() << " / " << value_reader.error();
+      EXPECT_EQ(text_reader.error(), value_reader.error());
+      if (bytes) {
+        EXPECT_EQ(*bytes, *listed);
+      }
+    }
+  }
+  // Past 255, in words and place.
+  const struct {
+    std::string args;
+    std::string refusal;
+  } known[] = {
+      {R"({"bytes":[256]})", prefix + "invalid value: integer `256`, expected u8 at line 1 column 13"},
+      {R"({"bytes":[25,1000]})", prefix + "invalid value: integer `1000`, expected u8 at line 1 column 17"},
+      {"{\"bytes\":[1,\n 2 , 999 ]}", prefix + "invalid value: integer `999`, expected u8 at line 2 column 8"},
+  };
+  for (const auto& k : known) {
+    ArgumentReader reader("save", k.args, Payload::Json, Reading::ByMember);
+    EXPECT_FALSE(reader.required_bytes("bytes")) << k.args;
+    EXPECT_EQ(reader.error(), k.refusal);
+  }
+}
+
 // A call whose arguments the shell checked with the whole request is read from
 // the shell's places: the same values and the same refusals, word for word
 // and position for position, as a reader that checks the text itself.
