@@ -238,33 +238,29 @@ class NameScanner {
   bool member() { return read_member(); }
   void next_element() {}
   // A list of numbers (a file sent as its bytes) is passed over here, in a
-  // tight loop, for as long as each element is digits alone followed at once
-  // by a comma and the next element's first digit. The walk would pass each
-  // such element without a word: digits alone, without a leading zero and at
-  // most twenty of them, are a number the lexer accepts as it stands, and a
-  // comma with a digit after it leaves nothing to refuse. The first element
-  // not of that form (the last one, one with white space, a sign, a fraction
-  // or an exponent, a leading zero, anything else) is left to the walk, so a
-  // refusal has the walk's words and position. No line feed is passed over,
-  // so the lexer's line count stands.
+  // tight loop, for as long as each element is one to three digits followed
+  // at once by a comma and the next element's first digit. The walk would
+  // pass each such element without a word: a few digits alone, without a
+  // leading zero, are a number the lexer accepts as it stands, and a comma
+  // with a digit after it leaves nothing to refuse. The first element not of
+  // that form (the last one, one with white space, a sign, a fraction or an
+  // exponent, a leading zero, more digits, anything else) is left to the
+  // walk, so a refusal has the walk's words and position. No line feed is
+  // passed over, so the lexer's line count stands.
   void pass_elements() {
     if (end_ == nullptr) return;
     const char* const from = lex_.cursor();
     const char* at = from;
     std::size_t passed = 0;
-    for (;;) {
-      const char* digits_end = at;
-      if (*at == '0') {
-        ++digits_end;
-      } else {
-        while (digits_end < end_ && static_cast<unsigned char>(*digits_end - '0') <= 9) ++digits_end;
-      }
-      const std::ptrdiff_t digits = digits_end - at;
-      if (digits == 0 || digits > 20 || end_ - digits_end < 2 || digits_end[0] != ',' ||
-          static_cast<unsigned char>(digits_end[1] - '0') > 9) {
-        break;
-      }
-      at = digits_end + 1;
+    const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
+    // The digits, the comma and the next digit take five bytes at most, so
+    // while five remain none is looked at past the end.
+    while (end_ - at >= 5 && digit(at[0])) {
+      std::size_t digits = 1;
+      if (at[0] != '0' && digit(at[1])) digits = digit(at[2]) ? 3 : 2;
+      if (digits == 3 && digit(at[3])) break;
+      if (at[digits] != ',' || !digit(at[digits + 1])) break;
+      at += digits + 1;
       ++passed;
     }
     for (const char* p = from; p < at; ++p) lex_.advance();

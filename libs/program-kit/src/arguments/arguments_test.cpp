@@ -277,6 +277,20 @@ TEST(ArgumentReaderTest, BytesAreReadFromTheirTextAsTheListCodecReadsThem) {
   }
 }
 
+// The list under `bytes` read from its text and read as a value by the list
+// codec: the same bytes, or the same refusal word for word.
+void expect_bytes_as_the_list_codec_reads_them(const std::string& args) {
+  ArgumentReader text_reader("save", args, Payload::Json, Reading::ByMember);
+  const auto bytes = text_reader.required_bytes("bytes");
+  ArgumentReader value_reader("save", args, Payload::Json, Reading::Whole);
+  const auto listed = value_reader.required("bytes", r::list(r::u8));
+  ASSERT_EQ(bytes.has_value(), listed.has_value()) << text_reader.error() << " / " << value_reader.error();
+  EXPECT_EQ(text_reader.error(), value_reader.error());
+  if (bytes) {
+    EXPECT_EQ(*bytes, *listed);
+  }
+}
+
 // The one-pass reading of plain integers hands over to the reader at the
 // first element of another form: the bytes and every refusal (its words and
 // position) are the list codec's, wherever in the list that element stands.
@@ -292,15 +306,7 @@ TEST(ArgumentReaderTest, BytesReadInOnePassHandOverToTheReaderAtAnyOtherForm) {
   for (const std::string& list : lists) {
     const std::string args = "{\"name\":\"x\",\n\"bytes\":" + list + "}";
     SCOPED_TRACE(list.substr(0, 40) + "..." + list.substr(list.size() > 10 ? list.size() - 10 : 0));
-    ArgumentReader text_reader("save", args, Payload::Json, Reading::ByMember);
-    const auto bytes = text_reader.required_bytes("bytes");
-    ArgumentReader value_reader("save", args, Payload::Json, Reading::Whole);
-    const auto listed = value_reader.required("bytes", r::list(r::u8));
-    ASSERT_EQ(bytes.has_value(), listed.has_value()) << text_reader.error() << " / " << value_reader.error();
-    EXPECT_EQ(text_reader.error(), value_reader.error());
-    if (bytes) {
-      EXPECT_EQ(*bytes, *listed);
-    }
+    expect_bytes_as_the_list_codec_reads_them(args);
   }
   // The good ones are read; each bad one is refused.
   for (const std::string_view good : {"[0]", "[255 ]", "[ 3 , 4 ]", "[10,200,99]"}) {
@@ -332,16 +338,9 @@ TEST(ArgumentReaderTest, BytesAtEveryValueAndSpacingAreTheListCodecs) {
     for (const std::string& list : {"[" + element + "]", "[" + run + element + "]", "[" + element + "," + run + "1]",
                                     "[ " + run + element + " ]"}) {
       const std::string args = "{\"bytes\":" + list + ",\"name\":\"x\"}";
-      SCOPED_TRACE(element + " in " + (list.size() > 24 ? list.substr(0, 12) + "..." + list.substr(list.size() - 12) : list));
-      ArgumentReader text_reader("save", args, Payload::Json, Reading::ByMember);
-      const auto bytes = text_reader.required_bytes("bytes");
-      ArgumentReader value_reader("save", args, Payload::Json, Reading::Whole);
-      const auto listed = value_reader.required("bytes", r::list(r::u8));
-      ASSERT_EQ(bytes.has_value(), listed.has_value()) << text_reader.error() << " / " << value_reader.error();
-      EXPECT_EQ(text_reader.error(), value_reader.error());
-      if (bytes) {
-        EXPECT_EQ(*bytes, *listed);
-      }
+      const std::string shown = list.size() > 24 ? list.substr(0, 12) + "..." + list.substr(list.size() - 12) : list;
+      SCOPED_TRACE(element + " in " + shown);
+      expect_bytes_as_the_list_codec_reads_them(args);
     }
   }
   // Past 255, in words and place.
