@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ledvik/sample_planning/project/fingerprints.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "lifecycle_fixture.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -137,6 +139,54 @@ TEST(PairedFinalisation, FromItsReviewIsTheSameAsBuildingEachSideAgain) {
     EXPECT_EQ(*taken, *rebuilt);
     EXPECT_EQ(reviewed, built);
     EXPECT_NE(reviewed, start);
+  }
+}
+
+// Inside one command's scope the finalisation's digests resume kept states
+// and the first side's snapshot digest carries the digests foreseen for the
+// second side and the finished state past the rows: the project, its state
+// fingerprint and each snapshot's fingerprint are those of the finalisation
+// outside any scope, and each fingerprint is the one its plain digest gives.
+TEST(PairedFinalisation, InsideACommandScopeTheFingerprintsAreThePlainOnes) {
+  const struct {
+    const char* name;
+    LedgerSpec spec;
+    std::size_t snapshots;
+  } cases[] = {
+      {"both sides", {20, 6, {}}, 2},
+      {"credits only", {20, 0, {}}, 1},
+      {"debits only", {0, 6, {}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AuditProject start = accepted(c.spec);
+    const auto finalised = [&] {
+      AuditProject project = start;
+      auto review = preview_selection_pair(start, kDebits, kCredits, risk(), sampling_plan(3), "Ana", minute(5));
+      EXPECT_TRUE(review) << review.error().message;
+      if (review) {
+        auto taken = finalise_reviewed_pair(project, std::move(*review), kDebits, kCredits, risk(),
+                                            sampling_plan(3), "R1", "Ana", minute(5), std::nullopt);
+        EXPECT_TRUE(taken) << taken.error().message;
+      }
+      return project;
+    };
+    const AuditProject plain = finalised();
+    AuditProject scoped;
+    {
+      const KeptDigestScope scope;
+      scoped = finalised();
+    }
+    ASSERT_EQ(scoped.finalised_snapshots.size(), c.snapshots);
+    EXPECT_EQ(scoped, plain);
+    const auto state = project_state_fingerprint(scoped);
+    ASSERT_TRUE(state) << state.error().message;
+    EXPECT_EQ(*state, scoped.project_fingerprint);
+    for (const auto& snapshot : scoped.finalised_snapshots) {
+      const auto fingerprint = snapshot_fingerprint(snapshot);
+      ASSERT_TRUE(fingerprint) << fingerprint.error().message;
+      EXPECT_EQ(*fingerprint, snapshot.snapshot_fingerprint);
+    }
   }
 }
 
