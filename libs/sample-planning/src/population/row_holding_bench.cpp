@@ -15,32 +15,27 @@
 
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
+#include "testing/generated_import.hpp"
 
 namespace {
 
 using namespace ledvik::sample_planning;
 
+// The generated ledger's row, every fifth a credit.
 ImportedRow holding_row(std::uint32_t n) {
-  ImportedRow row;
-  row.identity.workbook_fingerprint.hex = std::string(64, 'a');
-  row.identity.sheet_name = "General Ledger";
-  row.identity.original_row_number = n + 2;
-  row.identity.normalized_row_id = compute_source_row_id(std::string(64, 'a'), "General Ledger", n + 2);
-  const std::string amount = std::to_string(n % 100000) + "." + std::to_string(10 + n % 90);
-  const bool credit = n % 5 == 1;
-  row.normalized.dates = {{DateRole::Transaction, "2024-0" + std::to_string(1 + n % 9) + "-15"}};
-  row.normalized.description = "Payment received from customer " + std::to_string(n);
-  row.normalized.account_code = std::to_string(4000 + n % 8);
-  row.normalized.account_name = "Sales account " + std::to_string(n % 8);
-  row.normalized.journal_number = "J" + std::to_string(n);
-  row.normalized.document_number = "INV-2024-" + std::to_string(n);
-  row.normalized.amount = NormalizedAmount{SignConvention::DebitPositive, credit ? "-" + amount : amount, amount,
-                                           credit ? "0" : amount, credit ? amount : "0"};
-  row.original_mapped_values.emplace(MappedField{MappedFieldKind::Description, {}},
-                                     SourceValueSnapshot{SourceValueKind::Text, *row.normalized.description, {}});
-  row.original_mapped_values.emplace(MappedField{MappedFieldKind::Amount, {}},
-                                     SourceValueSnapshot{SourceValueKind::Number, amount, {}});
+  ImportedRow row = testing::make_row(n);
+  if (n % 5 == 1) {
+    const std::string amount = row.normalized.amount->absolute;
+    row.normalized.amount = NormalizedAmount{SignConvention::DebitPositive, "-" + amount, amount, "0", amount};
+  }
   return row;
+}
+
+// Accounts 1000 to 1024, half of the generated ledger's fifty.
+std::set<std::string> half_of_the_accounts() {
+  std::set<std::string> codes;
+  for (int code = 1000; code < 1025; ++code) codes.insert(std::to_string(code));
+  return codes;
 }
 
 double in_use_mib() {
@@ -55,7 +50,7 @@ int main(int argc, char** argv) {
   const double start = in_use_mib();
   ImportResult import;
   import.workbook_fingerprint = std::string(64, 'a');
-  import.sheet_name = "General Ledger";
+  import.sheet_name = "GL";
   import.header_row = 1;
   import.mapping_fingerprint = std::string(64, 'c');
   {
@@ -65,7 +60,7 @@ int main(int argc, char** argv) {
     import.rows = SharedRows(std::move(rows));
   }
   const double with_rows = in_use_mib();
-  auto slice = slice_import_to_codes(import, {"4000", "4001", "4002", "4003"});
+  auto slice = slice_import_to_codes(import, half_of_the_accounts());
   if (!slice) return 1;
   const double with_slice = in_use_mib();
   std::vector<PopulationResult> sides;
