@@ -256,8 +256,8 @@ PopulationLine line_of(const ImportedRow& row) {
   return PopulationLine{row.identity,
                         row.normalized,
                         row.issues,
-                        row.user_exclusion_decision.to_optional(),
-                        row.structural_inclusion_override.to_optional(),
+                        row.user_exclusion_decision,
+                        row.structural_inclusion_override,
                         row.classification};
 }
 

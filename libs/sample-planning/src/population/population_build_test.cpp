@@ -302,6 +302,74 @@ TEST(PopulationBuild, UnitIdsAndFingerprintsAreStable) {
   EXPECT_TRUE(validate_integrity(*stored));
 }
 
+// A line holds its row's decisions as the row holds them: the same value,
+// not a copy, written member for member as the row writes it. The value is
+// never changed in place: a row given a new decision gives a new population
+// and leaves the lines built before as they were.
+TEST(PopulationBuild, ALineSharesItsRowsDecisionsAndAChangedDecisionGivesANewPopulation) {
+  struct Case {
+    std::string name;
+    std::optional<RowDecision> exclusion;
+    std::optional<RowDecision> inclusion;
+    std::string text;  // the line's decision members
+  };
+  const RowDecision kept{3, "kept as a posting", "Ana", "2024-02-01T10:00:00Z"};
+  const RowDecision out{3, "a duplicate", "Ben", "2024-02-02T09:30:00Z"};
+  const std::vector<Case> cases = {
+      {"no decision", std::nullopt, std::nullopt,
+       R"("userExclusionDecision":null,"structuralInclusionOverride":null)"},
+      {"an inclusion override", std::nullopt, kept,
+       R"("userExclusionDecision":null,"structuralInclusionOverride":{"rowNumber":3,"reason":"kept as a posting",)"
+       R"("actor":"Ana","decidedAt":"2024-02-01T10:00:00Z"})"},
+      {"both decisions", out, kept,
+       R"("userExclusionDecision":{"rowNumber":3,"reason":"a duplicate","actor":"Ben","decidedAt":)"
+       R"("2024-02-02T09:30:00Z"},"structuralInclusionOverride":{"rowNumber":3,"reason":"kept as a posting",)"
+       R"("actor":"Ana","decidedAt":"2024-02-01T10:00:00Z"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportedRow decided = fixture::row(3, "r3", "J1", "4000", "7", std::nullopt, RowClassification::Review);
+    decided.user_exclusion_decision = c.exclusion;
+    decided.structural_inclusion_override = c.inclusion;
+    const ImportResult import = fixture::import_of({fixture::row(2, "r2", "J1", "4000", "5"), decided});
+    auto built = build_population(import, fixture::definition());
+    ASSERT_TRUE(built);
+    ASSERT_EQ(built->units->size(), 2u);
+    const PopulationLine& line = built->units->at(1).underlying_lines.at(0);
+    const ImportedRow& row = import.rows->at(1);
+    ASSERT_EQ(line.identity.normalized_row_id, "r3");
+    ASSERT_EQ(line.user_exclusion_decision.has_value(), c.exclusion.has_value());
+    ASSERT_EQ(line.structural_inclusion_override.has_value(), c.inclusion.has_value());
+    // The decision the line holds is the row's own (no decision on either).
+    const auto held_at = [](const auto& decision) -> const RowDecision* { return decision ? &*decision : nullptr; };
+    EXPECT_EQ(held_at(line.user_exclusion_decision), held_at(row.user_exclusion_decision));
+    EXPECT_EQ(held_at(line.structural_inclusion_override), held_at(row.structural_inclusion_override));
+    EXPECT_EQ(line.user_exclusion_decision, c.exclusion);
+    EXPECT_EQ(line.structural_inclusion_override, c.inclusion);
+
+    auto text = records::to_compact_text(line);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("]," + c.text + ",\"classification\":\"review\"}"), std::string::npos) << *text;
+    auto read = records::read_record_from_text<PopulationLine>(*text);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, line);
+    EXPECT_EQ(records::to_compact_text(*read).value_or(""), *text);
+
+    // A new decision on the row: a new population; the lines made before
+    // still hold the decision they were built with.
+    std::vector<ImportedRow> changed = import.rows.get();
+    changed.at(1).structural_inclusion_override = RowDecision{3, "kept on review", "Ana", "2024-02-03T08:00:00Z"};
+    ImportResult changed_import = import;
+    changed_import.rows = SharedRows(std::move(changed));
+    auto rebuilt = build_population(changed_import, fixture::definition());
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt->population_fingerprint, built->population_fingerprint);
+    EXPECT_EQ(rebuilt->units->at(1).underlying_lines.at(0).structural_inclusion_override->reason, "kept on review");
+    EXPECT_EQ(line.structural_inclusion_override, c.inclusion);
+    EXPECT_EQ(row.structural_inclusion_override, c.inclusion);
+  }
+}
+
 // Inside a scope of kept texts the build writes its units once, a few pieces
 // at once, and seals the fingerprint over them: the lengths it keeps place
 // the units' own compact text written again however many blocks write it,

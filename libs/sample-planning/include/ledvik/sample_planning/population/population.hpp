@@ -64,6 +64,7 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/core/records/shared_optional.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/records/mapping/mapping.hpp"
 #include "ledvik/sample_planning/records/rows/rows.hpp"
@@ -211,13 +212,15 @@ struct SamplingUnitMetrics {
   friend bool operator==(const SamplingUnitMetrics&, const SamplingUnitMetrics&) = default;
 };
 
-// An imported row without its original mapped values.
+// An imported row without its original mapped values. The decisions, rarely
+// present, are held as the row holds them: a line built from a row shares
+// them with it, and an absent one costs a pointer.
 struct PopulationLine {
   RowIdentity identity;
   NormalizedFields normalized;
   std::vector<ImportIssue> issues;
-  std::optional<RowDecision> user_exclusion_decision;
-  std::optional<RowDecision> structural_inclusion_override;
+  records::SharedOptional<RowDecision> user_exclusion_decision;
+  records::SharedOptional<RowDecision> structural_inclusion_override;
   RowClassification classification = RowClassification::Ready;
   friend bool operator==(const PopulationLine&, const PopulationLine&) = default;
 };

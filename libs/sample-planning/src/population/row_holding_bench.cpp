@@ -1,0 +1,88 @@
+// What a ledger's rows cost the heap as each holder keeps them: the imported
+// rows, a section's slice of half the accounts, and the line units of its
+// debits and credits built from the slice. Heap bytes in use (mallinfo2)
+// after each holder is made, per row of the ledger.
+//
+//   build/bin/row_holding_bench [rows]
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ledvik/sample_planning/import/trust/section_slice.hpp"
+#include "ledvik/sample_planning/population/build.hpp"
+#include "testing/generated_import.hpp"
+
+namespace {
+
+using namespace ledvik::sample_planning;
+
+// The generated ledger's row, every fifth a credit.
+ImportedRow holding_row(std::uint32_t n) {
+  ImportedRow row = testing::make_row(n);
+  if (n % 5 == 1) {
+    const std::string amount = row.normalized.amount->absolute;
+    row.normalized.amount = NormalizedAmount{SignConvention::DebitPositive, "-" + amount, amount, "0", amount};
+  }
+  return row;
+}
+
+// Accounts 1000 to 1024, half of the generated ledger's fifty.
+std::set<std::string> half_of_the_accounts() {
+  std::set<std::string> codes;
+  for (int code = 1000; code < 1025; ++code) codes.insert(std::to_string(code));
+  return codes;
+}
+
+double in_use_mib() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint32_t count = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
+  const double start = in_use_mib();
+  ImportResult import;
+  import.workbook_fingerprint = std::string(64, 'a');
+  import.sheet_name = "GL";
+  import.header_row = 1;
+  import.mapping_fingerprint = std::string(64, 'c');
+  {
+    std::vector<ImportedRow> rows;
+    rows.reserve(count);
+    for (std::uint32_t n = 0; n < count; ++n) rows.push_back(holding_row(n));
+    import.rows = SharedRows(std::move(rows));
+  }
+  const double with_rows = in_use_mib();
+  auto slice = slice_import_to_codes(import, half_of_the_accounts());
+  if (!slice) return 1;
+  const double with_slice = in_use_mib();
+  std::vector<PopulationResult> sides;
+  for (SignScope scope : {SignScope::Debits, SignScope::Credits}) {
+    PopulationDefinition definition;
+    definition.sampling_unit = SamplingUnitKind::Line;
+    definition.sign_scope = scope;
+    definition.control_total = ControlTotalUnavailable{};
+    auto built = build_population(*slice, definition);
+    if (!built) {
+      std::printf("build refused: %s\n", built.error().message.c_str());
+      return 1;
+    }
+    sides.push_back(std::move(*built));
+  }
+  const double with_units = in_use_mib();
+  const double per = 1048576.0 / count;
+  std::printf("%u rows: heap in use, MiB (bytes per ledger row)\n", count);
+  std::printf("  imported rows   %8.1f (%6.0f)\n", with_rows - start, (with_rows - start) * per);
+  std::printf("  section slice   %8.1f (%6.0f)\n", with_slice - with_rows, (with_slice - with_rows) * per);
+  std::printf("  both sides      %8.1f (%6.0f)\n", with_units - with_slice, (with_units - with_slice) * per);
+  std::printf("  sizeof: row %zu, line %zu, unit %zu\n", sizeof(ImportedRow), sizeof(PopulationLine),
+              sizeof(PopulationUnit));
+  return 0;
+}
