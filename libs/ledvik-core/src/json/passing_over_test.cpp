@@ -33,23 +33,7 @@ void null_members_named(Value& value, std::string_view passed) {
   }
 }
 
-bool same_positions(const Value& a, const Value& b) {
-  if (!(a.end == b.end) || !(a.key_end == b.key_end)) return false;
-  if (const Array* items = a.as_array()) {
-    const Array* other = b.as_array();
-    if (other == nullptr || other->size() != items->size()) return false;
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      if (!same_positions((*items)[i], (*other)[i])) return false;
-    }
-  } else if (const Object* members = a.as_object()) {
-    const Object* other = b.as_object();
-    if (other == nullptr || other->size() != members->size()) return false;
-    for (auto i = members->begin(), j = other->begin(); i != members->end(); ++i, ++j) {
-      if (i->first != j->first || !same_positions(i->second, j->second)) return false;
-    }
-  }
-  return true;
-}
+using testing::same_positions;
 
 // How reading `text` past members named "skip" differs from the full
 // reading: empty when the verdict, the error text, every value kept and

@@ -81,8 +81,10 @@ std::function<json::Value(const AuditProject&)> pair_with(std::function<void(jso
   };
 }
 
-TEST(ExportPacket, ProvesEverySideAgainstTheNewestFrozenSelection) {
-  const std::vector<Case> cases = {
+// Packets for the pair and for later runs, each broken in one checked way
+// (or not at all), with the refusal each gives.
+std::vector<Case> side_cases() {
+  return {
       {"the pair as stored", [] { return paired(); }, the_pair, ""},
       {"a debits side labelled in capitals",
        [] { return paired(); },
@@ -174,7 +176,10 @@ TEST(ExportPacket, ProvesEverySideAgainstTheNewestFrozenSelection) {
        [](const AuditProject& p) { return bound_shape(the_pair(p), 3u, {"4000", " 4000"}); },
        "The sample account scope is empty or ambiguous."},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(ExportPacket, ProvesEverySideAgainstTheNewestFrozenSelection) {
+  for (const Case& c : side_cases()) {
     SCOPED_TRACE(c.name);
     const AuditProject p = c.project();
     ASSERT_TRUE(project::validate_project_document(p).empty());
@@ -252,26 +257,7 @@ std::string replaced_once(std::string text, std::string_view from, std::string_v
 }
 
 TEST(ExportPacket, GivesTheWholeReadingsVerdictWithTheIssueListsPassedOver) {
-  const std::vector<Case> cases = {
-      {"the pair as stored", [] { return paired(); }, the_pair, ""},
-      {"a debits run labelled credits",
-       [] { return paired(); },
-       pair_with([](json::Value& packet) { object_of(side(packet, 0))["side"] = "credits"; }),
-       "The directed sample side differs from its frozen run."},
-      {"the pair in the reverse of its stored order",
-       [] { return paired(); },
-       [](const AuditProject& p) { return testing::packet_for(p, {credits, debits}, "R1"); },
-       "The directed pair order differs from the saved frozen pair."},
-      {"reading identity version 1",
-       [] { return paired(); },
-       [](const AuditProject& p) { return bound_shape(the_pair(p), 1u, {"4000"}); },
-       "The shared trial-balance schema or evidence version is unsupported."},
-      {"version 3 codes that fold alike",
-       [] { return paired(); },
-       [](const AuditProject& p) { return bound_shape(the_pair(p), 3u, {"4000", " 4000"}); },
-       "The sample account scope is empty or ambiguous."},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : side_cases()) {
     SCOPED_TRACE(c.name);
     const AuditProject p = c.project();
     const json::Value packet = with_issue_lists(c.packet(p));
