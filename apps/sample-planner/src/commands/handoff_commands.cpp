@@ -376,8 +376,9 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
   if (auto replaceable = import::check_sample_replacement(packet_path, packet); !replaceable) {
     return fail(write_error(std::move(replaceable).error()));
   }
-  auto packet_text = json::to_pretty_text(packet);
-  if (!packet_text) return fail(write_error("Serialisation error: " + packet_text.error()));
+  // The packet was read strictly from these bytes: its pretty text is made
+  // from the bytes themselves.
+  const std::string packet_text = json::checked_pretty_text(as_text(transfer.packet));
 
   const fs::path staged = core::staged_workbook_path(workbook_path);
   if (auto staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); !staged_write) {
@@ -392,7 +393,7 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
     remove_staged();
     return fail(write_error(*core::sample_workbook_write_error(publication.error())));
   }
-  if (auto written = publication->stage_packet(*packet_text); !written) {
+  if (auto written = publication->stage_packet(packet_text); !written) {
     remove_staged();
     return fail(write_error(std::move(written).error()));
   }
@@ -414,9 +415,9 @@ Result<std::string, CommandError> write_sample_files(const fs::path& root, const
                                                      const SampleSaveLimits& limits) {
   // The destination is judged before the packet is read.
   LEDVIK_TRY(const std::string packet_file, sample_packet_file(transfer.destination));
-  auto packet = json::read_strict_json_value(as_text(transfer.packet));
-  if (!packet) return fail(write_error("The sample JSON packet could not be read: " + packet.error()));
-  return write_read_sample(root, transfer, packet_file, *packet, core::find_evidence_members(*packet), limits);
+  auto read = srv::read_sample_packet_for_checks(as_text(transfer.packet));
+  if (!read) return fail(write_error("The sample JSON packet could not be read: " + read.error()));
+  return write_read_sample(root, transfer, packet_file, read->packet, read->found, limits);
 }
 
 Result<std::string, CommandError> save_sample_in_documents(const fs::path& documents, const SampleTransferParts& transfer,
@@ -426,12 +427,11 @@ Result<std::string, CommandError> save_sample_in_documents(const fs::path& docum
   // The packet is read once, and walked once for legacy and signed members:
   // the proof against the engagement and the writing both take the value
   // read and what the walk found.
-  auto packet = json::read_strict_json_value(as_text(transfer.packet));
-  if (!packet) return fail(context_error("The sample JSON is invalid."));
-  const core::EvidenceMembers found = core::find_evidence_members(*packet);
-  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, *packet, found, limits));
+  auto read = srv::read_sample_packet_for_checks(as_text(transfer.packet));
+  if (!read) return fail(context_error("The sample JSON is invalid."));
+  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, read->packet, read->found, limits));
   LEDVIK_TRY(const std::string packet_file, sample_packet_file(transfer.destination));
-  return write_read_sample(*root, transfer, packet_file, *packet, found, limits);
+  return write_read_sample(*root, transfer, packet_file, read->packet, read->found, limits);
 }
 
 namespace {

@@ -243,6 +243,42 @@ TEST_F(SampleSave, RefusesADestinationOrPacketItCannotFile) {
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"engagement.json"});
 }
 
+// The workbooks' issue lists are checked, not read into the value the checks
+// see: the file still holds them as the whole reading's pretty text, and a
+// fault inside one refuses the packet with the strict reader's words.
+TEST_F(SampleSave, WritesTheIssueListsWholeAndRefusesOneThatIsBroken) {
+  std::string packet = plain_packet;
+  packet.replace(packet.find(R"("project")"), 0,
+                 R"("mappingAndImportIssues":[{"row":7,"amount":1.50,"note":"caf\u00e9 \"x\"","tags":["a",{"z":null,"b":-0}]},)"
+                 R"({"issue":"Unmapped"}],)");
+  auto saved = write_sample_files(root, transfer("revenue", packet));
+  ASSERT_TRUE(saved) << saved.error().message;
+  auto whole = json::read_strict_json_value(packet);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(read_text(engagement / "audit-sample.v1.json"), json::to_pretty_text(*whole).value());
+  EXPECT_NE(read_text(engagement / "audit-sample.v1.json").find("\"Unmapped\""), std::string::npos);
+
+  const std::vector<std::pair<std::string, std::string>> breaks = {
+      {R"({"issue":"Unmapped"})", R"({"issue":"Unmapped","issue":"again"})"},
+      {R"({"issue":"Unmapped"})", R"({"issue":"Unmapped",})"},
+      {R"("row":7)", R"("row":07)"},
+      {R"({"issue":"Unmapped"})", R"({"issue" "Unmapped"})"},
+  };
+  for (const auto& [from, to] : breaks) {
+    SCOPED_TRACE(to);
+    std::string broken = packet;
+    ASSERT_NE(broken.find(from), std::string::npos);
+    broken.replace(broken.find(from), from.size(), to);
+    const auto strict = json::read_strict_json_value(broken);
+    ASSERT_FALSE(strict);
+    auto refused = write_sample_files(root, transfer("ppe", broken));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "AUDIT_LEDVIK_SAMPLE_WRITE_FAILED");
+    EXPECT_EQ(refused.error().message, "The sample JSON packet could not be read: " + strict.error());
+  }
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"audit-sample.v1.json", "audit-sample.v1.xlsx", "engagement.json"}));
+}
+
 TEST_F(SampleSave, AWorkbookThatCannotBePutInPlaceLeavesTheFolderAsItWas) {
   // A folder where the workbook goes makes the final rename fail.
   write_text(engagement / "audit-sample.v1.xlsx" / "keep", "x");

@@ -12,26 +12,11 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "reader_cases.hpp"
 
 namespace {
 
-bool same_positions(const ledvik::json::Value& a, const ledvik::json::Value& b) {
-  if (!(a.end == b.end) || !(a.key_end == b.key_end)) return false;
-  if (const auto* items = a.as_array()) {
-    const auto* other = b.as_array();
-    if (other == nullptr || other->size() != items->size()) return false;
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      if (!same_positions((*items)[i], (*other)[i])) return false;
-    }
-  } else if (const auto* members = a.as_object()) {
-    const auto* other = b.as_object();
-    if (other == nullptr || other->size() != members->size()) return false;
-    for (auto i = members->begin(), j = other->begin(); i != members->end(); ++i, ++j) {
-      if (i->first != j->first || !same_positions(i->second, j->second)) return false;
-    }
-  }
-  return true;
-}
+using ledvik::json::testing::same_positions;
 
 void check_scan(std::string_view text, const ledvik::Result<ledvik::json::Value>& value) {
   namespace json = ledvik::json;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ledvik/core/json/lexer.hpp"
+#include "ledvik/core/json/passing_over.hpp"
 #include "ledvik/core/json/scan.hpp"
 
 namespace ledvik::json {
@@ -105,8 +106,12 @@ bool walk_value(Lexer& lex, Sink& sink, std::uint32_t open, std::uint32_t max_de
 // Builds the value: a stack of the containers being filled.
 class TreeBuilder {
  public:
-  TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under)
+  TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
+              std::string_view passed = {}, ScanWatch* passed_watch = nullptr)
       : lex_(lexer),
+        options_(options),
+        passed_(passed),
+        passed_watch_(passed_watch),
         open_(open),
         max_depth_(options.max_depth),
         duplicate_keys_(options.duplicate_keys),
@@ -136,12 +141,16 @@ class TreeBuilder {
   }
   bool member() {
     target_ = read_member(std::get<Object>(stack_.back()->data()));
-    return target_ != nullptr;
+    if (target_ == nullptr) return false;
+    return passed_.empty() || member_name_ != passed_ || pass_over_value();
   }
   void next_element() { target_ = &std::get<Array>(stack_.back()->data()).emplace_back(); }
   // Every element becomes a value of its own.
   static void pass_elements() {}
-  bool scalar() { return lex_.read_scalar(*target_); }
+  bool scalar() {
+    if (std::exchange(value_passed_, false)) return true;
+    return lex_.read_scalar(*target_);
+  }
   void value_end() {}
   [[nodiscard]] bool innermost_is_array() const { return std::holds_alternative<Array>(stack_.back()->data()); }
   void leave() {
@@ -178,7 +187,26 @@ class TreeBuilder {
     }
     lex_.advance();
     it->second.key_end = key_end;
+    member_name_ = it->first;
     return &it->second;
+  }
+
+  // The value of a member named passed_, scanned where it stands and left
+  // null, with what follows it up to the object's next `,` or `}`: each
+  // refused as the whole walk would refuse it. The walk then finds the
+  // value's place taken (scalar() reads nothing).
+  bool pass_over_value() {
+    const auto open = static_cast<std::uint32_t>(open_ + stack_.size());
+    if (passed_watch_ != nullptr) passed_watch_->member_name(member_name_);
+    const bool scanned = passed_watch_ != nullptr ? scan_value_at(lex_, open, options_, member_name_, *passed_watch_)
+                                                  : scan_value_at(lex_, open, options_, member_name_);
+    if (!scanned) return false;
+    target_->end = lex_.here();
+    lex_.skip_white_space();
+    if (lex_.at_end()) return lex_.fail_before(kEofObject);
+    if (lex_.peek() != ',' && lex_.peek() != '}') return lex_.fail_here("expected `,` or `}`");
+    value_passed_ = true;
+    return true;
   }
 
   [[nodiscard]] bool keeps_later_under(std::string_view name) const {
@@ -186,6 +214,12 @@ class TreeBuilder {
   }
 
   Lexer& lex_;
+  const ReadOptions& options_;
+  // Members so named have their values checked, not built.
+  std::string_view passed_;
+  ScanWatch* passed_watch_;
+  std::string_view member_name_;  // the name of the member just read
+  bool value_passed_ = false;     // the current place's value was passed over
   std::uint32_t open_;
   std::uint32_t max_depth_;
   DuplicateKeys duplicate_keys_;
@@ -471,6 +505,25 @@ bool read_value_at(Lexer& lexer, Value& out, std::uint32_t open, const ReadOptio
 bool scan_value_at(Lexer& lexer, std::uint32_t open, const ReadOptions& options,
                    std::string_view under) {
   return NameScanner(lexer, open, options, under).scan();
+}
+
+bool scan_value_at(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
+                   ScanWatch& watch) {
+  return NameScanner(lexer, open, options, under, nullptr, {}, &watch).scan();
+}
+
+Result<Value> read_strict_json_value_passing_over(std::string_view text, std::string_view passed,
+                                                  ScanWatch* passed_watch) {
+  const ReadOptions options{};
+  Lexer lexer(text);
+  Value root;
+  if (!TreeBuilder(lexer, 0, options, {}, passed, passed_watch).read(root)) return fail(std::move(lexer).take_error());
+  lexer.skip_white_space();
+  if (!lexer.at_end()) {
+    lexer.fail_here(kTrailingCharacters);
+    return fail(std::move(lexer).take_error());
+  }
+  return root;
 }
 
 Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& options,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/core/json/value.hpp"
+
 namespace ledvik::json::testing {
 
 struct FailureCase {
@@ -148,6 +150,26 @@ inline const std::vector<std::string>& reader_accepted_texts() {
       std::string(127, '[') + std::string(127, ']'),
   };
   return texts;
+}
+
+// Whether two values read from texts carry the same positions throughout
+// (each value's end and each member's name end), their shapes alike.
+inline bool same_positions(const Value& a, const Value& b) {
+  if (!(a.end == b.end) || !(a.key_end == b.key_end)) return false;
+  if (const Array* items = a.as_array()) {
+    const Array* other = b.as_array();
+    if (other == nullptr || other->size() != items->size()) return false;
+    for (std::size_t i = 0; i < items->size(); ++i) {
+      if (!same_positions((*items)[i], (*other)[i])) return false;
+    }
+  } else if (const Object* members = a.as_object()) {
+    const Object* other = b.as_object();
+    if (other == nullptr || other->size() != members->size()) return false;
+    for (auto i = members->begin(), j = other->begin(); i != members->end(); ++i, ++j) {
+      if (i->first != j->first || !same_positions(i->second, j->second)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace ledvik::json::testing

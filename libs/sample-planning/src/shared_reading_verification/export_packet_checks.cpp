@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/json/passing_over.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/packet_checks.hpp"
@@ -63,13 +64,30 @@ Result<void, CommandError> require_accepted_reading(std::string_view project_id,
   return ok();
 }
 
-// verify_read_export_packet's checks, naming in `bound` (when given) the
-// snapshots whose accepted readings were proved, in the order proved.
+// verify_read_export_packet's checks, on what the walk for evidence members
+// found in the packet, naming in `bound` (when given) the snapshots whose
+// accepted readings were proved, in the order proved.
 Result<void, CommandError> check_read_export_packet(const AuditProject& project, const json::Value& packet,
+                                                    const core::EvidenceMembers& found,
                                                     ntb::AcceptanceRegistry& registry,
                                                     std::vector<std::string>* bound);
 
 }  // namespace
+
+Result<CheckedSamplePacket, std::string> read_sample_packet_for_checks(std::string_view packet_bytes) {
+  core::MarkerScanWatch passed;
+  auto read = json::read_strict_json_value_passing_over(packet_bytes, "mappingAndImportIssues", &passed);
+  if (!read) return fail(std::move(read).error());
+  core::EvidenceMembers found = core::find_evidence_members(*read);
+  found.signed_found = found.signed_found || passed.signed_found();
+  found.legacy_found = found.legacy_found || passed.legacy_found();
+  if (!found.signed_found && !found.legacy_found) return CheckedSamplePacket{std::move(read).value(), found};
+  read = json::Value();  // let go before the whole reading
+  auto whole = json::read_strict_json_value(packet_bytes);
+  if (!whole) return fail(std::move(whole).error());
+  const core::EvidenceMembers whole_found = core::find_evidence_members(*whole);
+  return CheckedSamplePacket{std::move(whole).value(), whole_found};
+}
 
 Result<void, CommandError> verify_export_packet_readings_again(const AuditProject& project,
                                                                const VerifiedExportPacket& verified,
@@ -104,25 +122,25 @@ Result<void, CommandError> verify_export_packet(const AuditProject& project, std
 Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project(const AuditProject& project,
                                                                                 std::string_view packet_bytes,
                                                                                 ntb::AcceptanceRegistry& registry) {
-  auto parsed = json::read_strict_json_value(packet_bytes);
+  auto parsed = read_sample_packet_for_checks(packet_bytes);
   if (!parsed) return refuse_export<VerifiedExportPacket>("The sample JSON is invalid.");
-  VerifiedExportPacket verified{std::move(parsed).value(), {}};
-  LEDVIK_TRY_VOID(check_read_export_packet(project, verified.packet, registry, &verified.bound_snapshot_ids));
+  VerifiedExportPacket verified{std::move(parsed->packet), {}};
+  LEDVIK_TRY_VOID(
+      check_read_export_packet(project, verified.packet, parsed->found, registry, &verified.bound_snapshot_ids));
   return verified;
 }
 
 Result<void, CommandError> verify_read_export_packet(const AuditProject& project, const json::Value& packet,
                                                      ntb::AcceptanceRegistry& registry) {
-  return check_read_export_packet(project, packet, registry, nullptr);
+  return check_read_export_packet(project, packet, core::find_evidence_members(packet), registry, nullptr);
 }
 
 namespace {
 
 Result<void, CommandError> check_read_export_packet(const AuditProject& project, const json::Value& packet,
+                                                    const core::EvidenceMembers& found,
                                                     ntb::AcceptanceRegistry& registry,
                                                     std::vector<std::string>* bound) {
-  // One walk finds the signed and the legacy members for both of their checks.
-  const core::EvidenceMembers found = core::find_evidence_members(packet);
   if (found.signed_found) return refuse_export(std::string(core::signed_artifacts_message));
   LEDVIK_TRY(const std::vector<std::string> intended, recoded(intended_export_snapshot_ids(project)));
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "project/lifecycle/lifecycle_fixture.hpp"
 #include "shared_reading_verification/packet_fixture.hpp"
@@ -80,8 +81,10 @@ std::function<json::Value(const AuditProject&)> pair_with(std::function<void(jso
   };
 }
 
-TEST(ExportPacket, ProvesEverySideAgainstTheNewestFrozenSelection) {
-  const std::vector<Case> cases = {
+// Packets for the pair and for later runs, each broken in one checked way
+// (or not at all), with the refusal each gives.
+std::vector<Case> side_cases() {
+  return {
       {"the pair as stored", [] { return paired(); }, the_pair, ""},
       {"a debits side labelled in capitals",
        [] { return paired(); },
@@ -173,7 +176,10 @@ TEST(ExportPacket, ProvesEverySideAgainstTheNewestFrozenSelection) {
        [](const AuditProject& p) { return bound_shape(the_pair(p), 3u, {"4000", " 4000"}); },
        "The sample account scope is empty or ambiguous."},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(ExportPacket, ProvesEverySideAgainstTheNewestFrozenSelection) {
+  for (const Case& c : side_cases()) {
     SCOPED_TRACE(c.name);
     const AuditProject p = c.project();
     ASSERT_TRUE(project::validate_project_document(p).empty());
@@ -227,6 +233,94 @@ TEST(ExportPacket, RefusesSignedAndLegacyMembersAtAnyDepth) {
         EXPECT_EQ(checked.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID", c.message));
       }
     }
+  }
+}
+
+
+// The workbooks' import issue lists are passed over by the checks, not built:
+// every verdict stays the whole reading's, and a fault inside a list refuses
+// the packet as the strict reader refuses it.
+json::Value with_issue_lists(json::Value packet) {
+  for (json::Value& s : array_of(object_of(packet)["sides"])) {
+    object_of(object_of(s)["workbook"])["mappingAndImportIssues"] = json::Array{
+        json::Object{{"issue", "BREAK"}, {"row", 4u}, {"detail", json::Array{json::Object{{"schema", "x"}}}}},
+        json::Object{{"issue", "Unmapped account"}, {"row", 7u}}};
+  }
+  return packet;
+}
+
+std::string replaced_once(std::string text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(ExportPacket, GivesTheWholeReadingsVerdictWithTheIssueListsPassedOver) {
+  for (const Case& c : side_cases()) {
+    SCOPED_TRACE(c.name);
+    const AuditProject p = c.project();
+    const json::Value packet = with_issue_lists(c.packet(p));
+    const auto whole = verify_read_export_packet(p, packet);
+    const auto passed = verify_export_packet(p, text_of(packet));
+    ASSERT_EQ(whole.has_value(), passed.has_value()) << (whole ? passed.error().message : whole.error().message);
+    if (c.message.empty()) continue;
+    ASSERT_FALSE(passed);
+    EXPECT_EQ(passed.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID", c.message));
+    EXPECT_EQ(passed.error(), whole.error());
+  }
+
+  // Broken only inside an issue list.
+  const AuditProject p = paired();
+  const std::string good = text_of(with_issue_lists(the_pair(p)));
+  ASSERT_TRUE(verify_export_packet(p, good)) << "the unbroken packet must pass";
+  const std::vector<std::pair<std::string, std::string>> breaks = {
+      {"\"BREAK\"", "\"BREAK\" \"again\""},
+      {"\"issue\":\"BREAK\"", "\"issue\":\"BREAK\",\"issue\":\"twice\""},
+      {"\"BREAK\"", "\"\\ud800\""},
+      {"\"row\":4", "\"row\":04"},
+      {"\"BREAK\"", "\"BREAK\",}"},
+  };
+  for (const auto& [from, to] : breaks) {
+    const std::string broken = replaced_once(good, from, to);
+    SCOPED_TRACE(to);
+    const auto strict = json::read_strict_json_value(broken);
+    ASSERT_FALSE(strict) << "the break must make the text invalid";
+    const auto read = read_sample_packet_for_checks(broken);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), strict.error());
+    const auto checked = verify_export_packet(p, broken);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID", "The sample JSON is invalid."));
+  }
+}
+
+// What the checks read of a packet: the whole reading with the issue lists
+// left null, or the whole reading itself where evidence members stand.
+TEST(ExportPacket, ReadsAPacketForItsChecksAsTheWholeReadingLessItsIssueLists) {
+  const AuditProject p = paired();
+  const json::Value packet = with_issue_lists(the_pair(p));
+  const auto read = read_sample_packet_for_checks(text_of(packet));
+  ASSERT_TRUE(read) << read.error();
+  json::Value expected = json::read_strict_json_value(text_of(packet)).value();
+  for (json::Value& s : array_of(object_of(expected)["sides"])) {
+    object_of(object_of(s)["workbook"])["mappingAndImportIssues"] = json::Value();
+  }
+  EXPECT_EQ(read->packet, expected);
+  EXPECT_FALSE(read->found.signed_found);
+  EXPECT_FALSE(read->found.legacy_found);
+
+  for (const std::string key : {"sourceLegacyOccurrence", "signedAmountBasis"}) {
+    SCOPED_TRACE(key);
+    json::Value marked = packet;
+    object_of(array_of(workbook(marked, 1)["mappingAndImportIssues"])[1])[key] = true;
+    const auto whole = read_sample_packet_for_checks(text_of(marked));
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(whole->packet, json::read_strict_json_value(text_of(marked)).value());
+    const core::EvidenceMembers found = core::find_evidence_members(marked);
+    EXPECT_TRUE(found.signed_found || found.legacy_found);
+    EXPECT_EQ(whole->found.signed_found, found.signed_found);
+    EXPECT_EQ(whole->found.legacy_found, found.legacy_found);
   }
 }
 

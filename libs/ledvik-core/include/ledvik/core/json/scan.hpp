@@ -53,6 +53,9 @@ class ScanWatch {
 // Scans one value at the lexer's cursor as `read_value_at` reads it (the same
 // arguments, the same failures in the lexer), building nothing.
 bool scan_value_at(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under = {});
+// The same, telling `watch` what it reads on the way.
+bool scan_value_at(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
+                   ScanWatch& watch);
 
 // One member of an object, as it stands in the text.
 struct MemberText {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
@@ -29,12 +30,26 @@
 
 namespace ledvik::sample_planning::shared_reading_verification {
 
+// A sample packet read from its bytes for the checks of an export or of a
+// save to the Ledvik folder, with what its one walk for evidence members
+// found. It is read strictly (refused as `json::read_strict_json_value`
+// refuses it, word for word), but the workbooks' lists of mapping and import
+// issues, which no check reads, are only checked and stand null in `packet`.
+// A packet carrying signed or legacy evidence anywhere is read whole, since
+// their checks look at every member.
+struct CheckedSamplePacket {
+  json::Value packet;
+  core::EvidenceMembers found;
+};
+[[nodiscard]] Result<CheckedSamplePacket, std::string> read_sample_packet_for_checks(std::string_view packet_bytes);
+
 // `registry` is the process's record of accepted readings unless a test hands in its own.
 [[nodiscard]] Result<void, CommandError> verify_export_packet(
     const project::AuditProject& project, std::string_view packet_bytes,
     native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
 
-// A packet proved by verify_export_packet: its value as read, and the bound
+// A packet proved by verify_export_packet: its value as read (as
+// read_sample_packet_for_checks reads it), and the bound
 // snapshots whose accepted readings were proved, in the order proved (what a
 // later moment of the same command may find changed: the process's record of
 // accepted readings and the retained files).
