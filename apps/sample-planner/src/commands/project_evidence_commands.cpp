@@ -192,19 +192,14 @@ struct ListBlockLengths {
   }
 };
 
-// Appends element `i`'s compact text: a row by the direct row writer, a
-// unit by its record writer; false when it cannot be written so (the list is
-// then left to the record writer whole).
+// Appends element `i`'s compact text by the direct row or unit writer; false
+// when it cannot be written so (the list is then left to the record writer
+// whole).
 bool append_element(std::string& out, const std::vector<sp::ImportedRow>& rows, std::size_t i) {
   return sp::append_row_text(out, rows[i]);
 }
 bool append_element(std::string& out, const std::vector<sp::PopulationUnit>& units, std::size_t i) {
-  records::TextBuffer unit;
-  records::CompactWriter<records::TextBuffer> writer(unit);
-  records::write_record(writer, units[i]);
-  if (!writer.finish()) return false;
-  out += unit.bytes();
-  return true;
+  return sp::append_unit_text(out, units[i]);
 }
 
 // The block lengths of `elements`, counted in blocks at once; nothing when

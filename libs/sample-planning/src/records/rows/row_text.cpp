@@ -15,6 +15,7 @@
 #include "ledvik/core/evidence/source_evidence.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/sample_planning/population/population.hpp"
 
 namespace ledvik::sample_planning {
 namespace {
@@ -144,7 +145,9 @@ void write_field_or_null(RowText& w, const std::optional<MappedField>& field) {
   }
 }
 
-void write_decision(RowText& w, const records::SharedOptional<RowDecision>& decision) {
+// A row's decision as it holds it (shared) or as a population line does.
+template <class Held>
+void write_decision(RowText& w, const Held& decision) {
   if (!decision) {
     w.raw("null");
     return;
@@ -554,25 +557,64 @@ bool append_stored_row_text(std::string& out, const ImportedRow& row) {
   return true;
 }
 
+namespace {
+
+// The members after the identity and source values that a row and a
+// population line share, to the line's closing brace.
+template <class Line>
+void write_line_members(RowText& w, const Line& line) {
+  w.raw(",\"normalized\":");
+  write_normalized(w, line.normalized);
+  w.raw(",\"issues\":");
+  write_issues(w, line.issues);
+  w.raw(",\"userExclusionDecision\":");
+  write_decision(w, line.user_exclusion_decision);
+  w.raw(",\"structuralInclusionOverride\":");
+  write_decision(w, line.structural_inclusion_override);
+  w.raw(",\"classification\":");
+  w.word(row_classification_codec.word(line.classification));
+  w.raw('}');
+}
+
+}  // namespace
+
 bool append_row_text(std::string& out, const ImportedRow& row) {
-  const NormalizedFields& n = row.normalized;
   const std::size_t mark = out.size();
   RowText w(out);
   w.raw("{\"identity\":");
   write_identity(w, row.identity);
   w.raw(",\"originalMappedValues\":");
   write_mapped_values(w, row.original_mapped_values);
-  w.raw(",\"normalized\":");
-  write_normalized(w, n);
-  w.raw(",\"issues\":");
-  write_issues(w, row.issues);
-  w.raw(",\"userExclusionDecision\":");
-  write_decision(w, row.user_exclusion_decision);
-  w.raw(",\"structuralInclusionOverride\":");
-  write_decision(w, row.structural_inclusion_override);
-  w.raw(",\"classification\":");
-  w.word(row_classification_codec.word(row.classification));
-  w.raw('}');
+  write_line_members(w, row);
+  if (!w.ok()) {
+    out.resize(mark);
+    return false;
+  }
+  return true;
+}
+
+bool append_unit_text(std::string& out, const PopulationUnit& unit) {
+  const std::size_t mark = out.size();
+  RowText w(out);
+  w.member("{\"unitId\":", unit.unit_id);
+  w.member(",\"groupKey\":", unit.group_key);
+  w.raw(",\"underlyingLines\":");
+  write_list(w, unit.underlying_lines, [](RowText& o, const PopulationLine& line) {
+    o.raw("{\"identity\":");
+    write_identity(o, line.identity);
+    write_line_members(o, line);
+  });
+  const SamplingUnitMetrics& m = unit.metrics;
+  w.number_member(",\"metrics\":{\"underlyingLineCount\":", m.underlying_line_count);
+  w.member(",\"grossDebits\":", m.gross_debits);
+  w.member(",\"grossCredits\":", m.gross_credits);
+  w.member(",\"netAmount\":", m.net_amount);
+  w.member(",\"absoluteExposure\":", m.absolute_exposure);
+  w.raw(",\"accountsAffected\":");
+  write_list(w, m.accounts_affected, [](RowText& o, const std::string& code) { o.text(code); });
+  w.member_or_null(",\"earliestDate\":", m.earliest_date);
+  w.member_or_null(",\"latestDate\":", m.latest_date);
+  w.raw("}}");
   if (!w.ok()) {
     out.resize(mark);
     return false;

@@ -10,6 +10,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/population/population.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 #include "ledvik/sample_planning/records/rows/row_text.hpp"
 #include "ledvik/sample_planning/records/rows/rows.hpp"
@@ -524,6 +525,82 @@ TEST(RowText, LongListsCrossPieces) {
   const Result<void> written = r::write_compact(refused_buffer, shared_rows, SharedRows(rows));
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error(), refused.error());
+}
+
+// A row as a population unit holds it: without its original mapped values.
+PopulationLine line_from(const ImportedRow& row) {
+  return PopulationLine{row.identity,
+                        row.normalized,
+                        row.issues,
+                        row.user_exclusion_decision.to_optional(),
+                        row.structural_inclusion_override.to_optional(),
+                        row.classification};
+}
+
+// A unit's text is the record writer's bytes for every kind of line a row
+// case makes (alone, or after a plain line), with its metrics' dates present
+// or absent, several accounts or none, and no lines at all; a unit with a
+// text that is not well-formed UTF-8 (in a line, its id or a metric) is left
+// to the record writer, `out` as it was.
+TEST(RowText, UnitTextIsTheRecordWritersBytesOrLeavesTheUnit) {
+  struct UnitCase {
+    std::string name;
+    PopulationUnit unit;
+  };
+  std::vector<UnitCase> cases;
+  PopulationUnit base;
+  base.unit_id = std::string(64, 'a');
+  base.group_key = "J1";
+  base.metrics.underlying_line_count = 2;
+  base.metrics.gross_debits = "79.20";
+  base.metrics.gross_credits = "0";
+  base.metrics.net_amount = "79.20";
+  base.metrics.absolute_exposure = "79.20";
+  base.metrics.accounts_affected = {"1000", "2000 \"Bank\""};
+  base.metrics.earliest_date = "2024-01-02";
+  base.metrics.latest_date = "2024-01-05";
+  for (const RowCase& c : row_cases()) {
+    PopulationUnit alone = base;
+    alone.underlying_lines = {line_from(row_of(c, 9))};
+    cases.push_back({std::string(c.name) + ", alone", alone});
+    PopulationUnit second = base;
+    second.underlying_lines = {line_from(plain_row(3)), line_from(row_of(c, 9))};
+    cases.push_back({std::string(c.name) + ", after a plain line", second});
+  }
+  PopulationUnit empty = base;
+  empty.metrics = SamplingUnitMetrics{};
+  cases.push_back({"no lines, metrics as made", empty});
+  PopulationUnit undated = base;
+  undated.underlying_lines = {line_from(plain_row(4))};
+  undated.metrics.earliest_date.reset();
+  undated.metrics.latest_date.reset();
+  undated.metrics.accounts_affected.clear();
+  cases.push_back({"no dates, no accounts", undated});
+  PopulationUnit decided = base;
+  decided.underlying_lines = {line_from(plain_row(5))};
+  decided.underlying_lines[0].user_exclusion_decision = RowDecision{5, "Duplicate \u00e9", "Ana", "2024-02-01T10:00:00Z"};
+  decided.underlying_lines[0].structural_inclusion_override = RowDecision{5, "Kept", "Ben", "2024-02-02T10:00:00Z"};
+  cases.push_back({"both decisions", decided});
+  PopulationUnit bad_id = base;
+  bad_id.unit_id = "u\xff";
+  cases.push_back({"unit id not valid UTF-8", bad_id});
+  PopulationUnit bad_key = base;
+  bad_key.group_key = "\xc3";
+  cases.push_back({"group key not valid UTF-8", bad_key});
+  PopulationUnit bad_account = base;
+  bad_account.metrics.accounts_affected = {"1000", "\xfe"};
+  cases.push_back({"account not valid UTF-8", bad_account});
+  PopulationUnit bad_date = base;
+  bad_date.metrics.latest_date = "2024\xff";
+  cases.push_back({"latest date not valid UTF-8", bad_date});
+  for (const UnitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<std::string> expected = r::to_compact_text(c.unit);
+    std::string out = "kept";
+    const bool written = append_unit_text(out, c.unit);
+    ASSERT_EQ(written, expected.has_value());
+    EXPECT_EQ(out, written ? "kept" + *expected : std::string("kept"));
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

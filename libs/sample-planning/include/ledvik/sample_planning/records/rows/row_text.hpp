@@ -27,6 +27,13 @@ namespace ledvik::sample_planning {
 // with a text that is not well-formed UTF-8.
 [[nodiscard]] bool append_row_text(std::string& out, const ImportedRow& row);
 
+struct PopulationUnit;
+
+// Appends a population unit's compact text to `out`, its lines written as a
+// row's members are: the bytes `records::write_record` writes for the unit;
+// false, `out` unchanged, for a unit with a text that is not well-formed UTF-8.
+[[nodiscard]] bool append_unit_text(std::string& out, const PopulationUnit& unit);
+
 // Appends the row's stored text to `out`: the same members with every
 // object's in name order, the bytes the row's value
 // (`records::record_to_value`) is written as; false, `out` unchanged, for a
