@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engagement/engagement_fixture.hpp"
@@ -163,6 +164,51 @@ TEST(EngagementFingerprint, ListLengthsCountedBeforeFrameTheTextAsCountedAfresh)
     ASSERT_TRUE(seal_engagement_fingerprint(e));
     EXPECT_EQ(e.fingerprint, *core::source_sha256_hex(*engagement_fingerprint_input(e)));
     EXPECT_TRUE(verify_engagement_fingerprint(e, testing::sound));
+  }
+}
+
+// Rows lists written in blocks at once, in rounds of several blocks: the
+// digest is that of the framed text written row after row, whether a list
+// has one holder or is repeated for several, and however the rows fall into
+// blocks and rounds; a row moved in a later block no longer matches.
+TEST(EngagementFingerprint, RowsWrittenInBlocksFrameTheTextWrittenRowAfterRow) {
+  struct Case {
+    const char* name;
+    std::uint32_t rows;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"no rows", 0, false},
+      {"one row", 1, false},
+      {"one row past a block, held apart", 1025, false},
+      {"one row past a block, held by every snapshot", 1025, true},
+      {"past a round of blocks, held apart", 7000, false},
+      {"past a round of blocks, held by every snapshot", 7000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engagement e = testing::engagement(c.rows, 3, 2);
+    project::AuditProject& project = *e.accounts.front().project;
+    if (c.shared) {
+      for (project::FinalisedSelectionSnapshot& s : project.finalised_snapshots) {
+        s.accepted_import.import.rows = project.accepted_import->import.rows;
+      }
+    }
+    ASSERT_EQ(project.accepted_import->import.rows.get().size(), c.rows);
+    const std::string plain = *core::source_sha256_hex(*engagement_fingerprint_input(e));
+    EXPECT_EQ(*compute_engagement_fingerprint(e), plain);
+    ASSERT_TRUE(seal_engagement_fingerprint(e));
+    EXPECT_EQ(e.fingerprint, plain);
+    EXPECT_TRUE(verify_engagement_fingerprint(e, testing::sound));
+
+    if (c.rows < 2) continue;
+    std::vector<ImportedRow> moved(project.accepted_import->import.rows.get());
+    std::swap(moved[c.rows - 2], moved[c.rows - 1]);
+    project.accepted_import->import.rows = SharedRows(std::move(moved));
+    auto refused = verify_engagement_fingerprint(e, testing::sound);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "ENGAGEMENT_FINGERPRINT_MISMATCH");
+    EXPECT_EQ(*compute_engagement_fingerprint(e), *core::source_sha256_hex(*engagement_fingerprint_input(e)));
   }
 }
 

@@ -111,26 +111,40 @@ class SharedCounter {
 };
 
 // Passes the compact text to `Sink`, repeating the kept bytes of each list
-// the tally saw held more than once.
+// the tally saw held more than once. The rows lists among `given` are
+// written in blocks at once (engagement/rows_in_blocks.hpp), the same bytes
+// the writer would give them one row after another.
 template <class Sink>
 class SharedReplay {
  public:
   static constexpr bool replays_shared_values = true;
-  SharedReplay(SharedListTally& tally, Sink& sink) : tally_(tally), sink_(sink) {}
+  SharedReplay(SharedListTally& tally, Sink& sink, const std::vector<CountedList>* given = nullptr)
+      : tally_(tally), sink_(sink), given_(given) {}
   bool append(const char* bytes, std::size_t n) { return sink_.append(bytes, n); }
   [[nodiscard]] std::string_view error() const noexcept { return sink_.error(); }
   template <class Produce>
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    const SharedRows* rows = given_rows(key);
+    const auto write = [&](auto& out) -> Result<void> {
+      if (rows == nullptr) return produce(out);
+      bool taken = true;
+      LEDVIK_TRY(std::uint64_t length, write_rows_in_blocks(rows->get(), [&](std::string_view piece) {
+                   taken = out.append(piece.data(), piece.size()) && taken;
+                 }));
+      (void)length;
+      if (!taken) return fail(std::string(out.error()));
+      return ok();
+    };
     const auto found = tally_.entries.find(key);
     if (found == tally_.entries.end() || found->second.holders < 2 ||
         found->second.length > SharedListTally::keep_limit) {
-      return produce(sink_);
+      return write(sink_);
     }
     SharedListTally::Entry& entry = found->second;
     if (entry.written == 0) {
       records::TextBuffer buffer;
       buffer.reserve(static_cast<std::size_t>(entry.length));
-      LEDVIK_TRY_VOID(produce(buffer));
+      LEDVIK_TRY_VOID(write(buffer));
       entry.bytes = std::move(buffer).take();
     }
     if (!sink_.append(entry.bytes.data(), entry.bytes.size())) return fail(std::string(sink_.error()));
@@ -139,8 +153,17 @@ class SharedReplay {
   }
 
  private:
+  [[nodiscard]] const SharedRows* given_rows(const records::SharedKey& key) const noexcept {
+    if (given_ == nullptr || key.list == nullptr) return nullptr;
+    for (const CountedList& list : *given_) {
+      const SharedRows* rows = std::get_if<SharedRows>(&list);
+      if (rows != nullptr && rows_list_key(*rows) == key) return rows;
+    }
+    return nullptr;
+  }
   SharedListTally& tally_;
   Sink& sink_;
+  const std::vector<CountedList>* given_;
 };
 
 // The document's compact text counted, each shared list once: its length
@@ -163,7 +186,8 @@ Result<FramedCount> count_framed(const Document& document, const std::vector<Cou
 // the same): each of `leading`, then the document.
 template <class Sink, class Document>
 Result<void> write_counted_parts(Sink& sink, std::initializer_list<std::string_view> leading,
-                                 const Document& document, FramedCount& counted) {
+                                 const Document& document, FramedCount& counted,
+                                 const std::vector<CountedList>* given = nullptr) {
   for (std::string_view part : leading) {
     const auto frame = length_frame(part.size());
     sink.append(frame.data(), frame.size());
@@ -171,7 +195,7 @@ Result<void> write_counted_parts(Sink& sink, std::initializer_list<std::string_v
   }
   const auto frame = length_frame(counted.length);
   sink.append(frame.data(), frame.size());
-  SharedReplay<Sink> replay(counted.tally, sink);
+  SharedReplay<Sink> replay(counted.tally, sink, given);
   return records::write_compact(replay, document);
 }
 
@@ -204,13 +228,14 @@ class BackgroundDigest {
 };
 
 // The digest of the framed parts, 64 lower-case hex digits, or the writer's
-// text; the lengths of `given` lists as kept (kept_list_length).
+// text; the lengths of `given` lists as kept (kept_list_length), the rows
+// lists among them written in blocks.
 template <class Document>
 Result<std::string> framed_digest(std::initializer_list<std::string_view> leading, const Document& document,
                                   const std::vector<CountedList>* given = nullptr) {
   LEDVIK_TRY(FramedCount counted, count_framed(document, given));
   BackgroundDigest digest;
-  LEDVIK_TRY_VOID(write_counted_parts(digest, leading, document, counted));
+  LEDVIK_TRY_VOID(write_counted_parts(digest, leading, document, counted, given));
   return digest.finish();
 }
 
