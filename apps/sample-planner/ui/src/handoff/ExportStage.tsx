@@ -4,7 +4,7 @@ import { errorLines } from '../workflow/errorLines';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
-import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, SideModels, sidesAsEvidenceComes, type StageSide } from './exportBuild';
+import { buildHandoff, EarlierHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, SideModels, sidesAsEvidenceComes, type StageSide } from './exportBuild';
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -33,6 +33,9 @@ const message = (failure: unknown) => errorLines(failure).join('\n');
 // The side models of the page, kept by the evidence each was built from: the
 // stage drawn again, or shown anew, takes them again while that evidence lives.
 const pageModels = new SideModels();
+// The stage's hand-off built last: the save and the export after it (either
+// way round) write it again at their own time while its inputs are the same.
+const pageHandoff = new EarlierHandoff();
 
 type Outcome = { kind: 'saving' } | { kind: 'failed'; message: string } | { kind: 'status'; text: string };
 
@@ -55,6 +58,8 @@ export function ExportStage() {
     // The key stands for the run's snapshots and the evidence that has come.
     [project?.projectId, evidenceKey],
   );
+  // The kept hand-off goes with the project on show, and with the stage.
+  useEffect(() => () => pageHandoff.drop(), [project?.projectId]);
   // Once a side's model is kept, its evidence is kept without the rows and units only the build read.
   useEffect(() => {
     snapshots.forEach((snapshot, i) => {
@@ -87,6 +92,7 @@ export function ExportStage() {
       skippedSides: planner.finalisedSkippedSides ?? [],
       currentPpePlan: planner.ppePlan ? (planner.ppePlan as unknown as JsonObject) : null,
       models,
+      earlier: pageHandoff,
     });
   }
 

@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it, vi } from 'vitest';
-import { buildHandoff, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides } from './exportBuild';
+import { buildHandoff, EarlierHandoff, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides } from './exportBuild';
 import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
 import { samplePacketText } from './packet';
 import { mappingAndImportIssues } from './sideRows';
@@ -126,6 +126,70 @@ describe('the hand-off of the run on show', () => {
       expect(Buffer.from(built.workbookBytes).equals(Buffer.from(fresh.workbookBytes)), what).toBe(true);
     }
     expect(new TextDecoder().decode(fresh.packetBytes)).toContain('"details": "Exported"');
+  }
+
+  it('writes the earlier hand-off again at a new time as a fresh build then gives it, and builds anew on any change of its inputs', async () => {
+    // Each build is made at its own moment: the time stamped, and the moment the workbook's parts are written.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    try {
+      await restampedAsFresh();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  async function restampedAsFresh() {
+    type Inputs = Omit<Parameters<typeof buildHandoff>[0], 'exportedAt' | 'models' | 'earlier'>;
+    const debits = paired('debits', 'R1');
+    const credits = paired('credits', 'R2');
+    const project = finalisedPpeProject();
+    const single = finalisedPpeSnapshot({ side: 'debits', runId: 'R1' });
+    const pair: Inputs = { project, evidence: [debits, credits], skippedSides: [] };
+    const alone: Inputs = { project, evidence: [single], currentPpePlan: { treatment: 'additions_only', accounts: [] } };
+    const historyWith = (event: object) => ({ ...project, history: [...(project.history as object[]), event] });
+    const decoded = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
+    // The hand-off at `time` as a stage that kept its earlier one builds it, and as a fresh build at that time.
+    const at = async (time: string, inputs: Inputs, models: SideModels, earlier: EarlierHandoff) => {
+      vi.setSystemTime(new Date(time));
+      const built = await buildHandoff({ ...inputs, exportedAt: time, models, earlier });
+      const fresh = await buildHandoff({ ...inputs, exportedAt: time });
+      return { built, fresh };
+    };
+    // Each sequence: a first build, then each later one of its inputs, and whether it takes the earlier one again.
+    const sequences: [string, Inputs, [Inputs, boolean][]][] = [
+      ['the pair again and again', pair, [[pair, true], [pair, true]]],
+      ['the single side again, then again', alone, [[alone, true], [alone, true]]],
+      ['the project moved on where the hand-off does not read it', pair, [[{ ...pair, project: { ...project, projectName: 'Renamed', details: { preparer: 'Ben' } } }, true]]],
+      ['the project history moved on (an export recorded)', pair, [[{ ...pair, project: historyWith({ sequence: 4, at: '2025-03-04T09:00:00Z', actor: 'Ana Auditor', kind: 'export_generated', runId: 'R2', note: 'Exported' }) }, false], [pair, false]]],
+      ['a side evidence fetched again', pair, [[{ ...pair, evidence: [debits, { ...credits }] }, false]]],
+      ['a side finalised again', pair, [[{ ...pair, evidence: [debits, paired('credits', 'R3')] }, false]]],
+      ['the sides the other way round', pair, [[{ ...pair, evidence: [credits, debits] }, false]]],
+      ['one side of the pair alone', pair, [[{ ...pair, evidence: [debits] }, false]]],
+      ['a side skipped', pair, [[{ ...pair, skippedSides: [{ side: 'Credits', reason: 'No credit postings' }] }, false], [{ ...pair, skippedSides: [{ side: 'Credits', reason: 'No credit postings' }] }, true]]],
+      ['the PPE plan changed', alone, [[{ ...alone, currentPpePlan: { treatment: 'full_register', accounts: [] } }, false]]],
+      ['another pair', pair, [[{ ...pair, evidence: [{ ...debits, pairId: 'PAIR-2' }, credits] }, false]]],
+    ];
+    for (const [name, first, later] of sequences) {
+      const models = new SideModels();
+      const earlier = new EarlierHandoff();
+      const start = await at('2025-03-05T07:00:00Z', first, models, earlier);
+      expect(start.built.restamped, name).toBe(false);
+      // Times at other seconds, minutes and days, odd and even seconds (a zip entry's time counts two-second steps), with and without milliseconds.
+      const times = ['2025-03-05T09:41:17.250Z', '2025-03-06T23:59:58Z'];
+      for (const [i, [inputs, again]] of later.entries()) {
+        const step = `${name}, build ${i + 2}`;
+        const { built, fresh } = await at(times[i], inputs, models, earlier);
+        expect(built.restamped, step).toBe(again);
+        expect(decoded(built.packetBytes), step).toBe(decoded(fresh.packetBytes));
+        expect(Buffer.from(built.workbookBytes).equals(Buffer.from(fresh.workbookBytes)), step).toBe(true);
+        expect(built.packet.exportedAt, step).toBe(times[i]);
+      }
+    }
+    // A time a fresh build refuses is refused the same, not written into the earlier hand-off.
+    const models = new SideModels();
+    const earlier = new EarlierHandoff();
+    await at('2025-03-05T07:00:00Z', pair, models, earlier);
+    await expect(buildHandoff({ ...pair, exportedAt: '5 March 2025', models, earlier })).rejects.toThrow('Generated at must be an ISO date-time: 5 March 2025');
   }
 
   it('builds a side once in a stage, whether the display or the hand-off comes first', async () => {

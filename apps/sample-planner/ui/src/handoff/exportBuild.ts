@@ -4,11 +4,13 @@
 import type { JsonObject } from '../records';
 import { JsonComparer } from './sameJson';
 import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
-import { buildSamplePacket, packetAccountCodes, samplePacketPieces, writeSealedAhead, type PacketSide, type SkippedSide } from './packet';
+import { dateTimeCellValue } from './cells';
+import { buildSamplePacket, packetAccountCodes, PacketWrites, samplePacketPieces, writeSealedAhead, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
 import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
-import { writeWorkbookParts } from './workbookPackage';
+import { writeWorkbookPackage, type LaidOutPackage } from './workbookPackage';
+import { restampedPackage, timeParts, type TimeParts } from './workbookRestamp';
 
 const isObject = (v: unknown): v is JsonObject => v !== null && typeof v === 'object' && !Array.isArray(v);
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
@@ -129,6 +131,8 @@ export interface HandoffInput {
   currentPpePlan?: JsonObject | null;
   /** The side models the stage has built: one built from the same evidence object is taken again, not built anew. */
   models?: SideModels;
+  /** The stage's hand-off built last: taken again at this time while built from the same inputs, else let go; this one kept in its place. */
+  earlier?: EarlierHandoff;
 }
 
 export interface Handoff {
@@ -138,6 +142,107 @@ export interface Handoff {
   /** Those pieces as one array, joined when first asked for. */
   readonly packetBytes: Uint8Array;
   workbookBytes: Uint8Array;
+  /** Whether this is the earlier hand-off written again at its own time, not built anew. */
+  restamped: boolean;
+}
+
+/** What a hand-off keeps to be written again at another time. */
+interface KeptHandoff {
+  exportedAt: string;
+  packet: JsonObject;
+  writes: PacketWrites;
+  workbook: LaidOutPackage;
+  times: TimeParts;
+}
+
+/**
+ * The hand-off a stage built last, kept for the next one: a hand-off of the
+ * same inputs (the same side models with the same audit trails, the same
+ * pair, skipped sides, account scope and plan) is this one written again at
+ * its own time. Only what the time enters is made anew: the packet's time
+ * stamp and each side's generation time (the bytes of its large values laid
+ * in as they were written), and the workbook's parts that print the time
+ * (deflated again, the package laid out again with every other part as it
+ * was deflated). A hand-off of other inputs lets it go before it builds.
+ */
+export class EarlierHandoff {
+  private kept: KeptHandoff | null = null;
+
+  /** Lets the kept hand-off go. */
+  drop(): void {
+    this.kept = null;
+  }
+
+  /** The kept hand-off when it was built from the inputs of `packet`, else null, the kept one let go. */
+  taken(packet: JsonObject): KeptHandoff | null {
+    const kept = this.kept;
+    if (kept !== null && sameInputs(kept.packet, packet)) return kept;
+    this.kept = null;
+    return null;
+  }
+
+  keep(kept: KeptHandoff): void {
+    this.kept = kept;
+  }
+}
+
+const sameJson = (a: unknown, b: unknown) => a === b || JSON.stringify(a) === JSON.stringify(b);
+const sameKeys = (a: object, b: object) => {
+  const [ka, kb] = [Object.keys(a), Object.keys(b)];
+  return ka.length === kb.length && ka.every((k, i) => k === kb[i]);
+};
+
+/**
+ * Whether two packets' bytes, and their workbooks', differ only by their
+ * time: their members but the time stamp the same, each side's model the
+ * very values of the other's but for its generation time and its audit
+ * trail (made again from the history each time), which must read the same.
+ */
+function sameInputs(earlier: JsonObject, now: JsonObject): boolean {
+  if (!sameKeys(earlier, now)) return false;
+  const sides = (packet: JsonObject) => (Array.isArray(packet.sides) ? (packet.sides as unknown as PacketSide[]) : []);
+  const [was, is] = [sides(earlier), sides(now)];
+  if (was.length !== is.length) return false;
+  for (let i = 0; i < is.length; i++) {
+    const [a, b] = [was[i].workbook, is[i].workbook];
+    if (was[i].side !== is[i].side || !sameKeys(a, b)) return false;
+    for (const key of Object.keys(b) as (keyof SideModel)[]) {
+      if (key === 'generatedAt') continue;
+      if (key === 'selectionRunAuditTrail' ? !sameJson(a[key], b[key]) : a[key] !== b[key]) return false;
+    }
+  }
+  return Object.keys(now).every((key) => key === 'exportedAt' || key === 'sides' || sameJson(earlier[key], now[key]));
+}
+
+/** The kept hand-off written again at `exportedAt` as `packet` (of the same inputs) stamps it; null where it cannot be. */
+function restamped(kept: KeptHandoff, packet: JsonObject, exportedAt: string): { handoff: Handoff; kept: KeptHandoff } | null {
+  // A time a fresh build refuses, or one it does not print, is left to it.
+  try {
+    if (dateTimeCellValue('Generated at', exportedAt) === null) return null;
+  } catch {
+    return null;
+  }
+  const workbook = restampedPackage(kept.workbook, kept.times, kept.exportedAt, exportedAt);
+  if (workbook === null) return null;
+  const packetPieces = samplePacketPieces(packet, kept.writes);
+  return {
+    handoff: handoffOf(packet, packetPieces, workbook.bytes, true),
+    kept: { ...kept, exportedAt, packet, workbook },
+  };
+}
+
+function handoffOf(packet: JsonObject, packetPieces: readonly Uint8Array[], workbookBytes: Uint8Array, again: boolean): Handoff {
+  let joined: Uint8Array | null = null;
+  return {
+    packet,
+    packetPieces,
+    get packetBytes() {
+      joined ??= joinedBytes(packetPieces);
+      return joined;
+    },
+    workbookBytes,
+    restamped: again,
+  };
 }
 
 /** The packet and the workbook of the run; any builder's refusal stops it. */
@@ -169,30 +274,40 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
     samplingAccountCodes: firstScope ? texts(firstScope.samplingAccountCodes) : null,
     ppe: ppePlan,
   }, json);
+  const earlier = input.earlier?.taken(packet) ?? null;
+  const again = earlier && restamped(earlier, packet, input.exportedAt);
+  if (again) {
+    input.earlier!.keep(again.kept);
+    return again.handoff;
+  }
+  input.earlier?.drop();
   // The packet's bytes are made while the workers deflate the workbook's large parts; the
   // workbook's cells are let go once its parts are written.
-  const finishWorkbook = await workbookParts(pairId, sides, input.skippedSides ?? [], json);
-  const packetPieces = samplePacketPieces(packet);
-  const workbookBytes = await finishWorkbook();
-  let joined: Uint8Array | null = null;
-  return {
-    packet,
-    packetPieces,
-    get packetBytes() {
-      joined ??= joinedBytes(packetPieces);
-      return joined;
-    },
-    workbookBytes,
-  };
+  const workbook = await workbookParts(pairId, sides, input.skippedSides ?? [], json);
+  const writes = new PacketWrites();
+  const packetPieces = samplePacketPieces(packet, writes);
+  const laidOut = await workbook.finish();
+  if (input.earlier && laidOut.entries !== null) input.earlier.keep({ exportedAt: input.exportedAt, packet, writes, workbook: laidOut, times: workbook.times });
+  return handoffOf(packet, packetPieces, laidOut.bytes, false);
 }
 
-/** The workbook of the sides written into its parts: what is left is the step that lays out its package. */
-function workbookParts(pairId: string | null, sides: readonly PacketSide[], skipped: readonly SkippedSide[], json: JsonComparer): Promise<() => Promise<Uint8Array>> {
+/**
+ * The workbook of the sides written into its parts: what is left is the
+ * step that lays out its package; with where it prints its time, whose
+ * parts' bytes the package keeps.
+ */
+async function workbookParts(
+  pairId: string | null,
+  sides: readonly PacketSide[],
+  skipped: readonly SkippedSide[],
+  json: JsonComparer,
+): Promise<{ finish: () => Promise<LaidOutPackage>; times: TimeParts }> {
   const workbook =
     pairId === null && sides.length === 1
       ? buildSelectionWorkbook(sides[0].workbook)
       : buildPairedWorkbook({ pairId: pairId ?? '', sides: sides.map((s) => ({ side: s.side, model: s.workbook })), skipped: [...skipped] }, json);
-  return writeWorkbookParts(workbook);
+  const times = timeParts(workbook);
+  return { finish: await writeWorkbookPackage(workbook, new Set(times.keys())), times };
 }
 
 /** The run revision the export names its file after: the newest finalised snapshot's. */

@@ -5,7 +5,9 @@ import {
   buildSamplePacket,
   itemSelectionMethod,
   packetAccountCodes,
+  PacketWrites,
   sampleReference,
+  samplePacketPieces,
   samplePacketBytes,
   samplePacketText,
   schemaLegacy,
@@ -146,6 +148,46 @@ describe('the packet', () => {
     const openOnce = open.reads.n;
     samplePacketBytes(packetOf(open.list));
     expect(open.reads.n).toBe(2 * openOnce);
+  });
+
+  it("lays into a later packet given the earlier's writes the bytes of the large values they share, and writes the rest anew", () => {
+    // A side model whose large issue list counts how often its last entry's message is read.
+    const counted = () => {
+      const reads = { n: 0 };
+      const list: unknown[] = Array.from({ length: 3000 }, (_, i) => ({ issueId: `row-${i}`, message: 'Blank reference' }));
+      const last = { issueId: 'row-last' };
+      Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
+      list.push(last);
+      return { list, reads };
+    };
+    const packetOf = (issues: unknown[], exportedAt: string, generatedAt = exportedAt) =>
+      buildSamplePacket(input({ exportedAt, sides: [{ side: 'Debits' as const, workbook: sideModelFixture({ mappingAndImportIssues: issues as never, generatedAt }) }] }));
+    const text = (pieces: readonly Uint8Array[]) => new TextDecoder().decode(Buffer.concat(pieces));
+    const kept = counted();
+    const writes = new PacketWrites();
+    samplePacketPieces(packetOf(kept.list, '2025-04-02T08:00:00Z'), writes);
+    expect(kept.reads.n).toBeGreaterThan(0);
+
+    // The same list in a new model at a new time: its bytes laid in, the times written anew.
+    const later = packetOf(kept.list, '2025-04-02T09:15:30.125Z');
+    kept.reads.n = 0;
+    const again = text(samplePacketPieces(later, writes));
+    expect(kept.reads.n).toBe(0);
+    expect(again).toBe(samplePacketText(later));
+    expect(again).toContain('"exportedAt": "2025-04-02T09:15:30.125Z"');
+    expect(again).toContain('"generatedAt": "2025-04-02T09:15:30.125Z"');
+    expect(again).not.toContain('2025-04-02T08:00:00Z');
+
+    // Another list, and the same list at another place, are written anew.
+    const other = counted();
+    const cases: [string, Record<string, unknown>][] = [
+      ['another list', packetOf(other.list, '2025-04-02T10:00:00Z')],
+      ['the list at another indentation', { issues: kept.list, exportedAt: '2025-04-02T10:00:00Z' }],
+    ];
+    for (const [name, packet] of cases) {
+      expect(text(samplePacketPieces(packet as never, writes)), name).toBe(samplePacketText(packet as never));
+    }
+    expect(other.reads.n).toBeGreaterThan(0);
   });
 
   it('seals a value to the bottom: the list, its entries and what they share refuse every change', () => {

@@ -93,12 +93,21 @@ export function samplePacketBytes(packet: JsonObject): Uint8Array {
  * order: for a receiver that lays them out itself, with no packet-sized copy
  * made first. Pieces of a sealed value are the ones it was first written as,
  * shared with every packet that carries it: read them, never change them.
+ *
+ * `writes`, given again to a later packet, lays into it the bytes of every
+ * large value the earlier one wrote at the same place (the very objects,
+ * which neither packet changes), so that only the rest is written anew.
  */
-export function samplePacketPieces(packet: JsonObject): Uint8Array[] {
+export function samplePacketPieces(packet: JsonObject, writes: PacketWrites = new PacketWrites()): Uint8Array[] {
   const out = new Utf8Pieces();
-  writeIndented(packet, '', out, new WeakMap());
+  writeIndented(packet, '', out, writes.written);
   out.add('\n');
   return out.pieces();
+}
+
+/** The bytes the large values of packets were written as, by the indentation they stood at, kept as long as each value lives. */
+export class PacketWrites {
+  readonly written: Written = new WeakMap();
 }
 
 // Every object and array `sealJson` froze together with all it holds.

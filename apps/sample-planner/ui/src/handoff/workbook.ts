@@ -430,6 +430,25 @@ function addMemoSheet(workbook: ExcelJS.Workbook, model: SideModel, name: string
     rows: rows.map(([area, field, , note]) => [area, field, null, note]),
   });
   rows.forEach(([, field, value, , kind], i) => writeCell(sheet.getRow(5 + i).getCell(3), kind, value, field));
+  const stamp = rows.findIndex(([area, field]) => area === 'Workbook control' && field === 'Generated at');
+  timeCells(workbook).push({ sheet, address: sheet.getRow(5 + stamp).getCell(3).address });
+}
+
+// The cells of each workbook built here that print the time it was generated at.
+const printedTimes = new WeakMap<ExcelJS.Workbook, { sheet: ExcelJS.Worksheet; address: string }[]>();
+
+function timeCells(workbook: ExcelJS.Workbook): { sheet: ExcelJS.Worksheet; address: string }[] {
+  let cells = printedTimes.get(workbook);
+  if (!cells) printedTimes.set(workbook, (cells = []));
+  return cells;
+}
+
+/**
+ * Where a workbook built here prints the time it was generated at, besides
+ * its properties (created and modified): each cell, by its sheet.
+ */
+export function generatedAtCells(workbook: ExcelJS.Workbook): readonly { sheet: ExcelJS.Worksheet; address: string }[] {
+  return printedTimes.get(workbook) ?? [];
 }
 
 function addSideSheets(workbook: ExcelJS.Workbook, model: SideModel, prefix: string): void {

@@ -11,6 +11,10 @@
 //   const other = somethingElse();
 //   const bytes = await finish();
 //
+// A package laid out can be laid out again with a few parts changed and new
+// writing times (`relaidPackage`), the other parts taken as they were
+// deflated: for a workbook written again that differs only there.
+//
 // The rows a list sheet keeps out of the library (./listRows) are written
 // into its part here, before it is deflated.
 //
@@ -72,9 +76,13 @@ const steps = [
   'addWorkbook',
 ] as const;
 
+/** An entry of the package: its name, and the time it is written at. */
 interface Entry {
   name: string;
   date: Date;
+}
+
+interface WrittenEntry extends Entry {
   /** Null for a folder or an empty part, which the zip stores with no data; undefined while the part waits for the shared strings. */
   content: Promise<DeflatedPart> | (() => DeflatedPart) | null | undefined;
 }
@@ -100,6 +108,14 @@ function partBytes(data: unknown, base64: boolean): Uint8Array {
 
 const worksheetPart = /^xl\/worksheets\/sheet[0-9]+\.xml$/;
 
+/** The part the library writes a worksheet into, by the sheet's id. */
+export function worksheetPartName(sheet: ExcelJS.Worksheet): string {
+  return `xl/worksheets/sheet${sheet.id}.xml`;
+}
+
+/** The part the library writes the workbook's core properties (its title, created and modified times) into. */
+export const corePropertiesPart = 'docProps/core.xml';
+
 /** The UTF-8 of pieces, each text or bytes, one after another. */
 function piecesBytes(pieces: readonly (string | Uint8Array)[]): Uint8Array {
   if (pieces.length === 1 && typeof pieces[0] === 'string') return encoder.encode(pieces[0]);
@@ -108,19 +124,22 @@ function piecesBytes(pieces: readonly (string | Uint8Array)[]): Uint8Array {
 
 /** The package's entries as the library's zip adds them: each part after the folders above it that are not there yet. */
 class Entries implements Collector {
-  readonly list: Entry[] = [];
+  readonly list: WrittenEntry[] = [];
+  /** The bytes, before deflating, of the parts asked for. */
+  readonly kept = new Map<string, Uint8Array>();
   private readonly names = new Set<string>();
   /** The worksheet parts met so far, in order, each with the rows its sheet keeps. */
-  private readonly sheets: (SheetPart & { entry: Entry })[] = [];
+  private readonly sheets: (SheetPart & { entry: WrittenEntry })[] = [];
 
   /**
    * `later` holds, for each worksheet in the order the library writes them,
    * the rows the sheet keeps out of the library; `strings` gives the
    * library's shared strings once it has made them. With no kept rows both
-   * are null.
+   * are null. The bytes of the parts named in `keep` are kept.
    */
   constructor(
     private readonly workers: DeflateWorkers | null,
+    private readonly keep: ReadonlySet<string>,
     private later: readonly (LaterRows | undefined)[] | null = null,
     private strings: (() => readonly string[] | null) | null = null,
   ) {}
@@ -144,14 +163,14 @@ class Entries implements Collector {
       }
     }
     this.names.add(name);
-    const entry: Entry = { name, date, content: undefined };
+    const entry: WrittenEntry = { name, date, content: undefined };
     this.list.push(entry);
     if (this.later !== null && worksheetPart.test(name)) {
       if (typeof data !== 'string') throw new NotCovered(`the part ${name}`);
       const later = this.later[this.sheets.length];
       this.sheets.push({ xml: data, entry, ...(later ? { later } : {}) });
       // A sheet before the first with kept rows keeps its texts' numbers and goes ahead now.
-      if (this.sheets.every((sheet) => sheet.later === undefined)) entry.content = this.contentOf(data, options.base64 === true);
+      if (this.sheets.every((sheet) => sheet.later === undefined)) entry.content = this.contentOf(name, data, options.base64 === true);
       return;
     }
     if (this.later !== null && name === 'xl/sharedStrings.xml') {
@@ -159,35 +178,38 @@ class Entries implements Collector {
       this.placeLaterRows(data, entry);
       return;
     }
-    entry.content = this.contentOf(data, options.base64 === true);
+    entry.content = this.contentOf(name, data, options.base64 === true);
   }
 
-  private contentOf(data: unknown, base64: boolean): Entry['content'] {
+  private contentOf(name: string, data: unknown, base64: boolean): WrittenEntry['content'] {
     const bytes = partBytes(data, base64);
+    const kept = this.keep.has(name);
+    if (kept) this.kept.set(name, bytes);
     if (bytes.length === 0) return null;
     if (this.workers !== null && bytes.length >= workerPartBytes) {
       // The worker takes the bytes; should it fail, the part is made again and deflated here.
       const again = () => deflatePart(partBytes(data, base64));
-      return this.workers.deflate(typeof data === 'string' || Array.isArray(data) ? bytes : bytes.slice()).catch(again);
+      return this.workers.deflate(!kept && (typeof data === 'string' || Array.isArray(data)) ? bytes : bytes.slice()).catch(again);
     }
     return () => deflatePart(bytes);
   }
 
   /** The kept rows written into their sheets, the sheets from the first of them on renumbered, and the shared strings to match. */
-  private placeLaterRows(xml: string, entry: Entry): void {
+  private placeLaterRows(xml: string, entry: WrittenEntry): void {
     const values = this.strings?.() ?? null;
     if (values === null || this.sheets.length !== this.later?.length) throw new NotCovered('the shared strings');
     const placed = placeLaterRows(this.sheets, { values, xml });
     if (placed === null) throw new NotCovered('the kept rows');
     const from = this.sheets.length - placed.sheets.length;
     placed.sheets.forEach((pieces, i) => {
-      this.sheets[from + i].entry.content = this.contentOf(pieces, false);
+      const entry = this.sheets[from + i].entry;
+      entry.content = this.contentOf(entry.name, pieces, false);
     });
     // The kept rows and the library's model are let go while the parts deflate.
     this.sheets.length = 0;
     this.later = [];
     this.strings = null;
-    entry.content = this.contentOf(placed.sharedStrings, false);
+    entry.content = this.contentOf(entry.name, placed.sharedStrings, false);
   }
 }
 
@@ -206,16 +228,41 @@ export async function writeWorkbookParts(
   workbook: ExcelJS.Workbook,
   workers: DeflateWorkers | null = sharedWorkers(),
 ): Promise<() => Promise<Uint8Array>> {
+  const finish = await writeWorkbookPackage(workbook, new Set(), workers);
+  return async () => (await finish()).bytes;
+}
+
+/** A part as the package stores it: deflated, or null for no data. */
+interface StoredEntry extends Entry {
+  part: DeflatedPart | null;
+}
+
+/** A package laid out, with what it takes to lay it out again. */
+export interface LaidOutPackage {
+  readonly bytes: Uint8Array;
+  /** Each entry as stored, its data a view into `bytes`; null where the library's own writer laid the package out. */
+  readonly entries: readonly StoredEntry[] | null;
+  /** The bytes, before deflating, of the parts asked for by name (those it has). */
+  readonly kept: ReadonlyMap<string, Uint8Array>;
+}
+
+/** `writeWorkbookParts`, its last step giving the package laid out, with the bytes of the parts named in `keep` kept. */
+export async function writeWorkbookPackage(
+  workbook: ExcelJS.Workbook,
+  keep: ReadonlySet<string>,
+  workers: DeflateWorkers | null = sharedWorkers(),
+): Promise<() => Promise<LaidOutPackage>> {
+  const byLibrary = async (): Promise<LaidOutPackage> => ({ bytes: await libraryBytes(workbook), entries: null, kept: new Map() });
   const writer = workbook.xlsx as unknown as LibraryWriter;
-  if (steps.some((step) => typeof writer[step] !== 'function')) return () => libraryBytes(workbook);
+  if (steps.some((step) => typeof writer[step] !== 'function')) return byLibrary;
   const model = workbook.model as unknown as LibraryModel;
   const later = model.worksheets.map((sheet) => laterRowsOf(workbook.getWorksheet(sheet.name)));
   const entries = later.some((rows) => rows !== undefined)
-    ? new Entries(workers, later, () => {
+    ? new Entries(workers, keep, later, () => {
         const values = model.sharedStrings?.values;
         return Array.isArray(values) && values.every((v) => typeof v === 'string') ? (values as string[]) : null;
       })
-    : new Entries(workers);
+    : new Entries(workers, keep);
   try {
     // The same steps as the library's own `write`, each part landing in `entries`.
     writer.prepareModel(model, {});
@@ -233,9 +280,28 @@ export async function writeWorkbookParts(
     if (entries.waiting) throw new NotCovered('a part left waiting');
   } catch (failure) {
     if (!(failure instanceof NotCovered)) throw failure;
-    return () => libraryBytes(workbook);
+    return byLibrary;
   }
   return packageOf(entries);
+}
+
+/**
+ * `earlier` laid out again: the parts named in `changed` with those bytes,
+ * every other part as it was stored, and every entry written at `date`.
+ * Null for a package the library's own writer laid out, or a change to a
+ * part it does not have.
+ */
+export function relaidPackage(earlier: LaidOutPackage, changed: ReadonlyMap<string, Uint8Array>, date = new Date()): LaidOutPackage | null {
+  if (earlier.entries === null) return null;
+  const names = new Set(earlier.entries.map((e) => e.name));
+  if ([...changed.keys()].some((name) => !names.has(name) || name.endsWith('/'))) return null;
+  const entries = earlier.entries.map((e) => ({ name: e.name, date }));
+  const parts = earlier.entries.map((e) => {
+    const bytes = changed.get(e.name);
+    return bytes === undefined ? e.part : bytes.length === 0 ? null : deflatePart(bytes);
+  });
+  const kept = new Map([...earlier.kept].map(([name, bytes]) => [name, changed.get(name) ?? bytes]));
+  return { ...zipBytes(entries, parts), kept };
 }
 
 /**
@@ -243,11 +309,11 @@ export async function writeWorkbookParts(
  * alone: made apart from the writing, it keeps neither the workbook nor its
  * model alive while the workers deflate.
  */
-function packageOf(entries: Entries): () => Promise<Uint8Array> {
+function packageOf(entries: Entries): () => Promise<LaidOutPackage> {
   return async () => {
     // The small parts here, while the workers deflate the large ones.
     const made = entries.list.map((e) => (typeof e.content === 'function' ? e.content() : (e.content ?? null)));
-    return zipBytes(entries.list, await Promise.all(made));
+    return { ...zipBytes(entries.list, await Promise.all(made)), kept: entries.kept };
   };
 }
 
@@ -270,8 +336,12 @@ function dosDate(date: Date): number {
   return (((date.getUTCFullYear() - 1980) << 4) | (date.getUTCMonth() + 1)) << 5 | date.getUTCDate();
 }
 
-/** Local headers and data in entry order, then the central directory and its end, as the library's zip writes them. */
-function zipBytes(entries: readonly Entry[], parts: readonly (DeflatedPart | null)[]): Uint8Array {
+/**
+ * Local headers and data in entry order, then the central directory and its
+ * end, as the library's zip writes them; with each entry as stored, its data
+ * a view into those bytes.
+ */
+function zipBytes(entries: readonly Entry[], parts: readonly (DeflatedPart | null)[]): { bytes: Uint8Array; entries: StoredEntry[] } {
   let size = directoryEnd;
   for (let i = 0; i < entries.length; i++) {
     size += localHeader + centralHeader + 2 * entries[i].name.length + (parts[i]?.data.length ?? 0);
@@ -280,6 +350,7 @@ function zipBytes(entries: readonly Entry[], parts: readonly (DeflatedPart | nul
   const out = new Uint8Array(size);
   const view = new DataView(out.buffer);
   const offsets: number[] = [];
+  const stored: StoredEntry[] = [];
   let at = 0;
   // The fields from the version needed to the extra field's length, the same in both headers.
   const common = (i: number, to: number) => {
@@ -305,10 +376,11 @@ function zipBytes(entries: readonly Entry[], parts: readonly (DeflatedPart | nul
     common(i, at + 4);
     name(entries[i].name, at + localHeader);
     at += localHeader + entries[i].name.length;
-    const data = parts[i]?.data;
-    if (data) {
-      out.set(data, at);
-      at += data.length;
+    const part = parts[i];
+    stored.push({ name: entries[i].name, date: entries[i].date, part: part ? { crc: part.crc, size: part.size, data: out.subarray(at, at + part.data.length) } : null });
+    if (part) {
+      out.set(part.data, at);
+      at += part.data.length;
     }
   }
   const central = at;
@@ -332,7 +404,7 @@ function zipBytes(entries: readonly Entry[], parts: readonly (DeflatedPart | nul
   view.setUint32(at + 12, at - central, true);
   view.setUint32(at + 16, central, true);
   view.setUint16(at + 20, 0, true);
-  return out;
+  return { bytes: out, entries: stored };
 }
 
 // ---- The workers -----------------------------------------------------------------------------
