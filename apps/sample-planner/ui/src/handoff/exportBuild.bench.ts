@@ -9,29 +9,15 @@
 // `npx vitest bench --run apps/sample-planner/ui/src/handoff/exportBuild.bench.ts`.
 import { bench, describe } from 'vitest';
 import { buildHandoff, EarlierHandoff, SideModels } from './exportBuild';
-import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
+import { finalisedPpeProject, finalisedPpeSnapshot, withImportIssues } from './fixture';
 
 const issues = 30_000;
 
-type Json = Record<string, unknown>;
-
-function side(which: 'debits' | 'credits', runId: string): Json {
-  const snapshot = finalisedPpeSnapshot({ side: which, runId });
-  const accepted = snapshot.acceptedImport as { import: { rows: Json[] } };
-  const [first, ...rest] = accepted.import.rows;
-  const extra = Array.from({ length: issues }, (_, i) => ({
-    ...first,
-    identity: { ...(first.identity as Json), originalRowNumber: 100 + i, normalizedRowId: `row-${100 + i}` },
-    classification: 'blocked',
-    issues: [{ severity: 'warning', code: 'blank_reference', field: 'documentNumber', message: `Reference REF-${i % 997} is blank.` }],
-  }));
-  return {
-    ...snapshot,
-    pairId: 'PAIR-1',
-    populationDefinition: { accountCodes: ['1200'], signScope: which },
-    acceptedImport: { ...accepted, fullImportFingerprint: 'import-big', import: { ...accepted.import, rows: [first, ...rest, ...extra] } },
-  };
-}
+const side = (which: 'debits' | 'credits', runId: string) => ({
+  ...withImportIssues(finalisedPpeSnapshot({ side: which, runId }), issues),
+  pairId: 'PAIR-1',
+  populationDefinition: { accountCodes: ['1200'], signScope: which },
+});
 
 const project = finalisedPpeProject();
 const evidence = [side('debits', 'R1'), side('credits', 'R2')];

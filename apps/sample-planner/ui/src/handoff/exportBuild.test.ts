@@ -1,7 +1,7 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it, vi } from 'vitest';
 import { buildHandoff, EarlierHandoff, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides } from './exportBuild';
-import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
+import { finalisedPpeProject, finalisedPpeSnapshot, withImportIssues } from './fixture';
 import { samplePacketText } from './packet';
 import { mappingAndImportIssues } from './sideRows';
 
@@ -146,6 +146,8 @@ describe('the hand-off of the run on show', () => {
     const single = finalisedPpeSnapshot({ side: 'debits', runId: 'R1' });
     const pair: Inputs = { project, evidence: [debits, credits], skippedSides: [] };
     const alone: Inputs = { project, evidence: [single], currentPpePlan: { treatment: 'additions_only', accounts: [] } };
+    // Lists long enough to be written in pieces, whose bytes a packet written again lays in.
+    const large: Inputs = { project, evidence: [withImportIssues(debits, 600), withImportIssues(credits, 700)], skippedSides: [] };
     const historyWith = (event: object) => ({ ...project, history: [...(project.history as object[]), event] });
     const decoded = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
     // The hand-off at `time` as a stage that kept its earlier one builds it, and as a fresh build at that time.
@@ -159,6 +161,7 @@ describe('the hand-off of the run on show', () => {
     const sequences: [string, Inputs, [Inputs, boolean][]][] = [
       ['the pair again and again', pair, [[pair, true], [pair, true]]],
       ['the single side again, then again', alone, [[alone, true], [alone, true]]],
+      ['a pair with large issue lists again', large, [[large, true]]],
       ['the project moved on where the hand-off does not read it', pair, [[{ ...pair, project: { ...project, projectName: 'Renamed', details: { preparer: 'Ben' } } }, true]]],
       ['the project history moved on (an export recorded)', pair, [[{ ...pair, project: historyWith({ sequence: 4, at: '2025-03-04T09:00:00Z', actor: 'Ana Auditor', kind: 'export_generated', runId: 'R2', note: 'Exported' }) }, false], [pair, false]]],
       ['a side evidence fetched again', pair, [[{ ...pair, evidence: [debits, { ...credits }] }, false]]],

@@ -471,3 +471,17 @@ export function finalisedPpeProject(): Json {
     ],
   };
 }
+
+/** `snapshot` with `count` more blocked rows in its import, each raising an issue: a large issue list for its side. */
+export function withImportIssues(snapshot: Json, count: number): Json {
+  const accepted = snapshot.acceptedImport as { import: { rows: Json[] } };
+  const rows = accepted.import.rows;
+  const first = rows[0];
+  const extra = Array.from({ length: count }, (_, i) => ({
+    ...first,
+    identity: { ...(first.identity as Json), originalRowNumber: 100 + i, normalizedRowId: `row-${100 + i}` },
+    classification: 'blocked',
+    issues: [{ severity: 'warning', code: 'blank_reference', field: 'documentNumber', message: `Reference REF-${i % 997} is blank.` }],
+  }));
+  return { ...snapshot, acceptedImport: { ...accepted, fullImportFingerprint: `import-${count}-issues`, import: { ...accepted.import, rows: [...rows, ...extra] } } };
+}
