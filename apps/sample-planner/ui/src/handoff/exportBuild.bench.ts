@@ -49,5 +49,5 @@ describe('the hand-off of a pair with 30,000 import issues, an earlier one of th
     console.log(`before (fresh build) median ${median(before).toFixed(0)} ms [${before.map((t) => t.toFixed(0)).join(', ')}]`);
     console.log(`after (written again) median ${median(after).toFixed(0)} ms [${after.map((t) => t.toFixed(0)).join(', ')}]`);
     console.log(`ratio before/after ${(median(before) / median(after)).toFixed(1)}x`);
-  }, { iterations: 1, warmupIterations: 0 });
+  }, { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 });
 });
