@@ -212,6 +212,50 @@ TEST(EngagementFingerprint, RowsWrittenInBlocksFrameTheTextWrittenRowAfterRow) {
   }
 }
 
+// Units lists written in blocks at once, as rows lists are: the digest is
+// that of the framed text written unit after unit, whether a list has one
+// holder or is repeated for the population and every snapshot, and however
+// the units fall into blocks and rounds; two units swapped in a later block
+// no longer match.
+TEST(EngagementFingerprint, UnitsWrittenInBlocksFrameTheTextWrittenUnitAfterUnit) {
+  struct Case {
+    const char* name;
+    std::uint32_t units;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"no units", 0, false},
+      {"one unit", 1, false},
+      {"one unit past a block, held apart", 513, false},
+      {"one unit past a block, held by every snapshot", 513, true},
+      {"past a round of blocks, held apart", 3700, false},
+      {"past a round of blocks, held by every snapshot", 3700, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engagement e = testing::engagement(3, 0, 2);
+    project::AuditProject& project = *e.accounts.front().project;
+    project.population->units = SharedUnits(testing::units_with_lines(c.units));
+    for (project::FinalisedSelectionSnapshot& s : project.finalised_snapshots) {
+      s.population.units = c.shared ? project.population->units : SharedUnits(testing::units_with_lines(c.units));
+    }
+    const std::string plain = *core::source_sha256_hex(*engagement_fingerprint_input(e));
+    EXPECT_EQ(*compute_engagement_fingerprint(e), plain);
+    ASSERT_TRUE(seal_engagement_fingerprint(e));
+    EXPECT_EQ(e.fingerprint, plain);
+    EXPECT_TRUE(verify_engagement_fingerprint(e, testing::sound));
+
+    if (c.units < 2) continue;
+    std::vector<PopulationUnit> swapped(project.population->units.get());
+    std::swap(swapped[c.units - 2], swapped[c.units - 1]);
+    project.population->units = SharedUnits(std::move(swapped));
+    auto refused = verify_engagement_fingerprint(e, testing::sound);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "ENGAGEMENT_FINGERPRINT_MISMATCH");
+    EXPECT_EQ(*compute_engagement_fingerprint(e), *core::source_sha256_hex(*engagement_fingerprint_input(e)));
+  }
+}
+
 TEST(EngagementFingerprint, FramesANonAsciiIdentifierByItsBytes) {
   Engagement e;
   e.engagement_id = "É1";  // two bytes for É
