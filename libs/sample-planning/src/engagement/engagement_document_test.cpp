@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -167,44 +168,63 @@ TEST(EngagementFingerprint, ListLengthsCountedBeforeFrameTheTextAsCountedAfresh)
   }
 }
 
-// Rows lists written in blocks at once, in rounds of several blocks: the
-// digest is that of the framed text written row after row, whether a list
-// has one holder or is repeated for several, and however the rows fall into
-// blocks and rounds; a row moved in a later block no longer matches.
-TEST(EngagementFingerprint, RowsWrittenInBlocksFrameTheTextWrittenRowAfterRow) {
+// Rows and units lists written in blocks at once, in rounds of several
+// blocks: the digest is that of the framed text written element after
+// element, whether a list has one holder or is repeated for every snapshot,
+// and however the elements fall into blocks and rounds; two elements swapped
+// in a later block no longer match.
+TEST(EngagementFingerprint, ListsWrittenInBlocksFrameTheTextWrittenElementAfterElement) {
+  enum class Kind { Rows, Units };
   struct Case {
     const char* name;
-    std::uint32_t rows;
+    Kind kind;
+    std::uint32_t count;
     bool shared;
   };
   const Case cases[] = {
-      {"no rows", 0, false},
-      {"one row", 1, false},
-      {"one row past a block, held apart", 1025, false},
-      {"one row past a block, held by every snapshot", 1025, true},
-      {"past a round of blocks, held apart", 7000, false},
-      {"past a round of blocks, held by every snapshot", 7000, true},
+      {"no rows", Kind::Rows, 0, false},
+      {"one row", Kind::Rows, 1, false},
+      {"one row past a block, held apart", Kind::Rows, 1025, false},
+      {"one row past a block, held by every snapshot", Kind::Rows, 1025, true},
+      {"rows past a round of blocks, held apart", Kind::Rows, 7000, false},
+      {"rows past a round of blocks, held by every snapshot", Kind::Rows, 7000, true},
+      {"no units", Kind::Units, 0, false},
+      {"one unit", Kind::Units, 1, false},
+      {"one unit past a block, held apart", Kind::Units, 513, false},
+      {"one unit past a block, held by every snapshot", Kind::Units, 513, true},
+      {"units past a round of blocks, held apart", Kind::Units, 3700, false},
+      {"units past a round of blocks, held by every snapshot", Kind::Units, 3700, true},
+  };
+  // A copy of `list` with its last two elements swapped.
+  const auto swapped_last = [](const auto& list) {
+    using List = std::decay_t<decltype(list)>;
+    auto elements = list.get();
+    std::swap(elements[elements.size() - 2], elements[elements.size() - 1]);
+    return List(std::move(elements));
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Engagement e = testing::engagement(c.rows, 3, 2);
+    const bool rows = c.kind == Kind::Rows;
+    Engagement e = testing::engagement(rows ? c.count : 3, rows ? 3 : 0, 2);
     project::AuditProject& project = *e.accounts.front().project;
-    if (c.shared) {
-      for (project::FinalisedSelectionSnapshot& s : project.finalised_snapshots) {
-        s.accepted_import.import.rows = project.accepted_import->import.rows;
-      }
+    if (!rows) project.population->units = SharedUnits(testing::units_with_lines(c.count));
+    for (project::FinalisedSelectionSnapshot& s : project.finalised_snapshots) {
+      if (rows && c.shared) s.accepted_import.import.rows = project.accepted_import->import.rows;
+      if (!rows) s.population.units = c.shared ? project.population->units : SharedUnits(testing::units_with_lines(c.count));
     }
-    ASSERT_EQ(project.accepted_import->import.rows.get().size(), c.rows);
+    ASSERT_EQ(rows ? project.accepted_import->import.rows.get().size() : project.population->units.get().size(), c.count);
     const std::string plain = *core::source_sha256_hex(*engagement_fingerprint_input(e));
     EXPECT_EQ(*compute_engagement_fingerprint(e), plain);
     ASSERT_TRUE(seal_engagement_fingerprint(e));
     EXPECT_EQ(e.fingerprint, plain);
     EXPECT_TRUE(verify_engagement_fingerprint(e, testing::sound));
 
-    if (c.rows < 2) continue;
-    std::vector<ImportedRow> moved(project.accepted_import->import.rows.get());
-    std::swap(moved[c.rows - 2], moved[c.rows - 1]);
-    project.accepted_import->import.rows = SharedRows(std::move(moved));
+    if (c.count < 2) continue;
+    if (rows) {
+      project.accepted_import->import.rows = swapped_last(project.accepted_import->import.rows);
+    } else {
+      project.population->units = swapped_last(project.population->units);
+    }
     auto refused = verify_engagement_fingerprint(e, testing::sound);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, "ENGAGEMENT_FINGERPRINT_MISMATCH");

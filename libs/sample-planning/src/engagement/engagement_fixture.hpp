@@ -49,6 +49,38 @@ inline std::vector<PopulationUnit> units(std::uint32_t count, std::string_view p
   return out;
 }
 
+// `count` units, each with one to three lines made from generated rows (a
+// unit's lines are its rows' identities and fields), every fourth one's
+// description a text to escape, with metrics and dates; each unit its own id.
+inline std::vector<PopulationUnit> units_with_lines(std::uint32_t count) {
+  const AcceptedImport rows = sample_planning::testing::generated_accepted_import(64);
+  const std::vector<ImportedRow>& from = rows.import.rows.get();
+  std::vector<PopulationUnit> out;
+  out.reserve(count);
+  for (std::uint32_t n = 0; n < count; ++n) {
+    PopulationUnit unit;
+    unit.unit_id = "unit-" + std::to_string(n);
+    unit.group_key = "J" + std::to_string(n / 3);
+    for (std::uint32_t l = 0; l <= n % 3; ++l) {
+      const ImportedRow& r = from[(n + l) % from.size()];
+      PopulationLine line{r.identity, r.normalized, r.issues, r.user_exclusion_decision,
+                          r.structural_inclusion_override, r.classification};
+      line.identity.normalized_row_id += "-" + std::to_string(n);
+      if (n % 4 == 1) line.normalized.description = "Tab\there, \"quoted\", caf\u00e9 " + std::to_string(n);
+      unit.underlying_lines.push_back(std::move(line));
+    }
+    unit.metrics.underlying_line_count = unit.underlying_lines.size();
+    unit.metrics.gross_debits = std::to_string(n) + ".50";
+    unit.metrics.net_amount = std::to_string(n) + ".50";
+    unit.metrics.absolute_exposure = std::to_string(n) + ".50";
+    unit.metrics.accounts_affected = {"4000", "40" + std::to_string(n % 7)};
+    unit.metrics.earliest_date = "2025-01-0" + std::to_string(1 + n % 9);
+    if (n % 2 == 0) unit.metrics.latest_date = "2025-02-01";
+    out.push_back(std::move(unit));
+  }
+  return out;
+}
+
 inline AcceptedImport accepted_import(std::uint32_t rows, std::string fingerprint = std::string(64, 'c')) {
   AcceptedImport accepted = sample_planning::testing::generated_accepted_import(rows);
   accepted.full_import_fingerprint = std::move(fingerprint);

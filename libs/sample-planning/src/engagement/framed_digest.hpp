@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -59,6 +60,33 @@ struct SharedListTally {
 // A list whose compact text's length a count may keep.
 using CountedList = std::variant<SharedRows, SharedUnits>;
 
+// The list among `given` (if any) that a compact writer meets as `key`.
+[[nodiscard]] inline const CountedList* given_list(const std::vector<CountedList>* given,
+                                                   const records::SharedKey& key) noexcept {
+  if (given == nullptr || key.list == nullptr) return nullptr;
+  for (const CountedList& list : *given) {
+    const records::SharedKey own = std::visit(
+        [](const auto& l) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(l)>, SharedRows>) {
+            return rows_list_key(l);
+          } else {
+            return units_list_key(l);
+          }
+        },
+        list);
+    if (own == key) return &list;
+  }
+  return nullptr;
+}
+
+// The text of `list`, handed on in pieces to `hand(std::string_view)`,
+// written in blocks at once (engagement/rows_in_blocks.hpp): its byte count,
+// or the first element's writer text that fails.
+template <class Hand>
+Result<std::uint64_t> write_given_in_blocks(const CountedList& list, const Hand& hand) {
+  return std::visit([&](const auto& l) { return write_list_in_blocks(l.get(), hand); }, list);
+}
+
 // The compact text lengths of lists counted before in this process, each
 // kept with its list (so its address names that list, whose elements never
 // change) while someone else holds the list too: a later count of a document
@@ -68,7 +96,8 @@ using CountedList = std::variant<SharedRows, SharedUnits>;
 void keep_list_length(const records::SharedKey& key, const CountedList& list, std::uint64_t length);
 
 // Counts the compact text, each shared list written once; the lengths of
-// `given` lists are taken from and kept in the kept lengths above.
+// `given` lists are taken from and kept in the kept lengths above (a list
+// whose length is not kept is counted in blocks at once).
 class SharedCounter {
  public:
   static constexpr bool replays_shared_values = true;
@@ -81,15 +110,17 @@ class SharedCounter {
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
     auto [entry, fresh] = tally_.entries.try_emplace(key);
     if (fresh) {
-      const CountedList* list = given(key);
+      const CountedList* list = given_list(given_, key);
       std::optional<std::uint64_t> kept = list != nullptr ? kept_list_length(key) : std::nullopt;
       if (kept) {
         entry->second.length = *kept;
+      } else if (list != nullptr) {
+        LEDVIK_TRY(entry->second.length, write_given_in_blocks(*list, [](std::string_view) {}));
+        keep_list_length(key, *list, entry->second.length);
       } else {
         records::LengthCounter length;
         LEDVIK_TRY_VOID(produce(length));
         entry->second.length = length.count();
-        if (list != nullptr) keep_list_length(key, *list, length.count());
       }
     }
     ++entry->second.holders;
@@ -98,22 +129,15 @@ class SharedCounter {
   }
 
  private:
-  [[nodiscard]] const CountedList* given(const records::SharedKey& key) const noexcept {
-    if (given_ == nullptr || key.list == nullptr) return nullptr;
-    for (const CountedList& list : *given_) {
-      if (std::visit([](const auto& l) { return l.handle(); }, list) == key.list) return &list;
-    }
-    return nullptr;
-  }
   SharedListTally& tally_;
   const std::vector<CountedList>* given_;
   records::LengthCounter counter_;
 };
 
 // Passes the compact text to `Sink`, repeating the kept bytes of each list
-// the tally saw held more than once. The rows lists among `given` are
-// written in blocks at once (engagement/rows_in_blocks.hpp), the same bytes
-// the writer would give them one row after another.
+// the tally saw held more than once. The lists among `given` are written in
+// blocks at once (engagement/rows_in_blocks.hpp), the same bytes the writer
+// would give them one element after another.
 template <class Sink>
 class SharedReplay {
  public:
@@ -124,11 +148,11 @@ class SharedReplay {
   [[nodiscard]] std::string_view error() const noexcept { return sink_.error(); }
   template <class Produce>
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
-    const SharedRows* rows = given_rows(key);
+    const CountedList* list = given_list(given_, key);
     const auto write = [&](auto& out) -> Result<void> {
-      if (rows == nullptr) return produce(out);
+      if (list == nullptr) return produce(out);
       bool taken = true;
-      LEDVIK_TRY(std::uint64_t length, write_rows_in_blocks(rows->get(), [&](std::string_view piece) {
+      LEDVIK_TRY(std::uint64_t length, write_given_in_blocks(*list, [&](std::string_view piece) {
                    taken = out.append(piece.data(), piece.size()) && taken;
                  }));
       (void)length;
@@ -153,14 +177,6 @@ class SharedReplay {
   }
 
  private:
-  [[nodiscard]] const SharedRows* given_rows(const records::SharedKey& key) const noexcept {
-    if (given_ == nullptr || key.list == nullptr) return nullptr;
-    for (const CountedList& list : *given_) {
-      const SharedRows* rows = std::get_if<SharedRows>(&list);
-      if (rows != nullptr && rows_list_key(*rows) == key) return rows;
-    }
-    return nullptr;
-  }
   SharedListTally& tally_;
   Sink& sink_;
   const std::vector<CountedList>* given_;
@@ -228,8 +244,8 @@ class BackgroundDigest {
 };
 
 // The digest of the framed parts, 64 lower-case hex digits, or the writer's
-// text; the lengths of `given` lists as kept (kept_list_length), the rows
-// lists among them written in blocks.
+// text; the lengths of `given` lists as kept (kept_list_length), each of
+// them written (and counted, when its length is not kept) in blocks.
 template <class Document>
 Result<std::string> framed_digest(std::initializer_list<std::string_view> leading, const Document& document,
                                   const std::vector<CountedList>* given = nullptr) {

@@ -1,9 +1,10 @@
 #pragma once
-// An import's rows as compact text for a digest, written in rounds of blocks
-// at once (engagement/row_rounds.hpp) and digested in order on a thread
-// beside the writing of the next round: the bytes are those the compact
-// writer gives the rows list (`[`, each row as `records::write_record`
-// writes it, commas between, `]`), however the blocks fall.
+// An import's rows (or a population's units) as compact text for a digest,
+// written in rounds of blocks at once (engagement/row_rounds.hpp) and
+// digested in order on a thread beside the writing of the next round: the
+// bytes are those the compact writer gives the list (`[`, each element as
+// `records::write_record` writes it, commas between, `]`), however the
+// blocks fall.
 //
 //   BlockedRowsDigest digest(import.rows);
 //   LEDVIK_TRY_VOID(write_accepted_import_input(digest, import));   // any compact writing
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/population/population.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 #include "ledvik/sample_planning/records/rows/row_text.hpp"
 
@@ -37,15 +40,33 @@ namespace ledvik::sample_planning::engagement {
 [[nodiscard]] inline records::SharedKey rows_list_key(const SharedRows& rows) noexcept {
   return records::SharedKey{rows.handle(), &records::shared_codec_tag<SharedRowsCodec>};
 }
+// The same for a population's units.
+[[nodiscard]] inline records::SharedKey units_list_key(const SharedUnits& units) noexcept {
+  return records::SharedKey{units.handle(), &records::shared_codec_tag<std::remove_cvref_t<decltype(units_codec)>>};
+}
 
-// Writes the text of `rows` as a list, handing it on a piece at a time to
-// `hand(std::string_view)`, in order and one call at a time; gives its byte
-// count, or the first failing row's writer text.
-// A ledger's row runs to a few hundred bytes or a few kilobytes.
-inline constexpr std::size_t rows_per_block = 1024;
-template <class Hand>
-Result<std::uint64_t> write_rows_in_blocks(const std::vector<ImportedRow>& rows, const Hand& hand,
-                                           std::size_t block_rows = rows_per_block) {
+// An element's compact text appended by the direct writer, else the record
+// writer (whose failure text it gives).
+inline Result<void> append_any_element_text(std::string& out, const ImportedRow& row) {
+  return append_any_row_text(out, row);
+}
+inline Result<void> append_any_element_text(std::string& out, const PopulationUnit& unit) {
+  return append_any_unit_text(out, unit);
+}
+
+// How many elements a block holds: a ledger's row runs to a few hundred
+// bytes or a few kilobytes, a unit to its lines' text and a little more.
+template <class Element>
+inline constexpr std::size_t elements_per_block = 1024;
+template <>
+inline constexpr std::size_t elements_per_block<PopulationUnit> = 512;
+
+// Writes the text of `elements` as a list, handing it on a piece at a time
+// to `hand(std::string_view)`, in order and one call at a time; gives its
+// byte count, or the first failing element's writer text.
+template <class Element, class Hand>
+Result<std::uint64_t> write_list_in_blocks(const std::vector<Element>& elements, const Hand& hand,
+                                           std::size_t block_elements = elements_per_block<Element>) {
   struct Block {
     std::string text;
     std::string failure;
@@ -56,14 +77,14 @@ Result<std::uint64_t> write_rows_in_blocks(const std::vector<ImportedRow>& rows,
   std::string failure;
   bool any = false;
   in_row_rounds(
-      rows.size(), block_rows,
+      elements.size(), block_elements,
       [&](std::size_t slot, std::size_t begin, std::size_t end) {
         Block& block = written[slot];
         block.text.clear();
         block.failure.clear();
         for (std::size_t i = begin; i < end; ++i) {
           if (i != begin) block.text.push_back(',');
-          if (auto done = append_any_row_text(block.text, rows[i]); !done) {
+          if (auto done = append_any_element_text(block.text, elements[i]); !done) {
             block.failure = std::move(done).error();
             return;
           }
@@ -107,7 +128,7 @@ class BlockedRowsDigest {
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
     if (key != rows_list_key(rows_)) return produce(*this);
     digest_held();
-    LEDVIK_TRY(rows_length_, write_rows_in_blocks(rows_.get(), [this](std::string_view piece) { digest_.update(piece); }));
+    LEDVIK_TRY(rows_length_, write_list_in_blocks(rows_.get(), [this](std::string_view piece) { digest_.update(piece); }));
     return ok();
   }
   // The byte count of the rows' text, once it was written.

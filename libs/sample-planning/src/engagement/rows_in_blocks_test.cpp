@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engagement/engagement_fixture.hpp"
 #include "engagement/framed_digest.hpp"
 #include "import/testing/ledger_fixture.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
@@ -15,11 +16,19 @@ namespace ledvik::sample_planning::engagement {
 namespace {
 namespace LEDVIK_UNITY_ID {
 
-// The rows list's compact text as one compact writer gives it, or its failure.
+// A list's compact text as one compact writer gives it (element after
+// element, by the record writer for units), or its failure.
 Result<std::string> rows_text(const SharedRows& rows) {
   records::TextBuffer buffer;
   records::CompactWriter<records::TextBuffer> out(buffer);
   SharedRowsCodec{}.write(out, rows);
+  LEDVIK_TRY_VOID(out.finish());
+  return std::move(buffer).take();
+}
+Result<std::string> units_text(const SharedUnits& units) {
+  records::TextBuffer buffer;
+  records::CompactWriter<records::TextBuffer> out(buffer);
+  units_codec.write(out, units);
   LEDVIK_TRY_VOID(out.finish());
   return std::move(buffer).take();
 }
@@ -46,40 +55,54 @@ SharedRows mixed_rows(std::size_t count) {
   return SharedRows(std::move(rows));
 }
 
-// However the rows fall into blocks and rounds (one row a block, blocks of
-// a few rows over many rounds, one block), the pieces handed on in order
-// are the text a compact writer gives the list, and the count is its length.
-TEST(RowsInBlocks, HandOnTheListsTextHoweverTheBlocksFall) {
-  for (const std::size_t count : {0U, 1U, 5U, 40U}) {
-    const SharedRows rows = mixed_rows(count);
-    const std::string expected = *rows_text(rows);
-    for (const std::size_t block_rows : {1U, 2U, 3U, 7U, 1024U}) {
-      SCOPED_TRACE(std::to_string(count) + " rows, " + std::to_string(block_rows) + " a block");
+// However the rows or units fall into blocks and rounds (one a block,
+// blocks of a few over many rounds, one block), the pieces handed on in
+// order are the text a compact writer gives the list, and the count is its
+// length.
+TEST(ListsInBlocks, HandOnTheListsTextHoweverTheBlocksFall) {
+  const auto check = [](const auto& elements, const std::string& expected) {
+    for (const std::size_t block : {1U, 2U, 3U, 7U, 512U, 1024U}) {
+      SCOPED_TRACE(std::to_string(block) + " a block");
       std::string handed;
-      auto length = write_rows_in_blocks(
-          rows.get(), [&](std::string_view piece) { handed.append(piece); }, block_rows);
+      auto length = write_list_in_blocks(
+          elements, [&](std::string_view piece) { handed.append(piece); }, block);
       ASSERT_TRUE(length) << length.error();
       EXPECT_EQ(handed, expected);
       EXPECT_EQ(*length, expected.size());
     }
+  };
+  for (const std::uint32_t count : {0U, 1U, 5U, 40U}) {
+    SCOPED_TRACE(std::to_string(count) + " elements");
+    const SharedRows rows = mixed_rows(count);
+    check(rows.get(), *rows_text(rows));
+    const SharedUnits units(testing::units_with_lines(count));
+    check(units.get(), *units_text(units));
   }
 }
 
-// A row that cannot be written stops the writing with the record writer's
-// text, the first such row's, whichever block or round it falls in.
-TEST(RowsInBlocks, TheFirstRowThatCannotBeWrittenGivesTheWritersText) {
+// An element that cannot be written stops the writing with the record
+// writer's text, the first such element's, whichever block or round it
+// falls in.
+TEST(ListsInBlocks, TheFirstElementThatCannotBeWrittenGivesTheWritersText) {
   std::vector<ImportedRow> rows = mixed_rows(30).get();
   rows[22].normalized.account_code = std::string("\xff");
   rows[9].normalized.description = std::string("ok \xc3");
-  const SharedRows broken(std::move(rows));
-  auto expected = rows_text(broken);
-  ASSERT_FALSE(expected);
-  for (const std::size_t block_rows : {1U, 4U, 1024U}) {
-    SCOPED_TRACE(block_rows);
-    auto length = write_rows_in_blocks(broken.get(), [](std::string_view) {}, block_rows);
-    ASSERT_FALSE(length);
-    EXPECT_EQ(length.error(), expected.error());
-  }
+  const SharedRows broken_rows(std::move(rows));
+  std::vector<PopulationUnit> units = testing::units_with_lines(30);
+  units[22].group_key = std::string("\xff");
+  units[9].underlying_lines.back().normalized.description = std::string("ok \xc3");
+  const SharedUnits broken_units(std::move(units));
+  const auto check = [](const auto& elements, const Result<std::string>& expected) {
+    ASSERT_FALSE(expected);
+    for (const std::size_t block : {1U, 4U, 1024U}) {
+      SCOPED_TRACE(block);
+      auto length = write_list_in_blocks(elements, [](std::string_view) {}, block);
+      ASSERT_FALSE(length);
+      EXPECT_EQ(length.error(), expected.error());
+    }
+  };
+  check(broken_rows.get(), rows_text(broken_rows));
+  check(broken_units.get(), units_text(broken_units));
 }
 
 // The digest that writes an import's rows in blocks gives the accepted

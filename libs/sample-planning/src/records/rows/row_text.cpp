@@ -634,14 +634,25 @@ struct AppendingSink {
   [[nodiscard]] std::string_view error() const noexcept { return {}; }
 };
 
+// The record writer's text of `value` appended to `out`, or its failure.
+template <class Value>
+Result<void> append_record_text(std::string& out, const Value& value) {
+  AppendingSink sink{&out};
+  records::CompactWriter<AppendingSink> writer(sink);
+  records::write_record(writer, value);
+  return writer.finish();
+}
+
 }  // namespace
 
 Result<void> append_any_row_text(std::string& out, const ImportedRow& row) {
   if (append_row_text(out, row)) return ok();
-  AppendingSink sink{&out};
-  records::CompactWriter<AppendingSink> writer(sink);
-  records::write_record(writer, row);
-  return writer.finish();
+  return append_record_text(out, row);
+}
+
+Result<void> append_any_unit_text(std::string& out, const PopulationUnit& unit) {
+  if (append_unit_text(out, unit)) return ok();
+  return append_record_text(out, unit);
 }
 
 }  // namespace ledvik::sample_planning

@@ -45,6 +45,10 @@ struct PopulationUnit;
 // writer's failure text, `out` then holding part of the row.
 [[nodiscard]] Result<void> append_any_row_text(std::string& out, const ImportedRow& row);
 
+// The same for a population unit: this writer's text, else the record
+// writer's, else its failure text.
+[[nodiscard]] Result<void> append_any_unit_text(std::string& out, const PopulationUnit& unit);
+
 template <class W>
 inline constexpr bool is_compact_writer = false;
 template <class Sink>
