@@ -212,3 +212,39 @@ describe('the paired definitions', () => {
     expect(firmPolicyOverride(population as never, { overrideReason: '  Late TB ', policyReference: ' FP-7 ' })).toEqual(override);
   });
 });
+
+describe('the import rows of a paired run', () => {
+  const row = (n: number, amount = `${n}.00`) => ({ identity: { originalRowNumber: n, sheetName: 'GL' }, normalized: { amount: { signed: amount } }, issues: [] });
+  const evidence = (side: string, rows: unknown[], fingerprint = 'import-1') => ({
+    population: { units: [{ unitId: `${side}-1` }] },
+    acceptedImport: { fullImportFingerprint: fingerprint, import: { sheetName: 'GL', rows } },
+  });
+  const rowsOf = (e: unknown) => (e as { acceptedImport: { import: { rows: unknown[] } } }).acceptedImport.import.rows;
+  const p = { projectId: 'p' };
+  const run = [snap('d1', 'p1'), snap('c1', 'p1')];
+
+  it.each([
+    ['the same rows', [row(2), row(3)], true],
+    ['a row with another amount', [row(2), row(3, '3.01')], false],
+    ['the rows in another order', [row(3), row(2)], false],
+    ['a row more', [row(2), row(3), row(4)], false],
+    ['members in another order', [row(2), { normalized: { amount: { signed: '3.00' } }, identity: { originalRowNumber: 3, sheetName: 'GL' }, issues: [] }], false],
+  ])('held once only for %s', async (_, creditRows, shared) => {
+    const answers: Record<string, unknown> = { d1: evidence('d', [row(2), row(3)]), c1: evidence('c', creditRows) };
+    const cache = new SnapshotEvidenceCache(async (_, id) => answers[id]);
+    const [debit, credit] = await cache.evidence(p, run);
+    await cache.rowsShared();
+    expect(rowsOf(credit) === rowsOf(debit)).toBe(shared);
+    // What each side reads is what its own answer said.
+    expect(JSON.stringify(rowsOf(credit))).toBe(JSON.stringify(creditRows));
+    expect(cache.get(p, run[1]!)).toBe(credit);
+  });
+
+  it('leaves the rows of another import apart', async () => {
+    const answers: Record<string, unknown> = { d1: evidence('d', [row(2)]), c1: evidence('c', [row(2)], 'import-2') };
+    const cache = new SnapshotEvidenceCache(async (_, id) => answers[id]);
+    const [debit, credit] = await cache.evidence(p, run);
+    await cache.rowsShared();
+    expect(rowsOf(credit)).not.toBe(rowsOf(debit));
+  });
+});
