@@ -76,6 +76,29 @@ describe('snapshot evidence', () => {
   });
 });
 
+describe('the evidence of earlier runs', () => {
+  it("lets a project's earlier runs go once a later run is on show, and keeps other projects'", async () => {
+    const log: string[] = [];
+    const cache = new SnapshotEvidenceCache(async (project, id) => {
+      log.push(`${project.projectId}:${id}`);
+      return { rows: id };
+    });
+    const p = { projectId: 'p' };
+    const q = { projectId: 'q' };
+    const first = [snap('d1', 'p1'), snap('c1', 'p1')];
+    const second = [snap('d2', 'p2'), snap('c2', 'p2')];
+    await cache.request(p, first, () => undefined);
+    await cache.request(q, first, () => undefined);
+    await cache.request(p, second, () => undefined);
+    expect(first.map((s) => cache.get(p, s))).toEqual([undefined, undefined]);
+    expect(second.map((s) => cache.get(p, s))).toEqual([{ rows: 'd2' }, { rows: 'c2' }]);
+    expect(first.map((s) => cache.get(q, s))).toEqual([{ rows: 'd1' }, { rows: 'c1' }]);
+    // The run on show asked for again keeps what it has.
+    await cache.request(p, second, () => undefined);
+    expect(log).toEqual(['p:d1', 'p:c1', 'q:d1', 'q:c1', 'p:d2', 'p:c2']);
+  });
+});
+
 describe('snapshot evidence needed now', () => {
   // A fetch whose answers the test releases one by one; each call is logged.
   function heldFetch() {

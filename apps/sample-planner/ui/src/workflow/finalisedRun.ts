@@ -9,7 +9,8 @@
 // evidence may take its place. The sides of a paired run carry the same
 // import: an answer whose import rows write the same as those of evidence
 // already kept takes that list once they are found the same (walked a slice
-// at a time after the answer is kept), so that the rows are held once.
+// at a time after the answer is kept), so that the rows are held once. When
+// a project's run on show changes, the evidence of its earlier runs goes.
 
 import type { JsonObject } from '../records';
 import { sameJsonList } from '../handoff/sameJson';
@@ -40,6 +41,8 @@ function importOf(evidence: unknown): { imported: JsonObject; rows: unknown[]; f
 /** Evidence per project and snapshot fingerprint, fetched in a chain. */
 export class SnapshotEvidenceCache {
   private readonly kept = new Map<string, unknown>();
+  // The project id (as JSON) each kept answer is for.
+  private readonly owners = new Map<string, string>();
   private readonly asked = new Map<string, Promise<unknown>>();
   private chain: Promise<unknown> = Promise.resolve();
   private sharing: Promise<void> = Promise.resolve();
@@ -63,6 +66,7 @@ export class SnapshotEvidenceCache {
       .then(
         (evidence) => {
           this.kept.set(key, evidence);
+          this.owners.set(key, JSON.stringify(project.projectId ?? null));
           this.sharing = this.sharing.then(() => this.shareImportRows(evidence));
           return evidence;
         },
@@ -114,6 +118,15 @@ export class SnapshotEvidenceCache {
    * nor already asked for; `onEvidence` hears each answer as it comes.
    */
   request(project: JsonObject, run: readonly JsonObject[], onEvidence: (snapshot: JsonObject, evidence: unknown) => void): Promise<void> {
+    // The project's earlier runs are never on show again: their evidence goes.
+    const shown = new Set(run.map((snapshot) => SnapshotEvidenceCache.key(project, snapshot)));
+    const owner = JSON.stringify(project.projectId ?? null);
+    for (const [key, of] of this.owners) {
+      if (of === owner && !shown.has(key)) {
+        this.kept.delete(key);
+        this.owners.delete(key);
+      }
+    }
     for (const snapshot of run) {
       const key = SnapshotEvidenceCache.key(project, snapshot);
       if (this.kept.has(key) || this.asked.has(key)) continue;
