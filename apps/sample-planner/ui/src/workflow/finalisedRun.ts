@@ -67,7 +67,8 @@ export class SnapshotEvidenceCache {
         (evidence) => {
           this.kept.set(key, evidence);
           this.owners.set(key, JSON.stringify(project.projectId ?? null));
-          this.sharing = this.sharing.then(() => this.shareImportRows(evidence));
+          // A list that cannot be walked is left as it came.
+          this.sharing = this.sharing.then(() => this.shareImportRows(evidence)).catch(() => undefined);
           return evidence;
         },
       )
