@@ -21,6 +21,7 @@ import {
   dashboard,
   hasAccountSummaries,
   issueLine,
+  keptPairResult,
   ownIssues,
   pairedResultOf,
   scopeSummary,
@@ -140,7 +141,7 @@ export function PopulationPreview() {
       if (!unchanged()) return;
       const result = isObject(pair) ? pair : {};
       planner.setPreview(result);
-      planner.setHeldReview(result);
+      planner.setHeldReview(keptPairResult(result));
       planner.setNotice(builtNotice(pairedResultOf(result)));
     });
 

@@ -7,6 +7,7 @@ import {
   dashboard,
   hasAccountSummaries,
   issueLine,
+  keptPairResult,
   ownIssues,
   pairedResultOf,
   reasonLabel,
@@ -15,6 +16,8 @@ import {
   sharedIssues,
   sideFigures,
 } from './preview';
+import { builtUnitIds as builtUnitIdSet } from '../method/additions';
+import { emptyFinaliseForm, finaliseRequest, finaliseView } from '../finalise/finaliseRules';
 
 const summary = (accountCode: string | null, debits: string, credits: string, mDebits = '0', mCredits = '0', unitCount = 1) => ({
   accountCode,
@@ -212,5 +215,72 @@ describe('a side panel', () => {
     [{ reason_type: 'manual_addition', reason: 'Partner asked' }, 'Manual: Partner asked'],
   ])('labels %j', (reason, label) => {
     expect(reasonLabel(reason)).toBe(label);
+  });
+});
+
+describe('the paired build as the window keeps it', () => {
+  const unit = (id: string) => ({ unitId: id, identity: { originalRowNumber: 2 }, metrics: { absoluteExposure: '10.00' } });
+  const side = (ids: string[], control: string) => ({
+    definition: { signScope: 'debits' },
+    population: {
+      populationFingerprint: `f-${ids[0]}`,
+      bridge: { sourceRows: { rowCount: 9, netMovement: '90.00', absoluteMonetaryValue: '90.00' } },
+      controlTotal: { status: control },
+      units: ids.map(unit),
+    },
+    preview: {
+      coverage: { individuallySignificant: { unitCount: 1 }, representativeSelected: { unitCount: 2 } },
+      selectedUnits: [{ unitId: ids[0], primaryCategory: 'representative', absoluteExposure: '10.00', reasons: [] }],
+      issues: [{ code: 'stratum_shortfall', message: 'short' }],
+      riskEvaluation: { ruleSummaries: [{ ruleId: 'r1', matchCount: 0 }], unitAssessments: ids.map((unitId) => ({ unitId, totalScore: 0, matches: [] })) },
+    },
+  });
+  const answer = () => ({
+    reviewFingerprint: 'r1',
+    debit: side(['d1', 'd2', 'd3'], 'difference_unresolved'),
+    credit: side(['c1'], 'reconciled'),
+    skippedSides: [{ side: 'credit', reason: 'Nothing to draw.' }],
+  });
+
+  it('draws, finalises and allows manual additions as the whole answer does', () => {
+    const whole = answer();
+    const kept = keptPairResult(whole);
+    expect(kept).not.toBe(whole);
+    for (const name of ['debit', 'credit'] as const) {
+      expect(kept[name]).not.toHaveProperty('population.units');
+      expect(kept[name]).not.toHaveProperty('preview.riskEvaluation.unitAssessments');
+      expect(kept[name]).toHaveProperty('preview.riskEvaluation.ruleSummaries', [{ ruleId: 'r1', matchCount: 0 }]);
+    }
+    const drawn = (result: Record<string, unknown>) => {
+      const paired = pairedResultOf(result);
+      return {
+        sides: [paired.debit!, paired.credit!].map((s) => ({
+          figures: sideFigures(s),
+          bridge: bridgeLines(s.population),
+          items: selectedItems(s.preview),
+          issues: ownIssues(s.preview),
+        })),
+        notice: builtNotice(paired),
+        view: finaliseView({ status: 'in_progress' }, result),
+        sent: finaliseRequest(['4000'], null, { ...emptyFinaliseForm, runId: 'R', actor: 'A', overrideReason: 'why', policyReference: 'FP-1' }, result),
+      };
+    };
+    expect(drawn(kept)).toEqual(drawn(whole));
+    expect(drawn(kept).sides.map((s) => s.figures.rowsInPlay)).toEqual([3, 1]);
+    expect(drawn(kept).sent.firmPolicyOverride).toEqual({ reason: 'why', policyReference: 'FP-1' });
+    // The unit ids a manual addition is checked against are taken from the answer before it is kept.
+    expect([...builtUnitIdSet(whole)!]).toEqual(['d1', 'd2', 'd3', 'c1']);
+    // The answer itself is left whole.
+    expect(whole.debit.population.units).toHaveLength(3);
+    expect(whole.debit.preview.riskEvaluation.unitAssessments).toHaveLength(3);
+  });
+
+  it('gives one kept object for the preview on show and the held review', () => {
+    const whole = answer();
+    const kept = keptPairResult(whole);
+    expect(keptPairResult(whole)).toBe(kept);
+    expect(keptPairResult(kept)).toBe(kept);
+    const bare = { reviewFingerprint: 'r2', debit: null, credit: { population: null, preview: null }, skippedSides: [] };
+    expect(keptPairResult(bare)).toBe(bare);
   });
 });

@@ -36,6 +36,54 @@ export function pairedResultOf(value: unknown): PairedResult {
   };
 }
 
+// How many units a kept population stood for when its units were let go.
+const keptUnitCounts = new WeakMap<JsonObject, number>();
+
+/** A population's units as counted for its side panel: as listed, or as kept when they were let go. */
+export function populationUnitCount(population: JsonObject): number {
+  return Array.isArray(population.units) ? objects(population.units).length : (keptUnitCounts.get(population) ?? 0);
+}
+
+// The kept form of each paired build, so that the preview on show and the
+// held review are one object.
+const keptResults = new WeakMap<JsonObject, JsonObject>();
+
+/**
+ * The paired build as the window keeps it once the built unit ids are taken
+ * from it: each side's population without its units, of which the stage
+ * shows only their count, and its preview without the risk assessment of
+ * every unit, which the stage does not show. A finalisation reads neither
+ * (it sends the review's fingerprint and reads its control totals).
+ * Everything else is the answer's own; a build given twice gives the same
+ * object, and one already kept is given back as it is.
+ */
+export function keptPairResult(result: JsonObject): JsonObject {
+  const known = keptResults.get(result);
+  if (known) return known;
+  let kept: JsonObject = result;
+  for (const name of ['debit', 'credit'] as const) {
+    const side = result[name];
+    if (!isObject(side)) continue;
+    let light: JsonObject = side;
+    if (isObject(side.population) && Array.isArray(side.population.units)) {
+      const { units, ...population } = side.population;
+      keptUnitCounts.set(population, objects(units).length);
+      light = { ...light, population };
+    }
+    const risk = isObject(side.preview) ? side.preview.riskEvaluation : null;
+    if (isObject(risk) && 'unitAssessments' in risk) {
+      const { unitAssessments: _assessed, ...riskEvaluation } = risk;
+      light = { ...light, preview: { ...(side.preview as JsonObject), riskEvaluation } };
+    }
+    if (light === side) continue;
+    if (kept === result) kept = { ...result };
+    kept[name] = light;
+  }
+  keptResults.set(result, kept);
+  keptResults.set(kept, kept);
+  return kept;
+}
+
 /** The unit ids of the debit side's population, then the credit side's. */
 export function builtUnitIds(result: PairedResult): string[] {
   return [result.debit, result.credit].flatMap((side) => objects(side?.population?.units).map((u) => text(u.unitId)));
@@ -281,7 +329,7 @@ export function sideFigures(side: PairedSide): SideFigures {
     return isObject(entry) ? Number(entry.unitCount ?? 0) : 0;
   };
   return {
-    rowsInPlay: side.population ? objects(side.population.units).length : 0,
+    rowsInPlay: side.population ? populationUnitCount(side.population) : 0,
     selected: objects(side.preview?.selectedUnits).length,
     keyItems: count('individuallySignificant'),
     representative: count('representativeSelected'),

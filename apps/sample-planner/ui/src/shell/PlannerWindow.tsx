@@ -22,6 +22,7 @@ import { currentMethodInputs, defaultMethodDraft, draftForWorkingPaper, draftWit
 import type { MethodDraft } from '../workflow/methodInputs';
 import { MethodStage } from '../method/MethodStage';
 import { PopulationIntro, PopulationPreview } from '../population/PopulationPreview';
+import { keptPairResult } from '../population/preview';
 import { SectionScope } from '../sections/SectionScope';
 import { reconciliationScope, samplingCodes as sampledCodes, type PpePlan } from '../sections/sectionScope';
 import { SamplingGate } from '../trialbalance/SamplingGate';
@@ -519,8 +520,9 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     methodRefusal: method.refusal,
     preview,
     setPreview: (next) => {
+      // The built unit ids are taken now: the build is kept without its units.
       if (next) builtUnits.current = { scope: scopeNow, ids: builtUnitIds(next) };
-      setPreview(next);
+      setPreview(next ? keptPairResult(next) : null);
     },
     builtUnitIds: () => (builtUnits.current?.scope === scopeNow ? builtUnits.current.ids : null),
     heldReview,

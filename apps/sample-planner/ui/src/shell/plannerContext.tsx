@@ -116,8 +116,9 @@ export interface PlannerContextValue {
   setMethodForm(form: MethodDraft): void;
   /** Why the method form makes no plan now (the text to show); null when it does. */
   methodRefusal: string | null;
-  /** The built populations and paired preview on show in stage 03. */
+  /** The built populations and paired preview on show in stage 03, kept without the populations' units. */
   preview: JsonObject | null;
+  /** Takes the paired build's answer as it came: its unit ids are taken from it before it is kept. */
   setPreview(preview: JsonObject | null): void;
   /** The unit ids of the last built debit and credit populations while the section's scope is unchanged; null before a build. */
   builtUnitIds(): Set<string> | null;

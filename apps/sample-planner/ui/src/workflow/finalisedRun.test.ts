@@ -76,6 +76,29 @@ describe('snapshot evidence', () => {
   });
 });
 
+describe('the evidence of earlier runs', () => {
+  it("lets a project's earlier runs go once a later run is on show, and keeps other projects'", async () => {
+    const log: string[] = [];
+    const cache = new SnapshotEvidenceCache(async (project, id) => {
+      log.push(`${project.projectId}:${id}`);
+      return { rows: id };
+    });
+    const p = { projectId: 'p' };
+    const q = { projectId: 'q' };
+    const first = [snap('d1', 'p1'), snap('c1', 'p1')];
+    const second = [snap('d2', 'p2'), snap('c2', 'p2')];
+    await cache.request(p, first, () => undefined);
+    await cache.request(q, first, () => undefined);
+    await cache.request(p, second, () => undefined);
+    expect(first.map((s) => cache.get(p, s))).toEqual([undefined, undefined]);
+    expect(second.map((s) => cache.get(p, s))).toEqual([{ rows: 'd2' }, { rows: 'c2' }]);
+    expect(first.map((s) => cache.get(q, s))).toEqual([{ rows: 'd1' }, { rows: 'c1' }]);
+    // The run on show asked for again keeps what it has.
+    await cache.request(p, second, () => undefined);
+    expect(log).toEqual(['p:d1', 'p:c1', 'q:d1', 'q:c1', 'p:d2', 'p:c2']);
+  });
+});
+
 describe('snapshot evidence needed now', () => {
   // A fetch whose answers the test releases one by one; each call is logged.
   function heldFetch() {
@@ -210,5 +233,41 @@ describe('the paired definitions', () => {
     ['no population', null, null],
   ] as const)('sends an override for %s: %j', (_, population, override) => {
     expect(firmPolicyOverride(population as never, { overrideReason: '  Late TB ', policyReference: ' FP-7 ' })).toEqual(override);
+  });
+});
+
+describe('the import rows of a paired run', () => {
+  const row = (n: number, amount = `${n}.00`) => ({ identity: { originalRowNumber: n, sheetName: 'GL' }, normalized: { amount: { signed: amount } }, issues: [] });
+  const evidence = (side: string, rows: unknown[], fingerprint = 'import-1') => ({
+    population: { units: [{ unitId: `${side}-1` }] },
+    acceptedImport: { fullImportFingerprint: fingerprint, import: { sheetName: 'GL', rows } },
+  });
+  const rowsOf = (e: unknown) => (e as { acceptedImport: { import: { rows: unknown[] } } }).acceptedImport.import.rows;
+  const p = { projectId: 'p' };
+  const run = [snap('d1', 'p1'), snap('c1', 'p1')];
+
+  it.each([
+    ['the same rows', [row(2), row(3)], true],
+    ['a row with another amount', [row(2), row(3, '3.01')], false],
+    ['the rows in another order', [row(3), row(2)], false],
+    ['a row more', [row(2), row(3), row(4)], false],
+    ['members in another order', [row(2), { normalized: { amount: { signed: '3.00' } }, identity: { originalRowNumber: 3, sheetName: 'GL' }, issues: [] }], false],
+  ])('held once only for %s', async (_, creditRows, shared) => {
+    const answers: Record<string, unknown> = { d1: evidence('d', [row(2), row(3)]), c1: evidence('c', creditRows) };
+    const cache = new SnapshotEvidenceCache(async (_, id) => answers[id]);
+    const [debit, credit] = await cache.evidence(p, run);
+    await cache.rowsShared();
+    expect(rowsOf(credit) === rowsOf(debit)).toBe(shared);
+    // What each side reads is what its own answer said.
+    expect(JSON.stringify(rowsOf(credit))).toBe(JSON.stringify(creditRows));
+    expect(cache.get(p, run[1]!)).toBe(credit);
+  });
+
+  it('leaves the rows of another import apart', async () => {
+    const answers: Record<string, unknown> = { d1: evidence('d', [row(2)]), c1: evidence('c', [row(2)], 'import-2') };
+    const cache = new SnapshotEvidenceCache(async (_, id) => answers[id]);
+    const [debit, credit] = await cache.evidence(p, run);
+    await cache.rowsShared();
+    expect(rowsOf(credit)).not.toBe(rowsOf(debit));
   });
 });

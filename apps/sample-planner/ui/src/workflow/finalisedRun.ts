@@ -6,9 +6,14 @@
 // change of the run asks again. A step that needs the evidence now takes what
 // is kept, waits for the request already under way, and asks only for the
 // rest. Once what is built from an answer is kept elsewhere, a lighter
-// evidence may take its place.
+// evidence may take its place. The sides of a paired run carry the same
+// import: an answer whose import rows write the same as those of evidence
+// already kept takes that list once they are found the same (walked a slice
+// at a time after the answer is kept), so that the rows are held once. When
+// a project's run on show changes, the evidence of its earlier runs goes.
 
 import type { JsonObject } from '../records';
+import { sameJsonList } from '../handoff/sameJson';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 
@@ -25,11 +30,22 @@ export function runOnShow(project: JsonObject | null): JsonObject[] {
   return pairId === null ? [latest] : snapshots.filter((s) => s.pairId === pairId);
 }
 
+/** The import of a snapshot's evidence with its rows, and its full-import fingerprint; none without rows. */
+function importOf(evidence: unknown): { imported: JsonObject; rows: unknown[]; fingerprint: unknown } | null {
+  const accepted = isObject(evidence) ? evidence.acceptedImport : null;
+  const imported = isObject(accepted) ? accepted.import : null;
+  if (!isObject(accepted) || !isObject(imported) || !Array.isArray(imported.rows)) return null;
+  return { imported, rows: imported.rows, fingerprint: accepted.fullImportFingerprint };
+}
+
 /** Evidence per project and snapshot fingerprint, fetched in a chain. */
 export class SnapshotEvidenceCache {
   private readonly kept = new Map<string, unknown>();
+  // The project id (as JSON) each kept answer is for.
+  private readonly owners = new Map<string, string>();
   private readonly asked = new Map<string, Promise<unknown>>();
   private chain: Promise<unknown> = Promise.resolve();
+  private sharing: Promise<void> = Promise.resolve();
 
   constructor(private readonly fetch: (project: JsonObject, snapshotId: string) => Promise<unknown>) {}
 
@@ -50,6 +66,9 @@ export class SnapshotEvidenceCache {
       .then(
         (evidence) => {
           this.kept.set(key, evidence);
+          this.owners.set(key, JSON.stringify(project.projectId ?? null));
+          // A list that cannot be walked is left as it came.
+          this.sharing = this.sharing.then(() => this.shareImportRows(evidence)).catch(() => undefined);
           return evidence;
         },
       )
@@ -63,6 +82,25 @@ export class SnapshotEvidenceCache {
       () => undefined,
     );
     return answer;
+  }
+
+  /** Puts in `evidence` the import rows of other kept evidence of the same import where the two write the same. */
+  private async shareImportRows(evidence: unknown): Promise<void> {
+    const mine = importOf(evidence);
+    if (!mine) return;
+    for (const other of [...this.kept.values()]) {
+      const theirs = importOf(other);
+      if (!theirs || other === evidence || theirs.fingerprint !== mine.fingerprint || theirs.rows.length !== mine.rows.length) continue;
+      if (await sameJsonList(theirs.rows, mine.rows)) {
+        mine.imported.rows = theirs.rows;
+        return;
+      }
+    }
+  }
+
+  /** Settles once the import rows of every answer kept so far are shared where they can be. */
+  rowsShared(): Promise<void> {
+    return this.sharing;
   }
 
   /**
@@ -81,6 +119,15 @@ export class SnapshotEvidenceCache {
    * nor already asked for; `onEvidence` hears each answer as it comes.
    */
   request(project: JsonObject, run: readonly JsonObject[], onEvidence: (snapshot: JsonObject, evidence: unknown) => void): Promise<void> {
+    // The project's earlier runs are never on show again: their evidence goes.
+    const shown = new Set(run.map((snapshot) => SnapshotEvidenceCache.key(project, snapshot)));
+    const owner = JSON.stringify(project.projectId ?? null);
+    for (const [key, of] of this.owners) {
+      if (of === owner && !shown.has(key)) {
+        this.kept.delete(key);
+        this.owners.delete(key);
+      }
+    }
     for (const snapshot of run) {
       const key = SnapshotEvidenceCache.key(project, snapshot);
       if (this.kept.has(key) || this.asked.has(key)) continue;
