@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <set>
 #include <span>
 #include <system_error>
@@ -29,6 +30,7 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/match_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/sample_packets/signed_sample_packet.hpp"
 #include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
 #include "ledvik/papers/sample_handoff/sample_handoff.hpp"
@@ -502,18 +504,12 @@ records::UtcInstant utc_now() {
 
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
-// The checks run before the dialog, each fact proved once: the project's
-// validation also stands for the packet check's own, and the workbook is
-// opened once for both of its checks. The packet's bytes are read once, into
-// `read` (the value written beside the workbook, with what of it the dialog's
-// wait can change).
-Result<void, CommandError> export_checks(const project_ns::AuditProject& project,
-                                         std::span<const std::uint8_t> workbook, std::string_view actor,
-                                         const std::vector<std::uint8_t>* packet,
-                                         std::optional<srv::VerifiedExportPacket>& read) {
-  if (auto issues = project_ns::validate_project_document(project); !issues.empty()) {
-    return fail(command_error_from_issues(std::move(issues)));
-  }
+// The checks that follow the project's validation, on a project that passed
+// it (see export_checks).
+Result<void, CommandError> checks_of_valid_project(const project_ns::AuditProject& project,
+                                                   std::span<const std::uint8_t> workbook, std::string_view actor,
+                                                   const std::vector<std::uint8_t>* packet,
+                                                   std::optional<srv::VerifiedExportPacket>& read) {
   if (project.status != project_ns::ProjectStatus::Finalised || project.finalised_snapshots.empty()) {
     return fail(coded_error("AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION", export_requires_finalised));
   }
@@ -551,6 +547,39 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
     read = std::move(verified);
   }
   return ok();
+}
+
+// The checks run before the dialog, each fact proved once: the project's
+// validation also stands for the packet check's own, and the workbook is
+// opened once for both of its checks. The packet's bytes are read once, into
+// `read` (the value written beside the workbook, with what of it the dialog's
+// wait can change).
+// The validation, the longest of them, runs beside the others, which only
+// read the project: their verdict counts only once it passed, so the command
+// refuses with the first check that fails in that order, as one after
+// another would.
+Result<void, CommandError> export_checks(const project_ns::AuditProject& project,
+                                         std::span<const std::uint8_t> workbook, std::string_view actor,
+                                         const std::vector<std::uint8_t>* packet,
+                                         std::optional<srv::VerifiedExportPacket>& read) {
+  std::vector<sample_planning::ValidationIssue> issues;
+  std::optional<Result<void, CommandError>> rest;
+  std::exception_ptr thrown;
+  core::run_beside(
+      [&] {
+        try {
+          rest.emplace(checks_of_valid_project(project, workbook, actor, packet, read));
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+      },
+      [&] { issues = project_ns::validate_project_document(project); });
+  if (!issues.empty()) {
+    read.reset();
+    return fail(command_error_from_issues(std::move(issues)));
+  }
+  if (thrown) std::rethrow_exception(thrown);
+  return std::move(*rest);
 }
 
 // The packet as it will be written beside the workbook, its schema checked
