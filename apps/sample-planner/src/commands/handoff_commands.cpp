@@ -502,6 +502,24 @@ records::UtcInstant utc_now() {
   return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
 }
 
+// `side` beside `here` (core::run_beside), what `side` throws caught and
+// handed back, for the caller to throw again where the work done one after
+// the other would have thrown it, or to drop where that work stopped first.
+template <class Side, class Here>
+std::exception_ptr run_beside_keeping(Side&& side, Here&& here) {
+  std::exception_ptr thrown;
+  core::run_beside(
+      [&] {
+        try {
+          side();
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+      },
+      here);
+  return thrown;
+}
+
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
 // The checks that follow the project's validation, on a project that passed
@@ -564,16 +582,9 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
                                          std::optional<srv::VerifiedExportPacket>& read) {
   std::vector<sample_planning::ValidationIssue> issues;
   std::optional<Result<void, CommandError>> rest;
-  std::exception_ptr thrown;
-  core::run_beside(
-      [&] {
-        try {
-          rest.emplace(checks_of_valid_project(project, workbook, actor, packet, read));
-        } catch (...) {
-          thrown = std::current_exception();
-        }
-      },
-      [&] { issues = project_ns::validate_project_document(project); });
+  const std::exception_ptr thrown =
+      run_beside_keeping([&] { rest.emplace(checks_of_valid_project(project, workbook, actor, packet, read)); },
+                         [&] { issues = project_ns::validate_project_document(project); });
   if (!issues.empty()) {
     read.reset();
     return fail(command_error_from_issues(std::move(issues)));
@@ -776,14 +787,24 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
   if (read) LEDVIK_TRY_VOID(srv::verify_export_packet_readings_again(project, *read));
   LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
   if (read) LEDVIK_TRY_VOID(check_packet_schema(read->packet));
-  LEDVIK_TRY_VOID(write_new_export_file(destination, workbook));
-  if (read) {
-    // The packet was read strictly from these bytes by the checks: its pretty
-    // text is made from the bytes themselves, with its value let go first.
-    read.reset();
+  // The packet was read strictly from these bytes by the checks: its pretty
+  // text is made from the bytes themselves, with its value let go first,
+  // while the workbook is written.
+  const bool with_packet = read.has_value();
+  read.reset();
+  std::string packet_text;
+  Result<void, CommandError> wrote = ok();
+  const std::exception_ptr thrown = run_beside_keeping(
+      [&] {
+        if (with_packet) packet_text = json::checked_pretty_text(as_text(*packet));
+      },
+      [&] { wrote = write_new_export_file(destination, workbook); });
+  LEDVIK_TRY_VOID(std::move(wrote));
+  if (thrown) std::rethrow_exception(thrown);
+  if (with_packet) {
     fs::path beside = destination;
     beside.replace_extension("json");
-    if (auto written = files::write_file_atomic(beside, json::checked_pretty_text(as_text(*packet))); !written) {
+    if (auto written = files::write_file_atomic(beside, packet_text); !written) {
       return fail(export_error("AUDIT_EXPORT_JSON_WRITE_FAILED",
                                "The JSON packet beside the workbook could not be written: " + written.error()));
     }
