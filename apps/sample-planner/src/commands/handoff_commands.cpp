@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <set>
 #include <span>
 #include <system_error>
@@ -29,6 +30,7 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/match_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/sample_packets/signed_sample_packet.hpp"
 #include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
 #include "ledvik/papers/sample_handoff/sample_handoff.hpp"
@@ -500,20 +502,32 @@ records::UtcInstant utc_now() {
   return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
 }
 
+// `side` beside `here` (core::run_beside), what `side` throws caught and
+// handed back, for the caller to throw again where the work done one after
+// the other would have thrown it, or to drop where that work stopped first.
+template <class Side, class Here>
+std::exception_ptr run_beside_keeping(Side&& side, Here&& here) {
+  std::exception_ptr thrown;
+  core::run_beside(
+      [&] {
+        try {
+          side();
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+      },
+      here);
+  return thrown;
+}
+
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
-// The checks run before the dialog, each fact proved once: the project's
-// validation also stands for the packet check's own, and the workbook is
-// opened once for both of its checks. The packet's bytes are read once, into
-// `read` (the value written beside the workbook, with what of it the dialog's
-// wait can change).
-Result<void, CommandError> export_checks(const project_ns::AuditProject& project,
-                                         std::span<const std::uint8_t> workbook, std::string_view actor,
-                                         const std::vector<std::uint8_t>* packet,
-                                         std::optional<srv::VerifiedExportPacket>& read) {
-  if (auto issues = project_ns::validate_project_document(project); !issues.empty()) {
-    return fail(command_error_from_issues(std::move(issues)));
-  }
+// The checks that follow the project's validation, on a project that passed
+// it (see export_checks).
+Result<void, CommandError> checks_of_valid_project(const project_ns::AuditProject& project,
+                                                   std::span<const std::uint8_t> workbook, std::string_view actor,
+                                                   const std::vector<std::uint8_t>* packet,
+                                                   std::optional<srv::VerifiedExportPacket>& read) {
   if (project.status != project_ns::ProjectStatus::Finalised || project.finalised_snapshots.empty()) {
     return fail(coded_error("AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION", export_requires_finalised));
   }
@@ -551,6 +565,32 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
     read = std::move(verified);
   }
   return ok();
+}
+
+// The checks run before the dialog, each fact proved once: the project's
+// validation also stands for the packet check's own, and the workbook is
+// opened once for both of its checks. The packet's bytes are read once, into
+// `read` (the value written beside the workbook, with what of it the dialog's
+// wait can change).
+// The validation, the longest of them, runs beside the others, which only
+// read the project: their verdict counts only once it passed, so the command
+// refuses with the first check that fails in that order, as one after
+// another would.
+Result<void, CommandError> export_checks(const project_ns::AuditProject& project,
+                                         std::span<const std::uint8_t> workbook, std::string_view actor,
+                                         const std::vector<std::uint8_t>* packet,
+                                         std::optional<srv::VerifiedExportPacket>& read) {
+  std::vector<sample_planning::ValidationIssue> issues;
+  std::optional<Result<void, CommandError>> rest;
+  const std::exception_ptr thrown =
+      run_beside_keeping([&] { rest.emplace(checks_of_valid_project(project, workbook, actor, packet, read)); },
+                         [&] { issues = project_ns::validate_project_document(project); });
+  if (!issues.empty()) {
+    read.reset();
+    return fail(command_error_from_issues(std::move(issues)));
+  }
+  if (thrown) std::rethrow_exception(thrown);
+  return std::move(*rest);
 }
 
 // The packet as it will be written beside the workbook, its schema checked
@@ -747,14 +787,24 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
   if (read) LEDVIK_TRY_VOID(srv::verify_export_packet_readings_again(project, *read));
   LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
   if (read) LEDVIK_TRY_VOID(check_packet_schema(read->packet));
-  LEDVIK_TRY_VOID(write_new_export_file(destination, workbook));
-  if (read) {
-    // The packet was read strictly from these bytes by the checks: its pretty
-    // text is made from the bytes themselves, with its value let go first.
-    read.reset();
+  // The packet was read strictly from these bytes by the checks: its pretty
+  // text is made from the bytes themselves, with its value let go first,
+  // while the workbook is written.
+  const bool with_packet = read.has_value();
+  read.reset();
+  std::string packet_text;
+  Result<void, CommandError> wrote = ok();
+  const std::exception_ptr thrown = run_beside_keeping(
+      [&] {
+        if (with_packet) packet_text = json::checked_pretty_text(as_text(*packet));
+      },
+      [&] { wrote = write_new_export_file(destination, workbook); });
+  LEDVIK_TRY_VOID(std::move(wrote));
+  if (thrown) std::rethrow_exception(thrown);
+  if (with_packet) {
     fs::path beside = destination;
     beside.replace_extension("json");
-    if (auto written = files::write_file_atomic(beside, json::checked_pretty_text(as_text(*packet))); !written) {
+    if (auto written = files::write_file_atomic(beside, packet_text); !written) {
       return fail(export_error("AUDIT_EXPORT_JSON_WRITE_FAILED",
                                "The JSON packet beside the workbook could not be written: " + written.error()));
     }

@@ -11,6 +11,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
 #include "ledvik/sample_planning/testing/handoff_fixtures.hpp"
 
@@ -190,6 +191,41 @@ TEST_F(SelectionExport, RefusesBeforeTheDialogWhatItWouldRefuseAfter) {
   auto unfinalised = export_selection_workbook(draft, workbook, "p1", "A. Auditor", nullptr, answering(temp / "x.xlsx"));
   ASSERT_FALSE(unfinalised);
   EXPECT_EQ(unfinalised.error().code, "AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION");
+}
+
+// The project's validation comes first: a project that fails it is refused
+// with its issues whatever else the call gets wrong.
+TEST_F(SelectionExport, AProjectThatFailsValidationIsRefusedWithItsIssuesFirst) {
+  sample_planning::project::AuditProject tampered = project;
+  tampered.details.audit_objective = " ";
+  const auto expected = sample_planning::project::validate_project_document(tampered);
+  ASSERT_FALSE(expected.empty());
+  std::vector<std::uint8_t> cut = workbook;
+  cut.resize(cut.size() / 2);
+  const std::string not_a_packet = R"({"schema":"ledvik.auditSample.v2","sides":[]})";
+  const std::vector<std::uint8_t> bad_packet(not_a_packet.begin(), not_a_packet.end());
+  struct Case {
+    const char* what;
+    std::string actor;
+    const std::vector<std::uint8_t>* workbook;
+    const std::vector<std::uint8_t>* packet;
+  };
+  const Case cases[] = {
+      {"otherwise sound", "A. Auditor", &workbook, nullptr},
+      {"with a blank actor", " ", &workbook, nullptr},
+      {"with a workbook that is not the run's", "A. Auditor", &cut, nullptr},
+      {"with a packet that names no side", "A. Auditor", &workbook, &bad_packet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto refused = export_selection_workbook(tampered, *c.workbook, "p1", c.actor, c.packet, answering(temp / "x.xlsx"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, expected.front().code);
+    EXPECT_EQ(refused.error().message, expected.front().message);
+    EXPECT_EQ(refused.error().issues.size(), expected.size());
+  }
+  EXPECT_TRUE(proposed.empty());
+  EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(SelectionExport, WritesThePacketBesideTheWorkbookReplacingAnOldOne) {
