@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -301,7 +302,7 @@ class EvidenceLength {
   explicit EvidenceLength(const pj::FinalisedSelectionSnapshot& snapshot) : lists_(snapshot) {}
   bool append(const char* bytes, std::size_t n) {
     length_ += n;
-    frame_.append(bytes, n);
+    keep_frame(std::string_view(bytes, n));
     return true;
   }
   [[nodiscard]] std::string_view error() const noexcept { return {}; }
@@ -312,12 +313,14 @@ class EvidenceLength {
     if (!counted) return produce(*this);
     length_ += counted->list_length();
     counted_.push_back(*counted);
-    frame_ += "[]";
+    keep_frame("[]");
     return ok();
   }
   [[nodiscard]] std::uint64_t length() const noexcept { return length_; }
-  // The text as counted with each list counted in blocks written as [].
-  [[nodiscard]] const std::string& frame() const noexcept { return frame_; }
+  // The text as counted with each list counted in blocks written as [];
+  // nothing when that grew past frame_limit (a long list the blocks did not
+  // count), which is then not kept beside the answer.
+  [[nodiscard]] const std::optional<std::string>& frame() const noexcept { return frame_; }
   [[nodiscard]] const EvidenceLists& lists() const noexcept { return lists_; }
   [[nodiscard]] const ListBlockLengths* counted(const void* list) const noexcept {
     for (const ListBlockLengths& entry : counted_) {
@@ -327,10 +330,20 @@ class EvidenceLength {
   }
 
  private:
+  static constexpr std::size_t frame_limit = std::size_t{16} << 20;
+  void keep_frame(std::string_view bytes) {
+    if (!frame_) return;
+    if (frame_->size() + bytes.size() > frame_limit) {
+      frame_.reset();
+      return;
+    }
+    frame_->append(bytes);
+  }
+
   EvidenceLists lists_;
   std::vector<ListBlockLengths> counted_;
   std::uint64_t length_ = 0;
-  std::string frame_;
+  std::optional<std::string> frame_ = std::string();
 };
 
 // The deepest the long lists nest, each list itself counted: a unit's
@@ -346,8 +359,9 @@ constexpr std::uint32_t list_nesting = 10;
 // members around the lists, which the record writer writes, are read
 // strictly as the count saw them, each list there as [] and with the
 // nesting limit less the lists' own. The text is vouched for only when that
-// reading accepts them and every list the count measured was laid as
-// counted; otherwise it goes on as a plain text, checked where it is sent.
+// reading accepts them (and they are short enough to be kept for it) and
+// every list the count measured was laid as counted; otherwise it goes on as
+// a plain text, checked where it is sent.
 class EvidenceWriter : json::VouchingWriter {
  public:
   static Result<json::JsonText, std::string> write(const pj::FinalisedSelectionSnapshot& snapshot) {
@@ -375,8 +389,8 @@ class EvidenceWriter : json::VouchingWriter {
     write_snapshot_evidence(out, snapshot);
     if (auto written = out.finish(); !written) return fail(written.error());
     std::string evidence = std::move(text).take();
-    if (!all_laid || evidence.size() != counter.length() ||
-        !json::scan_strict_json(counter.frame(), json::ReadOptions{json::kNestingLimit - list_nesting})) {
+    if (!all_laid || evidence.size() != counter.length() || !counter.frame() ||
+        !json::scan_strict_json(*counter.frame(), json::ReadOptions{json::kNestingLimit - list_nesting})) {
       return json::JsonText(std::move(evidence));
     }
     return vouch(std::move(evidence));
