@@ -330,7 +330,7 @@ class EvidenceLength {
   }
 
  private:
-  static constexpr std::size_t frame_limit = std::size_t{16} << 20;
+  static constexpr std::size_t frame_limit = std::size_t{128} << 20;
   void keep_frame(std::string_view bytes) {
     if (!frame_) return;
     if (frame_->size() + bytes.size() > frame_limit) {
