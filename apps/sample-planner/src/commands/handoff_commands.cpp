@@ -652,8 +652,9 @@ Result<std::optional<fs::path>, CommandError> native_export_dialog(const std::st
 
 CommandAnswer export_audit_selection(DecodedArguments& args) {
   const auto* packet = args.find<std::vector<std::uint8_t>>(4);
-  return export_selection_workbook(args.take<project_ns::AuditProject>(0), args.get<std::vector<std::uint8_t>>(1),
-                                   args.text(2), args.text(3), packet, native_export_dialog);
+  return text_answer(export_selection_workbook(args.take<project_ns::AuditProject>(0),
+                                               args.get<std::vector<std::uint8_t>>(1), args.text(2), args.text(3),
+                                               packet, native_export_dialog));
 }
 
 }  // namespace

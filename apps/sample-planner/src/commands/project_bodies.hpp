@@ -35,9 +35,10 @@ namespace ledvik::sample_planner {
 // sized once (its length counted first), so building it holds one answer
 // and never a half-grown copy beside it; the import's rows, counted in a few
 // blocks at once, are written the same way, each block straight into its
-// place in the text. The writer's failure text when a member cannot be
-// written.
-[[nodiscard]] Result<std::string, std::string> snapshot_evidence_text(
+// place in the text. Vouched for when the members around its lists read
+// strictly (the lists' writers write well-formed JSON by construction). The
+// writer's failure text when a member cannot be written.
+[[nodiscard]] Result<json::JsonText, std::string> snapshot_evidence_text(
     const sample_planning::project::FinalisedSelectionSnapshot& snapshot);
 
 // The debit and credit review's answer: its fingerprint, each side's

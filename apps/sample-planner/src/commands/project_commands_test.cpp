@@ -10,6 +10,7 @@
 
 #include "commands/project_bodies.hpp"
 #include "errors/audit_error.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
@@ -418,8 +419,8 @@ TEST(PairedCommands, TheReviewAnswerIsTheTextWritersBytesInATextOfItsOwnLength) 
       EXPECT_EQ(review->skipped_sides.size(), c.skipped);
       const auto answer = pair_review_answer(*review, debits, credits);
       ASSERT_TRUE(answer) << answer.error().message;
-      EXPECT_EQ(*answer, expected);
-      EXPECT_EQ(answer->capacity(), answer->size());
+      EXPECT_EQ(answer->text(), expected);
+      EXPECT_EQ(answer->text().capacity(), answer->text().size());
     }
   }
 }
@@ -536,8 +537,10 @@ TEST(EvidenceCommands, ASnapshotsEvidenceIsTheTextWritersBytesInATextOfItsOwnLen
     ASSERT_EQ(c.snapshot.trial_balance_reconciliation.has_value(), c.reconciled);
     const auto text = snapshot_evidence_text(c.snapshot);
     ASSERT_TRUE(text) << text.error();
-    EXPECT_EQ(*text, evidence_as_the_text_writer_writes_it(c.snapshot));
-    EXPECT_EQ(text->capacity(), text->size());
+    EXPECT_EQ(text->text(), evidence_as_the_text_writer_writes_it(c.snapshot));
+    EXPECT_EQ(text->text().capacity(), text->text().size());
+    EXPECT_TRUE(text->vouched());
+    EXPECT_TRUE(json::scan_strict_json(text->text()));
   }
 }
 
@@ -576,8 +579,10 @@ TEST(EvidenceCommands, ListsWrittenInBlocksGiveTheTextWritersBytesForEveryLength
         std::vector<sp::PopulationUnit>(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(c.units)));
     const auto text = snapshot_evidence_text(snapshot);
     ASSERT_TRUE(text) << text.error();
-    EXPECT_EQ(*text, evidence_as_the_text_writer_writes_it(snapshot));
-    EXPECT_EQ(text->capacity(), text->size());
+    EXPECT_EQ(text->text(), evidence_as_the_text_writer_writes_it(snapshot));
+    EXPECT_EQ(text->text().capacity(), text->text().size());
+    EXPECT_TRUE(text->vouched());
+    EXPECT_TRUE(json::scan_strict_json(text->text()));
   }
 }
 

@@ -6,13 +6,16 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "commands/project_bodies.hpp"
 #include "commands/sized_text.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/json/written.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/threads/in_blocks.hpp"
@@ -297,8 +300,9 @@ class EvidenceLength {
  public:
   static constexpr bool replays_shared_values = true;
   explicit EvidenceLength(const pj::FinalisedSelectionSnapshot& snapshot) : lists_(snapshot) {}
-  bool append(const char*, std::size_t n) {
+  bool append(const char* bytes, std::size_t n) {
     length_ += n;
+    keep_frame(std::string_view(bytes, n));
     return true;
   }
   [[nodiscard]] std::string_view error() const noexcept { return {}; }
@@ -309,9 +313,14 @@ class EvidenceLength {
     if (!counted) return produce(*this);
     length_ += counted->list_length();
     counted_.push_back(*counted);
+    keep_frame("[]");
     return ok();
   }
   [[nodiscard]] std::uint64_t length() const noexcept { return length_; }
+  // The text as counted with each list counted in blocks written as [];
+  // nothing when that grew past frame_limit (a long list the blocks did not
+  // count), which is then not kept beside the answer.
+  [[nodiscard]] const std::optional<std::string>& frame() const noexcept { return frame_; }
   [[nodiscard]] const EvidenceLists& lists() const noexcept { return lists_; }
   [[nodiscard]] const ListBlockLengths* counted(const void* list) const noexcept {
     for (const ListBlockLengths& entry : counted_) {
@@ -321,36 +330,77 @@ class EvidenceLength {
   }
 
  private:
+  static constexpr std::size_t frame_limit = std::size_t{128} << 20;
+  void keep_frame(std::string_view bytes) {
+    if (!frame_) return;
+    if (frame_->size() + bytes.size() > frame_limit) {
+      frame_.reset();
+      return;
+    }
+    frame_->append(bytes);
+  }
+
   EvidenceLists lists_;
   std::vector<ListBlockLengths> counted_;
   std::uint64_t length_ = 0;
+  std::optional<std::string> frame_ = std::string();
+};
+
+// The deepest the long lists nest, each list itself counted: a unit's
+// line's amount evidence cells, [{[{{{{{[{ (rows nest less).
+constexpr std::uint32_t list_nesting = 10;
+
+// Writes a snapshot's evidence and vouches for it when it can. The long
+// lists are written by the direct row and unit writers, which write only
+// their own punctuation and member names (each object's names fixed and
+// distinct, or a map's keys), texts they escape (a row with a text that is
+// not well-formed UTF-8 they leave to the record writer) and numbers and
+// enumeration words they format; they copy no text they did not write. The
+// members around the lists, which the record writer writes, are read
+// strictly as the count saw them, each list there as [] and with the
+// nesting limit less the lists' own. The text is vouched for only when that
+// reading accepts them (and they are short enough to be kept for it) and
+// every list the count measured was laid as counted; otherwise it goes on as
+// a plain text, checked where it is sent.
+class EvidenceWriter : json::VouchingWriter {
+ public:
+  static Result<json::JsonText, std::string> write(const pj::FinalisedSelectionSnapshot& snapshot) {
+    EvidenceLength counter(snapshot);
+    records::CompactWriter<EvidenceLength> count(counter);
+    write_snapshot_evidence(count, snapshot);
+    if (auto counted = count.finish(); !counted) return fail(counted.error());
+    // The evidence text itself, in a text sized by the count: each long list
+    // the count measured is written by its blocks at once, straight into its
+    // place; a list whose elements do not come out at the lengths counted is
+    // written whole by the record writer.
+    bool all_laid = true;
+    SizedText text(counter.length(), [&counter, &all_laid](std::string& evidence, const records::SharedKey& key) {
+      const ListBlockLengths* lengths = counter.counted(key.list);
+      if (lengths == nullptr) return false;
+      bool written = false;
+      counter.lists().visit(key, [&](const auto& elements) {
+        written = lay_at_end(evidence, lengths->list_length(),
+                             [&](char* at) { return write_list_blocks(at, elements, *lengths); });
+      });
+      all_laid = all_laid && written;
+      return written;
+    });
+    records::CompactWriter<decltype(text)> out(text);
+    write_snapshot_evidence(out, snapshot);
+    if (auto written = out.finish(); !written) return fail(written.error());
+    std::string evidence = std::move(text).take();
+    if (!all_laid || evidence.size() != counter.length() || !counter.frame() ||
+        !json::scan_strict_json(*counter.frame(), json::ReadOptions{json::kNestingLimit - list_nesting})) {
+      return json::JsonText(std::move(evidence));
+    }
+    return vouch(std::move(evidence));
+  }
 };
 
 }  // namespace
 
-Result<std::string, std::string> snapshot_evidence_text(const pj::FinalisedSelectionSnapshot& snapshot) {
-  EvidenceLength counter(snapshot);
-  records::CompactWriter<EvidenceLength> count(counter);
-  write_snapshot_evidence(count, snapshot);
-  if (auto counted = count.finish(); !counted) return fail(counted.error());
-  // The evidence text itself, in a text sized by the count: each long list
-  // the count measured is written by its blocks at once, straight into its
-  // place; a list whose elements do not come out at the lengths counted is
-  // written whole by the record writer.
-  SizedText text(counter.length(), [&counter](std::string& evidence, const records::SharedKey& key) {
-    const ListBlockLengths* lengths = counter.counted(key.list);
-    if (lengths == nullptr) return false;
-    bool written = false;
-    counter.lists().visit(key, [&](const auto& elements) {
-      written = lay_at_end(evidence, lengths->list_length(),
-                           [&](char* at) { return write_list_blocks(at, elements, *lengths); });
-    });
-    return written;
-  });
-  records::CompactWriter<decltype(text)> out(text);
-  write_snapshot_evidence(out, snapshot);
-  if (auto written = out.finish(); !written) return fail(written.error());
-  return std::move(text).take();
+Result<json::JsonText, std::string> snapshot_evidence_text(const pj::FinalisedSelectionSnapshot& snapshot) {
+  return EvidenceWriter::write(snapshot);
 }
 
 std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& command, DecodedArguments& args) {

@@ -119,7 +119,7 @@ CommandAnswer create_project(const DecodedArguments& args) {
 }
 
 // The worker's outcome: the changed project's reply, or the refusal.
-using ProjectOutcome = Result<std::string, CommandError>;
+using ProjectOutcome = CommandAnswer;
 
 // Checks the project as a document, then applies `change` at one reading of
 // the clock, in one worker; the reply is written there too.

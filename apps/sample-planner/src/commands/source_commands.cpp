@@ -104,7 +104,7 @@ CommandAnswer import_from_file(const PlannerCommand& command, DecodedArguments& 
     return sp::write_import_run_json(import);
   });
   if (!run) return worker_stopped_answer(command.worker, run.error());
-  return std::move(*run);
+  return text_answer(std::move(*run));
 }
 
 // ---- Account summary ----------------------------------------------------------------
@@ -148,7 +148,7 @@ CommandAnswer confirm_ledger(const PlannerCommand& command, DecodedArguments& ar
     return std::move(text).value();
   });
   if (!assembled) return worker_stopped_answer(command.worker, assembled.error());
-  return std::move(*assembled);
+  return text_answer(std::move(*assembled));
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ CommandAnswer retry_shared_trial_balance(const DecodedArguments& args) {
   // The rest runs on the blocking pool: it waits for the storage lock and reads files.
   auto outcome = run_worker([&] { return publish_again(args.text(0), reading_id); });
   if (!outcome) return fail(stage_failed(std::string(platform::step_stopped_message)));
-  return std::move(*outcome);
+  return text_answer(std::move(*outcome));
 }
 
 }  // namespace ledvik::sample_planner

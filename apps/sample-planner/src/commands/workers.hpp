@@ -14,6 +14,7 @@
 
 #include "commands/command_table.hpp"
 #include "errors/audit_error.hpp"
+#include "ledvik/core/json/written.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 
@@ -42,8 +43,15 @@ auto run_worker(F&& work) -> Result<std::invoke_result_t<F>, WorkerStopped> {
   }
 }
 
-// A call's answer: the JSON text it resolves with, or the record it rejects with.
-using CommandAnswer = Result<std::string, CommandError>;
+// A call's answer: the JSON text it resolves with (vouched for when its
+// writer vouched for it), or the record it rejects with.
+using CommandAnswer = Result<json::JsonText, CommandError>;
+
+// A text answer as it stands, vouched for by no writer (checked when sent).
+[[nodiscard]] inline CommandAnswer text_answer(Result<std::string, CommandError> text) {
+  if (!text) return fail(std::move(text).error());
+  return std::move(*text);
+}
 
 // The answer for a stopped worker, by the command's worker column: the
 // labelled or fixed error record, or null.

@@ -17,11 +17,12 @@ void put_piece_span(std::string& plan, std::size_t start, std::size_t end) {
   plan += ']';
 }
 
-// Makes a plan in one pass over a text the strict scan accepted: every step
-// below may take it as well formed. Each open container keeps the run of
-// whole items it is gathering; only a container that turns out longer than
-// the limit ever writes an item of the plan, so the short ones (nearly all of
-// a long answer) cost a few comparisons per item and nothing more.
+// Makes a plan in one pass over a text the strict scan accepted (or a writer
+// vouched for): every step below may take it as well formed. Each open
+// container keeps the run of whole items it is gathering; only a container
+// that turns out longer than the limit ever writes an item of the plan, so
+// the short ones (nearly all of a long answer) cost a few comparisons per
+// item and nothing more.
 class PiecePlanner {
  public:
   PiecePlanner(std::string_view text, std::size_t limit) : t_(text), limit_(limit) {}

@@ -7,7 +7,9 @@
 // text without moving it (that earlier way is kept below, as it was, for the
 // comparison): the check, the plan and the body, best of three each,
 // alternately, in one run, on the same text; the two plans must be the very
-// same bytes. A request ({name, args} with a project and a file as a list of
+// same bytes. The body of the same answer handed over as a plain text and as
+// a text its writer vouched for (sent unread), alternately, best of three
+// each; the two bodies must be the very same bytes. A request ({name, args} with a project and a file as a list of
 // numbers) is read as the window reads every call, in the body's own buffer,
 // beside the reading that copied its arguments out, best of three each.
 //
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "ledvik/core/json/scan.hpp"
+#include "ledvik/core/json/written.hpp"
 #include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/platform/shell/application.hpp"
 
@@ -242,9 +245,47 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A writer that vouches for its text (ledvik/core/json/written.hpp), as the
+// planner's evidence writer does, here for the made-up text.
+struct BenchVouch : ledvik::json::VouchingWriter {
+  static ledvik::json::JsonText of(std::string text) { return vouch(std::move(text)); }
+};
+
+// The answer as the responder hands it to the window.
+ledvik::platform::BridgeAnswer delivered(ledvik::json::JsonText text) {
+  ledvik::platform::BridgeAnswer got;
+  const ledvik::platform::Responder responder([&got](ledvik::platform::BridgeAnswer a) { got = std::move(a); });
+  responder.resolve(std::move(text));
+  return got;
+}
+
+bool same_body(const ledvik::platform::AnswerBody& a, const ledvik::platform::AnswerBody& b) {
+  return a.content_type == b.content_type && a.lead == b.lead && a.body == b.body;
+}
+
 int bench_answer(const std::string& text) {
   using ledvik::platform::BridgeAnswer;
   const double mib = static_cast<double>(text.size()) / (1 << 20);
+  // The body of the same answer given as a plain text (checked, as every
+  // answer was) and as a writer's vouched text, alternately, the answer's
+  // copy made before each is timed.
+  double plain_body = 1e9, vouched_body = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    BridgeAnswer plain = delivered(ledvik::json::JsonText(std::string(text)));
+    auto start = std::chrono::steady_clock::now();
+    const auto checked = ledvik::platform::answer_body(std::move(plain));
+    plain_body = std::min(plain_body, seconds_since(start));
+    BridgeAnswer vouched = delivered(BenchVouch::of(std::string(text)));
+    start = std::chrono::steady_clock::now();
+    const auto unread = ledvik::platform::answer_body(std::move(vouched));
+    vouched_body = std::min(vouched_body, seconds_since(start));
+    if (!same_body(checked, unread)) {
+      std::fprintf(stderr, "the plain and vouched bodies differ\n");
+      return 1;
+    }
+  }
+  std::printf("answer of %.1f MiB: body of a plain text %.3f s, of a vouched text %.3f s\n", mib, plain_body,
+              vouched_body);
   double before = 1e9, after = 1e9, scan = 1e9, plan_before = 1e9, plan_after = 1e9;
   std::size_t plan_bytes = 0;
   for (int round = 0; round < 3; ++round) {

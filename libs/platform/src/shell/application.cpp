@@ -396,8 +396,11 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
 
 namespace {
 
-// Checked as the page will read it, without building the answer's value.
+// Checked as the page will read it, without building the answer's value;
+// a successful answer whose writer vouched for its very text was written so
+// (at most 127 levels, no repeated name) and is not read again.
 bool answer_is_json(BridgeAnswer& answer) {
+  if (answer.ok && answer.vouch.covers(answer.json)) return true;
   if (json::scan_strict_json(answer.json, json::ReadOptions{512})) return true;
   answer = {false, json_quote("The program gave an answer that is not JSON.")};
   return false;

@@ -3,6 +3,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
 #include "ledvik/platform/shell/answer_pieces.hpp"
+#include "ledvik/core/json/written.hpp"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,72 @@ TEST(ConfigThread, RunsOnALargeStackAndReportsFailure) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, ConfigThreadFailure::Failed);
   EXPECT_EQ(failed.error().message, "table broken");
+}
+
+// A writer's vouch, made here by hand so that the table can show what the
+// window does with it; no writer of the program vouches for text it did not
+// write.
+struct HandVouch : json::VouchingWriter {
+  static json::JsonText of(std::string text) { return vouch(std::move(text)); }
+};
+
+// The answer as the responder delivers it to the window.
+BridgeAnswer delivered(json::JsonText text, bool reject = false) {
+  BridgeAnswer got;
+  const Responder responder([&got](BridgeAnswer a) { got = std::move(a); });
+  if (reject) {
+    responder.reject(std::move(text).take());
+  } else {
+    responder.resolve(std::move(text));
+  }
+  return got;
+}
+
+// An answer whose very text its writer vouched for goes out unread (so that
+// even a malformed one, which no writer makes, would); every other answer is
+// read strictly as before: a plain text, a vouched text changed or copied
+// since, a rejection. Long answers go in pieces by the same plan either way.
+TEST(AnswerBody, OnlyAnAnswersOwnVouchedTextGoesOutUnread) {
+  const std::string not_json = R"({"ok":false,"error":"The program gave an answer that is not JSON."})";
+  std::string long_list = "[0";
+  for (int i = 0; i < 100; ++i) long_list += ",1";
+  long_list += "]";
+  const std::string long_broken = long_list + ",";
+  const auto grown = [](BridgeAnswer a) {
+    a.json += ' ';
+    return a;
+  };
+  const auto copied = [](BridgeAnswer a) {
+    const BridgeAnswer copy = a;
+    return copy;
+  };
+  struct {
+    const char* name;
+    BridgeAnswer answer;
+    std::string lead;
+    std::string body;
+  } cases[] = {
+      {"a vouched text", delivered(HandVouch::of("[1,2]")), "", R"({"ok":true,"value":[1,2]})"},
+      {"a plain text", delivered(std::string("[1,2]")), "", R"({"ok":true,"value":[1,2]})"},
+      {"a plain malformed text", delivered(std::string(long_broken)), "", not_json},
+      {"a plain text with a repeated name", delivered(std::string(R"({"a":1,"a":2})")), "", not_json},
+      {"a vouched text, unread", delivered(HandVouch::of(std::string(long_broken).substr(0, 60))), "",
+       R"({"ok":true,"value":)" + long_broken.substr(0, 60) + "}"},
+      {"a vouched text grown since", grown(delivered(HandVouch::of(std::string(long_broken)))), "", not_json},
+      {"a copy of a vouched text", copied(delivered(HandVouch::of(std::string(long_broken)))), "", not_json},
+      {"a text made plain by a writer", delivered(json::JsonText(std::move(HandVouch::of(long_broken)).take())), "",
+       not_json},
+      {"a rejection", delivered(std::string(long_broken), true), "", not_json},
+      {"a long vouched text", delivered(HandVouch::of(std::string(long_list))), answer_piece_plan(long_list, 64) + "\n",
+       long_list},
+      {"a long plain text", delivered(std::string(long_list)), answer_piece_plan(long_list, 64) + "\n", long_list},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AnswerBody body = answer_body(std::move(c.answer), 64);
+    EXPECT_EQ(body.lead, c.lead);
+    EXPECT_EQ(body.body, c.body);
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

@@ -65,6 +65,13 @@ Responder::Responder(std::function<void(BridgeAnswer)> deliver)
 bool Responder::resolve(std::string json_value) const {
   return state_->answer({true, std::move(json_value)});
 }
+bool Responder::resolve(json::JsonText json_value) const {
+  const bool vouched = json_value.vouched();
+  BridgeAnswer answer{true, std::move(json_value).take()};
+  // Bound to the buffer the answer now holds: moved on, it stays that buffer.
+  if (vouched) answer.vouch = AnswerVouch(answer.json);
+  return state_->answer(std::move(answer));
+}
 bool Responder::reject(std::string json_value) const {
   return state_->answer({false, std::move(json_value)});
 }

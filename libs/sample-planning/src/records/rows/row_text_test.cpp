@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interchange_import/testing/packet_fixtures.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -407,6 +408,9 @@ TEST(RowText, WritesTheRecordWritersBytesOrLeavesTheRow) {
       EXPECT_FALSE(expected.has_value());
       EXPECT_EQ(out, "kept");
     }
+    // Sent to the page unread inside an answer: what it wrote, the strict
+    // reader takes (and it wrote nothing for a row it left).
+    EXPECT_EQ(json::scan_strict_json(std::string_view(out).substr(4)).has_value(), written);
     // Either writer, whichever takes the row: the record writer's bytes, or
     // its failure text.
     std::string any = "kept";
@@ -600,6 +604,7 @@ TEST(RowText, UnitTextIsTheRecordWritersBytesOrLeavesTheUnit) {
     const bool written = append_unit_text(out, c.unit);
     ASSERT_EQ(written, expected.has_value());
     EXPECT_EQ(out, written ? "kept" + *expected : std::string("kept"));
+    EXPECT_EQ(json::scan_strict_json(std::string_view(out).substr(4)).has_value(), written);
   }
 }
 

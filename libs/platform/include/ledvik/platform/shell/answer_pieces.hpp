@@ -37,8 +37,8 @@ inline constexpr std::size_t whole_answer_limit = std::size_t{64} << 20;
 // The content type of a body in pieces.
 inline constexpr std::string_view pieced_answer_type = "application/x-ledvik-pieces";
 
-// The plan of a JSON text the strict scan accepted, for pieces no longer than
-// `piece_limit` bytes (at least 2).
+// The plan of a JSON text the strict scan accepted (or its writer vouched for:
+// as well formed), for pieces no longer than `piece_limit` bytes (at least 2).
 [[nodiscard]] std::string answer_piece_plan(std::string_view json, std::size_t piece_limit);
 
 // The body of the page's reply to an answer and its content type: the

@@ -196,7 +196,8 @@ ledvik::Result<CommandRequest> parse_command_request_in_place(std::string&& body
 // The page's reply to a command's answer: {"ok":true,"value":…} or
 // {"ok":false,"error":…} around the answer's own text. An answer that is not
 // strict JSON (512 levels at most) becomes the error "The program gave an
-// answer that is not JSON." instead.
+// answer that is not JSON." instead. A successful answer its writer vouched
+// for (BridgeAnswer::vouch) is sent as it stands, unread.
 [[nodiscard]] std::string answer_envelope(BridgeAnswer answer);
 
 }  // namespace ledvik::platform

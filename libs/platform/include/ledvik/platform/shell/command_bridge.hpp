@@ -33,13 +33,37 @@
 #include <string_view>
 #include <vector>
 
+#include "ledvik/core/json/written.hpp"
+
 namespace ledvik::platform {
 
 // ---- Answers -------------------------------------------------------------
 
+// That a successful answer's text is one its writer vouched for
+// (ledvik/core/json/written.hpp), so that the window sends it without
+// checking it again. Only the responder sets it, when resolving with a
+// vouched text, and it holds for that text's own buffer only: an answer
+// whose text is copied, replaced or resized since is checked as any other.
+// It is no part of the answer's value (two answers compare as their texts).
+class AnswerVouch {
+ public:
+  AnswerVouch() = default;
+  [[nodiscard]] bool covers(const std::string& text) const noexcept {
+    return data_ != nullptr && text.data() == data_ && text.size() == size_;
+  }
+  friend bool operator==(const AnswerVouch&, const AnswerVouch&) noexcept { return true; }
+
+ private:
+  friend class Responder;
+  explicit AnswerVouch(const std::string& text) noexcept : data_(text.data()), size_(text.size()) {}
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct BridgeAnswer {
   bool ok = false;
   std::string json;  // the value (ok) or the rejection value, as JSON text
+  AnswerVouch vouch = {};
   friend bool operator==(const BridgeAnswer&, const BridgeAnswer&) = default;
 };
 
@@ -52,6 +76,8 @@ class Responder {
 
   // Each returns whether this answer was the one delivered.
   bool resolve(std::string json_value) const;
+  // Resolves with the text, vouched for when its writer vouched for it.
+  bool resolve(json::JsonText json_value) const;
   bool reject(std::string json_value) const;
   // Rejects with `text` as a JSON string.
   bool reject_text(std::string_view text) const;
