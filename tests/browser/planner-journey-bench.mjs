@@ -15,7 +15,11 @@
 // sent every 100 ms through the browser's input; the delay from each event's
 // time stamp to its handler running and to the next frame is kept.
 // Prints a table: medians (ms), page / bridge, the input delay's median and
-// maximum, and the program's peak resident memory in each stage and in all.
+// maximum, and the program's peak resident memory in each stage and in all;
+// with its browser both as the processes' resident sizes added up and as
+// their proportional shares (a page shared by several processes counted once).
+// The byte payloads the page sent in a round are kept for its replay and let
+// go after it.
 //
 // Where the page passed on an earlier command's answer, the replay passes on
 // its own; where a replay leaves the file ahead of the window (a
@@ -128,6 +132,16 @@ function residentKiB(pid) {
     return 0;
   }
 }
+// A process's proportional share of its resident memory (KiB): the pages it
+// shares with other processes (the browser's processes share their code and
+// much else) counted once across them, where resident sizes count them in each.
+function proportionalKiB(pid) {
+  try {
+    return Number(/\nPss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
 /** A browser process's kind: its --type (renderer, gpu-process, utility) or "browser". */
 function kindOf(pid) {
   try {
@@ -138,7 +152,7 @@ function kindOf(pid) {
   }
 }
 // `stage` is the program's peak since the current stage began.
-const peak = { program: 0, all: 0, stage: 0, allStage: 0 };
+const peak = { program: 0, all: 0, stage: 0, allStage: 0, shared: 0, sharedStage: 0 };
 function sampleMemory(pid) {
   const program = residentKiB(pid);
   const all = descendants(pid).reduce((sum, p) => sum + residentKiB(p), 0);
@@ -146,6 +160,9 @@ function sampleMemory(pid) {
   peak.all = Math.max(peak.all, all);
   peak.stage = Math.max(peak.stage, program);
   peak.allStage = Math.max(peak.allStage, all);
+  const shared = descendants(pid).reduce((sum, p) => sum + proportionalKiB(p), 0);
+  peak.shared = Math.max(peak.shared, shared);
+  peak.sharedStage = Math.max(peak.sharedStage, shared);
 }
 const gib = (kib) => (kib / 1048576).toFixed(2);
 // The page's JavaScript heap in use (KiB), sampled through the browser's
@@ -347,6 +364,7 @@ async function stage(app, watched, label, opts) {
   stageRunning = label;
   peak.stage = residentKiB(app.pid);
   peak.allStage = 0;
+  peak.sharedStage = 0;
   pageHeap.stage = 0;
   for (let r = 0; r < times; r += 1) {
     await prepare(r);
@@ -381,10 +399,17 @@ async function stage(app, watched, label, opts) {
     if (failed) throw new Error(`${label}: the page's ${failed.name} failed: ${JSON.stringify(failed.kept)}`);
     bridge.push(await replay(app, calls));
     await afterReplay();
+    // The payloads kept for this round's replay are not needed again: let
+    // them go, so that the browser's memory is the window's own, not the
+    // bench's copies of every request so far (their places stay counted).
+    await app.page.evaluate(() => {
+      window.__bytePayloads?.fill(null);
+      window.__builtRequests?.fill(null);
+    });
     sampleMemory(app.pid);
   }
   table.push({ label, page, bridge, names, peak: peak.stage });
-  console.log(`  ${label} (program now ${gib(residentKiB(app.pid))} GiB, peak in the stage ${gib(peak.stage)} GiB; with its browser ${gib(peak.allStage)} GiB, the page's heap at most ${gib(pageHeap.stage)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
+  console.log(`  ${label} (program now ${gib(residentKiB(app.pid))} GiB, peak in the stage ${gib(peak.stage)} GiB; with its browser ${gib(peak.allStage)} GiB, proportional ${gib(peak.sharedStage)} GiB, the page's heap at most ${gib(pageHeap.stage)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
 }
 
 const app = await startProgram({
@@ -623,7 +648,7 @@ try {
   console.log(
     `  input delay during the import (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
   );
-  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB; the page's heap ${gib(pageHeap.peak)} GiB`);
+  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB (their proportional shares ${gib(peak.shared)} GiB); the page's heap ${gib(pageHeap.peak)} GiB`);
 } catch (error) {
   // A program that ended says why on its standard error.
   const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 1000))]);
