@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <set>
 #include <span>
 #include <system_error>
@@ -210,6 +211,7 @@ Result<void, CommandError> recoded(Result<void, CommandError> checked) {
 // finalised evidence; nothing is written.
 Result<void, CommandError> verify_against_engagement(const fs::path& root, const SampleTransferParts& transfer,
                                                      const json::Value& packet, const core::EvidenceMembers& found,
+                                                     const srv::OpenedSampleWorkbook& opened,
                                                      const SampleSaveLimits& limits) {
   if (found.signed_found) return fail(context_error(std::string(core::signed_artifacts_message)));
   const json::Value* sides = packet.find("sides");
@@ -241,8 +243,8 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
   if (!runs) return fail(std::move(runs).error());
   if (!groups) return fail(context_error(std::move(groups).error()));
   const std::span<const std::uint8_t> bytes(transfer.workbook);
-  LEDVIK_TRY_VOID(recoded(grouped ? srv::verify_expense_workbook_evidence(*runs, **groups, bytes)
-                                  : srv::verify_sample_workbook_evidence(*runs, bytes)));
+  LEDVIK_TRY_VOID(recoded(grouped ? srv::verify_expense_workbook_evidence(*runs, **groups, bytes, &opened)
+                                  : srv::verify_sample_workbook_evidence(*runs, bytes, &opened)));
 
   const auto frozen = srv::first_frozen_trial_balance(*sides);
   if (!frozen) return ok();
@@ -375,12 +377,14 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
     return fail(write_error("The saved sample could not be read before replacing it: " + recovered.error()));
   }
   core::remove_stale_staged_workbooks(workbook_path);
-  if (auto replaceable = import::check_sample_replacement(packet_path, packet); !replaceable) {
-    return fail(write_error(std::move(replaceable).error()));
-  }
   // The packet was read strictly from these bytes: its pretty text is made
-  // from the bytes themselves.
-  const std::string packet_text = json::checked_pretty_text(as_text(transfer.packet));
+  // from the bytes themselves, beside the check of the packet it replaces
+  // (two passes over two texts that share nothing).
+  std::string packet_text;
+  Result<void> replaceable = ok();
+  core::run_beside([&] { packet_text = json::checked_pretty_text(as_text(transfer.packet)); },
+                   [&] { replaceable = import::check_sample_replacement(packet_path, packet); });
+  if (!replaceable) return fail(write_error(std::move(replaceable).error()));
 
   const fs::path staged = core::staged_workbook_path(workbook_path);
   if (auto staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); !staged_write) {
@@ -428,10 +432,15 @@ Result<std::string, CommandError> save_sample_in_documents(const fs::path& docum
   if (!root) return fail(audit_error(folder_unavailable_code, std::move(root).error()));
   // The packet is read once, and walked once for legacy and signed members:
   // the proof against the engagement and the writing both take the value
-  // read and what the walk found.
-  auto read = srv::read_sample_packet_for_checks(as_text(transfer.packet));
+  // read and what the walk found. The workbook is opened once, beside that
+  // reading, for the proof's workbook checks.
+  std::optional<srv::OpenedSampleWorkbook> opened;
+  Result<srv::CheckedSamplePacket, std::string> read = fail(std::string());
+  core::run_beside([&] { opened.emplace(sample_planning::selection_workbook::open_selection_workbook(transfer.workbook)); },
+                   [&] { read = srv::read_sample_packet_for_checks(as_text(transfer.packet)); });
   if (!read) return fail(context_error("The sample JSON is invalid."));
-  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, read->packet, read->found, limits));
+  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, read->packet, read->found, *opened, limits));
+  opened.reset();
   LEDVIK_TRY(const std::string packet_file, sample_packet_file(transfer.destination));
   return write_read_sample(*root, transfer, packet_file, read->packet, read->found, limits);
 }

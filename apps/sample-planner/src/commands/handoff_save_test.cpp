@@ -456,19 +456,25 @@ TEST_F(FinalisedSampleSave, RefusesASampleTheEngagementDoesNotHold) {
   const std::string run_id = project.finalised_snapshots.back().sample_run.run_id;
   changed.replace(changed.find("\"" + run_id + "\""), run_id.size() + 2, "\"another-run\"");
   const std::string half_workbook = workbook.substr(0, workbook.size() / 2);
+  constexpr std::string_view another_run = "The intended native frozen run is missing or ambiguous.";
   struct Case {
     const char* what;
     std::string frame;
+    std::string_view message;
   };
   const Case cases[] = {
-      {"another run", frame("revenue", changed, workbook)},
-      {"a workbook that is not the run's", frame("revenue", packet, half_workbook)},
+      {"another run", frame("revenue", changed, workbook), another_run},
+      {"a workbook that is not the run's", frame("revenue", packet, half_workbook),
+       "The supplied bytes are not a readable XLSX workbook: The workbook structure is damaged or incomplete."},
+      // The workbook is judged only once the packet's run is: its refusal never stands for the run's.
+      {"another run beside a workbook that does not open", frame("revenue", changed, half_workbook), another_run},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto answer = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", c.frame);
     EXPECT_FALSE(answer.ok);
     EXPECT_NE(answer.json.find(R"("code":"AUDIT_SHARED_READING_CONTEXT_INVALID")"), std::string::npos) << answer.json;
+    EXPECT_NE(answer.json.find(c.message), std::string::npos) << answer.json;
   }
   EXPECT_FALSE(fs::exists(folder / "audit-sample.v1.json"));
   EXPECT_FALSE(fs::exists(folder / "audit-sample.v1.xlsx"));

@@ -10,6 +10,10 @@ namespace ledvik::sample_planning::shared_reading_verification {
 Result<SharedEngagement, CommandError> load_shared_engagement(std::string_view document_path,
                                                               const engagement::ProjectValidator& validate) {
   LEDVIK_TRY(std::string path, project::validate_local_document_path(document_path));
+  // The engagement this process knows for the file as it stands now (the
+  // last it decoded from these bytes, or wrote) is the one the loader would
+  // answer from its cache, without the file read and hashed again.
+  if (auto known = engagement::find_known_engagement(path)) return SharedEngagement{std::move(path), std::move(known->engagement)};
   auto loaded = engagement::load_engagement_document(path, validate);
   if (!loaded) return fail(CommandError(std::string(shared_context_invalid), std::move(loaded).error()));
   return SharedEngagement{std::move(path), std::move(loaded->engagement)};

@@ -8,6 +8,8 @@
 
 #include "engagement/engagement_fixture.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/project/kept_file_digests.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 
 namespace ledvik::sample_planning::shared_reading_verification {
@@ -79,6 +81,41 @@ TEST(BoundEngagement, IsLoadedOnlyFromTheManagedFolderItsDocumentNames) {
   auto shared = load_shared_engagement((acme / "audit-engagement.json").string(), fixture::sound);
   ASSERT_TRUE(shared) << shared.error().message;
   EXPECT_EQ(shared->engagement.details.entity_name, "Beta Ltd");
+}
+
+// A document this process knows as it stands (here: decoded while a save kept
+// file digests) is shared without being read and hashed again; once another
+// writer replaces it, it is read afresh.
+TEST(BoundEngagement, AKnownDocumentIsSharedWithoutHashingItAgainUntilItIsReplaced) {
+  const fixture::Folder temp;
+  const fs::path root = fs::canonical(temp.path());
+  const fs::path acme = papers::engagement_folder(root, "Acme (Pty) Ltd", "2025-02-28").value();
+  fs::create_directories(acme);
+  const fs::path path = acme / "audit-engagement.json";
+  const auto write = [](const fs::path& at, const engagement::Engagement& e) {
+    std::ofstream(at, std::ios::binary | std::ios::trunc) << fixture::stored_text(e);
+  };
+  write(path, fixture::engagement());
+  {
+    const project::KeptFileDigestScope kept;
+    ASSERT_TRUE(engagement::load_engagement_document(path, fixture::sound));
+  }
+  const std::uint64_t hashed = project::file_bytes_hashed();
+  auto known = load_bound_engagement(path.string(), fixture::sound);
+  ASSERT_TRUE(known) << known.error().message;
+  EXPECT_EQ(known->document, path);
+  EXPECT_EQ(known->engagement.engagement_id, "E1");
+  EXPECT_EQ(project::file_bytes_hashed(), hashed);
+
+  engagement::Engagement changed = fixture::engagement();
+  changed.details.preparer = "Ben";
+  ASSERT_TRUE(engagement::seal_engagement_fingerprint(changed));
+  write(acme / "replacement.json", changed);
+  fs::rename(acme / "replacement.json", path);
+  auto replaced = load_shared_engagement(path.string(), fixture::sound);
+  ASSERT_TRUE(replaced) << replaced.error().message;
+  EXPECT_EQ(replaced->engagement.details.preparer, "Ben");
+  EXPECT_EQ(project::file_bytes_hashed(), hashed + 1);
 }
 
 }  // namespace LEDVIK_UNITY_ID

@@ -1,6 +1,7 @@
 #include "ledvik/sample_planning/shared_reading_verification/packet_checks.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "ledvik/core/decimal/decimal.hpp"
@@ -582,9 +583,27 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
   return result;
 }
 
+namespace {
+
+// The workbook a caller opened, or the bytes opened here.
+class OpenedWorkbook {
+ public:
+  OpenedWorkbook(std::span<const std::uint8_t> bytes, const OpenedSampleWorkbook* given) : given_(given) {
+    if (given_ == nullptr) own_.emplace(sw::open_selection_workbook(bytes));
+  }
+  [[nodiscard]] const OpenedSampleWorkbook& opened() const { return given_ != nullptr ? *given_ : *own_; }
+
+ private:
+  const OpenedSampleWorkbook* given_;
+  std::optional<OpenedSampleWorkbook> own_;
+};
+
+}  // namespace
+
 Result<void, CommandError> verify_expense_workbook_evidence(std::span<const ResolvedFrozenRun> runs,
                                                             const std::vector<core::ExpenseGroupEntry>& groups,
-                                                            std::span<const std::uint8_t> workbook) {
+                                                            std::span<const std::uint8_t> workbook,
+                                                            const OpenedSampleWorkbook* opened) {
   std::vector<std::string> prefixes;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const json::Value* sides = member(groups[g].value.find("packet"), "sides");
@@ -602,16 +621,18 @@ Result<void, CommandError> verify_expense_workbook_evidence(std::span<const Reso
     record.side.label = prefixes[k];
     sides.push_back(std::move(record.side));
   }
-  LEDVIK_TRY(const import::workbook::Workbook book, sw::open_selection_workbook(workbook));
-  LEDVIK_TRY_VOID(sw::verify_selection_workbook(book, workbook, sw::ExportExpectation{std::move(sides)}));
+  const OpenedWorkbook book(workbook, opened);
+  if (!book.opened()) return fail(book.opened().error());
+  LEDVIK_TRY_VOID(sw::verify_selection_workbook(*book.opened(), workbook, sw::ExportExpectation{std::move(sides)}));
   for (const ResolvedFrozenRun& run : runs) {
-    LEDVIK_TRY_VOID(sw::verify_source_amount_basis_sheet(run.snapshot->accepted_import.import.rows.get(), book));
+    LEDVIK_TRY_VOID(sw::verify_source_amount_basis_sheet(run.snapshot->accepted_import.import.rows.get(), *book.opened()));
   }
   return ok();
 }
 
 Result<void, CommandError> verify_sample_workbook_evidence(std::span<const ResolvedFrozenRun> runs,
-                                                           std::span<const std::uint8_t> workbook) {
+                                                           std::span<const std::uint8_t> workbook,
+                                                           const OpenedSampleWorkbook* opened) {
   std::vector<SelectionEvidence> records;
   for (const ResolvedFrozenRun& run : runs) {
     LEDVIK_TRY(SelectionEvidence record, selection_evidence_rows(run.snapshot_project_id, *run.snapshot));
@@ -620,10 +641,11 @@ Result<void, CommandError> verify_sample_workbook_evidence(std::span<const Resol
   // One unpaired run is checked without a prefix even when a later export
   // would pair it; any other list is checked side by side.
   sw::ExportExpectation expected = export_expectation(records);
-  LEDVIK_TRY(const import::workbook::Workbook book, sw::open_selection_workbook(workbook));
-  LEDVIK_TRY_VOID(sw::verify_selection_workbook(book, workbook, expected));
+  const OpenedWorkbook book(workbook, opened);
+  if (!book.opened()) return fail(book.opened().error());
+  LEDVIK_TRY_VOID(sw::verify_selection_workbook(*book.opened(), workbook, expected));
   for (const ResolvedFrozenRun& run : runs) {
-    LEDVIK_TRY_VOID(sw::verify_source_amount_basis_sheet(run.snapshot->accepted_import.import.rows.get(), book));
+    LEDVIK_TRY_VOID(sw::verify_source_amount_basis_sheet(run.snapshot->accepted_import.import.rows.get(), *book.opened()));
   }
   return ok();
 }

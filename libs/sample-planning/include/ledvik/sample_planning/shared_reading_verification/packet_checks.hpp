@@ -145,15 +145,22 @@ inline constexpr std::string_view general_group_name = "General expenses";
     const EngagementView& engagement, const json::Value& packet, std::string_view destination,
     const std::vector<core::ExpenseGroupEntry>& groups);
 
+// The workbook's bytes as open_selection_workbook opens them, for a caller
+// that opens them beside other work: the checks below then take it in place
+// of opening the bytes themselves, and give its refusal where they would
+// give their own.
+using OpenedSampleWorkbook = Result<import::workbook::Workbook, CommandError>;
+
 // The grouped paper's workbook: sides G<n>DR / G<n>CR in packet order.
 [[nodiscard]] Result<void, CommandError> verify_expense_workbook_evidence(
     std::span<const ResolvedFrozenRun> runs, const std::vector<core::ExpenseGroupEntry>& groups,
-    std::span<const std::uint8_t> workbook);
+    std::span<const std::uint8_t> workbook, const OpenedSampleWorkbook* opened = nullptr);
 
 // The workbook against the resolved runs' evidence, and each run's amount
 // basis sheet.
 [[nodiscard]] Result<void, CommandError> verify_sample_workbook_evidence(std::span<const ResolvedFrozenRun> runs,
-                                                                         std::span<const std::uint8_t> workbook);
+                                                                         std::span<const std::uint8_t> workbook,
+                                                                         const OpenedSampleWorkbook* opened = nullptr);
 
 // The `workbook.frozenTrialBalance` of the first side whose workbook holds one.
 [[nodiscard]] std::optional<json::Value> first_frozen_trial_balance(const json::Value& sides);
