@@ -118,7 +118,8 @@ Result<void, ProjectError> check_period_order(const std::vector<SourceSummary>& 
 
 // The stated running balance: the trimmed text read strictly, else the text
 // as stored read with the source's own conventions.
-std::optional<Decimal> stated_balance(const std::optional<std::string>& text, const ImportConventions& conventions) {
+std::optional<Decimal> stated_balance(const records::SharedOptional<std::string>& text,
+                                      const ImportConventions& conventions) {
   if (!text) return std::nullopt;
   if (auto strict = parse_decimal_text(text::trim_white_space(*text))) return strict;
   auto read = parse_amount_text(*text, conventions.decimal.decimal_separator, conventions.decimal.thousands_separator,
@@ -181,12 +182,12 @@ GeneralLedgerRecord ledger_record(const ImportedRow& row) {
   if (fields.document_number) {
     record.reference = fields.document_number;
   } else if (fields.journal_number) {
-    record.reference = fields.journal_number;
+    record.reference = fields.journal_number.to_optional();
   } else {
-    record.reference = fields.batch_number;
+    record.reference = fields.batch_number.to_optional();
   }
   record.description = fields.description;
-  record.source_type = fields.source_type;
+  record.source_type = fields.source_type.to_optional();
   if (fields.amount) {
     record.signed_amount = fields.amount->signed_amount;
     record.debit_as_shown = fields.amount->debit;

@@ -193,15 +193,15 @@ std::string_view unit_display_name(SamplingUnitKind unit) {
   return names[static_cast<std::size_t>(unit)];
 }
 
-const std::optional<std::string>& unit_key(const ImportedRow& row, SamplingUnitKind unit) {
+const std::string* unit_key(const ImportedRow& row, SamplingUnitKind unit) {
   const NormalizedFields& f = row.normalized;
   switch (unit) {
-    case SamplingUnitKind::Journal: return f.journal_number;
-    case SamplingUnitKind::Document: return f.document_number;
-    case SamplingUnitKind::Custom: return f.custom_group_key;
+    case SamplingUnitKind::Journal: return present_text(f.journal_number);
+    case SamplingUnitKind::Document: return present_text(f.document_number);
+    case SamplingUnitKind::Custom: return present_text(f.custom_group_key);
     case SamplingUnitKind::Line: break;
   }
-  return f.journal_number;  // not reached: a line's key is its row id
+  return present_text(f.journal_number);  // not reached: a line's key is its row id
 }
 
 BalanceCheckStatus balance_check(const PopulationDefinition& definition,
@@ -300,7 +300,7 @@ Result<std::vector<PopulationUnit>, PopulationBuildError> group_units(
     if (unit == SamplingUnitKind::Line) {
       keyed.emplace_back(row->identity.normalized_row_id, row);
     } else {
-      const std::optional<std::string>& key = unit_key(*row, unit);
+      const std::string* key = unit_key(*row, unit);
       if (!key || text::trim_white_space(*key).empty()) {
         return refuse(BuildKind::MissingUnitKey,
                       "Eligible source row " + std::to_string(row->identity.original_row_number) +

@@ -61,7 +61,7 @@ ImportedRow example_row(std::uint32_t row_number, std::string account) {
   row.original_mapped_values.emplace(fixed(MappedFieldKind::Description),
                                      SourceValueSnapshot{SourceValueKind::Text, "Tab\there \"é\"", {}});
   row.original_mapped_values.emplace(fixed(MappedFieldKind::DebitAmount),
-                                     SourceValueSnapshot{SourceValueKind::Number, "1250.5", "=A1*2"});
+                                     SourceValueSnapshot{SourceValueKind::Number, "1250.5", std::string("=A1*2")});
   row.normalized.dates = {{DateRole::Posting, "2024-03-02"}, {DateRole::Transaction, "2024-03-01"}};
   row.normalized.description = "Tab\there \"é\"";
   row.normalized.account_code = std::move(account);

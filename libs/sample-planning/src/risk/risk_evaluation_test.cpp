@@ -100,7 +100,7 @@ TEST(RiskEvaluation, EveryUnitAssessedInIdOrderAndTheFirstFiveExamplesKept) {
 TEST(RiskEvaluation, CoverageCountsCompletePartialEmptyAndLinelessUnits) {
   const auto no_date = [](NormalizedFields& n) { n.dates.clear(); };
   const auto no_counterparty = [](NormalizedFields& n) { n.counterparty.reset(); };
-  const auto with_counterparty = [](NormalizedFields& n) { n.counterparty = "Acme"; };
+  const auto with_counterparty = [](NormalizedFields& n) { n.counterparty = std::string("Acme"); };
   const PopulationResult population = fx::population_of({
       fx::row("a1", "J1", "10"), fx::row("a2", "J1", "10"),        // both dated
       fx::row("b1", "J2", "10"), fx::row("b2", "J2", "10", no_date),   // one dated

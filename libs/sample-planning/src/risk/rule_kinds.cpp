@@ -35,17 +35,17 @@ Parsed<Date> read_date(const std::string& text) {
 
 std::size_t date_index(DateField field) { return static_cast<std::size_t>(field); }
 
-const std::optional<std::string>& exact_set_text(const NormalizedFields& n, ExactSetField field) {
+const std::string* exact_set_text(const NormalizedFields& n, ExactSetField field) {
   switch (field) {
-    case ExactSetField::Preparer: return n.preparer;
-    case ExactSetField::AccountCode: return n.account_code;
-    case ExactSetField::AccountName: return n.account_name;
-    case ExactSetField::Counterparty: return n.counterparty;
-    case ExactSetField::CounterpartyCode: return n.counterparty_code;
-    case ExactSetField::SourceType: return n.source_type;
+    case ExactSetField::Preparer: return present_text(n.preparer);
+    case ExactSetField::AccountCode: return present_text(n.account_code);
+    case ExactSetField::AccountName: return present_text(n.account_name);
+    case ExactSetField::Counterparty: return present_text(n.counterparty);
+    case ExactSetField::CounterpartyCode: return present_text(n.counterparty_code);
+    case ExactSetField::SourceType: return present_text(n.source_type);
     case ExactSetField::JournalNumber: break;
   }
-  return n.journal_number;
+  return present_text(n.journal_number);
 }
 
 std::string_view exact_set_field_name(ExactSetField field) {
@@ -61,17 +61,17 @@ std::string_view exact_set_field_name(ExactSetField field) {
   return "JournalNumber";
 }
 
-const std::optional<std::string>& keyword_text(const NormalizedFields& n, KeywordField field) {
+const std::string* keyword_text(const NormalizedFields& n, KeywordField field) {
   switch (field) {
-    case KeywordField::Description: return n.description;
-    case KeywordField::Counterparty: return n.counterparty;
+    case KeywordField::Description: return present_text(n.description);
+    case KeywordField::Counterparty: return present_text(n.counterparty);
     case KeywordField::SourceType: break;
   }
-  return n.source_type;
+  return present_text(n.source_type);
 }
 
-const std::optional<std::string>& counterparty_text(const NormalizedFields& n, CounterpartyField field) {
-  return field == CounterpartyField::Name ? n.counterparty : n.counterparty_code;
+const std::string* counterparty_text(const NormalizedFields& n, CounterpartyField field) {
+  return present_text(field == CounterpartyField::Name ? n.counterparty : n.counterparty_code);
 }
 
 std::string_view date_field_name(DateField field) {
@@ -655,9 +655,9 @@ LinePresence line_presence(const RiskRuleDefinition& definition, const PreparedL
                       std::is_same_v<D, DateComparison>) {
           need(line.dates[date_index(d.date_field)].present());
         } else if constexpr (std::is_same_v<D, ExactSet>) {
-          need(exact_set_text(n, d.field).has_value());
+          need(exact_set_text(n, d.field) != nullptr);
         } else if constexpr (std::is_same_v<D, Keywords>) {
-          for (KeywordField f : d.fields) need(keyword_text(n, f).has_value());
+          for (KeywordField f : d.fields) need(keyword_text(n, f) != nullptr);
         } else if constexpr (std::is_same_v<D, DuplicateReferences>) {
           need(n.document_number.has_value());
         } else if constexpr (std::is_same_v<D, UnusualSign> || std::is_same_v<D, RoundAmount>) {
@@ -672,7 +672,7 @@ LinePresence line_presence(const RiskRuleDefinition& definition, const PreparedL
           if (d.require_same_account) need(n.account_code.has_value());
           if (d.require_same_document_reference) need(n.document_number.has_value());
         } else if constexpr (std::is_same_v<D, RareCounterparty>) {
-          need(counterparty_text(n, d.field).has_value());
+          need(counterparty_text(n, d.field) != nullptr);
         }
       },
       definition);

@@ -151,7 +151,7 @@ TEST(RiskRuleKinds, ExactSetsAndKeywords) {
        {row("a", "10",
             [](NormalizedFields& n) {
               n.description = "Refund";
-              n.counterparty = "Cash Converters";
+              n.counterparty = std::string("Cash Converters");
             })},
        Keywords{{KeywordField::Description, KeywordField::Counterparty}, {"cash", "refund"}, false},
        Expected{"Configured keyword matched a selected text field.", {{"keyword_hits", "cash, refund"}}, {"a"}}},
@@ -310,8 +310,8 @@ TEST(RiskRuleKinds, RareCounterparties) {
        RareCounterparty{CounterpartyField::Name, 1, true},
        Expected{reason, {{"counterparties_and_counts", "Beta (1)"}}, {"c"}}},
       {"a code occurring in two units",
-       {row("a", "10", [](NormalizedFields& n) { n.counterparty_code = "C1"; }),
-        row("b", "10", [](NormalizedFields& n) { n.counterparty_code = "C1"; }, "J2")},
+       {row("a", "10", [](NormalizedFields& n) { n.counterparty_code = std::string("C1"); }),
+        row("b", "10", [](NormalizedFields& n) { n.counterparty_code = std::string("C1"); }, "J2")},
        RareCounterparty{CounterpartyField::Code, 1, false},
        std::nullopt},
   };

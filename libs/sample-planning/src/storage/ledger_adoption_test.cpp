@@ -566,7 +566,7 @@ TEST(LedgerAdoptionRows, TheSignedPopulationAndTheAmountBasisCompleteEveryRow) {
     // Only the posting that carries evidence has it.
     EXPECT_EQ(n.source_amount_evidence.has_value(), i == 0);
   }
-  EXPECT_EQ(import.rows.get()[1].normalized.source_type, "JNL");
+  EXPECT_EQ(import.rows.get()[1].normalized.source_type, std::string("JNL"));
 
   // Without a signed population the mapped amounts stay, and so does the import's currency.
   interchange::InterchangeFile based = file;

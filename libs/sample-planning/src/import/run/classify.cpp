@@ -594,10 +594,13 @@ class DuplicateKey {
       key.push_back(static_cast<char>(role));
       text(date);
     }
-    for (const auto* t : {&n.journal_number, &n.document_number, &n.batch_number, &n.description, &n.account_code,
-                          &n.account_name, &n.counterparty, &n.counterparty_code, &n.preparer, &n.source_type,
-                          &n.branch, &n.cost_centre, &n.currency, &n.running_balance, &n.custom_group_key}) {
-      optional_text(*t);
+    for (const std::string* t :
+         {present_text(n.journal_number), present_text(n.document_number), present_text(n.batch_number),
+          present_text(n.description), present_text(n.account_code), present_text(n.account_name),
+          present_text(n.counterparty), present_text(n.counterparty_code), present_text(n.preparer),
+          present_text(n.source_type), present_text(n.branch), present_text(n.cost_centre),
+          present_text(n.currency), present_text(n.running_balance), present_text(n.custom_group_key)}) {
+      optional_text(t);
     }
     key.push_back(n.account_section_row ? '\1' : '\0');
     if (n.account_section_row) count(*n.account_section_row);
@@ -626,7 +629,7 @@ class DuplicateKey {
     count(t.size());
     key_->append(t);
   }
-  void optional_text(const std::optional<std::string>& t) {
+  void optional_text(const std::string* t) {
     key_->push_back(t ? '\1' : '\0');
     if (t) text(*t);
   }

@@ -334,7 +334,7 @@ TEST(Duplicates, RowsRepeatExactlyWhenTheirNormalisedTextsAgree) {
       {"description blank and absent", [](auto& n) { n.description = ""; }, [](auto& n) { n.description.reset(); },
        false},
       {"description differs", none, [](auto& n) { n.description = "Salf"; }, false},
-      {"one text in another member", [](auto& n) { n.journal_number = "J1"; },
+      {"one text in another member", [](auto& n) { n.journal_number = std::string("J1"); },
        [](auto& n) { n.document_number = "J1"; }, false},
       {"quote and control characters", [](auto& n) { n.description = "a\"b\n\x01"; },
        [](auto& n) { n.description = "a\"b\n\x01"; }, true},
@@ -367,7 +367,7 @@ TEST(Duplicates, RowsRepeatExactlyWhenTheirNormalisedTextsAgree) {
          n.amount->absolute = "23";
        },
        false},
-      {"running balance", none, [](auto& n) { n.running_balance = "10"; }, false},
+      {"running balance", none, [](auto& n) { n.running_balance = std::string("10"); }, false},
       {"text that is not UTF-8", [](auto& n) { n.description = "\xFF"; }, [](auto& n) { n.description = "\xFF"; },
        false},
       {"custom risk name that is not UTF-8", [](auto& n) { n.custom_risk = {{"\xC3", "x"}}; },

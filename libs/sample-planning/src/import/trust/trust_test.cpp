@@ -708,7 +708,7 @@ TEST(UnitEvidence, FirstPresentMemberWins) {
          f.account_code = "4000";
          f.account_name = "Sales";
          f.document_number = "INV-17";
-         f.journal_number = "J-5";
+         f.journal_number = std::string("J-5");
          f.currency = "ZAR";
          f.description = "Sale";
          f.dates = {{DateRole::Document, "2024-03-30"}, {DateRole::Transaction, "2024-03-29"}};
@@ -716,7 +716,7 @@ TEST(UnitEvidence, FirstPresentMemberWins) {
        {"ZAR", "4000", "INV-17", "2024-03-29", "Sale", {}}},
       {[](auto& f) {
          f.account_name = "Sales";
-         f.journal_number = "J-5";
+         f.journal_number = std::string("J-5");
          f.dates = {{DateRole::Posting, "2024-03-31"}, {DateRole::Document, "2024-03-30"}};
        },
        {"Source currency", "Sales", "J-5", "2024-03-31", {}, {}}},

@@ -6,7 +6,7 @@ UnitEvidenceTexts unit_evidence_text(const NormalizedFields& f) {
   UnitEvidenceTexts t;
   t.currency = f.currency ? *f.currency : std::string("Source currency");
   t.account = f.account_code ? f.account_code : f.account_name;
-  t.reference = f.document_number ? f.document_number : f.journal_number;
+  t.reference = f.document_number ? f.document_number : f.journal_number.to_optional();
   for (DateRole role : {DateRole::Transaction, DateRole::Posting, DateRole::Document}) {
     if (auto at = f.dates.find(role); at != f.dates.end()) {
       t.transaction_date = at->second;

@@ -41,7 +41,9 @@ class RowText {
     }
     if (!json::append_quoted_text(out_, t)) ok_ = false;
   }
-  void text_or_null(const std::optional<std::string>& t) {
+  // A text held inline (std::optional) or shared (records::SharedOptional).
+  template <class Held>
+  void text_or_null(const Held& t) {
     if (t) {
       text(*t);
     } else {
@@ -68,7 +70,8 @@ class RowText {
     raw(name);
     number(u);
   }
-  void member_or_null(std::string_view name, const std::optional<std::string>& t) {
+  template <class Held>
+  void member_or_null(std::string_view name, const Held& t) {
     raw(name);
     text_or_null(t);
   }
@@ -261,22 +264,37 @@ void write_mapped_values(RowText& w, const OriginalMappedValues& values) {
 }
 
 // The optional texts of the normalised fields, by member name in written
-// order, either side of the account section row.
-using TextMember = std::pair<std::string_view, std::optional<std::string> NormalizedFields::*>;
+// order, either side of the account section row; each read through
+// `present_text`, whether the row holds it inline or shared.
 using N = NormalizedFields;
+using TextMember = std::pair<std::string_view, const std::string* (*)(const N&)>;
 constexpr TextMember texts_before_section_row[] = {
-    {",\"journalNumber\":", &N::journal_number}, {",\"documentNumber\":", &N::document_number},
-    {",\"batchNumber\":", &N::batch_number},     {",\"description\":", &N::description},
-    {",\"accountCode\":", &N::account_code},     {",\"accountName\":", &N::account_name}};
+    {",\"journalNumber\":", [](const N& n) { return present_text(n.journal_number); }},
+    {",\"documentNumber\":", [](const N& n) { return present_text(n.document_number); }},
+    {",\"batchNumber\":", [](const N& n) { return present_text(n.batch_number); }},
+    {",\"description\":", [](const N& n) { return present_text(n.description); }},
+    {",\"accountCode\":", [](const N& n) { return present_text(n.account_code); }},
+    {",\"accountName\":", [](const N& n) { return present_text(n.account_name); }}};
 constexpr TextMember texts_after_section_row[] = {
-    {",\"counterparty\":", &N::counterparty},    {",\"counterpartyCode\":", &N::counterparty_code},
-    {",\"preparer\":", &N::preparer},            {",\"sourceType\":", &N::source_type},
-    {",\"branch\":", &N::branch},                {",\"costCentre\":", &N::cost_centre},
-    {",\"currency\":", &N::currency},            {",\"runningBalance\":", &N::running_balance},
-    {",\"customGroupKey\":", &N::custom_group_key}};
+    {",\"counterparty\":", [](const N& n) { return present_text(n.counterparty); }},
+    {",\"counterpartyCode\":", [](const N& n) { return present_text(n.counterparty_code); }},
+    {",\"preparer\":", [](const N& n) { return present_text(n.preparer); }},
+    {",\"sourceType\":", [](const N& n) { return present_text(n.source_type); }},
+    {",\"branch\":", [](const N& n) { return present_text(n.branch); }},
+    {",\"costCentre\":", [](const N& n) { return present_text(n.cost_centre); }},
+    {",\"currency\":", [](const N& n) { return present_text(n.currency); }},
+    {",\"runningBalance\":", [](const N& n) { return present_text(n.running_balance); }},
+    {",\"customGroupKey\":", [](const N& n) { return present_text(n.custom_group_key); }}};
 
 void write_texts(RowText& w, const NormalizedFields& n, std::span<const TextMember> members) {
-  for (const auto& [name, member] : members) w.member_or_null(name, n.*member);
+  for (const auto& [name, text_of] : members) {
+    w.raw(name);
+    if (const std::string* text = text_of(n)) {
+      w.text(*text);
+    } else {
+      w.raw("null");
+    }
+  }
 }
 
 void write_normalized(RowText& w, const NormalizedFields& n) {

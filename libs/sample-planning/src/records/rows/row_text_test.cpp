@@ -91,26 +91,26 @@ const std::vector<RowCase>& row_cases() {
          row.identity.continuation_rows = {3, 4, 4294967295U};
          n.dates = {{DateRole::Document, "2024-01-05"}, {DateRole::Posting, "2024-01-04"},
                     {DateRole::Transaction, "2024-01-02"}};
-         n.journal_number = "J1";
+         n.journal_number = std::string("J1");
          n.document_number = "D1";
-         n.batch_number = "B1";
+         n.batch_number = std::string("B1");
          n.account_name = "Sales";
          n.account_section_row = 0;
          n.account_code_synthesised = true;
-         n.counterparty = "Acme";
-         n.counterparty_code = "AC";
-         n.preparer = "AB";
-         n.source_type = "GJ";
-         n.branch = "JHB";
-         n.cost_centre = "CC1";
+         n.counterparty = std::string("Acme");
+         n.counterparty_code = std::string("AC");
+         n.preparer = std::string("AB");
+         n.source_type = std::string("GJ");
+         n.branch = std::string("JHB");
+         n.cost_centre = std::string("CC1");
          n.currency = "ZAR";
-         n.running_balance = "-1.5";
-         n.custom_group_key = "G";
+         n.running_balance = std::string("-1.5");
+         n.custom_group_key = std::string("G");
          n.custom_risk = {{"Approver", "Thabo"}, {"Zeta", ""}, {"Alpha \"quoted\"", "x\ty"}};
          row.original_mapped_values.emplace(custom_risk("Approver"),
-                                            SourceValueSnapshot{SourceValueKind::Text, "Thabo", "=B2"});
+                                            SourceValueSnapshot{SourceValueKind::Text, "Thabo", std::string("=B2")});
          row.original_mapped_values.emplace(fixed(MappedFieldKind::Currency),
-                                            SourceValueSnapshot{SourceValueKind::Error, "#N/A", "=VLOOKUP(A1)"});
+                                            SourceValueSnapshot{SourceValueKind::Error, "#N/A", std::string("=VLOOKUP(A1)")});
          row.issues = {ImportIssue{ImportIssueCode::DuplicateRow, ImportIssueSeverity::Review, std::nullopt,
                                    "Normalized row values duplicate another source row."},
                        ImportIssue{ImportIssueCode::FormulaError, ImportIssueSeverity::Blocked,

@@ -61,7 +61,8 @@ inline constexpr auto source_value_kind_codec = records::enumeration<SourceValue
 struct SourceValueSnapshot {
   SourceValueKind kind = SourceValueKind::Empty;
   std::string raw;
-  std::optional<std::string> formula;
+  // Rarely present: a pointer when absent.
+  records::SharedOptional<std::string> formula;
   friend bool operator==(const SourceValueSnapshot&, const SourceValueSnapshot&) = default;
 };
 
@@ -145,27 +146,36 @@ struct NormalizedFields {
   records::SharedOptional<core::AmountEvidence> source_amount_evidence;
   records::SharedOptional<RowIdentity> source_row_identity;
   std::map<DateRole, std::string> dates;
-  std::optional<std::string> journal_number;
+  // The texts most ledgers give each row, held in the row.
   std::optional<std::string> document_number;
-  std::optional<std::string> batch_number;
   std::optional<std::string> description;
   std::optional<std::string> account_code;
   std::optional<std::string> account_name;
+  std::optional<std::string> currency;
+  // The texts few ledgers map: a pointer where absent (most rows), shared
+  // by copies (a population line built from the row) where present.
+  records::SharedOptional<std::string> journal_number;
+  records::SharedOptional<std::string> batch_number;
+  records::SharedOptional<std::string> counterparty;
+  records::SharedOptional<std::string> counterparty_code;
+  records::SharedOptional<std::string> preparer;
+  records::SharedOptional<std::string> source_type;
+  records::SharedOptional<std::string> branch;
+  records::SharedOptional<std::string> cost_centre;
+  records::SharedOptional<std::string> running_balance;
+  records::SharedOptional<std::string> custom_group_key;
   std::optional<std::uint32_t> account_section_row;
   bool account_code_synthesised = false;
-  std::optional<std::string> counterparty;
-  std::optional<std::string> counterparty_code;
-  std::optional<std::string> preparer;
-  std::optional<std::string> source_type;
-  std::optional<std::string> branch;
-  std::optional<std::string> cost_centre;
-  std::optional<std::string> currency;
-  std::optional<std::string> running_balance;
-  std::optional<std::string> custom_group_key;
   std::map<std::string, std::string> custom_risk;
   std::optional<NormalizedAmount> amount;
   friend bool operator==(const NormalizedFields&, const NormalizedFields&) = default;
 };
+
+// A normalised text member's value, held inline or shared: null when absent.
+template <class Held>
+[[nodiscard]] const std::string* present_text(const Held& held) noexcept {
+  return held.has_value() ? &*held : nullptr;
+}
 
 // ---- Decisions -------------------------------------------------------------------------
 
@@ -325,7 +335,8 @@ inline constexpr auto custom_risk_values_codec = records::text_map(records::text
 constexpr auto record_schema(records::For<NormalizedFields>) {
   using N = NormalizedFields;
   namespace r = records;
-  constexpr auto text = [](std::string_view key, std::optional<std::string> N::*member) {
+  // Each text member, held inline or shared, is written as null when absent.
+  constexpr auto text = [](std::string_view key, auto N::*member) {
     return r::optional(key, member, r::text, r::Absent::WriteNull);
   };
   return r::positional_schema<N>(

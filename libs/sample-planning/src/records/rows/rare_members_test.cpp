@@ -1,0 +1,245 @@
+// The members few ledgers give a row (the texts held shared, a source
+// value's formula): each written where and as it always was, in the row's
+// compact and stored texts, read back to an equal row, and the import and
+// population fingerprints over rows holding them unchanged.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/population/build.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
+#include "ledvik/sample_planning/records/rows/row_text.hpp"
+#include "ledvik/sample_planning/records/rows/rows.hpp"
+
+namespace ledvik::sample_planning {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace r = ledvik::records;
+
+ImportedRow plain_row(std::uint32_t number) {
+  ImportedRow row;
+  row.identity.workbook_fingerprint.hex = std::string(64, 'd');
+  row.identity.sheet_name = "GL";
+  row.identity.original_row_number = number;
+  row.identity.normalized_row_id = "r" + std::to_string(number);
+  row.original_mapped_values.emplace(MappedField{MappedFieldKind::Description, {}},
+                                     SourceValueSnapshot{SourceValueKind::Text, "Pay", {}});
+  row.normalized.dates = {{DateRole::Transaction, "2024-01-02"}};
+  row.normalized.description = "Pay";
+  row.normalized.account_code = "4101";
+  row.normalized.amount = NormalizedAmount{SignConvention::DebitPositive, "7.5", "7.5", "7.5", "0"};
+  return row;
+}
+
+// The compact and stored texts of plain_row(2), as rows have always been written.
+constexpr std::string_view plain_compact =
+    R"({"identity":{"workbookFingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd","sheetName":"GL","originalRowNumber":2,"continuationRows":[],"normalizedRowId":"r2"},)"
+    R"("originalMappedValues":[{"field":"description","value":{"kind":"text","raw":"Pay","formula":null}}],)"
+    R"("normalized":{"dates":{"transaction":"2024-01-02"},"journalNumber":null,"documentNumber":null,"batchNumber":null,"description":"Pay","accountCode":"4101","accountName":null,"accountSectionRow":null,"accountCodeSynthesised":false,)"
+    R"("counterparty":null,"counterpartyCode":null,"preparer":null,"sourceType":null,"branch":null,"costCentre":null,"currency":null,"runningBalance":null,"customGroupKey":null,"customRisk":{},)"
+    R"("amount":{"signConvention":"debit_positive","signed":"7.5","absolute":"7.5","debit":"7.5","credit":"0"}},)"
+    R"("issues":[],"userExclusionDecision":null,"structuralInclusionOverride":null,"classification":"ready"})";
+constexpr std::string_view plain_stored =
+    R"({"classification":"ready","identity":{"continuationRows":[],"normalizedRowId":"r2","originalRowNumber":2,"sheetName":"GL","workbookFingerprint":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"},"issues":[],)"
+    R"("normalized":{"accountCode":"4101","accountCodeSynthesised":false,"accountName":null,"accountSectionRow":null,)"
+    R"("amount":{"absolute":"7.5","credit":"0","debit":"7.5","signConvention":"debit_positive","signed":"7.5"},)"
+    R"("batchNumber":null,"branch":null,"costCentre":null,"counterparty":null,"counterpartyCode":null,"currency":null,"customGroupKey":null,"customRisk":{},)"
+    R"("dates":{"transaction":"2024-01-02"},"description":"Pay","documentNumber":null,"journalNumber":null,"preparer":null,"runningBalance":null,"sourceType":null},)"
+    R"("originalMappedValues":[{"field":"description","value":{"formula":null,"kind":"text","raw":"Pay"}}],)"
+    R"("structuralInclusionOverride":null,"userExclusionDecision":null})";
+
+// One member set on a plain row, and the bytes it replaces in each text.
+struct RareMember {
+  const char* name;
+  std::function<void(ImportedRow&, const char*)> set;
+  const char* value;
+  std::string_view compact_from, compact_to;
+  std::string_view stored_from, stored_to;
+};
+
+// A normalised text member, set to `value`, written as `written`.
+template <class Held>
+RareMember text_member(Held NormalizedFields::*member, const char* value, std::string_view written) {
+  const auto set = [member](ImportedRow& row, const char* v) { row.normalized.*member = std::string(v); };
+  return RareMember{written.data(), set, value, {}, written, {}, written};
+}
+
+const std::vector<RareMember>& rare_members() {
+  static const std::vector<RareMember> members = [] {
+    std::vector<RareMember> m = {
+        text_member(&NormalizedFields::journal_number, "J \"1\"", R"("journalNumber":"J \"1\"")"),
+        text_member(&NormalizedFields::batch_number, "B1", R"("batchNumber":"B1")"),
+        text_member(&NormalizedFields::counterparty, "Acme café", R"("counterparty":"Acme café")"),
+        text_member(&NormalizedFields::counterparty_code, "AC", R"("counterpartyCode":"AC")"),
+        text_member(&NormalizedFields::preparer, "AB", R"("preparer":"AB")"),
+        text_member(&NormalizedFields::source_type, "GJ", R"("sourceType":"GJ")"),
+        text_member(&NormalizedFields::branch, "JHB\t1", R"("branch":"JHB\t1")"),
+        text_member(&NormalizedFields::cost_centre, "", R"("costCentre":"")"),
+        text_member(&NormalizedFields::running_balance, "-1.5", R"("runningBalance":"-1.5")"),
+        text_member(&NormalizedFields::custom_group_key, "G", R"("customGroupKey":"G")"),
+        text_member(&NormalizedFields::document_number, "D1", R"("documentNumber":"D1")"),
+        text_member(&NormalizedFields::currency, "ZAR", R"("currency":"ZAR")"),
+        text_member(&NormalizedFields::account_name, "Sales", R"("accountName":"Sales")"),
+    };
+    m.push_back(RareMember{
+        "formula",
+        [](ImportedRow& row, const char* v) {
+          row.original_mapped_values.insert_or_assign(MappedField{MappedFieldKind::Description, {}},
+                                                      SourceValueSnapshot{SourceValueKind::Text, "Pay", std::string(v)});
+        },
+        "=B2",
+        R"("raw":"Pay","formula":null)", R"("raw":"Pay","formula":"=B2")",
+        R"({"formula":null,"kind":"text")", R"({"formula":"=B2","kind":"text")"});
+    return m;
+  }();
+  return members;
+}
+
+// `text` with its one `from` replaced by `to`; `from` empty: the member's null.
+std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
+  std::string key_null;
+  if (from.empty()) {
+    key_null = std::string(to.substr(0, to.find(':') + 1)) + "null";
+    from = key_null;
+  }
+  std::string out(text);
+  const std::size_t at = out.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  EXPECT_EQ(out.find(from, at + 1), std::string::npos) << from;
+  if (at != std::string::npos) out.replace(at, from.size(), to);
+  return out;
+}
+
+ImportedRow with(const RareMember& member, std::uint32_t number = 2) {
+  ImportedRow row = plain_row(number);
+  member.set(row, member.value);
+  return row;
+}
+
+ImportedRow with_every_member(std::uint32_t number) {
+  ImportedRow row = plain_row(number);
+  for (const RareMember& member : rare_members()) member.set(row, member.value);
+  return row;
+}
+
+std::string stored_text(const ImportedRow& row) {
+  std::string out;
+  EXPECT_TRUE(append_stored_row_text(out, row));
+  return out;
+}
+
+TEST(RareRowMembers, APlainRowKeepsItsBytes) {
+  const ImportedRow row = plain_row(2);
+  EXPECT_EQ(r::to_compact_text(row).value(), plain_compact);
+  std::string fast;
+  ASSERT_TRUE(append_row_text(fast, row));
+  EXPECT_EQ(fast, plain_compact);
+  EXPECT_EQ(stored_text(row), plain_stored);
+  EXPECT_EQ(json::to_compact_text(r::record_to_value(row)).value(), plain_stored);
+}
+
+TEST(RareRowMembers, EachIsWrittenInItsPlaceAndReadBackTheSame) {
+  for (const RareMember& member : rare_members()) {
+    SCOPED_TRACE(member.name);
+    const ImportedRow row = with(member);
+    const std::string compact = replaced(plain_compact, member.compact_from, member.compact_to);
+    const std::string stored = replaced(plain_stored, member.stored_from, member.stored_to);
+    // Every writer: the record writer, the row text, the stored text and the value.
+    EXPECT_EQ(r::to_compact_text(row).value(), compact);
+    std::string fast;
+    ASSERT_TRUE(append_row_text(fast, row));
+    EXPECT_EQ(fast, compact);
+    EXPECT_EQ(stored_text(row), stored);
+    EXPECT_EQ(json::to_compact_text(r::record_to_value(row)).value(), stored);
+    // Every reader gives the same row, which writes the same bytes again.
+    for (const Result<ImportedRow>& read :
+         {r::read_record_from_text<ImportedRow>(compact), r::read_record_from_text<ImportedRow>(stored),
+          r::read_record_text<ImportedRow>(compact), r::read_record<ImportedRow>(r::record_to_value(row))}) {
+      ASSERT_TRUE(read.has_value()) << read.error();
+      EXPECT_EQ(*read, row);
+      EXPECT_EQ(r::to_compact_text(*read).value(), compact);
+      EXPECT_EQ(stored_text(*read), stored);
+    }
+    // Null reads as absent: the plain row.
+    EXPECT_EQ(r::read_record_from_text<ImportedRow>(plain_compact).value(), plain_row(2));
+  }
+}
+
+TEST(RareRowMembers, CompareByValueWhetherSharedOrMadeApart) {
+  const ImportedRow plain = plain_row(2);
+  for (const RareMember& member : rare_members()) {
+    SCOPED_TRACE(member.name);
+    const ImportedRow row = with(member);
+    const ImportedRow copy = row;  // shares what the row holds
+    EXPECT_EQ(copy, row);
+    EXPECT_EQ(with(member), row);  // made apart, the same values
+    EXPECT_NE(row, plain);
+    EXPECT_NE(plain, row);
+    // The same member with another value differs.
+    ImportedRow other = row;
+    member.set(other, "other");
+    EXPECT_NE(other, row);
+    // A population line made from the row compares as the row's members do.
+    const PopulationLine line{row.identity, row.normalized, row.issues, std::nullopt, std::nullopt,
+                              row.classification};
+    const PopulationLine plain_line{plain.identity, plain.normalized, plain.issues, std::nullopt, std::nullopt,
+                                    plain.classification};
+    EXPECT_EQ(line, (PopulationLine{row.identity, with(member).normalized, row.issues, std::nullopt, std::nullopt,
+                                    row.classification}));
+    if (member.compact_from.empty()) {
+      EXPECT_NE(line, plain_line);
+    } else {
+      EXPECT_EQ(line, plain_line);  // a line holds no source values
+    }
+  }
+}
+
+// The rows of every member alone and all together, journalled in two.
+ImportResult import_of_rare_rows(SamplingUnitKind unit) {
+  std::vector<ImportedRow> rows;
+  std::uint32_t number = 2;
+  for (const RareMember& member : rare_members()) rows.push_back(with(member, number++));
+  rows.push_back(with_every_member(number++));
+  rows.push_back(with_every_member(number++));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].normalized.journal_number = i % 2 == 0 ? std::string("J1") : std::string("J2");
+  }
+  ImportResult import;
+  import.workbook_fingerprint = std::string(64, 'd');
+  import.sheet_name = "GL";
+  import.header_row = 1;
+  import.mapping_fingerprint = std::string(64, 'c');
+  import.requirements.sampling_unit = unit;
+  import.rows = SharedRows(std::move(rows));
+  return import;
+}
+
+// Fingerprints taken from rows holding every such member, as they have always been.
+TEST(RareRowMembers, FingerprintsOverThemAreUnchanged) {
+  EXPECT_EQ(accepted_import_fingerprint(import_of_rare_rows(SamplingUnitKind::Line)).value(),
+            "b08c17b6331f36463d1a1add762ef24604ce460d2d23c1ec14be336e419ea136");
+  for (const auto& [unit, expected] :
+       {std::pair{SamplingUnitKind::Line, "7fef644d2deabf223fe6ee8e58143c37918aab5e9a38a3a17c1da45921865632"},
+        std::pair{SamplingUnitKind::Journal, "e1a721c5df640cb45f6850a54cd1625c563023e5eed59615c042589a5280f8b4"}}) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    const ImportResult import = import_of_rare_rows(unit);
+    PopulationDefinition definition;
+    definition.sampling_unit = unit;
+    definition.control_total = ControlTotalUnavailable{};
+    auto built = build_population(import, definition);
+    ASSERT_TRUE(built.has_value()) << built.error().message;
+    EXPECT_EQ(built->population_fingerprint, expected);
+    EXPECT_EQ(population_fingerprint(*built).value(), expected);
+  }
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::sample_planning
