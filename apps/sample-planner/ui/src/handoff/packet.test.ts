@@ -27,6 +27,16 @@ const input = (overrides = {}) => ({
   ...overrides,
 });
 
+/** A large issue list that counts how often its last entry's message is read while a packet is written. */
+function counted() {
+  const reads = { n: 0 };
+  const list: unknown[] = Array.from({ length: 3000 }, (_, i) => ({ issueId: `row-${i}`, message: 'Blank reference' }));
+  const last = { issueId: 'row-last' };
+  Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
+  list.push(last);
+  return { list, reads };
+}
+
 describe('the packet', () => {
   it('is written with two-space indents and exactly one final newline', () => {
     const text = samplePacketText(buildSamplePacket(input()));
@@ -59,15 +69,6 @@ describe('the packet', () => {
   });
 
   it('writes a large list that the sides share once, giving its bytes again for the second side', () => {
-    // How often the list's last entry is read while the packet is written.
-    const counted = () => {
-      const reads = { n: 0 };
-      const list: unknown[] = Array.from({ length: 3000 }, (_, i) => ({ issueId: `row-${i}`, message: 'Blank reference' }));
-      const last = { issueId: 'row-last' };
-      Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
-      list.push(last);
-      return { list, reads };
-    };
     const once = counted();
     const alone = samplePacketBytes({ sides: [{ side: 'Debits', workbook: { issues: once.list } }] });
     const both = counted();
@@ -151,15 +152,6 @@ describe('the packet', () => {
   });
 
   it("lays into a later packet given the earlier's writes the bytes of the large values they share, and writes the rest anew", () => {
-    // A side model whose large issue list counts how often its last entry's message is read.
-    const counted = () => {
-      const reads = { n: 0 };
-      const list: unknown[] = Array.from({ length: 3000 }, (_, i) => ({ issueId: `row-${i}`, message: 'Blank reference' }));
-      const last = { issueId: 'row-last' };
-      Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
-      list.push(last);
-      return { list, reads };
-    };
     const packetOf = (issues: unknown[], exportedAt: string, generatedAt = exportedAt) =>
       buildSamplePacket(input({ exportedAt, sides: [{ side: 'Debits' as const, workbook: sideModelFixture({ mappingAndImportIssues: issues as never, generatedAt }) }] }));
     const text = (pieces: readonly Uint8Array[]) => new TextDecoder().decode(Buffer.concat(pieces));
