@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
       const sp::BuiltUnitTexts::Scope texts(sp::built_unit_texts());
       answer.add(measure([&] { made = review(); }, [&] {
         auto text = ps::pair_review_answer(*made, debits, credits);
-        return text ? std::to_string(text->size()) : std::string("refused");
+        return text ? std::to_string(text->text().size()) : std::string("refused");
       }));
     }
     if (only.empty()) {
