@@ -12,6 +12,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/import/trust/section_slice.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 #include "ledvik/sample_planning/records/rows/row_text.hpp"
@@ -237,6 +238,113 @@ TEST(RareRowMembers, FingerprintsOverThemAreUnchanged) {
     ASSERT_TRUE(built.has_value()) << built.error().message;
     EXPECT_EQ(built->population_fingerprint, expected);
     EXPECT_EQ(population_fingerprint(*built).value(), expected);
+  }
+}
+
+// A row's source values are shared by its copies: a change made through one
+// holder, by any of the calls that change them, is seen by that holder alone.
+struct MappedValuesChange {
+  const char* name;
+  std::function<void(OriginalMappedValues&)> change;
+  std::size_t size_after;  // of the changed holder (the row holds two fields)
+};
+
+const std::vector<MappedValuesChange>& mapped_values_changes() {
+  static const MappedField description{MappedFieldKind::Description, {}};
+  static const MappedField amount{MappedFieldKind::SignedAmount, {}};
+  static const std::vector<MappedValuesChange> changes = {
+      {"emplace a new field",
+       [](OriginalMappedValues& v) { v.emplace(amount, SourceValueSnapshot{SourceValueKind::Number, "7.5", {}}); },
+       3},
+      {"emplace a held field (left as it is)",
+       [](OriginalMappedValues& v) { v.emplace(description, SourceValueSnapshot{SourceValueKind::Text, "X", {}}); },
+       2},
+      {"assign a held field",
+       [](OriginalMappedValues& v) {
+         v.insert_or_assign(description, SourceValueSnapshot{SourceValueKind::Text, "Paid", std::string("=C2")});
+       },
+       2},
+      {"assign a new field",
+       [](OriginalMappedValues& v) {
+         v.insert_or_assign(amount, SourceValueSnapshot{SourceValueKind::Number, "7.5", {}});
+       },
+       3},
+      {"erase a field", [](OriginalMappedValues& v) { v.erase(description); }, 1},
+      {"clear", [](OriginalMappedValues& v) { v.clear(); }, 0},
+      {"reserve and shrink", [](OriginalMappedValues& v) { v.reserve(16); v.shrink_to_fit(); }, 2},
+  };
+  return changes;
+}
+
+// A row holding every rare member and a second source value.
+ImportedRow row_of_two_values() {
+  ImportedRow row = with_every_member(2);
+  row.original_mapped_values.emplace(MappedField{MappedFieldKind::AccountCode, {}},
+                                     SourceValueSnapshot{SourceValueKind::Text, "4101", {}});
+  return row;
+}
+
+TEST(RareRowMembers, SourceValuesChangedThroughOneHolderOnly) {
+  const ImportedRow made = row_of_two_values();
+  const std::string compact = r::to_compact_text(made).value();
+  const std::string stored = stored_text(made);
+  for (const MappedValuesChange& c : mapped_values_changes()) {
+    SCOPED_TRACE(c.name);
+    for (const bool change_the_copy : {true, false}) {
+      SCOPED_TRACE(change_the_copy ? "the copy changed" : "the original changed");
+      ImportedRow original = row_of_two_values();
+      ImportedRow copy = original;
+      ImportedRow& changed = change_the_copy ? copy : original;
+      const ImportedRow& kept = change_the_copy ? original : copy;
+      c.change(changed.original_mapped_values);
+      EXPECT_EQ(changed.original_mapped_values.size(), c.size_after);
+      // The other holder still has, and writes, exactly what the row was made with.
+      EXPECT_EQ(kept, made);
+      EXPECT_EQ(kept.original_mapped_values.size(), 2u);
+      EXPECT_EQ(kept.original_mapped_values.at(MappedField{MappedFieldKind::Description, {}}).formula,
+                std::string("=B2"));
+      EXPECT_EQ(r::to_compact_text(kept).value(), compact);
+      EXPECT_EQ(stored_text(kept), stored);
+      std::string fast;
+      ASSERT_TRUE(append_row_text(fast, kept));
+      EXPECT_EQ(fast, compact);
+      // The changed holder compares by its values: equal to the row only when they are.
+      ImportedRow expected = row_of_two_values();
+      c.change(expected.original_mapped_values);
+      EXPECT_EQ(changed, expected);
+      EXPECT_EQ(changed == made, expected == made);
+      EXPECT_EQ(r::to_compact_text(changed).value(), r::to_compact_text(expected).value());
+    }
+  }
+}
+
+// A section's slice of a ledger holds the ledger's own source values, not a
+// copy of them; the slice writes as it always did and its rows equal the
+// ledger's.
+TEST(RareRowMembers, ASliceSharesTheLedgersSourceValues) {
+  std::vector<ImportedRow> rows;
+  for (std::uint32_t n = 0; n < 6; ++n) {
+    ImportedRow row = n % 2 == 0 ? with_every_member(n + 2) : plain_row(n + 2);
+    row.normalized.account_code = n % 3 == 0 ? "4000" : "5000";
+    rows.push_back(std::move(row));
+  }
+  ImportResult full;
+  full.workbook_fingerprint = std::string(64, 'd');
+  full.sheet_name = "GL";
+  full.rows = SharedRows(std::move(rows));
+  auto slice = slice_import_to_codes(full, {"5000"});
+  ASSERT_TRUE(slice.has_value());
+  const std::vector<ImportedRow>& cut = slice->rows.get();
+  const std::vector<std::uint32_t> numbers = {3, 4, 6, 7};
+  ASSERT_EQ(cut.size(), numbers.size());
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    SCOPED_TRACE(numbers[i]);
+    const ImportedRow& from = full.rows.get()[numbers[i] - 2];
+    EXPECT_EQ(cut[i].identity.original_row_number, numbers[i]);
+    EXPECT_EQ(cut[i], from);
+    EXPECT_EQ(&*cut[i].original_mapped_values.begin(), &*from.original_mapped_values.begin());
+    EXPECT_EQ(r::to_compact_text(cut[i]).value(), r::to_compact_text(from).value());
+    EXPECT_EQ(stored_text(cut[i]), stored_text(from));
   }
 }
 

@@ -69,6 +69,15 @@ constexpr std::string_view duplicate_mapped_field = "originalMappedValues contai
 
 }  // namespace
 
+std::vector<OriginalMappedValues::value_type>& OriginalMappedValues::owned() {
+  if (!entries_) {
+    entries_ = std::make_shared<std::vector<value_type>>();
+  } else if (entries_.use_count() > 1) {
+    entries_ = std::make_shared<std::vector<value_type>>(*entries_);
+  }
+  return *entries_;
+}
+
 Result<OriginalMappedValues> OriginalMappedValuesCodec::read(const json::Value& v) const {
   const json::Array* a = v.as_array();
   if (a == nullptr) return fail(records::invalid_type(v, expected()));
@@ -99,6 +108,7 @@ bool OriginalMappedValuesCodec::read_text(records::TextSource& in, type& out) co
     if (!inserted) return in.refuse(std::string(duplicate_mapped_field) + records::position_suffix(in.lexer.here()));
     if (!in.after_element(']', more)) return false;
   }
+  out.shrink_to_fit();
   return true;
 }
 

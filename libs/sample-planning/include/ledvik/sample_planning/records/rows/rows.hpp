@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <optional>
@@ -208,6 +209,8 @@ inline constexpr auto row_classification_codec =
 
 // The mapped cells of a row by field, in field order: a map kept as one
 // sorted vector (a row maps a dozen fields at most), with the map's calls.
+// Copies share the entries (a section's slice of a ledger copies its rows);
+// a change to one holder copies them first, so no other holder sees it.
 class OriginalMappedValues {
  public:
   using value_type = std::pair<MappedField, SourceValueSnapshot>;
@@ -219,13 +222,13 @@ class OriginalMappedValues {
     for (const value_type& e : entries) emplace(e.first, e.second);
   }
 
-  [[nodiscard]] const_iterator begin() const noexcept { return entries_.begin(); }
-  [[nodiscard]] const_iterator end() const noexcept { return entries_.end(); }
-  [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
-  [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+  [[nodiscard]] const_iterator begin() const noexcept { return entries().begin(); }
+  [[nodiscard]] const_iterator end() const noexcept { return entries().end(); }
+  [[nodiscard]] std::size_t size() const noexcept { return entries().size(); }
+  [[nodiscard]] bool empty() const noexcept { return entries().empty(); }
   [[nodiscard]] const_iterator find(const MappedField& field) const {
     const auto at = lower_bound(field);
-    return at != entries_.end() && at->first == field ? const_iterator(at) : end();
+    return at != end() && at->first == field ? at : end();
   }
   [[nodiscard]] bool contains(const MappedField& field) const { return find(field) != end(); }
   [[nodiscard]] std::size_t count(const MappedField& field) const { return contains(field) ? 1 : 0; }
@@ -236,40 +239,62 @@ class OriginalMappedValues {
   }
   // Adds the field unless it is there; the entry and whether it was added.
   std::pair<const_iterator, bool> emplace(MappedField field, SourceValueSnapshot value) {
-    auto at = lower_bound(field);
-    if (at != entries_.end() && at->first == field) return {at, false};
-    at = entries_.emplace(at, std::move(field), std::move(value));
+    const std::size_t place = position(field);
+    if (place < size() && entries()[place].first == field) return {begin() + static_cast<std::ptrdiff_t>(place), false};
+    std::vector<value_type>& own = owned();
+    const auto at = own.emplace(own.begin() + static_cast<std::ptrdiff_t>(place), std::move(field), std::move(value));
     return {at, true};
   }
   std::pair<const_iterator, bool> insert_or_assign(MappedField field, SourceValueSnapshot value) {
-    auto at = lower_bound(field);
-    if (at != entries_.end() && at->first == field) {
+    const std::size_t place = position(field);
+    std::vector<value_type>& own = owned();
+    const auto at = own.begin() + static_cast<std::ptrdiff_t>(place);
+    if (at != own.end() && at->first == field) {
       at->second = std::move(value);
       return {at, false};
     }
-    at = entries_.emplace(at, std::move(field), std::move(value));
-    return {at, true};
+    return {own.emplace(at, std::move(field), std::move(value)), true};
   }
   std::size_t erase(const MappedField& field) {
-    const auto at = lower_bound(field);
-    if (at == entries_.end() || at->first != field) return 0;
-    entries_.erase(at);
+    const std::size_t place = position(field);
+    if (place == size() || entries()[place].first != field) return 0;
+    std::vector<value_type>& own = owned();
+    own.erase(own.begin() + static_cast<std::ptrdiff_t>(place));
     return 1;
   }
-  void reserve(std::size_t n) { entries_.reserve(n); }
-  void clear() noexcept { entries_.clear(); }
-  friend bool operator==(const OriginalMappedValues&, const OriginalMappedValues&) = default;
+  void reserve(std::size_t n) { owned().reserve(n); }
+  // Gives back the room the entries do not use (once they are all read).
+  void shrink_to_fit() {
+    if (entries_ && entries_->capacity() != entries_->size()) owned().shrink_to_fit();
+  }
+  void clear() noexcept { entries_.reset(); }
+  // Whether both hold the very same entries (a copy not changed since).
+  [[nodiscard]] bool shares_with(const OriginalMappedValues& other) const noexcept {
+    return entries_ != nullptr && entries_ == other.entries_;
+  }
+  friend bool operator==(const OriginalMappedValues& a, const OriginalMappedValues& b) {
+    return a.entries_ == b.entries_ || a.entries() == b.entries();
+  }
 
  private:
-  std::vector<value_type>::iterator lower_bound(const MappedField& field) {
-    return std::lower_bound(entries_.begin(), entries_.end(), field,
+  [[nodiscard]] const std::vector<value_type>& entries() const noexcept {
+    return entries_ ? *entries_ : none();
+  }
+  static const std::vector<value_type>& none() noexcept {
+    static const std::vector<value_type> nothing;
+    return nothing;
+  }
+  // The entries to change: this holder's alone, copied first when shared.
+  std::vector<value_type>& owned();
+  [[nodiscard]] std::size_t position(const MappedField& field) const {
+    return static_cast<std::size_t>(lower_bound(field) - begin());
+  }
+  [[nodiscard]] const_iterator lower_bound(const MappedField& field) const {
+    return std::lower_bound(begin(), end(), field,
                             [](const value_type& e, const MappedField& f) { return e.first < f; });
   }
-  [[nodiscard]] std::vector<value_type>::const_iterator lower_bound(const MappedField& field) const {
-    return std::lower_bound(entries_.begin(), entries_.end(), field,
-                            [](const value_type& e, const MappedField& f) { return e.first < f; });
-  }
-  std::vector<value_type> entries_;
+  // Null while there are none. Never changed while another holder shares it.
+  std::shared_ptr<std::vector<value_type>> entries_;
 };
 
 struct Entry {
