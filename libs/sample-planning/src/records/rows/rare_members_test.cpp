@@ -305,6 +305,7 @@ TEST(RareRowMembers, SourceValuesChangedThroughOneHolderOnly) {
                 std::string("=B2"));
       EXPECT_EQ(r::to_compact_text(kept).value(), compact);
       EXPECT_EQ(stored_text(kept), stored);
+      EXPECT_EQ(json::to_compact_text(r::record_to_value(kept)).value(), stored);
       std::string fast;
       ASSERT_TRUE(append_row_text(fast, kept));
       EXPECT_EQ(fast, compact);
