@@ -344,6 +344,7 @@ TEST(RareRowMembers, ASliceSharesTheLedgersSourceValues) {
     EXPECT_EQ(cut[i].identity.original_row_number, numbers[i]);
     EXPECT_EQ(cut[i], from);
     EXPECT_EQ(&*cut[i].original_mapped_values.begin(), &*from.original_mapped_values.begin());
+    EXPECT_TRUE(cut[i].original_mapped_values.shares_with(from.original_mapped_values));
     EXPECT_EQ(r::to_compact_text(cut[i]).value(), r::to_compact_text(from).value());
     EXPECT_EQ(stored_text(cut[i]), stored_text(from));
   }
