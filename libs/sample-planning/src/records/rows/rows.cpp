@@ -98,17 +98,29 @@ bool OriginalMappedValuesCodec::read_text(records::TextSource& in, type& out) co
   if (in.lexer.peek() != '[') return records::detail::read_through_tree(in, *this, out);
   if (!in.open_container()) return false;
   out.clear();
+  // The entries are gathered in field order first, so that the row's own
+  // list is made once, at its size.
+  thread_local std::vector<type::value_type> gathered;
+  gathered.clear();
   bool empty = false;
   if (!in.first_element(']', empty)) return false;
   for (bool more = !empty; more;) {
     Entry entry;
     if (!records::read_from_text(in, records::record<Entry>, entry)) return false;
+    const auto at = std::lower_bound(gathered.begin(), gathered.end(), entry.field,
+                                     [](const type::value_type& e, const MappedField& f) { return e.first < f; });
     // The position after the entry is the one its value ends at.
-    auto [at, inserted] = out.emplace(std::move(entry.field), std::move(entry.value));
-    if (!inserted) return in.refuse(std::string(duplicate_mapped_field) + records::position_suffix(in.lexer.here()));
+    if (at != gathered.end() && at->first == entry.field) {
+      return in.refuse(std::string(duplicate_mapped_field) + records::position_suffix(in.lexer.here()));
+    }
+    gathered.emplace(at, std::move(entry.field), std::move(entry.value));
     if (!in.after_element(']', more)) return false;
   }
-  out.shrink_to_fit();
+  if (!gathered.empty()) {
+    out.reserve(gathered.size());
+    for (type::value_type& e : gathered) out.emplace(std::move(e.first), std::move(e.second));
+    gathered.clear();
+  }
   return true;
 }
 
