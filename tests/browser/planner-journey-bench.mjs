@@ -188,13 +188,13 @@ function sampleMemory(pid) {
   if (shared > peak.sharedStage) {
     // Where the stage's largest proportional total was held: each process, and the page's heap as last read.
     peak.sharedStage = shared;
-    peak.sharedAt = { processes, page: pageHeap.last };
+    peak.sharedAt = { processes, page: pageHeap.last, at: Date.now() };
   }
   if (inPageRound) {
     peak.window = Math.max(peak.window, shared);
     if (shared > peak.windowStage) {
       peak.windowStage = shared;
-      peak.windowAt = { processes, page: pageHeap.last };
+      peak.windowAt = { processes, page: pageHeap.last, at: Date.now() };
     }
   }
 }
@@ -227,7 +227,9 @@ function printPeakParts(at, what) {
   const h = at.page;
   if (h) {
     const m = (bytes) => (bytes / 1048576).toFixed(0);
-    console.log(`      the page: JavaScript heap ${m(h.usedSize)} in use of ${m(h.totalSize)}; embedder heap ${m(h.embedderHeapUsedSize ?? 0)}; array buffers' backing stores ${m(h.backingStorageSize ?? 0)}`);
+    // The page answers only between its tasks: a busy page's figures are older than the processes'.
+    const age = ((at.at - h.readAt) / 1000).toFixed(1);
+    console.log(`      the page, read ${age} s before: JavaScript heap ${m(h.usedSize)} in use of ${m(h.totalSize)}; embedder heap ${m(h.embedderHeapUsedSize ?? 0)}; array buffers' backing stores ${m(h.backingStorageSize ?? 0)}`);
   }
 }
 const gib = (kib) => (kib / 1048576).toFixed(2);
@@ -239,7 +241,7 @@ function sampleHeap() {
     ?.send('Runtime.getHeapUsage')
     .then((usage) => {
       const { usedSize } = usage;
-      pageHeap.last = usage;
+      pageHeap.last = { ...usage, readAt: Date.now() };
       pageHeap.peak = Math.max(pageHeap.peak, usedSize / 1024);
       pageHeap.stage = Math.max(pageHeap.stage, usedSize / 1024);
     })
