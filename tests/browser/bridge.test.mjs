@@ -140,6 +140,8 @@ describe('command bridge', () => {
           ['a text longer than the limit', { long: 'x'.repeat(10000), after: rows(80, 'l') }],
           ['lists of lists', { grid: Array.from({ length: 30 }, (_, i) => rows(20, `g${i}`)), empty: [[], {}] }],
           ['one long list', { list: rows(2000, 'w') }],
+          // Megabytes: the body arrives in many reads, its pieces and their characters cut across them.
+          ['an answer of many reads', { head: 'é'.repeat(3001), rows: rows(60000, 'big 😀'), nested: { grid: Array.from({ length: 40 }, (_, i) => rows(500, `n${i}`)) }, tail: 'end' }],
         ];
         const out = [];
         for (const [label, value] of cases) {
@@ -153,7 +155,7 @@ describe('command bridge', () => {
         assert.equal(c.plain, true, c.label);
       }
       assert.equal(got[2].protoOwn, true, 'a member named __proto__ stays a member');
-      assert.deepEqual(types, ['application/json', ...Array(5).fill('application/x-ledvik-pieces')]);
+      assert.deepEqual(types, ['application/json', ...Array(6).fill('application/x-ledvik-pieces')]);
     } finally {
       page.off('response', seen);
     }

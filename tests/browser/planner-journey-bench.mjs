@@ -18,6 +18,11 @@
 // maximum, and the program's peak resident memory in each stage and in all;
 // with its browser both as the processes' resident sizes added up and as
 // their proportional shares (a page shared by several processes counted once).
+// Each stage's proportional peak in its page rounds (the window as a user
+// runs it, the replays apart) is taken apart: the program, the browser, each
+// renderer, the GPU and utility processes, each as its anonymous, file-backed
+// and shared memory; the page's JavaScript heap, its embedder's heap and its
+// array buffers as the browser last reported them.
 // The byte payloads the page sent in a round are kept for its replay and let
 // go after it.
 //
@@ -38,7 +43,9 @@
 // after a collection);
 // BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000);
 // BENCH_ONLY_OPEN=1 times the opening alone; BENCH_WATCH=<seconds> prints
-// the program's, the browser's and the page's memory that often.
+// the program's, the browser's and the page's memory that often;
+// BENCH_COLLECT=1 prints after each stage what a full collection of the
+// page's garbage frees (and so changes what the later stages find).
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -132,27 +139,42 @@ function residentKiB(pid) {
     return 0;
   }
 }
-// A process's proportional share of its resident memory (KiB): the pages it
-// shares with other processes (the browser's processes share their code and
-// much else) counted once across them, where resident sizes count them in each.
-function proportionalKiB(pid) {
-  try {
-    return Number(/\nPss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
-}
-/** A browser process's kind: its --type (renderer, gpu-process, utility) or "browser". */
+/**
+ * A browser process's kind: its --type (renderer, gpu-process, utility) or
+ * "browser", a utility's service after it (utility:network, utility:storage).
+ */
 function kindOf(pid) {
   try {
-    const type = /--type=([^\s\0]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1];
+    const line = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+    const type = /--type=([^\s\0]+)/.exec(line)?.[1];
+    const service = /--utility-sub-type=([^\s\0]+)/.exec(line)?.[1];
+    if (type && service) return `${type}:${service.split('.')[0].replace(/_mojom$/, '')}`;
     return type ?? 'browser';
   } catch {
     return 'ended';
   }
 }
-// `stage` is the program's peak since the current stage began.
-const peak = { program: 0, all: 0, stage: 0, allStage: 0, shared: 0, sharedStage: 0 };
+// A process's proportional share of its resident memory (KiB): the pages it
+// shares with other processes (the browser's processes share their code and
+// much else) counted once across them, where resident sizes count them in
+// each; and that share by kind of page: anonymous (its heaps),
+// file-backed (code, mapped files) and shared memory (what the browser's
+// processes hand one another: blobs, data pipes, the GPU's buffers).
+function sharesKiB(pid) {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number(new RegExp(`\\n${name}:\\s+(\\d+)`).exec(rollup)?.[1] ?? 0);
+    return { pss: field('Pss'), anon: field('Pss_Anon'), file: field('Pss_File'), shmem: field('Pss_Shmem') };
+  } catch {
+    return { pss: 0, anon: 0, file: 0, shmem: 0 };
+  }
+}
+// `stage` is the program's peak since the current stage began. `window` is
+// the proportional total while the page's own rounds run (the window as a
+// user has it), apart from the replays of its commands, with its parts at the
+// stage's peak of it in `windowAt`.
+const peak = { program: 0, all: 0, stage: 0, allStage: 0, shared: 0, sharedStage: 0, sharedAt: null, window: 0, windowStage: 0, windowAt: null };
+let inPageRound = false;
 function sampleMemory(pid) {
   const program = residentKiB(pid);
   const all = descendants(pid).reduce((sum, p) => sum + residentKiB(p), 0);
@@ -160,18 +182,66 @@ function sampleMemory(pid) {
   peak.all = Math.max(peak.all, all);
   peak.stage = Math.max(peak.stage, program);
   peak.allStage = Math.max(peak.allStage, all);
-  const shared = descendants(pid).reduce((sum, p) => sum + proportionalKiB(p), 0);
+  const processes = descendants(pid).map((p) => ({ pid: p, kind: p === pid ? 'program' : kindOf(p), ...sharesKiB(p) }));
+  const shared = processes.reduce((sum, p) => sum + p.pss, 0);
   peak.shared = Math.max(peak.shared, shared);
-  peak.sharedStage = Math.max(peak.sharedStage, shared);
+  if (shared > peak.sharedStage) {
+    // Where the stage's largest proportional total was held: each process, and the page's heap as last read.
+    peak.sharedStage = shared;
+    peak.sharedAt = { processes, page: pageHeap.last, at: Date.now() };
+  }
+  if (inPageRound) {
+    peak.window = Math.max(peak.window, shared);
+    if (shared > peak.windowStage) {
+      peak.windowStage = shared;
+      peak.windowAt = { processes, page: pageHeap.last, at: Date.now() };
+    }
+  }
+}
+/**
+ * The stage's peak taken apart: each process by kind (the program, the
+ * browser, each renderer, the GPU and utility processes) with its
+ * proportional share and its anonymous, file-backed and shared-memory parts;
+ * the page's heap as the browser last reported it at that moment (in use, of
+ * the heap's reserved size; the embedder's heap (the DOM's objects); array
+ * buffers' backing stores, outside the JavaScript heap).
+ */
+function printPeakParts(at, what) {
+  if (!at) return;
+  const byKind = new Map();
+  for (const p of at.processes) {
+    const kind = p.kind === 'renderer' ? `renderer ${p.pid}` : p.kind;
+    const sum = byKind.get(kind) ?? { n: 0, pss: 0, anon: 0, file: 0, shmem: 0 };
+    sum.n += 1;
+    for (const k of ['pss', 'anon', 'file', 'shmem']) sum[k] += p[k];
+    byKind.set(kind, sum);
+  }
+  const mib = (kib) => (kib / 1024).toFixed(0).padStart(6);
+  console.log(`    at ${what} (MiB: Pss = anonymous + file + shared memory):`);
+  for (const [kind, s] of [...byKind].sort((a, b) => b[1].pss - a[1].pss)) {
+    if (s.pss < 10240) continue;
+    console.log(`      ${`${kind}${s.n > 1 ? ` (${s.n})` : ''}`.padEnd(34)}${mib(s.pss)} = ${mib(s.anon)} + ${mib(s.file)} + ${mib(s.shmem)}`);
+  }
+  const small = [...byKind].filter(([, s]) => s.pss < 10240);
+  if (small.length) console.log(`      ${`the rest (${small.reduce((n, [, s]) => n + s.n, 0)} processes)`.padEnd(34)}${mib(small.reduce((n, [, s]) => n + s.pss, 0))}`);
+  const h = at.page;
+  if (h) {
+    const m = (bytes) => (bytes / 1048576).toFixed(0);
+    // The page answers only between its tasks: a busy page's figures are older than the processes'.
+    const age = ((at.at - h.readAt) / 1000).toFixed(1);
+    console.log(`      the page, read ${age} s before: JavaScript heap ${m(h.usedSize)} in use of ${m(h.totalSize)}; embedder heap ${m(h.embedderHeapUsedSize ?? 0)}; array buffers' backing stores ${m(h.backingStorageSize ?? 0)}`);
+  }
 }
 const gib = (kib) => (kib / 1048576).toFixed(2);
 // The page's JavaScript heap in use (KiB), sampled through the browser's
 // protocol beside the program's memory: its peak in all and in the stage.
-const pageHeap = { peak: 0, stage: 0, session: null };
+const pageHeap = { peak: 0, stage: 0, session: null, last: null };
 function sampleHeap() {
   pageHeap.session
     ?.send('Runtime.getHeapUsage')
-    .then(({ usedSize }) => {
+    .then((usage) => {
+      const { usedSize } = usage;
+      pageHeap.last = { ...usage, readAt: Date.now() };
       pageHeap.peak = Math.max(pageHeap.peak, usedSize / 1024);
       pageHeap.stage = Math.max(pageHeap.stage, usedSize / 1024);
     })
@@ -365,6 +435,9 @@ async function stage(app, watched, label, opts) {
   peak.stage = residentKiB(app.pid);
   peak.allStage = 0;
   peak.sharedStage = 0;
+  peak.sharedAt = null;
+  peak.windowStage = 0;
+  peak.windowAt = null;
   pageHeap.stage = 0;
   for (let r = 0; r < times; r += 1) {
     await prepare(r);
@@ -384,6 +457,7 @@ async function stage(app, watched, label, opts) {
     sent.length = 0;
     const from = 0;
     const asked = app.dialogRequests().length;
+    inPageRound = true;
     page.push(await pageRound(r));
     if (profiling) printProfile((await watched.cdp.send('Profiler.stop')).profile);
     if (sampling) {
@@ -391,6 +465,8 @@ async function stage(app, watched, label, opts) {
       printHeapProfile((await watched.cdp.send('HeapProfiler.getSamplingProfile')).profile);
     }
     await watched.settled();
+    sampleMemory(app.pid);
+    inPageRound = false;
     const dialogs = app.dialogRequests().length - asked;
     const calls = sent.slice(from).filter((c) => !background.has(c.name));
     names = calls.map((c) => c.name);
@@ -410,6 +486,31 @@ async function stage(app, watched, label, opts) {
   }
   table.push({ label, page, bridge, names, peak: peak.stage });
   console.log(`  ${label} (program now ${gib(residentKiB(app.pid))} GiB, peak in the stage ${gib(peak.stage)} GiB; with its browser ${gib(peak.allStage)} GiB, proportional ${gib(peak.sharedStage)} GiB, the page's heap at most ${gib(pageHeap.stage)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
+  printPeakParts(peak.windowAt, `the page rounds' proportional peak, ${gib(peak.windowStage)} GiB`);
+  if (peak.sharedStage > peak.windowStage) printPeakParts(peak.sharedAt, `the stage's proportional peak, in a replay`);
+  if (process.env.BENCH_COLLECT) await printCollected(app, watched.cdp);
+}
+
+/**
+ * BENCH_COLLECT=1: what of the stage's memory was garbage not yet collected,
+ * after its rounds: the page's heap and array buffers and its renderer's share
+ * before and after a full collection (which changes what later stages find:
+ * for taking the memory apart, not for their figures).
+ */
+async function printCollected(app, cdp) {
+  const renderers = () =>
+    descendants(app.pid)
+      .filter((p) => kindOf(p) === 'renderer')
+      .reduce((n, p) => n + sharesKiB(p).pss, 0);
+  const m = (bytes) => (bytes / 1048576).toFixed(0);
+  const before = await cdp.send('Runtime.getHeapUsage');
+  const was = renderers();
+  await cdp.send('HeapProfiler.collectGarbage');
+  await new Promise((r) => setTimeout(r, 500));
+  const after = await cdp.send('Runtime.getHeapUsage');
+  console.log(
+    `    collected after the stage: heap in use ${m(before.usedSize)} -> ${m(after.usedSize)} MiB, array buffers ${m(before.backingStorageSize ?? 0)} -> ${m(after.backingStorageSize ?? 0)} MiB, renderers ${(was / 1024).toFixed(0)} -> ${(renderers() / 1024).toFixed(0)} MiB`,
+  );
 }
 
 const app = await startProgram({
@@ -648,7 +749,7 @@ try {
   console.log(
     `  input delay during the import (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
   );
-  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB (their proportional shares ${gib(peak.shared)} GiB); the page's heap ${gib(pageHeap.peak)} GiB`);
+  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB (their proportional shares ${gib(peak.shared)} GiB; in the page's own rounds ${gib(peak.window)} GiB); the page's heap ${gib(pageHeap.peak)} GiB`);
 } catch (error) {
   // A program that ended says why on its standard error.
   const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 1000))]);

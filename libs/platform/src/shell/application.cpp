@@ -511,37 +511,86 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   // A refusal of the server itself (too large, malformed) is plain text.
   // An answer too long to read as one text comes in pieces (answer_pieces.hpp):
   // its value is built from its plan, no piece read as a text longer than the
-  // window's limit.
-  s += "  const pieced = (buffer) => {\n";
-  s += "    const bytes = new Uint8Array(buffer);\n";
-  s += "    const cut = bytes.indexOf(10);\n";
+  // window's limit. It is built as the body arrives: each piece is read once
+  // its bytes are in, and the bytes before it are let go, so the page never
+  // holds the whole body (hundreds of megabytes) beside the value built from
+  // it. The steps of the build that wait for bytes are a generator's: the
+  // build stops where a piece is not all in yet and goes on after the next
+  // read. The whole body is read to its end, so that a connection that fails
+  // before it still fails the call.
+  s += "  const pieced = async (response) => {\n";
+  s += "    const reader = response.body.getReader();\n";
   s += "    const decoder = new TextDecoder();\n";
-  s += "    const text = (at, end) => decoder.decode(bytes.subarray(cut + 1 + at, cut + 1 + end));\n";
+  s += "    const held = [];\n";
+  s += "    let next = 0;\n";
+  s += "    let first = 0;\n";
+  s += "    let received = 0;\n";
+  s += "    let ended = false;\n";
+  s += "    const more = async () => {\n";
+  s += "      const { done, value } = await reader.read();\n";
+  s += "      if (done) ended = true;\n";
+  s += "      else if (value.length > 0) { held.push(value); received += value.length; }\n";
+  s += "    };\n";
+  s += "    const span = (from, to) => {\n";
+  s += "      while (next < held.length && first + held[next].length <= from) { first += held[next].length; held[next++] = null; }\n";
+  s += "      if (next > 64 && next * 2 > held.length) { held.splice(0, next); next = 0; }\n";
+  s += "      to = Math.min(to, received);\n";
+  s += "      if (to <= from) return new Uint8Array(0);\n";
+  s += "      const head = held[next];\n";
+  s += "      if (to <= first + head.length) return head.subarray(from - first, to - first);\n";
+  s += "      const out = new Uint8Array(to - from);\n";
+  s += "      let at = 0;\n";
+  s += "      for (let i = next, start = first; at < out.length; start += held[i].length, i++) {\n";
+  s += "        const piece = held[i].subarray(Math.max(from - start, 0), Math.min(to - start, held[i].length));\n";
+  s += "        out.set(piece, at);\n";
+  s += "        at += piece.length;\n";
+  s += "      }\n";
+  s += "      return out;\n";
+  s += "    };\n";
+  s += "    let cut = -1;\n";
+  s += "    for (let scanned = 0; cut < 0; ) {\n";
+  s += "      for (let i = next, start = first; i < held.length && cut < 0; start += held[i].length, i++) {\n";
+  s += "        if (start + held[i].length <= scanned) continue;\n";
+  s += "        const found = held[i].indexOf(10, Math.max(scanned - start, 0));\n";
+  s += "        if (found >= 0) cut = start + found;\n";
+  s += "      }\n";
+  s += "      scanned = received;\n";
+  s += "      if (cut < 0) { if (ended) break; await more(); }\n";
+  s += "    }\n";
+  s += "    const base = cut + 1;\n";
+  s += "    function* text(at, end) {\n";
+  s += "      while (received < base + end && !ended) yield;\n";
+  s += "      return decoder.decode(span(base + at, base + end));\n";
+  s += "    }\n";
   s += "    const put = (object, name, value) => Object.defineProperty(object, name, { value, writable: true, enumerable: true, configurable: true });\n";
-  s += "    const build = (node) => {\n";
-  s += "      if (node[0] === 0) return JSON.parse(text(node[1], node[2]));\n";
+  s += "    function* build(node) {\n";
+  s += "      if (node[0] === 0) return JSON.parse(yield* text(node[1], node[2]));\n";
   s += "      if (node[0] === 1) {\n";
   s += "        const object = {};\n";
   s += "        for (const item of node[1]) {\n";
-  s += "          if (item[0] === 1) { put(object, item[1], build(item[2])); continue; }\n";
-  s += "          const run = JSON.parse('{' + text(item[1], item[2]) + '}');\n";
+  s += "          if (item[0] === 1) { put(object, item[1], yield* build(item[2])); continue; }\n";
+  s += "          const run = JSON.parse('{' + (yield* text(item[1], item[2])) + '}');\n";
   s += "          for (const name of Object.keys(run)) put(object, name, run[name]);\n";
   s += "        }\n";
   s += "        return object;\n";
   s += "      }\n";
   s += "      const list = [];\n";
   s += "      for (const item of node[1]) {\n";
-  s += "        if (item[0] === 1) { list.push(build(item[1])); continue; }\n";
-  s += "        const run = JSON.parse('[' + text(item[1], item[2]) + ']');\n";
+  s += "        if (item[0] === 1) { list.push(yield* build(item[1])); continue; }\n";
+  s += "        const run = JSON.parse('[' + (yield* text(item[1], item[2])) + ']');\n";
   s += "        for (let i = 0; i < run.length; i++) list.push(run[i]);\n";
   s += "      }\n";
   s += "      return list;\n";
-  s += "    };\n";
-  s += "    return build(JSON.parse(decoder.decode(bytes.subarray(0, cut))));\n";
+  s += "    }\n";
+  s += "    const steps = build(JSON.parse(decoder.decode(span(0, cut < 0 ? received - 1 : cut))));\n";
+  s += "    let step = steps.next();\n";
+  s += "    while (!step.done) { await more(); step = steps.next(); }\n";
+  s += "    while (!ended) { await more(); span(received, received); }\n";
+  s += "    return step.value;\n";
   s += "  };\n";
   s += "  const answer = (response) => {\n";
   s += "    if (!response.ok) return response.text().then((text) => { throw text; });\n";
-  s += "    if (response.headers.get('Content-Type') === " + json_quote(pieced_answer_type) + ") return response.arrayBuffer().then(pieced);\n";
+  s += "    if (response.headers.get('Content-Type') === " + json_quote(pieced_answer_type) + ") return pieced(response);\n";
   s += "    return response.json().then((reply) => {\n";
   s += "      if (reply.ok) return reply.value;\n";
   s += "      throw reply.error;\n";
