@@ -126,7 +126,8 @@ ArgumentValue read_named_list(program_kit::ArgumentReader& args, const ArgumentS
 
 }  // namespace
 
-Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const platform::CommandCall& call) {
+Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const platform::CommandCall& call,
+                                          CallText text) {
   DecodedArguments decoded;
   if (command.raw_frame) {  // the body itself: its bytes, or its JSON text
     const auto bytes = call.bytes();
@@ -142,6 +143,7 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
   });
   program_kit::ArgumentReader args(command.name, call,
                                    takes_bytes ? program_kit::Reading::ByMember : program_kit::Reading::Whole);
+  if (text == CallText::GivenUp) args.give_up_text_as_read();
   for (const ArgumentSpec& spec : command.arguments) {
     ArgumentValue value;
     switch (spec.kind) {

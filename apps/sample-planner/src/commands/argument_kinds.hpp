@@ -78,10 +78,16 @@ struct DecodedArguments {
   }
 };
 
+// What becomes of the call's arguments text after its reading: kept, or
+// freed unread by the caller, so that a list of bytes read from it gives its
+// text's pages back as it is read (program_kit::ArgumentReader::give_up_text_as_read).
+enum class CallText { Kept, GivenUp };
+
 // The arguments of `command` in `call`, or the rejection text of the first
 // that fails. A raw frame command takes no named arguments: its one value is
 // the body's bytes, or its JSON text when the call carried JSON.
 [[nodiscard]] Result<DecodedArguments> decode_arguments(const PlannerCommand& command,
-                                                        const platform::CommandCall& call);
+                                                        const platform::CommandCall& call,
+                                                        CallText text = CallText::Kept);
 
 }  // namespace ledvik::sample_planner

@@ -61,10 +61,10 @@ void answer_window_command(const PlannerCommand& command, const platform::Respon
 }  // namespace
 
 void run_planner_task(const PlannerCommand& command, platform::CommandCall& call) {
-  auto args = decode_arguments(command, call);
+  auto args = decode_arguments(command, call, CallText::GivenUp);
   // The arguments hold what they need of the request now: its text (a file
-  // travels in it as a list of numbers) and its bytes are not held beside
-  // them while the body runs.
+  // travels in it as a list of numbers, whose pages went back as it was read)
+  // and its bytes are not held beside them while the body runs.
   std::string().swap(call.args_json);  // assigning an empty text would keep its buffer
   call.body.reset();
   call.checked_args.reset();

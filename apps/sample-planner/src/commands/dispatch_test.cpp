@@ -10,6 +10,7 @@
 
 #include "commands/argument_kinds.hpp"
 #include "commands/window_commands.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "commands/workers.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/sample_planning/disclosure/method_disclosure.hpp"
@@ -101,6 +102,39 @@ TEST(PlannerDispatch, KnowsExactlyItsOwnNames) {
   for (const auto& command : planner_commands()) names.insert(command.name);
   EXPECT_EQ(names.size(), 57u);
   for (std::string_view name : names) EXPECT_EQ(find_planner_command(name)->name, name);
+}
+
+// A file sent as a long list of numbers that holds a bad element is refused
+// before the body runs, in the words and at the position its text kept would
+// give, though the dispatcher gives the text's pages back as it reads the list.
+TEST(PlannerDispatch, ALongListOfBytesIsRefusedAsItsTextKeptReadsIt) {
+  std::string line;
+  std::string lined;
+  for (int i = 0; i < 3'000'000; ++i) {
+    line += std::to_string((i * 13) % 256) + ",";
+    lined += std::to_string((i * 13) % 256) + (i % 900'000 == 899'999 ? ",\n" : ",");
+  }
+  struct Case {
+    const char* what;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"past one long line", "{\"bytes\":[" + line + "256]}"},
+      {"past line feeds", "{\"bytes\":[" + lined + "\n 2e0]}"},
+      {"before anything was given back", "{\"bytes\":[1,-1," + line + "7]}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Captured kept;
+    const CommandCall reference = kept.call("save_gl_template", c.args);
+    auto read = decode_arguments(planner_command("save_gl_template"), reference);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().rfind("invalid args `bytes` for command `save_gl_template`: invalid ", 0), 0u) << read.error();
+    Captured captured;
+    const BridgeAnswer answer = dispatch(captured.call("save_gl_template", c.args), captured);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, json::to_compact_text(json::Value(read.error())).value());
+  }
 }
 
 TEST(PlannerDispatch, RefusesArgumentsWithTheShellTextsBeforeTheBody) {

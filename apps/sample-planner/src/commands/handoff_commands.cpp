@@ -531,12 +531,30 @@ std::exception_ptr run_beside_keeping(Side&& side, Here&& here) {
 
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
+// The packet as it will be written beside the workbook, its schema checked
+// before the workbook is created.
+Result<void, CommandError> check_packet_schema(const json::Value& packet) {
+  const json::Value* schema = packet.is_object() ? packet.find("schema") : nullptr;
+  if (schema == nullptr || schema->as_text() == nullptr || *schema->as_text() != "ledvik.auditSample.v1") {
+    return fail(coded_error("AUDIT_EXPORT_JSON_SCHEMA_INVALID", "The sample JSON packet must use schema ledvik.auditSample.v1."));
+  }
+  return ok();
+}
+
+// A packet the checks proved, without its value: the bound snapshots whose
+// readings the dialog's wait may change, and the verdict on its schema,
+// given where the command checks it after the dialog.
+struct ProvedExportPacket {
+  srv::VerifiedExportPacket verified;  // its `packet` let go
+  Result<void, CommandError> schema;
+};
+
 // The checks that follow the project's validation, on a project that passed
 // it (see export_checks).
 Result<void, CommandError> checks_of_valid_project(const project_ns::AuditProject& project,
                                                    std::span<const std::uint8_t> workbook, std::string_view actor,
                                                    const std::vector<std::uint8_t>* packet,
-                                                   std::optional<srv::VerifiedExportPacket>& read) {
+                                                   std::optional<ProvedExportPacket>& read) {
   if (project.status != project_ns::ProjectStatus::Finalised || project.finalised_snapshots.empty()) {
     return fail(coded_error("AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION", export_requires_finalised));
   }
@@ -571,7 +589,11 @@ Result<void, CommandError> checks_of_valid_project(const project_ns::AuditProjec
   }
   if (packet != nullptr) {
     LEDVIK_TRY(srv::VerifiedExportPacket verified, srv::verify_export_packet_of_valid_project(project, as_text(*packet)));
-    read = std::move(verified);
+    // What the rest of the command needs of the packet's value is kept, and
+    // the value let go here rather than held through the dialog's wait.
+    Result<void, CommandError> schema = check_packet_schema(verified.packet);
+    verified.packet = json::Value();
+    read.emplace(ProvedExportPacket{std::move(verified), std::move(schema)});
   }
   return ok();
 }
@@ -588,7 +610,7 @@ Result<void, CommandError> checks_of_valid_project(const project_ns::AuditProjec
 Result<void, CommandError> export_checks(const project_ns::AuditProject& project,
                                          std::span<const std::uint8_t> workbook, std::string_view actor,
                                          const std::vector<std::uint8_t>* packet,
-                                         std::optional<srv::VerifiedExportPacket>& read) {
+                                         std::optional<ProvedExportPacket>& read) {
   std::vector<sample_planning::ValidationIssue> issues;
   std::optional<Result<void, CommandError>> rest;
   const std::exception_ptr thrown =
@@ -600,16 +622,6 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
   }
   if (thrown) std::rethrow_exception(thrown);
   return std::move(*rest);
-}
-
-// The packet as it will be written beside the workbook, its schema checked
-// before the workbook is created.
-Result<void, CommandError> check_packet_schema(const json::Value& packet) {
-  const json::Value* schema = packet.is_object() ? packet.find("schema") : nullptr;
-  if (schema == nullptr || schema->as_text() == nullptr || *schema->as_text() != "ledvik.auditSample.v1") {
-    return fail(coded_error("AUDIT_EXPORT_JSON_SCHEMA_INVALID", "The sample JSON packet must use schema ledvik.auditSample.v1."));
-  }
-  return ok();
 }
 
 // An error whose one issue names the project's history (or `field`).
@@ -773,45 +785,25 @@ Result<void, CommandError> write_new_export_file(const fs::path& destination, st
   return ok();
 }
 
-Result<std::string, CommandError> export_selection_workbook(project_ns::AuditProject project,
-                                                            std::span<const std::uint8_t> workbook,
-                                                            std::string_view suggested_name, std::string_view actor,
-                                                            const std::vector<std::uint8_t>* packet,
-                                                            const ExportDialog& dialog) {
-  // The project, workbook and packet are held unchanged for the whole
-  // command: what the checks, the history event and the reply prove of them
-  // (digests, sound populations, previews, the workbook's and the packet's
-  // agreement with the project) is proved once. What the dialog's wait can
-  // change (the accepted and retained readings) is proved again.
-  const project_ns::KeptDigestScope kept;
-  std::optional<srv::VerifiedExportPacket> read;
-  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet, read));
-  const std::string proposed = export_default_file_name(suggested_name, export_fallback_stem, "xlsx");
-  LEDVIK_TRY(std::optional<fs::path> chosen, dialog(proposed));
-  if (!chosen) return std::string("null");
-  const records::UtcInstant exported_at = utc_now();
+namespace {
 
-  // Every check holds again before anything is written, with the same
-  // errors: the checks of the unchanged arguments alone hold as they did, so
-  // only the readings behind the packet's bound sides are proved again.
-  if (read) LEDVIK_TRY_VOID(srv::verify_export_packet_readings_again(project, *read));
-  LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
-  if (read) LEDVIK_TRY_VOID(check_packet_schema(read->packet));
-  // The packet was read strictly from these bytes by the checks: its pretty
-  // text is made from the bytes themselves, with its value let go first,
-  // while the workbook is written.
-  const bool with_packet = read.has_value();
-  read.reset();
+// The workbook written new at `destination` and, for a packet, its pretty
+// text beside it as a .json file; the folder synced after both. The packet
+// was read strictly from these bytes by the checks: its pretty text is made
+// from the bytes themselves while the workbook is written, and let go once
+// written.
+Result<void, CommandError> write_export_files(const fs::path& destination, std::span<const std::uint8_t> workbook,
+                                              const std::vector<std::uint8_t>* packet) {
   std::string packet_text;
   Result<void, CommandError> wrote = ok();
   const std::exception_ptr thrown = run_beside_keeping(
       [&] {
-        if (with_packet) packet_text = json::checked_pretty_text(as_text(*packet));
+        if (packet != nullptr) packet_text = json::checked_pretty_text(as_text(*packet));
       },
       [&] { wrote = write_new_export_file(destination, workbook); });
   LEDVIK_TRY_VOID(std::move(wrote));
   if (thrown) std::rethrow_exception(thrown);
-  if (with_packet) {
+  if (packet != nullptr) {
     fs::path beside = destination;
     beside.replace_extension("json");
     if (auto written = files::write_file_atomic(beside, packet_text); !written) {
@@ -819,7 +811,16 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
                                "The JSON packet beside the workbook could not be written: " + written.error()));
     }
   }
+  std::string().swap(packet_text);
   (void)program_kit::sync_folder(destination.parent_path());
+  return ok();
+}
+
+// The answer of an export whose files stand at `destination`: the history
+// event of the file written, then {path, workspace}.
+Result<std::string, CommandError> export_reply(project_ns::AuditProject project, std::span<const std::uint8_t> workbook,
+                                               std::string_view actor, const fs::path& destination,
+                                               records::UtcInstant exported_at) {
   const std::string file_name = destination.filename().string();
   if (!text::is_valid_utf8(file_name)) {
     return fail(coded_error("AUDIT_EXPORT_FILE_NAME_INVALID", "The written export has no valid local filename."));
@@ -833,6 +834,49 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
   auto path_text = json::to_compact_text(json::Value(destination.string()));
   if (!path_text) return fail(audit_error(project_error_code, std::move(path_text).error()));
   return "{\"path\":" + *path_text + ",\"workspace\":" + *workspace + "}";
+}
+
+}  // namespace
+
+Result<std::string, CommandError> export_selection_workbook(project_ns::AuditProject project,
+                                                            std::span<const std::uint8_t> workbook,
+                                                            std::string_view suggested_name, std::string_view actor,
+                                                            const std::vector<std::uint8_t>* packet,
+                                                            const ExportDialog& dialog) {
+  // The project, workbook and packet are held unchanged for the whole
+  // command: what the checks, the history event and the reply prove of them
+  // (digests, sound populations, previews, the workbook's and the packet's
+  // agreement with the project) is proved once. What the dialog's wait can
+  // change (the accepted and retained readings) is proved again.
+  const project_ns::KeptDigestScope kept;
+  std::optional<ProvedExportPacket> read;
+  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet, read));
+  const std::string proposed = export_default_file_name(suggested_name, export_fallback_stem, "xlsx");
+  LEDVIK_TRY(std::optional<fs::path> chosen, dialog(proposed));
+  if (!chosen) return std::string("null");
+  const records::UtcInstant exported_at = utc_now();
+
+  // Every check holds again before anything is written, with the same
+  // errors: the checks of the unchanged arguments alone hold as they did, so
+  // only the readings behind the packet's bound sides are proved again.
+  if (read) LEDVIK_TRY_VOID(srv::verify_export_packet_readings_again(project, read->verified));
+  LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
+  if (read) LEDVIK_TRY_VOID(std::move(read->schema));
+  const bool with_packet = read.has_value();
+  read.reset();
+
+  // The reply (the history event of the file written, then the project's
+  // answer) is made from the project and the chosen name alone, beside the
+  // writing; it counts only once every file is written, so a failed write
+  // refuses as it would have before the reply was begun.
+  std::optional<Result<std::string, CommandError>> reply;
+  Result<void, CommandError> wrote = ok();
+  const std::exception_ptr reply_thrown = run_beside_keeping(
+      [&] { reply.emplace(export_reply(std::move(project), workbook, actor, destination, exported_at)); },
+      [&] { wrote = write_export_files(destination, workbook, with_packet ? packet : nullptr); });
+  LEDVIK_TRY_VOID(std::move(wrote));
+  if (reply_thrown) std::rethrow_exception(reply_thrown);
+  return std::move(*reply);
 }
 
 Result<std::string, CommandError> launch_working_paper(std::string_view destination, std::string_view client_name,

@@ -253,6 +253,70 @@ TEST_F(SelectionExport, APacketUnderAnotherSchemaLeavesNoWorkbook) {
   EXPECT_TRUE(entries().empty());
 }
 
+// What is refused once the dialog has answered keeps its order: the chosen
+// destination, then the packet's schema, then the writing of the workbook
+// and of the packet beside it. A refused write gives no reply, though the
+// reply is made while the files are written.
+TEST_F(SelectionExport, RefusalsAfterTheDialogKeepTheirOrder) {
+  json::Value good = sample_planning::shared_reading_verification::testing::packet_for(
+      project, {project.finalised_snapshots.back().sample_run.run_id});
+  json::Value other = good;
+  (*other.as_object())["schema"] = json::Value("ledvik.auditSample.v2");
+  const auto bytes_of = [](const json::Value& value) {
+    const std::string text = json::to_compact_text(value).value();
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  const std::vector<std::uint8_t> good_bytes = bytes_of(good);
+  const std::vector<std::uint8_t> other_bytes = bytes_of(other);
+  struct Case {
+    const char* what;
+    const std::vector<std::uint8_t>* packet;
+    std::string file;        // the chosen name, in a folder of its own
+    bool json_taken;         // a folder stands where the packet goes
+    bool size_limited;       // the workbook's write fails
+    std::string code;
+    std::string message_start;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"an existing destination and a packet under another schema", &other_bytes, "taken.xlsx", false, false,
+       "AUDIT_EXPORT_DESTINATION_EXISTS", "Sample Planner exports create new files only", {"taken.xlsx"}},
+      {"a packet under another schema", &other_bytes, "Paper.xlsx", false, false, "AUDIT_EXPORT_JSON_SCHEMA_INVALID",
+       "The sample JSON packet must use schema ledvik.auditSample.v1.", {}},
+      {"a workbook whose write fails", &good_bytes, "Paper.xlsx", false, true, "AUDIT_EXPORT_WRITE_FAILED",
+       "Cannot write the Sample Planner export safely: ", {}},
+      {"a packet that cannot be written", &good_bytes, "Paper.xlsx", true, false, "AUDIT_EXPORT_JSON_WRITE_FAILED",
+       "The JSON packet beside the workbook could not be written: ", {"Paper.json", "Paper.xlsx"}},
+  };
+  int folder = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path where = temp / std::to_string(++folder);
+    fs::create_directories(where);
+    if (c.file == "taken.xlsx") write_text(where / c.file, "old");
+    if (c.json_taken) fs::create_directories(where / "Paper.json");
+    proposed.clear();
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, c.size_limited ? &small : &before), 0);
+    auto refused = export_selection_workbook(project, workbook, "p1", "A. Auditor", c.packet, answering(where / c.file));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous_handler);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, c.code);
+    EXPECT_EQ(refused.error().message.rfind(c.message_start, 0), 0u) << refused.error().message;
+    EXPECT_EQ(proposed, std::vector<std::string>{"p1.xlsx"});
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(where)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left);
+  }
+  EXPECT_EQ(read_text(temp / "1" / "taken.xlsx"), "old");
+}
+
 TEST_F(SelectionExport, APacketThatNamesNoSideIsRefusedBeforeTheDialog) {
   const std::string not_a_packet = R"({"schema":"ledvik.auditSample.v2","sides":[]})";
   const std::vector<std::uint8_t> bytes(not_a_packet.begin(), not_a_packet.end());

@@ -1,12 +1,28 @@
 #include "ledvik/program_kit/arguments.hpp"
 
+#include <cstring>
 
 #include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
+#include "ledvik/platform/memory/large_block.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::program_kit {
+
+namespace {
+
+// How much of a list's text is read between two hand-backs of its pages.
+constexpr std::ptrdiff_t give_back_step = std::ptrdiff_t{4} << 20;
+
+// The pages of [from, to), read and never to be read again, given back
+// unless a line feed stands among them.
+void give_back_read_text(const char* from, const char* to) noexcept {
+  const auto size = static_cast<std::size_t>(to - from);
+  if (std::memchr(from, '\n', size) == nullptr) platform::give_back_pages(from, size);
+}
+
+}  // namespace
 
 bool is_usable_path_text(std::string_view path) noexcept { return path.find('\0') == std::string_view::npos; }
 
@@ -168,6 +184,7 @@ std::optional<std::vector<std::uint8_t>> ArgumentReader::read_bytes(std::string_
   const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   const char* const close = list.data() + list.size() - 1;  // the `]`
   const char* at = list.data() + 1;                          // past the `[`
+  const char* given_back = at;  // the list's text before it was given back
   while (white(*at)) ++at;
   if (at == close) return bytes;
   for (;;) {
@@ -189,6 +206,10 @@ std::optional<std::vector<std::uint8_t>> ArgumentReader::read_bytes(std::string_
     if (*next == ',') {
       bytes.push_back(static_cast<std::uint8_t>(value));
       at = next + 1;
+      if (giving_up_ && at - given_back >= give_back_step) {
+        give_back_read_text(given_back, at);
+        given_back = at;
+      }
     } else if (next == close) {
       bytes.push_back(static_cast<std::uint8_t>(value));
       return bytes;

@@ -5,6 +5,10 @@
 #include "ledvik/program_kit/arguments.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/shell/application.hpp"
@@ -320,6 +324,71 @@ TEST(ArgumentReaderTest, BytesReadInOnePassHandOverToTheReaderAtAnyOtherForm) {
     EXPECT_FALSE(reader.required_bytes("bytes")) << bad;
     EXPECT_FALSE(reader.error().empty()) << bad;
   }
+}
+
+// Whether the page holding `at` is resident.
+bool page_resident(const char* at) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(at) / page * page;
+  unsigned char resident = 0;
+  EXPECT_EQ(::mincore(reinterpret_cast<void*>(start), page, &resident), 0);
+  return (resident & 1) != 0;
+}
+
+// A list of bytes read from a text its caller gives up reads as the same
+// list read from a text kept: the same bytes, or the refusal word for word
+// (its line and column counted from the text's start), wherever the list
+// holds line feeds and wherever its bad element stands, past the pages given
+// back. Read past, a long single-line list's pages go back to the system.
+TEST(ArgumentReaderTest, BytesReadFromATextGivenUpAreThoseOfTheTextKept) {
+  // About 12 MiB of text: several stretches of pages given back.
+  const auto run = [](std::size_t count, std::size_t line_every) {
+    std::string out;
+    out.reserve(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      out += std::to_string((i * 31) % 256);
+      out += line_every != 0 && i % line_every == line_every - 1 ? ",\n" : ",";
+    }
+    return out;
+  };
+  const std::string plain = run(3'200'000, 0);
+  const std::string lined = run(3'200'000, 700'000);  // a line feed in some stretches, not in others
+  struct Case {
+    const char* what;
+    std::string list;
+  };
+  const Case cases[] = {
+      {"one line", "[" + plain + "7]"},
+      {"some line feeds", "[" + lined + "7]"},
+      {"a bad element at the end of one line", "[" + plain + "256]"},
+      {"a bad element after line feeds", "[" + lined + "\n 1.5]"},
+      {"a bad element on the first stretch", "[1,2,-1," + plain + "7]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kept_text = "{\"name\":\"x\",\n\"bytes\":" + c.list + "}";
+    std::string given_text = kept_text;
+    ArgumentReader kept("save", kept_text, Payload::Json, Reading::ByMember);
+    const auto kept_bytes = kept.required_bytes("bytes");
+    ArgumentReader given("save", given_text, Payload::Json, Reading::ByMember);
+    given.give_up_text_as_read();
+    const auto given_bytes = given.required_bytes("bytes");
+    EXPECT_EQ(given.error(), kept.error());
+    EXPECT_TRUE(given_bytes == kept_bytes);  // the same bytes, or none for both
+  }
+  // Past its first stretch, a single-line list's text is no longer resident
+  // when given up, and stays so when kept.
+  const std::string kept_text = "{\"bytes\":[" + plain + "7]}";
+  std::string given_text = kept_text;
+  const std::size_t inside = std::size_t{1} << 20;
+  ASSERT_TRUE(page_resident(given_text.data() + inside));
+  ArgumentReader given("save", given_text, Payload::Json, Reading::ByMember);
+  given.give_up_text_as_read();
+  ASSERT_TRUE(given.required_bytes("bytes"));
+  EXPECT_FALSE(page_resident(given_text.data() + inside));
+  ArgumentReader kept("save", kept_text, Payload::Json, Reading::ByMember);
+  ASSERT_TRUE(kept.required_bytes("bytes"));
+  EXPECT_TRUE(page_resident(kept_text.data() + inside));
 }
 
 // Every value from 0 to 1000 and every spacing the one-pass reading passes

@@ -132,6 +132,14 @@ class ArgumentReader {
   // The same, or an empty optional when missing or null.
   std::optional<std::optional<std::vector<std::uint8_t>>> optional_bytes(std::string_view key);
 
+  // The caller gives the arguments text up once this reader is done with it
+  // (it frees the text unread): a list of bytes read by member gives the
+  // pages of its text back to the system as the reading passes them, so a
+  // file sent as a list of numbers is not held whole beside its bytes. Only
+  // pages that hold no line feed go back, so every position a later reading
+  // counts from the text's start stays the whole text's.
+  void give_up_text_as_read() noexcept { giving_up_ = true; }
+
   [[nodiscard]] bool ok() const noexcept { return error_.empty(); }
   // The rejection text of the first failed key.
   [[nodiscard]] const std::string& error() const noexcept { return error_; }
@@ -176,6 +184,7 @@ class ArgumentReader {
   std::string unreadable_reason_;
   std::string error_;
   bool path_refused_ = false;
+  bool giving_up_ = false;
 };
 
 }  // namespace ledvik::program_kit

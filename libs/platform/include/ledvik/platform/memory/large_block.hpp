@@ -19,4 +19,10 @@ namespace ledvik::platform {
 // Maps the whole pages inside [begin, begin + bytes) writable now.
 void map_for_writing(void* begin, std::size_t bytes) noexcept;
 
+// Gives the system back the whole pages inside [begin, begin + bytes) of a
+// block its owner will never read again (a request's text once its values
+// are read): the block stays its owner's to free, and those pages read as
+// zeros from here on. Where the system declines nothing happens.
+void give_back_pages(const void* begin, std::size_t bytes) noexcept;
+
 }  // namespace ledvik::platform
