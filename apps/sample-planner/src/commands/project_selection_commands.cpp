@@ -234,11 +234,13 @@ void PairReviewWork::keep_from_proofs() {
 }
 
 void PairReviewWork::give_to_proofs() {
-  const std::shared_ptr<Kept> kept = take();
+  const std::shared_ptr<Kept> kept = take();  // held here alone now
   if (kept == nullptr) return;
-  for (auto& [inputs, population] : kept->builds) pj::kept_population_builds().keep(inputs, population);
-  for (auto& [population, sound] : kept->proved) sp::proved_populations().keep(population, sound);
-  for (auto& [inputs, preview] : kept->previews) pj::kept_previews().keep(inputs, preview);
+  for (auto& [inputs, population] : kept->builds) {
+    pj::kept_population_builds().keep(std::move(inputs), std::move(population));
+  }
+  for (auto& [population, sound] : kept->proved) sp::proved_populations().keep(std::move(population), sound);
+  for (auto& [inputs, preview] : kept->previews) pj::kept_previews().keep(std::move(inputs), std::move(preview));
 }
 
 PairReviewWork& PairReviewWork::latest() {
