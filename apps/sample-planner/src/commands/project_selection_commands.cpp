@@ -281,8 +281,9 @@ CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args
 
 CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& args) {
   // The rows digested, each side's population built and proved and its
-  // preview made once in the command: the review, each side's finalisation
-  // and the finalised project's validation meet the same inputs again.
+  // preview made once in the command (or taken from the review command of
+  // the same pair): the review, each side's finalisation and the finalised
+  // project's validation meet the same inputs again.
   const CommandProofs proofs;
   PairInputs in = take_pair_inputs(args);
   const std::string run_id = args.text(5);
