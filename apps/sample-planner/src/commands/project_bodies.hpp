@@ -7,6 +7,8 @@
 //                                 return create_current_preview(p, actor, now);
 //                               });
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,6 +55,30 @@ namespace ledvik::sample_planner {
 struct CommandProofs {
   sample_planning::project::KeptDigestScope kept;
   sample_planning::project::KeptPopulationBuilds::Scope builds{sample_planning::project::kept_population_builds()};
+};
+
+// The work of the latest debit and credit review that its finalisation does
+// again: each side's population built and proved and its preview made. The
+// review command keeps it from its proofs when it answers; the next
+// finalisation of a pair gives it to its own proofs before it reviews the
+// pair again, and it is let go then. There a build or preview of inputs equal
+// to those kept (member by member, as within one command) is the kept one;
+// any other input is built afresh, and every check of the finalisation, the
+// review's staleness first, runs as it would without it.
+class PairReviewWork {
+ public:
+  // Keeps what the current command's proofs hold, in place of what was kept.
+  void keep_from_proofs();
+  // Gives what was kept to the current command's proofs, and lets it go.
+  void give_to_proofs();
+  // The planner's one holder.
+  [[nodiscard]] static PairReviewWork& latest();
+
+ private:
+  struct Kept;
+  std::shared_ptr<Kept> take();
+  std::mutex lock_;
+  std::shared_ptr<Kept> kept_;
 };
 
 // On one worker: the project validated (its first issue refuses, all

@@ -268,6 +268,122 @@ TEST(PairedCommands, AReviewGoesStaleOnlyWhenTheSelectionOrTheExpectedTextDiffer
   }
 }
 
+// The finalisation straight after the review of the very same pair (the
+// review's work kept for it) still answers a review text other than the
+// one it makes as stale, and takes the one it makes.
+TEST(PairedCommands, TheFinalisationAfterItsReviewStillChecksTheReviewText) {
+  const std::string reviewed = PairCall{}.reviewed();
+  std::string upper = reviewed;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string other = reviewed;
+  other.back() = other.back() == '0' ? '1' : '0';
+  const struct {
+    const char* what;
+    std::string expected;
+    bool stale;
+  } cases[] = {
+      {"upper case", upper, true}, {"padded", " " + reviewed + " ", true}, {"empty", "", true},
+      {"one digit off", other, true}, {"the review's own", reviewed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PairCall call;
+    ASSERT_EQ(call.reviewed(), reviewed);
+    const auto answer = call.finalise(c.expected);
+    if (c.stale) {
+      EXPECT_EQ(answer.json, command_error_json(coded_error("AUDIT_PAIR_REVIEW_STALE", pj::pair_review_stale_message)));
+    } else {
+      EXPECT_TRUE(answer.ok) << answer.json;
+    }
+  }
+}
+
+// An input changed between the review and the finalisation is caught: the
+// review text the page saw is stale for the changed pair, and the changed
+// pair finalised with its own review text is finalised from its own sides,
+// not from the work kept for the pair reviewed last.
+TEST(PairedCommands, AnInputChangedAfterTheReviewIsCaught) {
+  const struct {
+    const char* what;
+    std::function<void(PairCall&)> change;
+  } cases[] = {
+      {"the seed", [](PairCall& c) { c.plan = pt::sampling_plan(5, '1'); }},
+      {"the sample size", [](PairCall& c) { c.plan = pt::sampling_plan(3); }},
+      {"the ledger", [](PairCall& c) { c.project = pt::accepted({20, 6, {}}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PairCall changed;
+    c.change(changed);
+    const auto own = changed.preview();
+    ASSERT_TRUE(own.ok) << own.json;
+    const json::Value own_review = parsed(own.json);
+    const std::string seen = PairCall{}.reviewed();  // the pair as the page reviewed it, last
+    EXPECT_EQ(changed.finalise(seen).json,
+              command_error_json(coded_error("AUDIT_PAIR_REVIEW_STALE", pj::pair_review_stale_message)));
+
+    ASSERT_EQ(PairCall{}.reviewed(), seen);
+    const auto answer = changed.finalise(text_at(own_review, {"reviewFingerprint"}));
+    ASSERT_TRUE(answer.ok) << answer.json;
+    const json::Value reply = parsed(answer.json);
+    std::size_t snapshot = 0;
+    for (const char* side : {"debit", "credit"}) {
+      if (member(own_review, {side}).is_null()) continue;
+      const std::string at = std::to_string(snapshot++);
+      for (const char* fingerprint : {"populationFingerprint", "selectionFingerprint"}) {
+        EXPECT_EQ(member(reply, {"workspace", "project", "finalisedSnapshots", at, "selectionPreview", fingerprint}),
+                  member(own_review, {side, "preview", fingerprint}))
+            << side << " " << fingerprint;
+      }
+    }
+    EXPECT_EQ(size_at(reply, {"workspace", "project", "finalisedSnapshots"}), snapshot);
+  }
+}
+
+// A finalisation given the work its pair's review kept gives the very bytes
+// (project, skipped sides) of one that builds and previews every side
+// afresh, at the same instant, for each shape of pair; work kept for another
+// ledger is not taken for this one.
+TEST(PairedCommands, TheWorkOfTheReviewGivesTheFinalisationTheSameBytes) {
+  const struct {
+    const char* name;
+    AuditProject project;
+    AuditProject reviewed;
+  } cases[] = {
+      {"both sides", pt::accepted({20, 5, {}}), pt::accepted({20, 5, {}})},
+      {"credits only", pt::accepted({20, 0, {}}), pt::accepted({20, 0, {}})},
+      {"units in several pieces", pt::accepted({1100, 600, {}}), pt::accepted({1100, 600, {}})},
+      {"another ledger reviewed", pt::accepted({20, 5, {}}), pt::accepted({20, 6, {}})},
+  };
+  const sp::PopulationDefinition debits = pt::definition(sp::SignScope::Debits);
+  const sp::PopulationDefinition credits = pt::definition(sp::SignScope::Credits);
+  const sp::plan::SamplingPlan plan = pt::sampling_plan(3);
+  const auto finalised = [&](const AuditProject& project, bool given) -> std::string {
+    const CommandProofs proofs;
+    if (given) PairReviewWork::latest().give_to_proofs();
+    auto review = pj::preview_selection_pair(project, debits, credits, pt::risk(), plan, "Ben", pt::minute(6));
+    if (!review) return "review refused: " + review.error().message;
+    const std::string fingerprint = review->review_fingerprint;
+    AuditProject working = project;
+    auto skipped = pj::finalise_reviewed_pair(working, std::move(*review), debits, credits, pt::risk(), plan, "R1",
+                                              "Ben", pt::minute(6), std::nullopt);
+    if (!skipped) return "finalisation refused: " + skipped.error().message;
+    return fingerprint + "\n" + record_json(working) + "\n" + testing::json_text(std::to_string(skipped->size()));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const CommandProofs proofs;
+      ASSERT_TRUE(pj::preview_selection_pair(c.reviewed, debits, credits, pt::risk(), plan, "Ana", pt::minute(5)));
+      PairReviewWork::latest().keep_from_proofs();
+    }
+    const std::string afresh = finalised(c.project, false);
+    const std::string given = finalised(c.project, true);
+    EXPECT_EQ(given.substr(0, 64), afresh.substr(0, 64));
+    EXPECT_TRUE(given == afresh) << "the projects differ in " << given.size() << " and " << afresh.size() << " bytes";
+  }
+}
+
 TEST(PairedCommands, CreditsOnlyGiveOneCreditsSnapshotWithoutAReopen) {
   PairCall call;
   call.project = pt::accepted({20, 0, {}});

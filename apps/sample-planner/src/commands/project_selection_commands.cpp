@@ -214,6 +214,40 @@ CommandAnswer pair_review_answer(const pj::PairedReview& review, const sp::Popul
   return std::move(text).take();
 }
 
+struct PairReviewWork::Kept {
+  std::vector<std::pair<pj::PopulationBuildInputs, sp::PopulationResult>> builds;
+  std::vector<std::pair<sp::PopulationResult, bool>> proved;
+  std::vector<std::pair<pj::PreviewInputs, sp::sampling::SharedPreview>> previews;
+};
+
+std::shared_ptr<PairReviewWork::Kept> PairReviewWork::take() {
+  const std::lock_guard guard(lock_);
+  return std::exchange(kept_, nullptr);
+}
+
+void PairReviewWork::keep_from_proofs() {
+  auto kept = std::make_shared<Kept>(Kept{pj::kept_population_builds().entries(), sp::proved_populations().entries(),
+                                          pj::kept_previews().entries()});
+  std::shared_ptr<Kept> before;  // let go outside the lock
+  const std::lock_guard guard(lock_);
+  before = std::exchange(kept_, std::move(kept));
+}
+
+void PairReviewWork::give_to_proofs() {
+  const std::shared_ptr<Kept> kept = take();  // held here alone now
+  if (kept == nullptr) return;
+  for (auto& [inputs, population] : kept->builds) {
+    pj::kept_population_builds().keep(std::move(inputs), std::move(population));
+  }
+  for (auto& [population, sound] : kept->proved) sp::proved_populations().keep(std::move(population), sound);
+  for (auto& [inputs, preview] : kept->previews) pj::kept_previews().keep(std::move(inputs), std::move(preview));
+}
+
+PairReviewWork& PairReviewWork::latest() {
+  static PairReviewWork holder;
+  return holder;
+}
+
 namespace {
 
 Result<void, CommandError> validated(const pj::AuditProject& project) {
@@ -237,7 +271,9 @@ CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args
     in.plan = sp::storage::ensure_factor_policy(std::move(in.plan));
     auto review = pj::preview_selection_pair(in.project, in.debits, in.credits, in.risk_config, in.plan, actor, now);
     if (!review) return fail(issue_error(std::move(review.error())));
-    return pair_review_answer(*review, in.debits, in.credits);
+    auto answer = pair_review_answer(*review, in.debits, in.credits);
+    if (answer) PairReviewWork::latest().keep_from_proofs();
+    return answer;
   });
   if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
   return std::move(*outcome);
@@ -245,8 +281,9 @@ CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args
 
 CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& args) {
   // The rows digested, each side's population built and proved and its
-  // preview made once in the command: the review, each side's finalisation
-  // and the finalised project's validation meet the same inputs again.
+  // preview made once in the command (or taken from the review command of
+  // the same pair): the review, each side's finalisation and the finalised
+  // project's validation meet the same inputs again.
   const CommandProofs proofs;
   PairInputs in = take_pair_inputs(args);
   const std::string run_id = args.text(5);
@@ -263,6 +300,9 @@ CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& arg
                                                     pj::finalisation_time_text(now)};
     }
     in.plan = sp::storage::ensure_factor_policy(std::move(in.plan));
+    // The pair reviewed again for the staleness check, each side's build and
+    // preview the review command's where its inputs are these.
+    PairReviewWork::latest().give_to_proofs();
     auto review = pj::preview_selection_pair(in.project, in.debits, in.credits, in.risk_config, in.plan, actor, now);
     if (!review) return fail(issue_error(std::move(review.error())));
     if (expected.empty() || expected != review->review_fingerprint) {
@@ -286,7 +326,13 @@ CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& arg
     out.end_object();
     auto outcome_text = std::move(out).finish();
     if (!outcome_text) return fail(audit_error(sp::project_error_code, outcome_text.error()));
-    return "{\"workspace\":" + *workspace + ",\"outcome\":" + *outcome_text + "}";
+    // The reply copied once into a text of its own length.
+    constexpr std::string_view head = "{\"workspace\":";
+    constexpr std::string_view middle = ",\"outcome\":";
+    std::string reply;
+    reply.reserve(head.size() + workspace->size() + middle.size() + outcome_text->size() + 1);
+    reply.append(head).append(*workspace).append(middle).append(*outcome_text).push_back('}');
+    return reply;
   });
   if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
   return std::move(*outcome);

@@ -76,6 +76,13 @@ class KeptWhileScoped {
     entries_.emplace_back(std::move(key), std::move(answer));
   }
 
+  // A copy of every kept entry, oldest first: what a later scope may keep
+  // again, for the same inputs give the same answers.
+  [[nodiscard]] std::vector<std::pair<Key, Answer>> entries() const {
+    std::lock_guard guard(lock_);
+    return entries_;
+  }
+
   // The number of answers kept now (for tests).
   [[nodiscard]] std::size_t size() const {
     std::lock_guard guard(lock_);
