@@ -27,6 +27,8 @@
 #include "ledvik/sample_planning/stored_evidence/stored_evidence.hpp"
 #include "engagement/name_ordered_writer.hpp"
 #include "engagement/placed_writer.hpp"
+#include "engagement/row_rounds.hpp"
+#include "engagement/rows_in_blocks.hpp"
 #include "storage/recovery.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -96,52 +98,135 @@ bool holds_signed_marker(std::string_view text) {
   return false;
 }
 
-// Writes one list's elements as the whole value's writer would, each from its
+// Writes one element of a list as the whole value's writer would, from its
 // record straight into the text, never built as a value, `drain` called
-// after each; false at the first element that holds a signed-source
-// artifact, as the artifact check of the whole document would find it (the
-// text is then not to be used). A row goes through its stored text where that
-// writer takes it: a marker key or schema text always shows in it as it
-// stands (no marker holds a byte the text escapes), so only a row whose text
-// holds a marker is checked as a value (an amount's "signed" member holds the
-// markers' core, not a marker). Every other element is checked as it is
-// written.
-// `legacy_free` is cleared at the first element whose text may carry
+// after it; false where the element holds a signed-source artifact, as the
+// artifact check of the whole document would find it (the text is then not
+// to be used). A row goes through its stored text where that writer takes
+// it: a marker key or schema text always shows in it as it stands (no marker
+// holds a byte the text escapes), so only a row whose text holds a marker is
+// checked as a value (an amount's "signed" member holds the markers' core,
+// not a marker). Every other element is checked as it is written.
+// `legacy_free` is cleared at an element whose text may carry
 // legacy-alignment evidence (any legacy marker in a row's text; a legacy
 // member or version text in another element).
+template <class Element, class Drain>
+bool write_element(engagement::NameOrderedWriter& out, const Element& element, const Drain& drain,
+                   bool& legacy_free) {
+  if constexpr (std::is_same_v<Element, ImportedRow>) {
+    bool shows = false;
+    const bool written = out.value_text([&](std::string& text) {
+      const std::size_t from = text.size();
+      if (!append_stored_row_text(text, element)) return false;
+      const std::string_view row = std::string_view(text).substr(from);
+      shows = holds_signed_marker(row);
+      if (legacy_free && core::has_legacy_alignment_markers(row)) legacy_free = false;
+      return true;
+    });
+    if (written) {
+      if (shows && !core::refuse_signed_source_artifacts(records::record_to_value(element))) return false;
+      return drain();
+    }
+  }
+  core::SignedMarkerScan scan;
+  out.watch(&scan);
+  records::write_record(out, element);
+  out.watch(nullptr);
+  if (scan.found()) return false;
+  if (legacy_free) {
+    core::LegacyMarkerScan legacy;
+    records::write_record(legacy, element);
+    legacy_free = !legacy.found();
+  }
+  return drain();
+}
+
+// A run of a list's elements written on a thread of its own: their texts as
+// write_element gives them, one after another, each ending where `ends`
+// says, up to the first element whose text fails or shows a signed-source
+// marker (that one and the rest of the run are left to write_element in
+// their turn); `legacy` where a text written may carry legacy-alignment
+// evidence.
+struct ElementRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string text;
+  std::vector<std::size_t> ends;
+  bool legacy = false;
+};
+
+template <class Element>
+void write_run(ElementRun& run, const std::vector<Element>& elements, std::size_t begin, std::size_t end) {
+  run.begin = begin;
+  run.end = end;
+  run.text.clear();
+  run.ends.clear();
+  run.legacy = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::size_t from = run.text.size();
+    if constexpr (std::is_same_v<Element, ImportedRow>) {
+      if (!append_stored_row_text(run.text, elements[i])) return;
+    } else {
+      engagement::NameOrderedWriter one;
+      core::SignedMarkerScan scan;
+      one.watch(&scan);
+      records::write_record(one, elements[i]);
+      one.watch(nullptr);
+      auto text = std::move(one).finish();
+      if (scan.found() || !text) return;
+      run.text += *text;
+    }
+    const std::string_view written = std::string_view(run.text).substr(from);
+    if constexpr (std::is_same_v<Element, ImportedRow>) {
+      if (holds_signed_marker(written)) {
+        run.text.resize(from);
+        return;
+      }
+      if (!run.legacy) run.legacy = core::has_legacy_alignment_markers(written);
+    } else if (!run.legacy) {
+      core::LegacyMarkerScan legacy;
+      records::write_record(legacy, elements[i]);
+      run.legacy = legacy.found();
+    }
+    run.ends.push_back(run.text.size());
+  }
+}
+
+// Writes one list's elements as write_element writes them one after another
+// (the same bytes, `drain` called after each element, the same answer,
+// `legacy_free` cleared alike), with runs of them written on several threads
+// at once and handed on in order; false at the first element that holds a
+// signed-source artifact.
 template <class Element, class Drain>
 bool write_elements(engagement::NameOrderedWriter& out, const std::vector<Element>& elements, const Drain& drain,
                     bool& legacy_free) {
   out.begin_array();
-  for (const Element& element : elements) {
-    if constexpr (std::is_same_v<Element, ImportedRow>) {
-      bool shows = false;
-      const bool written = out.value_text([&](std::string& text) {
-        const std::size_t from = text.size();
-        if (!append_stored_row_text(text, element)) return false;
-        const std::string_view row = std::string_view(text).substr(from);
-        shows = holds_signed_marker(row);
-        if (legacy_free && core::has_legacy_alignment_markers(row)) legacy_free = false;
+  std::vector<ElementRun> runs(engagement::row_block_slots);
+  const bool going = engagement::in_row_rounds(
+      elements.size(), engagement::elements_per_block<Element>,
+      [&](std::size_t slot, std::size_t begin, std::size_t end) { write_run(runs[slot], elements, begin, end); },
+      [&](std::size_t slot) {
+        const ElementRun& run = runs[slot];
+        if (run.legacy) legacy_free = false;
+        std::size_t i = run.begin;
+        std::size_t from = 0;
+        for (const std::size_t to : run.ends) {
+          if (!out.value_text([&](std::string& text) {
+                text.append(run.text, from, to - from);
+                return true;
+              })) {
+            break;  // the writer failed before: the rest as write_element meets it
+          }
+          from = to;
+          ++i;
+          if (!drain()) return false;
+        }
+        for (; i < run.end; ++i) {
+          if (!write_element(out, elements[i], drain, legacy_free)) return false;
+        }
         return true;
       });
-      if (written) {
-        if (shows && !core::refuse_signed_source_artifacts(records::record_to_value(element))) return false;
-        if (!drain()) return false;
-        continue;
-      }
-    }
-    core::SignedMarkerScan scan;
-    out.watch(&scan);
-    records::write_record(out, element);
-    out.watch(nullptr);
-    if (scan.found()) return false;
-    if (legacy_free) {
-      core::LegacyMarkerScan legacy;
-      records::write_record(legacy, element);
-      legacy_free = !legacy.found();
-    }
-    if (!drain()) return false;
-  }
+  if (!going) return false;
   out.end_array();
   return true;
 }

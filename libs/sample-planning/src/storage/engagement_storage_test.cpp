@@ -185,6 +185,19 @@ void change_units(engagement::Engagement& e, const std::function<void(std::vecto
   population.units = SharedUnits(std::move(units));
 }
 
+// Lists long enough that their text is written in several rounds of runs at
+// once: the first project's rows made 7,000 and its units 3,500, copies of
+// its own in turn.
+template <class Element>
+void lengthen(std::vector<Element>& elements, std::size_t count) {
+  const std::vector<Element> own = elements;
+  while (elements.size() < count) elements.push_back(own[elements.size() % own.size()]);
+}
+void lengthen_lists(engagement::Engagement& e) {
+  change_rows(e, [](std::vector<ImportedRow>& rows) { lengthen(rows, 7000); });
+  change_units(e, [](std::vector<PopulationUnit>& units) { lengthen(units, 3500); });
+}
+
 // A sink taking a text in pieces of a few hundred bytes.
 struct SmallPieces final : engagement::StoredTextSink {
   std::string text;
@@ -267,6 +280,21 @@ TEST(EngagementStorage, TheEngagementASaveWroteIsKnownWhereTheLoaderReadsItBackS
          own_fingerprints(e);
          change_rows(e, [](std::vector<ImportedRow>& rows) {
            rows.front().normalized.source_signed_occurrence = core::SignedOccurrence{};
+         });
+       },
+       false},
+      {"long rows and units",
+       [&](engagement::Engagement& e) {
+         own_fingerprints(e);
+         lengthen_lists(e);
+       },
+       true},
+      {"long rows, one far in naming legacy-alignment evidence",
+       [&](engagement::Engagement& e) {
+         own_fingerprints(e);
+         lengthen_lists(e);
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows[6100].normalized.description = "sourceLegacyOccurrence";
          });
        },
        false},
@@ -358,6 +386,39 @@ TEST(EngagementStorage, TheStoredBytesAreThoseOfTheWholeValue) {
       {"a signed scope beside the rows keeps every list in place",
        [](engagement::Engagement& e) {
          e.accounts.front().project->accepted_import->import.signed_source_account_scope = SignedSourceAccountScope{};
+       }},
+      {"long rows and units", lengthen_lists},
+      {"long lists with a marker's letters in a row and a unit far in",
+       [](engagement::Engagement& e) {
+         lengthen_lists(e);
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows[4500].normalized.description = "Signed-for delivery \"signedAmountBasis\"";
+         });
+         change_units(e, [](std::vector<PopulationUnit>& units) { units[2900].group_key = "signedSourcePopulation"; });
+       }},
+      {"long lists with a signed occurrence in a row far in keeps every list in place",
+       [](engagement::Engagement& e) {
+         lengthen_lists(e);
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows[5200].normalized.source_signed_occurrence = core::SignedOccurrence{};
+         });
+       }},
+      {"long lists with a signed occurrence in the last row keeps every list in place",
+       [](engagement::Engagement& e) {
+         lengthen_lists(e);
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows.back().normalized.source_signed_occurrence = core::SignedOccurrence{};
+         });
+       }},
+      {"long lists with escapes in rows and units of every run",
+       [](engagement::Engagement& e) {
+         lengthen_lists(e);
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           for (std::size_t i = 0; i < rows.size(); i += 997) rows[i].normalized.description = "caf\xc3\xa9 \"q\" \x02";
+         });
+         change_units(e, [](std::vector<PopulationUnit>& units) {
+           for (std::size_t i = 0; i < units.size(); i += 499) units[i].group_key = "Gro\xc3\xbcp \n";
+         });
        }},
   };
   for (const Case& c : cases) {
