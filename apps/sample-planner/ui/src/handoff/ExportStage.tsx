@@ -4,7 +4,7 @@ import { errorLines } from '../workflow/errorLines';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
-import { buildHandoff, EarlierHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, SideModels, sidesAsEvidenceComes, type StageSide } from './exportBuild';
+import { buildHandoff, EarlierHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sidesAsEvidenceComes, type StageSide } from './exportBuild';
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -30,9 +30,6 @@ import './exportStage.css';
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
 const message = (failure: unknown) => errorLines(failure).join('\n');
 
-// The side models of the page, kept by the evidence each was built from: the
-// stage drawn again, or shown anew, takes them again while that evidence lives.
-const pageModels = new SideModels();
 // The stage's hand-off built last: the save and the export after it (either
 // way round) write it again at their own time while its inputs are the same.
 const pageHandoff = new EarlierHandoff();
@@ -49,8 +46,9 @@ export function ExportStage() {
   const [asking, setAsking] = useState<ReturnType<typeof saveTarget> | null>(null);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const [receipt, setReceipt] = useState<string | null>(null);
-  // What the display and the save or export build of each side, built once.
-  const models = pageModels;
+  // What the display and the save or export build of each side, built once: the page's models,
+  // which the stage drawn again, or shown anew, takes again while the evidence lives.
+  const models = planner.sideModels;
 
   const sides: StageSide[] = useMemo(
     // A side is built as soon as its evidence has come; the sides are shown once every side's has.

@@ -15,6 +15,7 @@ import { EngagementScreen } from '../engagement/EngagementScreen';
 import { ExpenseGroupBar, ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
 import { FinaliseStage } from '../finalise/FinaliseStage';
 import { ExportStage } from '../handoff/ExportStage';
+import { SideModels } from '../handoff/exportBuild';
 import { AssertionGrid } from '../judgement/AssertionGrid';
 import { builtUnitIds } from '../method/additions';
 import { sectionKeys } from '../method/keys';
@@ -40,7 +41,7 @@ import type { AuditProject, CurrentClient, Engagement, JsonObject } from '../rec
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { overlayLabel } from '../workflow/busyLines';
 import { errorLines } from '../workflow/errorLines';
-import { finalisedSnapshots, runOnShow, SnapshotEvidenceCache } from '../workflow/finalisedRun';
+import { builtAsEvidenceComes, finalisedSnapshots, runOnShow, SnapshotEvidenceCache } from '../workflow/finalisedRun';
 import { chosenSharingOutcome, sharingNotice, type HandoffOutcome } from '../workflow/sharing';
 import { materialityWarning } from '../workflow/materiality';
 import { headerState } from '../workflow/notices';
@@ -266,8 +267,14 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     // The key stands for the ledger and the path.
   }, [api, ledgerKey]);
 
-  // The evidence of each snapshot of the run on show, fetched one at a time.
-  const evidenceCache = useMemo(() => new SnapshotEvidenceCache((p, id) => api.snapshotEvidence(p, id)), [api]);
+  // The side models of the run on show, kept by the evidence each was built from.
+  const sideModels = useMemo(() => new SideModels(), []);
+  // The evidence of each snapshot of the run on show, fetched one at a time; each answer's side is
+  // built as it comes and only the lighter evidence kept, before the next is asked for.
+  const evidenceCache = useMemo(
+    () => new SnapshotEvidenceCache((p, id) => api.snapshotEvidence(p, id), builtAsEvidenceComes(sideModels)),
+    [api, sideModels],
+  );
   const [, setEvidenceSeen] = useState(0);
   const shownRun = runOnShow(project);
   const runKey = JSON.stringify([project?.projectId ?? null, shownRun.map((s) => s.snapshotFingerprint ?? null)]);
@@ -492,6 +499,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setProject(next);
     },
     setValidationIssues,
+    sideModels,
     runEvidence: (snapshot) => (project ? evidenceCache.get(project, snapshot) : undefined),
     awaitRunEvidence: (forProject, snapshots, onEach) => evidenceCache.evidence(forProject, snapshots, onEach),
     replaceRunEvidence: (snapshot, was, now) => {

@@ -6,6 +6,7 @@
 import { createContext, useContext } from 'react';
 import type { CommandApi } from '../commands';
 import type { AuditProject, Engagement, JsonObject, RiskConfig, SamplingPlan } from '../records';
+import type { SideModels } from '../handoff/exportBuild';
 import type { PpePlan } from '../sections/sectionScope';
 import type { SkippedSide } from '../workflow/notices';
 import type { StageId } from '../workflow/stages';
@@ -82,6 +83,8 @@ export interface PlannerContextValue {
   currentProject(): AuditProject | null;
   setProject(project: AuditProject): void;
   setValidationIssues(issues: JsonObject[]): void;
+  /** The side models built from the evidence of the run on show: taken again by whatever builds a side of it. */
+  sideModels: SideModels;
   /** The evidence fetched for a snapshot of the run on show; undefined until it has come. */
   runEvidence(snapshot: JsonObject): unknown;
   /**

@@ -1,5 +1,8 @@
-import { describe, expect, it } from 'vitest';
-import { runOnShow, SnapshotEvidenceCache } from './finalisedRun';
+import { describe, expect, it, vi } from 'vitest';
+import { buildHandoff, SideModels, stageSides } from '../handoff/exportBuild';
+import { finalisedPpeProject, finalisedPpeSnapshot, withImportIssues } from '../handoff/fixture';
+import type { JsonObject } from '../records';
+import { builtAsEvidenceComes, runOnShow, SnapshotEvidenceCache } from './finalisedRun';
 import { firmPolicyOverride, pairedDefinitions } from './sides';
 
 const snap = (id: string, pairId: string | null = null) => ({ snapshotId: id, snapshotFingerprint: `f-${id}`, pairId });
@@ -270,4 +273,90 @@ describe('the import rows of a paired run', () => {
     await cache.rowsShared();
     expect(rowsOf(credit)).not.toBe(rowsOf(debit));
   });
+});
+
+describe('the sides built as their evidence comes', () => {
+  type Json = JsonObject;
+  const paired = (which: 'debits' | 'credits', runId: string, issues = 0): Json => {
+    const side = { ...finalisedPpeSnapshot({ side: which, runId }), pairId: 'PAIR-1', populationDefinition: { accountCodes: ['1200'], signScope: which } };
+    return issues > 0 ? withImportIssues(side, issues) : side;
+  };
+  const unbuildable = (snapshot: Json): Json => ({ ...snapshot, sampleRun: { ...(snapshot.sampleRun as Json), state: 'preview' } });
+  const skipped = [{ side: 'Credits', reason: 'No credit postings' }];
+  // The project as the answers were asked for, and as it is when the hand-off is built: an export recorded since.
+  const askedFor = finalisedPpeProject();
+  const later: Json = {
+    ...askedFor,
+    history: [...(askedFor.history as Json[]), { sequence: 4, at: '2025-03-04T09:00:00Z', actor: 'Ana Auditor', kind: 'export_generated', runId: 'R2', note: 'Exported' }],
+  };
+  const runOf = (answers: readonly Json[]) =>
+    answers.map((_, i) => ({ snapshotId: `s${i}`, snapshotFingerprint: `f-s${i}`, pairId: answers[i].pairId ?? null }));
+  const hasBulk = (evidence: unknown): boolean => {
+    const e = evidence as { population?: Json; acceptedImport?: { import?: Json } };
+    return 'units' in (e.population ?? {}) || 'rows' in (e.acceptedImport?.import ?? {});
+  };
+
+  /** A cache whose fetch answers each snapshot with a fresh copy of its answer, noting what is kept of the earlier ones at each asking. */
+  function cacheOf(answers: readonly Json[], models: SideModels) {
+    const keptAtAsking: boolean[][] = [];
+    const run = runOf(answers);
+    const cache: SnapshotEvidenceCache = new SnapshotEvidenceCache(async (project, id) => {
+      const at = Number(id.slice(1));
+      keptAtAsking.push(run.slice(0, at).map((s) => hasBulk(cache.get(project, s))));
+      return structuredClone(answers[at]);
+    }, builtAsEvidenceComes(models));
+    return { cache, run, keptAtAsking };
+  }
+
+  async function atOneSecond<T>(body: () => Promise<T>): Promise<T> {
+    // A workbook's properties carry the second it was written: every build here writes in the same one.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2025-03-05T07:00:00Z'));
+    try {
+      return await body();
+    } finally {
+      vi.useRealTimers();
+    }
+  }
+
+  const cases: [string, Json[], { side: string; reason: string }[]][] = [
+    ['a single run', [finalisedPpeSnapshot({ side: 'debits', runId: 'R1' })], []],
+    ['a pair', [paired('debits', 'R1'), paired('credits', 'R2')], []],
+    ['a pair whose import raised many issues', [paired('debits', 'R1', 120), paired('credits', 'R2', 120)], []],
+    ['a pair with a side skipped', [paired('debits', 'R1')], skipped],
+  ];
+
+  it.each(cases)('gives the hand-off of the whole answers for %s, each answer lightened before the next is asked for', async (_, answers, skippedSides) => {
+    await atOneSecond(async () => {
+      const exportedAt = '2025-03-05T07:00:00Z';
+      const models = new SideModels();
+      const { cache, run, keptAtAsking } = cacheOf(answers, models);
+      await cache.request(askedFor, run, () => undefined);
+      // Each earlier answer was held without its rows and units by the time the next was asked for, and still is.
+      expect(keptAtAsking).toEqual(answers.map((__, at) => Array<boolean>(at).fill(false)));
+      const kept = await cache.evidence(askedFor, run);
+      expect(kept.map(hasBulk)).toEqual(answers.map(() => false));
+
+      const fresh = await buildHandoff({ project: later, evidence: answers.map((a) => structuredClone(a)), exportedAt, skippedSides });
+      const fromKept = await buildHandoff({ project: later, evidence: kept as Json[], exportedAt, skippedSides, models });
+      expect(fromKept.restamped).toBe(false);
+      expect(fromKept.packetBytes).toEqual(fresh.packetBytes);
+      expect(fromKept.workbookBytes).toEqual(fresh.workbookBytes);
+      // The stage shows the sides as the whole answers make them.
+      expect(stageSides(later, kept as Json[], exportedAt, models)).toEqual(stageSides(later, answers, exportedAt));
+    });
+  });
+
+  it('keeps whole an answer whose side cannot be built, and the stage and the hand-off say why as before', async () => {
+    const answers = [paired('debits', 'R1'), unbuildable(paired('credits', 'R2'))];
+    const models = new SideModels();
+    const { cache, run } = cacheOf(answers, models);
+    const kept = (await cache.evidence(askedFor, run)) as Json[];
+    expect(kept.map(hasBulk)).toEqual([false, true]);
+    expect(kept[1]).toEqual(answers[1]);
+    const exportedAt = '2025-03-05T07:00:00Z';
+    expect(stageSides(later, kept, exportedAt, models)).toEqual(stageSides(later, answers, exportedAt));
+    await expect(buildHandoff({ project: later, evidence: kept, exportedAt, models })).rejects.toThrow('Only an immutable finalised Sample Planner run can be exported.');
+  });
+
 });

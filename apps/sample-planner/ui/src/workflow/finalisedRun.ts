@@ -11,9 +11,13 @@
 // already kept takes that list once they are found the same (walked a slice
 // at a time after the answer is kept), so that the rows are held once. When
 // a project's run on show changes, the evidence of its earlier runs goes.
+// What is kept of an answer may be made as it comes (`settle`), before the
+// next request goes out: the side model built from it and the answer
+// lightened, so that one whole answer at most is held at a time.
 
 import type { JsonObject } from '../records';
 import { sameJsonList } from '../handoff/sameJson';
+import type { SideModels } from '../handoff/exportBuild';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 
@@ -47,7 +51,14 @@ export class SnapshotEvidenceCache {
   private chain: Promise<unknown> = Promise.resolve();
   private sharing: Promise<void> = Promise.resolve();
 
-  constructor(private readonly fetch: (project: JsonObject, snapshotId: string) => Promise<unknown>) {}
+  /**
+   * `settle` gives what is kept in the place of an answer as it comes (the
+   * answer itself when it throws); by default the answer as it came.
+   */
+  constructor(
+    private readonly fetch: (project: JsonObject, snapshotId: string) => Promise<unknown>,
+    private readonly settle: (project: JsonObject, evidence: unknown) => unknown = (_, evidence) => evidence,
+  ) {}
 
   private static key(project: JsonObject, snapshot: JsonObject): string {
     return JSON.stringify([project.projectId ?? null, snapshot.snapshotFingerprint ?? null]);
@@ -64,7 +75,8 @@ export class SnapshotEvidenceCache {
       .catch(() => undefined)
       .then(() => this.fetch(project, String(snapshot.snapshotId ?? '')))
       .then(
-        (evidence) => {
+        (answer) => {
+          const evidence = this.settled(project, answer);
           this.kept.set(key, evidence);
           this.owners.set(key, JSON.stringify(project.projectId ?? null));
           // A list that cannot be walked is left as it came.
@@ -82,6 +94,14 @@ export class SnapshotEvidenceCache {
       () => undefined,
     );
     return answer;
+  }
+
+  private settled(project: JsonObject, answer: unknown): unknown {
+    try {
+      return this.settle(project, answer);
+    } catch {
+      return answer;
+    }
   }
 
   /** Puts in `evidence` the import rows of other kept evidence of the same import where the two write the same. */
@@ -172,4 +192,22 @@ export class SnapshotEvidenceCache {
     }
     return this.ask(project, snapshot);
   }
+}
+
+/**
+ * What the cache keeps of an answer as it comes: the side model built from
+ * it into `models` (for the project it was asked for, restamped when taken)
+ * and the answer without the rows and units only that build reads. An answer
+ * whose model cannot be built is kept whole: the stage shows why as before.
+ */
+export function builtAsEvidenceComes(models: SideModels): (project: JsonObject, evidence: unknown) => unknown {
+  return (project, evidence) => {
+    if (!isObject(evidence)) return evidence;
+    try {
+      models.model(project, evidence, new Date().toISOString());
+    } catch {
+      return evidence;
+    }
+    return models.lightened(evidence) ?? evidence;
+  };
 }
