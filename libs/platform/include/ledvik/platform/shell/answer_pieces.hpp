@@ -62,6 +62,7 @@ class PiecePlanFeed {
   void whole(std::uint64_t length);
   // The plan, once the text's last byte is in.
   [[nodiscard]] std::string plan();
+  [[nodiscard]] std::size_t limit() const noexcept { return limit_; }
 
  private:
   enum class Step { Value, AfterOpen, MemberName, Colon, InText, InWord, AfterValue, Done };
