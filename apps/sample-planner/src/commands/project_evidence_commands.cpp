@@ -608,6 +608,9 @@ bool answer_written_command(const PlannerCommand& command, DecodedArguments& arg
     if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
     return std::move(*outcome);
   }();
+  // The project goes before the answer is sent: what a writing needs of it,
+  // it keeps.
+  std::vector<ArgumentValue>().swap(args.values);
   if (answer && written) {
     responder.resolve(std::move(written));
   } else {

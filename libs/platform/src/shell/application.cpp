@@ -376,7 +376,11 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
       // megabytes at a time.
       r.rest_size = answer.rest->size();
       r.rest = [rest = std::move(answer.rest)](std::string& piece) {
-        return rest->next(piece, answer_piece_bytes);
+        try {
+          return rest->next(piece, answer_piece_bytes);
+        } catch (...) {
+          return false;  // out of memory while writing: the answer is cut, never sent as a success
+        }
       };
     }
     reply(with_common_headers(std::move(r)));
