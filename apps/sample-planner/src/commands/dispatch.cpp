@@ -7,6 +7,7 @@
 #include "commands/handoff_commands.hpp"
 #include "commands/ledger_commands.hpp"
 #include "commands/memory_return.hpp"
+#include "commands/project_bodies.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/section_commands.hpp"
 #include "commands/source_commands.hpp"
@@ -72,6 +73,7 @@ void run_planner_task(const PlannerCommand& command, platform::CommandCall& call
     call.responder.reject_text(args.error());
     return;
   }
+  if (answer_written_command(command, *args, call.responder)) return;
   answer_call(call.responder, run_body(command, *args));
 }
 

@@ -6,7 +6,8 @@
 // the finalisation answered. A generated section of `rows` lines (four credits
 // to each debit, 100,000 by default). Each round runs the sequence in a child
 // forked after the project is made; per command: its wall time with the body
-// the window makes of its answer (answer_body, also timed alone) and the
+// the window makes of its answer (answer_body, also timed alone; an answer
+// written as it is sent, written piece by piece as the window would) and the
 // resident peak above the child's size when the sequence started; at the end
 // the child's resident size with every answer let go (what the process keeps
 // between stages). Medians over the rounds.
@@ -80,9 +81,27 @@ Sent send(std::string name, std::string args, bool keep_json) {
   if (!got.ok) sent.refusal = got.json.substr(0, 120);
   if (keep_json && got.ok) sent.json = got.json;
   const auto began = std::chrono::steady_clock::now();
-  const auto body = ledvik::platform::answer_body(std::move(got));
+  auto body = ledvik::platform::answer_body(std::move(got));
+  sent.bytes = body.lead.size() + body.body.size();
+  if (body.rest) {
+    // Written as it is sent: each piece as the window asks for it, into the
+    // one buffer the window reuses.
+    std::string piece;
+    const std::uint64_t size = body.rest->size();
+    std::uint64_t written = 0;
+    while (written < size) {
+      piece.clear();
+      if (!body.rest->next(piece, ledvik::platform::answer_piece_bytes) || piece.empty()) {
+        sent.ok = false;
+        sent.refusal = "the answer was cut";
+        break;
+      }
+      written += piece.size();
+    }
+    sent.bytes += static_cast<std::size_t>(written);
+    body.rest.reset();
+  }
   sent.body_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  sent.bytes = body.body.size();
   return sent;
 }
 

@@ -46,6 +46,11 @@ std::optional<std::uint64_t> resident_bytes() noexcept {
   return pages * static_cast<std::uint64_t>(page_size);
 }
 
+void give_memory_back() noexcept {
+  malloc_trim(0);
+  if (auto after = resident_bytes()) resident_floor.store(*after);
+}
+
 MemoryReturn::MemoryReturn() noexcept : at_start_(resident_bytes()) {}
 
 void MemoryReturn::finish() noexcept {

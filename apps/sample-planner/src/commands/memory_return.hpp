@@ -29,6 +29,10 @@ inline constexpr std::uint64_t memory_return_step = std::uint64_t{64} << 20;
 // The process's resident bytes now, if the system tells them.
 [[nodiscard]] std::optional<std::uint64_t> resident_bytes() noexcept;
 
+// Gives the freed pages back now, whatever the process's growth: for what a
+// command's answer held until it was sent, freed after the command's watch.
+void give_memory_back() noexcept;
+
 // One task command's watch: its resident size at the start, and at finish()
 // the pages handed back when should_return_memory says so.
 class MemoryReturn {

@@ -23,6 +23,7 @@
 #include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/platform/shell/answer_pieces.hpp"
 
 namespace ledvik::sample_planner {
 
@@ -42,6 +43,23 @@ namespace ledvik::sample_planner {
 // writer's failure text when a member cannot be written.
 [[nodiscard]] Result<json::JsonText, std::string> snapshot_evidence_text(
     const sample_planning::project::FinalisedSelectionSnapshot& snapshot);
+
+// A finalised snapshot's evidence as the command answers it: held as its
+// text (snapshot_evidence_text's), or, when longer than `held_limit` and
+// vouched for, written as it is sent: the very same bytes, its length and
+// its plan known from its count, its long lists written a piece at a time
+// from the lists it keeps of the snapshot (nothing else of the project).
+struct EvidenceAnswer {
+  json::JsonText held;
+  std::shared_ptr<platform::AnswerWriting> written;
+};
+[[nodiscard]] Result<EvidenceAnswer, std::string> snapshot_evidence_answer(
+    const sample_planning::project::FinalisedSelectionSnapshot& snapshot, std::size_t held_limit);
+
+// Answers a command whose answer may be written as it is sent (a finalised
+// snapshot's evidence); false, answering nothing, for any other command.
+bool answer_written_command(const PlannerCommand& command, DecodedArguments& args,
+                            const platform::Responder& responder);
 
 // The debit and credit review's answer: its fingerprint, each side's
 // definition, population and preview (null for a side without one) and the

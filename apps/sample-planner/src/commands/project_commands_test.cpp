@@ -13,6 +13,7 @@
 #include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
@@ -699,6 +700,67 @@ TEST(EvidenceCommands, ListsWrittenInBlocksGiveTheTextWritersBytesForEveryLength
     EXPECT_EQ(text->text().capacity(), text->text().size());
     EXPECT_TRUE(text->vouched());
     EXPECT_TRUE(json::scan_strict_json(text->text()));
+  }
+}
+
+// Past the limit the evidence is written as it is sent: every way of asking
+// for its pieces gives the held text's very bytes, at the length it said, and
+// its plan is the planner's of that text; within the limit it is the held,
+// vouched text. Lists empty, of one element, several, and a second row list.
+TEST(EvidenceCommands, EvidenceWrittenAsItIsSentIsTheHeldTextsBytes) {
+  const AuditProject p = paired_run();
+  const pj::FinalisedSelectionSnapshot& frozen = p.finalised_snapshots.at(1);
+  const std::vector<sp::ImportedRow>& all = frozen.accepted_import.import.rows.get();
+  const std::vector<sp::PopulationUnit>& units = frozen.population.units.get();
+  const struct {
+    std::size_t rows;
+    std::size_t scope_rows;
+    std::size_t units;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {25, 0, 7}, {3, 2, 1}, {25, 6, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.scope_rows) + " complete rows, " +
+                 std::to_string(c.units) + " units");
+    pj::FinalisedSelectionSnapshot snapshot = frozen;
+    snapshot.accepted_import.import.rows =
+        sp::SharedRows(std::vector<sp::ImportedRow>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.rows)));
+    if (c.scope_rows != 0) {
+      sp::SignedSourceAccountScope scope;
+      scope.complete_rows = sp::SharedRows(
+          std::vector<sp::ImportedRow>(all.end() - static_cast<std::ptrdiff_t>(c.scope_rows), all.end()));
+      snapshot.accepted_import.import.signed_source_account_scope = std::move(scope);
+    }
+    snapshot.population.units = sp::SharedUnits(
+        std::vector<sp::PopulationUnit>(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(c.units)));
+    const std::string expected = evidence_as_the_text_writer_writes_it(snapshot);
+
+    auto held = snapshot_evidence_answer(snapshot, expected.size());
+    ASSERT_TRUE(held) << held.error();
+    EXPECT_EQ(held->written, nullptr);
+    EXPECT_EQ(held->held.text(), expected);
+    EXPECT_TRUE(held->held.vouched());
+
+    for (const std::size_t limit : {std::size_t{2}, std::size_t{300}, std::size_t{5000}}) {
+      auto written = snapshot_evidence_answer(snapshot, 0);
+      ASSERT_TRUE(written) << written.error();
+      ASSERT_NE(written->written, nullptr);
+      EXPECT_EQ(written->written->size(), expected.size());
+      platform::PiecePlanFeed plan(limit);
+      written->written->outline(plan);
+      EXPECT_EQ(plan.plan(), platform::answer_piece_plan(expected, limit)) << limit;
+    }
+    for (const std::size_t about : {std::size_t{1}, std::size_t{97}, std::size_t{1} << 30}) {
+      SCOPED_TRACE(about);
+      auto written = snapshot_evidence_answer(snapshot, 0);
+      ASSERT_TRUE(written) << written.error();
+      ASSERT_NE(written->written, nullptr);
+      std::string sent;
+      while (sent.size() < expected.size()) {
+        const std::size_t before = sent.size();
+        ASSERT_TRUE(written->written->next(sent, about));
+        ASSERT_GT(sent.size(), before);
+      }
+      EXPECT_EQ(sent, expected);
+    }
   }
 }
 

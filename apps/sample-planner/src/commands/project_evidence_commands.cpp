@@ -1,9 +1,12 @@
 // A project's imported evidence: accepting a reviewed import, and handing
 // the page the accepted rows and a finalised snapshot whole.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "commands/memory_return.hpp"
 #include "commands/project_bodies.hpp"
 #include "commands/sized_text.hpp"
 #include "ledvik/core/json/scan.hpp"
@@ -19,6 +23,7 @@
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/threads/in_blocks.hpp"
+#include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
 #include "ledvik/sample_planning/population/population.hpp"
@@ -160,26 +165,6 @@ void write_snapshot_evidence(Writer& out, const pj::FinalisedSelectionSnapshot& 
   out.end_object();
 }
 
-CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments& args) {
-  const CommandProofs proofs;
-  const auto& project = args.get<pj::AuditProject>(0);
-  const std::string& snapshot_id = args.text(1);
-  auto outcome = run_worker([&]() -> CommandAnswer {
-    if (auto issues = pj::validate_project_document(project); !issues.empty()) {
-      return fail(command_error_from_issues(std::move(issues)));
-    }
-    for (const pj::FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
-      if (snapshot.snapshot_id != snapshot_id) continue;
-      auto text = snapshot_evidence_text(snapshot);
-      if (!text) return fail(audit_error(sp::project_error_code, text.error()));
-      return std::move(*text);
-    }
-    return fail(coded_error("AUDIT_SNAPSHOT_NOT_FOUND", "That finalised run is not on this account."));
-  });
-  if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
-  return std::move(*outcome);
-}
-
 // A long list's text cut as the blocks that write it at once: block b holds
 // the elements run_in_blocks gives it, each element's compact text with the
 // comma before it (none before the list's first); the list's text is "[",
@@ -188,6 +173,7 @@ constexpr std::size_t list_blocks = 3;
 struct ListBlockLengths {
   const void* list = nullptr;
   std::array<std::uint64_t, list_blocks> lengths{};
+  std::vector<std::uint32_t> elements;  // each element's own length, its comma not counted
   [[nodiscard]] std::uint64_t list_length() const noexcept {
     std::uint64_t length = 2;
     for (std::uint64_t block : lengths) length += block;
@@ -209,16 +195,17 @@ bool append_element(std::string& out, const std::vector<sp::PopulationUnit>& uni
 // an element cannot be written on its own.
 template <class Element>
 std::optional<ListBlockLengths> list_block_lengths(const void* handle, const std::vector<Element>& elements) {
-  ListBlockLengths out{handle, {}};
+  ListBlockLengths out{handle, {}, std::vector<std::uint32_t>(elements.size())};
   std::array<bool, list_blocks> written{true, true, true};
   core::run_in_blocks(elements.size(), list_blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
     std::string text;
     for (std::size_t i = begin; i < end; ++i) {
       text.clear();
-      if (!append_element(text, elements, i)) {
+      if (!append_element(text, elements, i) || text.size() > UINT32_MAX) {
         written[block] = false;
         return;
       }
+      out.elements[i] = static_cast<std::uint32_t>(text.size());
       out.lengths[block] += text.size() + (i == 0 ? 0 : 1);
     }
   });
@@ -312,7 +299,8 @@ class EvidenceLength {
     lists_.visit(key, [&](const auto& elements) { counted = list_block_lengths(key.list, elements); });
     if (!counted) return produce(*this);
     length_ += counted->list_length();
-    counted_.push_back(*counted);
+    if (frame_) places_.push_back(Place{frame_->size(), counted_.size()});
+    counted_.push_back(std::move(*counted));
     keep_frame("[]");
     return ok();
   }
@@ -328,6 +316,14 @@ class EvidenceLength {
     }
     return nullptr;
   }
+  // Where each list counted in blocks stands in the frame (its "[]"), in
+  // order, and which of the counted lists it is.
+  struct Place {
+    std::size_t at;
+    std::size_t counted;
+  };
+  [[nodiscard]] const std::vector<Place>& places() const noexcept { return places_; }
+  [[nodiscard]] const std::vector<ListBlockLengths>& all_counted() const noexcept { return counted_; }
 
  private:
   static constexpr std::size_t frame_limit = std::size_t{128} << 20;
@@ -342,6 +338,7 @@ class EvidenceLength {
 
   EvidenceLists lists_;
   std::vector<ListBlockLengths> counted_;
+  std::vector<Place> places_;
   std::uint64_t length_ = 0;
   std::optional<std::string> frame_ = std::string();
 };
@@ -364,11 +361,30 @@ constexpr std::uint32_t list_nesting = 10;
 // a plain text, checked where it is sent.
 class EvidenceWriter : json::VouchingWriter {
  public:
-  static Result<json::JsonText, std::string> write(const pj::FinalisedSelectionSnapshot& snapshot) {
-    EvidenceLength counter(snapshot);
+  // The count of a snapshot's evidence: its length, its frame and its long
+  // lists' lengths.
+  static Result<void, std::string> count(EvidenceLength& counter, const pj::FinalisedSelectionSnapshot& snapshot) {
     records::CompactWriter<EvidenceLength> count(counter);
     write_snapshot_evidence(count, snapshot);
     if (auto counted = count.finish(); !counted) return fail(counted.error());
+    return ok();
+  }
+
+  // Whether the members around the counted lists read strictly, as the count
+  // saw them.
+  static bool frame_reads(const EvidenceLength& counter) {
+    return counter.frame() &&
+           json::scan_strict_json(*counter.frame(), json::ReadOptions{json::kNestingLimit - list_nesting});
+  }
+
+  static Result<json::JsonText, std::string> write(const pj::FinalisedSelectionSnapshot& snapshot) {
+    EvidenceLength counter(snapshot);
+    LEDVIK_TRY_VOID(count(counter, snapshot));
+    return write_counted(counter, snapshot);
+  }
+
+  static Result<json::JsonText, std::string> write_counted(const EvidenceLength& counter,
+                                                           const pj::FinalisedSelectionSnapshot& snapshot) {
     // The evidence text itself, in a text sized by the count: each long list
     // the count measured is written by its blocks at once, straight into its
     // place; a list whose elements do not come out at the lengths counted is
@@ -389,12 +405,158 @@ class EvidenceWriter : json::VouchingWriter {
     write_snapshot_evidence(out, snapshot);
     if (auto written = out.finish(); !written) return fail(written.error());
     std::string evidence = std::move(text).take();
-    if (!all_laid || evidence.size() != counter.length() || !counter.frame() ||
-        !json::scan_strict_json(*counter.frame(), json::ReadOptions{json::kNestingLimit - list_nesting})) {
+    if (!all_laid || evidence.size() != counter.length() || !frame_reads(counter)) {
       return json::JsonText(std::move(evidence));
     }
     return vouch(std::move(evidence));
   }
+};
+
+// A snapshot's evidence written as it is sent: the count's frame with each
+// counted list written in its "[]" place, a piece at a time, from the lists
+// it holds (nothing else of the project). The plan is made from the frame
+// and each element's counted length, so the text is written once, as it is
+// sent; an element that comes out at another length than counted cuts the
+// answer (never a success with other bytes than the held text's).
+class EvidenceWriting final : public platform::AnswerWriting {
+ public:
+  EvidenceWriting(const EvidenceLength& counter, std::function<void()> let_go)
+      : frame_(*counter.frame()), size_(counter.length()), let_go_(std::move(let_go)) {
+    for (const sp::SharedRows* rows : counter.lists().rows) rows_.push_back(*rows);
+    units_ = *counter.lists().units;
+    for (const EvidenceLength::Place& place : counter.places()) {
+      const ListBlockLengths& counted = counter.all_counted()[place.counted];
+      lists_.push_back(List{place.at, counted.list, counted.elements});
+    }
+  }
+  EvidenceWriting(const EvidenceWriting&) = delete;
+  EvidenceWriting& operator=(const EvidenceWriting&) = delete;
+  ~EvidenceWriting() override {
+    // The lists go first; then the pages they held go back.
+    rows_.clear();
+    units_ = {};
+    lists_.clear();
+    if (let_go_) let_go_();
+  }
+
+  [[nodiscard]] std::uint64_t size() const noexcept override { return size_; }
+
+  void outline(platform::PiecePlanFeed& plan) const override {
+    std::size_t from = 0;
+    std::string element;
+    for (const List& list : lists_) {
+      plan.text(std::string_view(frame_).substr(from, list.at - from));
+      plan.text("[");
+      for (std::size_t i = 0; i < list.lengths.size(); ++i) {
+        if (i != 0) plan.text(",");
+        if (list.lengths[i] <= plan.limit()) {
+          plan.whole(list.lengths[i]);
+          continue;
+        }
+        // Longer than a piece: its bytes, for the plan to look inside.
+        element.clear();
+        visit(list, [&](const auto& elements) { return append_element(element, elements, i); });
+        plan.text(element);
+      }
+      plan.text("]");
+      from = list.at + 2;
+    }
+    plan.text(std::string_view(frame_).substr(from));
+  }
+
+  bool next(std::string& out, std::size_t about) override {
+    const std::size_t start = out.size();
+    while (out.size() - start < about) {
+      if (!in_list_) {
+        const std::size_t stop = list_ < lists_.size() ? lists_[list_].at : frame_.size();
+        if (frame_at_ < stop) {
+          out.append(frame_, frame_at_, stop - frame_at_);
+          frame_at_ = stop;
+          continue;
+        }
+        if (list_ == lists_.size()) break;
+        out += '[';
+        in_list_ = true;
+        element_ = 0;
+        continue;
+      }
+      const List& list = lists_[list_];
+      if (element_ == list.lengths.size()) {
+        out += ']';
+        in_list_ = false;
+        frame_at_ = list.at + 2;
+        ++list_;
+        continue;
+      }
+      if (!write_elements(out, list, about - std::min(about, out.size() - start))) return false;
+    }
+    written_ += out.size() - start;
+    return written_ <= size_;
+  }
+
+ private:
+  struct List {
+    std::size_t at;  // its "[]" in the frame
+    const void* handle;
+    std::vector<std::uint32_t> lengths;
+  };
+
+  template <class With>
+  bool visit(const List& list, const With& with) const {
+    for (const sp::SharedRows& rows : rows_) {
+      if (rows.handle() == list.handle) return with(rows.get());
+    }
+    if (units_.handle() != nullptr && units_.handle() == list.handle) return with(units_.get());
+    return false;
+  }
+
+  // The next elements of `list`, about `about` bytes of them (at least one),
+  // written in a few blocks at once, each straight into its place.
+  bool write_elements(std::string& out, const List& list, std::size_t about) {
+    const std::size_t first = element_;
+    std::size_t end = first;
+    std::uint64_t bytes = 0;
+    do {
+      bytes += list.lengths[end] + (end == 0 ? 0 : 1);
+      ++end;
+    } while (end < list.lengths.size() && bytes < about);
+    const std::size_t base = out.size();
+    out.resize(base + static_cast<std::size_t>(bytes));
+    std::array<bool, list_blocks> fitted{true, true, true};
+    const bool found = visit(list, [&](const auto& elements) {
+      core::run_in_blocks(end - first, list_blocks, [&](std::size_t block, std::size_t begin, std::size_t stop) {
+        std::size_t at = base;
+        for (std::size_t i = first; i < first + begin; ++i) at += list.lengths[i] + (i == 0 ? 0 : 1);
+        std::string text;
+        for (std::size_t i = first + begin; i < first + stop; ++i) {
+          text.clear();
+          if (i != 0) text.push_back(',');
+          if (!append_element(text, elements, i) || text.size() != list.lengths[i] + (i == 0 ? 0 : 1)) {
+            fitted[block] = false;
+            return;
+          }
+          std::memcpy(out.data() + at, text.data(), text.size());
+          at += text.size();
+        }
+      });
+      return true;
+    });
+    element_ = end;
+    return found && fitted[0] && fitted[1] && fitted[2];
+  }
+
+  std::string frame_;
+  std::uint64_t size_;
+  std::vector<sp::SharedRows> rows_;
+  sp::SharedUnits units_;
+  std::vector<List> lists_;
+  std::function<void()> let_go_;
+  // Where the writing stands: in the frame, or in a list at an element.
+  std::size_t frame_at_ = 0;
+  std::size_t list_ = 0;
+  bool in_list_ = false;
+  std::size_t element_ = 0;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace
@@ -403,13 +565,58 @@ Result<json::JsonText, std::string> snapshot_evidence_text(const pj::FinalisedSe
   return EvidenceWriter::write(snapshot);
 }
 
+Result<EvidenceAnswer, std::string> snapshot_evidence_answer(const pj::FinalisedSelectionSnapshot& snapshot,
+                                                             std::size_t held_limit) {
+  EvidenceLength counter(snapshot);
+  LEDVIK_TRY_VOID(EvidenceWriter::count(counter, snapshot));
+  if (counter.length() > held_limit && EvidenceWriter::frame_reads(counter)) {
+    return EvidenceAnswer{{}, std::make_shared<EvidenceWriting>(counter, give_memory_back)};
+  }
+  LEDVIK_TRY(json::JsonText text, EvidenceWriter::write_counted(counter, snapshot));
+  return EvidenceAnswer{std::move(text), nullptr};
+}
+
 std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& command, DecodedArguments& args) {
   const std::string_view name = command.name;
   if (name == "accept_audit_import") return accept_import(command, args);
   if (name == "audit_import_rows") return import_rows(command, args);
   if (name == "audit_import_movements") return import_movements(command, args);
-  if (name == "audit_snapshot_evidence") return snapshot_evidence(command, args);
   return std::nullopt;
+}
+
+bool answer_written_command(const PlannerCommand& command, DecodedArguments& args,
+                            const platform::Responder& responder) {
+  if (command.name != "audit_snapshot_evidence") return false;
+  std::shared_ptr<platform::AnswerWriting> written;
+  auto answer = [&]() -> CommandAnswer {
+    const CommandProofs proofs;
+    const auto& project = args.get<pj::AuditProject>(0);
+    const std::string& snapshot_id = args.text(1);
+    auto outcome = run_worker([&]() -> CommandAnswer {
+      if (auto issues = pj::validate_project_document(project); !issues.empty()) {
+        return fail(command_error_from_issues(std::move(issues)));
+      }
+      for (const pj::FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
+        if (snapshot.snapshot_id != snapshot_id) continue;
+        auto evidence = snapshot_evidence_answer(snapshot, platform::whole_answer_limit);
+        if (!evidence) return fail(audit_error(sp::project_error_code, evidence.error()));
+        written = std::move(evidence->written);
+        return std::move(evidence->held);
+      }
+      return fail(coded_error("AUDIT_SNAPSHOT_NOT_FOUND", "That finalised run is not on this account."));
+    });
+    if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
+    return std::move(*outcome);
+  }();
+  // The project goes before the answer is sent: what a writing needs of it,
+  // it keeps.
+  std::vector<ArgumentValue>().swap(args.values);
+  if (answer && written) {
+    responder.resolve(std::move(written));
+  } else {
+    answer_call(responder, std::move(answer));
+  }
+  return true;
 }
 
 }  // namespace ledvik::sample_planner

@@ -1,5 +1,7 @@
 #include "ledvik/platform/shell/answer_pieces.hpp"
 
+#include "ledvik/platform/runtime/task_runtime.hpp"
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -187,6 +189,233 @@ class PiecePlanner {
 
 std::string answer_piece_plan(std::string_view json, std::size_t piece_limit) {
   return PiecePlanner(json, piece_limit < 2 ? 2 : piece_limit).plan();
+}
+
+// The planner above, step by step over the bytes as they come: each open
+// container as it keeps it there, a member's name kept as it is read (the
+// bytes before it may be gone by the time its value turns out long).
+namespace {
+
+bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void put_span(std::string& plan, std::uint64_t start, std::uint64_t end) {
+  plan += "[0,";
+  plan += std::to_string(start);
+  plan += ',';
+  plan += std::to_string(end);
+  plan += ']';
+}
+
+}  // namespace
+
+PiecePlanFeed::PiecePlanFeed(std::size_t piece_limit) : limit_(piece_limit < 2 ? 2 : piece_limit) {}
+
+void PiecePlanFeed::value_starts(std::uint64_t at) {
+  if (!started_) {
+    started_ = true;
+    first_ = at;
+  }
+  if (open_.empty()) return;
+  Open& in = open_.back();
+  if (!in.object) in.item_start = at;
+  in.value_start = at;
+}
+
+void PiecePlanFeed::flush(Open& in) const {
+  if (!in.in_run) return;
+  if (in.any) in.items += ',';
+  put_span(in.items, in.run_start, in.run_end);
+  in.any = true;
+  in.in_run = false;
+}
+
+void PiecePlanFeed::item_end(Open& in, std::uint64_t end, const std::string& long_node) const {
+  if (end - in.item_start > limit_) {
+    flush(in);
+    if (in.any) in.items += ',';
+    in.items += "[1,";
+    if (in.object) {
+      in.items += in.name;
+      in.items += ',';
+    }
+    if (long_node.empty()) {
+      put_span(in.items, in.value_start, end);
+    } else {
+      in.items += long_node;
+    }
+    in.items += ']';
+    in.any = true;
+  } else if (in.in_run && end - in.run_start <= limit_) {
+    in.run_end = end;
+  } else {
+    flush(in);
+    in.run_start = in.item_start;
+    in.run_end = end;
+    in.in_run = true;
+  }
+}
+
+void PiecePlanFeed::value_ends(std::uint64_t end, std::string long_node) {
+  if (open_.empty()) {
+    if (long_node.empty()) {
+      plan_.clear();
+      put_span(plan_, first_, end);
+    } else {
+      plan_ = std::move(long_node);
+    }
+    step_ = Step::Done;
+    return;
+  }
+  item_end(open_.back(), end, long_node);
+  step_ = Step::AfterValue;
+}
+
+void PiecePlanFeed::whole(std::uint64_t length) {
+  if (step_ == Step::AfterOpen) {
+    open_.emplace_back(container_start_, container_object_);
+    step_ = Step::Value;
+  }
+  value_starts(at_);
+  at_ += length;
+  last_end_ = at_;
+  value_ends(at_, {});
+}
+
+void PiecePlanFeed::text(std::string_view bytes) {
+  const std::uint64_t base = at_;
+  for (std::size_t i = bytes.size(); i > 0; --i) {
+    if (!white(bytes[i - 1])) {
+      last_end_ = base + i;
+      break;
+    }
+  }
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const char c = bytes[i];
+    const std::uint64_t at = base + i;
+    switch (step_) {
+      case Step::Value:
+        if (white(c)) break;
+        value_starts(at);
+        if (c == '{' || c == '[') {
+          container_start_ = at;
+          container_object_ = c == '{';
+          step_ = Step::AfterOpen;
+        } else if (c == '"') {
+          in_name_ = false;
+          escaped_ = false;
+          step_ = Step::InText;
+        } else {
+          step_ = Step::InWord;
+        }
+        break;
+      case Step::AfterOpen:
+        if (white(c)) break;
+        if (c == '}' || c == ']') {
+          const std::uint64_t end = at + 1;
+          value_ends(end, end - container_start_ > limit_ ? (container_object_ ? "[1,[]]" : "[2,[]]") : "");
+          break;
+        }
+        open_.emplace_back(container_start_, container_object_);
+        step_ = container_object_ ? Step::MemberName : Step::Value;
+        continue;  // this byte starts the first item
+      case Step::MemberName:
+        if (white(c)) break;
+        open_.back().item_start = at;
+        open_.back().name.assign(1, c);
+        in_name_ = true;
+        escaped_ = false;
+        step_ = Step::InText;
+        break;
+      case Step::InText: {
+        // Up to the quote that closes the text, past escaped characters.
+        std::size_t j = i;
+        bool closed = false;
+        for (; j < bytes.size(); ++j) {
+          const char b = bytes[j];
+          if (escaped_) {
+            escaped_ = false;
+          } else if (b == '\\') {
+            escaped_ = true;
+          } else if (b == '"') {
+            closed = true;
+            break;
+          }
+        }
+        const std::size_t stop = closed ? j + 1 : j;
+        if (in_name_) open_.back().name.append(bytes.substr(i, stop - i));
+        i = stop;
+        if (closed) {
+          if (in_name_) {
+            step_ = Step::Colon;
+          } else {
+            value_ends(base + stop, {});
+          }
+        }
+        continue;
+      }
+      case Step::Colon:
+        if (c == ':') step_ = Step::Value;
+        break;
+      case Step::InWord:
+        if (c == ',' || c == ']' || c == '}' || white(c)) {
+          value_ends(at, {});
+          continue;  // the byte that ended it is read after the value
+        }
+        break;
+      case Step::AfterValue:
+        if (white(c)) break;
+        if (c == ',') {
+          step_ = open_.back().object ? Step::MemberName : Step::Value;
+          break;
+        }
+        {
+          // The container closes.
+          const std::uint64_t end = at + 1;
+          Open& in = open_.back();
+          std::string long_node;
+          if (end - in.start > limit_) {
+            flush(in);
+            long_node = in.object ? "[1,[" : "[2,[";
+            long_node += in.items;
+            long_node += "]]";
+          }
+          open_.pop_back();
+          value_ends(end, std::move(long_node));
+        }
+        break;
+      case Step::Done:
+        break;
+    }
+    ++i;
+  }
+  at_ = base + bytes.size();
+}
+
+void write_answer_whole(BridgeAnswer& answer) {
+  if (!answer.writing) return;
+  const std::shared_ptr<AnswerWriting> writing = std::move(answer.writing);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(writing->size()));
+  while (text.size() < writing->size()) {
+    const std::size_t before = text.size();
+    if (!writing->next(text, static_cast<std::size_t>(writing->size()) - before) || text.size() == before ||
+        text.size() > writing->size()) {
+      answer = {false, json_quote(step_stopped_message)};
+      return;
+    }
+  }
+  answer.json = std::move(text);
+}
+
+std::string PiecePlanFeed::plan() {
+  if (step_ == Step::InWord) value_ends(at_, {});
+  if (at_ <= limit_) {
+    std::string whole;
+    put_span(whole, first_, last_end_ < first_ ? first_ : last_end_);
+    return whole;
+  }
+  return plan_;
 }
 
 }  // namespace ledvik::platform

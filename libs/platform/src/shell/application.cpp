@@ -371,6 +371,18 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
     r.content_type = std::move(answer.content_type);
     r.lead = std::move(answer.lead);
     r.body = std::move(answer.body);
+    if (answer.rest) {
+      // The rest of the body written as the page takes it, about a few
+      // megabytes at a time.
+      r.rest_size = answer.rest->size();
+      r.rest = [rest = std::move(answer.rest)](std::string& piece) {
+        try {
+          return rest->next(piece, answer_piece_bytes);
+        } catch (...) {
+          return false;  // out of memory while writing: the answer is cut, never sent as a success
+        }
+      };
+    }
     reply(with_common_headers(std::move(r)));
   };
   if (call.bytes_command) {
@@ -429,17 +441,28 @@ std::string envelope_of_checked(BridgeAnswer answer) {
 }  // namespace
 
 std::string answer_envelope(BridgeAnswer answer) {
+  if (answer.writing) write_answer_whole(answer);
   answer_is_json(answer);
   return envelope_of_checked(std::move(answer));
 }
 
 AnswerBody answer_body(BridgeAnswer answer, std::size_t whole_limit) {
+  if (answer.writing && answer.ok && answer.writing->size() > whole_limit) {
+    // Written as it is sent: the plan from the writer's outline, the text
+    // after it, piece by piece.
+    PiecePlanFeed feed(whole_limit);
+    answer.writing->outline(feed);
+    std::string plan = feed.plan();
+    plan += '\n';
+    return {std::string(pieced_answer_type), std::move(plan), {}, std::move(answer.writing)};
+  }
+  if (answer.writing) write_answer_whole(answer);
   if (!answer_is_json(answer) || !answer.ok || answer.json.size() <= whole_limit) {
-    return {"application/json", {}, envelope_of_checked(std::move(answer))};
+    return {"application/json", {}, envelope_of_checked(std::move(answer)), {}};
   }
   std::string plan = answer_piece_plan(answer.json, whole_limit);
   plan += '\n';
-  return {std::string(pieced_answer_type), std::move(plan), std::move(answer.json)};
+  return {std::string(pieced_answer_type), std::move(plan), std::move(answer.json), {}};
 }
 
 int preferred_port(std::string_view identifier, int slot) {

@@ -3,11 +3,15 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
 #include "ledvik/platform/shell/answer_pieces.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/core/json/written.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <algorithm>
 #include <stdexcept>
@@ -566,6 +570,176 @@ TEST(AnswerPieces, APlanIsWrittenInExactlyThePagesForm) {
     ASSERT_TRUE(json::scan_strict_json(c.text));
     EXPECT_EQ(answer_piece_plan(c.text, c.limit), c.plan);
   }
+}
+
+// Texts whose plans the feed must make exactly as the planner does over the
+// whole text: long and short containers, members long for their values,
+// escapes and multi-byte characters, white space, empty containers padded
+// past the limit, words and a lone long text.
+std::vector<std::pair<std::string, std::size_t>> planned_texts() {
+  std::string rows = "[";
+  for (int i = 0; i < 40; ++i) {
+    rows += (i ? "," : "") + std::string(R"({"i":)") + std::to_string(i) + R"(,"t":"r\u00e9\"x\\","é😀":[true,null]})";
+  }
+  rows += "]";
+  const std::string long_text = "\"" + std::string(300, 'z') + "\\\\\"";
+  return {
+      {"1", 2},
+      {"123456", 2},
+      {"[]", 2},
+      {" [ ] ", 2},
+      {"{ }", 1},
+      {rows, 16},
+      {rows, 64},
+      {rows, 1 << 20},
+      {R"({"a":)" + rows + R"(,"b":{"c":)" + rows + R"(,"d":[[],{}]},"e":null})", 100},
+      {R"({"__proto__":)" + rows + R"(,"1":true,"a\"b":)" + rows + "}", 80},
+      {"[" + long_text + "," + long_text + ",[" + long_text + "]]", 50},
+      {R"({"x":)" + long_text + R"(,"y":[1,2,3],"z":"é😀"})", 40},
+      {"[[[[" + rows + "]]]]", 120},
+      {R"({"a long member name":1,"b":[10,20,30,40],"c\"q":"x"})", 14},
+      {"{ \"a\" : [ 1 , 2 ,\n 3 ] ,\t\"b\" : { \"c\" : \"" + std::string(30, 'q') + "\" } }\n", 12},
+      {R"([{ }, [ ],"a long text here",{},[1,[2,[3]]]])", 2},
+      {"\"" + std::string(90, 'y') + "\"", 10},
+  };
+}
+
+// The feed's plan is the planner's, whatever the pieces the text comes in:
+// one, byte by byte, cut inside texts, escapes, names and multi-byte
+// characters.
+TEST(AnswerPieces, AFeedMakesThePlannersPlanFromPiecesCutAnywhere) {
+  for (const auto& [text, limit] : planned_texts()) {
+    ASSERT_TRUE(json::scan_strict_json(text)) << text;
+    const std::string expected = answer_piece_plan(text, limit);
+    for (std::size_t cut : {text.size(), std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64}}) {
+      SCOPED_TRACE(text.substr(0, 40) + " / " + std::to_string(limit) + " / pieces of " + std::to_string(cut));
+      PiecePlanFeed feed(limit);
+      for (std::size_t at = 0; at < text.size(); at += cut) feed.text(std::string_view(text).substr(at, cut));
+      EXPECT_EQ(feed.plan(), expected);
+    }
+  }
+}
+
+// A writer may give a value's length in place of its bytes where a value
+// starts: each element of a long list, and a long text, so given.
+TEST(AnswerPieces, AFeedTakesAWholeValuesLengthInPlaceOfItsBytes) {
+  std::vector<std::string> elements;
+  for (int i = 0; i < 30; ++i) elements.push_back(R"({"n":)" + std::to_string(i * 7919) + R"(,"t":"a\"é"})");
+  elements.push_back("\"" + std::string(120, 'w') + "\"");  // a text longer than the limit
+  elements.push_back("[1,2]");
+  std::string list = "[";
+  for (std::size_t i = 0; i < elements.size(); ++i) list += (i ? "," : "") + elements[i];
+  list += "]";
+  const std::string before = R"({"id":"s-1","rows":)";
+  const std::string after = R"(,"tail":{"k":[]}})";
+  for (std::size_t limit : {std::size_t{24}, std::size_t{60}, std::size_t{100}, std::size_t{4096}}) {
+    SCOPED_TRACE(limit);
+    PiecePlanFeed feed(limit);
+    feed.text(before);
+    feed.text("[");
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (i != 0) feed.text(",");
+      feed.whole(elements[i].size());
+    }
+    feed.text("]");
+    feed.text(after);
+    EXPECT_EQ(feed.plan(), answer_piece_plan(before + list + after, limit));
+  }
+}
+
+// A text written as it is sent, by the pieces it is asked for; the writing
+// may stop at one of them, or come out longer than it said.
+class TestWriting : public AnswerWriting {
+ public:
+  TestWriting(std::string text, std::size_t piece, int fails_at = -1, std::uint64_t said = 0)
+      : text_(std::move(text)), piece_(piece), fails_at_(fails_at), said_(said != 0 ? said : text_.size()) {}
+  [[nodiscard]] std::uint64_t size() const noexcept override { return said_; }
+  void outline(PiecePlanFeed& plan) const override { plan.text(text_); }
+  bool next(std::string& out, std::size_t) override {
+    if (asked_++ == fails_at_) return false;
+    const std::string_view piece = std::string_view(text_).substr(at_, piece_);
+    out.append(piece);
+    at_ += piece.size();
+    return true;
+  }
+  [[nodiscard]] int asked() const noexcept { return asked_; }
+
+ private:
+  std::string text_;
+  std::size_t piece_;
+  int fails_at_;
+  std::uint64_t said_;
+  std::size_t at_ = 0;
+  int asked_ = 0;
+};
+
+BridgeAnswer written_answer(std::shared_ptr<AnswerWriting> writing) {
+  BridgeAnswer answer{true, {}};
+  answer.writing = std::move(writing);
+  return answer;
+}
+
+// Past the limit, a written answer goes as the plan of its text and then the
+// text, written piece by piece; within it, the envelope of its text, as a
+// held answer's. A writing that stops, or that writes other than the length
+// it said, is never an answer's success.
+TEST(AnswerPieces, AWrittenAnswerIsSentAsTheSameBytesAsTheHeldText) {
+  std::string long_list = "[\"é😀\"";
+  for (int i = 0; i < 100; ++i) long_list += ",1";
+  long_list += "]";
+  const std::string stopped = R"({"ok":false,"error":)" + json_quote(step_stopped_message) + "}";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t piece;
+    int fails_at;
+    std::uint64_t said;
+    std::string lead;  // the pieced body's plan line; empty for an envelope
+    std::string body;  // the envelope, or the pieces written
+    bool whole;        // every piece written
+  };
+  const Case cases[] = {
+      {"short, in one piece", "[1,2]", 64, -1, 0, "", R"({"ok":true,"value":[1,2]})", true},
+      {"short, in pieces", "[1,\"é\"]", 1, -1, 0, "", R"({"ok":true,"value":[1,"é"]})", true},
+      {"short, stopped", "[1,2]", 2, 1, 0, "", stopped, false},
+      {"short, longer than said", "[1,2,3]", 2, -1, 5, "", stopped, false},
+      {"long, in one piece", long_list, 4096, -1, 0, answer_piece_plan(long_list, 64) + "\n", long_list, true},
+      {"long, in pieces cut in a character", long_list, 3, -1, 0, answer_piece_plan(long_list, 64) + "\n", long_list,
+       true},
+      {"long, stopped at a later piece", long_list, 50, 2, 0, answer_piece_plan(long_list, 64) + "\n",
+       long_list.substr(0, 100), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto writing = std::make_shared<TestWriting>(c.text, c.piece, c.fails_at, c.said);
+    AnswerBody body = answer_body(written_answer(writing), 64);
+    EXPECT_EQ(body.lead, c.lead);
+    if (c.lead.empty()) {
+      EXPECT_EQ(body.content_type, "application/json");
+      EXPECT_EQ(body.rest, nullptr);
+      EXPECT_EQ(body.body, c.body);
+      continue;
+    }
+    EXPECT_EQ(body.content_type, pieced_answer_type);
+    EXPECT_EQ(body.body, "");
+    ASSERT_NE(body.rest, nullptr);
+    EXPECT_EQ(writing->asked(), 0);  // nothing written before it is sent
+    std::string sent;
+    bool whole = true;
+    while (sent.size() < body.rest->size()) {
+      std::string piece;
+      if (!body.rest->next(piece, 16) || piece.empty()) {
+        whole = false;
+        break;
+      }
+      sent += piece;
+    }
+    EXPECT_EQ(whole, c.whole);
+    EXPECT_EQ(sent, c.body);
+  }
+  // As the envelope of a held answer.
+  EXPECT_EQ(answer_envelope(written_answer(std::make_shared<TestWriting>(long_list, 7))),
+            R"({"ok":true,"value":)" + long_list + "}");
 }
 
 // Only a successful answer past the limit goes in pieces; the text follows

@@ -72,6 +72,11 @@ bool Responder::resolve(json::JsonText json_value) const {
   if (vouched) answer.vouch = AnswerVouch(answer.json);
   return state_->answer(std::move(answer));
 }
+bool Responder::resolve(std::shared_ptr<AnswerWriting> writing) const {
+  BridgeAnswer answer{true, {}};
+  answer.writing = std::move(writing);
+  return state_->answer(std::move(answer));
+}
 bool Responder::reject(std::string json_value) const {
   return state_->answer({false, std::move(json_value)});
 }

@@ -292,6 +292,8 @@ struct Connection {
   std::string out_head;
   std::string out_body;
   std::size_t out_pos = 0;  // over out_head then out_body
+  std::function<bool(std::string&)> out_rest;  // the body's bytes still to write after out_body
+  std::uint64_t out_rest_left = 0;
 };
 
 }  // namespace
@@ -379,7 +381,8 @@ struct LoopbackServer::Impl {
   void respond(Connection& c, HttpResponse r) {
     std::string h = "HTTP/1.1 " + std::to_string(r.status) + " " + reason_text(r.status) + "\r\n";
     h += "Content-Type: " + r.content_type + "\r\n";
-    h += "Content-Length: " + std::to_string(r.lead.size() + r.body.size()) + "\r\n";
+    const std::uint64_t rest = r.rest ? r.rest_size : 0;
+    h += "Content-Length: " + std::to_string(r.lead.size() + r.body.size() + rest) + "\r\n";
     h += "Connection: close\r\n";
     for (const auto& [name, value] : r.headers) h += name + ": " + value + "\r\n";
     h += "\r\n";
@@ -387,6 +390,8 @@ struct LoopbackServer::Impl {
     c.out_head = std::move(h);
     c.out_body = std::move(r.body);
     c.out_pos = 0;
+    c.out_rest_left = rest;
+    if (rest > 0) c.out_rest = std::move(r.rest);
     c.phase = Phase::Writing;
     c.deadline = Clock::now() + limits.write_deadline;
     c.in.clear();
@@ -401,7 +406,25 @@ struct LoopbackServer::Impl {
 
   void flush(Connection& c) {
     while (c.phase == Phase::Writing) {
-      const std::size_t total = c.out_head.size() + c.out_body.size();
+      std::size_t total = c.out_head.size() + c.out_body.size();
+      if (c.out_pos >= total && c.out_rest_left > 0) {
+        // The next piece of the rest, in the body's buffer.
+        c.out_head.clear();
+        c.out_body.clear();
+        c.out_pos = 0;
+        if (!c.out_rest(c.out_body) || c.out_body.empty() || c.out_body.size() > c.out_rest_left) {
+          c.out_rest = nullptr;
+          c.out_rest_left = 0;
+          c.out_body.clear();
+          c.out_body.shrink_to_fit();
+          c.phase = Phase::Draining;
+          c.deadline = Clock::now();
+          return;
+        }
+        c.out_rest_left -= c.out_body.size();
+        if (c.out_rest_left == 0) c.out_rest = nullptr;  // what it wrote from goes now
+        total = c.out_body.size();
+      }
       if (c.out_pos >= total) {
         ::shutdown(c.fd, SHUT_WR);
         c.phase = Phase::Draining;
@@ -422,6 +445,8 @@ struct LoopbackServer::Impl {
       if (w <= 0) {
         c.phase = Phase::Draining;
         c.deadline = Clock::now();
+        c.out_rest = nullptr;
+        c.out_rest_left = 0;
         return;
       }
       c.out_pos += static_cast<std::size_t>(w);

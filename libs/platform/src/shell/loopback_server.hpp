@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,13 @@ struct HttpResponse {
   // long one is sent before it rather than put into its buffer.
   std::string lead;
   std::string body;
+  // When set, `rest_size` more bytes follow `body`, written as the connection
+  // takes them: each call appends the next of them to its (emptied) text. A
+  // call that fails, or gives none or more than are left, leaves the body cut
+  // short of its length: the connection is closed there, so that the page's
+  // read fails rather than ends.
+  std::function<bool(std::string&)> rest;
+  std::uint64_t rest_size = 0;
 };
 
 // Answers one request; the first call counts.

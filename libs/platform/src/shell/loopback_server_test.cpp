@@ -16,6 +16,8 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -110,6 +112,23 @@ class WindowServer {
                   HttpResponse r;
                   r.body = head.method == "GET" ? "page" : std::to_string(body.size());
                   if (head.target == "/led") r.lead = "plan\n";
+                  // The rest written as it is sent: its pieces, "!" for one
+                  // that fails, and the length it said.
+                  const std::map<std::string, std::pair<std::vector<std::string>, std::uint64_t>> rests = {
+                      {"/rest", {{"one", "two", "three"}, 11}},
+                      {"/rest-stops", {{"one", "!", "three"}, 11}},
+                      {"/rest-over", {{"one", "twothreefour"}, 11}},
+                      {"/rest-empty", {{"one", ""}, 11}},
+                  };
+                  if (auto it = rests.find(head.target); it != rests.end()) {
+                    r.lead = "L";
+                    r.rest_size = it->second.second;
+                    r.rest = [pieces = it->second.first, next = std::size_t{0}](std::string& out) mutable {
+                      if (next >= pieces.size() || pieces[next] == "!") return false;
+                      out += pieces[next++];
+                      return true;
+                    };
+                  }
                   reply(std::move(r));
                 }) {
     auto port = server_.listen(0);
@@ -220,6 +239,30 @@ TEST(WindowServer, AReplysLeadIsSentAheadOfItsBody) {
   const std::string plain_page = server.exchange("GET / HTTP/1.1\r\n" + host);
   EXPECT_NE(plain_page.find("\r\nContent-Length: 4\r\n"), std::string::npos) << plain_page;
   EXPECT_EQ(body_of(plain_page), "page");
+}
+
+// A body whose rest is written as it is sent says its whole length and is
+// sent whole; one whose rest stops, or comes out other than it said, is cut
+// where it stopped and the connection closed, short of that length.
+TEST(WindowServer, ARestWrittenAsItIsSentIsSentWholeOrCutShort) {
+  WindowServer server;
+  const std::string host = "Host: " + server.guard().host + "\r\n\r\n";
+  const struct {
+    const char* target;
+    std::string body;
+  } cases[] = {
+      {"/rest", "Lpageonetwothree"},
+      {"/rest-stops", "Lpageone"},
+      {"/rest-over", "Lpageone"},
+      {"/rest-empty", "Lpageone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string got = server.exchange("GET " + std::string(c.target) + " HTTP/1.1\r\n" + host);
+    EXPECT_EQ(status_of(got), 200);
+    EXPECT_NE(got.find("\r\nContent-Length: 16\r\n"), std::string::npos) << got;
+    EXPECT_EQ(body_of(got), c.body);
+  }
 }
 
 TEST(WindowServer, ChunkedBodiesAreDecodedAndCappedAsTheyArrive) {

@@ -60,10 +60,14 @@ class AnswerVouch {
   std::size_t size_ = 0;
 };
 
+class AnswerWriting;  // answer_pieces.hpp
+
 struct BridgeAnswer {
   bool ok = false;
   std::string json;  // the value (ok) or the rejection value, as JSON text
   AnswerVouch vouch = {};
+  // A successful answer written as it is sent: `json` is then empty.
+  std::shared_ptr<AnswerWriting> writing = {};
   friend bool operator==(const BridgeAnswer&, const BridgeAnswer&) = default;
 };
 
@@ -78,6 +82,8 @@ class Responder {
   bool resolve(std::string json_value) const;
   // Resolves with the text, vouched for when its writer vouched for it.
   bool resolve(json::JsonText json_value) const;
+  // Resolves with a text written as it is sent (answer_pieces.hpp).
+  bool resolve(std::shared_ptr<AnswerWriting> writing) const;
   bool reject(std::string json_value) const;
   // Rejects with `text` as a JSON string.
   bool reject_text(std::string_view text) const;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::program_kit::test_support {
@@ -38,6 +39,7 @@ Answer call_and_wait(Dispatch&& dispatch, const std::string& name, const std::st
     return {true, false, ""};
   }
   platform::BridgeAnswer answer = future.get();
+  platform::write_answer_whole(answer);  // an answer written as it is sent, as the page gets it
   return {true, answer.ok, answer.json};
 }
 
