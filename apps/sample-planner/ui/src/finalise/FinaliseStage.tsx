@@ -76,6 +76,8 @@ export function FinaliseStage() {
         request.expectedReviewFingerprint,
       );
       const applied = projectResult(result);
+      // The run's evidence is on its way while the project is stored.
+      planner.askRunEvidence(applied.project);
       const skipped = skippedSidesOf(result);
       planner.setFinalisedSkippedSides(skipped);
       planner.setProject(applied.project);

@@ -500,6 +500,10 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     },
     setValidationIssues,
     sideModels,
+    askRunEvidence: (next) => {
+      const run = runOnShow(next);
+      if (desktop && run.length > 0) void evidenceCache.request(next, run, () => setEvidenceSeen((n) => n + 1));
+    },
     runEvidence: (snapshot) => (project ? evidenceCache.get(project, snapshot) : undefined),
     awaitRunEvidence: (forProject, snapshots, onEach) => evidenceCache.evidence(forProject, snapshots, onEach),
     replaceRunEvidence: (snapshot, was, now) => {
