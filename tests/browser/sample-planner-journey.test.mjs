@@ -182,18 +182,8 @@ describe('the sample planner’s whole road for a client', () => {
     await form.getByLabel('New run ID').fill('REV-1');
     await form.getByLabel('Finalised by').fill(preparer);
     await lookAt(page, 'finalise');
-    const sent = [];
-    const watch = (request) => {
-      if (request.method() !== 'POST' || new URL(request.url()).pathname !== '/__ledvik/invoke') return;
-      sent.push(JSON.parse(/^\{"name":("(?:[^"\\]|\\.)*")/.exec(request.postData() ?? '')?.[1] ?? 'null'));
-    };
-    page.on('request', watch);
     await form.getByRole('button', { name: 'Finalise both sides' }).click();
     await page.getByRole('status').filter({ hasText: 'Both sides finalised as immutable evidence. Later changes require a reopened revision.' }).waitFor();
-    page.off('request', watch);
-    // The run's evidence is asked for as soon as the finalisation answers, ahead of storing the project.
-    const afterFinalising = sent.slice(sent.indexOf('finalise_audit_selection_pair') + 1);
-    assert.deepEqual(afterFinalising.slice(0, 2), ['audit_snapshot_evidence', 'set_audit_account_project'], sent.join(', '));
     await stage.getByRole('group', { name: 'Latest run' }).getByText(/^REV-1 — /).waitFor();
     await page.getByTestId('planner-state').filter({ hasText: /^Finalised · revision \d+$/ }).waitFor();
     const project = JSON.parse(readFileSync(join(folder, 'audit-engagement.json'), 'utf8')).accounts.find((a) => a.accountName === 'Revenue').project;

@@ -76,8 +76,6 @@ export function FinaliseStage() {
         request.expectedReviewFingerprint,
       );
       const applied = projectResult(result);
-      // The run's evidence is on its way while the project is stored.
-      planner.askRunEvidence(applied.project);
       const skipped = skippedSidesOf(result);
       planner.setFinalisedSkippedSides(skipped);
       planner.setProject(applied.project);

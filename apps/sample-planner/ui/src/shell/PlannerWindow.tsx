@@ -507,7 +507,6 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     },
     setValidationIssues,
     sideModels,
-    askRunEvidence,
     runEvidence: (snapshot) => (project ? evidenceCache.get(project, snapshot) : undefined),
     awaitRunEvidence: (forProject, snapshots, onEach) => evidenceCache.evidence(forProject, snapshots, onEach),
     replaceRunEvidence: (snapshot, was, now) => {

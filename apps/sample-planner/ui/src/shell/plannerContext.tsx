@@ -85,14 +85,6 @@ export interface PlannerContextValue {
   setValidationIssues(issues: JsonObject[]): void;
   /** The side models built from the evidence of the run on show: taken again by whatever builds a side of it. */
   sideModels: SideModels;
-  /**
-   * Asks now for the evidence of the run `project` shows (it is about to be
-   * the project on show), ahead of the commands sent next: the evidence
-   * reads only the project and the run's snapshot ids, so it need not wait
-   * for the project to be stored. Its failure is left to the step that
-   * needs the evidence, as when the window asks for it.
-   */
-  askRunEvidence(project: AuditProject): void;
   /** The evidence fetched for a snapshot of the run on show; undefined until it has come. */
   runEvidence(snapshot: JsonObject): unknown;
   /**
