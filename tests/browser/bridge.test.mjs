@@ -44,6 +44,37 @@ describe('command bridge', () => {
     assert.deepEqual(keyed, { ok: true, value: { args: '{"n":1.5,"list":[1,"x"]}', bytesPayload: false } });
   });
 
+  it('hands a Blob of byte arrays to the command as the bytes of its pieces in order', async () => {
+    const { page } = app;
+    const bodies = [];
+    await page.route((url) => url.pathname === '/__ledvik/invoke', (r) => {
+      bodies.push(r.request().postDataBuffer() ?? Buffer.alloc(0));
+      return r.continue();
+    });
+    try {
+      const every = Array.from({ length: 256 }, (_, i) => i);
+      const cases = [
+        ['every byte value in two pieces', [every.slice(0, 100), every.slice(100)]],
+        ['an empty piece among them', [[3, 1], [], [4, 1, 5]]],
+        ['one piece that looks like JSON', [[...Buffer.from('{"name":"probe_args"}')]]],
+        ['a byte at a time, the last first', every.slice(0, 9).reverse().map((b) => [b])],
+        ['no piece', []],
+      ];
+      for (const [label, pieces] of cases) {
+        const answer = await page.evaluate(
+          (lists) => window.__LEDVIK__.invoke('probe_bytes', new Blob(lists.map((list) => new Uint8Array(list)))),
+          pieces,
+        );
+        const bytes = pieces.flat();
+        assert.deepEqual(answer, { kind: 'bytes', length: bytes.length, sum: bytes.reduce((a, b) => a + b, 0) }, label);
+        assert.ok(bodies.at(-1).equals(Buffer.from(bytes)), `${label}: sent ${bodies.at(-1).toString('hex')}`);
+      }
+      assert.equal(bodies.length, cases.length);
+    } finally {
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+  });
+
   it('sends arguments holding byte arrays as the text JSON.stringify gives with number lists, byte for byte', async () => {
     const { page } = app;
     const bodies = [];

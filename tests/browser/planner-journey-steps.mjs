@@ -186,7 +186,7 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
 
 /**
  * From the next page on, every byte payload the page sends through its
- * bridge (sent as a Blob of the bytes) is kept, in order, in
+ * bridge (sent as a Blob of the bytes, or of the Blob the page gave) is kept, in order, in
  * `window.__bytePayloads`, for a replay of the same call; so is every request
  * the bridge builds as a Blob of parts (arguments holding byte arrays), as its
  * command's name and parts in `window.__builtRequests`; `window.__builtArguments(parts)`
@@ -198,7 +198,7 @@ export function keepBytePayloads(page) {
     window.__bytePayloads = [];
     window.__builtRequests = [];
     function Kept(parts, options) {
-      if (Array.isArray(parts) && parts.length === 1 && parts[0] instanceof Uint8Array) window.__bytePayloads.push(parts[0]);
+      if (Array.isArray(parts) && parts.length === 1 && (parts[0] instanceof Uint8Array || parts[0] instanceof Plain)) window.__bytePayloads.push(parts[0]);
       const head = Array.isArray(parts) && typeof parts[0] === 'string' ? /^\{"name":("(?:[^"\\]|\\.)*"),"args":\{$/.exec(parts[0]) : null;
       if (head) window.__builtRequests.push({ name: JSON.parse(head[1]), parts });
       return new Plain(parts, options);

@@ -585,13 +585,17 @@ describe('sample planner page in its window', () => {
       await page.getByText('Engagement saved. Trial balance not shared.').waitFor();
       await page.getByText('The working paper is open elsewhere.').waitFor();
       await page.getByRole('button', { name: 'Retry sharing trial balance' }).waitFor();
-      // Both snapshots of the pair, one request each; a finalised project is not synced.
+      // Both snapshots of the pair, one request each, the first asked for before the project is
+      // stored (the second follows its answer); a finalised project is not synced.
       const deadline = Date.now() + 10000;
       while (answered.filter((n) => n === 'audit_snapshot_evidence').length < 2 && Date.now() < deadline) await page.waitForTimeout(50);
+      const opening = answered.filter((n) => n !== 'open_launch_engagement');
+      assert.deepEqual(opening.slice(0, 2), ['audit_snapshot_evidence', 'set_audit_account_project'], opening.join(', '));
       assert.deepEqual(
-        answered.filter((n) => n !== 'open_launch_engagement'),
-        ['set_audit_account_project', 'save_audit_engagement', 'audit_snapshot_evidence', 'audit_snapshot_evidence'],
+        opening.filter((n) => n !== 'audit_snapshot_evidence'),
+        ['set_audit_account_project', 'save_audit_engagement'],
       );
+      assert.equal(opening.filter((n) => n === 'audit_snapshot_evidence').length, 2, opening.join(', '));
       for (const size of sizes) {
         await page.setViewportSize(size);
         await assertNoSideways(page, `finalised ${size.name}`);

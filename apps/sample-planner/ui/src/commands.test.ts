@@ -228,12 +228,33 @@ describe('describeCommandError', () => {
   });
 });
 
+/** The frame's bytes, read back from what the page hands to the bridge. */
+async function frameBytes(frame: unknown): Promise<Uint8Array> {
+  expect(frame).toBeInstanceOf(Blob);
+  return new Uint8Array(await (frame as Blob).arrayBuffer());
+}
+
+/** The frame laid out by hand, as one array: magic, lengths, destination, packet, workbook. */
+function laidFrame(packet: readonly Uint8Array[], destination: string, workbook: Uint8Array): Uint8Array {
+  const place = new TextEncoder().encode(destination);
+  const j = packet.reduce((n, piece) => n + piece.length, 0);
+  const frame = new Uint8Array(12 + place.length + j + workbook.length);
+  frame.set([0x4c, 0x53, 0x50, 0x31, place.length & 0xff, place.length >> 8, 0, 0, j & 0xff, (j >> 8) & 0xff, (j >> 16) & 0xff, j >>> 24]);
+  frame.set(place, 12);
+  let at = 12 + place.length;
+  for (const piece of [...packet, workbook]) {
+    frame.set(piece, at);
+    at += piece.length;
+  }
+  return frame;
+}
+
 describe('encodeSampleTransfer', () => {
   const packet = new TextEncoder().encode('{\n  "schema": "x"\n}\n');
   const workbook = new Uint8Array([0x50, 0x4b, 0x03, 0x04, 0x00]);
 
-  it('lays out magic, little-endian lengths, destination, packet and workbook', () => {
-    const frame = encodeSampleTransfer(packet, 'operating-expenses', workbook);
+  it('lays out magic, little-endian lengths, destination, packet and workbook', async () => {
+    const frame = await frameBytes(encodeSampleTransfer(packet, 'operating-expenses', workbook));
     const d = 'operating-expenses'.length;
     expect(frame.length).toBe(12 + d + packet.length + workbook.length);
     expect([...frame.subarray(0, 4)]).toEqual([0x4c, 0x53, 0x50, 0x31]);
@@ -245,15 +266,22 @@ describe('encodeSampleTransfer', () => {
     expect(frame.subarray(12 + d + packet.length)).toEqual(workbook);
   });
 
+  // Every byte value, and lengths past one and two bytes, so that a length or a piece out of place shows.
+  const long = Uint8Array.from({ length: 70_001 }, (_, i) => (i * 7 + (i >> 8)) % 256);
+  const zip = Uint8Array.from({ length: 300 }, (_, i) => 255 - (i % 256));
   // The packet in pieces lays out the frame of its bytes joined, wherever it is cut.
-  const pieceCases: Array<[string, Uint8Array[]]> = [
-    ['one piece', [packet]],
-    ['cut in three', [packet.subarray(0, 1), packet.subarray(1, 7), packet.subarray(7)]],
-    ['an empty piece among them', [packet.subarray(0, 4), new Uint8Array(), packet.subarray(4)]],
-    ['a byte at a time', [...packet].map((b) => new Uint8Array([b]))],
+  const pieceCases: Array<[string, Uint8Array[], string, Uint8Array]> = [
+    ['one piece', [packet], 'revenue', workbook],
+    ['cut in three', [packet.subarray(0, 1), packet.subarray(1, 7), packet.subarray(7)], 'revenue', workbook],
+    ['an empty piece among them', [packet.subarray(0, 4), new Uint8Array(), packet.subarray(4)], 'revenue', workbook],
+    ['a byte at a time', [...packet].map((b) => new Uint8Array([b])), 'revenue', workbook],
+    ['a long packet in uneven pieces', [long.subarray(0, 65_536), long.subarray(65_536, 65_537), long.subarray(65_537)], 'operating-expenses', zip],
+    ['pieces that are views into one buffer at offsets', [long.subarray(3, 9), long.subarray(100, 356)], 'é'.repeat(128), zip.subarray(1)],
   ];
-  it.each(pieceCases)('takes the packet in pieces: %s', (_label, pieces) => {
-    expect(encodeSampleTransfer(pieces, 'revenue', workbook)).toEqual(encodeSampleTransfer(packet, 'revenue', workbook));
+  it.each(pieceCases)('takes the packet in pieces: %s', async (_label, pieces, destination, w) => {
+    expect(await frameBytes(encodeSampleTransfer(pieces, destination, w))).toEqual(laidFrame(pieces, destination, w));
+    const joined = laidFrame(pieces, destination, new Uint8Array()).subarray(12 + new TextEncoder().encode(destination).length);
+    expect(await frameBytes(encodeSampleTransfer(joined, destination, w))).toEqual(laidFrame(pieces, destination, w));
   });
 
   it('refuses a packet whose pieces hold no byte', () => {
@@ -261,8 +289,8 @@ describe('encodeSampleTransfer', () => {
     expect(() => encodeSampleTransfer([], 'revenue', workbook)).toThrow(new Error(sampleTransferMessage));
   });
 
-  it('counts the destination in UTF-8 bytes', () => {
-    const frame = encodeSampleTransfer(packet, 'é', workbook);
+  it('counts the destination in UTF-8 bytes', async () => {
+    const frame = await frameBytes(encodeSampleTransfer(packet, 'é', workbook));
     expect(new DataView(frame.buffer).getUint32(4, true)).toBe(2);
   });
 
@@ -275,9 +303,9 @@ describe('encodeSampleTransfer', () => {
     ['empty packet fails', new Uint8Array(), 'revenue', workbook, false],
     ['empty workbook fails', packet, 'revenue', new Uint8Array(), false],
   ];
-  it.each(sizeCases)('%s', (_label, p, destination, w, passes) => {
+  it.each(sizeCases)('%s', async (_label, p, destination, w, passes) => {
     if (passes) {
-      expect(encodeSampleTransfer(p, destination, w)[0]).toBe(0x4c);
+      expect(await frameBytes(encodeSampleTransfer(p, destination, w))).toEqual(laidFrame([p], destination, w));
     } else {
       expect(() => encodeSampleTransfer(p, destination, w)).toThrow(new Error(sampleTransferMessage));
     }
@@ -292,8 +320,7 @@ describe('saveToLedvikFolder', () => {
     await expect(api.saveToLedvikFolder(p, destination, w)).resolves.toEqual({ saved: true });
     expect(sent).toHaveLength(1);
     expect(sent[0].name).toBe('save_audit_sample_to_ledvik_folder');
-    expect(sent[0].payload).toBeInstanceOf(Uint8Array);
-    expect(sent[0].payload).toEqual(encodeSampleTransfer(p, destination, w));
+    expect(await frameBytes(sent[0].payload)).toEqual(laidFrame([p], destination, w));
   });
 
   it('sends the same frame for the packet in pieces', async () => {
@@ -301,7 +328,7 @@ describe('saveToLedvikFolder', () => {
     const api = createCommandApi(true, source);
     const [p, destination, w] = sampleFrameArgs() as [Uint8Array, string, Uint8Array];
     await api.saveToLedvikFolder([p.subarray(0, 2), p.subarray(2)], destination, w);
-    expect(sent[0].payload).toEqual(encodeSampleTransfer(p, destination, w));
+    expect(await frameBytes(sent[0].payload)).toEqual(laidFrame([p], destination, w));
   });
 
   it('refuses an empty packet or workbook before sending anything', async () => {

@@ -5,7 +5,8 @@
 //
 // The sample save travels as one raw byte frame ("LSP1", then the lengths of
 // the destination and the packet, then the destination, the packet and the
-// workbook), not as a JSON argument object.
+// workbook), not as a JSON argument object; the page hands it to the bridge
+// as a Blob of those pieces.
 
 import { currentBridge, type CommandPayload } from '@ledvik/ui-shared/commands';
 import type {
@@ -119,9 +120,11 @@ const maxPacketBytes = 0xffff_ffff;
 /**
  * The sample transfer frame: "LSP1", D and J little-endian, destination,
  * packet, workbook. The packet may come as its bytes or as pieces of them in
- * order, each laid into the frame where it goes.
+ * order. The frame is a Blob of its pieces in that order, never joined into
+ * one array: the shell's bridge sends a Blob as the raw body, and the Blob
+ * takes its own copy of each piece, so the pieces may go once it is made.
  */
-export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[], destination: string, workbook: Uint8Array): Uint8Array {
+export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[], destination: string, workbook: Uint8Array): Blob {
   const place = new TextEncoder().encode(destination);
   const pieces = packet instanceof Uint8Array ? [packet] : packet;
   const d = place.length;
@@ -129,19 +132,13 @@ export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[],
   if (d === 0 || d > maxDestinationBytes || j === 0 || workbook.length === 0 || j > maxPacketBytes) {
     throw new Error(sampleTransferMessage);
   }
-  const frame = new Uint8Array(12 + d + j + workbook.length);
-  frame.set([0x4c, 0x53, 0x50, 0x31], 0);
-  const view = new DataView(frame.buffer);
+  const head = new Uint8Array(12 + d);
+  head.set([0x4c, 0x53, 0x50, 0x31], 0);
+  const view = new DataView(head.buffer);
   view.setUint32(4, d, true);
   view.setUint32(8, j, true);
-  frame.set(place, 12);
-  let at = 12 + d;
-  for (const piece of pieces) {
-    frame.set(piece, at);
-    at += piece.length;
-  }
-  frame.set(workbook, at);
-  return frame;
+  head.set(place, 12);
+  return new Blob([head, ...pieces, workbook] as BlobPart[]);
 }
 
 /** The operations of the planner's screens, one native command each (two share one). */

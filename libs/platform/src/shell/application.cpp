@@ -678,8 +678,8 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "  const tooLarge = " + json_quote(body_too_large_text()) + ";\n";
   s += "  const sized = (body) => typeof body === 'string' ? (body.length * 3 <= limit ? 0 : new Blob([body]).size) : body.size;\n";
   s += "  const invoke = (name, args) => {\n";
-  s += "    if (args instanceof Uint8Array) {\n";
-  s += "      if (args.length > limit) return Promise.reject(tooLarge);\n";
+  s += "    if (args instanceof Uint8Array || args instanceof Blob) {\n";
+  s += "      if ((args instanceof Blob ? args.size : args.length) > limit) return Promise.reject(tooLarge);\n";
   s += "      return post('" + std::string(invoke_path) + "', {\n";
   s += "        method: 'POST',\n";
   s += "        headers: { 'Content-Type': '" + std::string(bytes_type) + "', '" +
@@ -687,6 +687,7 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
        "': encodeURIComponent(String(name)) },\n";
   // Chromium streams a Blob body to the server; a typed array as the body
   // itself is sent as one message, about ten times slower for large payloads.
+  // A Blob of byte arrays goes as its bytes in order, never joined here.
   s += "        body: new Blob([args]),\n";
   s += "      }).then(answer);\n";
   s += "    }\n";

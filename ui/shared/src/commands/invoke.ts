@@ -13,9 +13,9 @@ export interface CommandErrorRecord {
 
 /**
  * A call's payload: named arguments (sent as JSON), or raw bytes sent as they
- * are, never turned into a list of numbers.
+ * are, never turned into a list of numbers: one array, or a Blob of them.
  */
-export type CommandPayload = Record<string, unknown> | Uint8Array;
+export type CommandPayload = Record<string, unknown> | Uint8Array | Blob;
 
 export interface LedvikBridge {
   invoke(name: string, args?: CommandPayload): Promise<unknown>;
@@ -79,7 +79,7 @@ export function currentBridge(): LedvikBridge | undefined {
 
 /**
  * Calls a native command with one argument object, or with raw bytes (a
- * Uint8Array, handed to the bridge as it is). Resolves with the command's
+ * Uint8Array or a Blob, handed to the bridge as it is). Resolves with the command's
  * answer; rejects with CommandFailure or UnexpectedFailure.
  */
 export async function invokeCommand<T>(

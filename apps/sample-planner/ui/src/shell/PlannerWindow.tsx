@@ -287,6 +287,12 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     };
     // The key stands for the project and the run's snapshots.
   }, [evidenceCache, runKey, desktop]);
+  // Asks for the evidence of the run a project about to be on show has, ahead of the commands that
+  // store it: the evidence reads only the project and its snapshot ids.
+  const askRunEvidence = (next: AuditProject) => {
+    const run = runOnShow(next);
+    if (desktop && run.length > 0) void evidenceCache.request(next, run, () => setEvidenceSeen((n) => n + 1));
+  };
 
   // The method inputs the form makes now; the very inputs last put in while they still match, so a
   // step that put them in can tell they are unchanged.
@@ -384,6 +390,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
           next = synced.project;
           issues = synced.validationIssues;
         }
+        askRunEvidence(next);
         await storeProject(account.accountId, next);
         const saved = isObject(next.details) && typeof next.details.purpose === 'string' ? next.details.purpose : '';
         setPurpose(saved);

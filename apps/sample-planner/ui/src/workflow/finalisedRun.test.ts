@@ -131,6 +131,55 @@ describe('snapshot evidence needed now', () => {
   const p = { projectId: 'p' };
   const run = [snap('d1', 'p1'), snap('c1', 'p1')];
 
+  type Held = ReturnType<typeof heldFetch>;
+  const openingCases: Array<[string, (cache: SnapshotEvidenceCache, held: Held) => Promise<void>]> = [
+    ['none was ever asked', async () => undefined],
+    [
+      'the last was answered',
+      async (cache, held) => {
+        const shown = cache.request(p, [snap('a')], () => undefined);
+        (await held.next()).settle();
+        await shown;
+      },
+    ],
+    [
+      'the last failed',
+      async (cache, held) => {
+        const shown = cache.request(p, [snap('a')], () => undefined);
+        (await held.next()).settle(new Error('busy'));
+        await shown;
+      },
+    ],
+  ];
+  it.each(openingCases)('sends the first request at once when %s, and the next once it is answered', async (_, before) => {
+    const held = heldFetch();
+    const cache = new SnapshotEvidenceCache(held.fetch);
+    await before(cache, held);
+    const earlier = held.log.length;
+    void cache.request(p, run, () => undefined);
+    // Out before the caller's next command: nothing was awaited in between.
+    expect(held.log.slice(earlier)).toEqual(['p:d1']);
+    const first = await held.next();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(held.log.slice(earlier)).toEqual(['p:d1']);
+    first.settle();
+    (await held.next()).settle();
+    expect(held.log.slice(earlier)).toEqual(['p:d1', 'p:c1']);
+  });
+
+  it('takes a fetch that throws as it is called for a failed request: nothing kept, the step asking again hears it', async () => {
+    let calls = 0;
+    const cache = new SnapshotEvidenceCache(() => {
+      calls += 1;
+      throw new Error('The command bridge is not available.');
+    });
+    await cache.request(p, run.slice(0, 1), () => undefined);
+    expect(calls).toBe(1);
+    expect(cache.get(p, run[0]!)).toBeUndefined();
+    await expect(cache.evidence(p, run.slice(0, 1))).rejects.toThrow('The command bridge is not available.');
+    expect(calls).toBe(2);
+  });
+
   it('takes what is kept and joins the requests under way instead of asking again', async () => {
     const held = heldFetch();
     const cache = new SnapshotEvidenceCache(held.fetch);

@@ -1,7 +1,8 @@
 // The finalised run on show and the evidence fetched for its snapshots. The
 // run is the project's latest finalised snapshot, or for a paired run every
 // snapshot that shares its pair id, in stored order. Each snapshot's evidence
-// is asked for once, one request at a time, and kept per project and
+// is asked for once, one request at a time (the first sent at once when none
+// is open, ahead of whatever the caller sends next), and kept per project and
 // snapshot fingerprint; a failed request leaves nothing behind, so the next
 // change of the run asks again. A step that needs the evidence now takes what
 // is kept, waits for the request already under way, and asks only for the
@@ -49,6 +50,8 @@ export class SnapshotEvidenceCache {
   private readonly owners = new Map<string, string>();
   private readonly asked = new Map<string, Promise<unknown>>();
   private chain: Promise<unknown> = Promise.resolve();
+  // Requests asked for whose answers have not settled yet, sent or waiting.
+  private open = 0;
   private sharing: Promise<void> = Promise.resolve();
 
   /**
@@ -68,12 +71,17 @@ export class SnapshotEvidenceCache {
     return this.kept.get(SnapshotEvidenceCache.key(project, snapshot));
   }
 
-  /** The snapshot's evidence asked for after every request already in the chain. */
+  /**
+   * The snapshot's evidence asked for after every request already in the
+   * chain; with none open, sent at once, before the caller goes on.
+   */
   private ask(project: JsonObject, snapshot: JsonObject): Promise<unknown> {
     const key = SnapshotEvidenceCache.key(project, snapshot);
-    const answer = this.chain
-      .catch(() => undefined)
-      .then(() => this.fetch(project, String(snapshot.snapshotId ?? '')))
+    const send = () => this.fetch(project, String(snapshot.snapshotId ?? ''));
+    // A fetch that throws as it is called rejects its answer like one that fails later.
+    const sent = this.open === 0 ? new Promise<unknown>((resolve) => resolve(send())) : this.chain.catch(() => undefined).then(send);
+    this.open += 1;
+    const answer = sent
       .then(
         (answer) => {
           const evidence = this.settled(project, answer);
@@ -85,6 +93,7 @@ export class SnapshotEvidenceCache {
         },
       )
       .finally(() => {
+        this.open -= 1;
         if (this.asked.get(key) === answer) this.asked.delete(key);
       });
     this.asked.set(key, answer);
