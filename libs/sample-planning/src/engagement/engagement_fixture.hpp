@@ -66,7 +66,7 @@ inline std::vector<PopulationUnit> units_with_lines(std::uint32_t count) {
       PopulationLine line{r.identity, r.normalized, r.issues, r.user_exclusion_decision,
                           r.structural_inclusion_override, r.classification};
       line.identity.normalized_row_id += "-" + std::to_string(n);
-      if (n % 4 == 1) line.normalized.description = "Tab\there, \"quoted\", caf\u00e9 " + std::to_string(n);
+      if (n % 4 == 1) line.normalized.edit().description = "Tab\there, \"quoted\", caf\u00e9 " + std::to_string(n);
       unit.underlying_lines.push_back(std::move(line));
     }
     unit.metrics.underlying_line_count = unit.underlying_lines.size();

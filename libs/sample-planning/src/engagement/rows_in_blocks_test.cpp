@@ -90,7 +90,7 @@ TEST(ListsInBlocks, TheFirstElementThatCannotBeWrittenGivesTheWritersText) {
   const SharedRows broken_rows(std::move(rows));
   std::vector<PopulationUnit> units = testing::units_with_lines(30);
   units[22].group_key = std::string("\xff");
-  units[9].underlying_lines.back().normalized.description = std::string("ok \xc3");
+  units[9].underlying_lines.back().normalized.edit().description = std::string("ok \xc3");
   const SharedUnits broken_units(std::move(units));
   const auto check = [](const auto& elements, const Result<std::string>& expected) {
     ASSERT_FALSE(expected);

@@ -252,9 +252,11 @@ Result<ControlTotalStatus, PopulationBuildError> control_total_status(
       std::move(expected_text), std::move(actual_text), std::move(difference_text)});
 }
 
-PopulationLine line_of(const ImportedRow& row) {
+// The line of `row`, an element of `rows`: its normalised fields shared with
+// the row, not copied.
+PopulationLine line_of(const SharedRows& rows, const ImportedRow& row) {
   return PopulationLine{row.identity,
-                        row.normalized,
+                        records::SharedValue<NormalizedFields>(rows.share_part(row.normalized)),
                         row.issues,
                         row.user_exclusion_decision,
                         row.structural_inclusion_override,
@@ -335,7 +337,7 @@ Result<std::vector<PopulationUnit>, PopulationBuildError> group_units(
       PopulationUnit& u = units[at];
       u.group_key = std::string(first->first);
       u.underlying_lines.reserve(static_cast<std::size_t>(last - first));
-      for (auto row = first; row != last; ++row) u.underlying_lines.push_back(line_of(*row->second));
+      for (auto row = first; row != last; ++row) u.underlying_lines.push_back(line_of(import.rows, *row->second));
       u.unit_id = population_unit_id(import.workbook_fingerprint, import.sheet_name, unit, u.group_key,
                                      u.underlying_lines);
       auto metrics = unit_metrics(u.underlying_lines);

@@ -164,7 +164,7 @@ std::vector<std::string> texts(const kinds::PreparedPopulation& p, std::size_t u
   std::vector<std::string> out;
   const auto& unit = p.units[u];
   for (std::size_t i = 0; i < unit.line_count; ++i) {
-    const auto& t = p.lines[unit.first_line + i].line->normalized.*member;
+    const auto& t = p.lines[unit.first_line + i].line->normalized.get().*member;
     if (t) out.push_back(*t);
   }
   return out;
@@ -196,7 +196,7 @@ Result<std::vector<kinds::UnitMatch>, RiskError> naive_reversal(const kinds::Pre
     if (net->is_zero()) continue;
     bool in = false;
     for (std::size_t i = 0; i < p.units[u].line_count; ++i) {
-      const auto& dates = p.lines[p.units[u].first_line + i].line->normalized.dates;
+      const auto& dates = p.lines[p.units[u].first_line + i].line->normalized->dates;
       const auto found = dates.find(d.date_field);
       if (found == dates.end()) continue;
       auto day = parse_risk_date(found->second);
@@ -245,7 +245,7 @@ Result<std::vector<kinds::UnitMatch>, RiskError> naive_reversal(const kinds::Pre
 Result<std::vector<kinds::UnitMatch>, RiskError> naive_rare(const kinds::PreparedPopulation& p,
                                                             const RareCounterparty& d) {
   const auto text_of = [&](const PopulationLine& line) -> const std::optional<std::string>& {
-    return d.field == CounterpartyField::Name ? line.normalized.counterparty : line.normalized.counterparty_code;
+    return d.field == CounterpartyField::Name ? line.normalized->counterparty : line.normalized->counterparty_code;
   };
   std::vector<std::optional<std::string>> normal(p.lines.size());
   for (std::size_t i = 0; i < p.lines.size(); ++i) {

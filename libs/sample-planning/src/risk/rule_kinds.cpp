@@ -319,7 +319,7 @@ Result<std::vector<UnitMatch>, RiskError> blank_description(const PreparedPopula
   return by_lines(
       p,
       [&](const PreparedLine& line) -> Result<bool, RiskError> {
-        const auto& description = line.line->normalized.description;
+        const auto& description = line.line->normalized->description;
         if (!description) return true;
         const std::string_view trimmed = text::trim_white_space(*description);
         return trimmed.empty() || scalar_count(trimmed) < d.minimum_trimmed_length;
@@ -375,7 +375,7 @@ Result<std::vector<UnitMatch>, RiskError> custom_column(const PreparedPopulation
   return by_lines(
       p,
       [&](const PreparedLine& line) -> Result<bool, RiskError> {
-        const auto& columns = line.line->normalized.custom_risk;
+        const auto& columns = line.line->normalized->custom_risk;
         const auto found = columns.find(d.column);
         const std::string* value = found == columns.end() ? nullptr : &found->second;
         return std::visit(
@@ -428,7 +428,7 @@ std::vector<std::string_view> unit_texts(const PreparedPopulation& p, const Prep
                                          Member member) {
   std::vector<std::string_view> out;
   for (std::size_t i = 0; i < unit.line_count; ++i) {
-    const auto& text = p.lines[unit.first_line + i].line->normalized.*member;
+    const auto& text = p.lines[unit.first_line + i].line->normalized.get().*member;
     if (text) out.push_back(*text);
   }
   std::sort(out.begin(), out.end());
@@ -610,12 +610,12 @@ PreparedPopulation prepare(const PopulationResult& population) {
     for (const PopulationLine& line : unit.underlying_lines) {
       PreparedLine l;
       l.line = &line;
-      l.source_row = line.normalized.source_row_identity ? &*line.normalized.source_row_identity
+      l.source_row = line.normalized->source_row_identity ? &*line.normalized->source_row_identity
                                                          : &line.identity;
-      for (const auto& [role, text] : line.normalized.dates) l.dates[date_index(role)] = read_date(text);
-      if (line.normalized.amount) {
-        l.signed_amount = read_decimal(line.normalized.amount->signed_amount);
-        l.absolute_amount = read_decimal(line.normalized.amount->absolute);
+      for (const auto& [role, text] : line.normalized->dates) l.dates[date_index(role)] = read_date(text);
+      if (line.normalized->amount) {
+        l.signed_amount = read_decimal(line.normalized->amount->signed_amount);
+        l.absolute_amount = read_decimal(line.normalized->amount->absolute);
       }
       out.lines.push_back(l);
     }

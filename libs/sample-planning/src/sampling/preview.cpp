@@ -475,7 +475,7 @@ std::vector<RowIdentity> underlying_rows(const PopulationUnit& unit) {
   std::vector<RowIdentity> rows;
   rows.reserve(unit.underlying_lines.size());
   for (const auto& line : unit.underlying_lines) {
-    rows.push_back(line.normalized.source_row_identity ? *line.normalized.source_row_identity : line.identity);
+    rows.push_back(line.normalized->source_row_identity ? *line.normalized->source_row_identity : line.identity);
   }
   return rows;
 }

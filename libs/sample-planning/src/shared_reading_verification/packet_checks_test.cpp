@@ -250,7 +250,7 @@ TEST(SamplePacket, NullDescriptionsPassWhereTheRunHasNone) {
     FinalisedSelectionSnapshot& s = p.finalised_snapshots[0];
     std::vector<PopulationUnit> units = s.population.units.get();
     for (auto& unit : units) {
-      for (auto& line : unit.underlying_lines) line.normalized.description.reset();
+      for (auto& line : unit.underlying_lines) line.normalized.edit().description.reset();
     }
     s.population.units = SharedUnits(std::move(units));
   };

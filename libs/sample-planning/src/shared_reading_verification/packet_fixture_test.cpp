@@ -17,13 +17,13 @@ RowIdentity row_identity(std::uint32_t row) {
 PopulationLine line_fixture(std::uint32_t row, std::string amount, std::string description) {
   PopulationLine line;
   line.identity = row_identity(row);
-  line.normalized.currency = "ZAR";
-  line.normalized.account_code = "4100";
-  line.normalized.document_number = "INV-" + std::to_string(row);
-  line.normalized.dates[DateRole::Transaction] = "2025-02-10";
-  line.normalized.description = std::move(description);
-  line.normalized.amount = NormalizedAmount{};
-  line.normalized.amount->signed_amount = std::move(amount);
+  line.normalized.edit().currency = "ZAR";
+  line.normalized.edit().account_code = "4100";
+  line.normalized.edit().document_number = "INV-" + std::to_string(row);
+  line.normalized.edit().dates[DateRole::Transaction] = "2025-02-10";
+  line.normalized.edit().description = std::move(description);
+  line.normalized.edit().amount = NormalizedAmount{};
+  line.normalized.edit().amount->signed_amount = std::move(amount);
   return line;
 }
 

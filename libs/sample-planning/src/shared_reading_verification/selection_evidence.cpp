@@ -18,7 +18,7 @@ CommandError evidence_error(std::string message) {
 // The identity a line's source position is read from: its source row's when
 // it has one, else its own.
 const RowIdentity& source_identity(const PopulationLine& line) {
-  return line.normalized.source_row_identity ? *line.normalized.source_row_identity : line.identity;
+  return line.normalized->source_row_identity ? *line.normalized->source_row_identity : line.identity;
 }
 
 std::optional<json::Array> csv_records_of(const RowIdentity& identity) {
@@ -134,7 +134,7 @@ Result<SelectionEvidence, CommandError> selection_evidence_rows(std::string_view
       expected.selected_item_id = item_key;
       expected.population_item_id = unit.unit_id;
       expected.line_id = line.identity.normalized_row_id;
-      expected.amount = line.normalized.amount ? line.normalized.amount->signed_amount : std::string("0.00");
+      expected.amount = line.normalized->amount ? line.normalized->amount->signed_amount : std::string("0.00");
       expected.currency = line_texts.currency;
       expected.transaction_date = line_texts.transaction_date;
       expected.account = line_texts.account;

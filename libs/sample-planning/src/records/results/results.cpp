@@ -9,12 +9,37 @@ std::shared_ptr<const std::vector<ImportedRow>> SharedRows::empty() {
   return none;
 }
 
+namespace {
+
+// A list's hold on its rows' storage, let go with the list's last holder.
+struct KeepRows {
+  std::shared_ptr<std::vector<ImportedRow>> rows;
+  void operator()(const std::vector<ImportedRow>*) noexcept { rows.reset(); }
+};
+
+}  // namespace
+
+SharedRows::SharedRows(std::vector<ImportedRow> rows) {
+  auto stored = std::make_shared<std::vector<ImportedRow>>(std::move(rows));
+  const std::vector<ImportedRow>* at = stored.get();
+  rows_ = std::shared_ptr<const std::vector<ImportedRow>>(at, KeepRows{std::move(stored)});
+}
+
+std::shared_ptr<const std::vector<ImportedRow>> SharedRows::storage() const {
+  if (const KeepRows* keep = std::get_deleter<KeepRows>(rows_)) return keep->rows;
+  return rows_;  // the shared empty list
+}
+
 std::vector<ImportedRow> SharedRows::take() && {
   std::shared_ptr<const std::vector<ImportedRow>> held = std::move(rows_);
   rows_ = empty();
-  // Every list but the shared empty one was made as a non-const vector, so a
-  // list held here alone may be moved from.
-  if (held.use_count() == 1) return std::move(const_cast<std::vector<ImportedRow>&>(*held));
+  // A list held here alone, whose rows no shared part holds either, may be
+  // moved from (its storage was made as a non-const vector).
+  if (held.use_count() == 1) {
+    if (KeepRows* keep = std::get_deleter<KeepRows>(held); keep != nullptr && keep->rows.use_count() == 1) {
+      return std::move(*keep->rows);
+    }
+  }
   return *held;
 }
 

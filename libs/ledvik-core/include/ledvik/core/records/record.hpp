@@ -140,7 +140,8 @@
 //                                          text); null is refused; always written
 // Codecs: text, boolean, u8, u32, u64, i8, f64 (a binary float), list(c), fixed_list<N>(c) (with
 // `.refusing_surplus_as_elements()` where a long one is a surplus),
-// record<T>, hex_text<W> (a struct holding one text `hex`), text_enum<E>(...)
+// record<T>, shared_value(c) (a SharedValue read and written as c), hex_text<W>
+// (a struct holding one text `hex`), text_enum<E>(...)
 // (unit variants written as strings), externally_tagged<V>(...) (a string for a
 // unit variant, {"name": {...}} for a struct variant) and internally_tagged<V>(...)
 // (the tag member beside the variant's own members, the tag written first).
@@ -2377,6 +2378,35 @@ using TextSource = detail::TextSource;
 template <class C>
 bool read_from_text(TextSource& in, const C& codec, typename C::type& out) {
   return detail::read_text_value(in, codec, out);
+}
+
+// A value held in a SharedValue, read and written as `element` reads and
+// writes it (a fresh value per read).
+template <class C>
+struct SharedValueCodec {
+  using type = SharedValue<typename C::type>;
+  C element;
+  [[nodiscard]] constexpr std::string_view expected() const { return element.expected(); }
+  [[nodiscard]] Result<type> read(const json::Value& v) const {
+    auto value = element.read(v);
+    if (!value) return fail(std::move(value).error());
+    return type(std::move(value).value());
+  }
+  bool read_text(TextSource& in, type& out) const {
+    typename C::type value{};
+    if (!read_from_text(in, element, value)) return false;
+    out = type(std::move(value));
+    return true;
+  }
+  template <class Out>
+  void write(Out& out, const type& held) const {
+    element.write(out, held.get());
+  }
+  [[nodiscard]] json::Value to_value(const type& held) const { return element.to_value(held.get()); }
+};
+template <class C>
+constexpr SharedValueCodec<C> shared_value(C element) {
+  return {element};
 }
 
 // Reads the record from JSON text, straight from its tokens: members in

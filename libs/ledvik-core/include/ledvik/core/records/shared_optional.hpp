@@ -77,4 +77,58 @@ class SharedOptional {
   std::shared_ptr<const T> held_;
 };
 
+// A value held once on the heap and shared, read-only, by every copy: a
+// large record member that many holders carry unchanged (a population line's
+// normalised fields, the very ones of the imported row it was built from)
+// costs one pointer per holder. It may share a part of a value another holder
+// keeps alive (an element of a shared list), holding that holder's whole
+// value alive with it.
+//
+//   SharedValue<Fields> fields = row_fields;       // a value, held once
+//   SharedValue<Fields> line(list.share_part(row.fields));  // shares, copies nothing
+//   use(line->amount);  const Fields& f = line;    // reads
+//   line.edit().amount = changed;                  // this holder's own copy
+//
+// A change is made through `edit`, which first copies the value into this
+// holder's own place, so no other holder ever sees it (the reference it gives
+// is good until the holder is next copied or changed). Compares by value; a
+// default holder holds a default T.
+template <class T>
+class SharedValue {
+ public:
+  using value_type = T;
+
+  SharedValue() = default;
+  SharedValue(T value) : held_(std::make_shared<const T>(std::move(value))) {}  // NOLINT
+  explicit SharedValue(std::shared_ptr<const T> held) noexcept : held_(std::move(held)) {}
+
+  [[nodiscard]] const T& get() const noexcept { return held_ ? *held_ : fallback(); }
+  operator const T&() const noexcept { return get(); }  // NOLINT: reads as the value
+  const T& operator*() const noexcept { return get(); }
+  const T* operator->() const noexcept { return &get(); }
+  // The value to change, copied first into a place of this holder's own.
+  T& edit() {
+    auto own = std::make_shared<T>(get());
+    T& changed = *own;
+    held_ = std::move(own);
+    return changed;
+  }
+  // Whether both hold the very same value (copies not changed since).
+  [[nodiscard]] bool shares_with(const SharedValue& other) const noexcept {
+    return held_ != nullptr && held_ == other.held_;
+  }
+
+  friend bool operator==(const SharedValue& a, const SharedValue& b) {
+    return a.held_ == b.held_ || a.get() == b.get();
+  }
+  friend bool operator==(const SharedValue& a, const T& b) { return a.get() == b; }
+
+ private:
+  static const T& fallback() noexcept {
+    static const T none{};
+    return none;
+  }
+  std::shared_ptr<const T> held_;
+};
+
 }  // namespace ledvik::records

@@ -212,12 +212,13 @@ struct SamplingUnitMetrics {
   friend bool operator==(const SamplingUnitMetrics&, const SamplingUnitMetrics&) = default;
 };
 
-// An imported row without its original mapped values. The decisions, rarely
-// present, are held as the row holds them: a line built from a row shares
-// them with it, and an absent one costs a pointer.
+// An imported row without its original mapped values. The normalised fields
+// and the decisions (rarely present) are held shared: a line built from a row
+// shares them with it (its fields keep the row's list alive), an absent
+// decision costs a pointer, and a change goes to the line's own copy.
 struct PopulationLine {
   RowIdentity identity;
-  NormalizedFields normalized;
+  records::SharedValue<NormalizedFields> normalized;
   std::vector<ImportIssue> issues;
   records::SharedOptional<RowDecision> user_exclusion_decision;
   records::SharedOptional<RowDecision> structural_inclusion_override;
@@ -427,7 +428,7 @@ constexpr auto record_schema(records::For<PopulationLine>) {
   return r::positional_schema<L>(
       "struct PopulationLine", r::Unknown::Ignore,
       r::required("identity", &L::identity, r::record<RowIdentity>),
-      r::required("normalized", &L::normalized, r::record<NormalizedFields>),
+      r::required("normalized", &L::normalized, r::shared_value(r::record<NormalizedFields>)),
       r::required("issues", &L::issues, r::list(r::record<ImportIssue>)),
       r::optional("userExclusionDecision", &L::user_exclusion_decision, r::record<RowDecision>,
                   r::Absent::WriteNull),

@@ -52,8 +52,7 @@ inline constexpr std::string_view accepted_import_version_tag = "audit-accepted-
 class SharedRows {
  public:
   SharedRows() : rows_(empty()) {}
-  explicit SharedRows(std::vector<ImportedRow> rows)
-      : rows_(std::make_shared<std::vector<ImportedRow>>(std::move(rows))) {}
+  explicit SharedRows(std::vector<ImportedRow> rows);
   [[nodiscard]] const std::vector<ImportedRow>& get() const noexcept { return *rows_; }
   // The rows to change: moved out when nothing else holds them, otherwise a
   // copy. This holder is left with no rows.
@@ -61,6 +60,13 @@ class SharedRows {
   [[nodiscard]] const std::vector<ImportedRow>* operator->() const noexcept { return rows_.get(); }
   [[nodiscard]] bool shares_with(const SharedRows& other) const noexcept {
     return rows_ == other.rows_;
+  }
+  // A part of one of its rows, shared: the pointer keeps the rows alive
+  // without counting among the list's holders. `part` lies inside a row of
+  // this list.
+  template <class M>
+  [[nodiscard]] std::shared_ptr<const M> share_part(const M& part) const {
+    return std::shared_ptr<const M>(storage(), &part);
   }
   // The list's identity while it is held.
   [[nodiscard]] const void* handle() const noexcept { return rows_.get(); }
@@ -72,6 +78,9 @@ class SharedRows {
 
  private:
   static std::shared_ptr<const std::vector<ImportedRow>> empty();
+  // The rows themselves, held by the list and by every part shared from them.
+  [[nodiscard]] std::shared_ptr<const std::vector<ImportedRow>> storage() const;
+  // Counts the list's holders only; it keeps the rows' storage.
   std::shared_ptr<const std::vector<ImportedRow>> rows_;
 };
 
