@@ -43,7 +43,9 @@ platform::AppConfig build_application_config() {
 
 void start_application() {
   install_share_fault_from_environment();
-  program_kit::start_program({build_application_config, dispatch_planner_command});
+  program_kit::ProgramStart start{build_application_config, dispatch_planner_command};
+  start.reads_kept_lists = true;  // a list of bytes read as the call arrived is taken as its bytes
+  program_kit::start_program(std::move(start));
 }
 
 }  // namespace ledvik::sample_planner
