@@ -965,7 +965,9 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
     loop.post(CallEvent{std::move(body), std::move(bytes_command), std::move(reply), std::move(lists)});
   };
 
-  LoopbackServer server(ServerLimits{}, on_head, LoopbackServer::ListsRequestHandler(on_request));
+  LoopbackServer server(ServerLimits{}, on_head, LoopbackServer::ListsRequestHandler(on_request),
+                        registrations.reads_kept_lists ? registrations.reads_kept_lists
+                                                       : [](std::string_view) { return false; });
   LEDVIK_TRY(int port, server.listen(preferred_port(config.identifier, slot.slot)));
   guard = RequestGuard{"127.0.0.1:" + std::to_string(port),
                        "http://127.0.0.1:" + std::to_string(port), key};

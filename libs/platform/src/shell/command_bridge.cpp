@@ -151,11 +151,12 @@ GateVerdict CommandGate::check(std::string_view name) const {
 // ---- Bridge ------------------------------------------------------------------
 
 CommandBridge::CommandBridge(CommandGate gate, CommandHandler program_handler,
-                             ShellCommandHandler shell_handler, bool reads_kept_lists)
+                             ShellCommandHandler shell_handler,
+                             std::function<bool(std::string_view)> reads_kept_lists)
     : gate_(std::move(gate)),
       program_handler_(std::move(program_handler)),
       shell_handler_(std::move(shell_handler)),
-      reads_kept_lists_(reads_kept_lists) {}
+      reads_kept_lists_(std::move(reads_kept_lists)) {}
 
 void write_back_kept_lists(CommandCall& call) noexcept {
   if (!call.checked_args || !call.checked_args->kept) return;
@@ -213,7 +214,7 @@ void CommandBridge::dispatch(CommandCall& call) const {
       return;
     case GateVerdict::ProgramCommand: {
       bool handled = false;
-      if (!reads_kept_lists_) write_back_kept_lists(call);
+      if (!reads_kept_lists_ || !reads_kept_lists_(called)) write_back_kept_lists(call);
       try {
         handled = program_handler_ && program_handler_(call);
       } catch (const std::exception&) {

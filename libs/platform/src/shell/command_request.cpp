@@ -11,6 +11,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -93,6 +97,28 @@ void write_elements(char* text, std::size_t at, const std::vector<std::uint8_t>&
   }
 }
 
+// The first byte in [p, end) that is one of `set` (at most 5 bytes, `n` of
+// them), or `end`: sixteen bytes at a time where the processor allows.
+const char* find_any(const char* p, const char* end, const char* set, int n) noexcept {
+#if defined(__SSE2__)
+  __m128i wanted[5];
+  for (int i = 0; i < n; ++i) wanted[i] = _mm_set1_epi8(set[i]);
+  while (end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_cmpeq_epi8(block, wanted[0]);
+    for (int i = 1; i < n; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, wanted[i]));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p) {
+    for (int i = 0; i < n; ++i) {
+      if (*p == set[i]) return p;
+    }
+  }
+  return end;
+}
+
 // What one element at [p, end) is.
 enum class Element { Wait, Other, Comma, Close };
 Element read_element(const char* p, const char* end, unsigned& value, const char*& next) noexcept {
@@ -139,7 +165,7 @@ void ListPreReader::abandon_list(char* text) {
 
 void ListPreReader::feed(char* text, std::size_t size) {
   const char* const end = text + size;
-  while (at_ < size) {
+  while (at_ < size && !done_) {
     if (in_list_) {
       const char* p = text + at_;
       for (;;) {
@@ -187,10 +213,19 @@ void ListPreReader::feed(char* text, std::size_t size) {
       }
       continue;
     }
+    // Inside a text only its end and escapes count; below the arguments'
+    // members, only texts and containers.
+    if (in_text_) {
+      at_ = static_cast<std::size_t>(find_any(text + at_, end, "\"\\", 2) - text);
+    } else if (depth_ > 2) {
+      at_ = static_cast<std::size_t>(find_any(text + at_, end, "\"[]{}", 5) - text);
+    }
+    if (at_ >= size) return;
     const char c = text[at_];
     if (in_text_) {
       if (c == '\\') {
         if (at_ + 1 >= size) return;
+        reading_command_ = false;  // a command named with escapes is not judged
         at_ += 2;
         continue;
       }
@@ -198,7 +233,14 @@ void ListPreReader::feed(char* text, std::size_t size) {
         in_text_ = false;
         if (reading_name_) {
           reading_name_ = false;
-          args_member_ = at_ - name_start_ == 4 && std::memcmp(text + name_start_, "args", 4) == 0;
+          const std::string_view name(text + name_start_, at_ - name_start_);
+          args_member_ = name == "args";
+          name_member_ = first_member_ && name == "name";
+          first_member_ = false;
+        } else if (reading_command_) {
+          reading_command_ = false;
+          // A call to a command that takes no kept list is not read further.
+          done_ = wanted_ && !wanted_(std::string_view(text + command_start_, at_ - command_start_));
         }
       }
       ++at_;
@@ -212,6 +254,10 @@ void ListPreReader::feed(char* text, std::size_t size) {
         if (depth_ == 1 && name_next_) {
           reading_name_ = true;
           name_start_ = at_ + 1;
+        } else if (depth_ == 1 && name_member_) {
+          reading_command_ = true;
+          command_start_ = at_ + 1;
+          name_member_ = false;
         }
         name_next_ = false;
         value_next_ = false;
@@ -243,6 +289,7 @@ void ListPreReader::feed(char* text, std::size_t size) {
       case ',':
         name_next_ = depth_ == 1;
         value_next_ = false;
+        name_member_ = false;
         break;
       default:
         value_next_ = false;

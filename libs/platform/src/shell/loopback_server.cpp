@@ -302,6 +302,7 @@ struct LoopbackServer::Impl {
   HeadHandler on_head;
   ListsRequestHandler on_request;
   bool reads_lists = false;
+  std::function<bool(std::string_view)> wanted;
   int listen_fd = -1;
   std::shared_ptr<ReplyQueue> replies = std::make_shared<ReplyQueue>();
   std::atomic<bool> stop_requested{false};
@@ -489,7 +490,7 @@ struct LoopbackServer::Impl {
       if (c.declared > c.body_limit) return respond(c, plain(413, body_too_large_text()));
       if (!hold(c, c.declared)) return respond(c, plain(503, "The window is busy"));
       c.body.reserve(c.declared);
-      if (reads_lists && c.declared >= limits.pre_read_from) c.lists.emplace(c.declared, limits.pre_read_step);
+      if (reads_lists && c.declared >= limits.pre_read_from) c.lists.emplace(c.declared, limits.pre_read_step, wanted);
     }
     c.phase = Phase::Body;
     c.deadline = Clock::now() + limits.body_deadline;
@@ -739,8 +740,10 @@ LoopbackServer::LoopbackServer(ServerLimits limits, HeadHandler on_head, Request
   };
 }
 
-LoopbackServer::LoopbackServer(ServerLimits limits, HeadHandler on_head, ListsRequestHandler on_request)
+LoopbackServer::LoopbackServer(ServerLimits limits, HeadHandler on_head, ListsRequestHandler on_request,
+                               std::function<bool(std::string_view)> wanted)
     : impl_(std::make_unique<Impl>()) {
+  impl_->wanted = std::move(wanted);
   impl_->limits = limits;
   impl_->on_head = std::move(on_head);
   impl_->on_request = std::move(on_request);

@@ -107,9 +107,10 @@ struct ShellRegistrations {
   // the page's target="_blank" links of those schemes to it.
   bool shell_plugin = false;
   CommandHandler command_handler;
-  // Whether the handler reads calls with their kept lists of bytes
-  // (CommandBridge); any other is handed each call's text whole.
-  bool reads_kept_lists = false;
+  // The commands whose calls the handler reads with their kept lists of
+  // bytes (CommandBridge); a long call of any other, or of every command
+  // when none is given, is read as it came and handed over whole.
+  std::function<bool(std::string_view)> reads_kept_lists;
 };
 
 // Runs the window until it is closed (0), or gives the reason the shell could

@@ -130,9 +130,11 @@ void write_back_list_text(char* text, const KeptByteList& list) noexcept;
 class ListPreReader {
  public:
   // For a body of `body_size` bytes; a list's text is given back `step`
-  // bytes at a time once read.
-  explicit ListPreReader(std::size_t body_size, std::size_t step = std::size_t{4} << 20)
-      : body_size_(body_size), step_(step) {}
+  // bytes at a time once read. A body that names, as its first member, a
+  // command `wanted` does not want (when one is given) is not read further.
+  explicit ListPreReader(std::size_t body_size, std::size_t step = std::size_t{4} << 20,
+                         std::function<bool(std::string_view)> wanted = nullptr)
+      : body_size_(body_size), step_(step), wanted_(std::move(wanted)) {}
   // Reads what it can of text[0, size): what stands in text[0, size) never
   // changes but by this reader; at most a few bytes at the end wait for the
   // next feed.
@@ -146,6 +148,12 @@ class ListPreReader {
   void abandon_list(char* text);
   std::size_t body_size_;
   std::size_t step_;
+  std::function<bool(std::string_view)> wanted_;
+  bool done_ = false;          // nothing more is read
+  bool first_member_ = true;   // the top-level member being read is the first
+  bool name_member_ = false;   // the top-level member being read is the first, `name`
+  bool reading_command_ = false;
+  std::size_t command_start_ = 0;
   std::size_t at_ = 0;
   // Outside a list being read: where the reading stands in the grammar.
   bool in_text_ = false;
@@ -267,11 +275,12 @@ using ShellCommandHandler = std::function<void(CommandCall&)>;
 
 class CommandBridge {
  public:
-  // A program handler that `reads_kept_lists` takes every call as it came,
-  // kept lists and all (CheckedArguments::kept); to any other handler, and
-  // to the shell's, a call's text is handed whole, its kept lists written back.
+  // A program call whose command `reads_kept_lists` reads such lists is
+  // handed over as it came, kept lists and all (CheckedArguments::kept); any
+  // other, and the shell's own, with its text whole, its kept lists written back.
   CommandBridge(CommandGate gate, CommandHandler program_handler,
-                ShellCommandHandler shell_handler, bool reads_kept_lists = false);
+                ShellCommandHandler shell_handler,
+                std::function<bool(std::string_view)> reads_kept_lists = nullptr);
 
   // Checks and dispatches one call; `deliver` receives its one answer, at
   // once for a refusal, else whenever the handler answers.
@@ -291,7 +300,7 @@ class CommandBridge {
   CommandGate gate_;
   CommandHandler program_handler_;
   ShellCommandHandler shell_handler_;
-  bool reads_kept_lists_ = false;
+  std::function<bool(std::string_view)> reads_kept_lists_;
 };
 
 // `text` with every byte that is not part of well-formed UTF-8 replaced by

@@ -99,7 +99,10 @@ class LoopbackServer {
 
   // A handler that takes the body whole: no list is read ahead.
   LoopbackServer(ServerLimits limits, HeadHandler on_head, RequestHandler on_request);
-  LoopbackServer(ServerLimits limits, HeadHandler on_head, ListsRequestHandler on_request);
+  // Lists are read ahead only in a call to a command `wanted` wants (any
+  // command, when none is given), as far as the body names it first.
+  LoopbackServer(ServerLimits limits, HeadHandler on_head, ListsRequestHandler on_request,
+                 std::function<bool(std::string_view)> wanted = nullptr);
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
   ~LoopbackServer();
