@@ -126,6 +126,13 @@ ArgumentValue read_named_list(program_kit::ArgumentReader& args, const ArgumentS
 
 }  // namespace
 
+bool reads_bytes_by_member(const PlannerCommand& command) {
+  if (command.raw_frame) return false;
+  return std::any_of(command.arguments.begin(), command.arguments.end(), [](const ArgumentSpec& spec) {
+    return spec.kind == ArgKind::Bytes || spec.kind == ArgKind::OptionalBytes;
+  });
+}
+
 Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const platform::CommandCall& call,
                                           CallText text) {
   DecodedArguments decoded;
@@ -138,11 +145,9 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
   // A command taking a list of bytes reads its arguments member by member, so
   // the list never becomes a value of millions of numbers; any other reads
   // them whole.
-  const bool takes_bytes = std::any_of(command.arguments.begin(), command.arguments.end(), [](const ArgumentSpec& spec) {
-    return spec.kind == ArgKind::Bytes || spec.kind == ArgKind::OptionalBytes;
-  });
   program_kit::ArgumentReader args(command.name, call,
-                                   takes_bytes ? program_kit::Reading::ByMember : program_kit::Reading::Whole);
+                                   reads_bytes_by_member(command) ? program_kit::Reading::ByMember
+                                                                  : program_kit::Reading::Whole);
   if (text == CallText::GivenUp) args.give_up_text_as_read();
   for (const ArgumentSpec& spec : command.arguments) {
     ArgumentValue value;

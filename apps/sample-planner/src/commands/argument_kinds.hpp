@@ -83,6 +83,10 @@ struct DecodedArguments {
 // text's pages back as it is read (program_kit::ArgumentReader::give_up_text_as_read).
 enum class CallText { Kept, GivenUp };
 
+// Whether `command` reads its arguments member by member, taking its lists
+// of bytes straight into bytes.
+[[nodiscard]] bool reads_bytes_by_member(const PlannerCommand& command);
+
 // The arguments of `command` in `call`, or the rejection text of the first
 // that fails. A raw frame command takes no named arguments: its one value is
 // the body's bytes, or its JSON text when the call carried JSON.

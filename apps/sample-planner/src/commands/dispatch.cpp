@@ -80,6 +80,9 @@ void run_planner_task(const PlannerCommand& command, platform::CommandCall& call
 bool dispatch_planner_command(platform::CommandCall& call) {
   const PlannerCommand* command = find_planner_command(call.name);
   if (command == nullptr) return false;
+  // Lists of bytes read as the call arrived are taken as bytes only by a
+  // command reading such lists member by member; any other reads the text.
+  if (command->runs == Runs::Window || !reads_bytes_by_member(*command)) platform::write_back_kept_lists(call);
   if (command->runs == Runs::Window) {
     answer_window_command(*command, call.responder);
     return true;

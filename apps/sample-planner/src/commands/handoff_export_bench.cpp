@@ -10,6 +10,11 @@
 //               read by the shell in the body's own buffer (as the window hands
 //               its body over), run through the planner's dispatcher and
 //               its answer put in the page's envelope;
+//   window:     the request sent over a socket to the window's own server
+//               and, once it has come, read and dispatched as the window
+//               does; twice, alternately: with the body gathered whole and
+//               then read (as the window did before its lists were read as
+//               they arrive), and with its lists of bytes read as it arrives;
 //   baseline:   the work the export cannot do without (parse_and_write_pair):
 //               a strict parse of the packet's bytes, and an atomic write of
 //               the packet's pretty text and of the workbook.
@@ -20,6 +25,9 @@
 // BENCH_KEEP: client/audit-engagement.json and work/<name>.xlsx beside
 // work/<name>.json.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -38,6 +47,7 @@
 #include "commands/command_table.hpp"
 #include "commands/handoff_commands.hpp"
 #include "ledvik/platform/shell/application.hpp"
+#include "ledvik/platform/shell/loopback_server.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
@@ -202,6 +212,72 @@ int main(int argc, char** argv) {
   }
   const auto paired = ledvik::sample_planning::testing::measure_paired(rounds, "export alone", alone,
                                                                      "through the dispatcher", dispatched);
+  // The window's server, its call read as the window reads it.
+  const auto through_window = [&](bool read_ahead) {
+    const fs::path destination = next_destination();
+    return measure([&] { std::ofstream(script) << "[" << t::json_text(destination.string()) << "]"; },
+                   [&]() -> std::string {
+                     namespace pf = ledvik::platform;
+                     std::promise<std::string> answered;
+                     auto done = answered.get_future();
+                     const auto run = [&answered](std::string got, std::vector<pf::KeptByteList> lists) {
+                       auto request = lists.empty() ? pf::parse_command_request_in_place(std::move(got))
+                                                    : pf::parse_command_request_in_place(std::move(got), std::move(lists));
+                       if (!request) return answered.set_value("request refused: " + request.error());
+                       answered.set_value(ps::testing::dispatched_into_envelope(
+                           std::move(request->name), std::move(request->args_json), nullptr,
+                           std::move(request->checked_args)));
+                     };
+                     const auto admit = [](const pf::HttpHead&) {
+                       pf::HeadDecision d;
+                       d.body_limit = pf::command_body_limit;
+                       return d;
+                     };
+                     std::optional<pf::LoopbackServer> server;
+                     if (read_ahead) {
+                       server.emplace(pf::ServerLimits{}, admit,
+                                      pf::LoopbackServer::ListsRequestHandler(
+                                          [&](pf::HttpHead, std::string got, std::vector<pf::KeptByteList> lists,
+                                              pf::HttpReply reply) {
+                                            run(std::move(got), std::move(lists));
+                                            reply(pf::HttpResponse{});
+                                          }));
+                     } else {
+                       server.emplace(pf::ServerLimits{}, admit,
+                                      pf::LoopbackServer::RequestHandler(
+                                          [&](pf::HttpHead, std::string got, pf::HttpReply reply) {
+                                            run(std::move(got), {});
+                                            reply(pf::HttpResponse{});
+                                          }));
+                     }
+                     const int port = *server->listen(0);
+                     server->start();
+                     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                     sockaddr_in a{};
+                     a.sin_family = AF_INET;
+                     a.sin_port = htons(static_cast<std::uint16_t>(port));
+                     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "no connection";
+                     const std::string head = "POST /__ledvik/invoke HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                              std::to_string(body.size()) + "\r\n\r\n";
+                     std::string_view left = head;
+                     for (int part = 0; part < 2; ++part, left = body) {
+                       while (!left.empty()) {
+                         const ssize_t n = ::send(fd, left.data(), std::min<std::size_t>(left.size(), 1 << 20), MSG_NOSIGNAL);
+                         if (n <= 0) return "send failed";
+                         left.remove_prefix(static_cast<std::size_t>(n));
+                       }
+                     }
+                     std::string note = done.get();
+                     ::close(fd);
+                     server->stop();
+                     return note;
+                   });
+  };
+  const auto window = ledvik::sample_planning::testing::measure_paired(
+      rounds, "window, body gathered whole", [&] { return through_window(false); },
+      "window, lists read as it arrives", [&] { return through_window(true); });
+  (void)window;
   const fs::path baseline_folder = out / "baseline";
   fs::create_directories(baseline_folder);
   const auto baseline = [&] {

@@ -43,7 +43,13 @@ platform::AppConfig build_application_config() {
 
 void start_application() {
   install_share_fault_from_environment();
-  program_kit::start_program({build_application_config, dispatch_planner_command});
+  program_kit::ProgramStart start{build_application_config, dispatch_planner_command};
+  // A list of bytes read as the call arrived is taken as its bytes.
+  start.reads_kept_lists = [](std::string_view name) {
+    const PlannerCommand* command = find_planner_command(name);
+    return command != nullptr && command->runs != Runs::Window && reads_bytes_by_member(*command);
+  };
+  program_kit::start_program(std::move(start));
 }
 
 }  // namespace ledvik::sample_planner

@@ -246,8 +246,9 @@ class NameScanner {
   // runs of plain integers in a tight loop.
   NameScanner(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
               ObjectParts* parts = nullptr, std::string_view inner = {}, ScanWatch* watch = nullptr,
-              const char* end = nullptr)
+              const char* end = nullptr, std::span<const KnownList> known = {})
       : lex_(lexer),
+        known_(known),
         base_(lexer.cursor()),
         end_(end),
         parts_(parts),
@@ -284,6 +285,13 @@ class NameScanner {
   void pass_elements() {
     if (end_ == nullptr) return;
     const char* const from = lex_.cursor();
+    // A list known to be plain is passed over to its last element at once.
+    while (next_known_ < known_.size() && base_ + known_[next_known_].begin + 1 < from) ++next_known_;
+    if (next_known_ < known_.size() && base_ + known_[next_known_].begin + 1 == from) {
+      lex_.pass_to(base_ + known_[next_known_].last_element);
+      ++next_known_;
+      return;
+    }
     const char* at = from;
     std::size_t passed = 0;
     const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
@@ -433,6 +441,8 @@ class NameScanner {
   }
 
   Lexer& lex_;
+  std::span<const KnownList> known_;  // lists known to be plain, by their offsets from base_
+  std::size_t next_known_ = 0;
   const char* base_;  // where the lexer stood at the start (the text's start for scan_object_parts)
   const char* end_;   // the end of the lexer's text, or null when not known
   ObjectParts* parts_;
@@ -528,9 +538,14 @@ Result<Value> read_strict_json_value_passing_over(std::string_view text, std::st
 
 Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& options,
                                       std::string_view inner) {
+  return scan_object_parts(text, options, inner, {});
+}
+
+Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& options, std::string_view inner,
+                                      std::span<const KnownList> known) {
   ObjectParts parts;
   Lexer lexer(text);
-  if (!NameScanner(lexer, 0, options, {}, &parts, inner, nullptr, text.data() + text.size()).scan()) {
+  if (!NameScanner(lexer, 0, options, {}, &parts, inner, nullptr, text.data() + text.size(), known).scan()) {
     return fail(std::move(lexer).take_error());
   }
   lexer.skip_white_space();

@@ -38,7 +38,7 @@
 #include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "shell/devtools_pipe.hpp"
-#include "shell/loopback_server.hpp"
+#include "ledvik/platform/shell/loopback_server.hpp"
 
 namespace ledvik::platform {
 
@@ -62,6 +62,7 @@ struct CallEvent {
   std::string body;
   std::optional<std::string> bytes_command;  // set for a bytes payload: the command's name
   HttpReply reply;
+  std::vector<KeptByteList> lists = {};  // read from the body as it arrived
 };
 struct StopEvent {
   bool browser_gone = false;
@@ -390,7 +391,7 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
     bridge.invoke(std::move(*call.bytes_command), "{}", std::move(body), std::move(deliver));
     return;
   }
-  auto request = parse_command_request_in_place(std::move(call.body));
+  auto request = parse_command_request_in_place(std::move(call.body), std::move(call.lists));
   if (!request) {
     HttpResponse r;
     r.status = 400;
@@ -962,7 +963,7 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
     reply(std::move(r));
   };
 
-  auto on_request = [&](HttpHead head, std::string body, HttpReply reply) {
+  auto on_request = [&](HttpHead head, std::string body, std::vector<KeptByteList> lists, HttpReply reply) {
     if (head.method == "GET") {
       {
         std::lock_guard lock(page_mutex);
@@ -981,11 +982,16 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
       auto name = named ? percent_decoded(*named) : std::nullopt;
       if (!name) return reply(text_response(400, "A bytes call names its command."));
       bytes_command = std::move(*name);
+      // A bytes call's body is its bytes: none of it is a list.
+      for (const KeptByteList& list : lists) write_back_list_text(body.data(), list);
+      lists.clear();
     }
-    loop.post(CallEvent{std::move(body), std::move(bytes_command), std::move(reply)});
+    loop.post(CallEvent{std::move(body), std::move(bytes_command), std::move(reply), std::move(lists)});
   };
 
-  LoopbackServer server(ServerLimits{}, on_head, on_request);
+  LoopbackServer server(ServerLimits{}, on_head, LoopbackServer::ListsRequestHandler(on_request),
+                        registrations.reads_kept_lists ? registrations.reads_kept_lists
+                                                       : [](std::string_view) { return false; });
   LEDVIK_TRY(int port, server.listen(preferred_port(config.identifier, slot.slot)));
   guard = RequestGuard{"127.0.0.1:" + std::to_string(port),
                        "http://127.0.0.1:" + std::to_string(port), key};
@@ -1110,7 +1116,8 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
           [responder = call.responder] { responder.reject_text(step_stopped_message); });
     };
   }
-  CommandBridge bridge(std::move(gate), std::move(registrations.command_handler), std::move(dialogs));
+  CommandBridge bridge(std::move(gate), std::move(registrations.command_handler), std::move(dialogs),
+                       registrations.reads_kept_lists);
   for (;;) {
     LoopEvent event = loop.next();
     if (auto* call = std::get_if<CallEvent>(&event)) {

@@ -156,10 +156,21 @@ GateVerdict CommandGate::check(std::string_view name) const {
 // ---- Bridge ------------------------------------------------------------------
 
 CommandBridge::CommandBridge(CommandGate gate, CommandHandler program_handler,
-                             ShellCommandHandler shell_handler)
+                             ShellCommandHandler shell_handler,
+                             std::function<bool(std::string_view)> reads_kept_lists)
     : gate_(std::move(gate)),
       program_handler_(std::move(program_handler)),
-      shell_handler_(std::move(shell_handler)) {}
+      shell_handler_(std::move(shell_handler)),
+      reads_kept_lists_(std::move(reads_kept_lists)) {}
+
+void write_back_kept_lists(CommandCall& call) noexcept {
+  if (!call.checked_args || !call.checked_args->kept) return;
+  std::vector<KeptByteList>& kept = *call.checked_args->kept;
+  if (call.args_json.size() == call.checked_args->text_size) {
+    for (const KeptByteList& list : kept) write_back_list_text(call.args_json.data(), list);
+  }
+  kept.clear();
+}
 
 void CommandBridge::invoke(std::string name, std::string args_json,
                            std::function<void(BridgeAnswer)> deliver) const {
@@ -195,6 +206,7 @@ void CommandBridge::dispatch(CommandCall& call) const {
       responder.reject_text(command_not_allowed_text(called));
       return;
     case GateVerdict::ShellCommand:
+      write_back_kept_lists(call);
       if (!shell_handler_) {
         responder.reject_text(command_not_found_text(called));
         return;
@@ -207,6 +219,7 @@ void CommandBridge::dispatch(CommandCall& call) const {
       return;
     case GateVerdict::ProgramCommand: {
       bool handled = false;
+      if (!reads_kept_lists_ || !reads_kept_lists_(called)) write_back_kept_lists(call);
       try {
         handled = program_handler_ && program_handler_(call);
       } catch (const std::exception&) {

@@ -218,6 +218,90 @@ TEST_F(BridgeTest, HandlerThatThrowsOrDropsTheCallRejectsOnce) {
   }
 }
 
+// A call whose list of bytes was read as it arrived (its text given back):
+// a program handler that reads such lists is handed the call as it came, its
+// list kept; any other handler, and the shell's own, the text whole.
+TEST_F(BridgeTest, OnlyAHandlerThatReadsKeptListsIsHandedThem) {
+  std::string list = "[";
+  for (int i = 0; i < 20000; ++i) list += std::to_string(i % 256) + ",";
+  list += "9]";
+  const std::string args = R"({"title":"t","bytes":)" + list + "}";
+  const std::string body = R"({"name":"launch_target","args":)" + args + "}";
+  struct Case {
+    const char* label;
+    std::function<bool(std::string_view)> reads_kept_lists;
+    std::string name;
+    std::size_t kept;  // the kept lists the handler is handed
+  };
+  const Case cases[] = {
+      {"a handler reading kept lists", [](std::string_view) { return true; }, "launch_target", 1},
+      {"a handler reading them for other commands", [](std::string_view name) { return name != "launch_target"; },
+       "launch_target", 0},
+      {"any other handler", nullptr, "launch_target", 0},
+      {"the shell's own command", [](std::string_view) { return true; }, "plugin:dialog|open", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string arrived;
+    arrived.reserve(body.size());
+    ListPreReader reader(body.size(), 8192);
+    for (std::size_t at = 0; at < body.size(); at += 4096) {
+      arrived.append(body, at, 4096);
+      reader.feed(arrived.data(), arrived.size());
+    }
+    std::vector<KeptByteList> lists = std::move(reader).take(arrived.data());
+    auto request = parse_command_request_in_place(std::move(arrived), std::move(lists));
+    ASSERT_TRUE(request.has_value());
+    ASSERT_EQ(request->checked_args->kept->size(), 1u);
+    std::string seen;
+    std::size_t seen_kept = 99;
+    const auto note = [&](CommandCall& call) {
+      seen = call.args_json;
+      seen_kept = call.checked_args->kept->size();
+      call.responder.resolve("null");
+    };
+    Capability capability{"default", {"main"}, {"allow-launch-target", "dialog:allow-open"}};
+    CommandBridge bridge(CommandGate(program_permissions(), capability, "main"),
+                         [&](CommandCall& call) {
+                           note(call);
+                           return true;
+                         },
+                         note, c.reads_kept_lists);
+    Answers answers;
+    bridge.invoke_checked(c.name, std::move(request->args_json), request->checked_args, answers.sink());
+    EXPECT_EQ(seen_kept, c.kept);
+    EXPECT_EQ(seen == args, c.kept == 0);  // whole when no list is kept, not when one is
+  }
+}
+
+// Lists are read ahead in a call to a command that wants them; a call that
+// names, first, any other command is not read further; one that does not
+// name its command first, or names it with escapes, is read throughout.
+TEST(ListPreReader, ReadsAheadOnlyInACallToACommandThatWantsIt) {
+  std::string list = "[";
+  for (int i = 0; i < 3000; ++i) list += std::to_string(i % 256) + ",";
+  list += "9]";
+  const auto wanted = [](std::string_view name) { return name == "export_it"; };
+  struct Case {
+    std::string body;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {R"({"name":"export_it","args":{"bytes":)" + list + "}}", 1},
+      {R"({"name":"save_it","args":{"bytes":)" + list + "}}", 0},
+      {R"({"args":{"bytes":)" + list + R"(},"name":"save_it"})", 1},
+      {R"({"name":"s\u0061ve_it","args":{"bytes":)" + list + "}}", 1},
+      {R"({"name" : "save_it" ,"args":{"bytes":)" + list + "}}", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 40));
+    std::string arrived = c.body;
+    ListPreReader reader(arrived.size(), 8192, wanted);
+    reader.feed(arrived.data(), arrived.size());
+    EXPECT_EQ(std::move(reader).take(arrived.data()).size(), c.kept);
+  }
+}
+
 TEST_F(BridgeTest, BytesPayloadReachesTheHandlerAsTheSameBufferAndIsGatedLikeAnyCall) {
   const std::string* seen_buffer = nullptr;
   std::vector<std::uint8_t> seen_bytes;

@@ -4,14 +4,61 @@
 // same refusal word for word, or the same name and arguments.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/shell/application.hpp"
 
+namespace {
+
+// The body read as the window reads a long one, its lists read as it
+// arrives in pieces, must be read as the body read whole: the same refusal,
+// or the same name, arguments' text (once its kept lists are written back)
+// and members' places.
+void read_as_it_arrives(std::string_view body, const ledvik::Result<ledvik::platform::CommandRequest>& whole) {
+  namespace pf = ledvik::platform;
+  std::string arrived;
+  arrived.reserve(body.size());
+  pf::ListPreReader reader(body.size(), 1);
+  const std::size_t piece = body.empty() ? 1 : 1 + static_cast<unsigned char>(body.front()) % 7;
+  for (std::size_t at = 0; at < body.size(); at += piece) {
+    arrived.append(body.substr(at, piece));
+    reader.feed(arrived.data(), arrived.size());
+  }
+  std::vector<pf::KeptByteList> lists = std::move(reader).take(arrived.data());
+  auto early = pf::parse_command_request_in_place(std::move(arrived), std::move(lists));
+  if (early.has_value() != whole.has_value()) __builtin_trap();
+  if (!early) {
+    if (early.error() != whole.error()) __builtin_trap();
+    return;
+  }
+  if (early->name != whole->name) __builtin_trap();
+  pf::CommandCall call{early->name, std::move(early->args_json), pf::Responder([](pf::BridgeAnswer) {}), nullptr,
+                       early->checked_args};
+  pf::write_back_kept_lists(call);
+  if (call.args_json != whole->args_json) __builtin_trap();
+  if ((early->checked_args == nullptr) != (whole->checked_args == nullptr)) __builtin_trap();
+  if (early->checked_args != nullptr) {
+    const auto& a = early->checked_args->members;
+    const auto& b = whole->checked_args->members;
+    if (a.size() != b.size() || early->checked_args->object != whole->checked_args->object) __builtin_trap();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].name != b[i].name || a[i].name_offset != b[i].name_offset || a[i].value_offset != b[i].value_offset ||
+          a[i].value_size != b[i].value_size) {
+        __builtin_trap();
+      }
+    }
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);
   auto request = ledvik::platform::parse_command_request(body);
+  read_as_it_arrives(body, request);
   auto whole = ledvik::json::read_strict_json_value(body);
   if (!whole) {
     if (request || request.error() != "A command request is not JSON: " + whole.error()) __builtin_trap();

@@ -1,4 +1,4 @@
-#include "shell/loopback_server.hpp"
+#include "ledvik/platform/shell/loopback_server.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -283,6 +283,7 @@ struct Connection {
   BodyBlocks chunks;  // a chunked body, until its end
   std::size_t body_limit = 0;
   std::size_t declared = 0;  // declared length, when not chunked
+  std::optional<ListPreReader> lists;  // reading a long body's lists as it arrives
   bool chunked = false;
   // Chunked decoding: bytes left in the current chunk's data, and where we are.
   enum class ChunkStep { Size, Data, DataEnd, Trailer } chunk_step = ChunkStep::Size;
@@ -301,7 +302,9 @@ struct Connection {
 struct LoopbackServer::Impl {
   ServerLimits limits;
   HeadHandler on_head;
-  RequestHandler on_request;
+  ListsRequestHandler on_request;
+  bool reads_lists = false;
+  std::function<bool(std::string_view)> wanted;
   int listen_fd = -1;
   std::shared_ptr<ReplyQueue> replies = std::make_shared<ReplyQueue>();
   std::atomic<bool> stop_requested{false};
@@ -400,6 +403,7 @@ struct LoopbackServer::Impl {
     c.body.clear();
     c.body.shrink_to_fit();
     c.chunks.clear();
+    c.lists.reset();
     release(c);
     flush(c);
   }
@@ -473,7 +477,10 @@ struct LoopbackServer::Impl {
       if (auto q = queue.lock()) q->post(id, std::move(r));
     };
     std::string body = c.chunked ? c.chunks.take() : std::move(c.body);
-    on_request(std::move(c.head), std::move(body), std::move(reply));
+    std::vector<KeptByteList> lists;
+    if (c.lists) lists = std::move(*c.lists).take(body.data());
+    c.lists.reset();
+    on_request(std::move(c.head), std::move(body), std::move(lists), std::move(reply));
     c.body = std::string();
   }
 
@@ -508,6 +515,7 @@ struct LoopbackServer::Impl {
       if (c.declared > c.body_limit) return respond(c, plain(413, body_too_large_text()));
       if (!hold(c, c.declared)) return respond(c, plain(503, "The window is busy"));
       c.body.reserve(c.declared);
+      if (reads_lists && c.declared >= limits.pre_read_from) c.lists.emplace(c.declared, limits.pre_read_step, wanted);
     }
     c.phase = Phase::Body;
     c.deadline = Clock::now() + limits.body_deadline;
@@ -519,6 +527,7 @@ struct LoopbackServer::Impl {
     if (!c.chunked) {
       const std::size_t want = c.declared - c.body.size();
       c.body.append(bytes.substr(0, want));
+      if (c.lists) c.lists->feed(c.body.data(), c.body.size());
       if (c.body.size() == c.declared) hand_over(c);
       return;
     }
@@ -750,7 +759,20 @@ LoopbackServer::LoopbackServer(ServerLimits limits, HeadHandler on_head, Request
     : impl_(std::make_unique<Impl>()) {
   impl_->limits = limits;
   impl_->on_head = std::move(on_head);
+  impl_->on_request = [whole = std::move(on_request)](HttpHead head, std::string body, std::vector<KeptByteList>,
+                                                      HttpReply reply) {
+    whole(std::move(head), std::move(body), std::move(reply));
+  };
+}
+
+LoopbackServer::LoopbackServer(ServerLimits limits, HeadHandler on_head, ListsRequestHandler on_request,
+                               std::function<bool(std::string_view)> wanted)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->wanted = std::move(wanted);
+  impl_->limits = limits;
+  impl_->on_head = std::move(on_head);
   impl_->on_request = std::move(on_request);
+  impl_->reads_lists = true;
 }
 
 LoopbackServer::~LoopbackServer() {

@@ -1,6 +1,6 @@
 // The window's server attacked over raw sockets, as a hostile local process
 // would: forged heads, bodies it never asked for, crowds of idle connections.
-#include "shell/loopback_server.hpp"
+#include "ledvik/platform/shell/loopback_server.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +13,7 @@
 #include <atomic>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -540,6 +541,248 @@ TEST(WindowServer, AChunkedBodyAsLargeAsTheCapIsHeldOnceAtMost) {
   EXPECT_EQ(status_of(answer), 200);
   EXPECT_EQ(body_of(answer), std::to_string(cap));
   EXPECT_LE(peak_bytes(), before + cap + (std::size_t{64} << 20));
+}
+
+// ---- Lists of bytes read as a call arrives ------------------------------------
+
+// The text JSON.stringify gives for a list of bytes.
+std::string list_text(const std::vector<std::uint8_t>& bytes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) out += ',';
+    out += std::to_string(bytes[i]);
+  }
+  return out + "]";
+}
+
+std::vector<std::uint8_t> some_bytes(std::size_t n, unsigned seed) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131 + seed * 7 + i / 7) % 256);
+  return bytes;
+}
+
+// What the shell's reading of a call makes of it: its refusal, or its
+// command, its arguments' text (every kept list written back) and where
+// their members stand.
+std::string reading_of(Result<CommandRequest> request) {
+  if (!request) return "refused: " + request.error();
+  std::string out = "name " + request->name + "\n";
+  if (request->checked_args) {
+    for (const ArgumentMember& m : request->checked_args->members) {
+      out += m.name + " " + std::to_string(m.name_offset) + " " + std::to_string(m.value_offset) + " " +
+             std::to_string(m.value_size) + "\n";
+    }
+  }
+  CommandCall call{request->name, std::move(request->args_json), Responder([](BridgeAnswer) {}), nullptr,
+                   request->checked_args};
+  write_back_kept_lists(call);
+  return out + "args " + call.args_json;
+}
+
+// A window server whose calls are read as the window reads them, lists read
+// ahead from the first byte of every body and their text given back two
+// pages at a time; each call's reading and its kept lists are noted.
+class ReadingServer {
+ public:
+  explicit ReadingServer(std::size_t body_cap = command_body_limit)
+      : server_(
+            [] {
+              ServerLimits limits;
+              limits.pre_read_from = 0;
+              limits.pre_read_step = 8192;
+              return limits;
+            }(),
+            [this, body_cap](const HttpHead& head) {
+              HeadDecision decision = judge_window_request(guard_, head);
+              decision.body_limit = std::min(decision.body_limit, body_cap);
+              return decision;
+            },
+            LoopbackServer::ListsRequestHandler(
+                [this](HttpHead, std::string body, std::vector<KeptByteList> lists, HttpReply reply) {
+                  std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> kept;
+                  for (const KeptByteList& list : lists) kept.emplace_back(list.begin, list.bytes);
+                  std::string reading = reading_of(parse_command_request_in_place(std::move(body), std::move(lists)));
+                  {
+                    std::lock_guard lock(mutex_);
+                    reading_ = std::move(reading);
+                    kept_ = std::move(kept);
+                  }
+                  reply(HttpResponse{});
+                })) {
+    auto port = server_.listen(0);
+    port_ = port ? *port : -1;
+    guard_ = RequestGuard{"127.0.0.1:" + std::to_string(port_), "http://127.0.0.1:" + std::to_string(port_),
+                          test_key};
+    server_.start();
+  }
+
+  // Sends `body` as one call in pieces of `piece` bytes; the answer's status.
+  int call(const std::string& body, std::size_t piece) {
+    int fd = connect_to(port_);
+    if (fd < 0) return -1;
+    bool sent = send_all(fd, "POST /__ledvik/invoke HTTP/1.1\r\nHost: " + guard_.host + "\r\nOrigin: " +
+                                 guard_.origin + "\r\nX-Ledvik-Key: " + test_key +
+                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    for (std::size_t at = 0; sent && at < body.size(); at += piece) {
+      sent = send_all(fd, std::string_view(body).substr(at, piece));
+    }
+    const std::string answer = read_answer(fd, 20s);
+    ::close(fd);
+    return status_of(answer);
+  }
+  std::string reading() {
+    std::lock_guard lock(mutex_);
+    return reading_;
+  }
+  std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> kept() {
+    std::lock_guard lock(mutex_);
+    return kept_;
+  }
+
+ private:
+  RequestGuard guard_;
+  std::mutex mutex_;
+  std::string reading_;
+  std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> kept_;
+  int port_ = -1;
+  LoopbackServer server_;
+};
+
+// Read as it arrives, a call gives the same verdict, word for word, the same
+// arguments' text byte for byte and the same members' places as the same
+// body read whole once it has come; the lists kept aside are exactly the
+// plain lists of bytes that are the arguments' own members' values, with
+// their bytes.
+TEST(WindowServer, ListsReadAsACallArrivesChangeNothingOfItsReading) {
+  ReadingServer server;
+  const auto workbook = some_bytes(30000, 1);  // ~105 KB of text: many pages go back
+  const auto packet = some_bytes(21000, 2);
+  const std::string wb = list_text(workbook);
+  const std::string pk = list_text(packet);
+  const auto with_element = [](std::string list, std::size_t element, const std::string& as) {
+    // The list's text with its element `element` written as `as`.
+    std::size_t at = 1;
+    for (std::size_t i = 0; i < element; ++i) at = list.find(',', at) + 1;
+    const std::size_t end = list.find_first_of(",]", at);
+    return list.replace(at, end - at, as);
+  };
+  const auto call = [](const std::string& args) { return R"({"name":"export_it","args":)" + args + "}"; };
+  const auto usual = [&](const std::string& bytes, const std::string& json_bytes) {
+    return call(R"({"project":{"id":"p","ids":[1,2,3]},"bytes":)" + bytes +
+                R"(,"suggestedName":"a.xlsx","actor":"Ana","jsonBytes":)" + json_bytes + "}");
+  };
+  struct Case {
+    const char* label;
+    std::string body;
+    std::vector<std::vector<std::uint8_t>> kept;  // the lists kept aside, in order
+  };
+  const std::vector<Case> cases = {
+      {"two plain lists", usual(wb, pk), {workbook, packet}},
+      {"a list with a blank late on", usual(with_element(wb, 25000, " 7"), pk), {packet}},
+      {"a list with a line feed", usual(with_element(wb, 12000, "\n7"), pk), {packet}},
+      {"a list with a blank first", usual("[ " + wb.substr(1), pk), {packet}},
+      {"256 first", usual(with_element(wb, 0, "256"), pk), {packet}},
+      {"256 late", usual(with_element(wb, 29000, "256"), pk), {packet}},
+      {"-1 after a page went back", usual(with_element(wb, 2400, "-1"), pk), {packet}},
+      {"a leading zero between two steps", usual(with_element(wb, 4700, "01"), pk), {packet}},
+      {"four digits", usual(with_element(wb, 9000, "1000"), pk), {packet}},
+      {"a fraction last", usual(with_element(wb, 29999, "1.5"), pk), {packet}},
+      {"an exponent last", usual(wb, with_element(pk, 20999, "1e2")), {workbook}},
+      {"a text element", usual(with_element(wb, 15000, "\"7\""), pk), {packet}},
+      {"a nested list", usual(with_element(wb, 15000, "[7]"), pk), {packet}},
+      {"a trailing comma", usual(wb.substr(0, wb.size() - 1) + ",]", pk), {packet}},
+      {"lists of lists", usual("[[1,2],[3]]", pk), {packet}},
+      {"the empty list and one byte", usual("[]", "[7]"), {{7}}},
+      {"a list inside a text", usual(wb, "\"" + pk + "\""), {workbook}},
+      {"a list after an escaped quote", call(R"({"actor":"A\"[1,2]","bytes":)" + wb + "}"), {workbook}},
+      {"a list as the name", R"({"name":)" + wb + R"(,"args":{}})", {}},
+      {"arguments that are a list", call("[" + wb + "]"), {}},
+      {"a list under another member", R"({"name":"export_it","other":{"bytes":)" + wb + R"(},"args":{}})", {}},
+      {"a repeated member", call(R"({"bytes":)" + wb + R"(,"bytes":)" + pk + "}"), {workbook, packet}},
+      {"characters after the call", usual(wb, pk) + " x", {workbook, packet}},
+      {"a call cut short in a list", usual(wb, pk).substr(0, usual(wb, pk).size() - 60000), {workbook}},
+      {"a call cut short after its lists", usual(wb, pk).substr(0, usual(wb, pk).size() - 2), {workbook, packet}},
+      {"a list on a later line", call("{\n\"bytes\":\n" + wb + ",\n\"actor\":1 2}"), {workbook}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string whole = reading_of(parse_command_request_in_place(std::string(c.body)));
+    // Sent all at once and in pieces that split elements and escapes.
+    for (const std::size_t piece : {c.body.size(), std::size_t{997}}) {
+      ASSERT_EQ(server.call(c.body, piece), 200);
+      EXPECT_EQ(server.reading(), whole);
+      const auto kept = server.kept();
+      ASSERT_EQ(kept.size(), c.kept.size());
+      for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].second, c.kept[i]);
+    }
+  }
+}
+
+// A call past the limit is still refused from its head, before a byte of its
+// body is read.
+TEST(WindowServer, ACallReadAheadPastTheLimitIsRefusedFromItsHead) {
+  ReadingServer server(4096);
+  const std::string body = R"({"name":"x","args":{"bytes":)" + list_text(some_bytes(2000, 3)) + "}}";
+  ASSERT_GT(body.size(), 4096u);
+  EXPECT_EQ(server.call(body, body.size()), 413);
+  EXPECT_EQ(server.reading(), "");
+}
+
+// A call of hundreds of mebibytes of lists of bytes, as the export sends
+// its working paper, is never held whole: its lists' text goes back as they
+// are read, so by the time the call is handed over the program holds the
+// bytes and little of the text.
+TEST(WindowServer, ALongListOfBytesIsNotHeldWholeWhileItArrives) {
+  const std::size_t count = std::size_t{96} << 20;  // bytes: ~330 MiB of text
+  std::size_t resident_at_handover = 0;
+  std::size_t kept_bytes = 0;
+  std::size_t body_size = 0;
+  std::mutex mutex;
+  std::condition_variable handed;
+  bool done = false;
+  RequestGuard guard;
+  LoopbackServer server(
+      ServerLimits{},
+      [&guard](const HttpHead& head) { return judge_window_request(guard, head); },
+      LoopbackServer::ListsRequestHandler([&](HttpHead, std::string body, std::vector<KeptByteList> lists,
+                                              HttpReply reply) {
+        std::lock_guard lock(mutex);
+        resident_at_handover = resident_bytes();
+        body_size = body.size();
+        for (const KeptByteList& list : lists) kept_bytes += list.bytes.size();
+        done = true;
+        handed.notify_all();
+        reply(HttpResponse{});
+      }));
+  const int port = *server.listen(0);
+  guard = RequestGuard{"127.0.0.1:" + std::to_string(port), "http://127.0.0.1:" + std::to_string(port), test_key};
+  server.start();
+  // The text of the list, made a mebibyte at a time as it is sent.
+  const std::string element = "201,";
+  const std::string head_text = R"({"name":"export_it","args":{"actor":"Ana","bytes":[)";
+  const std::size_t size = head_text.size() + count * element.size() - 1 + 3;
+  const std::size_t before = resident_bytes();
+  int fd = connect_to(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, "POST /__ledvik/invoke HTTP/1.1\r\nHost: " + guard.host + "\r\nOrigin: " + guard.origin +
+                               "\r\nX-Ledvik-Key: " + test_key + "\r\nContent-Length: " + std::to_string(size) +
+                               "\r\n\r\n" + head_text));
+  std::string piece;
+  for (std::size_t i = 0; i < (std::size_t{1} << 18); ++i) piece += element;
+  for (std::size_t sent = 0; sent < count; sent += std::size_t{1} << 18) {
+    ASSERT_TRUE(send_all(fd, sent + (std::size_t{1} << 18) < count ? std::string_view(piece)
+                                                                     : std::string_view(piece).substr(0, piece.size() - 1)));
+  }
+  ASSERT_TRUE(send_all(fd, "]}}"));
+  const std::string answer = read_answer(fd, 60s);
+  ::close(fd);
+  EXPECT_EQ(status_of(answer), 200);
+  std::unique_lock lock(mutex);
+  handed.wait_for(lock, 10s, [&] { return done; });
+  EXPECT_EQ(body_size, size);
+  EXPECT_EQ(kept_bytes, count);
+  // The bytes, a step of text and the buffers: far less than the text.
+  EXPECT_LT(resident_at_handover, before + count + (std::size_t{48} << 20));
 }
 
 }  // namespace LEDVIK_UNITY_ID

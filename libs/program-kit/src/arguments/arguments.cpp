@@ -51,6 +51,14 @@ ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_j
     shape_ = Shape::Bytes;
     return;
   }
+  if (checked != nullptr && checked->kept && !checked->kept->empty() && checked->text_size == args_json.size()) {
+    kept_ = checked->kept.get();
+    if (reading == Reading::Whole) {
+      // Read whole, the text must all be there.
+      while (!kept_->empty()) write_back(kept_->front());
+      kept_ = nullptr;
+    }
+  }
   if (reading == Reading::Whole) {
     auto value = json::read_strict_json_value(args_json);
     if (!value) {
@@ -127,6 +135,7 @@ json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
   const json::MemberText* member = find_member(key, optional_key);
   if (member == nullptr) return nullptr;
   std::optional<json::Value>& value = values_[static_cast<std::size_t>(member - members_.data())];
+  if (platform::KeptByteList* list = kept_list(*member)) write_back(*list);
   if (!value) {
     // Read from the member's name on, as the whole text's reading would: the
     // value's positions and its name's end are those of the whole text. The
@@ -161,8 +170,32 @@ std::optional<std::optional<std::vector<std::uint8_t>>> ArgumentReader::optional
   return std::optional<std::vector<std::uint8_t>>(std::move(*bytes));
 }
 
+platform::KeptByteList* ArgumentReader::kept_list(const json::MemberText& member) const {
+  if (kept_ == nullptr) return nullptr;
+  const auto at = static_cast<std::size_t>(member.value.data() - text_.data());
+  for (platform::KeptByteList& list : *kept_) {
+    if (list.begin == at && list.end - list.begin == member.value.size()) return &list;
+  }
+  return nullptr;
+}
+
+void ArgumentReader::write_back(platform::KeptByteList& list) {
+  // The text's own bytes, given back unread when the call arrived, written
+  // again as they were received.
+  platform::write_back_list_text(const_cast<char*>(text_.data()), list);
+  kept_->erase(kept_->begin() + (&list - kept_->data()));
+}
+
 std::optional<std::vector<std::uint8_t>> ArgumentReader::read_bytes(std::string_view key,
                                                                     const json::MemberText& member) {
+  if (platform::KeptByteList* list = kept_list(member)) {
+    // Read, in its one plain form, as the call arrived: its bytes are those
+    // a reading of its text gives.
+    if (!giving_up_) return list->bytes;
+    std::vector<std::uint8_t> bytes = std::move(list->bytes);
+    kept_->erase(kept_->begin() + (list - kept_->data()));
+    return bytes;
+  }
   if (member.value.front() != '[') {
     // Not a list at all: refused as the list codec refuses it.
     auto r = records::list(records::u8).read(*look_up(key, false));

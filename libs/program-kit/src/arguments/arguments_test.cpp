@@ -479,6 +479,74 @@ TEST(ArgumentReaderTest, ArgumentsTheShellCheckedReadAsTheirOwnText) {
   EXPECT_EQ(read(changed), "/b|3|1,2,3,|none");
 }
 
+// Arguments whose lists of bytes the window read as the call arrived (their
+// text given back) read as the same call read whole: by member, the list
+// taken as bytes; by member, the list read by another codec; and whole.
+TEST(ArgumentReaderTest, ArgumentsWithListsReadAsTheCallArrivedReadAsTheirOwnText) {
+  std::string run;
+  for (int i = 0; i < 30000; ++i) run += std::to_string((i * 7 + i / 5) % 256) + ",";
+  struct Case {
+    std::string args;
+    std::size_t kept;  // the lists read as the call arrived
+  };
+  const Case cases[] = {
+      {"{\"path\":\"/a\",\"bytes\":[" + run + "9],\"anchor\":4}", 1},
+      {"{\"bytes\":[" + run + "9],\"path\":\"/a\",\"anchor\":4.5}", 1},
+      {"{\"bytes\":[" + run + "9],\"path\":7}", 1},
+      {"{\"bytes\":[" + run + "256],\"path\":\"/a\"}", 0},
+      {"{\n\"path\":\"/a\",\n\"bytes\":[" + run + "9]}", 1},
+      {"{\"path\":\"/a\",\"bytes\":[" + run + "9],\"other\":[1]}", 2},
+  };
+  const auto read = [](ArgumentReader& reader, bool as_bytes) {
+    auto path = reader.required("path", path_text);
+    std::string listed;
+    if (as_bytes) {
+      auto bytes = reader.required_bytes("bytes");
+      if (bytes) {
+        for (const std::uint8_t b : *bytes) listed += std::to_string(b) + ",";
+      }
+    } else {
+      auto bytes = reader.required("bytes", r::text);
+      if (bytes) listed = *bytes;
+    }
+    auto anchor = reader.optional("anchor", r::u32);
+    if (!reader.ok()) return "refused: " + reader.error();
+    return *path + "|" + listed + "|" + (*anchor ? std::to_string(**anchor) : "none");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.substr(0, 40));
+    const std::string body = R"({"name":"save","args":)" + c.args + "}";
+    for (const auto& [reading, as_bytes] : {std::pair{Reading::ByMember, true}, std::pair{Reading::ByMember, false},
+                                           std::pair{Reading::Whole, true}}) {
+      // As the window reads the call: its lists read as it arrives.
+      std::string arrived;
+      arrived.reserve(body.size());
+      platform::ListPreReader lists(body.size(), 8192);
+      for (std::size_t at = 0; at < body.size(); at += 1001) {
+        arrived.append(body, at, 1001);
+        lists.feed(arrived.data(), arrived.size());
+      }
+      auto early = platform::parse_command_request_in_place(std::move(arrived), std::move(lists).take(arrived.data()));
+      ASSERT_TRUE(early.has_value()) << early.error();
+      const auto& kept = early->checked_args->kept;
+      EXPECT_EQ(kept ? kept->size() : 0, c.kept);
+      platform::CommandCall early_call{"save", std::move(early->args_json),
+                                       platform::Responder([](platform::BridgeAnswer) {}), nullptr,
+                                       early->checked_args};
+      ArgumentReader from_early("save", early_call, reading);
+      from_early.give_up_text_as_read();
+      // As the same call read whole once it has come.
+      auto whole = platform::parse_command_request_in_place(std::string(body));
+      ASSERT_TRUE(whole.has_value());
+      platform::CommandCall whole_call{"save", std::move(whole->args_json),
+                                       platform::Responder([](platform::BridgeAnswer) {}), nullptr,
+                                       whole->checked_args};
+      ArgumentReader from_whole("save", whole_call, reading);
+      EXPECT_EQ(read(from_early, as_bytes), read(from_whole, as_bytes));
+    }
+  }
+}
+
 // An optional list: missing or null gives none; refusals as for a required one;
 // keys before and after it are read from where they stand.
 TEST(ArgumentReaderTest, OptionalBytesAndTheKeysAroundThem) {

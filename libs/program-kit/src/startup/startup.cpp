@@ -50,6 +50,7 @@ int run_program_once(const ProgramStart& start, const StartUpRecovery& recover) 
   registrations.dialog_plugin = start.dialog_plugin;
   registrations.shell_plugin = start.shell_plugin;
   registrations.command_handler = start.command_handler;
+  registrations.reads_kept_lists = start.reads_kept_lists;
 
   auto status = platform::run_application(*config, std::move(registrations));
   if (!status) {

@@ -156,6 +156,10 @@ class ArgumentReader {
   // Its value, read from the text.
   json::Value* look_up(std::string_view key, bool optional_key);
   std::optional<std::vector<std::uint8_t>> read_bytes(std::string_view key, const json::MemberText& member);
+  // The list of bytes read as the call arrived that is the member's value, or null.
+  platform::KeptByteList* kept_list(const json::MemberText& member) const;
+  // Writes the list's text back where it stands and forgets it.
+  void write_back(platform::KeptByteList& list);
   template <class Codec>
   static auto read_value(const Codec& codec, json::Value& v) {
     if constexpr (requires { codec.read_taking(std::move(v)); }) {
@@ -172,6 +176,8 @@ class ArgumentReader {
 
   std::string command_;
   std::string_view text_;
+  // The call's lists of bytes read as it arrived, whose text is not there.
+  std::vector<platform::KeptByteList>* kept_ = nullptr;
   Reading reading_ = Reading::Whole;
   ShellTexts texts_ = ShellTexts::Bare;
   Shape shape_ = Shape::Object;

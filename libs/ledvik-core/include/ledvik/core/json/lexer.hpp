@@ -64,6 +64,8 @@ class Lexer {
   // Passes over one byte already looked at with peek() (never a line feed).
   void advance() noexcept { ++p_; }
   [[nodiscard]] const char* cursor() const noexcept { return p_; }
+  // Passes over the bytes up to `to`, known to hold no line feed.
+  void pass_to(const char* to) noexcept { p_ = to; }
 
   void skip_white_space() noexcept {
     // Most tokens have none before them: that is told without a call.

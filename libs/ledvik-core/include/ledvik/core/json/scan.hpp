@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,21 @@ struct ObjectParts {
 // `object_members` reads the text twice.
 [[nodiscard]] Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& options = {},
                                                     std::string_view inner = {});
+
+// A list of plain integers, `[` then one to three digits each (no sign, no
+// leading zero) joined by `,` with no white space, then `]`, known to stand
+// at these offsets of a text: the scan below passes over its elements but
+// the last without reading them (their text need not be there). The verdict
+// and every position are those of the text as it stood.
+struct KnownList {
+  std::size_t begin;         // its `[`
+  std::size_t last_element;  // its last element's first byte
+};
+
+// `scan_object_parts` over a text in which the `known` lists (in the order
+// they stand) are where they are said to be.
+[[nodiscard]] Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& options,
+                                                    std::string_view inner, std::span<const KnownList> known);
 
 // A lexer over `text` whose cursor stands at `offset`, the first byte of a
 // token (never white space), counting lines and columns as a lexer that read

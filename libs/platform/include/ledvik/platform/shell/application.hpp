@@ -107,6 +107,10 @@ struct ShellRegistrations {
   // the page's target="_blank" links of those schemes to it.
   bool shell_plugin = false;
   CommandHandler command_handler;
+  // The commands whose calls the handler reads with their kept lists of
+  // bytes (CommandBridge); a long call of any other, or of every command
+  // when none is given, is read as it came and handed over whole.
+  std::function<bool(std::string_view)> reads_kept_lists;
 };
 
 // Runs the window until it is closed (0), or gives the reason the shell could
@@ -192,6 +196,10 @@ ledvik::Result<CommandRequest> parse_command_request(std::string_view body);
 // The same reading of a body the caller gives up: the arguments' text is
 // made in the body's own buffer rather than copied out of it.
 ledvik::Result<CommandRequest> parse_command_request_in_place(std::string&& body);
+// The same for a body whose plain lists of bytes were read as it arrived
+// (ListPreReader): the verdict, the refusal and the arguments are those of
+// the body as received; the lists' bytes go with the checked arguments.
+ledvik::Result<CommandRequest> parse_command_request_in_place(std::string&& body, std::vector<KeptByteList> lists);
 
 // The page's reply to a command's answer: {"ok":true,"value":…} or
 // {"ok":false,"error":…} around the answer's own text. An answer that is not

@@ -104,11 +104,92 @@ struct ArgumentMember {
   std::size_t value_offset;  // its value's first byte
   std::size_t value_size;
 };
+struct CommandCall;
+
+// A list of numbers 0 to 255 in a request's text, in its one plain form
+// (`[` digits without a sign or a leading zero, `,` between them with no white
+// space, `]`), read into bytes as the request arrived. The list's text is a
+// function of its bytes, so it need not be kept: the pages wholly inside
+// [given_from, given_to) were given back to the system once read and read as
+// zeros since. Its first element's first digit, its last element and the `]`
+// always stay as received. Offsets count in the text the list stands in.
+struct KeptByteList {
+  std::size_t begin = 0;         // its `[`
+  std::size_t last_element = 0;  // its last element's first digit
+  std::size_t end = 0;           // past its `]`
+  std::size_t given_from = 0;    // the stretch whose pages went back (empty when none did)
+  std::size_t given_to = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Writes a kept list's text from its first element to its last comma back
+// into `text` (the text it stands in), exactly as it was received.
+void write_back_list_text(char* text, const KeptByteList& list) noexcept;
+
+// Reads, as a request's body arrives, the plain lists of bytes that stand as
+// the values of the members of its `args` object, so that their text need
+// not be held: see KeptByteList. It only notes what it reads; a list that
+// turns out to be of another form (white space, a sign, 256, a nested
+// value, ...) has its text written back at once and is read as any other
+// text. Fed the body's bytes in order, in the body's own buffer, which stays
+// where it is and grows only at its end.
+class ListPreReader {
+ public:
+  // For a body of `body_size` bytes; a list's text is given back `step`
+  // bytes at a time once read. A body that names, as its first member, a
+  // command `wanted` does not want (when one is given) is not read further.
+  explicit ListPreReader(std::size_t body_size, std::size_t step = std::size_t{4} << 20,
+                         std::function<bool(std::string_view)> wanted = nullptr)
+      : body_size_(body_size), step_(step), wanted_(std::move(wanted)) {}
+  // Reads what it can of text[0, size): what stands in text[0, size) never
+  // changes but by this reader; at most a few bytes at the end wait for the
+  // next feed.
+  void feed(char* text, std::size_t size);
+  // The lists read whole, in the order they stand, once the whole body
+  // (`text`) is fed: a list it ends in has its text written back. The reader
+  // is spent.
+  [[nodiscard]] std::vector<KeptByteList> take(char* text) &&;
+
+ private:
+  void abandon_list(char* text);
+  std::size_t body_size_;
+  std::size_t step_;
+  std::function<bool(std::string_view)> wanted_;
+  bool done_ = false;          // nothing more is read
+  bool first_member_ = true;   // the top-level member being read is the first
+  bool name_member_ = false;   // the top-level member being read is the first, `name`
+  bool reading_command_ = false;
+  std::size_t command_start_ = 0;
+  std::size_t at_ = 0;
+  // Outside a list being read: where the reading stands in the grammar.
+  bool in_text_ = false;
+  std::size_t depth_ = 0;
+  bool outer_objects_ = true;  // the first two containers open are objects
+  bool args_member_ = false;   // the top-level member being read is `args`
+  bool value_next_ = false;    // at the args object's level, a member's value comes next
+  bool name_next_ = false;     // at the top level, a member's name comes next
+  std::size_t name_start_ = 0;
+  bool reading_name_ = false;
+  bool in_list_ = false;
+  KeptByteList list_;
+  std::vector<KeptByteList> lists_;
+};
+
 struct CheckedArguments {
   std::size_t text_size = 0;  // the size of the args_json the places stand in
   bool object = false;        // whether the arguments are an object
   std::vector<ArgumentMember> members;
+  // Lists of bytes among the members' values read as the request arrived
+  // (offsets in args_json), in the order they stand; see KeptByteList. Their
+  // text in args_json is not there to be read until written back. A reader
+  // takes a list's bytes once (they are moved out), or writes its text back.
+  std::shared_ptr<std::vector<KeptByteList>> kept;
 };
+
+// Writes every kept list of `call` back into its arguments' text and forgets
+// them, so the text is all there as received (for a handler that reads the
+// text itself).
+void write_back_kept_lists(CommandCall& call) noexcept;
 
 struct CommandCall {
   std::string name;
@@ -200,8 +281,12 @@ using ShellCommandHandler = std::function<void(CommandCall&)>;
 
 class CommandBridge {
  public:
+  // A program call whose command `reads_kept_lists` reads such lists is
+  // handed over as it came, kept lists and all (CheckedArguments::kept); any
+  // other, and the shell's own, with its text whole, its kept lists written back.
   CommandBridge(CommandGate gate, CommandHandler program_handler,
-                ShellCommandHandler shell_handler);
+                ShellCommandHandler shell_handler,
+                std::function<bool(std::string_view)> reads_kept_lists = nullptr);
 
   // Checks and dispatches one call; `deliver` receives its one answer, at
   // once for a refusal, else whenever the handler answers.
@@ -221,6 +306,7 @@ class CommandBridge {
   CommandGate gate_;
   CommandHandler program_handler_;
   ShellCommandHandler shell_handler_;
+  std::function<bool(std::string_view)> reads_kept_lists_;
 };
 
 // `text` with every byte that is not part of well-formed UTF-8 replaced by

@@ -55,6 +55,9 @@ struct ProgramStart {
   // change the configured window (its title: the shell cannot retitle an
   // open window).
   std::function<void(platform::WindowConfig&)> configure_window = nullptr;
+  // The commands whose calls the handler reads with their kept lists of
+  // bytes (platform::CommandBridge); none when not given.
+  std::function<bool(std::string_view)> reads_kept_lists = nullptr;
 };
 
 // Finishes what an earlier run of the program left unfinished on disk (an

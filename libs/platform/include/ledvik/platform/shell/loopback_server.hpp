@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "ledvik/core/result.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::platform {
 
@@ -85,6 +86,12 @@ struct ServerLimits {
   std::chrono::milliseconds head_deadline{10000};
   std::chrono::milliseconds body_deadline{60000};
   std::chrono::milliseconds write_deadline{60000};
+  // A body of declared length this long or longer has its plain lists of
+  // bytes read as it arrives, their text given back once read
+  // (ListPreReader), and is handed over with them; a shorter one, or a
+  // chunked one, is handed over as it came.
+  std::size_t pre_read_from = std::size_t{64} << 20;
+  std::size_t pre_read_step = std::size_t{4} << 20;  // a list's text given back this much at a time
 };
 
 class LoopbackServer {
@@ -92,8 +99,18 @@ class LoopbackServer {
   using HeadHandler = std::function<HeadDecision(const HttpHead&)>;
   // Called on the server thread with the whole request; answer through `reply`.
   using RequestHandler = std::function<void(HttpHead head, std::string body, HttpReply reply)>;
+  // The same, with the lists read from the body as it arrived (none for a
+  // body read as it came): `body` holds their text only where
+  // KeptByteList says so.
+  using ListsRequestHandler =
+      std::function<void(HttpHead head, std::string body, std::vector<KeptByteList> lists, HttpReply reply)>;
 
+  // A handler that takes the body whole: no list is read ahead.
   LoopbackServer(ServerLimits limits, HeadHandler on_head, RequestHandler on_request);
+  // Lists are read ahead only in a call to a command `wanted` wants (any
+  // command, when none is given), as far as the body names it first.
+  LoopbackServer(ServerLimits limits, HeadHandler on_head, ListsRequestHandler on_request,
+                 std::function<bool(std::string_view)> wanted = nullptr);
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
   ~LoopbackServer();
