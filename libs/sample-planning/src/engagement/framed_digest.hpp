@@ -44,7 +44,8 @@ inline std::array<char, 8> length_frame(std::uint64_t n) {
 // each list's byte count, counted once, and how many holders write it. The
 // writing pass then writes a list held more than once a single time, keeps
 // its bytes and repeats them for the other holders (the same bytes in the same
-// order: the digest cannot be resumed, but the text need not be written again).
+// order: the digest cannot be resumed, but the text need not be written again),
+// unless the list is one written in blocks.
 struct SharedListTally {
   // A list longer than this is written again for each holder instead of kept.
   static constexpr std::uint64_t keep_limit = std::uint64_t{512} << 20U;
@@ -137,7 +138,8 @@ class SharedCounter {
 // Passes the compact text to `Sink`, repeating the kept bytes of each list
 // the tally saw held more than once. The lists among `given` are written in
 // blocks at once (engagement/rows_in_blocks.hpp), the same bytes the writer
-// would give them one element after another.
+// would give them one element after another, and written again for each of
+// their holders rather than kept.
 template <class Sink>
 class SharedReplay {
  public:
@@ -159,8 +161,10 @@ class SharedReplay {
       if (!taken) return fail(std::string(out.error()));
       return ok();
     };
+    // A list written in blocks is written again for each holder: its blocks
+    // keep up with the digest, and keeping its text would hold it whole.
     const auto found = tally_.entries.find(key);
-    if (found == tally_.entries.end() || found->second.holders < 2 ||
+    if (list != nullptr || found == tally_.entries.end() || found->second.holders < 2 ||
         found->second.length > SharedListTally::keep_limit) {
       return write(sink_);
     }
