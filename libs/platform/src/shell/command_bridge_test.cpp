@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -272,6 +276,33 @@ TEST_F(BridgeTest, OnlyAHandlerThatReadsKeptListsIsHandedThem) {
     EXPECT_EQ(seen_kept, c.kept);
     EXPECT_EQ(seen == args, c.kept == 0);  // whole when no list is kept, not when one is
   }
+}
+
+// Lists read with pages handed back at every step, in a text shorter than a
+// page, hand back nothing wherever the text stands in its page: no whole page
+// of the system's lies inside it, and none before it is ever touched.
+TEST(ListPreReader, AShortTextHandsBackNoPageWhereverItStands) {
+  const std::string body =
+      R"({"name":"export_audit_selection_workbook","args":{"bytes":[80,75,3,4,20,0,6,0,8,0,0,0,33,0],)"
+      R"("jsonBytes":[123,34,97,34,58,49,125,10],"suggestedName":"a.xlsx"}})";
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  char* block = static_cast<char*>(std::aligned_alloc(page, 2 * page));
+  ASSERT_NE(block, nullptr);
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{100}, page - body.size(), page - 10}) {
+    SCOPED_TRACE(offset);
+    char* text = block + offset;
+    std::memcpy(text, body.data(), body.size());
+    ListPreReader reader(body.size(), 1);
+    for (std::size_t n = 1; n <= body.size(); ++n) reader.feed(text, n);
+    const std::vector<KeptByteList> lists = std::move(reader).take(text);
+    ASSERT_EQ(lists.size(), 2u);
+    for (const KeptByteList& list : lists) {
+      EXPECT_GE(list.given_from, list.given_to) << "handed back " << list.given_from << ".." << list.given_to;
+    }
+    EXPECT_EQ(lists[0].bytes, (std::vector<std::uint8_t>{80, 75, 3, 4, 20, 0, 6, 0, 8, 0, 0, 0, 33, 0}));
+    EXPECT_EQ(std::string_view(text, body.size()), body);
+  }
+  std::free(block);
 }
 
 // Lists are read ahead in a call to a command that wants them; a call that

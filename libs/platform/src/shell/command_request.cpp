@@ -199,12 +199,16 @@ void ListPreReader::feed(char* text, std::size_t size) {
         if (read_to - mark >= step_) {
           // Whole pages of the system's, wherever the text stands in them.
           const std::size_t page = page_size();
+          // Worked out as addresses: a page start below the text's own start
+          // is no place in it.
           const auto base = reinterpret_cast<std::uintptr_t>(text);
-          const std::size_t from = list_.given_to > list_.given_from
-                                       ? list_.given_to
-                                       : static_cast<std::size_t>((base + list_.begin + 5 + page - 1) / page * page - base);
-          const std::size_t to = static_cast<std::size_t>((base + read_to) / page * page - base);
-          if (from < to) {
+          const std::uintptr_t first = list_.given_to > list_.given_from
+                                           ? base + list_.given_to
+                                           : (base + list_.begin + 5 + page - 1) / page * page;
+          const std::uintptr_t last = (base + read_to) / page * page;
+          if (first < last) {
+            const auto from = static_cast<std::size_t>(first - base);
+            const auto to = static_cast<std::size_t>(last - base);
             give_back_pages(text + from, to - from);
             if (list_.given_to <= list_.given_from) list_.given_from = from;
             list_.given_to = to;
