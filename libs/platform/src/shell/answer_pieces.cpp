@@ -11,12 +11,70 @@ namespace ledvik::platform {
 
 namespace {
 
-void put_piece_span(std::string& plan, std::size_t start, std::size_t end) {
+using detail::PlanContainer;
+
+bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void put_span(std::string& plan, std::uint64_t start, std::uint64_t end) {
   plan += "[0,";
   plan += std::to_string(start);
   plan += ',';
   plan += std::to_string(end);
   plan += ']';
+}
+
+// The steps both ways of making a plan take, so that they give the same plan.
+
+// Writes the run of whole items `in` has gathered as one item of its plan.
+void flush(PlanContainer& in) {
+  if (!in.in_run) return;
+  if (in.any) in.items += ',';
+  put_span(in.items, in.run_start, in.run_end);
+  in.any = true;
+  in.in_run = false;
+}
+
+// The current item of `in` ends at `end`; `long_node` is its value's node
+// when that is a container longer than the limit, and `name` its member's
+// name as the text writes it (for an object).
+void item_end(PlanContainer& in, std::uint64_t end, const std::string& long_node, std::size_t limit,
+              std::string_view name) {
+  if (end - in.item_start > limit) {
+    flush(in);
+    if (in.any) in.items += ',';
+    in.items += "[1,";
+    if (in.object) {
+      in.items.append(name);
+      in.items += ',';
+    }
+    if (long_node.empty()) {
+      put_span(in.items, in.value_start, end);
+    } else {
+      in.items += long_node;
+    }
+    in.items += ']';
+    in.any = true;
+  } else if (in.in_run && end - in.run_start <= limit) {
+    in.run_end = end;
+  } else {
+    flush(in);
+    in.run_start = in.item_start;
+    in.run_end = end;
+    in.in_run = true;
+  }
+}
+
+// The node of `in`, closed at `end`: empty when it is short enough to be read
+// whole.
+std::string closed_node(PlanContainer& in, std::uint64_t end, std::size_t limit) {
+  std::string node;
+  if (end - in.start > limit) {
+    flush(in);
+    node = in.object ? "[1,[" : "[2,[";
+    node += in.items;
+    node += "]]";
+  }
+  return node;
 }
 
 // Makes a plan in one pass over a text the strict scan accepted (or a writer
@@ -34,9 +92,9 @@ class PiecePlanner {
     if (t_.size() <= limit_) {
       // Read whole: the value runs to the text's last byte that is not white space.
       std::size_t end = t_.size();
-      while (end > first && (t_[end - 1] == ' ' || t_[end - 1] == '\t' || t_[end - 1] == '\r' || t_[end - 1] == '\n')) --end;
+      while (end > first && white(t_[end - 1])) --end;
       std::string plan;
-      put_piece_span(plan, first, end);
+      put_span(plan, first, end);
       return plan;
     }
     std::size_t at = first;
@@ -50,7 +108,7 @@ class PiecePlanner {
         const std::size_t start = at;
         at = skip_white(at + 1);
         if (t_[at] != '}' && t_[at] != ']') {
-          open_.push_back(Open{start, c == '{'});
+          open_.emplace_back(start, c == '{');
           at = start_item(open_.back(), at);
           continue;
         }
@@ -65,46 +123,30 @@ class PiecePlanner {
         if (open_.empty()) {
           if (!long_node.empty()) return long_node;
           std::string plan;
-          put_piece_span(plan, first, end);
+          put_span(plan, first, end);
           return plan;
         }
-        Open& in = open_.back();
-        item_end(in, end, long_node);
+        PlanContainer& in = open_.back();
+        item_end(in, end, long_node, limit_, in.object ? name_of(in) : std::string_view{});
         at = skip_white(end);
         if (t_[at] == ',') {
           at = start_item(in, skip_white(at + 1));
           break;
         }
         end = at + 1;
-        long_node.clear();
-        if (end - in.start > limit_) {
-          flush(in);
-          long_node = in.object ? "[1,[" : "[2,[";
-          long_node += in.items;
-          long_node += "]]";
-        }
+        long_node = closed_node(in, end, limit_);
         open_.pop_back();
       }
     }
   }
 
  private:
-  struct Open {
-    Open(std::size_t at, bool is_object) : start(at), object(is_object) {}
-    std::size_t start;  // its opening bracket
-    bool object;
-    std::size_t item_start = 0;  // the current item's first byte (a member's, its name's quote)
-    std::size_t name_end = 0;    // a member's name's end
-    std::size_t value_start = 0;
-    std::size_t run_start = 0;  // the run of whole items being gathered
-    std::size_t run_end = 0;
-    bool in_run = false;
-    bool any = false;   // an item written to `items`
-    std::string items;  // the plan's items so far
-  };
+  std::string_view name_of(const PlanContainer& in) const {
+    return t_.substr(in.item_start, in.name_end - in.item_start);
+  }
 
   std::size_t skip_white(std::size_t at) const {
-    while (at < t_.size() && (t_[at] == ' ' || t_[at] == '\t' || t_[at] == '\r' || t_[at] == '\n')) ++at;
+    while (at < t_.size() && white(t_[at])) ++at;
     return at;
   }
 
@@ -127,14 +169,14 @@ class PiecePlanner {
   std::size_t word_end(std::size_t at) const {
     while (at < t_.size()) {
       const char c = t_[at];
-      if (c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
+      if (c == ',' || c == ']' || c == '}' || white(c)) break;
       ++at;
     }
     return at;
   }
 
   // Notes where the item starting at `at` stands; gives where its value starts.
-  std::size_t start_item(Open& in, std::size_t at) const {
+  std::size_t start_item(PlanContainer& in, std::size_t at) const {
     in.item_start = at;
     if (in.object) {
       in.name_end = text_end(at);
@@ -144,45 +186,9 @@ class PiecePlanner {
     return at;
   }
 
-  void flush(Open& in) const {
-    if (!in.in_run) return;
-    if (in.any) in.items += ',';
-    put_piece_span(in.items, in.run_start, in.run_end);
-    in.any = true;
-    in.in_run = false;
-  }
-
-  // The current item of `in` ends at `end`; `long_node` is its value's node
-  // when that is a container longer than the limit.
-  void item_end(Open& in, std::size_t end, const std::string& long_node) const {
-    if (end - in.item_start > limit_) {
-      flush(in);
-      if (in.any) in.items += ',';
-      in.items += "[1,";
-      if (in.object) {
-        in.items.append(t_.substr(in.item_start, in.name_end - in.item_start));
-        in.items += ',';
-      }
-      if (long_node.empty()) {
-        put_piece_span(in.items, in.value_start, end);
-      } else {
-        in.items += long_node;
-      }
-      in.items += ']';
-      in.any = true;
-    } else if (in.in_run && end - in.run_start <= limit_) {
-      in.run_end = end;
-    } else {
-      flush(in);
-      in.run_start = in.item_start;
-      in.run_end = end;
-      in.in_run = true;
-    }
-  }
-
   std::string_view t_;
   std::size_t limit_;
-  std::vector<Open> open_;
+  std::vector<PlanContainer> open_;
 };
 
 }  // namespace
@@ -194,20 +200,6 @@ std::string answer_piece_plan(std::string_view json, std::size_t piece_limit) {
 // The planner above, step by step over the bytes as they come: each open
 // container as it keeps it there, a member's name kept as it is read (the
 // bytes before it may be gone by the time its value turns out long).
-namespace {
-
-bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-void put_span(std::string& plan, std::uint64_t start, std::uint64_t end) {
-  plan += "[0,";
-  plan += std::to_string(start);
-  plan += ',';
-  plan += std::to_string(end);
-  plan += ']';
-}
-
-}  // namespace
-
 PiecePlanFeed::PiecePlanFeed(std::size_t piece_limit) : limit_(piece_limit < 2 ? 2 : piece_limit) {}
 
 void PiecePlanFeed::value_starts(std::uint64_t at) {
@@ -216,43 +208,9 @@ void PiecePlanFeed::value_starts(std::uint64_t at) {
     first_ = at;
   }
   if (open_.empty()) return;
-  Open& in = open_.back();
+  PlanContainer& in = open_.back();
   if (!in.object) in.item_start = at;
   in.value_start = at;
-}
-
-void PiecePlanFeed::flush(Open& in) const {
-  if (!in.in_run) return;
-  if (in.any) in.items += ',';
-  put_span(in.items, in.run_start, in.run_end);
-  in.any = true;
-  in.in_run = false;
-}
-
-void PiecePlanFeed::item_end(Open& in, std::uint64_t end, const std::string& long_node) const {
-  if (end - in.item_start > limit_) {
-    flush(in);
-    if (in.any) in.items += ',';
-    in.items += "[1,";
-    if (in.object) {
-      in.items += in.name;
-      in.items += ',';
-    }
-    if (long_node.empty()) {
-      put_span(in.items, in.value_start, end);
-    } else {
-      in.items += long_node;
-    }
-    in.items += ']';
-    in.any = true;
-  } else if (in.in_run && end - in.run_start <= limit_) {
-    in.run_end = end;
-  } else {
-    flush(in);
-    in.run_start = in.item_start;
-    in.run_end = end;
-    in.in_run = true;
-  }
 }
 
 void PiecePlanFeed::value_ends(std::uint64_t end, std::string long_node) {
@@ -266,7 +224,8 @@ void PiecePlanFeed::value_ends(std::uint64_t end, std::string long_node) {
     step_ = Step::Done;
     return;
   }
-  item_end(open_.back(), end, long_node);
+  PlanContainer& in = open_.back();
+  item_end(in, end, long_node, limit_, in.name);
   step_ = Step::AfterValue;
 }
 
@@ -372,14 +331,7 @@ void PiecePlanFeed::text(std::string_view bytes) {
         {
           // The container closes.
           const std::uint64_t end = at + 1;
-          Open& in = open_.back();
-          std::string long_node;
-          if (end - in.start > limit_) {
-            flush(in);
-            long_node = in.object ? "[1,[" : "[2,[";
-            long_node += in.items;
-            long_node += "]]";
-          }
+          std::string long_node = closed_node(open_.back(), end, limit_);
           open_.pop_back();
           value_ends(end, std::move(long_node));
         }

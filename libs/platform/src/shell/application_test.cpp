@@ -547,7 +547,8 @@ TEST(AnswerPieces, APlanPutsTheTextBackFromPiecesWithinTheLimit) {
 
 // The page reads a plan in exactly this form: each case's plan, byte for
 // byte (empty containers padded past the limit, a member long only for its
-// name, a short value under a long member, runs broken by the limit).
+// name, a short value under a long member, runs broken by the limit, and
+// runs, items and containers exactly as long as the limit).
 TEST(AnswerPieces, APlanIsWrittenInExactlyThePagesForm) {
   struct Case {
     std::string_view text;
@@ -564,6 +565,10 @@ TEST(AnswerPieces, APlanIsWrittenInExactlyThePagesForm) {
       {" [ 1 , 22 , 333 , 4444 , 55555 ] ", 9, "[2,[[0,3,9],[0,12,15],[0,18,22],[0,25,30]]]"},
       {R"("a text longer than the limit")", 4, "[0,0,30]"},
       {" [1,2] ", 64, "[0,1,6]"},
+      // A run, an item and a container exactly as long as the limit are each one piece.
+      {"[11,22,33,44]", 8, "[2,[[0,1,9],[0,10,12]]]"},
+      {"[[1,2,3],[4,5,6]]", 7, "[2,[[0,1,8],[0,9,16]]]"},
+      {R"({"ab":"xy","c":1})", 9, R"([1,[[0,1,10],[0,11,16]]])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -43,6 +43,25 @@ inline constexpr std::size_t answer_piece_bytes = std::size_t{4} << 20;
 // The content type of a body in pieces.
 inline constexpr std::string_view pieced_answer_type = "application/x-ledvik-pieces";
 
+namespace detail {
+// An open object or list as a plan is being made: where it and its current
+// item stand, and the run of whole items it is gathering.
+struct PlanContainer {
+  PlanContainer(std::uint64_t at, bool is_object) : start(at), object(is_object) {}
+  std::uint64_t start;  // its opening bracket
+  bool object;
+  std::uint64_t item_start = 0;  // the current item's first byte (a member's, its name's quote)
+  std::uint64_t name_end = 0;    // a member's name's end, where the text is at hand
+  std::uint64_t value_start = 0;
+  std::uint64_t run_start = 0;  // the run of whole items being gathered
+  std::uint64_t run_end = 0;
+  bool in_run = false;
+  bool any = false;   // an item written to `items`
+  std::string name;   // the current member's name as the text writes it, where the text is not kept
+  std::string items;  // the plan's items so far
+};
+}  // namespace detail
+
 // The plan of a JSON text the strict scan accepted (or its writer vouched for:
 // as well formed), for pieces no longer than `piece_limit` bytes (at least 2).
 [[nodiscard]] std::string answer_piece_plan(std::string_view json, std::size_t piece_limit);
@@ -66,23 +85,8 @@ class PiecePlanFeed {
 
  private:
   enum class Step { Value, AfterOpen, MemberName, Colon, InText, InWord, AfterValue, Done };
-  struct Open {
-    Open(std::uint64_t at, bool is_object) : start(at), object(is_object) {}
-    std::uint64_t start;
-    bool object;
-    std::uint64_t item_start = 0;
-    std::uint64_t value_start = 0;
-    std::uint64_t run_start = 0;
-    std::uint64_t run_end = 0;
-    bool in_run = false;
-    bool any = false;
-    std::string name;   // the current member's name as the text writes it
-    std::string items;  // the plan's items so far
-  };
   void value_starts(std::uint64_t at);
   void value_ends(std::uint64_t end, std::string long_node);
-  void item_end(Open& in, std::uint64_t end, const std::string& long_node) const;
-  void flush(Open& in) const;
 
   std::size_t limit_;
   Step step_ = Step::Value;
@@ -94,7 +98,7 @@ class PiecePlanFeed {
   bool container_object_ = false;
   bool in_name_ = false;
   bool escaped_ = false;
-  std::vector<Open> open_;
+  std::vector<detail::PlanContainer> open_;
   std::string plan_;
 };
 
