@@ -12,10 +12,13 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "commands/engagement_bodies.hpp"
+#include "commands/memory_return.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
@@ -132,17 +135,25 @@ std::optional<std::string> adopt_ledger_tidy_ledger(OpenedFile& opened, const fs
     return std::string(adoption.engagement.ledger->workbook_fingerprint == *digest ? already_linked_notice
                                                                                   : different_interchange_notice);
   }
-  auto packet = sp::interchange_import::read_checked_interchange(*bytes);
-  if (!packet) return std::string(invalid_notice);
-  // The packet holds what was read: its text goes before the rows are made,
-  // the point where the adoption holds the most.
-  std::string().swap(*bytes);
-  auto import = sp::storage::ledger_rows_from_interchange(*packet, sp::storage::tidy_interchange_name, *digest);
-  if (!import) return std::string(rows_failed_notice);
+  std::optional<sp::ImportResult> import;
+  std::vector<std::string> disclosure;
+  {
+    // The text goes once parsed, the parsed value once the packet is read
+    // from it, and the packet once the rows are made from it.
+    auto packet = sp::interchange_import::read_checked_interchange(std::move(*bytes));
+    if (!packet) return std::string(invalid_notice);
+    // The allocator keeps the parsed value's pages for reuse, most of them
+    // of sizes the rows do not take: they go back before the rows are made,
+    // the point where the adoption holds the most.
+    give_memory_back();
+    auto rows = sp::storage::ledger_rows_from_interchange(*packet, sp::storage::tidy_interchange_name, *digest);
+    if (!rows) return std::string(rows_failed_notice);
+    import = std::move(rows).value();
+    disclosure = sp::storage::interchange_read_disclosure(*packet);
+  }
   auto accounts = sp::trialbalance::ordered_account_movements(import->rows.get());
   if (!accounts) return std::string(rows_failed_notice);
-  auto ledger = sp::storage::build_engagement_ledger(adoption.engagement.engagement_id, *import,
-                                                     sp::storage::interchange_read_disclosure(*packet),
+  auto ledger = sp::storage::build_engagement_ledger(adoption.engagement.engagement_id, *import, std::move(disclosure),
                                                      adoption.engagement.details.preparer, utc_now());
   if (!ledger) return std::string(seal_failed_notice);
   auto sealed = sp::storage::seal_and_attach_ledger(adoption, *ledger, project_validator());

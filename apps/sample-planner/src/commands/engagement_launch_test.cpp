@@ -294,6 +294,10 @@ TEST(LaunchEngagement, AnInterchangeThatIsNoRegularFileIsANoticeOnTheOpenedEngag
       {"not an interchange", [](const fs::path& interchange, const fs::path&) { write_text(interchange, "{}"); },
        "A Ledger Tidy interchange is beside this engagement but could not be validated. Review the General ledger "
        "section before importing it."},
+      {"a packet without postings",
+       [](const fs::path& interchange, const fs::path&) { write_text(interchange, interchange_bytes({})); },
+       "A Ledger Tidy interchange is beside this engagement but its postings could not be imported. Review the "
+       "General ledger section before retrying."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "command_records/result_records.hpp"
+#include "commands/memory_return.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -62,16 +63,18 @@ Result<ReadLedger, CommandError> from_interchange(const fs::path& path, bool man
   });
   auto bytes = sp::interchange_import::read_interchange_bytes(path);
   if (!bytes) return fail(audit_error(bytes.error().code, bytes.error().message));
-  auto packet = sp::interchange_import::read_checked_interchange(*bytes);
-  if (!packet) return fail(audit_error("AUDIT_INTERCHANGE_INVALID", packet.error()));
-  const std::string name = path.filename().string();
-  const std::string file_name = name.empty() || !text::is_valid_utf8(name) ? "interchange.json" : name;
+  // The digest is taken before the text goes, once parsed (its failure is
+  // told after the packet's own); the parsed value's pages go back before
+  // the rows are made.
   const std::span<const unsigned char> digestible(reinterpret_cast<const unsigned char*>(bytes->data()),
                                                   bytes->size());
   auto digest = core::source_sha256_hex(digestible);
+  auto packet = sp::interchange_import::read_checked_interchange(std::move(*bytes));
+  if (!packet) return fail(audit_error("AUDIT_INTERCHANGE_INVALID", packet.error()));
+  const std::string name = path.filename().string();
+  const std::string file_name = name.empty() || !text::is_valid_utf8(name) ? "interchange.json" : name;
   if (!digest) return fail(audit_error("AUDIT_INTERCHANGE_UNAVAILABLE", "The interchange file could not be read: " + digest.error()));
-  // The packet holds what was read: its text goes before the rows are made.
-  std::string().swap(*bytes);
+  give_memory_back();
   auto import = sp::storage::ledger_rows_from_interchange(*packet, file_name, *digest);
   if (!import) return fail(audit_error("AUDIT_INTERCHANGE_IMPORT_FAILED", import.error()));
   return ReadLedger{std::move(import).value(), sp::storage::interchange_read_disclosure(*packet)};

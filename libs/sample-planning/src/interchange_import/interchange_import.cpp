@@ -108,35 +108,59 @@ bool is_interchange_path(const std::filesystem::path& path) {
 
 namespace {
 
-// The typed packet of the bytes: syntax, retention, version gate, decoding.
-// The parsed value is released before the typed checks run on the packet.
-Result<InterchangeFile> decode_interchange(std::string_view bytes) {
-  auto value = json::read_strict_json_value(bytes);
-  if (!value) return fail("That file is not JSON.");
-  if (auto retained = import::check_gl_interchange_retention(*value); !retained) {
+// The typed packet of the parsed bytes: retention, version gate, decoding.
+Result<InterchangeFile> decode_interchange_value(const json::Value& value) {
+  if (auto retained = import::check_gl_interchange_retention(value); !retained) {
     return fail(std::move(retained).error());
   }
-  const json::Value* version = value->as_object() != nullptr ? value->find("version") : nullptr;
+  const json::Value* version = value.as_object() != nullptr ? value.find("version") : nullptr;
   const std::string* tag = version != nullptr ? version->as_text() : nullptr;
   if (tag == nullptr || std::find(supported_versions.begin(), supported_versions.end(), *tag) ==
                             supported_versions.end()) {
     return fail("That file is not a Ledger Tidy interchange. Export JSON from Ledger Tidy (" +
                 std::string(interchange::version_plain) + ").");
   }
-  auto packet = interchange::read_interchange_value(*value);
+  auto packet = interchange::read_interchange_value(value);
   if (!packet) return fail("That interchange file could not be read.");
   return std::move(packet).value();
+}
+
+// The bytes' syntax first. The parsed value is released before the typed
+// checks run on the packet.
+Result<InterchangeFile> decode_interchange(std::string_view bytes) {
+  auto value = json::read_strict_json_value(bytes);
+  if (!value) return fail("That file is not JSON.");
+  return decode_interchange_value(*value);
+}
+
+// The typed checks of a decoded packet, and the date role they give it.
+Result<SourceDateRole> check_decoded_packet(const InterchangeFile& packet) {
+  // The retention check passed on the parsed value; the packet read from it
+  // keeps no member that check did not see, so it is not checked again.
+  LEDVIK_TRY_VOID(check_typed_amount_evidence(packet));
+  return verify_interchange_provenance(packet);
 }
 
 }  // namespace
 
 Result<CheckedInterchange> read_checked_interchange(std::string_view bytes) {
   LEDVIK_TRY(InterchangeFile packet, decode_interchange(bytes));
-  // The retention check passed on the parsed value; the packet read from it
-  // keeps no member that check did not see, so it is not checked again.
-  LEDVIK_TRY_VOID(check_typed_amount_evidence(packet));
-  LEDVIK_TRY(SourceDateRole role, verify_interchange_provenance(packet));
+  LEDVIK_TRY(SourceDateRole role, check_decoded_packet(packet));
   return CheckedInterchange(std::move(packet), role);
+}
+
+Result<CheckedInterchange> read_checked_interchange(std::string&& bytes) {
+  std::string text = std::move(bytes);
+  auto value = json::read_strict_json_value(text);
+  // The value holds what was read: the text goes before the packet is made
+  // from it, the point where the reading holds the most.
+  std::string().swap(text);
+  if (!value) return fail("That file is not JSON.");
+  auto packet = decode_interchange_value(*value);
+  *value = json::Value();
+  if (!packet) return fail(std::move(packet).error());
+  LEDVIK_TRY(SourceDateRole role, check_decoded_packet(*packet));
+  return CheckedInterchange(std::move(packet).value(), role);
 }
 
 Result<InterchangeFile> read_interchange_file(std::string_view bytes) {

@@ -51,14 +51,24 @@ std::string edited(const interchange::InterchangeFile& file, const std::function
   return json::to_compact_text(value).value();
 }
 
-// The outcome of both readers, which must agree: "ok" with the same packet,
-// or the same refusal.
+// The outcome of the readers, the one given the bytes to release among
+// them, which must agree: "ok" with the same packet and date role, or the
+// same refusal.
 std::string outcome(std::string_view bytes) {
   auto read = read_interchange_file(bytes);
   auto checked = read_checked_interchange(bytes);
-  if (read.has_value() != checked.has_value()) return "the readers disagree";
-  if (!read) return read.error() == checked.error() ? read.error() : "the readers refuse differently";
-  return *read == checked->packet() ? "ok" : "the readers read different packets";
+  std::string given(bytes);
+  auto released = read_checked_interchange(std::move(given));
+  if (!given.empty()) return "the bytes given up were kept";  // NOLINT(bugprone-use-after-move): it must be emptied
+  if (read.has_value() != checked.has_value() || read.has_value() != released.has_value()) {
+    return "the readers disagree";
+  }
+  if (!read) {
+    return read.error() == checked.error() && read.error() == released.error() ? read.error()
+                                                                               : "the readers refuse differently";
+  }
+  if (*read != checked->packet() || *read != released->packet()) return "the readers read different packets";
+  return checked->date_role() == released->date_role() ? "ok" : "the readers give different date roles";
 }
 
 TEST(ReadInterchangeFile, AcceptsOnlyCompleteUnalteredPackets) {
@@ -222,7 +232,9 @@ TEST(ReadCheckedInterchange, KeepsThePacketsDateRole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto checked = read_checked_interchange(text_of(c.file));
+    const std::string bytes = text_of(c.file);
+    EXPECT_EQ(outcome(bytes), "ok");
+    auto checked = read_checked_interchange(bytes);
     ASSERT_TRUE(checked) << checked.error();
     EXPECT_EQ(checked->date_role(), c.expected);
     EXPECT_EQ(checked->packet(), c.file);

@@ -61,6 +61,7 @@ class CheckedInterchange {
 
  private:
   friend Result<CheckedInterchange> read_checked_interchange(std::string_view bytes);
+  friend Result<CheckedInterchange> read_checked_interchange(std::string&& bytes);
   CheckedInterchange(InterchangeFile packet, SourceDateRole role) : packet_(std::move(packet)), role_(role) {}
   InterchangeFile packet_;
   SourceDateRole role_;
@@ -68,6 +69,10 @@ class CheckedInterchange {
 
 // As `read_interchange_file`, the same checks and refusals.
 [[nodiscard]] Result<CheckedInterchange> read_checked_interchange(std::string_view bytes);
+// The same, the bytes given up: `bytes` is left empty, its text released as
+// soon as it is parsed, so the text, the parsed value and the packet are
+// never all held at once.
+[[nodiscard]] Result<CheckedInterchange> read_checked_interchange(std::string&& bytes);
 
 // The largest interchange file read: 512 MiB.
 inline constexpr std::uint64_t max_interchange_bytes = 536'870'912;
