@@ -536,15 +536,16 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   // An answer too long to read as one text comes in pieces (answer_pieces.hpp):
   // its value is built from its plan, no piece read as a text longer than the
   // window's limit. It is built as the body arrives: a piece's bytes are
-  // decoded a read at a time as they come, from views of the reads (never
-  // copied together), and each read is let go once decoded past, so the page
-  // never holds the whole body (hundreds of megabytes) beside the value built
-  // from it, nor the bytes of a piece beside its text; the piece's text is
-  // joined once, with the brackets its run needs, and parsed. The steps of
-  // the build that wait for bytes are a generator's: the build stops where a
-  // piece is not all in yet and goes on after the next read. The whole body
-  // is read to its end, so that a connection that fails before it still
-  // fails the call.
+  // copied as they come, a read at a time, into one buffer the answer keeps
+  // for all its pieces, between the brackets its run needs, and each read is
+  // let go once copied past; the piece is decoded whole once all in, as one
+  // text, and parsed. So the page never holds the whole body (hundreds of
+  // megabytes) beside the value built from it, and a piece leaves behind
+  // only its one text, never a copy of its bytes or a text joined again. The
+  // steps of the build that wait for bytes are a generator's: the build
+  // stops where a piece is not all in yet and goes on after the next read.
+  // The whole body is read to its end, so that a connection that fails
+  // before it still fails the call.
   s += "  const pieced = async (response) => {\n";
   s += "    const reader = response.body.getReader();\n";
   s += "    const decoder = new TextDecoder();\n";
@@ -568,8 +569,19 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      }\n";
   s += "      return out;\n";
   s += "    };\n";
-  s += "    const decoded = (list, parts) => {\n";
-  s += "      for (const view of list) parts.push(decoder.decode(view, { stream: true }));\n";
+  s += "    let into = new Uint8Array(0);\n";
+  s += "    let filled = 0;\n";
+  s += "    const open = (length, bracket) => {\n";
+  s += "      if (into.length < length) into = new Uint8Array(length);\n";
+  s += "      filled = 0;\n";
+  s += "      if (bracket !== '') into[filled++] = bracket.charCodeAt(0);\n";
+  s += "    };\n";
+  s += "    const copy = (from, to) => {\n";
+  s += "      for (const view of views(from, to)) { into.set(view, filled); filled += view.length; }\n";
+  s += "    };\n";
+  s += "    const close = (bracket) => {\n";
+  s += "      if (bracket !== '') into[filled++] = bracket.charCodeAt(0);\n";
+  s += "      return decoder.decode(into.subarray(0, filled));\n";
   s += "    };\n";
   s += "    let cut = -1;\n";
   s += "    for (let scanned = 0; cut < 0; ) {\n";
@@ -582,17 +594,16 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      if (cut < 0) { if (ended) break; await more(); }\n";
   s += "    }\n";
   s += "    const base = cut + 1;\n";
-  s += "    function* text(at, end, open, close) {\n";
-  s += "      const parts = [open];\n";
+  s += "    function* text(at, end, opening, closing) {\n";
+  s += "      open(end - at + 2, opening);\n";
   s += "      const to = base + end;\n";
   s += "      for (let from = base + at; ; ) {\n";
   s += "        const upto = Math.min(to, received);\n";
-  s += "        if (upto > from) { decoded(views(from, upto), parts); from = upto; }\n";
+  s += "        if (upto > from) { copy(from, upto); from = upto; }\n";
   s += "        if (from >= to || ended) break;\n";
   s += "        yield;\n";
   s += "      }\n";
-  s += "      parts.push(decoder.decode(), close);\n";
-  s += "      return parts.join('');\n";
+  s += "      return close(closing);\n";
   s += "    }\n";
   s += "    const put = (object, name, value) => Object.defineProperty(object, name, { value, writable: true, enumerable: true, configurable: true });\n";
   s += "    function* build(node) {\n";
@@ -614,10 +625,10 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      }\n";
   s += "      return list;\n";
   s += "    }\n";
-  s += "    const line = [];\n";
-  s += "    decoded(views(0, cut < 0 ? received - 1 : cut), line);\n";
-  s += "    line.push(decoder.decode());\n";
-  s += "    const steps = build(JSON.parse(line.join('')));\n";
+  s += "    const line = cut < 0 ? received - 1 : cut;\n";
+  s += "    open(Math.max(line, 0), '');\n";
+  s += "    copy(0, line);\n";
+  s += "    const steps = build(JSON.parse(close('')));\n";
   s += "    let step = steps.next();\n";
   s += "    while (!step.done) { await more(); step = steps.next(); }\n";
   s += "    while (!ended) { await more(); views(received, received); }\n";
