@@ -173,6 +173,9 @@ describe('command bridge', () => {
           ['one long list', { list: rows(2000, 'w') }],
           // Megabytes: the body arrives in many reads, its pieces and their characters cut across them.
           ['an answer of many reads', { head: 'é'.repeat(3001), rows: rows(60000, 'big 😀'), nested: { grid: Array.from({ length: 40 }, (_, i) => rows(500, `n${i}`)) }, tail: 'end' }],
+          // Characters of two, three and four bytes only, in megabytes: a read ends inside a character
+          // over and over, inside a run of the list and inside one text longer than the limit.
+          ['characters cut by every read', { runs: Array.from({ length: 20000 }, (_, i) => `${'é€😀'.repeat(i % 40)}${i}`), long: 'ж😀€'.repeat(400000), end: 'é' }],
         ];
         const out = [];
         for (const [label, value] of cases) {
@@ -186,7 +189,7 @@ describe('command bridge', () => {
         assert.equal(c.plain, true, c.label);
       }
       assert.equal(got[2].protoOwn, true, 'a member named __proto__ stays a member');
-      assert.deepEqual(types, ['application/json', ...Array(6).fill('application/x-ledvik-pieces')]);
+      assert.deepEqual(types, ['application/json', ...Array(7).fill('application/x-ledvik-pieces')]);
     } finally {
       page.off('response', seen);
     }

@@ -535,12 +535,16 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   // A refusal of the server itself (too large, malformed) is plain text.
   // An answer too long to read as one text comes in pieces (answer_pieces.hpp):
   // its value is built from its plan, no piece read as a text longer than the
-  // window's limit. It is built as the body arrives: each piece is read once
-  // its bytes are in, and the bytes before it are let go, so the page never
-  // holds the whole body (hundreds of megabytes) beside the value built from
-  // it. The steps of the build that wait for bytes are a generator's: the
-  // build stops where a piece is not all in yet and goes on after the next
-  // read. The whole body is read to its end, so that a connection that fails
+  // window's limit. It is built as the body arrives: a piece's bytes are
+  // copied as they come, a read at a time, into one buffer the answer keeps
+  // for all its pieces, between the brackets its run needs, and each read is
+  // let go once copied past; the piece is decoded whole once all in, as one
+  // text, and parsed. So the page never holds the whole body (hundreds of
+  // megabytes) beside the value built from it, and a piece leaves behind
+  // only its one text, never a copy of its bytes or a text joined again. The
+  // steps of the build that wait for bytes are a generator's: the build
+  // stops where a piece is not all in yet and goes on after the next read.
+  // The whole body is read to its end, so that a connection that fails
   // before it still fails the call.
   s += "  const pieced = async (response) => {\n";
   s += "    const reader = response.body.getReader();\n";
@@ -555,21 +559,29 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      if (done) ended = true;\n";
   s += "      else if (value.length > 0) { held.push(value); received += value.length; }\n";
   s += "    };\n";
-  s += "    const span = (from, to) => {\n";
+  s += "    const views = (from, to) => {\n";
   s += "      while (next < held.length && first + held[next].length <= from) { first += held[next].length; held[next++] = null; }\n";
   s += "      if (next > 64 && next * 2 > held.length) { held.splice(0, next); next = 0; }\n";
   s += "      to = Math.min(to, received);\n";
-  s += "      if (to <= from) return new Uint8Array(0);\n";
-  s += "      const head = held[next];\n";
-  s += "      if (to <= first + head.length) return head.subarray(from - first, to - first);\n";
-  s += "      const out = new Uint8Array(to - from);\n";
-  s += "      let at = 0;\n";
-  s += "      for (let i = next, start = first; at < out.length; start += held[i].length, i++) {\n";
-  s += "        const piece = held[i].subarray(Math.max(from - start, 0), Math.min(to - start, held[i].length));\n";
-  s += "        out.set(piece, at);\n";
-  s += "        at += piece.length;\n";
+  s += "      const out = [];\n";
+  s += "      for (let i = next, start = first; i < held.length && start < to; start += held[i].length, i++) {\n";
+  s += "        out.push(held[i].subarray(Math.max(from - start, 0), Math.min(to - start, held[i].length)));\n";
   s += "      }\n";
   s += "      return out;\n";
+  s += "    };\n";
+  s += "    let into = new Uint8Array(0);\n";
+  s += "    let filled = 0;\n";
+  s += "    const open = (length, bracket) => {\n";
+  s += "      if (into.length < length) into = new Uint8Array(length);\n";
+  s += "      filled = 0;\n";
+  s += "      if (bracket !== '') into[filled++] = bracket.charCodeAt(0);\n";
+  s += "    };\n";
+  s += "    const copy = (from, to) => {\n";
+  s += "      for (const view of views(from, to)) { into.set(view, filled); filled += view.length; }\n";
+  s += "    };\n";
+  s += "    const close = (bracket) => {\n";
+  s += "      if (bracket !== '') into[filled++] = bracket.charCodeAt(0);\n";
+  s += "      return decoder.decode(into.subarray(0, filled));\n";
   s += "    };\n";
   s += "    let cut = -1;\n";
   s += "    for (let scanned = 0; cut < 0; ) {\n";
@@ -582,18 +594,25 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      if (cut < 0) { if (ended) break; await more(); }\n";
   s += "    }\n";
   s += "    const base = cut + 1;\n";
-  s += "    function* text(at, end) {\n";
-  s += "      while (received < base + end && !ended) yield;\n";
-  s += "      return decoder.decode(span(base + at, base + end));\n";
+  s += "    function* text(at, end, opening, closing) {\n";
+  s += "      open(end - at + 2, opening);\n";
+  s += "      const to = base + end;\n";
+  s += "      for (let from = base + at; ; ) {\n";
+  s += "        const upto = Math.min(to, received);\n";
+  s += "        if (upto > from) { copy(from, upto); from = upto; }\n";
+  s += "        if (from >= to || ended) break;\n";
+  s += "        yield;\n";
+  s += "      }\n";
+  s += "      return close(closing);\n";
   s += "    }\n";
   s += "    const put = (object, name, value) => Object.defineProperty(object, name, { value, writable: true, enumerable: true, configurable: true });\n";
   s += "    function* build(node) {\n";
-  s += "      if (node[0] === 0) return JSON.parse(yield* text(node[1], node[2]));\n";
+  s += "      if (node[0] === 0) return JSON.parse(yield* text(node[1], node[2], '', ''));\n";
   s += "      if (node[0] === 1) {\n";
   s += "        const object = {};\n";
   s += "        for (const item of node[1]) {\n";
   s += "          if (item[0] === 1) { put(object, item[1], yield* build(item[2])); continue; }\n";
-  s += "          const run = JSON.parse('{' + (yield* text(item[1], item[2])) + '}');\n";
+  s += "          const run = JSON.parse(yield* text(item[1], item[2], '{', '}'));\n";
   s += "          for (const name of Object.keys(run)) put(object, name, run[name]);\n";
   s += "        }\n";
   s += "        return object;\n";
@@ -601,15 +620,18 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      const list = [];\n";
   s += "      for (const item of node[1]) {\n";
   s += "        if (item[0] === 1) { list.push(yield* build(item[1])); continue; }\n";
-  s += "        const run = JSON.parse('[' + (yield* text(item[1], item[2])) + ']');\n";
+  s += "        const run = JSON.parse(yield* text(item[1], item[2], '[', ']'));\n";
   s += "        for (let i = 0; i < run.length; i++) list.push(run[i]);\n";
   s += "      }\n";
   s += "      return list;\n";
   s += "    }\n";
-  s += "    const steps = build(JSON.parse(decoder.decode(span(0, cut < 0 ? received - 1 : cut))));\n";
+  s += "    const line = cut < 0 ? received - 1 : cut;\n";
+  s += "    open(Math.max(line, 0), '');\n";
+  s += "    copy(0, line);\n";
+  s += "    const steps = build(JSON.parse(close('')));\n";
   s += "    let step = steps.next();\n";
   s += "    while (!step.done) { await more(); step = steps.next(); }\n";
-  s += "    while (!ended) { await more(); span(received, received); }\n";
+  s += "    while (!ended) { await more(); views(received, received); }\n";
   s += "    return step.value;\n";
   s += "  };\n";
   s += "  const answer = (response) => {\n";
