@@ -18,6 +18,9 @@
 // <kept folder> is what tests/browser/planner-journey-bench.mjs keeps with
 // BENCH_KEEP: client/audit-engagement.json and client/audit-sample.v1.json
 // beside client/audit-sample.v1.xlsx.
+// Its packets are the files the program wrote, every object's members in
+// name order; the page sends its members in the order it builds them, which
+// tools/bench/page-order-packets makes of a kept folder.
 
 #include <unistd.h>
 
