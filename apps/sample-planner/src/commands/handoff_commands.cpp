@@ -377,19 +377,19 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
     return fail(write_error("The saved sample could not be read before replacing it: " + recovered.error()));
   }
   core::remove_stale_staged_workbooks(workbook_path);
-  // The packet it replaces is read, checked and let go before the new
-  // packet's text is made, so the two texts are never held together.
-  if (auto replaceable = import::check_sample_replacement(packet_path, packet); !replaceable) {
-    return fail(write_error(std::move(replaceable).error()));
-  }
   // The packet was read strictly from these bytes: its pretty text is made
-  // from the bytes themselves, beside the staging of the workbook.
-  const fs::path staged = core::staged_workbook_path(workbook_path);
+  // from the bytes themselves, beside the check of the packet it replaces
+  // (two passes over two texts that share nothing).
   std::string packet_text;
-  Result<void> staged_write = ok();
+  Result<void> replaceable = ok();
   core::run_beside([&] { packet_text = json::checked_pretty_text(as_text(transfer.packet)); },
-                   [&] { staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); });
-  if (!staged_write) return fail(write_error(*core::sample_workbook_write_error(staged_write.error())));
+                   [&] { replaceable = import::check_sample_replacement(packet_path, packet); });
+  if (!replaceable) return fail(write_error(std::move(replaceable).error()));
+
+  const fs::path staged = core::staged_workbook_path(workbook_path);
+  if (auto staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); !staged_write) {
+    return fail(write_error(*core::sample_workbook_write_error(staged_write.error())));
+  }
   const auto remove_staged = [&] {
     std::error_code ignored;
     fs::remove(staged, ignored);
