@@ -20,10 +20,14 @@
 //               the packet's pretty text and of the workbook.
 //
 //   build/bin/handoff_export_bench <kept folder> [rounds]
+//   BENCH_ONLY=alone heaptrack build/bin/handoff_export_bench <kept folder>
 //
 // <kept folder> is what tests/browser/planner-journey-bench.mjs keeps with
 // BENCH_KEEP: client/audit-engagement.json and work/<name>.xlsx beside
 // work/<name>.json.
+// Its packets are the files the program wrote, every object's members in
+// name order; the page sends its members in the order it builds them, which
+// tools/bench/page-order-packets makes of a kept folder.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -41,6 +45,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/argument_kinds.hpp"
@@ -147,6 +152,18 @@ int main(int argc, char** argv) {
                         });
     return m;
   };
+  // BENCH_ONLY=alone: the export alone, once, in this process, for a heap
+  // profiler (heaptrack) to see what it holds at its peak.
+  if (const char* only = std::getenv("BENCH_ONLY"); only != nullptr && std::string_view(only) == "alone") {
+    auto exported = ps::export_selection_workbook(
+        *project, workbook, suggested, actor, &packet,
+        [&](const std::string&) -> ledvik::Result<std::optional<fs::path>, ledvik::errors::CommandError> {
+          return std::optional<fs::path>(next_destination());
+        });
+    std::printf("%s\n", exported ? "exported" : exported.error().message.c_str());
+    fs::remove_all(out);
+    return exported ? 0 : 1;
+  }
   const fs::path script = out / "dialogs.json";
   ::setenv("LEDVIK_DIALOG_SCRIPT", script.c_str(), 1);
   // The window hands its request's body over, and its arguments are read in

@@ -303,6 +303,52 @@ TEST_F(SampleSave, AWorkbookThatCannotBePutInPlaceLeavesTheFolderAsItWas) {
   EXPECT_EQ(folder_entries(), (std::vector<std::string>{"audit-sample.v1.json", "audit-sample.v1.xlsx", "engagement.json"}));
 }
 
+// The packet a save replaces is judged before anything of the new pair is
+// written: a stored packet that may not be replaced refuses with its own
+// words, also when the workbook could not be staged either, and leaves the
+// folder as it was; a workbook that cannot be staged refuses with the
+// writer's words and leaves the stored packet as it was.
+TEST_F(SampleSave, TheStoredPacketIsJudgedBeforeTheWorkbookIsStaged) {
+  const std::string unreplaceable = R"({"schema":"a","schema":"b"})";
+  const std::string stored_plain = json::to_pretty_text(json::read_strict_json_value(plain_packet).value()).value();
+  struct Case {
+    const char* label;
+    const std::string* stored;  // the packet in the folder before the save, if any
+    bool staging_blocked;       // a folder stands where the workbook is staged
+    const char* refused_with;   // the refusal's start, or nothing for a save
+  };
+  const std::vector<Case> cases = {
+      {"unreplaceable, staging blocked", &unreplaceable, true, "Duplicate JSON object key"},
+      {"unreplaceable", &unreplaceable, false, "Duplicate JSON object key"},
+      {"replaceable, staging blocked", &stored_plain, true, "The sample Excel workbook could not be written: "},
+      {"replaceable", &stored_plain, false, nullptr},
+      {"nothing stored", nullptr, false, nullptr},
+  };
+  const fs::path packet_path = engagement / "audit-sample.v1.json";
+  const fs::path staged = engagement / ("audit-sample.v1.xlsx." + std::to_string(::getpid()) + ".staged");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(engagement);
+    SetUp();
+    if (c.stored != nullptr) write_text(packet_path, *c.stored);
+    if (c.staging_blocked) write_text(staged / "keep", "x");
+    std::vector<std::string> before = folder_entries();
+
+    auto saved = write_sample_files(root, transfer("revenue"));
+    if (c.refused_with == nullptr) {
+      ASSERT_TRUE(saved) << saved.error().message;
+      EXPECT_EQ(read_text(packet_path), stored_plain);
+      EXPECT_EQ(read_text(engagement / "audit-sample.v1.xlsx"), "PK\x03\x04 workbook");
+      continue;
+    }
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code, "AUDIT_LEDVIK_SAMPLE_WRITE_FAILED");
+    EXPECT_NE(saved.error().message.find(c.refused_with), std::string::npos) << saved.error().message;
+    EXPECT_EQ(read_text(packet_path), *c.stored);
+    EXPECT_EQ(folder_entries(), before);
+  }
+}
+
 // A save killed at each step of publishing its pair, then the next save:
 // it finds the previous pair or the new one (never the new packet beside the
 // old workbook), puts that back whole when its own swap fails, and leaves no

@@ -13,10 +13,14 @@
 //             write of it and of the workbook.
 //
 //   build/bin/ledvik_folder_save_bench <kept folder> [rounds]
+//   BENCH_ONLY=save heaptrack build/bin/ledvik_folder_save_bench <kept folder>
 //
 // <kept folder> is what tests/browser/planner-journey-bench.mjs keeps with
 // BENCH_KEEP: client/audit-engagement.json and client/audit-sample.v1.json
 // beside client/audit-sample.v1.xlsx.
+// Its packets are the files the program wrote, every object's members in
+// name order; the page sends its members in the order it builds them, which
+// tools/bench/page-order-packets makes of a kept folder.
 
 #include <unistd.h>
 
@@ -28,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ledvik/core/files/atomic_write.hpp"
@@ -129,6 +134,14 @@ int main(int argc, char** argv) {
                                          std::make_shared<const std::string>(frame));
     });
   };
+  // BENCH_ONLY=save: the save alone, once, in this process, for a heap
+  // profiler (heaptrack) to see what it holds at its peak.
+  if (const char* only = std::getenv("BENCH_ONLY"); only != nullptr && std::string_view(only) == "save") {
+    std::printf("%s\n", t::dispatched_into_envelope("save_audit_sample_to_ledvik_folder", "{}",
+                                                     std::make_shared<const std::string>(frame)).c_str());
+    fs::remove_all(out);
+    return 0;
+  }
   const fs::path written = out / "baseline";
   fs::create_directories(written);
   const auto baseline = [&] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ struct PlacedMember {
   bool escaped = false;
   std::size_t from = 0;
   std::size_t to = 0;
+  // Where its line was copied aside while the lines are put in order.
+  static constexpr std::size_t in_place = static_cast<std::size_t>(-1);
+  std::size_t kept = in_place;
   [[nodiscard]] std::string_view name() const { return escaped ? std::string_view(decoded) : raw; }
 };
 
@@ -166,14 +170,40 @@ class CheckedPrettyWriter {
     return at + 1;
   }
 
+  // The members' lines (each after the comma that parts it from the one
+  // before) laid again in name order where they stand. The longest line is
+  // moved within the output and only the others are copied aside: an
+  // object's text is never held twice when one member is most of it (a
+  // document whose top object holds one long list).
   void put_in_order(std::vector<PlacedMember>& members, std::size_t start) {
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      if (members[i].to - members[i].from > members[longest].to - members[longest].from) longest = i;
+    }
+    moved_.clear();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i == longest) continue;
+      PlacedMember& member = members[i];
+      member.kept = moved_.size();
+      moved_.append(out_, member.from, member.to - member.from);
+    }
     std::sort(members.begin(), members.end(),
               [](const PlacedMember& a, const PlacedMember& b) { return a.name() < b.name(); });
-    moved_.assign(out_, start, std::string::npos);
-    out_.resize(start);
+    std::size_t at = start;
     for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i != 0) out_.push_back(',');
-      out_.append(moved_, members[i].from - start, members[i].to - members[i].from);
+      if (i != 0) ++at;
+      if (members[i].kept == PlacedMember::in_place) {
+        std::memmove(out_.data() + at, out_.data() + members[i].from, members[i].to - members[i].from);
+        break;
+      }
+      at += members[i].to - members[i].from;
+    }
+    at = start;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i != 0) out_[at++] = ',';
+      const std::size_t length = members[i].to - members[i].from;
+      if (members[i].kept != PlacedMember::in_place) std::memcpy(out_.data() + at, moved_.data() + members[i].kept, length);
+      at += length;
     }
   }
 

@@ -56,6 +56,31 @@ TEST(CheckedPrettyTextTest, PutsEveryObjectInOrderInALongDocument) {
   EXPECT_EQ(checked_pretty_text(text), pretty_of_value_read(text));
 }
 
+// An object out of order whose one long member moves forward, backward or
+// stays while the others are laid around it, at the top and nested; members
+// of equal length; a long member with objects out of order inside it.
+TEST(CheckedPrettyTextTest, PutsInOrderAroundTheLongestMember) {
+  std::string list = "[";
+  for (int i = 0; i < 50; ++i) list += (i == 0 ? "" : ",") + std::to_string(i * 13);
+  list += "]";
+  const std::string inner = "{\"y\":" + list + ",\"x\":{\"q\":1,\"p\":2},\"w\":\"w\"}";
+  const std::vector<std::string> texts = {
+      "{\"m\":" + list + ",\"z\":1,\"a\":2}",
+      "{\"z\":1,\"m\":" + list + ",\"a\":2}",
+      "{\"z\":1,\"a\":2,\"m\":" + list + "}",
+      "{\"a\":" + list + ",\"c\":1,\"b\":2}",
+      "{\"z\":" + list + ",\"b\":1,\"a\":2}",
+      "{\"c\":1,\"a\":" + list + ",\"b\":2}",
+      "{\"d\":10,\"c\":20,\"b\":30,\"a\":40}",
+      "{\"b\":\"long text here\",\"a\":\"long text here\"}",
+      "{\"sides\":[" + inner + "," + inner + "],\"schema\":\"s\",\"pairId\":\"P\",\"accountCodes\":[\"4000\"]}",
+      "[{\"k\":" + inner + ",\"j\":" + list + ",\"i\":" + inner + "}]",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(checked_pretty_text(text), pretty_of_value_read(text)) << text;
+  }
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::json
