@@ -661,6 +661,27 @@ TEST(EvidenceCommands, ASnapshotsEvidenceIsTheTextWritersBytesInATextOfItsOwnLen
   }
 }
 
+// `frozen` with its first `rows` import rows, its last `scope_rows` rows as a
+// signed account scope's complete rows (none when 0) and its first `units`
+// population units.
+pj::FinalisedSelectionSnapshot snapshot_cut_to(const pj::FinalisedSelectionSnapshot& frozen, std::size_t rows,
+                                               std::size_t scope_rows, std::size_t units) {
+  const std::vector<sp::ImportedRow>& all = frozen.accepted_import.import.rows.get();
+  const std::vector<sp::PopulationUnit>& all_units = frozen.population.units.get();
+  pj::FinalisedSelectionSnapshot snapshot = frozen;
+  snapshot.accepted_import.import.rows =
+      sp::SharedRows(std::vector<sp::ImportedRow>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(rows)));
+  if (scope_rows != 0) {
+    sp::SignedSourceAccountScope scope;
+    scope.complete_rows =
+        sp::SharedRows(std::vector<sp::ImportedRow>(all.end() - static_cast<std::ptrdiff_t>(scope_rows), all.end()));
+    snapshot.accepted_import.import.signed_source_account_scope = std::move(scope);
+  }
+  snapshot.population.units = sp::SharedUnits(
+      std::vector<sp::PopulationUnit>(all_units.begin(), all_units.begin() + static_cast<std::ptrdiff_t>(units)));
+  return snapshot;
+}
+
 // The import's rows and the population's units go into the evidence text in
 // blocks written at once, each into its own place: lists of any length
 // (blocks empty, of one element, or cut between elements where a comma must
@@ -683,17 +704,7 @@ TEST(EvidenceCommands, ListsWrittenInBlocksGiveTheTextWritersBytesForEveryLength
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.scope_rows) + " complete rows, " +
                  std::to_string(c.units) + " units");
-    pj::FinalisedSelectionSnapshot snapshot = frozen;
-    snapshot.accepted_import.import.rows =
-        sp::SharedRows(std::vector<sp::ImportedRow>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.rows)));
-    if (c.scope_rows != 0) {
-      sp::SignedSourceAccountScope scope;
-      scope.complete_rows = sp::SharedRows(
-          std::vector<sp::ImportedRow>(all.end() - static_cast<std::ptrdiff_t>(c.scope_rows), all.end()));
-      snapshot.accepted_import.import.signed_source_account_scope = std::move(scope);
-    }
-    snapshot.population.units = sp::SharedUnits(
-        std::vector<sp::PopulationUnit>(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(c.units)));
+    const pj::FinalisedSelectionSnapshot snapshot = snapshot_cut_to(frozen, c.rows, c.scope_rows, c.units);
     const auto text = snapshot_evidence_text(snapshot);
     ASSERT_TRUE(text) << text.error();
     EXPECT_EQ(text->text(), evidence_as_the_text_writer_writes_it(snapshot));
@@ -710,8 +721,6 @@ TEST(EvidenceCommands, ListsWrittenInBlocksGiveTheTextWritersBytesForEveryLength
 TEST(EvidenceCommands, EvidenceWrittenAsItIsSentIsTheHeldTextsBytes) {
   const AuditProject p = paired_run();
   const pj::FinalisedSelectionSnapshot& frozen = p.finalised_snapshots.at(1);
-  const std::vector<sp::ImportedRow>& all = frozen.accepted_import.import.rows.get();
-  const std::vector<sp::PopulationUnit>& units = frozen.population.units.get();
   const struct {
     std::size_t rows;
     std::size_t scope_rows;
@@ -720,17 +729,7 @@ TEST(EvidenceCommands, EvidenceWrittenAsItIsSentIsTheHeldTextsBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.scope_rows) + " complete rows, " +
                  std::to_string(c.units) + " units");
-    pj::FinalisedSelectionSnapshot snapshot = frozen;
-    snapshot.accepted_import.import.rows =
-        sp::SharedRows(std::vector<sp::ImportedRow>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.rows)));
-    if (c.scope_rows != 0) {
-      sp::SignedSourceAccountScope scope;
-      scope.complete_rows = sp::SharedRows(
-          std::vector<sp::ImportedRow>(all.end() - static_cast<std::ptrdiff_t>(c.scope_rows), all.end()));
-      snapshot.accepted_import.import.signed_source_account_scope = std::move(scope);
-    }
-    snapshot.population.units = sp::SharedUnits(
-        std::vector<sp::PopulationUnit>(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(c.units)));
+    const pj::FinalisedSelectionSnapshot snapshot = snapshot_cut_to(frozen, c.rows, c.scope_rows, c.units);
     const std::string expected = evidence_as_the_text_writer_writes_it(snapshot);
 
     auto held = snapshot_evidence_answer(snapshot, expected.size());
