@@ -22,11 +22,12 @@
 //                    as the page sends it (without its project).
 //
 //   build/bin/engagement_save_bench <kept folder> [rounds]
-//   BENCH_ONLY=set|save|upsert perf record build/bin/engagement_save_bench <kept folder>
+//   BENCH_ONLY=set|save|upsert|reply perf record build/bin/engagement_save_bench <kept folder>
 //
 // BENCH_ONLY runs one of the commands as the page sends them (set project,
 // save command, upsert account) once, in this process, over the file as last
-// saved, for a profiler, and prints its note.
+// saved, for a profiler, and prints its note; `reply` compares the
+// engagement's reply written straight with its page form's text.
 //
 // <kept folder> is what tests/browser/planner-journey-bench.mjs keeps with
 // BENCH_KEEP: client/audit-engagement.json with its sidecars and evidence.
@@ -199,10 +200,18 @@ int main(int argc, char** argv) {
           {{"engagement", set.json}, {"currentPath", pc::json_text(path.string())}, {"suggestedName", "null"}});
       put_back();
       note = answer_note(pc::call_planner("save_audit_engagement", save_args));
+    } else if (step == "reply") {
+      // The reply written straight against the page form's text by way of its value.
+      auto straight = eb::engagement_reply_text(engagement);
+      if (!straight) {
+        note = "not written straight";
+      } else {
+        note = *straight == engagement_text ? "the same " + std::to_string(straight->size()) + " bytes" : "differ";
+      }
     } else if (step == "upsert") {
       note = answer_note(pc::call_planner("upsert_audit_engagement_account", upsert_args));
     } else {
-      std::fprintf(stderr, "BENCH_ONLY is set, save or upsert\n");
+      std::fprintf(stderr, "BENCH_ONLY is set, save, upsert or reply\n");
       return 2;
     }
     std::printf("%s: %s\n", only, note.c_str());
