@@ -4,6 +4,7 @@
 // (the shared client paper refused, recovery from the backup) and saving one.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ inline constexpr std::string_view engagement_file_name = sp::engagement::engagem
 // The engagement as the page receives it (its lists in the evidence cache).
 [[nodiscard]] Result<json::Value, CommandError> engagement_value(const Engagement& engagement);
 [[nodiscard]] CommandAnswer engagement_reply(const Engagement& engagement);
+// engagement_reply's text, byte for byte the page form's compact text, with
+// each project's text written straight from the project (its lists detached
+// into the evidence cache) instead of from the engagement's whole value;
+// nothing where it cannot be written so (the value's way then says why).
+[[nodiscard]] std::optional<std::string> engagement_reply_text(const Engagement& engagement);
 
 // An opened engagement file with the typed engagement beside its page form.
 struct OpenedFile {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/engagement_bodies.hpp"
 #include "commands/engagement_test_support.hpp"
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
@@ -369,6 +370,98 @@ TEST(EngagementAccounts, FinalisedEvidenceStaysAndAHandedOffSampleIsNamedFirst) 
   write_text(saved.file.parent_path() / "audit-sample.v1.json", "{}");
   EXPECT_EQ(saved.remove("ppe").text("code"), "ACCOUNT_HAS_LINKED_WORKING_PAPER");
   EXPECT_EQ(read_text(saved.file), before);
+}
+
+// The page form's text by way of the engagement's whole value.
+std::string reply_by_value(const sp::engagement::Engagement& engagement) {
+  auto value = engagement_bodies::engagement_value(engagement);
+  EXPECT_TRUE(value.has_value());
+  return value ? compact(*value) : std::string();
+}
+
+TEST(EngagementReply, TheTextWrittenStraightIsThePageFormsByteForByte) {
+  const sp::engagement::Engagement plain = read_back(two_account_engagement());
+  const auto holding = [&plain](std::vector<std::pair<std::size_t, sp::project::AuditProject>> projects) {
+    sp::engagement::Engagement engagement = plain;
+    for (auto& [at, project] : projects) engagement.accounts[at].project = std::move(project);
+    EXPECT_TRUE(sp::engagement::seal_engagement_fingerprint(engagement));
+    return engagement;
+  };
+  sp::engagement::Engagement named_as_a_slot = holding({{1, fixture::finalised()}});
+  named_as_a_slot.accounts[0].account_name = "ledvik:project-slot:0";
+  sp::engagement::Engagement no_accounts = plain;
+  no_accounts.accounts.clear();
+  for (auto* e : {&named_as_a_slot, &no_accounts}) EXPECT_TRUE(sp::engagement::seal_engagement_fingerprint(*e));
+  const struct {
+    const char* name;
+    sp::engagement::Engagement engagement;
+    bool straight;  // written without the engagement's value
+  } cases[] = {
+      {"no accounts", no_accounts, true},
+      {"accounts without projects", plain, true},
+      {"a populated project", holding({{0, fixture::populated()}}), true},
+      {"a finalised project", holding({{1, fixture::finalised()}}), true},
+      {"a finalised and a populated project", holding({{0, fixture::populated()}, {1, fixture::finalised()}}), true},
+      {"a text the same as a project's place", named_as_a_slot, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = reply_by_value(c.engagement);
+    EXPECT_EQ(engagement_bodies::engagement_reply_text(c.engagement).has_value(), c.straight);
+    auto reply = engagement_bodies::engagement_reply(c.engagement);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->text(), expected);
+    // Read back as the page sends it, the lists come back from the cache.
+    auto value = json::read_strict_json_value(reply->text());
+    ASSERT_TRUE(value.has_value());
+    const sp::engagement::Engagement back = read_back(*value);
+    EXPECT_EQ(back, c.engagement);
+  }
+}
+
+// The finalised section's project set again, as the page does after each
+// stage, then saved: the same answer as by the value's way, and the saved
+// file that engagement; a project whose snapshot changed between the calls is
+// refused as the validation words it.
+TEST(EngagementReply, AFinalisedProjectSetAgainAnswersTheSameAndAChangedSnapshotIsRefused) {
+  const ScratchUser user;
+  const fs::path file = user.path() / "work" / "audit-engagement.json";
+  fs::create_directories(file.parent_path());
+  const sp::project::AuditProject finalised = with_purpose(fixture::finalised(), "revenue");
+  const std::string project = project_json(finalised);
+  json::Value engagement = two_account_engagement();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Answer set = send("set_audit_account_project", R"({"engagement":)" + compact(engagement) +
+                                                             R"(,"accountId":"acc-1","project":)" + project + "}");
+    ASSERT_TRUE(set.ok) << set.json;
+    const sp::engagement::Engagement typed = read_back(set.value);
+    EXPECT_EQ(set.json, reply_by_value(typed));
+    ASSERT_TRUE(typed.accounts[0].project.has_value());
+    EXPECT_EQ(*typed.accounts[0].project, finalised);
+    const Answer saved = send("save_audit_engagement", R"({"engagement":)" + set.json + R"(,"currentPath":")" +
+                                                           file.string() + R"(","suggestedName":null})");
+    ASSERT_TRUE(saved.ok) << saved.json;
+    auto on_disk = engagement_bodies::open_engagement_file(file);
+    ASSERT_TRUE(on_disk.has_value()) << on_disk.error().message;
+    EXPECT_EQ(on_disk->engagement, typed);
+    engagement = set.value;
+  }
+
+  sp::project::AuditProject changed = finalised;
+  ASSERT_FALSE(changed.finalised_snapshots.empty());
+  changed.finalised_snapshots.front().project_details.account_or_cycle += " (changed)";
+  fixture::reseal(changed);  // the project's own fingerprint made good: the snapshot's refuses it
+  const std::vector<sp::ValidationIssue> issues = sp::project::validate_project_document(changed);
+  ASSERT_FALSE(issues.empty());
+  EXPECT_EQ(issues.front().code, "AUDIT_SNAPSHOT_FINGERPRINT_MISMATCH");
+  const Answer refused = send("set_audit_account_project", R"({"engagement":)" + compact(engagement) +
+                                                               R"(,"accountId":"acc-1","project":)" +
+                                                               project_json(changed) + "}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text("code"), issues.front().code);
+  EXPECT_EQ(refused.text("message"), issues.front().message);
+  EXPECT_EQ(refused.at("issues").as_array()->size(), issues.size());
 }
 
 }  // namespace LEDVIK_UNITY_ID

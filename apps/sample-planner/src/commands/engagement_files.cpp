@@ -98,7 +98,67 @@ Result<json::Value, CommandError> engagement_value(const Engagement& engagement)
   return std::move(value).value();
 }
 
+namespace {
+
+// What stands in the engagement's value where a project's text goes.
+constexpr std::string_view project_slot_head = "\"ledvik:project-slot:";
+
+std::string project_slot(std::size_t n) { return std::string(project_slot_head.substr(1)) + std::to_string(n); }
+
+}  // namespace
+
+std::optional<std::string> engagement_reply_text(const Engagement& engagement) {
+  // The lists detached as engagement_value detaches them, each project's
+  // text written straight from it; the rest of the engagement is small.
+  Engagement copy = engagement;
+  std::vector<std::string> projects;
+  std::vector<std::size_t> holders;
+  for (std::size_t i = 0; i < copy.accounts.size(); ++i) {
+    std::optional<sp::project::AuditProject>& project = copy.accounts[i].project;
+    if (!project) continue;
+    const auto detached = sp::engagement::detach_project_evidence(*project);
+    auto text = sp::engagement::project_text_with_counts(*project, detached);
+    if (!text) return std::nullopt;
+    projects.push_back(std::move(*text));
+    holders.push_back(i);
+    project.reset();
+  }
+  json::Value value = sp::engagement::engagement_to_value(copy);
+  json::Object* members = value.as_object();
+  const auto accounts = members != nullptr ? members->find("accounts") : json::Object::iterator();
+  json::Array* list = members != nullptr && accounts != members->end() ? accounts->second.as_array() : nullptr;
+  if (list == nullptr || list->size() != copy.accounts.size()) return std::nullopt;
+  for (std::size_t k = 0; k < holders.size(); ++k) {
+    json::Object* account = (*list)[holders[k]].as_object();
+    if (account == nullptr) return std::nullopt;
+    account->insert_or_assign("project", json::Value(project_slot(k)));
+  }
+  auto rest = json::to_compact_text(value);
+  if (!rest) return std::nullopt;
+  // Each slot met once, in the accounts' order, and nowhere else.
+  std::vector<std::size_t> at;
+  for (std::size_t from = rest->find(project_slot_head); from != std::string::npos;
+       from = rest->find(project_slot_head, from + 1)) {
+    at.push_back(from);
+  }
+  if (at.size() != projects.size()) return std::nullopt;
+  std::size_t length = rest->size();
+  for (const std::string& text : projects) length += text.size();
+  std::string out;
+  out.reserve(length);
+  std::size_t done = 0;
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    const std::string slot = "\"" + project_slot(k) + "\"";
+    if (rest->compare(at[k], slot.size(), slot) != 0) return std::nullopt;
+    out.append(*rest, done, at[k] - done).append(projects[k]);
+    done = at[k] + slot.size();
+  }
+  out.append(*rest, done, std::string::npos);
+  return out;
+}
+
 CommandAnswer engagement_reply(const Engagement& engagement) {
+  if (auto text = engagement_reply_text(engagement)) return std::move(*text);
   LEDVIK_TRY(json::Value value, engagement_value(engagement));
   auto text = json::to_compact_text(value);
   if (!text) return fail(audit_error(project_error_code, std::move(text).error()));

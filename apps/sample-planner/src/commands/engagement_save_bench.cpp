@@ -22,6 +22,12 @@
 //                    as the page sends it (without its project).
 //
 //   build/bin/engagement_save_bench <kept folder> [rounds]
+//   BENCH_ONLY=set|save|upsert|reply perf record build/bin/engagement_save_bench <kept folder>
+//
+// BENCH_ONLY runs one of the commands as the page sends them (set project,
+// save command, upsert account) once, in this process, over the file as last
+// saved, for a profiler, and prints its note; `reply` compares the
+// engagement's reply written straight with its page form's text.
 //
 // <kept folder> is what tests/browser/planner-journey-bench.mjs keeps with
 // BENCH_KEEP: client/audit-engagement.json with its sidecars and evidence.
@@ -33,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/engagement_bodies.hpp"
@@ -126,7 +133,6 @@ int main(int argc, char** argv) {
   };
   const auto save = [&] { return measure(put_back, [&] { return saved_once(path, changed); }); };
 
-  (void)ledvik::sample_planning::testing::measure_paired(rounds, "strict parse + atomic write", baseline, "save", save);
 
   // The commands as the page sends them.
   auto page = eb::engagement_value(engagement);
@@ -181,6 +187,38 @@ int main(int argc, char** argv) {
   const auto upsert = [&] {
     return measure(put_back, [&] { return answer_note(pc::call_planner("upsert_audit_engagement_account", upsert_args)); });
   };
+  if (const char* only = std::getenv("BENCH_ONLY"); only != nullptr) {
+    const std::string_view step(only);
+    std::string note;
+    put_back();
+    if (step == "set") {
+      note = answer_note(pc::call_planner("set_audit_account_project", set_args));
+    } else if (step == "save") {
+      auto set = pc::call_planner("set_audit_account_project", set_args);
+      if (!set.ok) std::abort();
+      save_args = pc::arguments(
+          {{"engagement", set.json}, {"currentPath", pc::json_text(path.string())}, {"suggestedName", "null"}});
+      put_back();
+      note = answer_note(pc::call_planner("save_audit_engagement", save_args));
+    } else if (step == "reply") {
+      // The reply written straight against the page form's text by way of its value.
+      auto straight = eb::engagement_reply_text(engagement);
+      if (!straight) {
+        note = "not written straight";
+      } else {
+        note = *straight == engagement_text ? "the same " + std::to_string(straight->size()) + " bytes" : "differ";
+      }
+    } else if (step == "upsert") {
+      note = answer_note(pc::call_planner("upsert_audit_engagement_account", upsert_args));
+    } else {
+      std::fprintf(stderr, "BENCH_ONLY is set, save, upsert or reply\n");
+      return 2;
+    }
+    std::printf("%s: %s\n", only, note.c_str());
+    fs::remove_all(root);
+    return 0;
+  }
+  (void)ledvik::sample_planning::testing::measure_paired(rounds, "strict parse + atomic write", baseline, "save", save);
   (void)ledvik::sample_planning::testing::measure_paired(rounds, "strict parse + atomic write", baseline,
                                                          "set project", set_project);
   (void)ledvik::sample_planning::testing::measure_paired(rounds, "strict parse + atomic write", baseline,
