@@ -10,9 +10,11 @@
 // written as it is sent, written piece by piece as the window would) and the
 // resident peak above the child's size when the sequence started; at the end
 // the child's resident size with every answer let go (what the process keeps
-// between stages). Medians over the rounds.
+// between stages). Medians over the rounds. With "again" the finalisation is
+// sent once before the measured one, as a second call of the same request
+// finds the process: the review's kept work taken by the first.
 //
-//   build/bin/finalise_stage_bench [rows] [rounds]
+//   build/bin/finalise_stage_bench [rows] [rounds] [again]
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -110,6 +112,7 @@ Sent send(std::string name, std::string args, bool keep_json) {
 int main(int argc, char** argv) {
   const std::uint32_t rows = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const bool again = argc > 3 && std::string(argv[3]) == "again";
   // Materiality above every amount, so that the random sample is the plan's
   // 25 units a side, as a real section's is, not every unit as a key item.
   sp::project::AuditProject project = pt::new_project();
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
       {"creditDefinition", record_json(pt::definition(sp::SignScope::Credits))},
       {"riskConfig", record_json(risk)},
       {"samplingPlan", record_json(pt::sampling_plan(25))}};
-  std::printf("the finalisation stage on %u rows, %d rounds:\n", rows, rounds);
+  std::printf("the finalisation stage on %u rows, %d rounds%s:\n", rows, rounds,
+              again ? ", the finalisation sent a second time" : "");
 
   std::vector<Round> all;
   for (int round = 0; round < rounds; ++round) {
@@ -152,13 +156,14 @@ int main(int argc, char** argv) {
         ok = reviewed.ok;
         if (ok) fingerprint = t::text_at(t::parsed(reviewed.json), {"reviewFingerprint"});
       }
-      own_inherited_pages();
-      const std::uint64_t start_kib = status_kib("VmRSS");
       auto finalise = inputs;
       finalise.emplace_back("runId", t::json_text("R1"));
       finalise.emplace_back("actor", t::json_text("Ana"));
       finalise.emplace_back("firmPolicyOverride", "null");
       finalise.emplace_back("expectedReviewFingerprint", t::json_text(fingerprint));
+      if (ok && again) ok = send("finalise_audit_selection_pair", t::arguments(finalise), false).ok;
+      own_inherited_pages();
+      const std::uint64_t start_kib = status_kib("VmRSS");
       std::vector<std::string> calls[steps];
       std::string page_project;
       std::vector<std::string> snapshot_ids;

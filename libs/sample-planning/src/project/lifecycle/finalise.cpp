@@ -203,7 +203,9 @@ Result<void, ValidationIssue> finalise_selection(AuditProject& project, const Fi
   snapshot.population = *project.population;
   snapshot.risk_config = *project.risk_config;
   snapshot.sampling_plan = *project.sampling_plan;
-  snapshot.selection_preview = **rebuilt;  // the snapshot's own, frozen copy
+  // The very preview just proved the current one, shared (it is immutable):
+  // not a second copy of its every unit's assessment.
+  snapshot.selection_preview = records::SharedValue<run::SelectionPreview>(rebuilt->shared());
   snapshot.sample_run = std::move(*built);
   snapshot.trial_balance_reconciliation = project.trial_balance_reconciliation;
   snapshot.pair_id = metadata.pair_id;

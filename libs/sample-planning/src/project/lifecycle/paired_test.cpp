@@ -2,6 +2,7 @@
 
 #include "ledvik/sample_planning/project/fingerprints.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "lifecycle_fixture.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -20,6 +21,18 @@ AuditProject accepted(const LedgerSpec& spec) {
 
 const PopulationDefinition kDebits = definition(SignScope::Debits);
 const PopulationDefinition kCredits = definition(SignScope::Credits);
+
+// Sections with both sides, credits only and debits only, and the snapshots
+// each finalises.
+const struct SectionShape {
+  const char* name;
+  LedgerSpec spec;
+  std::size_t snapshots;
+} kSectionShapes[] = {
+    {"both sides", {20, 6, {}}, 2},
+    {"credits only", {20, 0, {}}, 1},
+    {"debits only", {0, 6, {}}, 1},
+};
 
 TEST(PairedReview, ACreditsOnlySectionSkipsDebitsAndIsStableUntilTheSeedMoves) {
   const AuditProject p = accepted({20, 0, {}});
@@ -148,16 +161,7 @@ TEST(PairedFinalisation, FromItsReviewIsTheSameAsBuildingEachSideAgain) {
 // fingerprint and each snapshot's fingerprint are those of the finalisation
 // outside any scope, and each fingerprint is the one its plain digest gives.
 TEST(PairedFinalisation, InsideACommandScopeTheFingerprintsAreThePlainOnes) {
-  const struct {
-    const char* name;
-    LedgerSpec spec;
-    std::size_t snapshots;
-  } cases[] = {
-      {"both sides", {20, 6, {}}, 2},
-      {"credits only", {20, 0, {}}, 1},
-      {"debits only", {0, 6, {}}, 1},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kSectionShapes) {
     SCOPED_TRACE(c.name);
     const AuditProject start = accepted(c.spec);
     const auto finalised = [&] {
@@ -184,6 +188,40 @@ TEST(PairedFinalisation, InsideACommandScopeTheFingerprintsAreThePlainOnes) {
     EXPECT_EQ(*state, scoped.project_fingerprint);
     for (const auto& snapshot : scoped.finalised_snapshots) {
       const auto fingerprint = snapshot_fingerprint(snapshot);
+      ASSERT_TRUE(fingerprint) << fingerprint.error().message;
+      EXPECT_EQ(*fingerprint, snapshot.snapshot_fingerprint);
+    }
+  }
+}
+
+// In a command's scope of kept previews, each snapshot holds the very preview
+// its side's review made (the one the finalisation proved current), not a
+// copy of every unit's assessment; the snapshot writes and fingerprints as one
+// holding a copy of its own does.
+TEST(PairedFinalisation, EachSnapshotSharesThePreviewItsSideWasReviewedWith) {
+  for (const auto& c : kSectionShapes) {
+    SCOPED_TRACE(c.name);
+    const KeptPreviews::Scope previews(kept_previews());
+    AuditProject project = accepted(c.spec);
+    auto review = preview_selection_pair(project, kDebits, kCredits, risk(), sampling_plan(3), "Ana", minute(5));
+    ASSERT_TRUE(review) << review.error().message;
+    std::vector<const run::SelectionPreview*> reviewed;
+    for (const auto* side : {&review->debit, &review->credit}) {
+      if (*side) reviewed.push_back(&*(*side)->preview);
+    }
+    auto taken = finalise_reviewed_pair(project, std::move(*review), kDebits, kCredits, risk(), sampling_plan(3), "R1",
+                                        "Ana", minute(5), std::nullopt);
+    ASSERT_TRUE(taken) << taken.error().message;
+    ASSERT_EQ(project.finalised_snapshots.size(), c.snapshots);
+    ASSERT_EQ(reviewed.size(), c.snapshots);
+    for (std::size_t i = 0; i < c.snapshots; ++i) {
+      const FinalisedSelectionSnapshot& snapshot = project.finalised_snapshots[i];
+      EXPECT_EQ(&*snapshot.selection_preview, reviewed[i]) << "snapshot " << i << " holds a copy of its preview";
+      FinalisedSelectionSnapshot own = snapshot;
+      own.selection_preview = run::SelectionPreview(*snapshot.selection_preview);
+      ASSERT_FALSE(own.selection_preview.shares_with(snapshot.selection_preview));
+      EXPECT_EQ(records::to_compact_text(snapshot).value(), records::to_compact_text(own).value());
+      const auto fingerprint = snapshot_fingerprint(own);
       ASSERT_TRUE(fingerprint) << fingerprint.error().message;
       EXPECT_EQ(*fingerprint, snapshot.snapshot_fingerprint);
     }

@@ -213,7 +213,7 @@ TEST(SnapshotReverification, TheFirstProblemOfASnapshotIsItsIssue) {
   const AuditProject p = finalised({}, "reverify");
   const FinalisedSelectionSnapshot sound = p.finalised_snapshots.front();
   ASSERT_EQ(verify_finalised_snapshot(sound), std::nullopt);
-  ASSERT_FALSE(sound.selection_preview.selected_units.empty());
+  ASSERT_FALSE(sound.selection_preview->selected_units.empty());
   const std::string provenance = "Frozen import, risk, or sample-run provenance version is inconsistent.";
   const struct {
     const char* name;
@@ -246,7 +246,7 @@ TEST(SnapshotReverification, TheFirstProblemOfASnapshotIsItsIssue) {
        },
        issue("AUDIT_SECTION_SCOPE_STALE",
              "The eligible PPE sampling accounts changed. Prepare the section again before sampling.", "sectionScope")},
-      {"a unit changed in the preview", [](auto& s) { s.selection_preview.selected_units.front().unit_id = "x"; },
+      {"a unit changed in the preview", [](auto& s) { s.selection_preview.edit().selected_units.front().unit_id = "x"; },
        issue("AUDIT_SNAPSHOT_PREVIEW_TAMPERED", "Frozen preview differs from deterministic regeneration.",
              "finalisedSnapshots.selectionPreview")},
       {"a unit changed only in the run", [](auto& s) { s.sample_run.selected_units.front().unit_id = "x"; },
@@ -348,8 +348,8 @@ TEST(ProjectValidation, AKeptPreviewStandsOnlyForItsOwnInputs) {
 
 // In a scope, every holder of a preview of unchanged inputs holds the one
 // preview the engine made: a second lookup, the project's current preview,
-// a copy of that project and the finalisation's own lookups share it, and
-// only the snapshot keeps a frozen copy of its own.
+// a copy of that project, the finalisation's own lookups and the snapshot
+// frozen from it share it.
 TEST(ProjectValidation, APreviewOfUnchangedInputsIsSharedNotCopied) {
   AuditProject p = previewed();
   ASSERT_TRUE(p.population && p.risk_config && p.sampling_plan);
@@ -372,7 +372,7 @@ TEST(ProjectValidation, APreviewOfUnchangedInputsIsSharedNotCopied) {
   ASSERT_TRUE(finalise_selection(p, metadata("run-1", minute(5)), std::nullopt));
   ASSERT_EQ(p.finalised_snapshots.size(), 1u);
   const FinalisedSelectionSnapshot& snapshot = p.finalised_snapshots.front();
-  EXPECT_NE(&snapshot.selection_preview, made);
+  EXPECT_EQ(&*snapshot.selection_preview, made) << "the snapshot froze a copy of the preview";
   EXPECT_EQ(snapshot.selection_preview, *made);
   const auto after = engine.preview(snapshot.population, snapshot.risk_config, snapshot.sampling_plan);
   ASSERT_TRUE(after && after->has_value());
@@ -536,7 +536,7 @@ TEST(ProvedParts, APartUnlikeTheOneProvedIsProvedInFull) {
        [](AuditProject& p) { p.finalised_snapshots.back().population.sheet_name = "Edited"; },
        "AUDIT_SNAPSHOT_POPULATION_TAMPERED"},
       {"a unit changed in the snapshot's preview", Base::Finalised,
-       [](AuditProject& p) { p.finalised_snapshots.back().selection_preview.selected_units.front().unit_id = "x"; },
+       [](AuditProject& p) { p.finalised_snapshots.back().selection_preview.edit().selected_units.front().unit_id = "x"; },
        "AUDIT_SNAPSHOT_PREVIEW_TAMPERED"},
       {"a unit changed only in the snapshot's run", Base::Finalised,
        [](AuditProject& p) { p.finalised_snapshots.back().sample_run.selected_units.front().unit_id = "x"; },

@@ -56,6 +56,9 @@ class SharedOptional {
     held_ = std::make_shared<const T>(T(std::forward<Args>(args)...));
     return *held_;
   }
+  // The held value itself, for a holder of another kind to share (null when
+  // absent).
+  [[nodiscard]] std::shared_ptr<const T> shared() const noexcept { return held_; }
   // The value as a std::optional (a copy).
   [[nodiscard]] std::optional<T> to_optional() const {
     return held_ ? std::optional<T>(*held_) : std::nullopt;

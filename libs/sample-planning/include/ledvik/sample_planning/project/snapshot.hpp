@@ -50,7 +50,8 @@ struct FinalisedSelectionSnapshot {
   PopulationResult population;
   RiskConfig risk_config;
   plan::SamplingPlan sampling_plan;
-  run::SelectionPreview selection_preview;
+  // Shared, read-only, with the preview it was finalised from.
+  records::SharedValue<run::SelectionPreview> selection_preview;
   run::SampleRun sample_run;
   std::optional<StoredTrialBalanceRecon> trial_balance_reconciliation;
   std::optional<std::string> pair_id;
@@ -76,7 +77,7 @@ constexpr auto snapshot_members() {
       r::required("population", &S::population, r::record<PopulationResult>),
       r::required("riskConfig", &S::risk_config, r::record<RiskConfig>),
       r::required("samplingPlan", &S::sampling_plan, r::record<plan::SamplingPlan>),
-      r::required("selectionPreview", &S::selection_preview, r::record<run::SelectionPreview>),
+      r::required("selectionPreview", &S::selection_preview, r::shared_value(r::record<run::SelectionPreview>)),
       r::required("sampleRun", &S::sample_run, r::record<run::SampleRun>),
       r::optional("trialBalanceReconciliation", &S::trial_balance_reconciliation,
                   r::record<StoredTrialBalanceRecon>, r::Absent::Omit),
