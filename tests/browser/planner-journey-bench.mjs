@@ -15,8 +15,9 @@
 // sent every 100 ms through the browser's input; the delay from each event's
 // time stamp to its handler running and to the next frame is kept.
 // Prints a table: medians (ms), page / bridge, the input delay's median and
-// maximum, and the program's peak resident memory in each stage and in all;
-// with its browser both as the processes' resident sizes added up and as
+// maximum, and the program's peak resident memory in each stage and in all
+// (with the replays, and in the page's own rounds alone, where the window
+// finds the work its earlier commands kept); with its browser both as the processes' resident sizes added up and as
 // their proportional shares (a page shared by several processes counted once).
 // Each stage's proportional peak in its page rounds (the window as a user
 // runs it, the replays apart) is taken apart: the program, the browser, each
@@ -169,11 +170,12 @@ function sharesKiB(pid) {
     return { pss: 0, anon: 0, file: 0, shmem: 0 };
   }
 }
-// `stage` is the program's peak since the current stage began. `window` is
+// `stage` is the program's peak since the current stage began, replays
+// included; `programWindow` its peak in the page's own rounds alone. `window` is
 // the proportional total while the page's own rounds run (the window as a
 // user has it), apart from the replays of its commands, with its parts at the
 // stage's peak of it in `windowAt`.
-const peak = { program: 0, all: 0, stage: 0, allStage: 0, shared: 0, sharedStage: 0, sharedAt: null, window: 0, windowStage: 0, windowAt: null };
+const peak = { program: 0, programWindow: 0, programWindowStage: 0, all: 0, stage: 0, allStage: 0, shared: 0, sharedStage: 0, sharedAt: null, window: 0, windowStage: 0, windowAt: null };
 let inPageRound = false;
 function sampleMemory(pid) {
   const program = residentKiB(pid);
@@ -191,6 +193,8 @@ function sampleMemory(pid) {
     peak.sharedAt = { processes, page: pageHeap.last, at: Date.now() };
   }
   if (inPageRound) {
+    peak.programWindow = Math.max(peak.programWindow, program);
+    peak.programWindowStage = Math.max(peak.programWindowStage, program);
     peak.window = Math.max(peak.window, shared);
     if (shared > peak.windowStage) {
       peak.windowStage = shared;
@@ -433,6 +437,7 @@ async function stage(app, watched, label, opts) {
   let names = [];
   stageRunning = label;
   peak.stage = residentKiB(app.pid);
+  peak.programWindowStage = peak.stage;
   peak.allStage = 0;
   peak.sharedStage = 0;
   peak.sharedAt = null;
@@ -485,7 +490,7 @@ async function stage(app, watched, label, opts) {
     sampleMemory(app.pid);
   }
   table.push({ label, page, bridge, names, peak: peak.stage });
-  console.log(`  ${label} (program now ${gib(residentKiB(app.pid))} GiB, peak in the stage ${gib(peak.stage)} GiB; with its browser ${gib(peak.allStage)} GiB, proportional ${gib(peak.sharedStage)} GiB, the page's heap at most ${gib(pageHeap.stage)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
+  console.log(`  ${label} (program now ${gib(residentKiB(app.pid))} GiB, peak in the stage ${gib(peak.stage)} GiB, in the page's own rounds ${gib(peak.programWindowStage)} GiB; with its browser ${gib(peak.allStage)} GiB, proportional ${gib(peak.sharedStage)} GiB, the page's heap at most ${gib(pageHeap.stage)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
   printPeakParts(peak.windowAt, `the page rounds' proportional peak, ${gib(peak.windowStage)} GiB`);
   if (peak.sharedStage > peak.windowStage) printPeakParts(peak.sharedAt, `the stage's proportional peak, in a replay`);
   if (process.env.BENCH_COLLECT) await printCollected(app, watched.cdp);
@@ -749,7 +754,7 @@ try {
   console.log(
     `  input delay during the import (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
   );
-  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB (their proportional shares ${gib(peak.shared)} GiB; in the page's own rounds ${gib(peak.window)} GiB); the page's heap ${gib(pageHeap.peak)} GiB`);
+  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB (in the page's own rounds ${gib(peak.programWindow)} GiB); with its browser ${(peak.all / 1048576).toFixed(2)} GiB (their proportional shares ${gib(peak.shared)} GiB; in the page's own rounds ${gib(peak.window)} GiB); the page's heap ${gib(pageHeap.peak)} GiB`);
 } catch (error) {
   // A program that ended says why on its standard error.
   const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 1000))]);
