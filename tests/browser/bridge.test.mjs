@@ -75,7 +75,7 @@ describe('command bridge', () => {
     }
   });
 
-  it('sends arguments holding byte arrays as the text JSON.stringify gives with number lists, byte for byte', async () => {
+  it('sends arguments holding byte arrays, or lists of byte-array pieces, as the text JSON.stringify gives with number lists, byte for byte', async () => {
     const { page } = app;
     const bodies = [];
     const route = (url) => url.pathname === '/__ledvik/invoke';
@@ -101,12 +101,20 @@ describe('command bridge', () => {
           ['3 MiB across chunk edges, two lists', { head: 'h', bytes: filled(3 * mib + 7, 31), jsonBytes: filled(2 * mib - 1, 17) }],
           ['keys and texts needing escapes', { 'a"b\\c\n': 'é\u2028\t😀', '\u0000': new Uint8Array([255, 0]), 'ü</script>': [1] }],
           ['integer-like keys come first', { b: 1, 2: new Uint8Array([2]), a: new Uint8Array([3]), 1: 'one' }],
+          ['pieces as one list, empty ones first and between', { jsonBytes: [new Uint8Array(0), filled(3, 1), new Uint8Array(0), filled(5, 7)], after: 1 }],
+          ['pieces across chunk edges beside a byte array', { bytes: filled(3, 9), jsonBytes: [filled(mib - 1, 13), filled(mib + 3, 29), filled(256, 1)] }],
+          ['one piece alone', { jsonBytes: [filled(7, 11)] }],
+          ['lists that are not all byte arrays stay JSON', { list: [new Uint8Array(0), 1], none: [], nested: { pieces: [new Uint8Array([1])] } }],
         ];
         const out = [];
+        const plain = (v) =>
+          v instanceof Uint8Array
+            ? Array.from(v)
+            : Array.isArray(v) && v.length > 0 && v.every((p) => p instanceof Uint8Array)
+              ? v.flatMap((p) => Array.from(p))
+              : v;
         for (const [label, args] of cases) {
-          const listed = Object.fromEntries(
-            Object.entries(args).map(([k, v]) => [k, v instanceof Uint8Array ? Array.from(v) : v]),
-          );
+          const listed = Object.fromEntries(Object.entries(args).map(([k, v]) => [k, plain(v)]));
           const answer = await window.__LEDVIK__.invoke('probe_args', args);
           out.push({ label, expected: JSON.stringify({ name: 'probe_args', args: listed }), argsText: JSON.stringify(listed), answer });
         }

@@ -215,7 +215,8 @@ export interface CommandApi {
     bytes: Uint8Array,
     suggestedName: string,
     actor: string,
-    jsonBytes?: Uint8Array,
+    /** The packet as its bytes, or as pieces of them in order: the bridge lists the pieces as one list, never joined. */
+    jsonBytes?: Uint8Array | readonly Uint8Array[],
   ): Promise<unknown>;
   openSampleWorkingPaper(destination: string, clientName: string, yearEnd: string): Promise<unknown>;
   /** The packet as its bytes, or as pieces of them in order. */
@@ -273,8 +274,8 @@ type Reply<N extends PlannerCommandTableName> = PlannerCommandTable[N]['reply'];
 // The arguments as a call may send them: one the program reads as optional
 // (its type admits null) may also be left out.
 type NullableKeys<T> = { [K in keyof T]: null extends T[K] ? K : never }[keyof T];
-// A list of byte values may go as a Uint8Array: the bridge writes it as the list.
-type OnWire<T> = { [K in keyof T]: number[] extends T[K] ? T[K] | Uint8Array : T[K] };
+// A list of byte values may go as a Uint8Array, or as a list of them in order: the bridge writes it as the list.
+type OnWire<T> = { [K in keyof T]: number[] extends T[K] ? T[K] | Uint8Array | readonly Uint8Array[] : T[K] };
 type Sent<T> = OnWire<Omit<T, NullableKeys<T>> & Partial<Pick<T, NullableKeys<T>>>>;
 
 /** Builds the API; with `available` false every method refuses with the desktop-only text. */

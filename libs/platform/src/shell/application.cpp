@@ -645,10 +645,13 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   // Byte arrays at the top of the arguments travel as lists of numbers, the
   // text JSON.stringify gives for Array.from of each, but written a chunk at
   // a time into a Blob: a large workbook never becomes one array or string.
-  // Each byte is written as the four bytes of its comma and digits, taken
-  // from a table of the 256 values, into one reused buffer at the place the
-  // previous number ended (the bytes past its width are written over by the
-  // next); the Blob takes a copy. The list's first number has no comma.
+  // A member may also be a non-empty list of byte arrays (a file made in
+  // pieces): it travels as one list of all their bytes in order, so that the
+  // pieces are never joined first. Each byte is written as the four bytes of
+  // its comma and digits, taken from a table of the 256 values, into one
+  // reused buffer at the place the previous number ended (the bytes past its
+  // width are written over by the next); the Blob takes a copy. The list's
+  // first number has no comma.
   s += "  const chunk = 1 << 20;\n";
   s += "  const words = new Uint32Array(256);\n";
   s += "  const widths = new Uint8Array(256);\n";
@@ -660,7 +663,7 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "    widths[b] = text.length;\n";
   s += "  }\n";
   s += "  const digits = new DataView(new ArrayBuffer(chunk * 4));\n";
-  s += "  const listed = (value, at) => {\n";
+  s += "  const listed = (value, at, first) => {\n";
   s += "    const end = Math.min(value.length, at + chunk);\n";
   s += "    let n = 0;\n";
   s += "    for (let i = at; i < end; i++) {\n";
@@ -668,20 +671,30 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      digits.setUint32(n, words[b], true);\n";
   s += "      n += widths[b];\n";
   s += "    }\n";
-  s += "    const from = at === 0 ? 1 : 0;\n";
+  s += "    const from = first ? 1 : 0;\n";
   s += "    return new Blob([new DataView(digits.buffer, from, n - from)]);\n";
+  s += "  };\n";
+  s += "  const byteList = (value) => {\n";
+  s += "    if (value instanceof Uint8Array) return [value];\n";
+  s += "    if (!Array.isArray(value) || value.length === 0) return null;\n";
+  s += "    return value.every((piece) => piece instanceof Uint8Array) ? value : null;\n";
   s += "  };\n";
   s += "  const request = (name, args) => {\n";
   s += "    const names = args !== null && typeof args === 'object' && !Array.isArray(args) ? Object.keys(args) : [];\n";
-  s += "    if (!names.some((k) => args[k] instanceof Uint8Array)) return encode({ name, args });\n";
+  s += "    if (!names.some((k) => byteList(args[k]) !== null)) return encode({ name, args });\n";
   s += "    const parts = ['{\"name\":' + encode(name) + ',\"args\":{'];\n";
   s += "    let comma = '';\n";
   s += "    for (const k of names) {\n";
   s += "      const value = args[k];\n";
-  s += "      if (value instanceof Uint8Array) {\n";
+  s += "      const pieces = byteList(value);\n";
+  s += "      if (pieces !== null) {\n";
   s += "        parts.push(comma + encode(k) + ':[');\n";
-  s += "        for (let at = 0; at < value.length; at += chunk) {\n";
-  s += "          parts.push(listed(value, at));\n";
+  s += "        let first = true;\n";
+  s += "        for (const piece of pieces) {\n";
+  s += "          for (let at = 0; at < piece.length; at += chunk) {\n";
+  s += "            parts.push(listed(piece, at, first));\n";
+  s += "            first = false;\n";
+  s += "          }\n";
   s += "        }\n";
   s += "        parts.push(']');\n";
   s += "      } else {\n";

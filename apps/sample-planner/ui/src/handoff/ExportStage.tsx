@@ -122,7 +122,7 @@ export function ExportStage() {
     await run('Building and exporting the workbook…', async () => {
       const built = await handoff();
       const name = `${String(project!.projectId ?? '')}-selection-run-${runRevision(snapshots.at(-1))}.xlsx`;
-      const reply = await api.exportWorkbook(project!, built.workbookBytes, name, String(details.preparer ?? ''), built.packetBytes);
+      const reply = await api.exportWorkbook(project!, built.workbookBytes, name, String(details.preparer ?? ''), built.packetPieces);
       if (reply === null || reply === undefined) {
         setOutcome({ kind: 'status', text: exportCancelledNote });
         return;
