@@ -5,11 +5,14 @@
 //
 //   build/bin/row_holding_bench [rows]
 //   build/bin/row_holding_bench <ledger sidecar> [account code prefix]
+//   build/bin/row_holding_bench <engagement file>
 //
 // Given a sidecar (a kept journey folder's client/audit-engagement.<digest>
 // .ledger.json, copied), the rows are its ledger as the planner loads it,
 // the section is the accounts whose codes begin with the prefix ("4" by
-// default), and the resident size is shown beside the heap.
+// default), and the resident size is shown beside the heap. Given an
+// engagement file (a kept folder's client/audit-engagement.json, copied),
+// what its decoded engagement holds, as the planner's opening reads it.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -20,9 +23,11 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
 #include "testing/generated_import.hpp"
@@ -65,9 +70,32 @@ bool names_a_file(const char* argument) {
   return argument != nullptr && std::strspn(argument, "0123456789") != std::strlen(argument);
 }
 
+bool names_an_engagement(const char* argument) {
+  const std::string_view name(argument);
+  return names_a_file(argument) && !name.ends_with(".ledger.json");
+}
+
+// The heap and resident size an engagement file's decoded engagement holds.
+int hold_engagement(const char* path) {
+  const double start = in_use_mib();
+  const double resident_at_start = resident_mib();
+  auto read = engagement::read_engagement_quickly(
+      path, [](const project::AuditProject&) { return std::vector<ValidationIssue>{}; });
+  if (!read) {
+    std::printf("the quick reading does not take %s\n", path);
+    return 1;
+  }
+  read->second.clear();
+  malloc_trim(0);
+  std::printf("engagement held: heap %.1f MiB, resident above the start %.1f MiB\n", in_use_mib() - start,
+              resident_mib() - resident_at_start);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && names_an_engagement(argv[1])) return hold_engagement(argv[1]);
   const bool from_sidecar = argc > 1 && names_a_file(argv[1]);
   std::uint32_t count = argc > 1 && !from_sidecar ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
   const double start = in_use_mib();
