@@ -136,6 +136,20 @@ void append_entry(std::string& out, const MappedField& field, const SourceValueS
   }
 }
 
+std::size_t length_size(std::size_t n) noexcept {
+  std::size_t bytes = 1;
+  for (; n >= 0x80; n >>= 7) ++bytes;
+  return bytes;
+}
+
+// The bytes append_entry writes for the entry.
+std::size_t packed_size(const MappedField& field, const SourceValueSnapshot& value) noexcept {
+  std::size_t bytes = 3 + length_size(value.raw.size()) + value.raw.size();
+  if (!field.custom_risk_name.empty()) bytes += length_size(field.custom_risk_name.size()) + field.custom_risk_name.size();
+  if (value.formula.has_value()) bytes += length_size(value.formula->size()) + value.formula->size();
+  return bytes;
+}
+
 std::string packed_entry(const MappedField& field, const SourceValueSnapshot& value) {
   std::string out;
   append_entry(out, field, value);
@@ -281,9 +295,12 @@ bool OriginalMappedValuesCodec::read_text(records::TextSource& in, type& out) co
     if (!in.after_element(']', more)) return false;
   }
   if (!gathered.empty()) {
-    // In field order, each entry goes on the end of the text.
+    // In field order, each entry goes on the end of a text made once, at
+    // its size rounded up to the room reserve gives.
+    std::size_t bytes = 0;
+    for (const type::value_type& e : gathered) bytes += packed_size(e.first, e.second);
+    out.reserve((bytes + 15) / 16);
     for (const type::value_type& e : gathered) out.emplace(e.first, e.second);
-    out.shrink_to_fit();
     gathered.clear();
   }
   return true;
