@@ -268,6 +268,7 @@ void classify_source_row_into(const ClassifyContext& ctx, const RowGroup& group,
     const SheetCell* c = cell_at(row, column);
     out.original_mapped_values.emplace(field, c ? snapshot_of(*c) : SourceValueSnapshot{});
   }
+  out.original_mapped_values.shrink_to_fit();
   // 5: structural test.
   {
     const std::vector<std::string>& header_folded = ctx.header_folded;

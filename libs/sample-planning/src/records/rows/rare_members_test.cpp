@@ -4,6 +4,7 @@
 // population fingerprints over rows holding them unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -319,6 +320,128 @@ TEST(RareRowMembers, SourceValuesChangedThroughOneHolderOnly) {
   }
 }
 
+// One row's source values given in some order, and how both texts write them.
+struct SourceValuesCase {
+  const char* name;
+  std::vector<OriginalMappedValues::value_type> given;  // in the order they are added
+  std::string_view compact;  // the row's "originalMappedValues" in its compact text
+  std::string_view stored;   // and in its stored text
+};
+
+const std::vector<SourceValuesCase>& source_values_cases() {
+  using K = MappedFieldKind;
+  using V = SourceValueKind;
+  static const std::string long_text = std::string(200, 'a') + "\xC3\xA9" + std::string(20000, 'z');
+  static const std::string long_compact = R"([{"field":"description","value":{"kind":"text","raw":")" + long_text +
+                                          R"(","formula":null}}])";
+  static const std::string long_stored = R"([{"field":"description","value":{"formula":null,"kind":"text","raw":")" +
+                                         long_text + R"("}}])";
+  static const std::vector<SourceValuesCase> cases = {
+      {"no cells", {}, "[]", "[]"},
+      {"an empty cell",
+       {{MappedField{K::Description, {}}, SourceValueSnapshot{V::Empty, "", {}}}},
+       R"([{"field":"description","value":{"kind":"empty","raw":"","formula":null}}])",
+       R"([{"field":"description","value":{"formula":null,"kind":"empty","raw":""}}])"},
+      {"a long text past two length bytes", {{MappedField{K::Description, {}}, SourceValueSnapshot{V::Text, long_text, {}}}},
+       long_compact, long_stored},
+      {"non-ASCII, quotes and control characters",
+       {{MappedField{K::Description, {}}, SourceValueSnapshot{V::Text, "Caf\xC3\xA9 \"\xC3\x9C" "ber\" \xE2\x82\xB9 \xF0\x9F\x98\x80\n\t\\", {}}}},
+       R"([{"field":"description","value":{"kind":"text","raw":"Café \"Über\" ₹ 😀\n\t\\","formula":null}}])",
+       R"([{"field":"description","value":{"formula":null,"kind":"text","raw":"Café \"Über\" ₹ 😀\n\t\\"}}])"},
+      {"amounts with cents and negatives, given out of field order",
+       {{MappedField{K::CreditAmount, {}}, SourceValueSnapshot{V::Text, "(1,000.05)", {}}},
+        {MappedField{K::DebitAmount, {}}, SourceValueSnapshot{V::Number, "-1234.56", {}}},
+        {MappedField{K::TransactionDate, {}}, SourceValueSnapshot{V::NativeDate, "45352", {}}}},
+       R"([{"field":"transaction_date","value":{"kind":"native_date","raw":"45352","formula":null}},)"
+       R"({"field":"debit_amount","value":{"kind":"number","raw":"-1234.56","formula":null}},)"
+       R"~({"field":"credit_amount","value":{"kind":"text","raw":"(1,000.05)","formula":null}}])~",
+       R"([{"field":"transaction_date","value":{"formula":null,"kind":"native_date","raw":"45352"}},)"
+       R"({"field":"debit_amount","value":{"formula":null,"kind":"number","raw":"-1234.56"}},)"
+       R"~({"field":"credit_amount","value":{"formula":null,"kind":"text","raw":"(1,000.05)"}}])~"},
+      {"custom risk columns by their names' bytes, after every fixed field",
+       {{custom_risk("Zeta"), SourceValueSnapshot{V::Text, "z", {}}},
+        {custom_risk("Risiko \xC3\xA9"), SourceValueSnapshot{V::Boolean, "TRUE", {}}},
+        {MappedField{K::CustomGroupKey, {}}, SourceValueSnapshot{V::Text, "G", {}}},
+        {custom_risk("Alpha"), SourceValueSnapshot{V::Number, "0.5", {}}}},
+       R"([{"field":"custom_group_key","value":{"kind":"text","raw":"G","formula":null}},)"
+       R"({"field":{"custom_risk":"Alpha"},"value":{"kind":"number","raw":"0.5","formula":null}},)"
+       R"({"field":{"custom_risk":"Risiko é"},"value":{"kind":"boolean","raw":"TRUE","formula":null}},)"
+       R"({"field":{"custom_risk":"Zeta"},"value":{"kind":"text","raw":"z","formula":null}}])",
+       R"([{"field":"custom_group_key","value":{"formula":null,"kind":"text","raw":"G"}},)"
+       R"({"field":{"custom_risk":"Alpha"},"value":{"formula":null,"kind":"number","raw":"0.5"}},)"
+       R"({"field":{"custom_risk":"Risiko é"},"value":{"formula":null,"kind":"boolean","raw":"TRUE"}},)"
+       R"({"field":{"custom_risk":"Zeta"},"value":{"formula":null,"kind":"text","raw":"z"}}])"},
+      {"formulas, an empty one and an error",
+       {{MappedField{K::Amount, {}}, SourceValueSnapshot{V::Error, "#DIV/0!", std::string("=A1/0")}},
+        {MappedField{K::AccountCode, {}}, SourceValueSnapshot{V::Text, "", std::string()}},
+        {MappedField{K::AccountName, {}}, SourceValueSnapshot{V::Text, "Sales", {}}}},
+       R"([{"field":"account_code","value":{"kind":"text","raw":"","formula":""}},)"
+       R"({"field":"account_name","value":{"kind":"text","raw":"Sales","formula":null}},)"
+       R"({"field":"amount","value":{"kind":"error","raw":"#DIV/0!","formula":"=A1/0"}}])",
+       R"([{"field":"account_code","value":{"formula":"","kind":"text","raw":""}},)"
+       R"({"field":"account_name","value":{"formula":null,"kind":"text","raw":"Sales"}},)"
+       R"({"field":"amount","value":{"formula":"=A1/0","kind":"error","raw":"#DIV/0!"}}])"},
+  };
+  return cases;
+}
+
+// Whatever a row's source values hold, every writer writes them as rows
+// always were, every reader gives them back equal, and each entry reads
+// out as it went in, in field order.
+TEST(RareRowMembers, SourceValuesOfEveryShapeKeepTheirBytes) {
+  constexpr std::string_view plain_cells = R"([{"field":"description","value":{"kind":"text","raw":"Pay","formula":null}}])";
+  constexpr std::string_view plain_stored_cells =
+      R"([{"field":"description","value":{"formula":null,"kind":"text","raw":"Pay"}}])";
+  for (const SourceValuesCase& c : source_values_cases()) {
+    SCOPED_TRACE(c.name);
+    ImportedRow row = plain_row(2);
+    row.original_mapped_values.clear();
+    for (const auto& [field, value] : c.given) EXPECT_TRUE(row.original_mapped_values.emplace(field, value).second);
+    const std::string compact = replaced(plain_compact, plain_cells, c.compact);
+    const std::string stored = replaced(plain_stored, plain_stored_cells, c.stored);
+    EXPECT_EQ(r::to_compact_text(row).value(), compact);
+    std::string fast;
+    ASSERT_TRUE(append_row_text(fast, row));
+    EXPECT_EQ(fast, compact);
+    EXPECT_EQ(stored_text(row), stored);
+    EXPECT_EQ(json::to_compact_text(r::record_to_value(row)).value(), stored);
+
+    std::vector<OriginalMappedValues::value_type> in_order = c.given;
+    std::sort(in_order.begin(), in_order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    EXPECT_EQ(std::vector<OriginalMappedValues::value_type>(row.original_mapped_values.begin(),
+                                                            row.original_mapped_values.end()),
+              in_order);
+    EXPECT_EQ(row.original_mapped_values.size(), c.given.size());
+    for (const auto& [field, value] : c.given) {
+      EXPECT_EQ(row.original_mapped_values.at(field), value);
+      EXPECT_FALSE(row.original_mapped_values.emplace(field, SourceValueSnapshot{}).second);
+    }
+    for (const Result<ImportedRow>& read :
+         {r::read_record_from_text<ImportedRow>(compact), r::read_record_from_text<ImportedRow>(stored),
+          r::read_record_text<ImportedRow>(compact), r::read_record<ImportedRow>(r::record_to_value(row))}) {
+      ASSERT_TRUE(read.has_value()) << read.error();
+      EXPECT_EQ(*read, row);
+      EXPECT_EQ(r::to_compact_text(*read).value(), compact);
+      EXPECT_EQ(stored_text(*read), stored);
+    }
+    // Each entry taken away in turn leaves the others as they were.
+    for (const auto& [field, value] : in_order) {
+      ImportedRow less = row;
+      EXPECT_EQ(less.original_mapped_values.erase(field), 1u);
+      EXPECT_FALSE(less.original_mapped_values.contains(field));
+      std::vector<OriginalMappedValues::value_type> rest;
+      for (const auto& e : in_order) {
+        if (!(e.first == field)) rest.push_back(e);
+      }
+      EXPECT_EQ(std::vector<OriginalMappedValues::value_type>(less.original_mapped_values.begin(),
+                                                              less.original_mapped_values.end()),
+                rest);
+      EXPECT_EQ(row.original_mapped_values.size(), c.given.size());
+    }
+  }
+}
+
 // A section's slice of a ledger holds the ledger's own source values, not a
 // copy of them; the slice writes as it always did and its rows equal the
 // ledger's.
@@ -343,7 +466,7 @@ TEST(RareRowMembers, ASliceSharesTheLedgersSourceValues) {
     const ImportedRow& from = full.rows.get()[numbers[i] - 2];
     EXPECT_EQ(cut[i].identity.original_row_number, numbers[i]);
     EXPECT_EQ(cut[i], from);
-    EXPECT_EQ(&*cut[i].original_mapped_values.begin(), &*from.original_mapped_values.begin());
+    EXPECT_TRUE(cut[i].original_mapped_values.begin() == from.original_mapped_values.begin());
     EXPECT_TRUE(cut[i].original_mapped_values.shares_with(from.original_mapped_values));
     EXPECT_EQ(r::to_compact_text(cut[i]).value(), r::to_compact_text(from).value());
     EXPECT_EQ(stored_text(cut[i]), stored_text(from));

@@ -131,14 +131,17 @@ void write_section_row(RowText& w, const std::optional<std::uint32_t>& row) {
   }
 }
 
-void write_field(RowText& w, const MappedField& field) {
-  if (field.kind == MappedFieldKind::CustomRisk) {
-    w.member("{\"custom_risk\":", field.custom_risk_name);
+// A mapped field by its kind and, for a custom risk column, its name.
+void write_field(RowText& w, MappedFieldKind kind, std::string_view custom_risk_name) {
+  if (kind == MappedFieldKind::CustomRisk) {
+    w.member("{\"custom_risk\":", custom_risk_name);
     w.raw('}');
   } else {
-    w.word(mapped_field_spellings[static_cast<std::size_t>(field.kind)]);
+    w.word(mapped_field_spellings[static_cast<std::size_t>(kind)]);
   }
 }
+
+void write_field(RowText& w, const MappedField& field) { write_field(w, field.kind, field.custom_risk_name); }
 
 void write_field_or_null(RowText& w, const std::optional<MappedField>& field) {
   if (field) {
@@ -251,14 +254,27 @@ void write_amount_basis(RowText& w, const core::interchange::AmountBasis& basis)
   w.raw('}');
 }
 
+// The source values read where they lie, no entry copied out.
+template <class Each>
+void write_mapped_list(RowText& w, const OriginalMappedValues& values, const Each& each) {
+  w.raw('[');
+  bool first = true;
+  for (auto at = values.begin(), last = values.end(); at != last; ++at) {
+    if (!first) w.raw(',');
+    first = false;
+    each(w, at.view());
+  }
+  w.raw(']');
+}
+
 void write_mapped_values(RowText& w, const OriginalMappedValues& values) {
-  write_list(w, values, [](RowText& out, const auto& entry) {
+  write_mapped_list(w, values, [](RowText& out, const OriginalMappedValues::View& entry) {
     out.raw("{\"field\":");
-    write_field(out, entry.first);
+    write_field(out, entry.kind, entry.custom_risk_name);
     out.raw(",\"value\":{\"kind\":");
-    out.word(source_value_kind_codec.word(entry.second.kind));
-    out.member(",\"raw\":", entry.second.raw);
-    out.member_or_null(",\"formula\":", entry.second.formula);
+    out.word(source_value_kind_codec.word(entry.value_kind));
+    out.member(",\"raw\":", entry.raw);
+    out.member_or_null(",\"formula\":", entry.formula);
     out.raw("}}");
   });
 }
@@ -447,14 +463,14 @@ void write_amount_basis_stored(RowText& w, const core::interchange::AmountBasis&
 }
 
 void write_mapped_values_stored(RowText& w, const OriginalMappedValues& values) {
-  write_list(w, values, [](RowText& out, const auto& entry) {
+  write_mapped_list(w, values, [](RowText& out, const OriginalMappedValues::View& entry) {
     out.raw("{\"field\":");
-    write_field(out, entry.first);
+    write_field(out, entry.kind, entry.custom_risk_name);
     out.raw(",\"value\":{\"formula\":");
-    out.text_or_null(entry.second.formula);
+    out.text_or_null(entry.formula);
     out.raw(",\"kind\":");
-    out.word(source_value_kind_codec.word(entry.second.kind));
-    out.member(",\"raw\":", entry.second.raw);
+    out.word(source_value_kind_codec.word(entry.value_kind));
+    out.member(",\"raw\":", entry.raw);
     out.raw("}}");
   });
 }

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -207,14 +208,58 @@ inline constexpr auto row_classification_codec =
     records::enumeration<RowClassification>("enum RowClassification", "ready", "review", "blocked",
                                  "structural_excluded", "user_excluded");
 
-// The mapped cells of a row by field, in field order: a map kept as one
-// sorted vector (a row maps a dozen fields at most), with the map's calls.
-// Copies share the entries (a section's slice of a ledger copies its rows);
-// a change to one holder copies them first, so no other holder sees it.
+// The mapped cells of a row by field, in field order, with the calls of a
+// map. A row maps a dozen fields at most and keeps them for the process, so
+// they are held packed in one text: per cell its field's kind, its value's
+// kind and which rare parts it has, then each text with its length before
+// it (a custom risk column's name, the raw value, the formula). An entry is
+// read out of the text when asked for.
+// Copies share the text (a section's slice of a ledger copies its rows);
+// a change to one holder copies it first, so no other holder sees it.
 class OriginalMappedValues {
  public:
   using value_type = std::pair<MappedField, SourceValueSnapshot>;
-  using const_iterator = std::vector<value_type>::const_iterator;
+
+  // One entry as it lies in the text, read without copying any of it.
+  struct View {
+    MappedFieldKind kind = MappedFieldKind::TransactionDate;
+    std::string_view custom_risk_name;
+    SourceValueKind value_kind = SourceValueKind::Empty;
+    std::string_view raw;
+    std::optional<std::string_view> formula;
+    [[nodiscard]] value_type entry() const;
+  };
+
+  // Walks the entries in field order; each read out as a value.
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = OriginalMappedValues::value_type;
+    using difference_type = std::ptrdiff_t;
+    using reference = value_type;
+    struct pointer {
+      value_type held;
+      const value_type* operator->() const noexcept { return &held; }
+    };
+
+    const_iterator() = default;
+    [[nodiscard]] View view() const;
+    value_type operator*() const { return view().entry(); }
+    pointer operator->() const { return pointer{view().entry()}; }
+    const_iterator& operator++();
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    // The same place in the same text: entries two holders share compare equal.
+    friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept { return a.at_ == b.at_; }
+
+   private:
+    friend class OriginalMappedValues;
+    explicit const_iterator(const char* at) noexcept : at_(at) {}
+    const char* at_ = nullptr;
+  };
   using iterator = const_iterator;
 
   OriginalMappedValues() = default;
@@ -222,79 +267,54 @@ class OriginalMappedValues {
     for (const value_type& e : entries) emplace(e.first, e.second);
   }
 
-  [[nodiscard]] const_iterator begin() const noexcept { return entries().begin(); }
-  [[nodiscard]] const_iterator end() const noexcept { return entries().end(); }
-  [[nodiscard]] std::size_t size() const noexcept { return entries().size(); }
-  [[nodiscard]] bool empty() const noexcept { return entries().empty(); }
-  [[nodiscard]] const_iterator find(const MappedField& field) const {
-    const auto at = lower_bound(field);
-    return at != end() && at->first == field ? at : end();
+  [[nodiscard]] const_iterator begin() const noexcept { return const_iterator(text_ ? text_->data() : nullptr); }
+  [[nodiscard]] const_iterator end() const noexcept {
+    return const_iterator(text_ ? text_->data() + text_->size() : nullptr);
   }
+  [[nodiscard]] std::size_t size() const noexcept;
+  [[nodiscard]] bool empty() const noexcept { return !text_ || text_->empty(); }
+  [[nodiscard]] const_iterator find(const MappedField& field) const;
   [[nodiscard]] bool contains(const MappedField& field) const { return find(field) != end(); }
   [[nodiscard]] std::size_t count(const MappedField& field) const { return contains(field) ? 1 : 0; }
-  [[nodiscard]] const SourceValueSnapshot& at(const MappedField& field) const {
+  [[nodiscard]] SourceValueSnapshot at(const MappedField& field) const {
     const auto found = find(field);
     if (found == end()) throw std::out_of_range("OriginalMappedValues::at");
-    return found->second;
+    return (*found).second;
   }
   // Adds the field unless it is there; the entry and whether it was added.
-  std::pair<const_iterator, bool> emplace(MappedField field, SourceValueSnapshot value) {
-    const std::size_t place = position(field);
-    if (place < size() && entries()[place].first == field) return {begin() + static_cast<std::ptrdiff_t>(place), false};
-    std::vector<value_type>& own = owned();
-    const auto at = own.emplace(own.begin() + static_cast<std::ptrdiff_t>(place), std::move(field), std::move(value));
-    return {at, true};
-  }
-  std::pair<const_iterator, bool> insert_or_assign(MappedField field, SourceValueSnapshot value) {
-    const std::size_t place = position(field);
-    std::vector<value_type>& own = owned();
-    const auto at = own.begin() + static_cast<std::ptrdiff_t>(place);
-    if (at != own.end() && at->first == field) {
-      at->second = std::move(value);
-      return {at, false};
-    }
-    return {own.emplace(at, std::move(field), std::move(value)), true};
-  }
-  std::size_t erase(const MappedField& field) {
-    const std::size_t place = position(field);
-    if (place == size() || entries()[place].first != field) return 0;
-    std::vector<value_type>& own = owned();
-    own.erase(own.begin() + static_cast<std::ptrdiff_t>(place));
-    return 1;
-  }
-  void reserve(std::size_t n) { owned().reserve(n); }
+  std::pair<const_iterator, bool> emplace(const MappedField& field, const SourceValueSnapshot& value);
+  std::pair<const_iterator, bool> insert_or_assign(const MappedField& field, const SourceValueSnapshot& value);
+  std::size_t erase(const MappedField& field);
+  // Room for about `n` more entries of short texts.
+  void reserve(std::size_t n);
   // Gives back the room the entries do not use (once they are all read).
   void shrink_to_fit() {
-    if (entries_ && entries_->capacity() != entries_->size()) owned().shrink_to_fit();
+    if (text_ && text_->capacity() != text_->size()) owned().shrink_to_fit();
   }
-  void clear() noexcept { entries_.reset(); }
+  void clear() noexcept { text_.reset(); }
   // Whether both hold the very same entries (a copy not changed since).
   [[nodiscard]] bool shares_with(const OriginalMappedValues& other) const noexcept {
-    return entries_ != nullptr && entries_ == other.entries_;
+    return text_ != nullptr && text_ == other.text_;
   }
-  friend bool operator==(const OriginalMappedValues& a, const OriginalMappedValues& b) {
-    return a.entries_ == b.entries_ || a.entries() == b.entries();
+  // The same entries give the same text.
+  friend bool operator==(const OriginalMappedValues& a, const OriginalMappedValues& b) noexcept {
+    return a.text_ == b.text_ || a.packed() == b.packed();
   }
 
  private:
-  [[nodiscard]] const std::vector<value_type>& entries() const noexcept {
-    return entries_ ? *entries_ : none();
+  [[nodiscard]] std::string_view packed() const noexcept {
+    return text_ ? std::string_view(*text_) : std::string_view();
   }
-  static const std::vector<value_type>& none() noexcept {
-    static const std::vector<value_type> nothing;
-    return nothing;
-  }
-  // The entries to change: this holder's alone, copied first when shared.
-  std::vector<value_type>& owned();
-  [[nodiscard]] std::size_t position(const MappedField& field) const {
-    return static_cast<std::size_t>(lower_bound(field) - begin());
-  }
-  [[nodiscard]] const_iterator lower_bound(const MappedField& field) const {
-    return std::lower_bound(begin(), end(), field,
-                            [](const value_type& e, const MappedField& f) { return e.first < f; });
+  // The text to change: this holder's alone, copied first when shared.
+  std::string& owned();
+  // Where `field`'s entry is or would go (an offset into the text), and
+  // the length of the entry there when it is the field's.
+  [[nodiscard]] std::pair<std::size_t, std::size_t> place_of(const MappedField& field) const;
+  [[nodiscard]] const_iterator at_offset(std::size_t offset) const noexcept {
+    return const_iterator(text_->data() + offset);
   }
   // Null while there are none. Never changed while another holder shares it.
-  std::shared_ptr<std::vector<value_type>> entries_;
+  std::shared_ptr<std::string> text_;
 };
 
 struct Entry {
