@@ -137,14 +137,28 @@ std::string stored_text(const ImportedRow& row) {
   return out;
 }
 
-TEST(RareRowMembers, APlainRowKeepsItsBytes) {
-  const ImportedRow row = plain_row(2);
-  EXPECT_EQ(r::to_compact_text(row).value(), plain_compact);
+// Every writer (the record writer, the row text, the stored text and the
+// value) gives the row's bytes, and every reader gives the same row, which
+// writes the same bytes again.
+void expect_every_writer_and_reader(const ImportedRow& row, std::string_view compact, std::string_view stored) {
+  EXPECT_EQ(r::to_compact_text(row).value(), compact);
   std::string fast;
   ASSERT_TRUE(append_row_text(fast, row));
-  EXPECT_EQ(fast, plain_compact);
-  EXPECT_EQ(stored_text(row), plain_stored);
-  EXPECT_EQ(json::to_compact_text(r::record_to_value(row)).value(), plain_stored);
+  EXPECT_EQ(fast, compact);
+  EXPECT_EQ(stored_text(row), stored);
+  EXPECT_EQ(json::to_compact_text(r::record_to_value(row)).value(), stored);
+  for (const Result<ImportedRow>& read :
+       {r::read_record_from_text<ImportedRow>(compact), r::read_record_from_text<ImportedRow>(stored),
+        r::read_record_text<ImportedRow>(compact), r::read_record<ImportedRow>(r::record_to_value(row))}) {
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(*read, row);
+    EXPECT_EQ(r::to_compact_text(*read).value(), compact);
+    EXPECT_EQ(stored_text(*read), stored);
+  }
+}
+
+TEST(RareRowMembers, APlainRowKeepsItsBytes) {
+  expect_every_writer_and_reader(plain_row(2), plain_compact, plain_stored);
 }
 
 TEST(RareRowMembers, EachIsWrittenInItsPlaceAndReadBackTheSame) {
@@ -153,22 +167,7 @@ TEST(RareRowMembers, EachIsWrittenInItsPlaceAndReadBackTheSame) {
     const ImportedRow row = with(member);
     const std::string compact = replaced(plain_compact, member.compact_from, member.compact_to);
     const std::string stored = replaced(plain_stored, member.stored_from, member.stored_to);
-    // Every writer: the record writer, the row text, the stored text and the value.
-    EXPECT_EQ(r::to_compact_text(row).value(), compact);
-    std::string fast;
-    ASSERT_TRUE(append_row_text(fast, row));
-    EXPECT_EQ(fast, compact);
-    EXPECT_EQ(stored_text(row), stored);
-    EXPECT_EQ(json::to_compact_text(r::record_to_value(row)).value(), stored);
-    // Every reader gives the same row, which writes the same bytes again.
-    for (const Result<ImportedRow>& read :
-         {r::read_record_from_text<ImportedRow>(compact), r::read_record_from_text<ImportedRow>(stored),
-          r::read_record_text<ImportedRow>(compact), r::read_record<ImportedRow>(r::record_to_value(row))}) {
-      ASSERT_TRUE(read.has_value()) << read.error();
-      EXPECT_EQ(*read, row);
-      EXPECT_EQ(r::to_compact_text(*read).value(), compact);
-      EXPECT_EQ(stored_text(*read), stored);
-    }
+    expect_every_writer_and_reader(row, compact, stored);
     // Null reads as absent: the plain row.
     EXPECT_EQ(r::read_record_from_text<ImportedRow>(plain_compact).value(), plain_row(2));
   }
@@ -399,12 +398,7 @@ TEST(RareRowMembers, SourceValuesOfEveryShapeKeepTheirBytes) {
     for (const auto& [field, value] : c.given) EXPECT_TRUE(row.original_mapped_values.emplace(field, value).second);
     const std::string compact = replaced(plain_compact, plain_cells, c.compact);
     const std::string stored = replaced(plain_stored, plain_stored_cells, c.stored);
-    EXPECT_EQ(r::to_compact_text(row).value(), compact);
-    std::string fast;
-    ASSERT_TRUE(append_row_text(fast, row));
-    EXPECT_EQ(fast, compact);
-    EXPECT_EQ(stored_text(row), stored);
-    EXPECT_EQ(json::to_compact_text(r::record_to_value(row)).value(), stored);
+    expect_every_writer_and_reader(row, compact, stored);
 
     std::vector<OriginalMappedValues::value_type> in_order = c.given;
     std::sort(in_order.begin(), in_order.end(),
@@ -416,14 +410,6 @@ TEST(RareRowMembers, SourceValuesOfEveryShapeKeepTheirBytes) {
     for (const auto& [field, value] : c.given) {
       EXPECT_EQ(row.original_mapped_values.at(field), value);
       EXPECT_FALSE(row.original_mapped_values.emplace(field, SourceValueSnapshot{}).second);
-    }
-    for (const Result<ImportedRow>& read :
-         {r::read_record_from_text<ImportedRow>(compact), r::read_record_from_text<ImportedRow>(stored),
-          r::read_record_text<ImportedRow>(compact), r::read_record<ImportedRow>(r::record_to_value(row))}) {
-      ASSERT_TRUE(read.has_value()) << read.error();
-      EXPECT_EQ(*read, row);
-      EXPECT_EQ(r::to_compact_text(*read).value(), compact);
-      EXPECT_EQ(stored_text(*read), stored);
     }
     // Each entry taken away in turn leaves the others as they were.
     for (const auto& [field, value] : in_order) {
