@@ -9,7 +9,11 @@
 //           result the window shows, and a frame drawn after it;
 //   bridge: the very commands the page sent in that round, with the same
 //           arguments, replayed one after another through the page's
-//           command bridge (as `app.invoke` does), timed in the page.
+//           command bridge (as `app.invoke` does), timed in the page; with
+//           them any command still unanswered when the round began (one the
+//           page sent as it opened a section, which the round then waits
+//           for), counted for the share of its time in the page that fell in
+//           the round (its answer's headers read as its end).
 // The two alternate in one run, three rounds of each where the stage can be
 // done again (the finalisation once). While the page imports, a key press is
 // sent every 100 ms through the browser's input; the delay from each event's
@@ -342,8 +346,13 @@ function linksOf(calls) {
   });
 }
 
-/** Replays commands through the page's bridge one after another, in the page; gives the time spent in the calls. Each must succeed. */
-async function replay(app, calls) {
+/**
+ * Replays commands through the page's bridge one after another, in the page;
+ * gives the time spent in the calls. Each must succeed. Of a call the page
+ * sent before the round began (at `roundStart`), only the share of its time
+ * in the page that fell in the round is counted.
+ */
+async function replay(app, calls, roundStart) {
   const answer = await app.page.evaluate(async (list) => {
     const answers = [];
     const times = [];
@@ -372,13 +381,22 @@ async function replay(app, calls) {
     return { ok: true, total, times, linked: list.reduce((n, c) => n + c.links.length, 0) };
   }, linksOf(calls));
   if (!answer.ok) throw new Error(`replayed ${calls.map((c) => c.name).join(', ')}; ${answer.error}`);
+  const shares = calls.map((c) => inRound(c, roundStart));
   if (process.env.BENCH_CALLS) {
-    const first = calls[0]?.sentAt ?? 0;
+    const first = calls.find((c) => c.beforeRound === undefined)?.sentAt ?? calls[0]?.sentAt ?? 0;
     for (const [i, c] of calls.entries()) {
-      console.log(`    ${c.name.padEnd(40)} page: sent +${(c.sentAt - first).toFixed(0)} ms, answer read after ${(c.answeredAt - c.sentAt).toFixed(0)} ms; replay ${answer.times[i].toFixed(0)} ms`);
+      const counted = shares[i] < 1 ? ` (${(shares[i] * 100).toFixed(0)}% of it in the round: ${(answer.times[i] * shares[i]).toFixed(0)} ms counted)` : '';
+      console.log(`    ${c.name.padEnd(40)} page: sent ${c.sentAt < first ? '' : '+'}${(c.sentAt - first).toFixed(0)} ms, answer read after ${(c.answeredAt - c.sentAt).toFixed(0)} ms; replay ${answer.times[i].toFixed(0)} ms${counted}`);
     }
   }
-  return answer.total;
+  return answer.times.reduce((sum, ms, i) => sum + ms * shares[i], 0);
+}
+
+/** The share of a call's time in the page that fell after `roundStart`: 1 for a call sent in the round. */
+function inRound(call, roundStart) {
+  if (call.beforeRound === undefined) return 1;
+  const took = call.answeredAt - call.sentAt;
+  return took > 0 ? Math.min(1, Math.max(0, (call.answeredAt - roundStart) / took)) : 0;
 }
 
 /** The page's functions that took the most time themselves in a CPU profile. */
@@ -458,8 +476,15 @@ async function stage(app, watched, label, opts) {
       await watched.cdp.send('HeapProfiler.enable');
       await watched.cdp.send('HeapProfiler.startSampling', { samplingInterval: 16384 });
     }
-    // What earlier rounds sent is not needed again.
+    // What earlier rounds sent is not needed again, but a command still
+    // unanswered as the round starts (one the page sent while it opened, say)
+    // is work the round may wait on: it is replayed with the round's own, and
+    // counts in the bridge's time for the share of it that fell in the round.
+    const roundStart = performance.now();
+    const inFlight = sent.filter((c) => c.answeredAt === null && !background.has(c.name));
+    for (const c of inFlight) c.beforeRound = roundStart - c.sentAt;
     sent.length = 0;
+    sent.push(...inFlight);
     const from = 0;
     const asked = app.dialogRequests().length;
     inPageRound = true;
@@ -474,11 +499,11 @@ async function stage(app, watched, label, opts) {
     inPageRound = false;
     const dialogs = app.dialogRequests().length - asked;
     const calls = sent.slice(from).filter((c) => !background.has(c.name));
-    names = calls.map((c) => c.name);
+    names = calls.map((c) => (c.beforeRound === undefined ? c.name : `${c.name} (sent ${c.beforeRound.toFixed(0)} ms before the round)`));
     await beforeReplay(calls, dialogs);
     const failed = calls.find((c) => c.ok === false);
     if (failed) throw new Error(`${label}: the page's ${failed.name} failed: ${JSON.stringify(failed.kept)}`);
-    bridge.push(await replay(app, calls));
+    bridge.push(await replay(app, calls, roundStart));
     await afterReplay();
     // The payloads kept for this round's replay are not needed again: let
     // them go, so that the browser's memory is the window's own, not the
