@@ -2,6 +2,7 @@
 // raw byte calls, their gating, and what the page's script can reach.
 
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
 
@@ -127,6 +128,45 @@ describe('command bridge', () => {
         assert.ok(bodies[i].equals(expected), `${c.label}: sent ${bodies[i].length} bytes, ${bodies[i].subarray(0, 120)}…; expected ${expected.length}, ${c.expected.slice(0, 120)}…`);
         // The program read the same text as its arguments.
         assert.deepEqual(c.answer, { args: c.argsText, bytesPayload: false }, c.label);
+      }
+    } finally {
+      await page.unroute(route);
+    }
+  });
+
+  it('sends a long request text, past the length it goes as a Blob, as the same bytes', async () => {
+    const { page } = app;
+    const bodies = [];
+    const route = (url) => url.pathname === '/__ledvik/invoke';
+    await page.route(route, (r) => {
+      bodies.push(r.request().postDataBuffer());
+      return r.continue();
+    });
+    try {
+      // Too long to bring back whole: each text is given by its digest.
+      const sent = await page.evaluate(async () => {
+        const hex = async (text) =>
+          Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text))), (b) => b.toString(16).padStart(2, '0')).join('');
+        const mib = 1 << 20;
+        const bare = JSON.stringify({ name: 'probe_args', args: { text: '' } }).length;
+        const cases = [
+          ['at the edge', { text: 'a'.repeat(8 * mib - bare) }],
+          ['one past the edge', { text: 'a'.repeat(8 * mib - bare + 1) }],
+          ['past the edge, with escapes and non-ASCII', { text: `é😀"\\\n\u2028${'ü'.repeat(8 * mib)}`, after: [1, null] }],
+        ];
+        const out = [];
+        for (const [label, args] of cases) {
+          const answer = await window.__LEDVIK__.invoke('probe_args', args);
+          const expected = JSON.stringify({ name: 'probe_args', args });
+          out.push({ label, length: expected.length, expected: await hex(expected), read: answer.args === JSON.stringify(args), bytesPayload: answer.bytesPayload });
+        }
+        return out;
+      });
+      assert.equal(bodies.length, sent.length);
+      for (const [i, c] of sent.entries()) {
+        assert.equal(createHash('sha256').update(bodies[i]).digest('hex'), c.expected, `${c.label}: sent ${bodies[i].length} bytes for ${c.length} characters`);
+        // The program read the same text as its arguments.
+        assert.deepEqual([c.read, c.bytesPayload], [true, false], c.label);
       }
     } finally {
       await page.unroute(route);

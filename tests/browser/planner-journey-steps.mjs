@@ -118,11 +118,11 @@ export async function scopeSectionOnScreen(page, name, paper, codes) {
  * `keptBytes` only what `keep(answer)` gives is kept (`kept`), with whether
  * it was a success (`ok`); a larger answer is not read. A call whose
  * arguments are raw bytes has `raw`, its place among the byte payloads the
- * page kept (see `keepBytePayloads`); one whose arguments hold byte arrays
- * (the bridge writes its request as a Blob, which the browser does not show
- * here) has `built`, its place among the requests the page kept, and its name
- * from there; one whose request is larger than `keptBytes` has its request
- * text as `body`, its arguments unread.
+ * page kept (see `keepBytePayloads`); one whose arguments hold byte arrays,
+ * or whose request text is long (the bridge sends either as a Blob, which
+ * the browser does not show here), has `built`, its place among the requests
+ * the page kept, and its name from there; one whose request is larger than
+ * `keptBytes` has its request text as `body`, its arguments unread.
  * `settled()` waits for the answers of every call seen so far.
  */
 export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 << 20) {
@@ -188,8 +188,9 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
  * From the next page on, every byte payload the page sends through its
  * bridge (sent as a Blob of the bytes, or of the Blob the page gave) is kept, in order, in
  * `window.__bytePayloads`, for a replay of the same call; so is every request
- * the bridge builds as a Blob of parts (arguments holding byte arrays), as its
- * command's name and parts in `window.__builtRequests`; `window.__builtArguments(parts)`
+ * the bridge builds as a Blob of parts (arguments holding byte arrays), or
+ * of its whole long text, as its command's name and parts in
+ * `window.__builtRequests`; `window.__builtArguments(parts)`
  * gives such a request's arguments back.
  */
 export function keepBytePayloads(page) {
@@ -201,10 +202,14 @@ export function keepBytePayloads(page) {
       if (Array.isArray(parts) && parts.length === 1 && (parts[0] instanceof Uint8Array || parts[0] instanceof Plain)) window.__bytePayloads.push(parts[0]);
       const head = Array.isArray(parts) && typeof parts[0] === 'string' ? /^\{"name":("(?:[^"\\]|\\.)*"),"args":\{$/.exec(parts[0]) : null;
       if (head) window.__builtRequests.push({ name: JSON.parse(head[1]), parts });
+      // A long request text the bridge sends whole as a Blob.
+      const whole = !head && Array.isArray(parts) && parts.length === 1 && typeof parts[0] === 'string' ? /^\{"name":("(?:[^"\\]|\\.)*"),"args":/.exec(parts[0]) : null;
+      if (whole) window.__builtRequests.push({ name: JSON.parse(whole[1]), parts });
       return new Plain(parts, options);
     }
     // The arguments of a kept request, byte arrays as Uint8Arrays again.
     window.__builtArguments = async (parts) => {
+      if (parts.length === 1) return JSON.parse(parts[0]).args;
       const args = {};
       let key = null;
       let pieces = [];

@@ -52,6 +52,8 @@ constexpr std::string_view invoke_path = command_path;
 constexpr std::string_view key_header = "X-Ledvik-Key";
 constexpr std::string_view command_header = "X-Ledvik-Command";
 constexpr std::string_view bytes_type = bytes_content_type;
+// Request texts longer than this (in UTF-16 code units) are sent as a Blob.
+constexpr std::size_t streamed_text_length = std::size_t{8} << 20;
 
 std::string errno_text(int e) { return std::strerror(e); }
 
@@ -712,6 +714,7 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   // browser that is still sending may report only a failed fetch.
   s += "  const limit = " + std::to_string(command_body_limit) + ";\n";
   s += "  const tooLarge = " + json_quote(body_too_large_text()) + ";\n";
+  s += "  const streamed = " + std::to_string(streamed_text_length) + ";\n";
   s += "  const sized = (body) => typeof body === 'string' ? (body.length * 3 <= limit ? 0 : new Blob([body]).size) : body.size;\n";
   s += "  const invoke = (name, args) => {\n";
   s += "    if (args instanceof Uint8Array || args instanceof Blob) {\n";
@@ -727,7 +730,11 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "        body: new Blob([args]),\n";
   s += "      }).then(answer);\n";
   s += "    }\n";
-  s += "    const body = request(String(name), args === undefined ? {} : args);\n";
+  // A long request text goes as a Blob of it: the same UTF-8 bytes, but the
+  // browser streams a Blob, where a text body is copied whole first and holds
+  // the page up for a quarter of a second every 10 MB.
+  s += "    let body = request(String(name), args === undefined ? {} : args);\n";
+  s += "    if (typeof body === 'string' && body.length > streamed) body = new Blob([body]);\n";
   s += "    if (sized(body) > limit) return Promise.reject(tooLarge);\n";
   s += "    return post('" + std::string(invoke_path) + "', {\n";
   s += "      method: 'POST',\n";
