@@ -37,6 +37,22 @@ inline constexpr std::string_view engagement_file_name = sp::engagement::engagem
 // nothing where it cannot be written so (the value's way then says why).
 [[nodiscard]] std::optional<std::string> engagement_reply_text(const Engagement& engagement);
 
+// The texts of the accounts' projects as engagement_reply_text writes them,
+// with the place of each holder in `accounts`; none when one cannot be
+// written so. It reads `accounts` only, so it may be written while the rest
+// of the engagement (its fingerprint) changes on another thread.
+struct ReplyProjects {
+  std::vector<std::string> texts;
+  std::vector<std::size_t> holders;
+};
+[[nodiscard]] std::optional<ReplyProjects> reply_projects(const std::vector<sp::engagement::EngagementAccount>& accounts);
+// engagement_reply_text with the projects' texts written beforehand from
+// the same accounts.
+[[nodiscard]] std::optional<std::string> engagement_reply_text(const Engagement& engagement,
+                                                               std::optional<ReplyProjects> projects);
+// engagement_reply with the projects' texts written beforehand from the same accounts.
+[[nodiscard]] CommandAnswer engagement_reply(const Engagement& engagement, std::optional<ReplyProjects> projects);
+
 // An opened engagement file with the typed engagement beside its page form.
 struct OpenedFile {
   EngagementOpenResult result;

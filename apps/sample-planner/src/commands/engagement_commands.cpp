@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "commands/engagement_bodies.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/engagement/account_rules.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
@@ -59,9 +60,17 @@ CommandAnswer set_audit_account_project(DecodedArguments& args) {
   // it left them (its lists are the ones that command's reply left cached).
   const sp::project::KeptDigestScope kept;
   auto engagement = args.take<Engagement>(0);
-  auto changed = sp::engagement::set_account_project(engagement, args.text(1),
-                                                     args.take<sp::project::AuditProject>(2), project_validator());
-  return changed_reply(std::move(changed), engagement);
+  auto placed = sp::engagement::place_account_project(engagement, args.text(1),
+                                                      args.take<sp::project::AuditProject>(2), project_validator());
+  if (!placed) return refused(std::move(placed).error());
+  // The projects' texts for the reply are written from the accounts while
+  // the fingerprint is sealed (which changes nothing else).
+  std::optional<engagement_bodies::ReplyProjects> projects;
+  Result<void, sp::ValidationIssue> sealed = ok();
+  core::run_beside([&] { projects = engagement_bodies::reply_projects(engagement.accounts); },
+                   [&] { sealed = sp::engagement::seal_engagement_fingerprint(engagement); });
+  if (!sealed) return refused(Issues{std::move(sealed).error()});
+  return engagement_reply(engagement, std::move(projects));
 }
 
 // Works on the saved file, not the page's copy: opened, changed, saved.

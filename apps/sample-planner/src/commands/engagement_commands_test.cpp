@@ -7,6 +7,7 @@
 
 #include "commands/engagement_bodies.hpp"
 #include "commands/engagement_test_support.hpp"
+#include "ledvik/sample_planning/engagement/account_rules.hpp"
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
@@ -462,6 +463,44 @@ TEST(EngagementReply, AFinalisedProjectSetAgainAnswersTheSameAndAChangedSnapshot
   EXPECT_EQ(refused.text("code"), issues.front().code);
   EXPECT_EQ(refused.text("message"), issues.front().message);
   EXPECT_EQ(refused.at("issues").as_array()->size(), issues.size());
+}
+
+// A project set as the page sets it answers, byte for byte, what placing it,
+// sealing the engagement and then writing the reply one after another gives:
+// the projects' texts written while the fingerprint is sealed change neither.
+TEST(EngagementReply, ASetProjectAnswersWhatSealingThenWritingGives) {
+  const sp::engagement::Engagement plain = read_back(two_account_engagement());
+  sp::engagement::Engagement beside_finalised = plain;
+  beside_finalised.accounts[1].project = with_purpose(fixture::finalised(), "revenue");
+  ASSERT_TRUE(sp::engagement::seal_engagement_fingerprint(beside_finalised));
+  sp::engagement::Engagement replacing = plain;
+  replacing.accounts[0].project = fixture::populated();
+  ASSERT_TRUE(sp::engagement::seal_engagement_fingerprint(replacing));
+  const struct {
+    const char* name;
+    const sp::engagement::Engagement& engagement;
+    sp::project::AuditProject project;
+  } cases[] = {
+      {"a populated project, no other", plain, fixture::populated()},
+      {"a finalised project, no other", plain, with_purpose(fixture::finalised(), "revenue")},
+      {"a populated project beside a finalised one", beside_finalised, fixture::populated()},
+      {"a finalised project over a populated one", replacing, with_purpose(fixture::finalised(), "revenue")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sp::engagement::Engagement expected = c.engagement;
+    ASSERT_TRUE(sp::engagement::set_account_project(expected, "acc-1", c.project, engagement_bodies::project_validator()));
+    auto expected_reply = engagement_bodies::engagement_reply(expected);
+    ASSERT_TRUE(expected_reply.has_value());
+    auto page = engagement_bodies::engagement_value(c.engagement);
+    ASSERT_TRUE(page.has_value());
+    const Answer set = send("set_audit_account_project", R"({"engagement":)" + compact(*page) +
+                                                             R"(,"accountId":"acc-1","project":)" +
+                                                             project_json(c.project) + "}");
+    ASSERT_TRUE(set.ok) << set.json;
+    EXPECT_EQ(set.json, expected_reply->text());
+    EXPECT_EQ(read_back(set.value), expected);
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

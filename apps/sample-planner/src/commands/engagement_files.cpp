@@ -107,21 +107,39 @@ std::string project_slot(std::size_t n) { return std::string(project_slot_head.s
 
 }  // namespace
 
-std::optional<std::string> engagement_reply_text(const Engagement& engagement) {
+std::optional<ReplyProjects> reply_projects(const std::vector<sp::engagement::EngagementAccount>& accounts) {
   // The lists detached as engagement_value detaches them, each project's
-  // text written straight from it; the rest of the engagement is small.
-  Engagement copy = engagement;
-  std::vector<std::string> projects;
-  std::vector<std::size_t> holders;
-  for (std::size_t i = 0; i < copy.accounts.size(); ++i) {
-    std::optional<sp::project::AuditProject>& project = copy.accounts[i].project;
-    if (!project) continue;
-    const auto detached = sp::engagement::detach_project_evidence(*project);
-    auto text = sp::engagement::project_text_with_counts(*project, detached);
+  // text written straight from it.
+  ReplyProjects out;
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    if (!accounts[i].project) continue;
+    sp::project::AuditProject project = *accounts[i].project;
+    const auto detached = sp::engagement::detach_project_evidence(project);
+    auto text = sp::engagement::project_text_with_counts(project, detached);
     if (!text) return std::nullopt;
-    projects.push_back(std::move(*text));
-    holders.push_back(i);
-    project.reset();
+    out.texts.push_back(std::move(*text));
+    out.holders.push_back(i);
+  }
+  return out;
+}
+
+std::optional<std::string> engagement_reply_text(const Engagement& engagement) {
+  return engagement_reply_text(engagement, reply_projects(engagement.accounts));
+}
+
+std::optional<std::string> engagement_reply_text(const Engagement& engagement, std::optional<ReplyProjects> written) {
+  // The rest of the engagement is small: its value is written with a slot
+  // where each project's text goes.
+  if (!written) return std::nullopt;
+  const std::vector<std::string>& projects = written->texts;
+  const std::vector<std::size_t>& holders = written->holders;
+  Engagement copy = engagement;
+  for (const std::size_t i : holders) {
+    if (i >= copy.accounts.size()) return std::nullopt;
+    copy.accounts[i].project.reset();
+  }
+  for (const sp::engagement::EngagementAccount& account : copy.accounts) {
+    if (account.project) return std::nullopt;  // a project not written beforehand
   }
   json::Value value = sp::engagement::engagement_to_value(copy);
   json::Object* members = value.as_object();
@@ -158,7 +176,11 @@ std::optional<std::string> engagement_reply_text(const Engagement& engagement) {
 }
 
 CommandAnswer engagement_reply(const Engagement& engagement) {
-  if (auto text = engagement_reply_text(engagement)) return std::move(*text);
+  return engagement_reply(engagement, reply_projects(engagement.accounts));
+}
+
+CommandAnswer engagement_reply(const Engagement& engagement, std::optional<ReplyProjects> projects) {
+  if (auto text = engagement_reply_text(engagement, std::move(projects))) return std::move(*text);
   LEDVIK_TRY(json::Value value, engagement_value(engagement));
   auto text = json::to_compact_text(value);
   if (!text) return fail(audit_error(project_error_code, std::move(text).error()));

@@ -104,13 +104,19 @@ Result<void, Issues> upsert_engagement_account(Engagement& engagement, Engagemen
   return ok();
 }
 
-Result<void, Issues> set_account_project(Engagement& engagement, std::string_view account_id,
-                                         project::AuditProject project, const ProjectValidator& validate) {
+Result<void, Issues> place_account_project(Engagement& engagement, std::string_view account_id,
+                                           project::AuditProject project, const ProjectValidator& validate) {
   if (Issues issues = validate(project); !issues.empty()) return fail(std::move(issues));
   const std::optional<std::size_t> position = position_of(engagement, account_id);
   if (!position) return fail(one_issue(account_not_found(account_id)));
   if (auto raised = increment_engagement_revision(engagement); !raised) return fail(one_issue(std::move(raised).error()));
   engagement.accounts[*position].project = std::move(project);
+  return ok();
+}
+
+Result<void, Issues> set_account_project(Engagement& engagement, std::string_view account_id,
+                                         project::AuditProject project, const ProjectValidator& validate) {
+  LEDVIK_TRY_VOID(place_account_project(engagement, account_id, std::move(project), validate));
   if (auto sealed = seal_engagement_fingerprint(engagement); !sealed) return fail(one_issue(std::move(sealed).error()));
   return ok();
 }

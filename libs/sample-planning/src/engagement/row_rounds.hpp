@@ -1,6 +1,6 @@
 #pragma once
 // A long list of rows written a round at a time: each round's rows are cut
-// into up to three blocks written at once (`core::run_in_blocks`), then
+// into up to six blocks written at once (`core::run_in_blocks`), then
 // handed on in order, so the text held at once is a few blocks long and the
 // bytes are those of writing the rows one after another (a row's text does
 // not hang on the rows around it). A round is handed on, on a second thread,
@@ -19,7 +19,7 @@
 
 namespace ledvik::sample_planning::engagement {
 
-inline constexpr std::size_t most_row_blocks = 3;
+inline constexpr std::size_t most_row_blocks = 6;
 inline constexpr std::size_t row_block_slots = 2 * most_row_blocks;
 
 // `write(slot, begin, end)` writes rows [begin, end) as the text of slot

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -267,6 +269,51 @@ bool keep_checked_file_as_backup(const OpenDocumentRegistry& registry, const fs:
   return files::keep_file_copy(path, backup, [] { return std::optional<std::string>(); }, same_file);
 }
 
+// The backup a save replaces, given a second name before the new backup
+// takes its place: the rename that puts the new one in place then frees
+// nothing, and the old one's bytes (as many as the document's) are freed
+// as that second name is removed, on a thread beside the writing of the new
+// file. Where no second name can be made, the rename frees them as before.
+// The backup's name holds the old backup or the new one throughout.
+class ReplacedBackup {
+ public:
+  explicit ReplacedBackup(const fs::path& backup) {
+    struct stat info {};
+    if (::lstat(backup.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    for (std::uint64_t counter = 0; counter < 1000; ++counter) {
+      fs::path aside = files::temporary_path(backup, counter);
+      if (::link(backup.c_str(), aside.c_str()) == 0) {
+        aside_ = std::move(aside);
+        return;
+      }
+      if (errno != EEXIST) return;
+    }
+  }
+  ReplacedBackup(const ReplacedBackup&) = delete;
+  ReplacedBackup& operator=(const ReplacedBackup&) = delete;
+  ~ReplacedBackup() {
+    if (remover_.joinable()) {
+      remover_.join();
+    } else if (aside_) {
+      (void)::unlink(aside_->c_str());
+    }
+  }
+
+  // Starts removing the second name; the destructor waits for it.
+  void remove_beside() {
+    if (!aside_ || remover_.joinable()) return;
+    try {
+      remover_ = std::thread([aside = *aside_] { (void)::unlink(aside.c_str()); });
+    } catch (const std::system_error&) {
+      // Removed by the destructor, on this thread.
+    }
+  }
+
+ private:
+  std::optional<fs::path> aside_;
+  std::thread remover_;
+};
+
 }  // namespace
 
 Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind, const fs::path& path,
@@ -300,6 +347,7 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
   LEDVIK_TRY_VOID(check_save_conflict(kind, registry, path));
 
   SaveResult result;
+  std::optional<ReplacedBackup> replaced_backup;
   if (attributes_readable(path)) {
     const auto read_prior = [&]() -> Result<void, ErrorRecord> {
       auto read = document.read_valid(path);
@@ -316,6 +364,7 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
     if (prior_valid) {
       const fs::path backup = project_file_path(path, "bak");
       std::optional<std::string> refused = injected_fault("backup");
+      if (!refused) replaced_backup.emplace(backup);
       const bool linked = !refused && keep_checked_file_as_backup(registry, path, backup);
       // A prior known without its bytes is read now, as an unknown one would have been.
       if (!refused && !linked && !prior) {
@@ -325,6 +374,7 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
       if (!refused && !linked && prior) {
         if (auto written = files::write_file_atomic(backup, *prior); !written) refused = written.error();
       }
+      if (replaced_backup) replaced_backup->remove_beside();
       if (refused) {
         return fail(failure(kind, "_BACKUP_WRITE_FAILED",
                             "The prior valid backup was not written: The " + std::string(kind.display_name) +

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -158,6 +163,94 @@ TEST(EngagementStorage, APriorKnownWithoutItsBytesIsBackedUpFromTheFile) {
     EXPECT_FALSE(saved->corrupt_active_preserved_as);
     EXPECT_EQ(read_text(project_file_path(f.path, "bak")), stored);
     EXPECT_EQ(read_text(f.path), stored_text(changed));
+  }
+}
+
+// The names in `folder`.
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// Writes in this process fail once a file reaches `bytes` (as on a full
+// disk: the write that crosses the limit takes part of its bytes, the next
+// one fails), until the scope ends.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : ignored_(std::signal(SIGXFSZ, SIG_IGN)) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &before_), 0);
+    rlimit limited = before_;
+    limited.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &before_), 0);
+    std::signal(SIGXFSZ, ignored_);
+  }
+
+ private:
+  void (*ignored_)(int);
+  rlimit before_{};
+};
+
+// A save over a file, with or without a backup of its own already: the file
+// as it was becomes the backup and an earlier backup goes, no other name
+// left in the folder. A write that fails part way reports the file's failure
+// and leaves the file whole (the backup made before it stays).
+TEST(EngagementStorage, AReplacedBackupLeavesNoOtherNameAndAFailedWriteLeavesTheFileWhole) {
+  const struct {
+    const char* name;
+    bool earlier_backup;
+    bool write_fails;
+  } cases[] = {
+      {"no earlier backup", false, false},
+      {"an earlier backup", true, false},
+      {"no earlier backup, the write failing part way", false, true},
+      {"an earlier backup, the write failing part way", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngagementFolder f;
+    ASSERT_TRUE(f.save(f.engagement));
+    const fs::path backup = project_file_path(f.path, "bak");
+    engagement::Engagement next = f.engagement;
+    const auto changed = [&next](std::string preparer) {
+      next.details.preparer = std::move(preparer);
+      EXPECT_TRUE(engagement::seal_engagement_fingerprint(next));
+      return next;
+    };
+    if (c.earlier_backup) {
+      const std::string first = read_text(f.path);
+      ASSERT_TRUE(f.save(changed("Ben"), ExpectedPrior{*core::source_sha256_hex(first), first}));
+      ASSERT_EQ(read_text(backup), first);
+    }
+    const std::string prior = read_text(f.path);
+    std::set<std::string> expected_names = names_in(f.folder);
+    expected_names.insert(backup.filename());
+    const engagement::Engagement saving = changed("Cas");
+    Result<SaveResult, ErrorRecord> saved = fail(ErrorRecord{});
+    {
+      const KeptFileDigestScope kept;
+      std::optional<FileSizeLimit> limit;
+      if (c.write_fails) limit.emplace(static_cast<rlim_t>(prior.size() / 2));
+      saved = f.save(saving, ExpectedPrior{*core::source_sha256_hex(prior), prior});
+    }
+    if (c.write_fails) {
+      ASSERT_FALSE(saved);
+      EXPECT_EQ(saved.error().code, "AUDIT_ENGAGEMENT_ATOMIC_WRITE_FAILED");
+      EXPECT_EQ(saved.error().message,
+                "The project could not be written safely: Cannot write temp file: " + std::string(std::strerror(EFBIG)));
+      EXPECT_EQ(read_text(f.path), prior);
+    } else {
+      ASSERT_TRUE(saved) << saved.error().message;
+      EXPECT_TRUE(saved->prior_valid_backup_written);
+      EXPECT_EQ(read_text(f.path), stored_text(saving));
+    }
+    EXPECT_EQ(read_text(backup), prior);
+    EXPECT_EQ(names_in(f.folder), expected_names);
   }
 }
 

@@ -70,8 +70,13 @@ using ProjectDetailsValidator =
 [[nodiscard]] Result<void, Issues> upsert_engagement_account(Engagement& engagement, EngagementAccount account,
                                                              const ForgetScopeVerification& forget_scope);
 
-// The project checked with `validate`, stored as the account's project, the
-// revision raised and the fingerprint sealed again.
+// The project checked with `validate`, stored as the account's project and
+// the revision raised; the fingerprint is left for the caller to seal.
+[[nodiscard]] Result<void, Issues> place_account_project(Engagement& engagement, std::string_view account_id,
+                                                         project::AuditProject project,
+                                                         const ProjectValidator& validate);
+
+// Placing the project, then sealing the fingerprint again.
 [[nodiscard]] Result<void, Issues> set_account_project(Engagement& engagement, std::string_view account_id,
                                                        project::AuditProject project,
                                                        const ProjectValidator& validate);
