@@ -114,6 +114,9 @@ class NotPlaced extends Error {}
 
 const stringCell = / t="s"><v>([0-9]+)<\/v>/g;
 
+/** Takes a sheet's written pieces, in order, as each is made. */
+export type PieceSink = (piece: string | Uint8Array) => void;
+
 /**
  * The worksheet parts from the first with kept rows on, and the shared
  * strings, as the library writes them with every row in the library. The
@@ -121,11 +124,10 @@ const stringCell = / t="s"><v>([0-9]+)<\/v>/g;
  * and cell by cell; the parts before `from` keep their numbers, and from
  * there the texts are numbered again in that order with the kept rows'
  * texts among them. Null where a part is not as this expects it (nothing is
- * then to be taken from here).
+ * then to be taken from here). `sinkOf` may give, for a sheet with kept
+ * rows (by its index in `sheets`), where its pieces also go, in order, each
+ * as soon as it is made, while the rest is still being written.
  */
-/** Takes a sheet's written pieces, in order, as each is made. */
-export type PieceSink = (piece: string | Uint8Array) => void;
-
 export function placeLaterRows(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (index: number) => PieceSink | undefined): PlacedRows | null {
   try {
     return place(sheets, strings, sinkOf);
@@ -135,11 +137,6 @@ export function placeLaterRows(sheets: readonly SheetPart[], strings: LibraryStr
   }
 }
 
-/**
- * `placeLaterRows`; `sinkOf` may give, for a sheet with kept rows (by its
- * index in `sheets`), where its pieces also go as they are made, while the
- * rest is still being written.
- */
 function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (index: number) => PieceSink | undefined): PlacedRows {
   const from = sheets.findIndex((s) => s.later !== undefined);
   if (from < 0) throw new NotPlaced();
