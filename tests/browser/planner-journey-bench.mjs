@@ -46,6 +46,8 @@
 // BENCH_HEAP=<stage>,<stage> prints where what the page still holds after
 // those stages' page rounds was allocated (sampled from the first of them on,
 // after a collection);
+// BENCH_PROFILE_OUT=<folder> also writes each of those profiles there whole
+// (<stage>-<round>.cpuprofile, for a look by time);
 // BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000);
 // BENCH_ONLY_OPEN=1 times the opening alone; BENCH_WATCH=<seconds> prints
 // the program's, the browser's and the page's memory that often;
@@ -489,7 +491,11 @@ async function stage(app, watched, label, opts) {
     const asked = app.dialogRequests().length;
     inPageRound = true;
     page.push(await pageRound(r));
-    if (profiling) printProfile((await watched.cdp.send('Profiler.stop')).profile);
+    if (profiling) {
+      const { profile } = await watched.cdp.send('Profiler.stop');
+      printProfile(profile);
+      if (process.env.BENCH_PROFILE_OUT) writeFileSync(join(process.env.BENCH_PROFILE_OUT, `${label.replaceAll(' ', '-')}-${r + 1}.cpuprofile`), JSON.stringify(profile));
+    }
     if (sampling) {
       await watched.cdp.send('HeapProfiler.collectGarbage');
       printHeapProfile((await watched.cdp.send('HeapProfiler.getSamplingProfile')).profile);

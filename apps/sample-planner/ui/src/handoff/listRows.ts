@@ -114,6 +114,9 @@ class NotPlaced extends Error {}
 
 const stringCell = / t="s"><v>([0-9]+)<\/v>/g;
 
+/** Takes a sheet's written pieces, in order, as each is made. */
+export type PieceSink = (piece: string | Uint8Array) => void;
+
 /**
  * The worksheet parts from the first with kept rows on, and the shared
  * strings, as the library writes them with every row in the library. The
@@ -121,18 +124,20 @@ const stringCell = / t="s"><v>([0-9]+)<\/v>/g;
  * and cell by cell; the parts before `from` keep their numbers, and from
  * there the texts are numbered again in that order with the kept rows'
  * texts among them. Null where a part is not as this expects it (nothing is
- * then to be taken from here).
+ * then to be taken from here). `sinkOf` may give, for a sheet with kept
+ * rows (by its index in `sheets`), where its pieces also go, in order, each
+ * as soon as it is made, while the rest is still being written.
  */
-export function placeLaterRows(sheets: readonly SheetPart[], strings: LibraryStrings): PlacedRows | null {
+export function placeLaterRows(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (index: number) => PieceSink | undefined): PlacedRows | null {
   try {
-    return place(sheets, strings);
+    return place(sheets, strings, sinkOf);
   } catch (failure) {
     if (failure instanceof NotPlaced) return null;
     throw failure;
   }
 }
 
-function place(sheets: readonly SheetPart[], strings: LibraryStrings): PlacedRows {
+function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (index: number) => PieceSink | undefined): PlacedRows {
   const from = sheets.findIndex((s) => s.later !== undefined);
   if (from < 0) throw new NotPlaced();
   const library = sharedStringsParts(strings);
@@ -197,8 +202,10 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings): PlacedRow
     }
     const split = i === from ? firstSplit : splitAtLaterRows(part.xml, part.later, at);
     const pieces: WrittenSheet = [renumber(split.head)];
+    const sink = sinkOf?.(i);
+    sink?.(pieces[0]);
     const { rows, first } = part.later;
-    const out = new RowWriter(split.frame);
+    const out = new RowWriter(split.frame, sink);
     const textNumber = (text: string) => {
       references++;
       return numberText(text);
@@ -206,6 +213,7 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings): PlacedRow
     for (let r = 0; r < rows.length; r++) out.row(first + r, r % 2, rows[r], textNumber);
     pieces.push(...out.finish());
     pieces.push(renumber(split.tail));
+    sink?.(pieces[pieces.length - 1]);
     written.push(pieces);
   }
   if (known + order.length !== values.length + added.size) throw new NotPlaced();
@@ -292,7 +300,11 @@ class RowWriter {
   /** The most one row can take. */
   private readonly rowBound: number;
 
-  constructor(frame: RowFrame) {
+  /** `spill` is given each piece as it is done. */
+  constructor(
+    frame: RowFrame,
+    private readonly spill?: (piece: Uint8Array) => void,
+  ) {
     this.rowRest = ascii(`"${frame.rowRest}`);
     this.cellOpen = frame.columns.map((letters) => ascii(`<c r="${letters}`));
     this.styled = [frame.styles[0].map((s) => ascii(`"${s}`)), frame.styles[1].map((s) => ascii(`"${s}`))];
@@ -305,7 +317,7 @@ class RowWriter {
 
   row(n: number, stripe: number, cells: readonly RowCell[], textNumber: (text: string) => number): void {
     if (this.at + this.rowBound > this.piece.length) {
-      this.pieces.push(this.piece.subarray(0, this.at));
+      this.done(this.piece.subarray(0, this.at));
       this.piece = new Uint8Array(Math.max(pieceBytes, this.rowBound));
       this.at = 0;
     }
@@ -335,9 +347,14 @@ class RowWriter {
   }
 
   finish(): Uint8Array[] {
-    if (this.at > 0) this.pieces.push(this.piece.subarray(0, this.at));
+    if (this.at > 0) this.done(this.piece.subarray(0, this.at));
     this.at = 0;
     return this.pieces;
+  }
+
+  private done(piece: Uint8Array): void {
+    this.pieces.push(piece);
+    this.spill?.(piece);
   }
 
   private put(bytes: Uint8Array): void {

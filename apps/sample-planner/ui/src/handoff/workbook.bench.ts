@@ -4,12 +4,23 @@
 // 100,000 import issues, its rows past the first two kept out of exceljs,
 // against the same workbook with every row in exceljs. Run with
 // `npx vitest bench --run apps/sample-planner/ui/src/handoff/workbook.bench.ts`.
+//
+// With BENCH_STREAMED=<issues>, also the package of a pair whose sides share
+// an import of that many issues, each unique, as a ledger's are (the page's
+// export at 300,000 postings has 150,000), its large parts deflated in three
+// worker threads that do what the page's deflate worker does: its issue sheet
+// handed over whole once its rows are written ("before"), against the same
+// sheet given a piece at a time as its rows are written ("after"). Five rounds
+// of each, alternated in one run; medians printed.
+import { Worker as ThreadWorker } from 'node:worker_threads';
+import { createRequire } from 'node:module';
 import ExcelJS from 'exceljs';
-import { bench, describe } from 'vitest';
+import { bench, describe, vi } from 'vitest';
 import { sideModelFixture } from './fixture';
 import { withEveryRowInLibrary } from './listRows';
 import type { SideModel } from './sideModel';
 import { buildPairedWorkbook, buildSelectionWorkbook, sidePrefix, workbookBytes, type PairedSide } from './workbook';
+import { DeflateWorkers, workbookPackageBytes } from './workbookPackage';
 
 const itemsPerSide = 2_500;
 const linesPerItem = 10;
@@ -140,4 +151,85 @@ describe('single workbook, 100,000 import issues', () => {
   bench('every row in exceljs', async () => {
     await workbookBytes(withEveryRowInLibrary(() => buildSelectionWorkbook(issueSide)));
   }, { iterations: 3, warmupIterations: 1 });
+});
+
+const streamedIssues = Number(process.env.BENCH_STREAMED ?? 0);
+
+// The page's deflate worker as a worker thread: a whole part, or a part a piece at a time.
+const threadCode = `
+const { parentPort } = require('node:worker_threads');
+const { Deflate, deflateRaw } = require(${JSON.stringify(createRequire(import.meta.url).resolve('pako/lib/deflate'))});
+const table = new Uint32Array(256);
+for (let n = 0; n < 256; n++) { let c = n; for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1; table[n] = c >>> 0; }
+const crc32 = (b, before) => { let c = before ^ 0xffffffff; for (let i = 0; i < b.length; i++) c = table[(c ^ b[i]) & 0xff] ^ (c >>> 8); return (c ^ 0xffffffff) >>> 0; };
+const coming = new Map();
+parentPort.on('message', (m) => {
+  if (m.piece === undefined) {
+    const data = deflateRaw(m.bytes, { level: -1 });
+    parentPort.postMessage({ id: m.id, crc: crc32(m.bytes, 0), size: m.bytes.length, data }, [data.buffer]);
+    return;
+  }
+  let part = coming.get(m.id);
+  if (!part) coming.set(m.id, (part = { deflate: new Deflate({ raw: true, level: -1 }), crc: 0, size: 0 }));
+  if (m.piece.length > 0) { part.crc = crc32(m.piece, part.crc); part.size += m.piece.length; part.deflate.push(m.piece, false); }
+  if (!m.last) return;
+  coming.delete(m.id);
+  part.deflate.push(new Uint8Array(0), true);
+  parentPort.postMessage({ id: m.id, crc: part.crc, size: part.size, data: part.deflate.result }, [part.deflate.result.buffer]);
+});`;
+
+/** A worker thread seen as the page sees a worker. */
+class PageWorker extends EventTarget {
+  private readonly thread = new ThreadWorker(threadCode, { eval: true });
+
+  constructor() {
+    super();
+    this.thread.on('message', (data) => this.dispatchEvent(new MessageEvent('message', { data })));
+    this.thread.unref();
+  }
+
+  postMessage(message: unknown, transfer: ArrayBuffer[] = []): void {
+    this.thread.postMessage(message, transfer);
+  }
+}
+
+function ledgerIssues(count: number): SideModel['mappingAndImportIssues'] {
+  return Array.from({ length: count }, (_, i) => ({
+    issueId: `${'a05ce195'.repeat(8)}-issue-${i + 1}`,
+    issueType: 'Duplicate document reference',
+    mappedField: 'document_number',
+    message: `Document reference 'cn${i + 1}' occurs on multiple source rows.`,
+    resolutionStatus: 'Review',
+    severity: 'Review',
+    source: { continuationRows: [], rowNumber: i + 2, sourceRowId: `${'5e1f'.repeat(16)}:General Ledger:${i + 2}`, workbookFingerprint: '5e1f'.repeat(16), workbookName: 'cleaned-gl.interchange.json', worksheetName: 'General Ledger' },
+    sourceHeading: null,
+    userDecision: null,
+  }));
+}
+
+describe.runIf(streamedIssues > 0)(`paired package, ${streamedIssues} shared import issues, large parts in worker threads`, () => {
+  bench('issue sheet handed over whole, and a piece at a time, alternated', async () => {
+    const issues = ledgerIssues(streamedIssues);
+    const pair = () => buildPairedWorkbook({ pairId: 'PAIR', sides: [{ side: 'Debits', model: { ...sideModelFixture(), mappingAndImportIssues: issues } }, { side: 'Credits', model: { ...sideModelFixture({ selectionMemo: { ...sideModelFixture().selectionMemo, runId: 'RC' } }), mappingAndImportIssues: issues } }], skipped: [] });
+    const pools = { before: new DeflateWorkers(() => new PageWorker() as unknown as Worker, 3), after: new DeflateWorkers(() => new PageWorker() as unknown as Worker, 3, true) };
+    const times: Record<'before' | 'after', number[]> = { before: [], after: [] };
+    let bytes: Record<'before' | 'after', Uint8Array | null> = { before: null, after: null };
+    // One writing time for every package, so that the two can be compared byte for byte.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-05T07:08:09Z'));
+    for (let round = 0; round < 6; round++) {
+      for (const which of ['before', 'after'] as const) {
+        const workbook = pair();
+        const start = performance.now();
+        bytes[which] = await workbookPackageBytes(workbook, pools[which]);
+        // The first round starts the workers and is not counted.
+        if (round > 0) times[which].push(performance.now() - start);
+      }
+      if (!Buffer.from(bytes.before!).equals(Buffer.from(bytes.after!))) throw new Error('The two packages differ.');
+    }
+    vi.useRealTimers();
+    bytes = { before: null, after: null };
+    const median = (ms: number[]) => [...ms].sort((a, b) => a - b)[Math.floor(ms.length / 2)];
+    for (const which of ['before', 'after'] as const) console.log(`${which} median ${median(times[which]).toFixed(0)} ms [${times[which].map((t) => t.toFixed(0)).join(', ')}]`);
+  }, { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 });
 });

@@ -2,7 +2,7 @@ import ExcelJS from 'exceljs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sideModelFixture } from './fixture';
 import { withEveryRowInLibrary } from './listRows';
-import { deflatePart } from './partDeflate';
+import { deflatePart, PartDeflater } from './partDeflate';
 import type { SideModel } from './sideModel';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
 import { DeflateWorkers, workbookPackageBytes } from './workbookPackage';
@@ -25,6 +25,40 @@ class FakeWorker extends EventTarget {
 }
 
 const workers = (behaviour: 'deflates' | 'stops' | 'refuses') => new DeflateWorkers(() => new FakeWorker(behaviour) as unknown as Worker, 2);
+
+// A stand-in for a page worker that also takes a part a piece at a time, as the deflate worker does: it deflates
+// each piece as it comes, or stops after its first piece, or refuses the part at its last.
+class PieceWorker extends EventTarget {
+  /** How many pieces each streamed part came in, over every worker. */
+  static pieces: number[] = [];
+  private readonly coming = new Map<number, { deflater: PartDeflater; at: number }>();
+
+  constructor(private readonly behaviour: 'deflates' | 'stops' | 'refuses') {
+    super();
+  }
+
+  postMessage(sent: { id: number; bytes?: Uint8Array; piece?: Uint8Array; last?: boolean }, transfer: Transferable[] = []): void {
+    // What is transferred is the worker's from now on, the page's view of it emptied.
+    const message = structuredClone(sent, { transfer });
+    const { id, piece } = message;
+    if (piece === undefined) {
+      setTimeout(() => this.dispatchEvent(new MessageEvent('message', { data: { id, ...deflatePart(message.bytes!) } })), 0);
+      return;
+    }
+    const part = this.coming.get(id) ?? { deflater: new PartDeflater(), at: PieceWorker.pieces.push(0) - 1 };
+    this.coming.set(id, part);
+    part.deflater.push(piece);
+    if (piece.length > 0) PieceWorker.pieces[part.at]++;
+    if (this.behaviour === 'stops' && PieceWorker.pieces[part.at] === 1 && !message.last) {
+      setTimeout(() => this.dispatchEvent(new Event('error')), 0);
+      return;
+    }
+    if (!message.last) return;
+    this.coming.delete(id);
+    const answer = this.behaviour === 'refuses' ? { id, failure: 'no memory' } : { id, ...part.deflater.finish() };
+    setTimeout(() => this.dispatchEvent(new MessageEvent('message', { data: answer })), 0);
+  }
+}
 
 function withIssues(count: number): SideModel {
   const base = sideModelFixture();
@@ -74,5 +108,20 @@ describe('the workbook package', () => {
     expect(bytes.length).toBe(expected.length);
     expect(Buffer.from(bytes).equals(Buffer.from(expected))).toBe(true);
     expect(FakeWorker.started).toBe(started);
+  }, 120000);
+
+  it.each([
+    ['deflated by the worker as its rows are written', 'deflates'],
+    ['whose worker stops after its first piece, deflated here again', 'stops'],
+    ['whose worker refuses it at its last piece, deflated here again', 'refuses'],
+  ] as const)('is the bytes the library writes with a large issue sheet given to a worker in pieces: %s', async (_, behaviour) => {
+    PieceWorker.pieces = [];
+    const build = () => buildPairedWorkbook({ pairId: 'P', sides: [{ side: 'Debits', model: sideModelFixture() }, { side: 'Credits', model: withIssues(40000) }], skipped: [] });
+    const expected = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const bytes = await workbookPackageBytes(build(), new DeflateWorkers(() => new PieceWorker(behaviour) as unknown as Worker, 2, true));
+    expect(Buffer.from(bytes).equals(Buffer.from(expected))).toBe(true);
+    // The issue sheet went as its head, each megabyte of rows and its tail.
+    expect(PieceWorker.pieces.length).toBe(1);
+    expect(PieceWorker.pieces[0]).toBeGreaterThan(behaviour === 'stops' ? 0 : 3);
   }, 120000);
 });

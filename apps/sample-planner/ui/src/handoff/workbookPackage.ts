@@ -23,7 +23,7 @@
 // `writeBuffer` writes the package, every kept row first put into it.
 import type ExcelJS from 'exceljs';
 import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
-import { fillLaterRows, laterRowsOf, placeLaterRows, type LaterRows, type SheetPart } from './listRows';
+import { fillLaterRows, laterRowsOf, placeLaterRows, type LaterRows, type PieceSink, type SheetPart } from './listRows';
 import { deflatePart, type DeflatedPart } from './partDeflate';
 
 /** A part from this size up is deflated in a worker. */
@@ -198,12 +198,28 @@ class Entries implements Collector {
   private placeLaterRows(xml: string, entry: WrittenEntry): void {
     const values = this.strings?.() ?? null;
     if (values === null || this.sheets.length !== this.later?.length) throw new NotCovered('the shared strings');
-    const placed = placeLaterRows(this.sheets, { values, xml });
+    // A large sheet's pieces go to a worker as its rows are written, the worker deflating them meanwhile.
+    const streams = new Map<number, SheetStream>();
+    const sinkOf = (index: number): PieceSink | undefined => {
+      if (this.workers === null || this.keep.has(this.sheets[index].entry.name)) return undefined;
+      const stream = new SheetStream(this.workers);
+      streams.set(index, stream);
+      return (piece) => stream.add(piece);
+    };
+    let placed: ReturnType<typeof placeLaterRows> = null;
+    try {
+      placed = placeLaterRows(this.sheets, { values, xml }, sinkOf);
+    } finally {
+      // A stream of rows that were not placed is ended, its part let go.
+      if (placed === null) for (const stream of streams.values()) void stream.end()?.catch(() => undefined);
+    }
     if (placed === null) throw new NotCovered('the kept rows');
     const from = this.sheets.length - placed.sheets.length;
     placed.sheets.forEach((pieces, i) => {
       const entry = this.sheets[from + i].entry;
-      entry.content = this.contentOf(entry.name, pieces, false);
+      const streamed = streams.get(from + i)?.end();
+      // Should the worker fail, the part is deflated here from its pieces.
+      entry.content = streamed ? streamed.catch(() => deflatePart(partBytes(pieces, false))) : this.contentOf(entry.name, pieces, false);
     });
     // The kept rows and the library's model are let go while the parts deflate.
     this.sheets.length = 0;
@@ -409,6 +425,39 @@ function zipBytes(entries: readonly Entry[], parts: readonly (DeflatedPart | nul
 
 // ---- The workers -----------------------------------------------------------------------------
 
+/**
+ * A sheet's pieces on their way to a worker as they are written: held until
+ * they reach the size a worker takes, then sent, each as its own copy (the
+ * pieces stay the page's, to be deflated here should the worker fail).
+ */
+class SheetStream {
+  private held: (string | Uint8Array)[] | null = [];
+  private heldBytes = 0;
+  private stream: ReturnType<DeflateWorkers['streamed']> = null;
+
+  constructor(private readonly workers: DeflateWorkers) {}
+
+  add(piece: string | Uint8Array): void {
+    if (this.held === null) {
+      this.stream?.push(typeof piece === 'string' ? encoder.encode(piece) : piece.slice());
+      return;
+    }
+    this.held.push(piece);
+    // A text's UTF-8 takes at least a byte a character.
+    this.heldBytes += piece.length;
+    if (this.heldBytes < workerPartBytes) return;
+    this.stream = this.workers.streamed();
+    const held = this.held;
+    this.held = null;
+    if (this.stream !== null) for (const each of held) this.add(each);
+  }
+
+  /** The part deflated by the worker, or null where none took it (it is then deflated as any other). */
+  end(): Promise<DeflatedPart> | null {
+    return this.stream?.end() ?? null;
+  }
+}
+
 type Answer = { id: number; failure: string } | ({ id: number } & DeflatedPart);
 
 interface Waiting {
@@ -429,9 +478,11 @@ export class DeflateWorkers {
   private next = 1;
   private readonly waiting = new Map<number, Waiting>();
 
+  /** With `streams`, the workers also take a part a piece at a time (`streamed`). */
   constructor(
     private readonly start: () => Worker,
     private readonly size: number,
+    private readonly streams = false,
   ) {}
 
   deflate(bytes: Uint8Array): Promise<DeflatedPart> {
@@ -444,6 +495,30 @@ export class DeflateWorkers {
       chosen.pending++;
       chosen.worker.postMessage({ id, bytes }, [bytes.buffer]);
     });
+  }
+
+  /**
+   * A part given to one worker a piece at a time, each piece's bytes taken
+   * by it; null where the workers do not take parts so, or cannot run.
+   */
+  streamed(): { push(piece: Uint8Array): void; end(): Promise<DeflatedPart> } | null {
+    const pool = this.streams ? this.workers() : null;
+    if (pool === null) return null;
+    const chosen = pool.reduce((a, b) => (b.pending < a.pending ? b : a));
+    const id = this.next++;
+    const part = new Promise<DeflatedPart>((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject, worker: chosen });
+      chosen.pending++;
+    });
+    // A worker that stops before the part is ended is seen when it is.
+    part.catch(() => undefined);
+    return {
+      push: (piece) => chosen.worker.postMessage({ id, piece, last: false }, [piece.buffer]),
+      end: () => {
+        chosen.worker.postMessage({ id, piece: new Uint8Array(0), last: true });
+        return part;
+      },
+    };
   }
 
   private workers(): PooledWorker[] | null {
@@ -497,6 +572,7 @@ function sharedWorkers(): DeflateWorkers | null {
         : new DeflateWorkers(
             () => new Worker(new URL('./deflateWorker.ts', import.meta.url), { type: 'module' }),
             Math.max(1, Math.min(3, (globalThis.navigator?.hardwareConcurrency ?? 2) - 1)),
+            true,
           );
   }
   return shared;
