@@ -21,6 +21,7 @@
 //
 //   build/bin/handoff_export_bench <kept folder> [rounds]
 //   BENCH_ONLY=alone heaptrack build/bin/handoff_export_bench <kept folder>
+//   BENCH_ONLY=dispatcher perf record -g build/bin/handoff_export_bench <kept folder>
 //
 // <kept folder> is what tests/browser/planner-journey-bench.mjs keeps with
 // BENCH_KEEP: client/audit-engagement.json and work/<name>.xlsx beside
@@ -184,6 +185,19 @@ int main(int argc, char** argv) {
         });
   };
 
+  // BENCH_ONLY=dispatcher: the request read and dispatched, once, in this
+  // process, for a profiler (perf) to see where its time goes.
+  if (const char* only = std::getenv("BENCH_ONLY"); only != nullptr && std::string_view(only) == "dispatcher") {
+    const fs::path destination = next_destination();
+    std::ofstream(script) << "[" << t::json_text(destination.string()) << "]";
+    auto request = ledvik::platform::parse_command_request_in_place(std::string(body));
+    if (!request) return 1;
+    const std::string note = ps::testing::dispatched_into_envelope(std::move(request->name), std::move(request->args_json),
+                                                                   nullptr, std::move(request->checked_args));
+    std::printf("envelope %zu bytes\n", note.size());
+    fs::remove_all(out);
+    return 0;
+  }
   // The export's own steps, one at a time in this process.
   {
     namespace srv = sp::shared_reading_verification;

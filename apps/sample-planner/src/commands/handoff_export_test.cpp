@@ -12,6 +12,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/selection_workbook/selection_workbook_check.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
 #include "ledvik/sample_planning/testing/handoff_fixtures.hpp"
 
@@ -315,6 +316,71 @@ TEST_F(SelectionExport, RefusalsAfterTheDialogKeepTheirOrder) {
     EXPECT_EQ(left, c.left);
   }
   EXPECT_EQ(read_text(temp / "1" / "taken.xlsx"), "old");
+}
+
+// The checks before the dialog refuse in their order whatever else is wrong:
+// the actor, then the workbook, then the packet (read from its bytes as
+// given: one byte changed, or cut short).
+TEST_F(SelectionExport, ChecksBeforeTheDialogRefuseWithTheFirstThatFails) {
+  const json::Value good = sample_planning::shared_reading_verification::testing::packet_for(
+      project, {project.finalised_snapshots.back().sample_run.run_id});
+  const std::string text = json::to_compact_text(good).value();
+  const std::string fingerprint = project.finalised_snapshots.back().snapshot_fingerprint;
+  const std::size_t at = text.find(fingerprint);
+  ASSERT_NE(at, std::string::npos);
+  std::string changed_text = text;
+  changed_text[at] = changed_text[at] == 'a' ? 'b' : 'a';
+  const std::vector<std::uint8_t> good_packet(text.begin(), text.end());
+  const std::vector<std::uint8_t> changed_packet(changed_text.begin(), changed_text.end());
+  const std::vector<std::uint8_t> cut_packet(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.size() / 2));
+  std::vector<std::uint8_t> cut_workbook = workbook;
+  cut_workbook.resize(cut_workbook.size() / 2);
+  std::vector<std::uint8_t> changed_workbook = workbook;
+  changed_workbook[changed_workbook.size() / 2] ^= 0x01;
+  // The workbook's refusals are its own check's.
+  auto evidence = sample_planning::shared_reading_verification::intended_selection_evidence(project);
+  ASSERT_TRUE(evidence);
+  const auto workbook_refusal = [&](const std::vector<std::uint8_t>& bytes) {
+    auto checked = sample_planning::selection_workbook::verify_selection_workbook(
+        bytes, sample_planning::shared_reading_verification::export_expectation(*evidence));
+    return checked ? std::pair<std::string, std::string>() : std::pair(checked.error().code, checked.error().message);
+  };
+  const auto cut_refusal = workbook_refusal(cut_workbook);
+  const auto changed_refusal = workbook_refusal(changed_workbook);
+  ASSERT_EQ(cut_refusal.first, "AUDIT_EXPORT_XLSX_INVALID");
+  ASSERT_EQ(changed_refusal.first, "AUDIT_EXPORT_XLSX_INVALID");
+  struct Case {
+    const char* what;
+    std::string actor;
+    const std::vector<std::uint8_t>* workbook;
+    const std::vector<std::uint8_t>* packet;
+    std::string code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a blank actor and a changed packet", " ", &cut_workbook, &changed_packet, "AUDIT_EXPORT_ACTOR_REQUIRED",
+       "A nonblank export actor is required."},
+      {"a cut workbook and a changed packet", "A. Auditor", &cut_workbook, &changed_packet, cut_refusal.first,
+       cut_refusal.second},
+      {"a changed workbook and a cut packet", "A. Auditor", &changed_workbook, &cut_packet, changed_refusal.first,
+       changed_refusal.second},
+      {"a packet with one byte changed", "A. Auditor", &workbook, &changed_packet,
+       "AUDIT_SHARED_READING_CONTEXT_INVALID", "The directed sample's native frozen identity changed."},
+      {"a packet cut short", "A. Auditor", &workbook, &cut_packet, "AUDIT_SHARED_READING_CONTEXT_INVALID",
+       "The sample JSON is invalid."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto refused = export_selection_workbook(project, *c.workbook, "p1", c.actor, c.packet, answering(temp / "x.xlsx"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, c.code);
+    EXPECT_EQ(refused.error().message, c.message);
+  }
+  EXPECT_TRUE(proposed.empty());
+  EXPECT_TRUE(entries().empty());
+  auto exported = export_selection_workbook(project, workbook, "p1", "A. Auditor", &good_packet,
+                                            answering(temp / "Paper.xlsx"));
+  ASSERT_TRUE(exported) << exported.error().message;
 }
 
 TEST_F(SelectionExport, APacketThatNamesNoSideIsRefusedBeforeTheDialog) {
