@@ -21,31 +21,13 @@
 import { cpSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { descendants, residentKiB } from './process-memory.mjs';
 
 if (process.argv[2] === 'evidence') {
   await evidenceBench(process.argv[3], Number(process.argv[4] ?? 3), process.argv.slice(5));
   process.exit(0);
 }
 
-function descendants(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i += 1) {
-    try {
-      const children = readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8').trim();
-      if (children) all.push(...children.split(/\s+/).map(Number));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return all;
-}
-function residentKiB(pid) {
-  try {
-    return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
-}
 function isRenderer(pid) {
   try {
     return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');

@@ -61,6 +61,7 @@ import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { chooseStage } from './planner-groups-steps.mjs';
 import { answerDialogs } from './planner-tb-steps.mjs';
+import { descendants, residentKiB } from './process-memory.mjs';
 import {
   keepBytePayloads,
   scopeSectionOnScreen,
@@ -127,25 +128,6 @@ function resetClient() {
 
 // ---- Peak resident memory of the program and everything it started.
 
-function descendants(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i += 1) {
-    try {
-      const children = readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8').trim();
-      if (children) all.push(...children.split(/\s+/).map(Number));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return all;
-}
-function residentKiB(pid) {
-  try {
-    return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
-}
 /**
  * A browser process's kind: its --type (renderer, gpu-process, utility) or
  * "browser", a utility's service after it (utility:network, utility:storage).
