@@ -6,6 +6,21 @@ import { createHash } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
 
+/** What `run` gives, and the request bodies the window sent meanwhile, as the server received them. */
+async function bodiesSentDuring(page, run) {
+  const bodies = [];
+  const route = (url) => url.pathname === '/__ledvik/invoke';
+  await page.route(route, (r) => {
+    bodies.push(r.request().postDataBuffer());
+    return r.continue();
+  });
+  try {
+    return { bodies, result: await run() };
+  } finally {
+    await page.unroute(route);
+  }
+}
+
 describe('command bridge', () => {
   let app;
   before(async () => {
@@ -77,15 +92,8 @@ describe('command bridge', () => {
   });
 
   it('sends arguments holding byte arrays, or lists of byte-array pieces, as the text JSON.stringify gives with number lists, byte for byte', async () => {
-    const { page } = app;
-    const bodies = [];
-    const route = (url) => url.pathname === '/__ledvik/invoke';
-    await page.route(route, (r) => {
-      bodies.push(r.request().postDataBuffer());
-      return r.continue();
-    });
-    try {
-      const sent = await page.evaluate(async () => {
+    const { bodies, result: sent } = await bodiesSentDuring(app.page, () =>
+      app.page.evaluate(async () => {
         const filled = (length, step) => new Uint8Array(length).map((_, i) => (i * step + (i >> 20)) % 256);
         const mib = 1 << 20;
         const cases = [
@@ -120,31 +128,22 @@ describe('command bridge', () => {
           out.push({ label, expected: JSON.stringify({ name: 'probe_args', args: listed }), argsText: JSON.stringify(listed), answer });
         }
         return out;
-      });
-      assert.equal(bodies.length, sent.length);
-      for (const [i, c] of sent.entries()) {
-        const expected = Buffer.from(c.expected, 'utf8');
-        assert.ok(bodies[i] !== null, c.label);
-        assert.ok(bodies[i].equals(expected), `${c.label}: sent ${bodies[i].length} bytes, ${bodies[i].subarray(0, 120)}…; expected ${expected.length}, ${c.expected.slice(0, 120)}…`);
-        // The program read the same text as its arguments.
-        assert.deepEqual(c.answer, { args: c.argsText, bytesPayload: false }, c.label);
-      }
-    } finally {
-      await page.unroute(route);
+      }),
+    );
+    assert.equal(bodies.length, sent.length);
+    for (const [i, c] of sent.entries()) {
+      const expected = Buffer.from(c.expected, 'utf8');
+      assert.ok(bodies[i] !== null, c.label);
+      assert.ok(bodies[i].equals(expected), `${c.label}: sent ${bodies[i].length} bytes, ${bodies[i].subarray(0, 120)}…; expected ${expected.length}, ${c.expected.slice(0, 120)}…`);
+      // The program read the same text as its arguments.
+      assert.deepEqual(c.answer, { args: c.argsText, bytesPayload: false }, c.label);
     }
   });
 
   it('sends a long request text, past the length it goes as a Blob, as the same bytes', async () => {
-    const { page } = app;
-    const bodies = [];
-    const route = (url) => url.pathname === '/__ledvik/invoke';
-    await page.route(route, (r) => {
-      bodies.push(r.request().postDataBuffer());
-      return r.continue();
-    });
-    try {
-      // Too long to bring back whole: each text is given by its digest.
-      const sent = await page.evaluate(async () => {
+    // Too long to bring back whole: each text is given by its digest.
+    const { bodies, result: sent } = await bodiesSentDuring(app.page, () =>
+      app.page.evaluate(async () => {
         const hex = async (text) =>
           Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text))), (b) => b.toString(16).padStart(2, '0')).join('');
         const mib = 1 << 20;
@@ -161,15 +160,13 @@ describe('command bridge', () => {
           out.push({ label, length: expected.length, expected: await hex(expected), read: answer.args === JSON.stringify(args), bytesPayload: answer.bytesPayload });
         }
         return out;
-      });
-      assert.equal(bodies.length, sent.length);
-      for (const [i, c] of sent.entries()) {
-        assert.equal(createHash('sha256').update(bodies[i]).digest('hex'), c.expected, `${c.label}: sent ${bodies[i].length} bytes for ${c.length} characters`);
-        // The program read the same text as its arguments.
-        assert.deepEqual([c.read, c.bytesPayload], [true, false], c.label);
-      }
-    } finally {
-      await page.unroute(route);
+      }),
+    );
+    assert.equal(bodies.length, sent.length);
+    for (const [i, c] of sent.entries()) {
+      assert.equal(createHash('sha256').update(bodies[i]).digest('hex'), c.expected, `${c.label}: sent ${bodies[i].length} bytes for ${c.length} characters`);
+      // The program read the same text as its arguments.
+      assert.deepEqual([c.read, c.bytesPayload], [true, false], c.label);
     }
   });
 
