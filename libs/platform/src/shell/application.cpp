@@ -450,10 +450,11 @@ std::string answer_envelope(BridgeAnswer answer) {
 }
 
 AnswerBody answer_body(BridgeAnswer answer, std::size_t whole_limit) {
+  const std::size_t piece_limit = std::min(whole_limit, answer_plan_piece_limit);
   if (answer.writing && answer.ok && answer.writing->size() > whole_limit) {
     // Written as it is sent: the plan from the writer's outline, the text
     // after it, piece by piece.
-    PiecePlanFeed feed(whole_limit);
+    PiecePlanFeed feed(piece_limit);
     answer.writing->outline(feed);
     std::string plan = feed.plan();
     plan += '\n';
@@ -463,7 +464,7 @@ AnswerBody answer_body(BridgeAnswer answer, std::size_t whole_limit) {
   if (!answer_is_json(answer) || !answer.ok || answer.json.size() <= whole_limit) {
     return {"application/json", {}, envelope_of_checked(std::move(answer)), {}};
   }
-  std::string plan = answer_piece_plan(answer.json, whole_limit);
+  std::string plan = answer_piece_plan(answer.json, piece_limit);
   plan += '\n';
   return {std::string(pieced_answer_type), std::move(plan), std::move(answer.json), {}};
 }

@@ -747,6 +747,26 @@ TEST(AnswerPieces, AWrittenAnswerIsSentAsTheSameBytesAsTheHeldText) {
             R"({"ok":true,"value":)" + long_list + "}");
 }
 
+// However high the window's limit, no piece the page reads is longer than
+// the piece limit, for a held answer as for one written as it is sent: the
+// plan is the one made at that limit.
+TEST(AnswerPieces, APieceIsNoLongerThanThePieceLimitUnderAHigherWindowLimit) {
+  std::string text = "{\"rows\":[\"" + std::string(90, 'r') + "\"";
+  while (text.size() < 2 * answer_plan_piece_limit + 1000) text += ",\"" + std::string(90, 'r') + "\"";
+  text += "],\"tail\":1}";
+  const std::string plan = answer_piece_plan(text, answer_plan_piece_limit) + "\n";
+  for (const bool written : {false, true}) {
+    SCOPED_TRACE(written ? "written as it is sent" : "held");
+    BridgeAnswer answer = written ? written_answer(std::make_shared<TestWriting>(text, 1 << 20))
+                                  : BridgeAnswer{true, text};
+    const AnswerBody body = answer_body(std::move(answer), text.size() - 1);
+    EXPECT_EQ(body.content_type, pieced_answer_type);
+    EXPECT_EQ(body.lead, plan);
+  }
+  // The window's own limit, where it is lower, still bounds the pieces.
+  EXPECT_EQ(answer_body(BridgeAnswer{true, text}, 4096).lead, answer_piece_plan(text, 4096) + "\n");
+}
+
 // Only a successful answer past the limit goes in pieces; the text follows
 // the plan's line unchanged.
 TEST(AnswerPieces, ABodyIsPiecedOnlyForALongAnswerThatIsJson) {

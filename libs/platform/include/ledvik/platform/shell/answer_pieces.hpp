@@ -37,6 +37,12 @@ namespace ledvik::platform {
 // The longest answer a window sends as one JSON text.
 inline constexpr std::size_t whole_answer_limit = std::size_t{64} << 20;
 
+// The longest piece the page reads of an answer in pieces (or the window's
+// limit, when that is shorter). The page decodes and parses each piece as one
+// text once all of it is in: short pieces leave it less to hold at once, and
+// less garbage behind, than pieces as long as the window's limit.
+inline constexpr std::size_t answer_plan_piece_limit = std::size_t{4} << 20;
+
 // About how much of an answer written as it is sent is written at a time.
 inline constexpr std::size_t answer_piece_bytes = std::size_t{4} << 20;
 
@@ -126,7 +132,8 @@ void write_answer_whole(BridgeAnswer& answer);
 
 // The body of the page's reply to an answer and its content type: the
 // envelope of `answer_envelope` (application.hpp), or, for a successful answer
-// longer than `whole_limit`, its text in pieces. The body is `lead` followed
+// longer than `whole_limit`, its text in pieces, none longer than
+// `whole_limit` or answer_plan_piece_limit. The body is `lead` followed
 // by `body`: the plan and its line feed go in `lead`, so that the answer's own
 // text is sent from its own buffer, never moved or copied to make room.
 // An answer written as it is sent (BridgeAnswer::writing) leaves `body`

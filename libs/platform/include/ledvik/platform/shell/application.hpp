@@ -83,7 +83,8 @@ struct AppConfig {
   // joins the shell's own.
   std::string extra_browser_arguments;
   // The longest answer sent to the page as one text; a longer one travels in
-  // pieces no longer than this (answer_pieces.hpp).
+  // pieces no longer than this, nor than answer_plan_piece_limit
+  // (answer_pieces.hpp).
   std::size_t whole_answer_limit = platform::whole_answer_limit;
 };
 
