@@ -13,7 +13,7 @@
 //           them any command still unanswered when the round began (one the
 //           page sent as it opened a section, which the round then waits
 //           for), counted for the share of its time in the page that fell in
-//           the round (its answer's headers read as its end).
+//           the round (its answer's last byte read as its end).
 // The two alternate in one run, three rounds of each where the stage can be
 // done again (the finalisation once). While the page imports, a key press is
 // sent every 100 ms through the browser's input; the delay from each event's
@@ -720,6 +720,14 @@ try {
     // 8. Saved to the Ledvik folder: the receipt shown, then closed.
     await chooseStage(page, 'Export');
     await page.getByRole('heading', { name: 'Export the finalised testing workbook' }).waitFor();
+    // The section was opened afresh after the finalisation's replay, so the
+    // page asks again for the run's evidence, which a window that finalised
+    // holds already: the save is timed once it has come (how long that took is
+    // printed) and the stage shows its sides.
+    const shownFrom = performance.now();
+    await page.getByRole('status').filter({ hasText: /^\d+ of \d+ selected items match\.$/ }).waitFor({ timeout: 600000 });
+    await watched.settled();
+    console.log(`  the reopened section's evidence came, and the export stage showed its sides, ${(performance.now() - shownFrom).toFixed(0)} ms after its heading`);
     await stage(app, watched, 'save to Ledvik folder', {
       prepare: async () => {
         const receipt = page.getByRole('dialog', { name: 'Saved to the Ledvik ecosystem' });

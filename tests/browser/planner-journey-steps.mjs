@@ -169,7 +169,13 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
     const answered = request
       .response()
       .then(async (response) => {
-        if (!response || Number(response.headers()['content-length'] ?? Infinity) > keptBytes) return;
+        if (!response) return;
+        // A long answer is not read here, only waited for to its last byte
+        // (an answer in pieces has its headers at its first).
+        if (Number(response.headers()['content-length'] ?? Infinity) > keptBytes) {
+          await response.finished();
+          return;
+        }
         const reply = await response.json();
         call.ok = reply.ok === true;
         call.kept = call.ok ? keep(reply.value) : reply.error;
