@@ -206,11 +206,8 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (
     sink?.(pieces[0]);
     const { rows, first } = part.later;
     const out = new RowWriter(split.frame, sink);
-    const textNumber = (text: string) => {
-      references++;
-      return numberText(text);
-    };
-    for (let r = 0; r < rows.length; r++) out.row(first + r, r % 2, rows[r], textNumber);
+    for (let r = 0; r < rows.length; r++) out.row(first + r, r % 2, rows[r], numberText);
+    references += out.texts;
     pieces.push(...out.finish());
     pieces.push(renumber(split.tail));
     sink?.(pieces[pieces.length - 1]);
@@ -276,43 +273,113 @@ const ascii = (text: string): Uint8Array => {
 const pieceBytes = 1 << 20;
 const mostDigits = 17;
 
+/** Copies `from` up to `to` of `runs` into `piece` at `at`; where it ends. */
+function laid(piece: Uint8Array, at: number, runs: Uint8Array, from: number, to: number): number {
+  for (let i = from; i < to; i++) piece[at++] = runs[i];
+  return at;
+}
+
+/** Writes a safe integer's digits into `piece` at `at`, a minus sign first for one below zero; where they end. */
+function wholeAt(piece: Uint8Array, at: number, value: number): number {
+  let n = value;
+  if (n < 0) {
+    piece[at++] = 45;
+    n = -n;
+  }
+  if (n < 10) {
+    piece[at] = 48 + n;
+    return at + 1;
+  }
+  // Most numbers here (rows, shared-string numbers) fit 31 bits, whose digits integer division gives.
+  if (n <= 0x7fffffff) {
+    let m = n | 0;
+    const digits = m < 100 ? 2 : m < 1000 ? 3 : m < 10000 ? 4 : m < 100000 ? 5 : m < 1000000 ? 6 : m < 10000000 ? 7 : m < 100000000 ? 8 : m < 1000000000 ? 9 : 10;
+    const end = at + digits;
+    let i = end;
+    do {
+      const q = (m / 10) | 0;
+      piece[--i] = 48 + m - q * 10;
+      m = q;
+    } while (m > 0);
+    return end;
+  }
+  let digits = 1;
+  for (let m = n; m >= 10; m = Math.floor(m / 10)) digits++;
+  const end = at + digits;
+  let i = end;
+  do {
+    piece[--i] = 48 + (n % 10);
+    n = Math.floor(n / 10);
+  } while (n > 0);
+  return end;
+}
+
 /**
  * Data rows written straight into bytes, as the library writes them (each
  * cell `<c r="A7" s="5"/>`, `…><v>12</v></c>` or `… t="s"><v>3</v></c>`):
  * a kept row holds no text of its own, only numbers into the shared strings,
- * so every byte is ASCII.
+ * so every byte is ASCII. A cell is its column's opening bytes, the row's
+ * digits (made once for the row), the bytes its kind of value takes after
+ * them in that stripe, and the value's digits.
  */
 class RowWriter {
   private readonly pieces: Uint8Array[] = [];
   private piece = new Uint8Array(pieceBytes);
   private at = 0;
-  private readonly rowOpen = ascii('<row r="');
-  private readonly rowRest: Uint8Array;
-  private readonly rowClose = ascii('</row>');
-  /** `<c r="` and each column's letters. */
-  private readonly cellOpen: Uint8Array[];
-  /** For even and odd rows, each column's closing quote and style. */
-  private readonly styled: [Uint8Array[], Uint8Array[]];
-  private readonly empty = ascii('/>');
-  private readonly number = ascii('><v>');
-  private readonly text = ascii(' t="s"><v>');
-  private readonly valueClose = ascii('</v></c>');
+  /** Every fixed run of bytes rows are made of, one after another: run k is `runs` from `starts[k]` to `starts[k + 1]`. */
+  private readonly runs: Uint8Array;
+  private readonly starts: Int32Array;
+  /** The runs `<row r="`, what follows the row number in its start tag, `</row>` and `</v></c>`. */
+  private readonly rowOpen: number;
+  private readonly rowRest: number;
+  private readonly rowClose: number;
+  private readonly valueClose: number;
+  /** Each column's run `<c r="` and its letters. */
+  private readonly cellOpen: number[];
+  /** For even and odd rows, each column's run of its closing quote and style, then `/>` for an empty cell. */
+  private readonly emptyRest: [number[], number[]];
+  /** The same, then what opens a number's value. */
+  private readonly numberRest: [number[], number[]];
+  /** The same, then what opens a shared string's number. */
+  private readonly textRest: [number[], number[]];
+  /** The row number's digits, laid into each cell's reference. */
+  private readonly rowDigits = new Uint8Array(mostDigits);
   /** The most one row can take. */
   private readonly rowBound: number;
+  /** How many text cells were written. */
+  texts = 0;
+  /** Each column's last text and its number. */
+  private readonly lastText: (string | null)[];
+  private readonly lastNumber: number[];
 
   /** `spill` is given each piece as it is done. */
   constructor(
     frame: RowFrame,
     private readonly spill?: (piece: Uint8Array) => void,
   ) {
-    this.rowRest = ascii(`"${frame.rowRest}`);
-    this.cellOpen = frame.columns.map((letters) => ascii(`<c r="${letters}`));
-    this.styled = [frame.styles[0].map((s) => ascii(`"${s}`)), frame.styles[1].map((s) => ascii(`"${s}`))];
-    let bound = this.rowOpen.length + mostDigits + this.rowRest.length + this.rowClose.length;
+    const texts: string[] = [];
+    const run = (text: string) => texts.push(text) - 1;
+    this.rowOpen = run('<row r="');
+    this.rowRest = run(`"${frame.rowRest}`);
+    this.rowClose = run('</row>');
+    this.valueClose = run('</v></c>');
+    this.cellOpen = frame.columns.map((letters) => run(`<c r="${letters}`));
+    const rests = (after: string): [number[], number[]] => [frame.styles[0].map((s) => run(`"${s}${after}`)), frame.styles[1].map((s) => run(`"${s}${after}`))];
+    this.emptyRest = rests('/>');
+    this.numberRest = rests('><v>');
+    this.textRest = rests(' t="s"><v>');
+    this.runs = ascii(texts.join(''));
+    this.starts = new Int32Array(texts.length + 1);
+    for (let k = 0; k < texts.length; k++) this.starts[k + 1] = this.starts[k] + texts[k].length;
+    const length = (k: number) => texts[k].length;
+    let bound = length(this.rowOpen) + mostDigits + length(this.rowRest) + length(this.rowClose);
     frame.columns.forEach((_, c) => {
-      bound += this.cellOpen[c].length + mostDigits + Math.max(this.styled[0][c].length, this.styled[1][c].length) + this.text.length + mostDigits + this.valueClose.length;
+      const rest = Math.max(length(this.textRest[0][c]), length(this.textRest[1][c]), length(this.numberRest[0][c]), length(this.numberRest[1][c]));
+      bound += length(this.cellOpen[c]) + mostDigits + rest + mostDigits + length(this.valueClose);
     });
     this.rowBound = bound;
+    this.lastText = frame.columns.map(() => null);
+    this.lastNumber = frame.columns.map(() => 0);
   }
 
   row(n: number, stripe: number, cells: readonly RowCell[], textNumber: (text: string) => number): void {
@@ -321,29 +388,44 @@ class RowWriter {
       this.piece = new Uint8Array(Math.max(pieceBytes, this.rowBound));
       this.at = 0;
     }
-    const styled = this.styled[stripe];
-    this.put(this.rowOpen);
-    this.whole(n);
-    this.put(this.rowRest);
-    for (let c = 0; c < this.cellOpen.length; c++) {
+    const { piece, runs, starts, rowDigits, cellOpen, lastText, lastNumber } = this;
+    let at = laid(piece, this.at, runs, starts[this.rowOpen], starts[this.rowOpen + 1]);
+    const digitsAt = at;
+    at = wholeAt(piece, at, n);
+    const digits = at - digitsAt;
+    for (let k = 0; k < digits; k++) rowDigits[k] = piece[digitsAt + k];
+    at = laid(piece, at, runs, starts[this.rowRest], starts[this.rowRest + 1]);
+    const emptyRest = this.emptyRest[stripe];
+    const numberRest = this.numberRest[stripe];
+    const textRest = this.textRest[stripe];
+    const valueFrom = starts[this.valueClose];
+    const valueTo = starts[this.valueClose + 1];
+    for (let c = 0; c < cellOpen.length; c++) {
       const value = cells[c];
-      this.put(this.cellOpen[c]);
-      this.whole(n);
-      this.put(styled[c]);
+      at = laid(piece, at, runs, starts[cellOpen[c]], starts[cellOpen[c] + 1]);
+      for (let k = 0; k < digits; k++) piece[at++] = rowDigits[k];
       if (value === null) {
-        this.put(this.empty);
+        at = laid(piece, at, runs, starts[emptyRest[c]], starts[emptyRest[c] + 1]);
         continue;
       }
       if (typeof value === 'number') {
-        this.put(this.number);
-        this.whole(value);
+        at = laid(piece, at, runs, starts[numberRest[c]], starts[numberRest[c] + 1]);
+        at = wholeAt(piece, at, value);
       } else {
-        this.put(this.text);
-        this.whole(textNumber(value));
+        at = laid(piece, at, runs, starts[textRest[c]], starts[textRest[c] + 1]);
+        // A column often holds the text of the row above (a severity, a workbook's name): its number is known.
+        let number = lastNumber[c];
+        if (value !== lastText[c]) {
+          number = textNumber(value);
+          lastText[c] = value;
+          lastNumber[c] = number;
+        }
+        at = wholeAt(piece, at, number);
+        this.texts++;
       }
-      this.put(this.valueClose);
+      at = laid(piece, at, runs, valueFrom, valueTo);
     }
-    this.put(this.rowClose);
+    this.at = laid(piece, at, runs, starts[this.rowClose], starts[this.rowClose + 1]);
   }
 
   finish(): Uint8Array[] {
@@ -355,31 +437,6 @@ class RowWriter {
   private done(piece: Uint8Array): void {
     this.pieces.push(piece);
     this.spill?.(piece);
-  }
-
-  private put(bytes: Uint8Array): void {
-    const piece = this.piece;
-    let at = this.at;
-    for (let i = 0; i < bytes.length; i++) piece[at++] = bytes[i];
-    this.at = at;
-  }
-
-  /** A safe integer's digits, a minus sign first for one below zero. */
-  private whole(value: number): void {
-    const piece = this.piece;
-    let n = value;
-    if (n < 0) {
-      piece[this.at++] = 45;
-      n = -n;
-    }
-    let digits = 1;
-    for (let m = n; m >= 10; m = Math.floor(m / 10)) digits++;
-    let at = this.at + digits;
-    this.at = at;
-    do {
-      piece[--at] = 48 + (n % 10);
-      n = Math.floor(n / 10);
-    } while (n > 0);
   }
 }
 
