@@ -107,7 +107,8 @@ export type WrittenSheet = (string | Uint8Array)[];
 export interface PlacedRows {
   /** The parts of `sheets`, from `from` on, with the rows in place and the texts renumbered. */
   sheets: WrittenSheet[];
-  sharedStrings: string;
+  /** The shared strings part's UTF-8, in pieces, in order. */
+  sharedStrings: Uint8Array[];
 }
 
 class NotPlaced extends Error {}
@@ -215,13 +216,15 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (
   }
   if (known + order.length !== values.length + added.size) throw new NotPlaced();
 
-  let xml = `${library.head}count="${library.count + references}" uniqueCount="${known + order.length}">`;
-  const items: string[] = [xml];
-  for (let i = 0; i < known; i++) items.push(library.items[i]);
-  for (const entry of order) items.push(typeof entry === 'number' ? library.items[entry] : sharedStringItem(entry));
-  items.push(library.end);
-  xml = items.join('');
-  return { sheets: written, sharedStrings: xml };
+  const out = new SharedStringsWriter();
+  out.xml(`${library.head}count="${library.count + references}" uniqueCount="${known + order.length}">`);
+  for (let i = 0; i < known; i++) out.xml(library.items[i]);
+  for (const entry of order) {
+    if (typeof entry === 'number') out.xml(library.items[entry]);
+    else out.item(entry);
+  }
+  out.xml(library.end);
+  return { sheets: written, sharedStrings: out.finish() };
 }
 
 interface SharedStringsParts {
@@ -312,6 +315,70 @@ function wholeAt(piece: Uint8Array, at: number, value: number): number {
     n = Math.floor(n / 10);
   } while (n > 0);
   return end;
+}
+
+const itemOpen = ascii('<si><t>');
+const itemOpenKeepingBlanks = ascii('<si><t xml:space="preserve">');
+const itemClose = ascii('</t></si>');
+/** The bytes of each ASCII character the XML escapes, by its code. */
+const asciiEscapes: (Uint8Array | undefined)[] = [];
+for (const [c, escaped] of Object.entries(escapes)) asciiEscapes[c.charCodeAt(0)] = ascii(escaped);
+
+/**
+ * The shared strings part written into UTF-8 pieces as it is made. A text
+ * of printable ASCII (most of a ledger's) is laid in a character a byte,
+ * those the XML escapes as their escapes; any other goes through
+ * `sharedStringItem`.
+ */
+class SharedStringsWriter {
+  private readonly pieces: Uint8Array[] = [];
+  private piece = new Uint8Array(pieceBytes);
+  private at = 0;
+  private readonly encoder = new TextEncoder();
+
+  /** XML as it is. */
+  xml(text: string): void {
+    // A UTF-16 code unit takes at most three bytes.
+    this.room(text.length * 3);
+    this.at += this.encoder.encodeInto(text, this.piece.subarray(this.at)).written;
+  }
+
+  /** The item `sharedStringItem` writes for `text`. */
+  item(text: string): void {
+    const length = text.length;
+    // An escaped character takes at most six bytes.
+    this.room(itemOpenKeepingBlanks.length + 6 * length + itemClose.length);
+    const piece = this.piece;
+    // Among printable ASCII only the space is a blank, and no line feed is.
+    const open = length > 0 && (text.charCodeAt(0) === 0x20 || text.charCodeAt(length - 1) === 0x20) ? itemOpenKeepingBlanks : itemOpen;
+    let at = laid(piece, this.at, open, 0, open.length);
+    for (let i = 0; i < length; i++) {
+      const code = text.charCodeAt(i);
+      if (code < 0x20 || code > 0x7e) {
+        // A character the XML leaves out, or one past ASCII: the general way.
+        this.xml(sharedStringItem(text));
+        return;
+      }
+      const escape = asciiEscapes[code];
+      if (escape === undefined) piece[at++] = code;
+      else at = laid(piece, at, escape, 0, escape.length);
+    }
+    this.at = laid(piece, at, itemClose, 0, itemClose.length);
+  }
+
+  finish(): Uint8Array[] {
+    if (this.at > 0) this.pieces.push(this.piece.subarray(0, this.at));
+    this.at = 0;
+    return this.pieces;
+  }
+
+  /** Room for `bytes` more in the piece, a new one begun where it has not. */
+  private room(bytes: number): void {
+    if (this.at + bytes <= this.piece.length) return;
+    if (this.at > 0) this.pieces.push(this.piece.subarray(0, this.at));
+    this.piece = new Uint8Array(Math.max(pieceBytes, bytes));
+    this.at = 0;
+  }
 }
 
 /**
