@@ -115,11 +115,8 @@ async function written(writers: Writers, evidence: Record<string, unknown>[], de
   const workers = deflating ? null : new writers.DeflateWorkers(() => new NoDeflateWorker() as unknown as Worker, 3, true);
   const start = performance.now();
   const book = writers.buildPairedWorkbook({ pairId: 'PAIR-1', sides: sides.map((s) => ({ side: s.side, model: s.workbook })), skipped: [] });
-  const t1 = performance.now();
   const finish = await writers.writeWorkbookPackage(book, new Set(), workers);
-  const t2 = performance.now();
   const laidOut = await finish();
-  if (process.env.BENCH_SPLIT) console.log(`build ${(t1 - start).toFixed(0)} write ${(t2 - t1).toFixed(0)} finish ${(performance.now() - t2).toFixed(0)}`);
   const between = performance.now();
   const pieces = writers.samplePacketPieces(packet);
   return { ms: [between - start, performance.now() - between], workbook: laidOut.bytes, packet: pieces };
