@@ -169,7 +169,7 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (
   // From here the texts in the order they are now met: `order` holds each new number's library index, or the text where the library has none.
   const order: (number | string)[] = [];
   const renumbered = new Int32Array(values.length).fill(-1);
-  const added = new Map<string, number>();
+  let added = 0;
   const number = (libraryIndex: number): number => {
     if (libraryIndex < known) return libraryIndex;
     let n = renumbered[libraryIndex];
@@ -180,15 +180,20 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (
     }
     return n;
   };
+  // Each text by its number once it has one; a library text before that by -1 less its library index.
+  const numbers = new Map<string, number>();
+  values.forEach((v, i) => numbers.set(v, -1 - i));
   const numberText = (text: string): number => {
-    const i = at.get(text);
-    if (i !== undefined) return number(i);
-    let n = added.get(text);
-    if (n === undefined) {
+    let n = numbers.get(text);
+    if (n !== undefined && n >= 0) return n;
+    if (n !== undefined) {
+      n = number(-1 - n);
+    } else {
       n = known + order.length;
       order.push(text);
-      added.set(text, n);
+      added++;
     }
+    numbers.set(text, n);
     return n;
   };
   const renumber = (xml: string) => xml.replace(stringCell, (_, n: string) => ` t="s"><v>${number(Number(n))}</v>`);
@@ -214,7 +219,7 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (
     sink?.(pieces[pieces.length - 1]);
     written.push(pieces);
   }
-  if (known + order.length !== values.length + added.size) throw new NotPlaced();
+  if (known + order.length !== values.length + added) throw new NotPlaced();
 
   const out = new SharedStringsWriter();
   out.xml(`${library.head}count="${library.count + references}" uniqueCount="${known + order.length}">`);
