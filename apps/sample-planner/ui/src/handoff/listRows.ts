@@ -325,9 +325,14 @@ function wholeAt(piece: Uint8Array, at: number, value: number): number {
 const itemOpen = ascii('<si><t>');
 const itemOpenKeepingBlanks = ascii('<si><t xml:space="preserve">');
 const itemClose = ascii('</t></si>');
+/** By its code, 1 for each printable ASCII character the XML keeps as it is. */
+const plainAscii = new Uint8Array(128).fill(1, 0x20, 0x7f);
 /** The bytes of each ASCII character the XML escapes, by its code. */
-const asciiEscapes: (Uint8Array | undefined)[] = [];
-for (const [c, escaped] of Object.entries(escapes)) asciiEscapes[c.charCodeAt(0)] = ascii(escaped);
+const asciiEscapes: Uint8Array[] = Array.from({ length: 128 }, () => new Uint8Array(0));
+for (const [c, escaped] of Object.entries(escapes)) {
+  plainAscii[c.charCodeAt(0)] = 0;
+  asciiEscapes[c.charCodeAt(0)] = ascii(escaped);
+}
 
 /**
  * The shared strings part written into UTF-8 pieces as it is made. A text
@@ -359,14 +364,16 @@ class SharedStringsWriter {
     let at = laid(piece, this.at, open, 0, open.length);
     for (let i = 0; i < length; i++) {
       const code = text.charCodeAt(i);
-      if (code < 0x20 || code > 0x7e) {
+      if (code < 0x80 && plainAscii[code] === 1) {
+        piece[at++] = code;
+      } else if (code < 0x80 && code >= 0x20 && code !== 0x7f) {
+        const escape = asciiEscapes[code];
+        at = laid(piece, at, escape, 0, escape.length);
+      } else {
         // A character the XML leaves out, or one past ASCII: the general way.
         this.xml(sharedStringItem(text));
         return;
       }
-      const escape = asciiEscapes[code];
-      if (escape === undefined) piece[at++] = code;
-      else at = laid(piece, at, escape, 0, escape.length);
     }
     this.at = laid(piece, at, itemClose, 0, itemClose.length);
   }
@@ -390,9 +397,10 @@ class SharedStringsWriter {
  * Data rows written straight into bytes, as the library writes them (each
  * cell `<c r="A7" s="5"/>`, `…><v>12</v></c>` or `… t="s"><v>3</v></c>`):
  * a kept row holds no text of its own, only numbers into the shared strings,
- * so every byte is ASCII. A cell is its column's opening bytes, the row's
- * digits (made once for the row), the bytes its kind of value takes after
- * them in that stripe, and the value's digits.
+ * so every byte is ASCII. A cell is the row's digits (made once for the
+ * row), the bytes its kind of value takes after them in that stripe, and
+ * for a value its digits and the bytes that close it; what opens the next
+ * cell (or closes the row) ends the run before it.
  */
 class RowWriter {
   private readonly pieces: Uint8Array[] = [];
@@ -401,19 +409,18 @@ class RowWriter {
   /** Every fixed run of bytes rows are made of, one after another: run k is `runs` from `starts[k]` to `starts[k + 1]`. */
   private readonly runs: Uint8Array;
   private readonly starts: Int32Array;
-  /** The runs `<row r="`, what follows the row number in its start tag, `</row>` and `</v></c>`. */
+  /** The run `<row r="`. */
   private readonly rowOpen: number;
+  /** The run of what follows the row number in its start tag, and what opens the first cell. */
   private readonly rowRest: number;
-  private readonly rowClose: number;
-  private readonly valueClose: number;
-  /** Each column's run `<c r="` and its letters. */
-  private readonly cellOpen: number[];
-  /** For even and odd rows, each column's run of its closing quote and style, then `/>` for an empty cell. */
+  /** For even and odd rows, each column's run of its closing quote and style, `/>` for an empty cell, and what follows the cell. */
   private readonly emptyRest: [number[], number[]];
-  /** The same, then what opens a number's value. */
+  /** For even and odd rows, each column's run of its closing quote and style and what opens a number's value. */
   private readonly numberRest: [number[], number[]];
-  /** The same, then what opens a shared string's number. */
+  /** The same for a shared string's number. */
   private readonly textRest: [number[], number[]];
+  /** Each column's run of `</v></c>` and what follows the cell. */
+  private readonly valueClose: number[];
   /** The row number's digits, laid into each cell's reference. */
   private readonly rowDigits = new Uint8Array(mostDigits);
   /** The most one row can take. */
@@ -431,27 +438,27 @@ class RowWriter {
   ) {
     const texts: string[] = [];
     const run = (text: string) => texts.push(text) - 1;
+    const { columns, styles } = frame;
+    // What follows column c's cell: the next cell's opening, or the row's end.
+    const next = (c: number) => (c + 1 < columns.length ? `<c r="${columns[c + 1]}` : '</row>');
     this.rowOpen = run('<row r="');
-    this.rowRest = run(`"${frame.rowRest}`);
-    this.rowClose = run('</row>');
-    this.valueClose = run('</v></c>');
-    this.cellOpen = frame.columns.map((letters) => run(`<c r="${letters}`));
-    const rests = (after: string): [number[], number[]] => [frame.styles[0].map((s) => run(`"${s}${after}`)), frame.styles[1].map((s) => run(`"${s}${after}`))];
-    this.emptyRest = rests('/>');
-    this.numberRest = rests('><v>');
-    this.textRest = rests(' t="s"><v>');
+    this.rowRest = run(`"${frame.rowRest}<c r="${columns[0]}`);
+    this.emptyRest = [styles[0].map((s, c) => run(`"${s}/>${next(c)}`)), styles[1].map((s, c) => run(`"${s}/>${next(c)}`))];
+    this.numberRest = [styles[0].map((s) => run(`"${s}><v>`)), styles[1].map((s) => run(`"${s}><v>`))];
+    this.textRest = [styles[0].map((s) => run(`"${s} t="s"><v>`)), styles[1].map((s) => run(`"${s} t="s"><v>`))];
+    this.valueClose = columns.map((_, c) => run(`</v></c>${next(c)}`));
     this.runs = ascii(texts.join(''));
     this.starts = new Int32Array(texts.length + 1);
     for (let k = 0; k < texts.length; k++) this.starts[k + 1] = this.starts[k] + texts[k].length;
     const length = (k: number) => texts[k].length;
-    let bound = length(this.rowOpen) + mostDigits + length(this.rowRest) + length(this.rowClose);
-    frame.columns.forEach((_, c) => {
-      const rest = Math.max(length(this.textRest[0][c]), length(this.textRest[1][c]), length(this.numberRest[0][c]), length(this.numberRest[1][c]));
-      bound += length(this.cellOpen[c]) + mostDigits + rest + mostDigits + length(this.valueClose);
+    let bound = length(this.rowOpen) + mostDigits + length(this.rowRest);
+    columns.forEach((_, c) => {
+      const rest = Math.max(...[0, 1].flatMap((stripe) => [this.emptyRest[stripe][c], this.numberRest[stripe][c], this.textRest[stripe][c]].map(length)));
+      bound += mostDigits + rest + mostDigits + length(this.valueClose[c]);
     });
     this.rowBound = bound;
-    this.lastText = frame.columns.map(() => null);
-    this.lastNumber = frame.columns.map(() => 0);
+    this.lastText = columns.map(() => null);
+    this.lastNumber = columns.map(() => 0);
   }
 
   row(n: number, stripe: number, cells: readonly RowCell[], textNumber: (text: string) => number): void {
@@ -460,7 +467,7 @@ class RowWriter {
       this.piece = new Uint8Array(Math.max(pieceBytes, this.rowBound));
       this.at = 0;
     }
-    const { piece, runs, starts, rowDigits, cellOpen, lastText, lastNumber } = this;
+    const { piece, runs, starts, rowDigits, valueClose, lastText, lastNumber } = this;
     let at = laid(piece, this.at, runs, starts[this.rowOpen], starts[this.rowOpen + 1]);
     const digitsAt = at;
     at = wholeAt(piece, at, n);
@@ -470,11 +477,8 @@ class RowWriter {
     const emptyRest = this.emptyRest[stripe];
     const numberRest = this.numberRest[stripe];
     const textRest = this.textRest[stripe];
-    const valueFrom = starts[this.valueClose];
-    const valueTo = starts[this.valueClose + 1];
-    for (let c = 0; c < cellOpen.length; c++) {
+    for (let c = 0; c < valueClose.length; c++) {
       const value = cells[c];
-      at = laid(piece, at, runs, starts[cellOpen[c]], starts[cellOpen[c] + 1]);
       for (let k = 0; k < digits; k++) piece[at++] = rowDigits[k];
       if (value === null) {
         at = laid(piece, at, runs, starts[emptyRest[c]], starts[emptyRest[c] + 1]);
@@ -495,9 +499,9 @@ class RowWriter {
         at = wholeAt(piece, at, number);
         this.texts++;
       }
-      at = laid(piece, at, runs, valueFrom, valueTo);
+      at = laid(piece, at, runs, starts[valueClose[c]], starts[valueClose[c] + 1]);
     }
-    this.at = laid(piece, at, runs, starts[this.rowClose], starts[this.rowClose + 1]);
+    this.at = at;
   }
 
   finish(): Uint8Array[] {
