@@ -66,10 +66,9 @@ describe.runIf(ledgerIssues === 0)('the hand-off of a pair with 30,000 import is
   }, { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 });
 });
 
-
 /** `withImportIssues`, each row given a ledger's long id, its own document reference, and admitted for review. */
 function ledgerSide(which: 'debits' | 'credits', runId: string) {
-  const made = side(which, runId, ledgerIssues);
+  const made: Record<string, unknown> = side(which, runId, ledgerIssues);
   const accepted = made.acceptedImport as { import: { rows: Record<string, unknown>[] } };
   const rows = accepted.import.rows.map((row, i) => {
     const issues = row.issues as Record<string, unknown>[] | undefined;
