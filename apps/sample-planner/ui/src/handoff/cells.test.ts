@@ -10,6 +10,23 @@ describe('cell texts', () => {
     ['@sum', "'@sum"],
     ['plain = text', 'plain = text'],
     ['', null],
+    // The characters beside a formula's starts and the blanks, and blanks past ASCII before one.
+    ['+1', "'+1"],
+    [' =x', "' =x"],
+    ['\t+1', "'\t+1"],
+    ['\u00a0=x', "'\u00a0=x"],
+    ['\u3000-1', "'\u3000-1"],
+    ['\ufeff@x', "'\ufeff@x"],
+    ['!=x', '!=x'],
+    [',-1', ',-1'],
+    ['*+1', '*+1'],
+    ['<=x', '<=x'],
+    ['>=x', '>=x'],
+    ['?=x', '?=x'],
+    ['A=x', 'A=x'],
+    ['~=x', '~=x'],
+    ['\u007f=x', '\u007f=x'],
+    ['é=x', 'é=x'],
   ])('%j is written as %j', (text, written) => {
     expect(escapeCellText(text)).toBe(written);
   });

@@ -4,10 +4,15 @@
 // except a finished amount of at most two decimals, which a spreadsheet
 // number holds exactly enough to show.
 
+const formulaStart = /^\s*[=+\-@]/;
+
 /** A text that a spreadsheet would read as a formula gets an apostrophe in front. */
 export function escapeCellText(text: string | null | undefined): string | null {
   if (text === null || text === undefined || text === '') return null;
-  return /^\s*[=+\-@]/.test(text) ? `'${text}` : text;
+  // Most texts start with a visible ASCII character other than those four: neither a blank nor a formula's start.
+  const first = text.charCodeAt(0);
+  if (first > 0x20 && first < 0x7f && first !== 0x3d && first !== 0x2b && first !== 0x2d && first !== 0x40) return text;
+  return formulaStart.test(text) ? `'${text}` : text;
 }
 
 /** Lists are joined with "; " and then escaped. */

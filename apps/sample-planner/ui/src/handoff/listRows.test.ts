@@ -66,6 +66,30 @@ function widest(): Issue[] {
   }));
 }
 
+/**
+ * Texts long enough that the shared strings take several pieces, so that
+ * items of each kind land where one piece ends: printable ASCII, ASCII the
+ * XML escapes (six bytes a character at most), characters of two and of
+ * three bytes, and ASCII beside them. (Pairs of surrogates stay in short
+ * texts: the library writes a long text's XML in chunks, and a pair a chunk
+ * ends in is not written as the pair.)
+ */
+function longTexts(): Issue[] {
+  const kinds = [
+    (n: number) => `${'a'.repeat(n)} plain`,
+    (n: number) => `'${'"<&>'.repeat(n / 4)}'`,
+    (n: number) => `${'é'.repeat(n)}x`,
+    (n: number) => ` ${'a&b'.repeat(n / 3)} `,
+    (n: number) => `x${'€'.repeat(n)}`,
+    (n: number) => `${'<'.repeat(n)}`,
+  ];
+  return Array.from({ length: 120 }, (_, i) => ({
+    issueId: `long-${i} 😀`,
+    severity: 'Information',
+    message: kinds[i % kinds.length](8000 + 97 * i),
+  }));
+}
+
 /** Risk-rule matches, many naming the same rules, some with the issues' texts. */
 function matches(count: number): SideModel['riskRulesAndMatches'] {
   return Array.from({ length: count }, (_, i) => ({
@@ -136,6 +160,7 @@ describe('the rows a list sheet keeps out of the library', () => {
     ['issues holding texts first met before them, or after them', single(sharingTexts())],
     ['texts the XML escapes, leaves characters out of or keeps the blanks of', single(awkwardTexts())],
     ['the widest rows, one as long as a cell holds and the largest source rows', single(widest())],
+    ['texts that fill the shared strings\' pieces past their ends', single(longTexts())],
     ['a paired workbook with both sides sharing the issues', paired(repeating(25))],
     ['a paired workbook whose issues hold texts of the sheets after them', paired(sharingTexts())],
     ['risk-rule matches kept before the issues', single(repeating(9), { riskRulesAndMatches: matches(33) })],
@@ -157,6 +182,13 @@ describe('the rows a list sheet keeps out of the library', () => {
     ['rows this writes', [['a', 1], ['b', null]], [['c', 2], ['a', 3], [null, 4]], undefined, 6],
     ['a kept fraction, which this does not write', [['a', 1], ['b', 2]], [['c', 2.5]], undefined, 7],
     ['held cells other than what the library holds', [['a', 1], ['b', 2]], [['c', 3]], [['a', 1], ['z', 2]], 7],
+    [
+      'whole numbers at the edges of their digits, of 31 bits and of a safe integer',
+      [['a', 1], ['b', 2]],
+      [0, 9, 10, 99, 100, 999999999, 1000000000, 2147483647, 2147483648, 4294967296, 1e15, 9007199254740991, -1, -10, -2147483647, -2147483648, -2147483649, -9007199254740991].map((n) => ['c', n]),
+      undefined,
+      6,
+    ],
   ] as [string, RowCell[][], RowCell[][], RowCell[][] | undefined, number][])(
     'make the package the library writes with every row in it: %s',
     async (_, held, later, libraryHolds, libraryRows) => {

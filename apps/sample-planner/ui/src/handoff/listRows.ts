@@ -107,7 +107,8 @@ export type WrittenSheet = (string | Uint8Array)[];
 export interface PlacedRows {
   /** The parts of `sheets`, from `from` on, with the rows in place and the texts renumbered. */
   sheets: WrittenSheet[];
-  sharedStrings: string;
+  /** The shared strings part's UTF-8, in pieces, in order. */
+  sharedStrings: Uint8Array[];
 }
 
 class NotPlaced extends Error {}
@@ -168,7 +169,7 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (
   // From here the texts in the order they are now met: `order` holds each new number's library index, or the text where the library has none.
   const order: (number | string)[] = [];
   const renumbered = new Int32Array(values.length).fill(-1);
-  const added = new Map<string, number>();
+  let added = 0;
   const number = (libraryIndex: number): number => {
     if (libraryIndex < known) return libraryIndex;
     let n = renumbered[libraryIndex];
@@ -179,15 +180,20 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (
     }
     return n;
   };
+  // Each text by its number once it has one; a library text before that by -1 less its library index.
+  const numbers = new Map<string, number>();
+  values.forEach((v, i) => numbers.set(v, -1 - i));
   const numberText = (text: string): number => {
-    const i = at.get(text);
-    if (i !== undefined) return number(i);
-    let n = added.get(text);
-    if (n === undefined) {
+    let n = numbers.get(text);
+    if (n !== undefined && n >= 0) return n;
+    if (n !== undefined) {
+      n = number(-1 - n);
+    } else {
       n = known + order.length;
       order.push(text);
-      added.set(text, n);
+      added++;
     }
+    numbers.set(text, n);
     return n;
   };
   const renumber = (xml: string) => xml.replace(stringCell, (_, n: string) => ` t="s"><v>${number(Number(n))}</v>`);
@@ -206,25 +212,24 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (
     sink?.(pieces[0]);
     const { rows, first } = part.later;
     const out = new RowWriter(split.frame, sink);
-    const textNumber = (text: string) => {
-      references++;
-      return numberText(text);
-    };
-    for (let r = 0; r < rows.length; r++) out.row(first + r, r % 2, rows[r], textNumber);
+    for (let r = 0; r < rows.length; r++) out.row(first + r, r % 2, rows[r], numberText);
+    references += out.texts;
     pieces.push(...out.finish());
     pieces.push(renumber(split.tail));
     sink?.(pieces[pieces.length - 1]);
     written.push(pieces);
   }
-  if (known + order.length !== values.length + added.size) throw new NotPlaced();
+  if (known + order.length !== values.length + added) throw new NotPlaced();
 
-  let xml = `${library.head}count="${library.count + references}" uniqueCount="${known + order.length}">`;
-  const items: string[] = [xml];
-  for (let i = 0; i < known; i++) items.push(library.items[i]);
-  for (const entry of order) items.push(typeof entry === 'number' ? library.items[entry] : sharedStringItem(entry));
-  items.push(library.end);
-  xml = items.join('');
-  return { sheets: written, sharedStrings: xml };
+  const out = new SharedStringsWriter();
+  out.xml(`${library.head}count="${library.count + references}" uniqueCount="${known + order.length}">`);
+  for (let i = 0; i < known; i++) out.xml(library.items[i]);
+  for (const entry of order) {
+    if (typeof entry === 'number') out.xml(library.items[entry]);
+    else out.item(entry);
+  }
+  out.xml(library.end);
+  return { sheets: written, sharedStrings: out.finish() };
 }
 
 interface SharedStringsParts {
@@ -276,43 +281,184 @@ const ascii = (text: string): Uint8Array => {
 const pieceBytes = 1 << 20;
 const mostDigits = 17;
 
+/** Copies `from` up to `to` of `runs` into `piece` at `at`; where it ends. */
+function laid(piece: Uint8Array, at: number, runs: Uint8Array, from: number, to: number): number {
+  for (let i = from; i < to; i++) piece[at++] = runs[i];
+  return at;
+}
+
+/** Writes a safe integer's digits into `piece` at `at`, a minus sign first for one below zero; where they end. */
+function wholeAt(piece: Uint8Array, at: number, value: number): number {
+  let n = value;
+  if (n < 0) {
+    piece[at++] = 45;
+    n = -n;
+  }
+  if (n < 10) {
+    piece[at] = 48 + n;
+    return at + 1;
+  }
+  // Most numbers here (rows, shared-string numbers) fit 31 bits, whose digits integer division gives.
+  if (n <= 0x7fffffff) {
+    let m = n | 0;
+    const digits = m < 100 ? 2 : m < 1000 ? 3 : m < 10000 ? 4 : m < 100000 ? 5 : m < 1000000 ? 6 : m < 10000000 ? 7 : m < 100000000 ? 8 : m < 1000000000 ? 9 : 10;
+    const end = at + digits;
+    let i = end;
+    do {
+      const q = (m / 10) | 0;
+      piece[--i] = 48 + m - q * 10;
+      m = q;
+    } while (m > 0);
+    return end;
+  }
+  let digits = 1;
+  for (let m = n; m >= 10; m = Math.floor(m / 10)) digits++;
+  const end = at + digits;
+  let i = end;
+  do {
+    piece[--i] = 48 + (n % 10);
+    n = Math.floor(n / 10);
+  } while (n > 0);
+  return end;
+}
+
+const itemOpen = ascii('<si><t>');
+const itemOpenKeepingBlanks = ascii('<si><t xml:space="preserve">');
+const itemClose = ascii('</t></si>');
+/** By its code, 1 for each printable ASCII character the XML keeps as it is. */
+const plainAscii = new Uint8Array(128).fill(1, 0x20, 0x7f);
+/** The bytes of each ASCII character the XML escapes, by its code. */
+const asciiEscapes: Uint8Array[] = Array.from({ length: 128 }, () => new Uint8Array(0));
+for (const [c, escaped] of Object.entries(escapes)) {
+  plainAscii[c.charCodeAt(0)] = 0;
+  asciiEscapes[c.charCodeAt(0)] = ascii(escaped);
+}
+
+/**
+ * The shared strings part written into UTF-8 pieces as it is made. A text
+ * of printable ASCII (most of a ledger's) is laid in a character a byte,
+ * those the XML escapes as their escapes; any other goes through
+ * `sharedStringItem`.
+ */
+class SharedStringsWriter {
+  private readonly pieces: Uint8Array[] = [];
+  private piece = new Uint8Array(pieceBytes);
+  private at = 0;
+  private readonly encoder = new TextEncoder();
+
+  /** XML as it is. */
+  xml(text: string): void {
+    // A UTF-16 code unit takes at most three bytes.
+    this.room(text.length * 3);
+    this.at += this.encoder.encodeInto(text, this.piece.subarray(this.at)).written;
+  }
+
+  /** The item `sharedStringItem` writes for `text`. */
+  item(text: string): void {
+    const length = text.length;
+    // An escaped character takes at most six bytes.
+    this.room(itemOpenKeepingBlanks.length + 6 * length + itemClose.length);
+    const piece = this.piece;
+    // Among printable ASCII only the space is a blank, and no line feed is.
+    const open = length > 0 && (text.charCodeAt(0) === 0x20 || text.charCodeAt(length - 1) === 0x20) ? itemOpenKeepingBlanks : itemOpen;
+    let at = laid(piece, this.at, open, 0, open.length);
+    for (let i = 0; i < length; i++) {
+      const code = text.charCodeAt(i);
+      if (code < 0x80 && plainAscii[code] === 1) {
+        piece[at++] = code;
+      } else if (code < 0x80 && code >= 0x20 && code !== 0x7f) {
+        const escape = asciiEscapes[code];
+        at = laid(piece, at, escape, 0, escape.length);
+      } else {
+        // A character the XML leaves out, or one past ASCII: the general way.
+        this.xml(sharedStringItem(text));
+        return;
+      }
+    }
+    this.at = laid(piece, at, itemClose, 0, itemClose.length);
+  }
+
+  finish(): Uint8Array[] {
+    if (this.at > 0) this.pieces.push(this.piece.subarray(0, this.at));
+    this.at = 0;
+    return this.pieces;
+  }
+
+  /** Room for `bytes` more in the piece, a new one begun where it has not. */
+  private room(bytes: number): void {
+    if (this.at + bytes <= this.piece.length) return;
+    if (this.at > 0) this.pieces.push(this.piece.subarray(0, this.at));
+    this.piece = new Uint8Array(Math.max(pieceBytes, bytes));
+    this.at = 0;
+  }
+}
+
 /**
  * Data rows written straight into bytes, as the library writes them (each
  * cell `<c r="A7" s="5"/>`, `…><v>12</v></c>` or `… t="s"><v>3</v></c>`):
  * a kept row holds no text of its own, only numbers into the shared strings,
- * so every byte is ASCII.
+ * so every byte is ASCII. A cell is the row's digits (made once for the
+ * row), the bytes its kind of value takes after them in that stripe, and
+ * for a value its digits and the bytes that close it; what opens the next
+ * cell (or closes the row) ends the run before it.
  */
 class RowWriter {
   private readonly pieces: Uint8Array[] = [];
   private piece = new Uint8Array(pieceBytes);
   private at = 0;
-  private readonly rowOpen = ascii('<row r="');
-  private readonly rowRest: Uint8Array;
-  private readonly rowClose = ascii('</row>');
-  /** `<c r="` and each column's letters. */
-  private readonly cellOpen: Uint8Array[];
-  /** For even and odd rows, each column's closing quote and style. */
-  private readonly styled: [Uint8Array[], Uint8Array[]];
-  private readonly empty = ascii('/>');
-  private readonly number = ascii('><v>');
-  private readonly text = ascii(' t="s"><v>');
-  private readonly valueClose = ascii('</v></c>');
+  /** Every fixed run of bytes rows are made of, one after another: run k is `runs` from `starts[k]` to `starts[k + 1]`. */
+  private readonly runs: Uint8Array;
+  private readonly starts: Int32Array;
+  /** The run `<row r="`. */
+  private readonly rowOpen: number;
+  /** The run of what follows the row number in its start tag, and what opens the first cell. */
+  private readonly rowRest: number;
+  /** For even and odd rows, each column's run of its closing quote and style, `/>` for an empty cell, and what follows the cell. */
+  private readonly emptyRest: [number[], number[]];
+  /** For even and odd rows, each column's run of its closing quote and style and what opens a number's value. */
+  private readonly numberRest: [number[], number[]];
+  /** The same for a shared string's number. */
+  private readonly textRest: [number[], number[]];
+  /** Each column's run of `</v></c>` and what follows the cell. */
+  private readonly valueClose: number[];
+  /** The row number's digits, laid into each cell's reference. */
+  private readonly rowDigits = new Uint8Array(mostDigits);
   /** The most one row can take. */
   private readonly rowBound: number;
+  /** How many text cells were written. */
+  texts = 0;
+  /** Each column's last text and its number. */
+  private readonly lastText: (string | null)[];
+  private readonly lastNumber: number[];
 
   /** `spill` is given each piece as it is done. */
   constructor(
     frame: RowFrame,
     private readonly spill?: (piece: Uint8Array) => void,
   ) {
-    this.rowRest = ascii(`"${frame.rowRest}`);
-    this.cellOpen = frame.columns.map((letters) => ascii(`<c r="${letters}`));
-    this.styled = [frame.styles[0].map((s) => ascii(`"${s}`)), frame.styles[1].map((s) => ascii(`"${s}`))];
-    let bound = this.rowOpen.length + mostDigits + this.rowRest.length + this.rowClose.length;
-    frame.columns.forEach((_, c) => {
-      bound += this.cellOpen[c].length + mostDigits + Math.max(this.styled[0][c].length, this.styled[1][c].length) + this.text.length + mostDigits + this.valueClose.length;
+    const texts: string[] = [];
+    const run = (text: string) => texts.push(text) - 1;
+    const { columns, styles } = frame;
+    // What follows column c's cell: the next cell's opening, or the row's end.
+    const next = (c: number) => (c + 1 < columns.length ? `<c r="${columns[c + 1]}` : '</row>');
+    this.rowOpen = run('<row r="');
+    this.rowRest = run(`"${frame.rowRest}<c r="${columns[0]}`);
+    this.emptyRest = [styles[0].map((s, c) => run(`"${s}/>${next(c)}`)), styles[1].map((s, c) => run(`"${s}/>${next(c)}`))];
+    this.numberRest = [styles[0].map((s) => run(`"${s}><v>`)), styles[1].map((s) => run(`"${s}><v>`))];
+    this.textRest = [styles[0].map((s) => run(`"${s} t="s"><v>`)), styles[1].map((s) => run(`"${s} t="s"><v>`))];
+    this.valueClose = columns.map((_, c) => run(`</v></c>${next(c)}`));
+    this.runs = ascii(texts.join(''));
+    this.starts = new Int32Array(texts.length + 1);
+    for (let k = 0; k < texts.length; k++) this.starts[k + 1] = this.starts[k] + texts[k].length;
+    const length = (k: number) => texts[k].length;
+    let bound = length(this.rowOpen) + mostDigits + length(this.rowRest);
+    columns.forEach((_, c) => {
+      const rest = Math.max(...[0, 1].flatMap((stripe) => [this.emptyRest[stripe][c], this.numberRest[stripe][c], this.textRest[stripe][c]].map(length)));
+      bound += mostDigits + rest + mostDigits + length(this.valueClose[c]);
     });
     this.rowBound = bound;
+    this.lastText = columns.map(() => null);
+    this.lastNumber = columns.map(() => 0);
   }
 
   row(n: number, stripe: number, cells: readonly RowCell[], textNumber: (text: string) => number): void {
@@ -321,29 +467,41 @@ class RowWriter {
       this.piece = new Uint8Array(Math.max(pieceBytes, this.rowBound));
       this.at = 0;
     }
-    const styled = this.styled[stripe];
-    this.put(this.rowOpen);
-    this.whole(n);
-    this.put(this.rowRest);
-    for (let c = 0; c < this.cellOpen.length; c++) {
+    const { piece, runs, starts, rowDigits, valueClose, lastText, lastNumber } = this;
+    let at = laid(piece, this.at, runs, starts[this.rowOpen], starts[this.rowOpen + 1]);
+    const digitsAt = at;
+    at = wholeAt(piece, at, n);
+    const digits = at - digitsAt;
+    for (let k = 0; k < digits; k++) rowDigits[k] = piece[digitsAt + k];
+    at = laid(piece, at, runs, starts[this.rowRest], starts[this.rowRest + 1]);
+    const emptyRest = this.emptyRest[stripe];
+    const numberRest = this.numberRest[stripe];
+    const textRest = this.textRest[stripe];
+    for (let c = 0; c < valueClose.length; c++) {
       const value = cells[c];
-      this.put(this.cellOpen[c]);
-      this.whole(n);
-      this.put(styled[c]);
+      for (let k = 0; k < digits; k++) piece[at++] = rowDigits[k];
       if (value === null) {
-        this.put(this.empty);
+        at = laid(piece, at, runs, starts[emptyRest[c]], starts[emptyRest[c] + 1]);
         continue;
       }
       if (typeof value === 'number') {
-        this.put(this.number);
-        this.whole(value);
+        at = laid(piece, at, runs, starts[numberRest[c]], starts[numberRest[c] + 1]);
+        at = wholeAt(piece, at, value);
       } else {
-        this.put(this.text);
-        this.whole(textNumber(value));
+        at = laid(piece, at, runs, starts[textRest[c]], starts[textRest[c] + 1]);
+        // A column often holds the text of the row above (a severity, a workbook's name): its number is known.
+        let number = lastNumber[c];
+        if (value !== lastText[c]) {
+          number = textNumber(value);
+          lastText[c] = value;
+          lastNumber[c] = number;
+        }
+        at = wholeAt(piece, at, number);
+        this.texts++;
       }
-      this.put(this.valueClose);
+      at = laid(piece, at, runs, starts[valueClose[c]], starts[valueClose[c] + 1]);
     }
-    this.put(this.rowClose);
+    this.at = at;
   }
 
   finish(): Uint8Array[] {
@@ -355,31 +513,6 @@ class RowWriter {
   private done(piece: Uint8Array): void {
     this.pieces.push(piece);
     this.spill?.(piece);
-  }
-
-  private put(bytes: Uint8Array): void {
-    const piece = this.piece;
-    let at = this.at;
-    for (let i = 0; i < bytes.length; i++) piece[at++] = bytes[i];
-    this.at = at;
-  }
-
-  /** A safe integer's digits, a minus sign first for one below zero. */
-  private whole(value: number): void {
-    const piece = this.piece;
-    let n = value;
-    if (n < 0) {
-      piece[this.at++] = 45;
-      n = -n;
-    }
-    let digits = 1;
-    for (let m = n; m >= 10; m = Math.floor(m / 10)) digits++;
-    let at = this.at + digits;
-    this.at = at;
-    do {
-      piece[--at] = 48 + (n % 10);
-      n = Math.floor(n / 10);
-    } while (n > 0);
   }
 }
 

@@ -164,11 +164,23 @@ function writeCell(cell: ExcelJS.Cell, kind: ColumnKind, value: CellInput, label
 }
 
 function sourceCells(source: SourcePosition | null | undefined): CellInput[] {
-  if (!source) return [null, null, null, null];
+  return sourceCellsInto(new Array<CellInput>(4), 0, source);
+}
+
+/** `sourceCells` laid into `row` from `at` on; the row. */
+function sourceCellsInto(row: CellInput[], at: number, source: SourcePosition | null | undefined): CellInput[] {
+  if (!source) {
+    row[at] = row[at + 1] = row[at + 2] = row[at + 3] = null;
+    return row;
+  }
   if (!Number.isSafeInteger(source.rowNumber) || source.rowNumber < 1) {
     throw new Error(`Source row must be a positive integer: ${source.rowNumber}`);
   }
-  return [source.workbookName, source.worksheetName, source.rowNumber, source.sourceRowId];
+  row[at] = source.workbookName;
+  row[at + 1] = source.worksheetName;
+  row[at + 2] = source.rowNumber;
+  row[at + 3] = source.sourceRowId;
+  return row;
 }
 
 function banner(sheet: ExcelJS.Worksheet, width: number, title: string | null, subtitle: string | null): void {
@@ -234,10 +246,18 @@ function laterCells(spec: ListSheet): RowCell[][] | null {
   const rows: RowCell[][] = new Array(spec.rows.length);
   for (let r = 0; r < spec.rows.length; r++) {
     const values = spec.rows[r];
-    const cells: RowCell[] = new Array(kinds.length);
+    // A row whose every value is already its cell is taken as it is; another is copied from its first change on.
+    let copied = values.length !== kinds.length;
+    let cells: RowCell[] = copied ? new Array<RowCell>(kinds.length) : (values as RowCell[]);
     for (let c = 0; c < kinds.length; c++) {
-      const cell = listCell(kinds[c], values[c]);
+      const value = values[c];
+      const cell = listCell(kinds[c], value);
       if (cell === undefined) return null;
+      if (!copied) {
+        if (cell === value) continue;
+        cells = values.slice(0, c) as RowCell[];
+        copied = true;
+      }
       cells[c] = cell;
     }
     rows[r] = cells;
@@ -649,10 +669,14 @@ function addSharedSheets(workbook: ExcelJS.Workbook, model: SideModel): void {
     title: 'Mapping and Import Issues',
     subtitle,
     columns: sourced(['Issue ID', 'Severity', 'Issue type', 'Source heading', 'Mapped field', 'User decision', 'Resolution status', 'Message']),
-    rows: model.mappingAndImportIssues.map((r) => [
-      ...['issueId', 'severity', 'issueType', 'sourceHeading', 'mappedField', 'userDecision', 'resolutionStatus', 'message'].map((k) => textOf(r[k])),
-      ...sourceCells(r.source as SourcePosition | undefined),
-    ]),
+    // A ledger's import raises an issue for many of its rows: each row made as one array.
+    rows: model.mappingAndImportIssues.map((r) =>
+      sourceCellsInto(
+        [textOf(r.issueId), textOf(r.severity), textOf(r.issueType), textOf(r.sourceHeading), textOf(r.mappedField), textOf(r.userDecision), textOf(r.resolutionStatus), textOf(r.message), null, null, null, null],
+        8,
+        r.source as SourcePosition | undefined,
+      ),
+    ),
     keepsLaterRows: true,
   });
   addListSheet(workbook, {
