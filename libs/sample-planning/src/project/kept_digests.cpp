@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "engagement/remembered_lists.hpp"
+#include "engagement/rows_in_blocks.hpp"
 #include "ledvik/core/fingerprint/sha256_hex.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
@@ -365,6 +366,18 @@ void KeptDigestStream::end_carry(const records::SharedKey& key, const SharedRows
     if (s.failed || carried->failed) continue;
     if (Context after = copy_of(carried->context.get())) keep_state(key, carried->ended_before, std::move(after), list);
   }
+}
+
+Result<void> KeptDigestStream::append_in_blocks(const SharedRows& list) {
+  const auto hand = [this](std::string_view piece) { append(piece.data(), piece.size()); };
+  LEDVIK_TRY_VOID(engagement::write_list_in_blocks(list.get(), hand));
+  return ok();
+}
+
+Result<void> KeptDigestStream::append_in_blocks(const SharedUnits& units) {
+  const auto hand = [this](std::string_view piece) { append(piece.data(), piece.size()); };
+  LEDVIK_TRY_VOID(engagement::write_list_in_blocks(units.get(), hand));
+  return ok();
 }
 
 bool KeptDigestStream::append_held(const records::SharedKey& key) {

@@ -332,6 +332,90 @@ TEST(KeptDigests, TheAcceptanceFingerprintIsThePlainOne) {
   EXPECT_NE(kept_accepted_import_fingerprint(renamed).value(), plain);
 }
 
+// An import of `count` rows (the generated ledger's, repeated), with the
+// sheet names `named` gives.
+ImportResult long_import(std::size_t count, const std::vector<std::pair<std::size_t, std::string>>& named = {}) {
+  ImportResult import = ledger({1500, 40, {}});
+  const std::vector<ImportedRow>& base = import.rows.get();
+  std::vector<ImportedRow> rows;
+  rows.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) rows.push_back(base[i % base.size()]);
+  for (const auto& [at, name] : named) rows.at(at).identity.sheet_name = name;
+  import.rows = SharedRows(std::move(rows));
+  return import;
+}
+
+// A long list's rows are written in blocks ahead of its digest: the digest
+// is still the plain text's, wherever the list ends among the blocks and
+// whatever its rows' texts need, and a row no writer takes fails the digest
+// as the plain writer fails.
+TEST(KeptDigests, ALongListWrittenInBlocksDigestsAsItsText) {
+  const std::string escaped = "Sheet \"1\"\\ \x01 caf\xc3\xa9";
+  const struct {
+    const char* what;
+    std::size_t count;
+    std::vector<std::pair<std::size_t, std::string>> named;
+  } cases[] = {
+      {"just short of written ahead", 16383, {}},
+      {"just long enough", 16384, {{0, escaped}, {16383, escaped}}},
+      {"a last group of one row", 3 * 12288 + 1, {{12287, escaped}, {12288, escaped}, {36864, escaped}}},
+      {"a row no writer takes, in a later group", 30000, {{12288 + 5, "bad \xff text"}}},
+      {"a row no writer takes, the last", 16384, {{16383, "\xc3"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImportResult import = long_import(c.count, c.named);
+    const auto plain = accepted_import_fingerprint(import);
+    const auto outside = kept_accepted_import_fingerprint(import);
+    KeptDigestScope scope;
+    const auto inside = kept_accepted_import_fingerprint(import);
+    for (const auto* kept : {&outside, &inside}) {
+      ASSERT_EQ(kept->has_value(), plain.has_value());
+      if (plain) {
+        EXPECT_EQ(**kept, *plain);
+      } else {
+        EXPECT_EQ(kept->error(), plain.error()) << kept->error().message;
+      }
+    }
+  }
+}
+
+// The state digest writes its rows and units lists in blocks too: a unit or
+// row no writer takes fails it with the plain writer's own text.
+TEST(KeptDigests, AStateDigestFailsAsItsTextWhereAnElementCannotBeWritten) {
+  const AuditProject p = finalised();
+  const struct {
+    const char* what;
+    std::function<AuditProject(const AuditProject&)> apply;
+  } cases[] = {
+      {"a unit of the population",
+       [](const AuditProject& q) {
+         return with_units(q, std::nullopt, [](std::vector<PopulationUnit>& units) { units.back().unit_id = "u\xff"; });
+       }},
+      {"a unit of the snapshot",
+       [](const AuditProject& q) {
+         return with_units(q, 0, [](std::vector<PopulationUnit>& units) { units.front().unit_id = "\xc3"; });
+       }},
+      {"a row of the accepted import",
+       [](const AuditProject& q) {
+         return with_rows(q, [](std::vector<ImportedRow>& rows) { rows.front().identity.sheet_name = "\xe2\x82"; });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AuditProject q = c.apply(p);
+    const auto input = project_state_fingerprint_input(q);
+    ASSERT_FALSE(input.has_value());
+    for (const bool scoped : {false, true}) {
+      std::optional<KeptDigestScope> scope;
+      if (scoped) scope.emplace();
+      const auto fingerprint = project_state_fingerprint(q);
+      ASSERT_FALSE(fingerprint.has_value());
+      EXPECT_EQ(fingerprint.error().message, input.error());
+    }
+  }
+}
+
 // check_accepted_import answers as validate_accepted_import does, whatever the
 // memory of sound import records holds.
 TEST(KeptDigests, ARememberedImportRecordPassesOnlyItsOwnContent) {

@@ -113,7 +113,7 @@ class KeptDigestStream {
     if (const SharedUnits* units = given_units(key)) {
       const Mark mark = before_list(key);
       if (mark.resumed) return ok();
-      LEDVIK_TRY_VOID(produce(*this));
+      LEDVIK_TRY_VOID(append_in_blocks(*units));
       keep_units(mark, key, *units);
       return ok();
     }
@@ -123,7 +123,7 @@ class KeptDigestStream {
     const Mark mark = before_list(key);
     if (mark.resumed) return ok();
     const bool carrying = mark.keyed && begin_carry(key);
-    if (!append_held(key)) LEDVIK_TRY_VOID(produce(*this));
+    if (!append_held(key)) LEDVIK_TRY_VOID(append_in_blocks(*list));
     if (carrying) end_carry(key, *list);
     keep(mark, key, *list);
     return ok();
@@ -166,6 +166,11 @@ class KeptDigestStream {
     bool keyed = false;
     bool resumed = false;
   };
+  // A given list's text, the bytes its writer gives, written in blocks on
+  // other threads while the blocks before are digested; or the writer's
+  // failure text for the first element it cannot write.
+  [[nodiscard]] Result<void> append_in_blocks(const SharedRows& list);
+  [[nodiscard]] Result<void> append_in_blocks(const SharedUnits& units);
   [[nodiscard]] const SharedRows* given(const records::SharedKey& key) const noexcept;
   [[nodiscard]] const SharedUnits* given_units(const records::SharedKey& key) const noexcept;
   [[nodiscard]] bool ended() const noexcept;
