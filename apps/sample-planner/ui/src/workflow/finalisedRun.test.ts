@@ -210,7 +210,7 @@ describe('snapshot evidence needed now', () => {
     expect(held.log).toEqual(['p:d1', 'p:c1']);
   });
 
-  it('tells the step of each evidence as it comes, the kept at once, the next before the one after it is answered', async () => {
+  it('tells the step of each evidence while a later one is still to come, the kept at once, the last and what is all kept not at all', async () => {
     const held = heldFetch();
     const cache = new SnapshotEvidenceCache(held.fetch);
     const three = [...run, snap('x1', 'p1')];
@@ -227,7 +227,12 @@ describe('snapshot evidence needed now', () => {
     expect(heard).toEqual(['0:d1 #1', '1:c1 #2']);
     third.settle();
     expect(await needed).toEqual([{ rows: 'd1 #1' }, { rows: 'c1 #2' }, { rows: 'x1 #3' }]);
-    expect(heard).toEqual(['0:d1 #1', '1:c1 #2', '2:x1 #3']);
+    // Nothing came after x1: the step's own work goes first.
+    expect(heard).toEqual(['0:d1 #1', '1:c1 #2']);
+    // With the whole run kept there is no wait to fill.
+    heard.length = 0;
+    expect(await cache.evidence(p, three, (at) => heard.push(String(at)))).toEqual([{ rows: 'd1 #1' }, { rows: 'c1 #2' }, { rows: 'x1 #3' }]);
+    expect(heard).toEqual([]);
   });
 
   it('asks again when the request under way fails, and a failure of its own asking is the step\'s', async () => {

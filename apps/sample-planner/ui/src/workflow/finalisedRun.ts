@@ -177,13 +177,16 @@ export class SnapshotEvidenceCache {
    * to the request already under way, else asked for now. A request under
    * way that fails is asked again here, and a failure of this asking is the
    * caller's. `onEach` hears each snapshot's evidence (by its place in the
-   * run) as soon as it is there, while the rest may still be on its way.
+   * run) as soon as it is there while a later snapshot's is still to come,
+   * so that what it makes of it falls in that wait; evidence with nothing
+   * left to wait for after it is left to the caller, whose own work then
+   * goes first.
    */
   async evidence(project: JsonObject, run: readonly JsonObject[], onEach?: (at: number, evidence: unknown) => void): Promise<unknown[]> {
     const out: unknown[] = [];
-    for (const snapshot of run) {
+    for (const [at, snapshot] of run.entries()) {
       out.push(await this.one(project, snapshot));
-      onEach?.(out.length - 1, out[out.length - 1]);
+      if (onEach && run.slice(at + 1).some((later) => !this.kept.has(SnapshotEvidenceCache.key(project, later)))) onEach(at, out[at]);
     }
     return out;
   }
