@@ -293,7 +293,7 @@ Result<void> write_file_atomic_from(const std::filesystem::path& path, const Byt
 }
 
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
-  return write_file_atomic_from(path, [bytes](const PieceTaker& put) { return put(bytes); });
+  return write_file_atomic_from(path, one_piece(bytes));
 }
 
 Result<void> write_json_atomic(const std::filesystem::path& path, const json::Value& value) {

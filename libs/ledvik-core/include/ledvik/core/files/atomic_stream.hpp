@@ -45,6 +45,11 @@ using PieceTaker = std::function<bool(std::string_view)>;
 // before the end (a piece refused, or its own reason).
 using BytesProducer = std::function<bool(const PieceTaker&)>;
 
+// A producer handing over `bytes` (which outlive it) in one piece.
+[[nodiscard]] inline BytesProducer one_piece(std::string_view bytes) {
+  return [bytes](const PieceTaker& put) { return put(bytes); };
+}
+
 class AtomicFileWriter {
  public:
   static constexpr std::uint64_t writeback_bytes = std::uint64_t{8} << 20U;
