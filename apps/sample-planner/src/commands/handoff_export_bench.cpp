@@ -59,6 +59,7 @@
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/checked_pretty_text.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include <chrono>
@@ -220,6 +221,21 @@ int main(int argc, char** argv) {
     const ledvik::json::Value parsed = ledvik::json::read_strict_json_value(packet_text).value();
     step("packet pretty text", [&] { (void)ledvik::json::to_pretty_text(parsed); });
     step("packet pretty text from its bytes", [&] { (void)ledvik::json::checked_pretty_text(packet_text); });
+    step("packet pretty text handed over in pieces", [&] {
+      (void)ledvik::json::write_checked_pretty_text(packet_text, [](std::string_view) { return true; });
+    });
+    // The export's own kind of write of the .json beside the workbook: made
+    // whole and then written, and written a piece at a time as it is made.
+    const fs::path step_file = out / "step.json";
+    step("packet pretty text made whole, then written", [&] {
+      (void)ledvik::files::write_file_atomic(step_file, ledvik::json::checked_pretty_text(packet_text));
+    });
+    step("packet pretty text written as it is made", [&] {
+      (void)ledvik::files::write_file_atomic_from(step_file, [&](const ledvik::files::PieceTaker& put) {
+        return ledvik::json::write_checked_pretty_text(packet_text, put);
+      });
+    });
+    fs::remove(step_file);
     step("project_response", [&] { (void)sp::project::project_response(*project); });
     std::printf("\n");
   }
