@@ -57,7 +57,6 @@ const char* past_text_quickly(const char* p, const char* end) {
 // follows the brackets outside texts.
 class LargeContainers {
  public:
-  LargeContainers() = default;
   LargeContainers(std::string_view text, std::size_t large_from) : base_(text.data()) {
     if (text.size() < large_from) return;
     std::vector<std::size_t> open;
