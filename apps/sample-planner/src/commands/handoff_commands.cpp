@@ -377,29 +377,36 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
     return fail(write_error("The saved sample could not be read before replacing it: " + recovered.error()));
   }
   core::remove_stale_staged_workbooks(workbook_path);
-  // The packet was read strictly from these bytes: its pretty text is made
-  // from the bytes themselves, beside the check of the packet it replaces
-  // (two passes over two texts that share nothing).
-  std::string packet_text;
-  Result<void> replaceable = ok();
-  core::run_beside([&] { packet_text = json::checked_pretty_text(as_text(transfer.packet)); },
-                   [&] { replaceable = import::check_sample_replacement(packet_path, packet); });
-  if (!replaceable) return fail(write_error(std::move(replaceable).error()));
-
+  // The workbook is staged beside the check of the packet it replaces (a
+  // write and a pass over a text that share nothing); a refused replacement
+  // removes it again, and refuses first as it did before anything was
+  // written.
   const fs::path staged = core::staged_workbook_path(workbook_path);
-  if (auto staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); !staged_write) {
-    return fail(write_error(*core::sample_workbook_write_error(staged_write.error())));
-  }
   const auto remove_staged = [&] {
     std::error_code ignored;
     fs::remove(staged, ignored);
   };
+  Result<void> staged_write = ok();
+  Result<void> replaceable = ok();
+  core::run_beside([&] { staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); },
+                   [&] { replaceable = import::check_sample_replacement(packet_path, packet); });
+  if (!replaceable) {
+    if (staged_write) remove_staged();
+    return fail(write_error(std::move(replaceable).error()));
+  }
+  if (!staged_write) return fail(write_error(*core::sample_workbook_write_error(staged_write.error())));
   auto publication = program_kit::PairPublication::begin(workbook_path, packet_path, limits.publication_probe);
   if (!publication) {
     remove_staged();
     return fail(write_error(*core::sample_workbook_write_error(publication.error())));
   }
-  if (auto written = publication->stage_packet(packet_text); !written) {
+  // The packet was read strictly from these bytes: its pretty text is made
+  // from the bytes themselves and staged a piece at a time as it is made,
+  // never held whole.
+  if (auto written = publication->stage_packet_from([&](const files::PieceTaker& put) {
+        return json::write_checked_pretty_text(as_text(transfer.packet), put);
+      });
+      !written) {
     remove_staged();
     return fail(write_error(std::move(written).error()));
   }
@@ -790,28 +797,40 @@ namespace {
 // The workbook written new at `destination` and, for a packet, its pretty
 // text beside it as a .json file; the folder synced after both. The packet
 // was read strictly from these bytes by the checks: its pretty text is made
-// from the bytes themselves while the workbook is written, and let go once
-// written.
+// from the bytes themselves while the workbook is written, each piece
+// written into the .json file's temporary file as it is made (the text is
+// never held whole). The .json file replaces what had its name only once
+// the workbook is written: a workbook that fails leaves it untouched.
 Result<void, CommandError> write_export_files(const fs::path& destination, std::span<const std::uint8_t> workbook,
                                               const std::vector<std::uint8_t>* packet) {
-  std::string packet_text;
+  fs::path beside = destination;
+  beside.replace_extension("json");
+  std::optional<files::AtomicFileWriter> packet_file;
+  Result<void> packet_written = ok();
   Result<void, CommandError> wrote = ok();
   const std::exception_ptr thrown = run_beside_keeping(
       [&] {
-        if (packet != nullptr) packet_text = json::checked_pretty_text(as_text(*packet));
+        if (packet == nullptr) return;
+        auto opened = files::AtomicFileWriter::open(beside);
+        if (!opened) {
+          packet_written = fail(std::move(opened).error());
+          return;
+        }
+        packet_written = opened->write_from([&](const files::PieceTaker& put) {
+          return json::write_checked_pretty_text(as_text(*packet), put);
+        });
+        if (packet_written) packet_file.emplace(std::move(*opened));
       },
       [&] { wrote = write_new_export_file(destination, workbook); });
   LEDVIK_TRY_VOID(std::move(wrote));
   if (thrown) std::rethrow_exception(thrown);
   if (packet != nullptr) {
-    fs::path beside = destination;
-    beside.replace_extension("json");
-    if (auto written = files::write_file_atomic(beside, packet_text); !written) {
+    if (packet_written) packet_written = std::move(*packet_file).commit();
+    if (!packet_written) {
       return fail(export_error("AUDIT_EXPORT_JSON_WRITE_FAILED",
-                               "The JSON packet beside the workbook could not be written: " + written.error()));
+                               "The JSON packet beside the workbook could not be written: " + packet_written.error()));
     }
   }
-  std::string().swap(packet_text);
   (void)program_kit::sync_folder(destination.parent_path());
   return ok();
 }

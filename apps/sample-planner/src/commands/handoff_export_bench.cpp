@@ -59,6 +59,7 @@
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/checked_pretty_text.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include <chrono>
@@ -198,33 +199,52 @@ int main(int argc, char** argv) {
     fs::remove_all(out);
     return 0;
   }
-  // The export's own steps, one at a time in this process.
+  // The export's own steps, one at a time, each in a child process: its time and its peak.
   {
     namespace srv = sp::shared_reading_verification;
+    const auto step = [](const char* name, const std::function<void()>& work) {
+      const Measure m = measure([] {}, work, [] { return std::string(); });
+      std::printf("%s%s %.3f s (+%.0f MiB)", std::string_view(name) == "validate_project_document" ? "steps: " : ", ",
+                  name, m.seconds, m.peak_mib);
+    };
+    step("validate_project_document", [&] { (void)sp::project::validate_project_document(*project); });
+    step("intended_selection_evidence", [&] { (void)srv::intended_selection_evidence(*project); });
+    std::optional<std::vector<srv::SelectionEvidence>> evidence;
+    if (auto got = srv::intended_selection_evidence(*project)) evidence = std::move(*got);
+    if (evidence) {
+      step("verify_selection_workbook", [&] {
+        (void)sp::selection_workbook::verify_selection_workbook(workbook, srv::export_expectation(*evidence));
+      });
+    }
+    step("verify_export_packet", [&] { (void)srv::verify_export_packet(*project, packet_text); });
+    step("packet parse", [&] { (void)ledvik::json::read_strict_json_value(packet_text).value(); });
+    const ledvik::json::Value parsed = ledvik::json::read_strict_json_value(packet_text).value();
+    step("packet pretty text", [&] { (void)ledvik::json::to_pretty_text(parsed); });
+    step("packet pretty text from its bytes", [&] { (void)ledvik::json::checked_pretty_text(packet_text); });
+    step("packet pretty text handed over in pieces", [&] {
+      (void)ledvik::json::write_checked_pretty_text(packet_text, [](std::string_view) { return true; });
+    });
+    // The export's own kind of write of the .json beside the workbook: made
+    // whole and then written, and written a piece at a time as it is made.
+    const fs::path step_file = out / "step.json";
+    step("packet pretty text made whole, then written", [&] {
+      (void)ledvik::files::write_file_atomic(step_file, ledvik::json::checked_pretty_text(packet_text));
+    });
+    step("packet pretty text written as it is made", [&] {
+      (void)ledvik::files::write_file_atomic_from(step_file, [&](const ledvik::files::PieceTaker& put) {
+        return ledvik::json::write_checked_pretty_text(packet_text, put);
+      });
+    });
+    fs::remove(step_file);
+    step("project_response", [&] { (void)sp::project::project_response(*project); });
+    std::printf("\n");
+  }
+  {
     const auto seconds = [](const auto& step) {
       const auto start = std::chrono::steady_clock::now();
       step();
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    std::printf("steps: validate_project_document %.3f s",
-                seconds([&] { (void)sp::project::validate_project_document(*project); }));
-    std::optional<std::vector<srv::SelectionEvidence>> evidence;
-    std::printf(", intended_selection_evidence %.3f s", seconds([&] {
-                  auto got = srv::intended_selection_evidence(*project);
-                  if (got) evidence = std::move(*got);
-                }));
-    if (evidence) {
-      std::printf(", verify_selection_workbook %.3f s", seconds([&] {
-                    (void)sp::selection_workbook::verify_selection_workbook(workbook, srv::export_expectation(*evidence));
-                  }));
-    }
-    std::printf(", verify_export_packet %.3f s", seconds([&] { (void)srv::verify_export_packet(*project, packet_text); }));
-    std::optional<ledvik::json::Value> parsed;
-    std::printf(", packet parse %.3f s", seconds([&] { parsed = ledvik::json::read_strict_json_value(packet_text).value(); }));
-    std::printf(", packet pretty text %.3f s", seconds([&] { (void)ledvik::json::to_pretty_text(*parsed); }));
-    std::printf(", packet pretty text from its bytes %.3f s",
-                seconds([&] { (void)ledvik::json::checked_pretty_text(packet_text); }));
-    std::printf(", project_response %.3f s\n", seconds([&] { (void)sp::project::project_response(*project); }));
     // The dispatcher's own steps before the body: the request read, then the
     // arguments decoded into their final form.
     std::optional<ledvik::platform::CommandRequest> request;

@@ -245,6 +245,19 @@ Result<void> AtomicFileWriter::write(std::string_view bytes) {
   return ok();
 }
 
+Result<void> AtomicFileWriter::write_from(const BytesProducer& produce) {
+  if (!failure_.empty()) return fail(failure_);
+  if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
+  const PieceTaker put = [this](std::string_view bytes) { return write(bytes).has_value(); };
+  if (produce(put)) return ok();
+  // A failed write has already given up the file and kept its failure.
+  if (failure_.empty()) {
+    abandon();
+    failure_ = "Cannot write temp file: the bytes were not all given";
+  }
+  return fail(failure_);
+}
+
 Result<void> AtomicFileWriter::rewind() {
   if (!failure_.empty()) return fail(failure_);
   if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
@@ -273,10 +286,14 @@ Result<void> AtomicFileWriter::commit() && {
   return ok();
 }
 
-Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+Result<void> write_file_atomic_from(const std::filesystem::path& path, const BytesProducer& produce) {
   LEDVIK_TRY(AtomicFileWriter file, AtomicFileWriter::open(path));
-  LEDVIK_TRY_VOID(file.write(bytes));
+  LEDVIK_TRY_VOID(file.write_from(produce));
   return std::move(file).commit();
+}
+
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  return write_file_atomic_from(path, one_piece(bytes));
 }
 
 Result<void> write_json_atomic(const std::filesystem::path& path, const json::Value& value) {

@@ -305,6 +305,73 @@ TEST_F(AtomicWrite, FailedPieceKeepsTheTargetWholeAndRemovesTheTemporaryFile) {
   EXPECT_TRUE(temporary_files().empty());
 }
 
+// The bytes a producer hands over make the file, each piece in the
+// temporary file as soon as it is handed over (none held back to the end).
+TEST_F(AtomicWrite, BytesHandedOverMakeTheFileAsTheyCome) {
+  const fs::path target = dir_ / "doc.json";
+  std::ofstream(target) << "old";
+  const std::vector<std::string> pieces = {"[1,", "", std::string(70000, 'x'), ",2", "]"};
+  std::vector<std::string> seen;
+  const Result<void> written = write_file_atomic_from(target, [&](const PieceTaker& put) {
+    std::string so_far;
+    for (const std::string& piece : pieces) {
+      if (!put(piece)) return false;
+      so_far += piece;
+      const std::vector<std::string> temporaries = temporary_files();
+      seen.push_back(temporaries.size() == 1 ? read_file(temporaries.front()) : "<no one temporary file>");
+      EXPECT_EQ(seen.back(), so_far);
+      EXPECT_EQ(read_file(target), "old");
+    }
+    return true;
+  });
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(seen.size(), pieces.size());
+  EXPECT_EQ(read_file(target), "[1," + std::string(70000, 'x') + ",2]");
+  EXPECT_TRUE(temporary_files().empty());
+}
+
+// A producer that stops, because a piece could not be written or of its own
+// accord, leaves the old file and no temporary file: the write's own failure
+// is given, and the producer was told its piece was refused.
+TEST_F(AtomicWrite, AProducerThatStopsLeavesTheTargetAsItWas) {
+  struct Case {
+    const char* name;
+    bool limited;             // the file may not grow past 4096 bytes
+    std::size_t stops_after;  // pieces handed over before it stops of itself
+    const char* failure;
+    std::vector<bool> taken;  // what `put` answered, piece by piece
+  };
+  const std::vector<Case> cases = {
+      {"a piece not written", true, 10, "Cannot write temp file: File too large", {true, false}},
+      {"stopped of itself", false, 1, "Cannot write temp file: the bytes were not all given", {true}},
+      {"stopped before any piece", false, 0, "Cannot write temp file: the bytes were not all given", {}},
+  };
+  const fs::path target = dir_ / "doc.json";
+  const std::string old(6000, 'o');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(target, std::ios::trunc) << old;
+    std::vector<bool> taken;
+    Result<void> written = ok();
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.limited) limit.emplace(4096);
+      written = write_file_atomic_from(target, [&](const PieceTaker& put) {
+        for (std::size_t i = 0; i < c.stops_after; ++i) {
+          taken.push_back(put(std::string(3000, 'n')));
+          if (!taken.back()) return false;
+        }
+        return false;
+      });
+    }
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), c.failure);
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(read_file(target), old);
+    EXPECT_TRUE(temporary_files().empty());
+  }
+}
+
 // The copy keeps the content it was given even once the file is replaced;
 // where no link can be made, or the link is not the file meant, it is written
 // from `content`, or not made.

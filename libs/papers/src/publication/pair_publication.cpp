@@ -166,9 +166,9 @@ struct PairPublication::State {
     return done;
   }
 
-  Result<void> stage(const char* name, std::string_view bytes, PublicationStep staged) {
+  Result<void> stage(const char* name, const files::BytesProducer& produce, PublicationStep staged) {
     LEDVIK_TRY_VOID(ended_already());
-    Result<void> done = write_synced_file(folder / name, bytes);
+    Result<void> done = write_synced_file_from(folder / name, produce);
     if (done) done = step(staged);
     return undo_on_failure(std::move(done));
   }
@@ -231,18 +231,30 @@ fs::path staging_folder_for(const fs::path& workbook_path) {
 fs::path lock_path_for(const fs::path& workbook_path) { return papers::publication_lock_path(workbook_path); }
 
 Result<void> write_synced_file(const fs::path& path, std::string_view bytes) {
+  return write_synced_file_from(path, files::one_piece(bytes));
+}
+
+Result<void> write_synced_file_from(const fs::path& path, const files::BytesProducer& produce) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(system_error_text("cannot create " + path.string(), errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return fail(system_error_text("cannot write " + path.string(), e));
+  int failure = 0;
+  const files::PieceTaker put = [fd, &failure](std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failure = n < 0 ? errno : EIO;  // a write that takes nothing cannot make progress
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
+    return true;
+  };
+  if (!produce(put)) {
+    ::close(fd);
+    if (failure != 0) return fail(system_error_text("cannot write " + path.string(), failure));
+    return fail("cannot write " + path.string() + ": the bytes were not all given");
   }
   if (::fsync(fd) != 0) {
     const int e = errno;
@@ -409,12 +421,17 @@ PairPublication::~PairPublication() { abandon(); }
 
 Result<void> PairPublication::stage_workbook(std::string_view bytes) {
   if (!state_) return fail("the publication has moved");
-  return state_->stage("new-workbook", bytes, PublicationStep::NewWorkbookStaged);
+  return state_->stage("new-workbook", files::one_piece(bytes),
+                       PublicationStep::NewWorkbookStaged);
 }
 
 Result<void> PairPublication::stage_packet(std::string_view bytes) {
+  return stage_packet_from(files::one_piece(bytes));
+}
+
+Result<void> PairPublication::stage_packet_from(const files::BytesProducer& produce) {
   if (!state_) return fail("the publication has moved");
-  return state_->stage("new-packet", bytes, PublicationStep::NewPacketStaged);
+  return state_->stage("new-packet", produce, PublicationStep::NewPacketStaged);
 }
 
 Result<void> PairPublication::stage_workbook_file(const fs::path& written) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "ledvik/core/files/testing/file_size_limit.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/program_kit/testing/pair_folder.hpp"
 
@@ -37,14 +38,33 @@ class PublicationTest : public program_kit::test_support::PairFolderTest {
     LEDVIK_TRY_VOID(publication.stage_workbook(workbook_bytes));
     return publication.finish();
   }
-  enum class Way : std::uint8_t { Whole, PacketFirst };
+  // The same, the packet handed over three bytes at a time.
+  Result<void> publish_packet_in_pieces(std::string_view workbook_bytes, std::string_view packet_bytes,
+                                        const PublicationProbe& probe = {}) {
+    LEDVIK_TRY(PairPublication publication, PairPublication::begin(workbook_, packet_, probe));
+    LEDVIK_TRY_VOID(publication.stage_packet_from([&](const files::PieceTaker& take) {
+      for (std::size_t at = 0; at < packet_bytes.size(); at += 3) {
+        if (!take(packet_bytes.substr(at, 3))) return false;
+      }
+      return true;
+    }));
+    LEDVIK_TRY_VOID(publication.stage_workbook(workbook_bytes));
+    return publication.finish();
+  }
+  enum class Way : std::uint8_t { Whole, PacketFirst, PacketInPieces };
   Result<void> publish_by(Way way, std::string_view workbook_bytes, std::string_view packet_bytes,
                           const PublicationProbe& probe = {}) {
-    return way == Way::Whole ? publish(workbook_bytes, packet_bytes, probe)
-                             : publish_packet_first(workbook_bytes, packet_bytes, probe);
+    switch (way) {
+      case Way::Whole: return publish(workbook_bytes, packet_bytes, probe);
+      case Way::PacketFirst: return publish_packet_first(workbook_bytes, packet_bytes, probe);
+      case Way::PacketInPieces: break;
+    }
+    return publish_packet_in_pieces(workbook_bytes, packet_bytes, probe);
   }
-  static constexpr Way ways[] = {Way::Whole, Way::PacketFirst};
-  static std::string way_name(Way way) { return way == Way::Whole ? "whole" : "packet first"; }
+  static constexpr Way ways[] = {Way::Whole, Way::PacketFirst, Way::PacketInPieces};
+  static std::string way_name(Way way) {
+    return way == Way::Whole ? "whole" : way == Way::PacketFirst ? "packet first" : "packet in pieces";
+  }
 };
 
 constexpr std::string_view new_packet = R"({"version": "new"})";
@@ -280,6 +300,46 @@ TEST_F(PublicationTest, APublicationGivenUpLeavesThePreviousPair) {
   EXPECT_FALSE(begun->finish());
   EXPECT_EQ(get(workbook_), "NEWEST");
   EXPECT_FALSE(fs::exists(lock_path_for(workbook_)));
+}
+
+// A packet whose producer stops, because a piece cannot be written or of its
+// own accord, fails the publication: the previous pair as it was, no staging
+// folder, no lock file.
+TEST_F(PublicationTest, APacketProducerThatStopsLeavesThePreviousPair) {
+  struct Case {
+    std::string_view name;
+    bool limited;  // no file may grow past 16 bytes
+    std::string_view why;
+    std::vector<bool> taken;
+  };
+  for (const Case& c : {Case{"a piece not written", true, "File too large", {true, false}},
+                        Case{"stopped of itself", false, "the bytes were not all given", {true, true, true}}}) {
+    SCOPED_TRACE(c.name);
+    put(workbook_, "OLD-XLSX");
+    put(packet_, old_packet);
+    std::vector<bool> taken;
+    Result<void> staged = ok();
+    {
+      auto begun = PairPublication::begin(workbook_, packet_);
+      ASSERT_TRUE(begun);
+      std::optional<files::testing::FileSizeLimit> limit;
+      if (c.limited) limit.emplace(16);
+      staged = begun->stage_packet_from([&](const files::PieceTaker& take) {
+        for (int i = 0; i < 3; ++i) {
+          taken.push_back(take("0123456789"));
+          if (!taken.back()) return false;
+        }
+        return false;
+      });
+    }
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.error(),
+              "cannot write " + (staging_folder_for(workbook_) / "new-packet").string() + ": " + std::string(c.why));
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(get(workbook_), "OLD-XLSX");
+    EXPECT_EQ(get(packet_), std::string(old_packet));
+    EXPECT_EQ(entries(), (std::set<std::string>{"cleaned-gl.xlsx", "cleaned-gl.interchange.json"}));
+  }
 }
 
 // An output that is a link to a file elsewhere is kept by what it names; a

@@ -11,6 +11,14 @@
 //   LEDVIK_TRY_VOID(file.write(second));
 //   LEDVIK_TRY_VOID(std::move(file).commit());
 //
+// `write_from` takes the bytes from a producer that hands them over a piece
+// at a time, each written as it comes, so that a text made as it is written
+// goes to the file without being held:
+//
+//   LEDVIK_TRY_VOID(file.write_from([&](const files::PieceTaker& put) {
+//     return json::write_checked_pretty_text(text, put);
+//   }));
+//
 // A writer that fails, or is dropped before `commit`, removes its temporary
 // file and leaves the target as it was; after a failed write every further
 // call gives the same failure. `rewind` drops what was written so far and
@@ -22,12 +30,25 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::files {
+
+// Takes the next piece of a file's bytes; false once it cannot (the piece
+// is then not written and no more should be given).
+using PieceTaker = std::function<bool(std::string_view)>;
+// Hands a file's bytes to the taker a piece at a time; false when it stopped
+// before the end (a piece refused, or its own reason).
+using BytesProducer = std::function<bool(const PieceTaker&)>;
+
+// A producer handing over `bytes` (which outlive it) in one piece.
+[[nodiscard]] inline BytesProducer one_piece(std::string_view bytes) {
+  return [bytes](const PieceTaker& put) { return put(bytes); };
+}
 
 class AtomicFileWriter {
  public:
@@ -46,6 +67,11 @@ class AtomicFileWriter {
 
   // Appends `bytes` to the temporary file ("Cannot write temp file: {e}").
   [[nodiscard]] Result<void> write(std::string_view bytes);
+  // Appends every piece `produce` hands over. A producer that stops
+  // because a piece could not be written gives that write's failure; one
+  // that stops of its own accord, "Cannot write temp file: the bytes were
+  // not all given". Either way the writer has failed.
+  [[nodiscard]] Result<void> write_from(const BytesProducer& produce);
   // Empties the temporary file ("Cannot write temp file: {e}").
   [[nodiscard]] Result<void> rewind();
   // Flushes, closes and renames the temporary file over the target; the

@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledvik/core/files/atomic_stream.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 
@@ -46,6 +47,13 @@ namespace ledvik::files {
 // Replaces the file at `path` with exactly `bytes`.
 [[nodiscard]] Result<void> write_file_atomic(const std::filesystem::path& path,
                                              std::string_view bytes);
+
+// Replaces the file at `path` with the bytes `produce` hands over, each
+// piece written into the temporary file as it comes (AtomicFileWriter::
+// write_from): a producer that stops leaves the target as it was and no
+// temporary file, and gives the failure of the write that stopped it.
+[[nodiscard]] Result<void> write_file_atomic_from(const std::filesystem::path& path,
+                                                  const BytesProducer& produce);
 
 // Writes `value` as pretty JSON text (json::to_pretty_text) with write_file_atomic.
 [[nodiscard]] Result<void> write_json_atomic(const std::filesystem::path& path,

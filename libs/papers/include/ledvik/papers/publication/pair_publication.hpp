@@ -46,6 +46,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledvik/core/files/atomic_stream.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/papers/publication/publication_lock.hpp"
 
@@ -109,6 +110,11 @@ class PairPublication {
   // Writes and flushes the new file into the staging folder.
   [[nodiscard]] Result<void> stage_workbook(std::string_view bytes);
   [[nodiscard]] Result<void> stage_packet(std::string_view bytes);
+  // The same with the packet's bytes handed over a piece at a time by
+  // `produce`, each written into the staging folder as it comes (a long
+  // packet's text need never be held whole); a producer that stops fails
+  // the publication as a write that fails does.
+  [[nodiscard]] Result<void> stage_packet_from(const files::BytesProducer& produce);
   // Moves a workbook the caller has already written and flushed, in the
   // workbook's folder, into the staging folder as the new workbook.
   [[nodiscard]] Result<void> stage_workbook_file(const std::filesystem::path& written);
@@ -165,6 +171,13 @@ class PairPublication {
 // Creates or truncates the file, writes every byte, flushes it to stable
 // storage and closes it.
 [[nodiscard]] Result<void> write_synced_file(const std::filesystem::path& path, std::string_view bytes);
+// The same with the bytes `produce` hands over, each piece written as it
+// comes. A piece that cannot be written is refused (and the write's failure
+// given); a producer that stops of its own accord gives "cannot write
+// {path}: the bytes were not all given". The file is then left as far as
+// it was written.
+[[nodiscard]] Result<void> write_synced_file_from(const std::filesystem::path& path,
+                                                  const files::BytesProducer& produce);
 
 // Flushes a folder's entries to stable storage.
 [[nodiscard]] Result<void> sync_folder(const std::filesystem::path& folder);
