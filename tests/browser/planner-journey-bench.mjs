@@ -482,7 +482,7 @@ async function stage(app, watched, label, opts) {
       await watched.cdp.send('HeapProfiler.collectGarbage');
       printHeapProfile((await watched.cdp.send('HeapProfiler.getSamplingProfile')).profile);
     }
-    await watched.settled();
+    if (!(await watched.settled(`${label}, round ${r + 1}`))) throw new Error(`${label}: a command of the round was not answered`);
     sampleMemory(app.pid);
     inPageRound = false;
     const dialogs = app.dialogRequests().length - asked;
@@ -726,7 +726,7 @@ try {
     // printed) and the stage shows its sides.
     const shownFrom = performance.now();
     await page.getByRole('status').filter({ hasText: /^\d+ of \d+ selected items match\.$/ }).waitFor({ timeout: 600000 });
-    await watched.settled();
+    await watched.settled("the reopened section's evidence");
     console.log(`  the reopened section's evidence came, and the export stage showed its sides, ${(performance.now() - shownFrom).toFixed(0)} ms after its heading`);
     await stage(app, watched, 'save to Ledvik folder', {
       prepare: async () => {

@@ -123,7 +123,9 @@ export async function scopeSectionOnScreen(page, name, paper, codes) {
  * the browser does not show here), has `built`, its place among the requests
  * the page kept, and its name from there; one whose request is larger than
  * `keptBytes` has its request text as `body`, its arguments unread.
- * `settled()` waits for the answers of every call seen so far.
+ * `settled(what)` waits for the answers of every call seen so far; past
+ * `limitMs` it stops waiting, prints what is still pending (each call's name,
+ * how it was sent and how long ago) under `what`, and answers false.
  */
 export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 << 20) {
   const calls = [];
@@ -187,7 +189,25 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
       });
     pending.add(answered);
   });
-  return { calls, settled: () => Promise.all([...pending]) };
+  const settled = async (what = 'settling', limitMs = 180000) => {
+    let timer;
+    const late = new Promise((resolve) => {
+      timer = setTimeout(() => resolve(false), limitMs);
+    });
+    const done = await Promise.race([Promise.all([...pending]).then(() => true), late]);
+    clearTimeout(timer);
+    if (!done) {
+      const now = performance.now();
+      const open = calls.filter((c) => c.answeredAt === null || c.name === null);
+      console.log(`  ${what}: still waiting after ${(limitMs / 1000).toFixed(0)} s for ${pending.size} promise(s); calls unanswered:`);
+      for (const c of open) {
+        const how = c.raw !== undefined ? `raw #${c.raw}` : c.built !== undefined ? `built #${c.built}` : c.body ? 'long body' : 'json';
+        console.log(`    ${c.name ?? '(name not yet read)'} [${how}] sent ${((now - c.sentAt) / 1000).toFixed(1)} s ago, answered: ${c.answeredAt === null ? 'no' : 'yes'}`);
+      }
+    }
+    return done;
+  };
+  return { calls, settled };
 }
 
 /**
