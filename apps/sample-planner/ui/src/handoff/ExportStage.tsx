@@ -25,6 +25,7 @@ import {
   sideUnavailableNote,
   stageHeading,
 } from './exportStage';
+import { startPageDeflateWorkers } from './workbookPackage';
 import './exportStage.css';
 
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
@@ -58,8 +59,10 @@ export function ExportStage() {
   );
   // The kept hand-off goes with the project on show, and with the stage.
   useEffect(() => () => pageHandoff.drop(), [project?.projectId]);
-  // Once a side's model is kept, its evidence is kept without the rows and units only the build read.
+  // Once a side's model is kept, its evidence is kept without the rows and units only the build read;
+  // and once the sides show, the workers that deflate a hand-off's large parts are made ready before it is built.
   useEffect(() => {
+    if (sides.length > 0) startPageDeflateWorkers();
     snapshots.forEach((snapshot, i) => {
       const fetched = evidence[i];
       const light = fetched && typeof fetched === 'object' ? models.lightened(fetched as JsonObject) : null;

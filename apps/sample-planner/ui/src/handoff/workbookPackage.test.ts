@@ -110,6 +110,22 @@ describe('the workbook package', () => {
     expect(FakeWorker.started).toBe(started);
   }, 120000);
 
+  it('takes the workers started ahead for its parts, and deflates here where none could start', async () => {
+    const build = () => buildSelectionWorkbook(withIssues(6000));
+    const expected = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const pool = workers('deflates');
+    pool.startAhead();
+    pool.startAhead();
+    expect(FakeWorker.started).toBe(2);
+    expect(Buffer.from(await workbookPackageBytes(build(), pool)).equals(Buffer.from(expected))).toBe(true);
+    expect(FakeWorker.started).toBe(2);
+    const none = new DeflateWorkers(() => {
+      throw new Error('workers are not allowed here');
+    }, 2);
+    none.startAhead();
+    expect(Buffer.from(await workbookPackageBytes(build(), none)).equals(Buffer.from(expected))).toBe(true);
+  }, 120000);
+
   it.each([
     ['deflated by the worker as its rows are written', 'deflates'],
     ['whose worker stops after its first piece, deflated here again', 'stops'],

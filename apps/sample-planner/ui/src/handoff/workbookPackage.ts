@@ -521,6 +521,16 @@ export class DeflateWorkers {
     };
   }
 
+  /**
+   * Starts the workers now, where they are not running yet. A worker gets
+   * going only once the page has a moment for it: started as the page begins
+   * a long build, it would wait for the end of the build, and its parts with
+   * it. Workers that cannot start leave every part to be deflated here.
+   */
+  startAhead(): void {
+    this.workers();
+  }
+
   private workers(): PooledWorker[] | null {
     if (this.broken) return null;
     if (this.pool === null) {
@@ -562,6 +572,11 @@ export class DeflateWorkers {
 }
 
 let shared: DeflateWorkers | null | undefined;
+
+/** The page's workers started ahead of the hand-off that will want them (see `DeflateWorkers.startAhead`). */
+export function startPageDeflateWorkers(): void {
+  sharedWorkers()?.startAhead();
+}
 
 /** The page's workers, or none where workers cannot run (as under Node). */
 function sharedWorkers(): DeflateWorkers | null {
