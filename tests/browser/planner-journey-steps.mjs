@@ -139,6 +139,15 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
       builts = 0;
     }
   });
+  // When the browser saw each request end, for what a late answer still waits for.
+  const ended = (failed) => (request) => {
+    const call = calls.findLast((c) => c.request === request);
+    if (!call) return;
+    call.endedAt = performance.now();
+    if (failed) call.failure = request.failure()?.errorText ?? 'unknown';
+  };
+  page.on('requestfinished', ended(false));
+  page.on('requestfailed', ended(true));
   page.on('request', (request) => {
     if (request.method() !== 'POST' || new URL(request.url()).pathname !== '/__ledvik/invoke') return;
     const named = request.headers()['x-ledvik-command'];
@@ -168,10 +177,13 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
     }
     Object.assign(call, { ok: null, kept: null, sentAt: performance.now(), answeredAt: null });
     calls.push(call);
+    call.request = request;
     const answered = request
       .response()
       .then(async (response) => {
+        call.headersAt = performance.now();
         if (!response) return;
+        call.length = response.headers()['content-length'] ?? null;
         // A long answer is not read here, only waited for to its last byte
         // (an answer in pieces has its headers at its first).
         if (Number(response.headers()['content-length'] ?? Infinity) > keptBytes) {
@@ -202,8 +214,23 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
       console.log(`  ${what}: still waiting after ${(limitMs / 1000).toFixed(0)} s for ${pending.size} promise(s); calls unanswered:`);
       for (const c of open) {
         const how = c.raw !== undefined ? `raw #${c.raw}` : c.built !== undefined ? `built #${c.built}` : c.body ? 'long body' : 'json';
-        console.log(`    ${c.name ?? '(name not yet read)'} [${how}] sent ${((now - c.sentAt) / 1000).toFixed(1)} s ago, answered: ${c.answeredAt === null ? 'no' : 'yes'}`);
+        const since = (t) => `${((now - t) / 1000).toFixed(1)} s ago`;
+        const headers = c.headersAt === undefined ? 'none yet' : `${since(c.headersAt)}, content-length ${c.length ?? 'none'}`;
+        const ended = c.endedAt === undefined ? 'not yet' : `${since(c.endedAt)}${c.failure ? ` (failed: ${c.failure})` : ''}`;
+        console.log(`    ${c.name ?? '(name not yet read)'} [${how}] sent ${since(c.sentAt)}, answered: ${c.answeredAt === null ? 'no' : 'yes'}; headers ${headers}; request ended ${ended}`);
       }
+      // The page's own account of its latest commands: when each started and its answer's last byte came.
+      const seen = await page
+        .evaluate(() => {
+          const now = performance.now();
+          return performance
+            .getEntriesByType('resource')
+            .filter((e) => e.name.includes('/__ledvik/invoke'))
+            .slice(-6)
+            .map((e) => `started ${((now - e.startTime) / 1000).toFixed(1)} s ago, ended ${e.responseEnd > 0 ? `${((now - e.responseEnd) / 1000).toFixed(1)} s ago` : 'not yet'} (${e.encodedBodySize} bytes)`);
+        })
+        .catch((failure) => [`(not read: ${failure.message})`]);
+      console.log(`    the page's last commands: ${seen.join('; ')}`);
     }
     return done;
   };
