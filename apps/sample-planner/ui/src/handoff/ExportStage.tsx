@@ -4,7 +4,7 @@ import { errorLines } from '../workflow/errorLines';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
-import { buildHandoff, EarlierHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sidesAsEvidenceComes, type StageSide } from './exportBuild';
+import { buildHandoff, EarlierHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sidesAsEvidenceComes, writeShownSidesAhead, type StageSide } from './exportBuild';
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -69,6 +69,8 @@ export function ExportStage() {
       if (light) planner.replaceRunEvidence(snapshot, fetched, light);
     });
   }, [sides]);
+  // The sides shown, their sealed lists are written as a packet will hold them, ahead of a save or an export.
+  useEffect(() => writeShownSidesAhead(sides), [sides]);
 
   const disabledNote = exportDisabledNote({ hasFinalisedRun: snapshots.length > 0, busy, desktop });
   const details = obj(engagement?.details);

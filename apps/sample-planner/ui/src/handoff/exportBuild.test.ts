@@ -1,8 +1,8 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it, vi } from 'vitest';
-import { buildHandoff, EarlierHandoff, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides } from './exportBuild';
-import { finalisedPpeProject, finalisedPpeSnapshot, withImportIssues } from './fixture';
-import { samplePacketText } from './packet';
+import { buildHandoff, EarlierHandoff, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides, writeShownSidesAhead, type StageSide } from './exportBuild';
+import { finalisedPpeProject, finalisedPpeSnapshot, sideModelFixture, withImportIssues } from './fixture';
+import { buildSamplePacket, samplePacketBytes, samplePacketText, sealJson } from './packet';
 import { mappingAndImportIssues } from './sideRows';
 
 const paired = (which: 'debits' | 'credits', runId: string): Record<string, unknown> => ({
@@ -255,6 +255,40 @@ describe('the hand-off of the run on show', () => {
       prepareAsEvidenceComes(project, new SideModels())(1, broken);
       await expect(buildHandoff({ project, evidence: [debits, broken], exportedAt, models: new SideModels() })).rejects.toThrow('Only an immutable finalised Sample Planner run can be exported.');
     });
+  });
+
+  it.each([
+    ['written a moment after the sides show', false, true],
+    ['not written where the sides went before that moment', true, false],
+  ])("has the shown sides' sealed lists %s, a packet built after laying those bytes in", (_, stopped, ahead) => {
+    vi.useFakeTimers();
+    try {
+      // An issue list whose last entry counts the reads of its message.
+      const reads = { n: 0 };
+      const last = { issueId: 'row-last' };
+      Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
+      const issues = sealJson([...Array.from({ length: 3000 }, (_, i) => ({ issueId: `row-${i}`, message: 'Blank reference' })), last]);
+      const model = sideModelFixture({ mappingAndImportIssues: issues as never });
+      const sides: StageSide[] = [
+        { side: 'Debits', model },
+        { side: 'Credits', failure: 'The credit side cannot be built.' },
+      ];
+      // Sealing the list read it.
+      reads.n = 0;
+      const stop = writeShownSidesAhead(sides);
+      // Nothing is written while the page draws the sides.
+      expect(reads.n).toBe(0);
+      if (stopped) stop();
+      vi.runAllTimers();
+      expect(reads.n > 0).toBe(ahead);
+      reads.n = 0;
+      const packet = buildSamplePacket({ exportedAt: '2025-03-05T07:00:00Z', pairId: null, skippedSides: [], sides: [{ side: 'Debits', workbook: model }], accountCodes: ['1200'] });
+      const bytes = samplePacketBytes(packet);
+      expect(reads.n > 0).toBe(!ahead);
+      expect(new TextDecoder().decode(bytes)).toBe(samplePacketText(packet));
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("makes the sides' issue list once for one accepted import, and apart for another or an unmarked one", () => {

@@ -121,6 +121,24 @@ export function prepareAsEvidenceComes(project: JsonObject, models: SideModels):
   };
 }
 
+/**
+ * Writes the packet text of the shown sides' sealed lists (see
+ * `writeSealedAhead`) a moment after they show, once the page has drawn
+ * them, so that a hand-off built later lays those bytes in instead of
+ * writing them then. Gives what stops it where it has not run yet (the
+ * sides gone before).
+ */
+export function writeShownSidesAhead(sides: readonly StageSide[], later: (run: () => void) => () => void = inAMoment): () => void {
+  const models = sides.flatMap((side) => ('model' in side ? [side.model] : []));
+  if (models.length === 0) return () => undefined;
+  return later(() => models.forEach(writeSealedAhead));
+}
+
+function inAMoment(run: () => void): () => void {
+  const timer = setTimeout(run, 0);
+  return () => clearTimeout(timer);
+}
+
 export interface HandoffInput {
   project: JsonObject;
   /** The evidence of each snapshot of the run, in the project's stored order. */
