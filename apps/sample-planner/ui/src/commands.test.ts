@@ -282,11 +282,14 @@ describe('encodeSampleTransfer', () => {
     expect(await frameBytes(encodeSampleTransfer(pieces, destination, w))).toEqual(laidFrame(pieces, destination, w));
     const joined = laidFrame(pieces, destination, new Uint8Array()).subarray(12 + new TextEncoder().encode(destination).length);
     expect(await frameBytes(encodeSampleTransfer(joined, destination, w))).toEqual(laidFrame(pieces, destination, w));
+    // The same pieces taken into a Blob ahead.
+    expect(await frameBytes(encodeSampleTransfer(new Blob(pieces as BlobPart[]), destination, w))).toEqual(laidFrame(pieces, destination, w));
   });
 
   it('refuses a packet whose pieces hold no byte', () => {
     expect(() => encodeSampleTransfer([new Uint8Array(), new Uint8Array()], 'revenue', workbook)).toThrow(new Error(sampleTransferMessage));
     expect(() => encodeSampleTransfer([], 'revenue', workbook)).toThrow(new Error(sampleTransferMessage));
+    expect(() => encodeSampleTransfer(new Blob([new Uint8Array()]), 'revenue', workbook)).toThrow(new Error(sampleTransferMessage));
   });
 
   it('counts the destination in UTF-8 bytes', async () => {

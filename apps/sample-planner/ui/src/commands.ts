@@ -119,16 +119,18 @@ const maxPacketBytes = 0xffff_ffff;
 
 /**
  * The sample transfer frame: "LSP1", D and J little-endian, destination,
- * packet, workbook. The packet may come as its bytes or as pieces of them in
- * order. The frame is a Blob of its pieces in that order, never joined into
- * one array: the shell's bridge sends a Blob as the raw body, and the Blob
- * takes its own copy of each piece, so the pieces may go once it is made.
+ * packet, workbook. The packet may come as its bytes, as pieces of them in
+ * order, or as a Blob of them (made while the workbook was still being
+ * finished). The frame is a Blob of its pieces in that order, never joined
+ * into one array: the shell's bridge sends a Blob as the raw body, and the
+ * Blob takes its own copy of each piece (a Blob given is taken as it is), so
+ * the pieces may go once it is made.
  */
-export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[], destination: string, workbook: Uint8Array): Blob {
+export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[] | Blob, destination: string, workbook: Uint8Array): Blob {
   const place = new TextEncoder().encode(destination);
-  const pieces = packet instanceof Uint8Array ? [packet] : packet;
+  const pieces: readonly (Uint8Array | Blob)[] = packet instanceof Uint8Array || packet instanceof Blob ? [packet] : packet;
   const d = place.length;
-  const j = pieces.reduce((n, piece) => n + piece.length, 0);
+  const j = pieces.reduce((n, piece) => n + (piece instanceof Blob ? piece.size : piece.length), 0);
   if (d === 0 || d > maxDestinationBytes || j === 0 || workbook.length === 0 || j > maxPacketBytes) {
     throw new Error(sampleTransferMessage);
   }
@@ -220,7 +222,7 @@ export interface CommandApi {
   ): Promise<unknown>;
   openSampleWorkingPaper(destination: string, clientName: string, yearEnd: string): Promise<unknown>;
   /** The packet as its bytes, or as pieces of them in order. */
-  saveToLedvikFolder(packet: Uint8Array | readonly Uint8Array[], destination: string, workbookBytes: Uint8Array): Promise<unknown>;
+  saveToLedvikFolder(packet: Uint8Array | readonly Uint8Array[] | Blob, destination: string, workbookBytes: Uint8Array): Promise<unknown>;
   getMethodDisclosure(): Promise<MethodDisclosure>;
   launcherClientChanged(): Promise<CurrentClient | null>;
   adoptLauncherClient(client: CurrentClient): Promise<null>;
