@@ -465,7 +465,8 @@ async function stage(app, watched, label, opts) {
     // is work the round may wait on: it is replayed with the round's own, and
     // counts in the bridge's time for the share of it that fell in the round.
     const roundStart = performance.now();
-    const inFlight = sent.filter((c) => c.answeredAt === null && !background.has(c.name));
+    // (A call an earlier wait gave up on and printed is not the round's.)
+    const inFlight = sent.filter((c) => c.answeredAt === null && !c.late && !background.has(c.name));
     for (const c of inFlight) c.beforeRound = roundStart - c.sentAt;
     sent.length = 0;
     sent.push(...inFlight);

@@ -125,7 +125,10 @@ export async function scopeSectionOnScreen(page, name, paper, codes) {
  * `keptBytes` has its request text as `body`, its arguments unread.
  * `settled(what)` waits for the answers of every call seen so far; past
  * `limitMs` it stops waiting, prints what is still pending (each call's name,
- * how it was sent and how long ago) under `what`, and answers false.
+ * how it was sent and how long ago, when its headers came and when the
+ * browser saw its request end, and the page's own timings of its last
+ * commands) under `what`, marks those calls `late` and no longer waits for
+ * them, and answers false.
  */
 export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 << 20) {
   const calls = [];
@@ -231,6 +234,9 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
         })
         .catch((failure) => [`(not read: ${failure.message})`]);
       console.log(`    the page's last commands: ${seen.join('; ')}`);
+      // Reported once: a later wait does not wait for these again, nor does a round count them as its own.
+      for (const c of open) c.late = true;
+      pending.clear();
     }
     return done;
   };
