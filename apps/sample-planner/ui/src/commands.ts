@@ -221,7 +221,7 @@ export interface CommandApi {
     jsonBytes?: Uint8Array | readonly Uint8Array[],
   ): Promise<unknown>;
   openSampleWorkingPaper(destination: string, clientName: string, yearEnd: string): Promise<unknown>;
-  /** The packet as its bytes, or as pieces of them in order. */
+  /** The packet as its bytes, as pieces of them in order, or as a Blob of them. */
   saveToLedvikFolder(packet: Uint8Array | readonly Uint8Array[] | Blob, destination: string, workbookBytes: Uint8Array): Promise<unknown>;
   getMethodDisclosure(): Promise<MethodDisclosure>;
   launcherClientChanged(): Promise<CurrentClient | null>;
