@@ -151,7 +151,12 @@ export interface HandoffInput {
   models?: SideModels;
   /** The stage's hand-off built last: taken again at this time while built from the same inputs, else let go; this one kept in its place. */
   earlier?: EarlierHandoff;
-  /** The packet's bytes also taken into a Blob (`packetBlob`), made while the workers finish the workbook's large parts: for a save, which sends them so. */
+  /**
+   * The packet's bytes also taken into a Blob (`packetBlob`) while the
+   * workers finish the workbook's large parts: for a save, which sends them
+   * so. A hand-off written again at its own time has no such wait: it gives
+   * none, its pieces sent as they are.
+   */
   packetAsBlob?: boolean;
 }
 
@@ -162,7 +167,7 @@ export interface Handoff {
   /** Those pieces as one array, joined when first asked for. */
   readonly packetBytes: Uint8Array;
   workbookBytes: Uint8Array;
-  /** The packet's bytes as a Blob, where the input asked for it; else null. */
+  /** The packet's bytes as a Blob, where the input asked for it and the hand-off was built anew; else null. */
   packetBlob: Blob | null;
   /** Whether this is the earlier hand-off written again at its own time, not built anew. */
   restamped: boolean;
@@ -237,7 +242,7 @@ function sameInputs(earlier: JsonObject, now: JsonObject): boolean {
 }
 
 /** The kept hand-off written again at `exportedAt` as `packet` (of the same inputs) stamps it; null where it cannot be. */
-function restamped(kept: KeptHandoff, packet: JsonObject, exportedAt: string, asBlob: boolean): { handoff: Handoff; kept: KeptHandoff } | null {
+function restamped(kept: KeptHandoff, packet: JsonObject, exportedAt: string): { handoff: Handoff; kept: KeptHandoff } | null {
   // A time a fresh build refuses, or one it does not print, is left to it.
   try {
     if (dateTimeCellValue('Generated at', exportedAt) === null) return null;
@@ -248,7 +253,7 @@ function restamped(kept: KeptHandoff, packet: JsonObject, exportedAt: string, as
   if (workbook === null) return null;
   const packetPieces = samplePacketPieces(packet, kept.writes);
   return {
-    handoff: handoffOf(packet, packetPieces, workbook.bytes, true, asBlob ? packetBlobOf(packetPieces) : null),
+    handoff: handoffOf(packet, packetPieces, workbook.bytes, true, null),
     kept: { ...kept, exportedAt, packet, workbook },
   };
 }
@@ -267,8 +272,6 @@ function handoffOf(packet: JsonObject, packetPieces: readonly Uint8Array[], work
     restamped: again,
   };
 }
-
-const packetBlobOf = (pieces: readonly Uint8Array[]) => new Blob([...pieces] as BlobPart[]);
 
 /** The packet and the workbook of the run; any builder's refusal stops it. */
 export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
@@ -300,8 +303,7 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
     ppe: ppePlan,
   }, json);
   const earlier = input.earlier?.taken(packet) ?? null;
-  const asBlob = input.packetAsBlob === true;
-  const again = earlier && restamped(earlier, packet, input.exportedAt, asBlob);
+  const again = earlier && restamped(earlier, packet, input.exportedAt);
   if (again) {
     input.earlier!.keep(again.kept);
     return again.handoff;
@@ -313,7 +315,7 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
   const writes = new PacketWrites();
   const packetPieces = samplePacketPieces(packet, writes);
   // The Blob takes its copy of the packet here, while the workers deflate.
-  const packetBlob = asBlob ? packetBlobOf(packetPieces) : null;
+  const packetBlob = input.packetAsBlob ? new Blob([...packetPieces] as BlobPart[]) : null;
   const laidOut = await workbook.finish();
   if (input.earlier && laidOut.entries !== null) input.earlier.keep({ exportedAt: input.exportedAt, packet, writes, workbook: laidOut, times: workbook.times });
   return handoffOf(packet, packetPieces, laidOut.bytes, false, packetBlob);
