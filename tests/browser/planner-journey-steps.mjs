@@ -142,12 +142,18 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
       builts = 0;
     }
   });
-  // When the browser saw each request end, for what a late answer still waits for.
+  // When the browser saw each request end, for what a late answer still waits for. A request that
+  // fails (one of a page reloaded while its answer came, say) has no answer to wait for: its call
+  // is done then (Playwright's wait for such a response's end never ends).
+  const open = new Map();
   const ended = (failed) => (request) => {
-    const call = calls.findLast((c) => c.request === request);
+    const call = open.get(request);
     if (!call) return;
+    open.delete(request);
     call.endedAt = performance.now();
-    if (failed) call.failure = request.failure()?.errorText ?? 'unknown';
+    if (!failed) return;
+    call.failure = request.failure()?.errorText ?? 'unknown';
+    call.stop();
   };
   page.on('requestfinished', ended(false));
   page.on('requestfailed', ended(true));
@@ -180,8 +186,11 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
     }
     Object.assign(call, { ok: null, kept: null, sentAt: performance.now(), answeredAt: null });
     calls.push(call);
-    call.request = request;
-    const answered = request
+    open.set(request, call);
+    const stopped = new Promise((resolve) => {
+      call.stop = resolve;
+    });
+    const read = request
       .response()
       .then(async (response) => {
         call.headersAt = performance.now();
@@ -197,7 +206,8 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
         call.ok = reply.ok === true;
         call.kept = call.ok ? keep(reply.value) : reply.error;
       })
-      .catch(() => {})
+      .catch(() => {});
+    const answered = Promise.race([read, stopped])
       .finally(() => {
         call.answeredAt = performance.now();
         pending.delete(answered);
@@ -213,9 +223,9 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
     clearTimeout(timer);
     if (!done) {
       const now = performance.now();
-      const open = calls.filter((c) => c.answeredAt === null || c.name === null);
+      const unanswered = calls.filter((c) => c.answeredAt === null || c.name === null);
       console.log(`  ${what}: still waiting after ${(limitMs / 1000).toFixed(0)} s for ${pending.size} promise(s); calls unanswered:`);
-      for (const c of open) {
+      for (const c of unanswered) {
         const how = c.raw !== undefined ? `raw #${c.raw}` : c.built !== undefined ? `built #${c.built}` : c.body ? 'long body' : 'json';
         const since = (t) => `${((now - t) / 1000).toFixed(1)} s ago`;
         const headers = c.headersAt === undefined ? 'none yet' : `${since(c.headersAt)}, content-length ${c.length ?? 'none'}`;
@@ -235,7 +245,7 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
         .catch((failure) => [`(not read: ${failure.message})`]);
       console.log(`    the page's last commands: ${seen.join('; ')}`);
       // Reported once: a later wait does not wait for these again, nor does a round count them as its own.
-      for (const c of open) c.late = true;
+      for (const c of unanswered) c.late = true;
       pending.clear();
     }
     return done;
