@@ -136,10 +136,12 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
   let raws = 0;
   let builts = 0;
   // The page's kept payloads start afresh with every page loaded.
+  let loadedAt = null;
   page.on('framenavigated', (frame) => {
     if (frame === page.mainFrame()) {
       raws = 0;
       builts = 0;
+      loadedAt = performance.now();
     }
   });
   // When the browser saw each request end, for what a late answer still waits for. A request that
@@ -224,7 +226,8 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
     if (!done) {
       const now = performance.now();
       const unanswered = calls.filter((c) => c.answeredAt === null || c.name === null);
-      console.log(`  ${what}: still waiting after ${(limitMs / 1000).toFixed(0)} s for ${pending.size} promise(s); calls unanswered:`);
+      const loaded = loadedAt === null ? '' : ` (the page last loaded ${((now - loadedAt) / 1000).toFixed(1)} s ago)`;
+      console.log(`  ${what}: still waiting after ${(limitMs / 1000).toFixed(0)} s for ${pending.size} promise(s)${loaded}; calls unanswered:`);
       for (const c of unanswered) {
         const how = c.raw !== undefined ? `raw #${c.raw}` : c.built !== undefined ? `built #${c.built}` : c.body ? 'long body' : 'json';
         const since = (t) => `${((now - t) / 1000).toFixed(1)} s ago`;
