@@ -53,8 +53,9 @@
 // the program's, the browser's and the page's memory that often;
 // BENCH_COLLECT=1 prints after each stage what a full collection of the
 // page's garbage frees (and so changes what the later stages find);
-// BENCH_PEAK=<command>,<command> prints, as the page sends one of those
-// commands in its own rounds (its peak, the request built and in flight),
+// BENCH_PEAK=<command>,<command> prints the page's heap and array buffers
+// as each page round begins and, as the page sends one of those commands in
+// its own rounds (its peak, the request built and in flight),
 // the page's heap and array buffers then and after a full collection (what
 // of them was garbage), with, while BENCH_HEAP samples, where what it held
 // was allocated, before the collection and after it (the collection, too,
@@ -477,6 +478,11 @@ async function stage(app, watched, label, opts) {
     sent.push(...inFlight);
     const from = 0;
     const asked = app.dialogRequests().length;
+    if (process.env.BENCH_PEAK) {
+      // What the page holds as the round begins, garbage not yet collected included.
+      const usage = await watched.cdp.send('Runtime.getHeapUsage');
+      console.log(`    as ${label}, round ${r + 1} began: heap in use ${(usage.usedSize / 1048576).toFixed(0)} MiB, array buffers ${((usage.backingStorageSize ?? 0) / 1048576).toFixed(0)} MiB`);
+    }
     inPageRound = true;
     page.push(await pageRound(r));
     if (profiling) {
