@@ -52,7 +52,14 @@
 // BENCH_ONLY_OPEN=1 times the opening alone; BENCH_WATCH=<seconds> prints
 // the program's, the browser's and the page's memory that often;
 // BENCH_COLLECT=1 prints after each stage what a full collection of the
-// page's garbage frees (and so changes what the later stages find).
+// page's garbage frees (and so changes what the later stages find);
+// BENCH_PEAK=<command>,<command> prints the page's heap and array buffers
+// as each page round begins and, as the page sends one of those commands in
+// its own rounds (its peak, the request built and in flight),
+// the page's heap and array buffers then and after a full collection (what
+// of them was garbage), with, while BENCH_HEAP samples, where what it held
+// was allocated, before the collection and after it (the collection, too,
+// changes what later rounds find).
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -472,6 +479,11 @@ async function stage(app, watched, label, opts) {
     sent.push(...inFlight);
     const from = 0;
     const asked = app.dialogRequests().length;
+    if (process.env.BENCH_PEAK) {
+      // What the page holds as the round begins, garbage not yet collected included.
+      const usage = await watched.cdp.send('Runtime.getHeapUsage');
+      console.log(`    as ${label}, round ${r + 1} began: heap in use ${(usage.usedSize / 1048576).toFixed(0)} MiB, array buffers ${((usage.backingStorageSize ?? 0) / 1048576).toFixed(0)} MiB`);
+    }
     inPageRound = true;
     page.push(await pageRound(r));
     if (profiling) {
@@ -530,6 +542,23 @@ async function printCollected(app, cdp) {
   console.log(
     `    collected after the stage: heap in use ${m(before.usedSize)} -> ${m(after.usedSize)} MiB, array buffers ${m(before.backingStorageSize ?? 0)} -> ${m(after.backingStorageSize ?? 0)} MiB, renderers ${(was / 1024).toFixed(0)} -> ${(renderers() / 1024).toFixed(0)} MiB`,
   );
+}
+
+/** BENCH_PEAK: the page's heap and array buffers as `command` goes out, and after a full collection. */
+async function printAtPeak(cdp, command) {
+  const m = (bytes) => (bytes / 1048576).toFixed(0);
+  const was = await cdp.send('Runtime.getHeapUsage');
+  const before = heapSampling ? (await cdp.send('HeapProfiler.getSamplingProfile')).profile : null;
+  await cdp.send('HeapProfiler.collectGarbage');
+  const is = await cdp.send('Runtime.getHeapUsage');
+  console.log(
+    `    as the page sent ${command}: heap in use ${m(was.usedSize)} -> ${m(is.usedSize)} MiB after a collection, array buffers ${m(was.backingStorageSize ?? 0)} -> ${m(is.backingStorageSize ?? 0)} MiB, embedder heap ${m(was.embedderHeapUsedSize ?? 0)} -> ${m(is.embedderHeapUsedSize ?? 0)} MiB`,
+  );
+  if (!before) return;
+  console.log('      before the collection:');
+  printHeapProfile(before);
+  console.log('      after it:');
+  printHeapProfile((await cdp.send('HeapProfiler.getSamplingProfile')).profile);
 }
 
 const app = await startProgram({
@@ -603,6 +632,16 @@ try {
   const cdp = await page.context().newCDPSession(page);
   watched.cdp = cdp;
   pageHeap.session = cdp;
+  const peakCommands = new Set((process.env.BENCH_PEAK ?? '').split(',').filter(Boolean));
+  if (peakCommands.size) {
+    page.on('request', async (request) => {
+      if (!inPageRound || request.method() !== 'POST' || new URL(request.url()).pathname !== '/__ledvik/invoke') return;
+      const named = request.headers()['x-ledvik-command'];
+      // A request the bridge built as a Blob is named by the page's note of it.
+      const name = named ? decodeURIComponent(named) : request.postData() === null ? await page.evaluate(() => window.__builtRequests.at(-1)?.name) : null;
+      if (peakCommands.has(name)) await printAtPeak(cdp, name);
+    });
+  }
   const limit = await page.evaluate(() => performance.memory?.jsHeapSizeLimit ?? 0);
   console.log(`the page's heap limit: ${gib(limit / 1024)} GiB`);
   const delays = [];
