@@ -377,10 +377,15 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
     return fail(write_error("The saved sample could not be read before replacing it: " + recovered.error()));
   }
   core::remove_stale_staged_workbooks(workbook_path);
-  // The workbook is staged beside the check of the packet it replaces (a
-  // write and a pass over a text that share nothing); a refused replacement
-  // removes it again, and refuses first as it did before anything was
-  // written.
+  // The workbook, then the packet's pretty text, are staged beside the check
+  // of the packet they replace (writes and a pass over a text that share
+  // nothing); a refused replacement gives the publication up and removes
+  // the staged workbook again, and refuses first as it did before anything
+  // was written. The writes stay on this thread, whose allocator holds what
+  // the earlier steps gave back, so the pretty text's pieces take no fresh
+  // memory. The packet was read strictly from its bytes: its pretty text is
+  // made from the bytes themselves and staged a piece at a time as it is
+  // made, never held whole.
   const fs::path staged = core::staged_workbook_path(workbook_path);
   const auto remove_staged = [&] {
     std::error_code ignored;
@@ -388,33 +393,38 @@ Result<std::string, CommandError> write_read_sample(const fs::path& root, const 
   };
   Result<void> staged_write = ok();
   Result<void> replaceable = ok();
-  core::run_beside([&] { staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); },
-                   [&] { replaceable = import::check_sample_replacement(packet_path, packet); });
+  std::optional<Result<program_kit::PairPublication>> publication;
+  Result<void> written = ok();
+  core::run_beside([&] { replaceable = import::check_sample_replacement(packet_path, packet); },
+                   [&] {
+                     staged_write = files::write_file_atomic(staged, as_text(transfer.workbook));
+                     if (!staged_write) return;
+                     publication.emplace(
+                         program_kit::PairPublication::begin(workbook_path, packet_path, limits.publication_probe));
+                     if (!*publication) return;
+                     written = (*publication)->stage_packet_from([&](const files::PieceTaker& put) {
+                       return json::write_checked_pretty_text(as_text(transfer.packet), put);
+                     });
+                   });
   if (!replaceable) {
+    publication.reset();
     if (staged_write) remove_staged();
     return fail(write_error(std::move(replaceable).error()));
   }
   if (!staged_write) return fail(write_error(*core::sample_workbook_write_error(staged_write.error())));
-  auto publication = program_kit::PairPublication::begin(workbook_path, packet_path, limits.publication_probe);
-  if (!publication) {
+  if (!*publication) {
     remove_staged();
-    return fail(write_error(*core::sample_workbook_write_error(publication.error())));
+    return fail(write_error(*core::sample_workbook_write_error(publication->error())));
   }
-  // The packet was read strictly from these bytes: its pretty text is made
-  // from the bytes themselves and staged a piece at a time as it is made,
-  // never held whole.
-  if (auto written = publication->stage_packet_from([&](const files::PieceTaker& put) {
-        return json::write_checked_pretty_text(as_text(transfer.packet), put);
-      });
-      !written) {
+  if (!written) {
     remove_staged();
     return fail(write_error(std::move(written).error()));
   }
-  auto swapped = publication->stage_workbook_file(staged);
-  if (swapped) swapped = publication->finish();
+  auto swapped = (*publication)->stage_workbook_file(staged);
+  if (swapped) swapped = (*publication)->finish();
   if (swapped) return packet_path.string();
   remove_staged();
-  if (const std::optional<std::string>& restore = publication->restore_failure()) {
+  if (const std::optional<std::string>& restore = (*publication)->restore_failure()) {
     return fail(write_error("The sample Excel workbook could not be written (" + swapped.error() +
                             "), and the previous sample could not be put back (" + *restore + "). Check " +
                             packet_path.string() + " before opening the working paper."));

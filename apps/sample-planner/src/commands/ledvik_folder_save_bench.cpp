@@ -13,7 +13,13 @@
 //             write of it and of the workbook.
 //
 //   build/bin/ledvik_folder_save_bench <kept folder> [rounds]
+//   BENCH_ENGAGEMENT=known build/bin/ledvik_folder_save_bench <kept folder> [rounds]
 //   BENCH_ONLY=save heaptrack build/bin/ledvik_folder_save_bench <kept folder>
+//
+// BENCH_ENGAGEMENT=known: the engagement is known to the process before the
+// steps fork (read and hashed while a scope keeps digests, as the program's
+// own load or save leaves it), so the save proves the packet against it
+// without reading the file again, as in the long-running program.
 //
 // <kept folder> is what tests/browser/planner-journey-bench.mjs keeps with
 // BENCH_KEEP: client/audit-engagement.json and client/audit-sample.v1.json
@@ -38,6 +44,8 @@
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/project/kept_file_digests.hpp"
 #include "ledvik/sample_planning/project/fingerprints.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/testing/step_measure.hpp"
@@ -95,6 +103,24 @@ int main(int argc, char** argv) {
   std::vector<std::string> run;
   for (const auto& snapshot : project->finalised_snapshots) {
     if (&snapshot == &latest || (latest.pair_id && snapshot.pair_id == latest.pair_id)) run.push_back(snapshot.snapshot_id);
+  }
+
+  if (const char* known = std::getenv("BENCH_ENGAGEMENT"); known != nullptr && std::string_view(known) == "known") {
+    const fs::path document = client / "audit-engagement.json";
+    {
+      const sp::project::KeptFileDigestScope hashed;
+      auto loaded = sp::engagement::load_engagement_document(
+          document, [](const sp::project::AuditProject& p) { return sp::project::validate_project_document(p); });
+      if (!loaded) {
+        std::fprintf(stderr, "%s\n", loaded.error().c_str());
+        return 1;
+      }
+    }
+    if (!sp::engagement::find_known_engagement(document)) {
+      std::fprintf(stderr, "the engagement is not known to the process after its load\n");
+      return 1;
+    }
+    std::printf("engagement known to the process\n");
   }
 
   const std::string page_project = t::page_project(*project);

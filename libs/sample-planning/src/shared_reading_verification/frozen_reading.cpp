@@ -1,5 +1,7 @@
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
 
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "ledvik/import/trial_balance_loader/trial_balance_loader.hpp"
@@ -177,6 +179,22 @@ Result<FrozenTrialBalanceEvidence, CommandError> verify_frozen_selection(const A
   if (items == nullptr) return refuse_frozen("The frozen selected items are missing.");
   if (items->size() != run.selected_units.size()) return refuse_frozen("The frozen selected-item set changed.");
 
+  // The population unit each item names (the first with its id), found in
+  // one pass over the population however many items the sample holds.
+  std::unordered_map<std::string_view, const PopulationUnit*> units;
+  for (const json::Value& item : *items) {
+    const std::string* unit_id = item.is_object() ? text_member(item, "populationItemId") : nullptr;
+    if (unit_id != nullptr) units.emplace(*unit_id, nullptr);
+  }
+  std::size_t unfound = units.size();
+  for (const PopulationUnit& candidate : snapshot->population.units.get()) {
+    if (unfound == 0) break;
+    const auto named = units.find(candidate.unit_id);
+    if (named == units.end() || named->second != nullptr) continue;
+    named->second = &candidate;
+    --unfound;
+  }
+
   std::unordered_set<std::string> seen;
   for (const json::Value& item : *items) {
     const std::string* unit_id = item.is_object() ? text_member(item, "populationItemId") : nullptr;
@@ -189,13 +207,7 @@ Result<FrozenTrialBalanceEvidence, CommandError> verify_frozen_selection(const A
       }
     }
     if (selected == nullptr) return refuse_frozen("The sample contains an item outside its native selection.");
-    const PopulationUnit* unit = nullptr;
-    for (const PopulationUnit& candidate : snapshot->population.units.get()) {
-      if (candidate.unit_id == *unit_id) {
-        unit = &candidate;
-        break;
-      }
-    }
+    const PopulationUnit* unit = units.find(*unit_id)->second;
     if (unit == nullptr) return refuse_frozen("The selected native unit is missing.");
     const std::optional<std::string> account = unit_account(*unit);
     const std::string* shown_account = text_member(item, "account");

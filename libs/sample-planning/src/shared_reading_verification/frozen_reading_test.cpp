@@ -87,6 +87,25 @@ TEST(FrozenReadingContext, ReadsOnlyTheDeclaredRecordsInEitherForm) {
   EXPECT_EQ((*defaulted->comparisons)[0].account_name, std::nullopt);
 }
 
+// The snapshot's population without its unit at `at`.
+void drop_unit(AuditProject& project, std::size_t at) {
+  PopulationResult& population = project.finalised_snapshots[0].population;
+  std::vector<PopulationUnit> units = population.units.get();
+  units.erase(units.begin() + static_cast<std::ptrdiff_t>(at));
+  population.units = SharedUnits(std::move(units));
+}
+
+// The snapshot's population with a second unit of the id of its unit at
+// `at`, showing another account: before it when `first`, else last.
+void repeat_unit(AuditProject& project, std::size_t at, bool first) {
+  PopulationResult& population = project.finalised_snapshots[0].population;
+  std::vector<PopulationUnit> units = population.units.get();
+  PopulationUnit twin = units[at];
+  twin.underlying_lines.front().normalized.edit().account_code = "9999";
+  units.insert(first ? units.begin() + static_cast<std::ptrdiff_t>(at) : units.end(), std::move(twin));
+  population.units = SharedUnits(std::move(units));
+}
+
 TEST(FrozenSelection, ProvesTheSampleAgainstItsNativeSnapshot) {
   const std::string differs = "The sample's reading, figures or paired context differ from the native frozen snapshot.";
   const std::string item = "A frozen selected item's identity, account or amount changed.";
@@ -141,6 +160,13 @@ TEST(FrozenSelection, ProvesTheSampleAgainstItsNativeSnapshot) {
        std::nullopt, "The sample contains an item outside its native selection."},
       {"no selection memo", {}, [](json::Value&, json::Value& w) { object_of(w).erase("selectionMemo"); }, std::nullopt,
        "Frozen selection metadata is missing."},
+      {"the first selected unit not in the population", [](AuditProject& p) { drop_unit(p, 0); }, {}, std::nullopt,
+       "The selected native unit is missing."},
+      {"the last selected unit not in the population", [](AuditProject& p) { drop_unit(p, 1); }, {}, std::nullopt,
+       "The selected native unit is missing."},
+      {"a unit listed twice shows its first", [](AuditProject& p) { repeat_unit(p, 0, false); }, {}, std::nullopt, ""},
+      {"a unit listed twice, another account first", [](AuditProject& p) { repeat_unit(p, 0, true); }, {}, std::nullopt,
+       item},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
