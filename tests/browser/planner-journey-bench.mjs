@@ -48,6 +48,13 @@
 // after a collection);
 // BENCH_PROFILE_OUT=<folder> also writes each of those profiles there whole
 // (<stage>-<round>.cpuprofile, for a look by time);
+// BENCH_TRACE=<stage>,<stage> records a timeline trace of those stages'
+// page rounds (style, layout, paint, collections, script, timers) and prints
+// the renderer's main thread by event (its time and count) and the tasks it
+// ran; BENCH_TRACE_OUT=<folder> writes each trace there whole
+// (<stage>-<round>.trace.json, for a look in a trace viewer), and
+// BENCH_TRACE_INVALIDATIONS=1 records in them what marked each element for
+// style and layout again (which slows the rounds);
 // BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000);
 // BENCH_ONLY_OPEN=1 times the opening alone; BENCH_WATCH=<seconds> prints
 // the program's, the browser's and the page's memory that often;
@@ -426,6 +433,77 @@ function printHeapProfile(profile) {
   for (const [key, size] of [...stacks].sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`      ${mib(size)} MiB  ${key}`);
 }
 
+/** BENCH_TRACE: the timeline categories recorded. */
+const traceCategories = [
+  'devtools.timeline',
+  'disabled-by-default-devtools.timeline',
+  'disabled-by-default-devtools.timeline.frame',
+  'toplevel',
+  'v8',
+  'v8.execute',
+  'blink.user_timing',
+  'disabled-by-default-v8.gc',
+  // BENCH_TRACE_INVALIDATIONS=1: also what marked each element for style and layout again.
+  ...(process.env.BENCH_TRACE_INVALIDATIONS ? ['disabled-by-default-devtools.timeline.invalidationTracking'] : []),
+];
+
+/** Starts a timeline trace through the session; gives a function that ends it and gives its events. */
+async function startTrace(cdp) {
+  const events = [];
+  const collect = (data) => events.push(...data.value);
+  cdp.on('Tracing.dataCollected', collect);
+  await cdp.send('Tracing.start', { traceConfig: { includedCategories: traceCategories, recordMode: 'recordAsMuchAsPossible' }, transferMode: 'ReportEvents' });
+  return async () => {
+    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.end');
+    await complete;
+    cdp.off('Tracing.dataCollected', collect);
+    return events;
+  };
+}
+
+/**
+ * The renderer main threads of a trace: each event name's total time (nested
+ * events count in their parents too) and count, and the span from its first
+ * task to its last with the share spent in tasks.
+ */
+function printTrace(events) {
+  const mains = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`));
+  const open = new Map();
+  const spans = [];
+  for (const e of events) {
+    const key = `${e.pid}:${e.tid}`;
+    if (!mains.has(key)) continue;
+    if (e.ph === 'X') spans.push({ name: e.name, ts: e.ts, dur: e.dur ?? 0, key, args: e.args });
+    else if (e.ph === 'B') open.set(`${key}:${e.name}`, [...(open.get(`${key}:${e.name}`) ?? []), e]);
+    else if (e.ph === 'E') {
+      const started = open.get(`${key}:${e.name}`)?.pop();
+      if (started) spans.push({ name: e.name, ts: started.ts, dur: e.ts - started.ts, key, args: started.args });
+    }
+  }
+  const busiest = [...mains].map((key) => [key, spans.filter((s) => s.key === key).reduce((t, s) => t + (s.name === 'RunTask' ? s.dur : 0), 0)]).sort((a, b) => b[1] - a[1])[0];
+  if (!busiest) return console.log('      no renderer main thread in the trace');
+  const mine = spans.filter((s) => s.key === busiest[0]);
+  const tasks = mine.filter((s) => s.name === 'RunTask').sort((a, b) => a.ts - b.ts);
+  const first = tasks[0]?.ts ?? 0;
+  const last = tasks.length ? Math.max(...tasks.map((t) => t.ts + t.dur)) : 0;
+  console.log(`      main thread: ${tasks.length} tasks over ${((last - first) / 1000).toFixed(1)} ms, ${(busiest[1] / 1000).toFixed(1)} ms in them`);
+  const byName = new Map();
+  for (const s of mine) {
+    const name = s.name === 'EventDispatch' || s.name === 'TimerFire' || s.name === 'FunctionCall' ? `${s.name} ${s.args?.data?.type ?? s.args?.data?.functionName ?? ''}`.trim() : s.name;
+    const [ms, n] = byName.get(name) ?? [0, 0];
+    byName.set(name, [ms + s.dur / 1000, n + 1]);
+  }
+  for (const [name, [ms, n]] of [...byName].sort((a, b) => b[1][0] - a[1][0]).slice(0, 30)) console.log(`      ${ms.toFixed(1).padStart(8)} ms ${String(n).padStart(5)}x  ${name}`);
+  // The longest tasks, in order, with what ran in them.
+  const longest = [...tasks].sort((a, b) => b.dur - a.dur).slice(0, 8).sort((a, b) => a.ts - b.ts);
+  for (const t of longest) {
+    const inner = mine.filter((s) => s !== t && s.name !== 'RunTask' && s.ts >= t.ts && s.ts + s.dur <= t.ts + t.dur && s.dur >= 500);
+    const parts = inner.slice(0, 8).map((s) => `${s.name} ${(s.dur / 1000).toFixed(1)}`).join(', ');
+    console.log(`      task at +${((t.ts - first) / 1000).toFixed(1)} ms for ${(t.dur / 1000).toFixed(1)} ms: ${parts}`);
+  }
+}
+
 let heapSampling = false;
 const table = [];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -460,6 +538,8 @@ async function stage(app, watched, label, opts) {
       await watched.cdp.send('Profiler.enable');
       await watched.cdp.send('Profiler.start');
     }
+    const tracing = (process.env.BENCH_TRACE ?? '').split(',').includes(label);
+    const endTrace = tracing ? await startTrace(watched.cdp) : null;
     const sampling = (process.env.BENCH_HEAP ?? '').split(',').includes(label);
     if (sampling && !heapSampling) {
       // Kept on from the first such stage: what a later one holds may have come before it.
@@ -486,6 +566,11 @@ async function stage(app, watched, label, opts) {
     }
     inPageRound = true;
     page.push(await pageRound(r));
+    if (endTrace) {
+      const events = await endTrace();
+      printTrace(events);
+      if (process.env.BENCH_TRACE_OUT) writeFileSync(join(process.env.BENCH_TRACE_OUT, `${label.replaceAll(' ', '-')}-${r + 1}.trace.json`), JSON.stringify({ traceEvents: events }));
+    }
     if (profiling) {
       const { profile } = await watched.cdp.send('Profiler.stop');
       printProfile(profile);
