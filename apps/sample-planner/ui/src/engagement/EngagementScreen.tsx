@@ -10,6 +10,7 @@ import { usePlanner } from '../shell/plannerContext';
 import { AmountField } from './AmountField';
 import {
   detailsChanged,
+  engagementReady,
   followEngagement,
   formFromDetails,
   needsYearEndCheck,
@@ -34,6 +35,8 @@ const accountsOf = (engagement: Engagement | null): EngagementAccount[] =>
 export interface DetailsFirst {
   /** Updates and saves changed details (or saves an unsaved engagement); gives the engagement to act on. */
   (): Promise<Engagement>;
+  /** The engagement to act on at once when nothing needs saving first; else null. */
+  ready(): Engagement | null;
 }
 
 export function EngagementScreen() {
@@ -62,18 +65,21 @@ export function EngagementScreen() {
   const locked = busy || !desktop;
   const set = (field: DetailField) => (value: string) => setForm((f) => ({ ...f, [field]: value }));
 
-  const detailsFirst: DetailsFirst = async () => {
-    const current = planner.currentEngagement();
-    if (!current) throw new Error('Open an engagement before continuing.');
-    const stored = (current.details as EngagementDetails | undefined) ?? null;
-    if (detailsChanged(form, stored)) {
-      const updated = (await api.updateEngagementDetails(current, normaliseDetails(form))) as Engagement;
-      await planner.saveEngagement(updated);
-      return updated;
-    }
-    if (!engagementPath) await planner.saveEngagement(current);
-    return planner.currentEngagement() ?? current;
-  };
+  const detailsFirst: DetailsFirst = Object.assign(
+    async () => {
+      const current = planner.currentEngagement();
+      if (!current) throw new Error('Open an engagement before continuing.');
+      const stored = (current.details as EngagementDetails | undefined) ?? null;
+      if (detailsChanged(form, stored)) {
+        const updated = (await api.updateEngagementDetails(current, normaliseDetails(form))) as Engagement;
+        await planner.saveEngagement(updated);
+        return updated;
+      }
+      if (!engagementPath) await planner.saveEngagement(current);
+      return planner.currentEngagement() ?? current;
+    },
+    { ready: () => engagementReady(planner.currentEngagement(), form, engagementPath) },
+  );
 
   const submit = (confirmed: string | null) => {
     const sent = normaliseDetails(form);

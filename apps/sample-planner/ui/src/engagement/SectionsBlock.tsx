@@ -6,6 +6,7 @@ import { readAmount } from '@ledvik/ui-shared/decimal';
 import type { Engagement, EngagementAccount, EngagementDetails, JsonObject } from '../records';
 import { usePlanner, type AccountEntry } from '../shell/plannerContext';
 import { AmountField } from './AmountField';
+import { actOnEngagement } from './engagementForm';
 import { PlannerDialog } from './PlannerDialog';
 import { holdsFinalisedSnapshots, newSection, specificMaterialityText } from './sections';
 import type { DetailsFirst } from './EngagementScreen';
@@ -62,14 +63,15 @@ export function SectionsBlock({ detailsFirst }: { detailsFirst: DetailsFirst }) 
   const add = () => {
     const section = newSection(newName, newObjective);
     if (!section) return;
-    void run('Adding the section…', async () => {
-      const current = await detailsFirst();
-      const next = (await api.upsertEngagementAccount(current, section)) as Engagement;
-      await planner.saveEngagement(next);
-      setNewName('');
-      setNewObjective('');
-      setNotice(`${section.accountName} added. Open it to import and sample.`);
-    });
+    void run('Adding the section…', () =>
+      actOnEngagement(detailsFirst.ready(), detailsFirst, async (current) => {
+        const next = (await api.upsertEngagementAccount(current, section)) as Engagement;
+        await planner.saveEngagement(next);
+        setNewName('');
+        setNewObjective('');
+        setNotice(`${section.accountName} added. Open it to import and sample.`);
+      }),
+    );
   };
 
   const remove = (account: EngagementAccount) =>
@@ -233,24 +235,25 @@ function SectionEditor({ account, detailsFirst, onClose }: { account: Engagement
     });
 
   const save = () =>
-    void run('Saving the working paper details…', async () => {
-      const current = await detailsFirst();
-      const stored = accountsOf(current).find((a) => a.accountId === account.accountId) ?? account;
-      const amountRead = readAmount(amount);
-      const next = (await api.upsertEngagementAccount(current, {
-        ...accountToSend(stored),
-        samplingUnitDescription: unit.trim(),
-        completenessConsideration: completeness.trim(),
-        misstatementDefinition: misstatement.trim(),
-        specificMateriality: override
-          ? { source: 'override', amount: amountRead.kind === 'amount' ? amountRead.text : amount.trim(), reason: reason.trim() }
-          : { source: 'inherited' },
-        glAccountCodes: codes,
-      })) as Engagement;
-      await planner.saveEngagement(next);
-      onClose();
-      setNotice(`Working paper details saved for ${name}.`);
-    });
+    void run('Saving the working paper details…', () =>
+      actOnEngagement(detailsFirst.ready(), detailsFirst, async (current) => {
+        const stored = accountsOf(current).find((a) => a.accountId === account.accountId) ?? account;
+        const amountRead = readAmount(amount);
+        const next = (await api.upsertEngagementAccount(current, {
+          ...accountToSend(stored),
+          samplingUnitDescription: unit.trim(),
+          completenessConsideration: completeness.trim(),
+          misstatementDefinition: misstatement.trim(),
+          specificMateriality: override
+            ? { source: 'override', amount: amountRead.kind === 'amount' ? amountRead.text : amount.trim(), reason: reason.trim() }
+            : { source: 'inherited' },
+          glAccountCodes: codes,
+        })) as Engagement;
+        await planner.saveEngagement(next);
+        onClose();
+        setNotice(`Working paper details saved for ${name}.`);
+      }),
+    );
 
   return (
     <PlannerDialog title={`${name} — working paper details`} onCancel={onClose}>

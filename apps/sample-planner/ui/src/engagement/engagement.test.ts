@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import {
+  actOnEngagement,
   detailsChanged,
   emptyDetailsForm,
+  engagementReady,
   followEngagement,
   formFromDetails,
   longDateText,
@@ -109,6 +111,47 @@ describe('engagement details form', () => {
     // The first save gives a path: that is the same engagement.
     const saved = followEngagement(typed, { ...basis, path: null }, { engagementId: 'AC-25', path: '/a/audit-engagement.json', details: stored });
     expect(saved.form.reviewer).toBe('Sipho');
+  });
+});
+
+describe('acting on the engagement', () => {
+  const named = { ...stored, preparer: 'Thandi' };
+  const engagement = { engagementId: 'AC-25', details: named };
+  const path = '/a/audit-engagement.json';
+
+  it('is ready at once only when the form holds its details and it has a file', () => {
+    const form = formFromDetails(named);
+    const unrecorded = { engagementId: 'AC-25', details: stored };
+    const cases: [string, Parameters<typeof engagementReady>, object | null][] = [
+      ['saved, the form as stored', [engagement, form, path], engagement],
+      ['saved, a figure typed otherwise that reads the same', [engagement, { ...form, overallMateriality: 'R 1,000,000' }, path], engagement],
+      ['saved, a field changed', [engagement, { ...form, reviewer: 'Sipho' }, path], null],
+      // The form sends a blank preparer for the paper's "Not recorded": the details are saved first.
+      ['saved, its preparer not recorded', [unrecorded, formFromDetails(stored), path], null],
+      ['never saved', [engagement, form, null], null],
+      ['none open', [null, form, path], null],
+    ];
+    for (const [label, args, expected] of cases) expect(engagementReady(...args), label).toBe(expected);
+  });
+
+  it('sends the first command in the same turn when the engagement is ready, and after the save otherwise', async () => {
+    const sent: string[] = [];
+    const act = (e: typeof engagement) => {
+      sent.push(String(e.engagementId));
+      return Promise.resolve('done');
+    };
+    const saveFirst = () => {
+      sent.push('saved first');
+      return Promise.resolve({ ...engagement, engagementId: 'AC-25 saved' });
+    };
+    const now = actOnEngagement(engagement, saveFirst, act);
+    // Nothing awaited yet: the command is out before the window draws itself busy.
+    expect(sent).toEqual(['AC-25']);
+    expect(await now).toBe('done');
+    const later = actOnEngagement(null, saveFirst, act);
+    expect(sent).toEqual(['AC-25', 'saved first']);
+    expect(await later).toBe('done');
+    expect(sent).toEqual(['AC-25', 'saved first', 'AC-25 saved']);
   });
 });
 

@@ -84,6 +84,25 @@ export function detailsChanged(form: DetailsForm, details: EngagementDetails | n
   return detailFields.some((field) => (sent[field] ?? null) !== (stored[field] ?? null));
 }
 
+/**
+ * The engagement an action may act on at once: the current one when the form
+ * holds its details and it has a file; else null, for its details (or the
+ * engagement itself) to be saved first.
+ */
+export function engagementReady<E extends { details?: unknown }>(current: E | null, form: DetailsForm, path: string | null): E | null {
+  if (!current || !path) return null;
+  return detailsChanged(form, (current.details as EngagementDetails | undefined) ?? null) ? null : current;
+}
+
+/**
+ * Runs `act` on the engagement: in the same turn when one is `ready`, so that
+ * the action's first command goes out with the click rather than after the
+ * window has drawn itself busy; else once `saveFirst` has given it.
+ */
+export function actOnEngagement<E, T>(ready: E | null, saveFirst: () => Promise<E>, act: (engagement: E) => Promise<T>): Promise<T> {
+  return ready !== null ? act(ready) : saveFirst().then(act);
+}
+
 // ---- The year-end check ----------------------------------------------------
 
 interface IsoDay {
