@@ -65,20 +65,22 @@ export function EngagementScreen() {
   const locked = busy || !desktop;
   const set = (field: DetailField) => (value: string) => setForm((f) => ({ ...f, [field]: value }));
 
+  const ready = () => engagementReady(planner.currentEngagement(), form, engagementPath);
   const detailsFirst: DetailsFirst = Object.assign(
     async () => {
       const current = planner.currentEngagement();
       if (!current) throw new Error('Open an engagement before continuing.');
+      if (ready()) return current;
       const stored = (current.details as EngagementDetails | undefined) ?? null;
       if (detailsChanged(form, stored)) {
         const updated = (await api.updateEngagementDetails(current, normaliseDetails(form))) as Engagement;
         await planner.saveEngagement(updated);
         return updated;
       }
-      if (!engagementPath) await planner.saveEngagement(current);
+      await planner.saveEngagement(current);
       return planner.currentEngagement() ?? current;
     },
-    { ready: () => engagementReady(planner.currentEngagement(), form, engagementPath) },
+    { ready },
   );
 
   const submit = (confirmed: string | null) => {
