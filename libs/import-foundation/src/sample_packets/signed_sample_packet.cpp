@@ -85,9 +85,12 @@ Result<void> same_binding(const json::Value& existing, const core::EvidenceMembe
   return ok();
 }
 
-std::optional<std::string> read_stored_text(const std::filesystem::path& path) {
+// The stored file's bytes, not yet known to be text: the strict scan that
+// follows refuses any that are not well-formed UTF-8 (inside a string or
+// out of one), so they are looked at for UTF-8 alone where it refuses.
+std::optional<std::string> read_stored_bytes(const std::filesystem::path& path) {
   auto bytes = platform::read_regular_file(path, std::numeric_limits<std::uint64_t>::max());
-  if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
+  if (!bytes) return std::nullopt;
   return std::move(bytes).value();
 }
 
@@ -232,10 +235,12 @@ Result<void> check_sample_replacement(const std::filesystem::path& stored_packet
   // folder's lock, so a second read would find the same bytes. It is first
   // only scanned; it is read into a value only when it carries legacy or
   // signed evidence, which both stages then compare with the new packet's.
-  const std::optional<std::string> text = read_stored_text(stored_packet);
+  const std::optional<std::string> text = read_stored_bytes(stored_packet);
   if (!text) return ok();
   core::MarkerScanWatch markers;
   if (auto scanned = json::scan_strict_json(*text, json::ReadOptions{}, markers); !scanned) {
+    // Bytes that are not UTF-8 are no stored text to keep.
+    if (!text::is_valid_utf8(*text)) return ok();
     return check_unreadable_replacement(*text, scanned.error());
   }
   // Neither stage has evidence to keep.

@@ -156,18 +156,31 @@ Result<LedgerAdoption, AdoptionError> prepare_ledger_adoption(const fs::path& en
   if (auto cleared = remove_stale_temp(engagement_document, path); !cleared) {
     return fail(from_record(std::move(cleared).error()));
   }
-  auto loaded = engagement::load_engagement_document(path, validate);
-  if (!loaded) return fail(refusal("AUDIT_ENGAGEMENT_READ_FAILED", std::move(loaded).error()));
-  const std::string digest = sha256_of(loaded->bytes);
+  // The file as this process last opened or saved it is known without
+  // reading it again (an engagement with its finalised runs runs to hundreds
+  // of megabytes, held here beside the interchange read next); otherwise it
+  // is read, and its bytes kept for the save's prior.
+  Engagement on_disk;
+  std::string digest;
+  if (auto known = engagement::find_known_engagement(path)) {
+    on_disk = std::move(known->engagement);
+    digest = std::move(known->digest);
+  } else {
+    auto loaded = engagement::load_engagement_document(path, validate);
+    if (!loaded) return fail(refusal("AUDIT_ENGAGEMENT_READ_FAILED", std::move(loaded).error()));
+    on_disk = std::move(loaded->engagement);
+    digest = std::move(loaded->digest);
+    adoption.engagement_bytes = std::move(loaded->bytes);
+  }
   OpenDocumentRegistry& registry = adoption.registry();
   const auto recorded = registry.find(path);
-  if (loaded->engagement.fingerprint != opened.fingerprint || loaded->engagement.revision != opened.revision ||
+  if (on_disk.fingerprint != opened.fingerprint || on_disk.revision != opened.revision ||
       (recorded != registry.end() && recorded->second != digest)) {
     return fail(refusal("AUDIT_ENGAGEMENT_SAVE_CONFLICT", std::string(adoption_conflict_message)));
   }
   registry.insert_or_assign(path, digest);
-  adoption.engagement = std::move(loaded->engagement);
-  adoption.engagement_bytes = std::move(loaded->bytes);
+  adoption.engagement = std::move(on_disk);
+  adoption.engagement_digest = std::move(digest);
   return adoption;
 }
 
@@ -483,12 +496,11 @@ Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adopt
       !done) {
     return fail(rejected(done.error()));
   }
-  const std::string prior_digest = sha256_of(adoption.engagement_bytes);
   auto saved = save_engagement_document(adoption.registry(), adoption.engagement_path, attached, validate,
-                                        ExpectedPrior{prior_digest, adoption.engagement_bytes});
+                                        ExpectedPrior{adoption.engagement_digest, adoption.engagement_bytes});
   if (!saved) return fail(from_record(std::move(saved).error()));
   adoption.engagement = std::move(attached);
-  adoption.engagement_bytes.clear();
+  adoption.engagement_bytes.reset();
   return sealed;
 }
 

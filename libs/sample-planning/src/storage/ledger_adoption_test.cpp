@@ -17,6 +17,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
+#include "ledvik/sample_planning/project/kept_file_digests.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
 
@@ -336,6 +337,42 @@ TEST(LedgerAdoption, AnUnmanagedEngagementStillTakesTheExplicitImport) {
   auto read = read_tidy_interchange(*adoption, f.packet_path);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().code, "AUDIT_TIDY_LOCK_MISSING");
+}
+
+// The engagement as this process saved it is adopted without reading it
+// again (it may run to hundreds of megabytes beside the interchange); one
+// rewritten behind it, its bytes the same, is read. Either way the seal's
+// save keeps the file as it was as the backup.
+TEST(LedgerAdoption, AnEngagementThisProcessSavedIsNotReadAgainAndIsStillKeptAsTheBackup) {
+  const struct {
+    const char* name;
+    bool rewritten_behind;
+    bool read;
+  } cases[] = {{"as saved here", false, false}, {"rewritten with the same bytes", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdoptionFolder f;
+    f.write_packet(three_postings());
+    const std::string prior = read_text(f.path);
+    if (c.rewritten_behind) {
+      fs::remove(f.path);
+      write_text(f.path, prior);
+    }
+    const std::uint64_t hashed = project::file_bytes_hashed();
+    {
+      auto adoption = f.prepare(f.workbook);
+      ASSERT_TRUE(adoption) << adoption.error().code << ": " << adoption.error().message;
+      EXPECT_EQ(project::file_bytes_hashed() != hashed, c.read);
+      EXPECT_EQ(adoption->engagement, f.engagement);
+    }
+    auto sealed = f.adopt();
+    ASSERT_TRUE(sealed) << sealed.error().code << ": " << sealed.error().message;
+    EXPECT_EQ(read_text(project_file_path(f.path, "bak")), prior);
+    auto opened = open_project_with_recovery(f.path, sound);
+    ASSERT_TRUE(opened) << opened.error().message;
+    ASSERT_TRUE(opened->document.ledger);
+    EXPECT_EQ(*opened->document.ledger, sealed->reference);
+  }
 }
 
 TEST(LedgerAdoption, AnEngagementChangedInAnotherWindowIsASaveConflict) {

@@ -86,7 +86,12 @@ class LedgerAdoption {
 
   std::filesystem::path engagement_path;  // as validated: canonical folder and file name
   engagement::Engagement engagement;       // as read from disk; the saved one after sealing
-  std::string engagement_bytes;            // the engagement file as last read or written
+  // The engagement file as last read or written: its digest, and its bytes
+  // where they were read (none where this process knew the file at that
+  // digest without reading it again, as it does once it has opened or saved
+  // it; the save then reads them only for a backup it cannot link).
+  std::string engagement_digest;
+  std::optional<std::string> engagement_bytes;
   std::optional<std::filesystem::path> tidy_workbook;  // canonical, when given and locked
 
   [[nodiscard]] OpenDocumentRegistry& registry() const { return **storage_; }
