@@ -1,10 +1,17 @@
-// A worker that deflates the large parts of a workbook package while the page
-// writes the rest: each message is { id, bytes }, a whole part, or
-// { id, piece, last }, a part a piece at a time (its last piece marked); each
-// answer { id, crc, size, data } or { id, failure }, once per part.
-import { deflatePart, PartDeflater } from './partDeflate';
+// A worker that deflates the parts of a workbook package while the page
+// writes the rest: each message is { id, bytes }, a whole part,
+// { id, piece, last }, a part a piece at a time (its last piece marked), or
+// { id, parts }, several parts together; each answer { id, crc, size, data }
+// (for several parts { id, parts }, each as that) or { id, failure }, once
+// per message's id. { warm: true } asks it to run its deflate once on a
+// sample of its own, ahead of the parts to come; it gives no answer.
+import { deflatePart, PartDeflater, type DeflatedPart } from './partDeflate';
 
-type Message = { id: number; bytes: Uint8Array } | { id: number; piece: Uint8Array; last: boolean };
+type Message =
+  | { id: number; bytes: Uint8Array }
+  | { id: number; piece: Uint8Array; last: boolean }
+  | { id: number; parts: Uint8Array[] }
+  | { warm: true };
 
 interface Scope {
   addEventListener(type: 'message', listener: (event: MessageEvent<Message>) => void): void;
@@ -18,8 +25,30 @@ const coming = new Map<number, PartDeflater | null>();
 
 const failed = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
+/**
+ * Text like a list sheet's rows, a few windows long, with small parts cut
+ * from it: what the warm-up deflates, as a part in pieces and whole parts.
+ */
+function warmUp(): void {
+  const rows = new TextEncoder().encode(
+    Array.from({ length: 6000 }, (_, i) => `<row r="${i + 7}" spans="1:9"><c r="A${i + 7}" s="5" t="s"><v>${(i * 7919) % 60013}</v></c><c r="B${i + 7}" s="6"><v>${i * 31}</v></c></row>`).join(''),
+  );
+  const deflater = new PartDeflater();
+  for (let at = 0; at < rows.length; at += 65536) deflater.push(rows.subarray(at, at + 65536));
+  deflater.finish();
+  for (let at = 0; at < 16; at++) deflatePart(rows.subarray(at * 4096, at * 4096 + 2048 + at * 512));
+}
+
 scope.addEventListener('message', (event) => {
   const message = event.data;
+  if ('warm' in message) {
+    try {
+      warmUp();
+    } catch {
+      // A warm-up that fails leaves the deflate to be compiled on the parts themselves.
+    }
+    return;
+  }
   const { id } = message;
   if ('piece' in message) {
     let deflater = coming.get(id);
@@ -38,6 +67,11 @@ scope.addEventListener('message', (event) => {
     return;
   }
   try {
+    if ('parts' in message) {
+      const parts: DeflatedPart[] = message.parts.map(deflatePart);
+      scope.postMessage({ id, parts }, parts.map((part) => part.data.buffer));
+      return;
+    }
     const part = deflatePart(message.bytes);
     scope.postMessage({ id, ...part }, [part.data.buffer]);
   } catch (failure) {
