@@ -25,12 +25,25 @@ const same = (a: { crc: number; size: number; data: Uint8Array }, b: { crc: numb
   a.crc === b.crc && a.size === b.size && Buffer.from(a.data).equals(Buffer.from(b.data));
 
 describe('the deflate worker', () => {
-  it('takes a warm-up without an answer, and deflates the parts after it as ever', () => {
-    expect(given({ warm: true })).toEqual([]);
-    const bytes = text(3000);
-    const [answer] = given({ id: 7, bytes: bytes.slice() }) as ({ id: number } & ReturnType<typeof deflatePart>)[];
-    expect(answer.id).toBe(7);
-    expect(same(answer, deflatePart(bytes))).toBe(true);
+  it.each([
+    ['run to its end', true],
+    ['cut short by a part', false],
+  ])('takes a warm-up without an answer, %s, and deflates the parts after it as ever', (_, toItsEnd) => {
+    vi.useFakeTimers();
+    try {
+      expect(given({ warm: true })).toEqual([]);
+      if (toItsEnd) vi.runAllTimers();
+      expect(answers).toEqual([]);
+      const bytes = text(3000);
+      const [answer, ...more] = given({ id: 7, bytes: bytes.slice() }) as ({ id: number } & ReturnType<typeof deflatePart>)[];
+      vi.runAllTimers();
+      expect(more).toEqual([]);
+      expect(answers.length).toBe(1);
+      expect(answer.id).toBe(7);
+      expect(same(answer, deflatePart(bytes))).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it.each([

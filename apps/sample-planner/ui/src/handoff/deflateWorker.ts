@@ -25,30 +25,45 @@ const coming = new Map<number, PartDeflater | null>();
 
 const failed = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
+/** Whether a warm-up goes on: it stops as soon as a part comes, the part then warming the deflate itself. */
+let warming = false;
+
 /**
- * Text like a list sheet's rows, a few windows long, with small parts cut
- * from it: what the warm-up deflates, as a part in pieces and whole parts.
+ * The deflate run on text like a list sheet's rows, a part in pieces and a
+ * few whole small parts, a step at a time with the worker free between two
+ * steps: a part that comes meanwhile is taken at once, and ends the warm-up.
  */
 function warmUp(): void {
   const rows = new TextEncoder().encode(
-    Array.from({ length: 6000 }, (_, i) => `<row r="${i + 7}" spans="1:9"><c r="A${i + 7}" s="5" t="s"><v>${(i * 7919) % 60013}</v></c><c r="B${i + 7}" s="6"><v>${i * 31}</v></c></row>`).join(''),
+    Array.from({ length: 2000 }, (_, i) => `<row r="${i + 7}" spans="1:9"><c r="A${i + 7}" s="5" t="s"><v>${(i * 7919) % 60013}</v></c><c r="B${i + 7}" s="6"><v>${i * 31}</v></c></row>`).join(''),
   );
   const deflater = new PartDeflater();
-  for (let at = 0; at < rows.length; at += 65536) deflater.push(rows.subarray(at, at + 65536));
-  deflater.finish();
-  for (let at = 0; at < 16; at++) deflatePart(rows.subarray(at * 4096, at * 4096 + 2048 + at * 512));
+  const steps: (() => void)[] = [];
+  for (let at = 0; at < rows.length; at += 16384) steps.push(() => deflater.push(rows.subarray(at, at + 16384)));
+  steps.push(() => deflater.finish());
+  for (let k = 1; k <= 8; k++) steps.push(() => deflatePart(rows.subarray(k * 4096, k * 5120)));
+  let next = 0;
+  const step = () => {
+    if (!warming) return;
+    try {
+      steps[next++]();
+    } catch {
+      next = steps.length;
+    }
+    if (next < steps.length) setTimeout(step, 0);
+    else warming = false;
+  };
+  warming = true;
+  setTimeout(step, 0);
 }
 
 scope.addEventListener('message', (event) => {
   const message = event.data;
   if ('warm' in message) {
-    try {
-      warmUp();
-    } catch {
-      // A warm-up that fails leaves the deflate to be compiled on the parts themselves.
-    }
+    warmUp();
     return;
   }
+  warming = false;
   const { id } = message;
   if ('piece' in message) {
     let deflater = coming.get(id);
