@@ -295,6 +295,41 @@ describe('the hand-off of the run on show', () => {
     }
   });
 
+  it.each([
+    ['written in pieces, each a moment after the one before', null, true],
+    ['left part-way where the sides went after its first piece', 1, false],
+    ['left part-way where the sides went after its second piece', 2, false],
+  ])("has the shown sides' sealed lists %s, a packet built after the same bytes", (_, stopAfter, ahead) => {
+    // An issue list of a few runs of entries, whose last entry counts the reads of its message.
+    const reads = { n: 0 };
+    const last = { issueId: 'row-last' };
+    Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
+    const issues = sealJson([...Array.from({ length: 20000 }, (_, i) => ({ issueId: `row-${i}`, message: `Blank reference ${i % 97}` })), last]);
+    const model = sideModelFixture({ mappingAndImportIssues: issues as never });
+    // Each piece a moment after the one before, as the page gives them; each one step long.
+    const moments: (() => void)[] = [];
+    const later = (run: () => void) => {
+      moments.push(run);
+      return () => moments.splice(moments.indexOf(run) >>> 0, 1);
+    };
+    reads.n = 0;
+    const stop = writeShownSidesAhead([{ side: 'Debits', model }], later, () => () => true);
+    let pieces = 0;
+    while (moments.length > 0) {
+      moments.shift()!();
+      pieces++;
+      if (pieces === stopAfter) stop();
+    }
+    // Unstopped, it took several pieces; stopped, none after.
+    expect(stopAfter === null ? pieces > 2 : pieces === stopAfter).toBe(true);
+    expect(reads.n > 0).toBe(ahead);
+    reads.n = 0;
+    const packet = buildSamplePacket({ exportedAt: '2025-03-05T07:00:00Z', pairId: null, skippedSides: [], sides: [{ side: 'Debits', workbook: model }], accountCodes: ['1200'] });
+    const bytes = samplePacketBytes(packet);
+    expect(reads.n > 0).toBe(!ahead);
+    expect(new TextDecoder().decode(bytes)).toBe(samplePacketText(packet));
+  });
+
   it("makes the sides' issue list once for one accepted import, and apart for another or an unmarked one", () => {
     const project = finalisedPpeProject();
     // Each side's import with its first row raising an issue, under a fingerprint.
