@@ -130,7 +130,8 @@ export function prepareAsEvidenceComes(project: JsonObject, models: SideModels):
  * at most: a piece takes steps of the writing until `pieceOver` (made anew
  * for each piece) says it has had its share. Gives what stops it where it
  * has not finished (the sides gone before): a list left part-way is written
- * whole by the hand-off that carries it.
+ * whole by the hand-off that carries it. A hand-off built while the sides
+ * are still being written finishes that writing first (`finishWritingAhead`).
  */
 export function writeShownSidesAhead(
   sides: readonly StageSide[],
@@ -142,6 +143,7 @@ export function writeShownSidesAhead(
   const steps = (function* () {
     for (const model of models) yield* sealedAheadInSteps(model);
   })();
+  writingAhead = steps;
   let cancel: () => void;
   const piece = () => {
     const over = pieceOver();
@@ -150,9 +152,23 @@ export function writeShownSidesAhead(
       cancel = later(piece);
       return;
     }
+    if (writingAhead === steps) writingAhead = null;
   };
   cancel = later(piece);
-  return () => cancel();
+  return () => {
+    if (writingAhead === steps) writingAhead = null;
+    cancel();
+  };
+}
+
+/** The shown sides' writing ahead while it has not finished, else null. */
+let writingAhead: Generator<void, void> | null = null;
+
+/** Takes what is left of the shown sides' writing ahead now, so that a packet written next lays all of it in. */
+export function finishWritingAhead(): void {
+  const steps = writingAhead;
+  writingAhead = null;
+  if (steps !== null) while (!steps.next().done);
 }
 
 /** How long a piece of work done while the page waits for the user may take. */
@@ -344,6 +360,7 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
   // workbook's cells are let go once its parts are written.
   const workbook = await workbookParts(pairId, sides, input.skippedSides ?? [], json);
   const writes = new PacketWrites();
+  finishWritingAhead();
   const packetPieces = samplePacketPieces(packet, writes);
   // The Blob takes its copy of the packet here, while the workers deflate.
   const packetBlob = input.packetAsBlob ? new Blob([...packetPieces] as BlobPart[]) : null;
