@@ -100,9 +100,11 @@ interface Writers {
  * time a package takes with it is the time the page's own thread spends.
  */
 class NoDeflateWorker extends EventTarget {
-  postMessage(message: { id: number; piece?: Uint8Array; last?: boolean }): void {
-    if (message.piece !== undefined && !message.last) return;
-    queueMicrotask(() => this.dispatchEvent(new MessageEvent('message', { data: { id: message.id, crc: 0, size: 0, data: new Uint8Array(0) } })));
+  postMessage(message: { id: number; piece?: Uint8Array; last?: boolean; parts?: Uint8Array[] } | { warm: true }): void {
+    if ('warm' in message || (message.piece !== undefined && !message.last)) return;
+    const none = () => ({ crc: 0, size: 0, data: new Uint8Array(0) });
+    const answer = message.parts ? { id: message.id, parts: message.parts.map(none) } : { id: message.id, ...none() };
+    queueMicrotask(() => this.dispatchEvent(new MessageEvent('message', { data: answer })));
   }
 }
 

@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it, vi } from 'vitest';
-import { buildHandoff, EarlierHandoff, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides, writeShownSidesAhead, type StageSide } from './exportBuild';
+import { buildHandoff, EarlierHandoff, finishWritingAhead, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sideName, SideModels, sidesAsEvidenceComes, stageSides, writeShownSidesAhead, type StageSide } from './exportBuild';
 import { finalisedPpeProject, finalisedPpeSnapshot, sideModelFixture, withImportIssues } from './fixture';
 import { buildSamplePacket, samplePacketBytes, samplePacketText, sealJson } from './packet';
 import { mappingAndImportIssues } from './sideRows';
@@ -293,6 +293,43 @@ describe('the hand-off of the run on show', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it.each([
+    ['written in pieces, each a moment after the one before', null, 'none', true],
+    ['left part-way where the sides went after its first piece', 1, 'stop', false],
+    ['left part-way where the sides went after its second piece', 2, 'stop', false],
+    ['finished at once by a hand-off built after its first piece', 1, 'finish', true],
+  ])("has the shown sides' sealed lists %s, a packet built after the same bytes", (_, stopAfter, then, ahead) => {
+    // An issue list of a few runs of entries, whose last entry counts the reads of its message.
+    const reads = { n: 0 };
+    const last = { issueId: 'row-last' };
+    Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
+    const issues = sealJson([...Array.from({ length: 20000 }, (_, i) => ({ issueId: `row-${i}`, message: `Blank reference ${i % 97}` })), last]);
+    const model = sideModelFixture({ mappingAndImportIssues: issues as never });
+    // Each piece a moment after the one before, as the page gives them; each one step long.
+    const moments: (() => void)[] = [];
+    const later = (run: () => void) => {
+      moments.push(run);
+      return () => moments.splice(moments.indexOf(run) >>> 0, 1);
+    };
+    reads.n = 0;
+    const stop = writeShownSidesAhead([{ side: 'Debits', model }], later, () => () => true);
+    let pieces = 0;
+    while (moments.length > 0) {
+      moments.shift()!();
+      pieces++;
+      if (pieces === stopAfter && then === 'stop') stop();
+      if (pieces === stopAfter && then === 'finish') finishWritingAhead();
+    }
+    // Unstopped, it took several pieces; stopped, none after; finished, one more that found nothing left to do.
+    expect(stopAfter === null ? pieces > 2 : pieces === stopAfter + (then === 'finish' ? 1 : 0)).toBe(true);
+    expect(reads.n > 0).toBe(ahead);
+    reads.n = 0;
+    const packet = buildSamplePacket({ exportedAt: '2025-03-05T07:00:00Z', pairId: null, skippedSides: [], sides: [{ side: 'Debits', workbook: model }], accountCodes: ['1200'] });
+    const bytes = samplePacketBytes(packet);
+    expect(reads.n > 0).toBe(!ahead);
+    expect(new TextDecoder().decode(bytes)).toBe(samplePacketText(packet));
   });
 
   it("makes the sides' issue list once for one accepted import, and apart for another or an unmarked one", () => {

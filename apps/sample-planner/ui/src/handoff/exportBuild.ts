@@ -5,7 +5,7 @@ import type { JsonObject } from '../records';
 import { JsonComparer } from './sameJson';
 import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
 import { dateTimeCellValue } from './cells';
-import { buildSamplePacket, packetAccountCodes, PacketWrites, samplePacketPieces, writeSealedAhead, type PacketSide, type SkippedSide } from './packet';
+import { buildSamplePacket, packetAccountCodes, PacketWrites, samplePacketPieces, sealedAheadInSteps, writeSealedAhead, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
 import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
@@ -125,13 +125,60 @@ export function prepareAsEvidenceComes(project: JsonObject, models: SideModels):
  * Writes the packet text of the shown sides' sealed lists (see
  * `writeSealedAhead`) a moment after they show, once the page has drawn
  * them, so that a hand-off built later lays those bytes in instead of
- * writing them then. Gives what stops it where it has not run yet (the
- * sides gone before).
+ * writing them then. The writing goes in pieces, each a moment after the
+ * one before, so that a key press or a click meanwhile waits for one piece
+ * at most: a piece takes steps of the writing until `pieceOver` (made anew
+ * for each piece) says it has had its share. Gives what stops it where it
+ * has not finished (the sides gone before): a list left part-way is written
+ * whole by the hand-off that carries it. A hand-off built while the sides
+ * are still being written finishes that writing first (`finishWritingAhead`).
  */
-export function writeShownSidesAhead(sides: readonly StageSide[], later: (run: () => void) => () => void = inAMoment): () => void {
+export function writeShownSidesAhead(
+  sides: readonly StageSide[],
+  later: (run: () => void) => () => void = inAMoment,
+  pieceOver: () => () => boolean = forAbout(pieceMs),
+): () => void {
   const models = sides.flatMap((side) => ('model' in side ? [side.model] : []));
   if (models.length === 0) return () => undefined;
-  return later(() => models.forEach(writeSealedAhead));
+  const steps = (function* () {
+    for (const model of models) yield* sealedAheadInSteps(model);
+  })();
+  writingAhead = steps;
+  let cancel: () => void;
+  const piece = () => {
+    const over = pieceOver();
+    while (!steps.next().done) {
+      if (!over()) continue;
+      cancel = later(piece);
+      return;
+    }
+    if (writingAhead === steps) writingAhead = null;
+  };
+  cancel = later(piece);
+  return () => {
+    if (writingAhead === steps) writingAhead = null;
+    cancel();
+  };
+}
+
+/** The shown sides' writing ahead while it has not finished, else null. */
+let writingAhead: Generator<void, void> | null = null;
+
+/** Takes what is left of the shown sides' writing ahead now, so that a packet written next lays all of it in. */
+export function finishWritingAhead(): void {
+  const steps = writingAhead;
+  writingAhead = null;
+  if (steps !== null) while (!steps.next().done);
+}
+
+/** How long a piece of work done while the page waits for the user may take. */
+const pieceMs = 20;
+
+function forAbout(ms: number): () => () => boolean {
+  return () => {
+    const until = performance.now() + ms;
+    return () => performance.now() >= until;
+  };
 }
 
 function inAMoment(run: () => void): () => void {
@@ -313,6 +360,7 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
   // workbook's cells are let go once its parts are written.
   const workbook = await workbookParts(pairId, sides, input.skippedSides ?? [], json);
   const writes = new PacketWrites();
+  finishWritingAhead();
   const packetPieces = samplePacketPieces(packet, writes);
   // The Blob takes its copy of the packet here, while the workers deflate.
   const packetBlob = input.packetAsBlob ? new Blob([...packetPieces] as BlobPart[]) : null;

@@ -127,18 +127,24 @@ export type PieceSink = (piece: string | Uint8Array) => void;
  * texts among them. Null where a part is not as this expects it (nothing is
  * then to be taken from here). `sinkOf` may give, for a sheet with kept
  * rows (by its index in `sheets`), where its pieces also go, in order, each
- * as soon as it is made, while the rest is still being written.
+ * as soon as it is made, while the rest is still being written; and
+ * `stringsSink` where the shared strings part's pieces go, each as it is made.
  */
-export function placeLaterRows(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (index: number) => PieceSink | undefined): PlacedRows | null {
+export function placeLaterRows(
+  sheets: readonly SheetPart[],
+  strings: LibraryStrings,
+  sinkOf?: (index: number) => PieceSink | undefined,
+  stringsSink?: PieceSink,
+): PlacedRows | null {
   try {
-    return place(sheets, strings, sinkOf);
+    return place(sheets, strings, sinkOf, stringsSink);
   } catch (failure) {
     if (failure instanceof NotPlaced) return null;
     throw failure;
   }
 }
 
-function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (index: number) => PieceSink | undefined): PlacedRows {
+function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (index: number) => PieceSink | undefined, stringsSink?: PieceSink): PlacedRows {
   const from = sheets.findIndex((s) => s.later !== undefined);
   if (from < 0) throw new NotPlaced();
   const library = sharedStringsParts(strings);
@@ -221,7 +227,7 @@ function place(sheets: readonly SheetPart[], strings: LibraryStrings, sinkOf?: (
   }
   if (known + order.length !== values.length + added) throw new NotPlaced();
 
-  const out = new SharedStringsWriter();
+  const out = new SharedStringsWriter(stringsSink);
   out.xml(`${library.head}count="${library.count + references}" uniqueCount="${known + order.length}">`);
   for (let i = 0; i < known; i++) out.xml(library.items[i]);
   for (const entry of order) {
@@ -346,6 +352,9 @@ class SharedStringsWriter {
   private at = 0;
   private readonly encoder = new TextEncoder();
 
+  /** `spill` is given each piece as it is done. */
+  constructor(private readonly spill?: (piece: Uint8Array) => void) {}
+
   /** XML as it is. */
   xml(text: string): void {
     // A UTF-16 code unit takes at most three bytes.
@@ -379,7 +388,7 @@ class SharedStringsWriter {
   }
 
   finish(): Uint8Array[] {
-    if (this.at > 0) this.pieces.push(this.piece.subarray(0, this.at));
+    if (this.at > 0) this.done(this.piece.subarray(0, this.at));
     this.at = 0;
     return this.pieces;
   }
@@ -387,9 +396,14 @@ class SharedStringsWriter {
   /** Room for `bytes` more in the piece, a new one begun where it has not. */
   private room(bytes: number): void {
     if (this.at + bytes <= this.piece.length) return;
-    if (this.at > 0) this.pieces.push(this.piece.subarray(0, this.at));
+    if (this.at > 0) this.done(this.piece.subarray(0, this.at));
     this.piece = new Uint8Array(Math.max(pieceBytes, bytes));
     this.at = 0;
+  }
+
+  private done(piece: Uint8Array): void {
+    this.pieces.push(piece);
+    this.spill?.(piece);
   }
 }
 

@@ -13,6 +13,7 @@ import {
   schemaLegacy,
   sealJson,
   schemaSignedSource,
+  sealedAheadInSteps,
   selectionReasonText,
   type SelectionReason,
   writeSealedAhead,
@@ -78,6 +79,29 @@ describe('the packet', () => {
     expect(both.reads.n).toBe(once.reads.n);
     expect(new TextDecoder().decode(alone)).toContain('"message": "Blank description"');
     expect(new TextDecoder().decode(shared)).toBe(samplePacketText(packet));
+  });
+
+  it.each([
+    ['taken to the end', 0, true],
+    ['stopped after its first step', 1, false],
+    ['stopped a step before its end', -1, false],
+  ])("writes a side's sealed lists ahead a step at a time: %s", (_, stopAt, ahead) => {
+    const model = () => sideModelFixture({ mappingAndImportIssues: sealJson(counted().list) as never });
+    // The steps a whole write takes, counted on a list of the same shape.
+    let all = 0;
+    for (const _step of sealedAheadInSteps(model())) all++;
+    expect(all).toBeGreaterThan(2);
+    const steps = stopAt === 0 ? Infinity : stopAt > 0 ? stopAt : all + stopAt;
+    const list = counted();
+    const side = sideModelFixture({ mappingAndImportIssues: sealJson(list.list) as never });
+    const writing = sealedAheadInSteps(side);
+    for (let taken = 0; taken < steps && !writing.next().done; taken++);
+    list.reads.n = 0;
+    const packet = buildSamplePacket(input({ sides: [{ side: 'Debits' as const, workbook: side }] }));
+    const bytes = samplePacketBytes(packet);
+    // A list written whole is laid in; one left part-way is written anew.
+    expect(list.reads.n === 0).toBe(ahead);
+    expect(new TextDecoder().decode(bytes)).toBe(samplePacketText(packet));
   });
 
   it('writes a sealed list once for every packet that carries it, and a changed or unsealed list anew', () => {

@@ -140,10 +140,29 @@ const sideModelMemberPad = '        ';
  * built later lays those bytes in instead of writing them then.
  */
 export function writeSealedAhead(model: SideModel): void {
+  finished(sealedAheadInSteps(model));
+}
+
+/**
+ * `writeSealedAhead` a step at a time: each step of the generator writes a
+ * run of a large list's entries (or a large entry of one), so that a caller
+ * may stop between two and go on later. A value is kept as written only
+ * once all of it is: a write left part-way keeps nothing of that value (a
+ * large entry of it written whole stays written).
+ */
+export function* sealedAheadInSteps(model: SideModel): Generator<void, void> {
   for (const member of Object.values(model)) {
     if (member !== null && typeof member === 'object' && sealed.has(member) && inPieces(member)) {
-      writeIndented(member, sideModelMemberPad, new Utf8Pieces(), new WeakMap());
+      yield* indentedInSteps(member, sideModelMemberPad, new Utf8Pieces(), new WeakMap());
     }
+  }
+}
+
+/** What a generator of steps gives once every step has been taken. */
+function finished<T>(steps: Generator<void, T>): T {
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
   }
 }
 
@@ -260,6 +279,11 @@ type Written = WeakMap<object, Map<string, Uint8Array[]>>;
  * bytes of the first packet that wrote it there.
  */
 function writeIndented(value: unknown, pad: string, out: Utf8Pieces, written: Written): boolean {
+  return finished(indentedInSteps(value, pad, out, written));
+}
+
+/** `writeIndented` a step at a time (see `sealedAheadInSteps`). */
+function* indentedInSteps(value: unknown, pad: string, out: Utf8Pieces, written: Written): Generator<void, boolean> {
   if (!inPieces(value)) {
     const text = wholeText(value, pad);
     if (text === undefined) return false;
@@ -273,15 +297,15 @@ function writeIndented(value: unknown, pad: string, out: Utf8Pieces, written: Wr
     return true;
   }
   const at = out.mark();
-  writeLarge(value, pad, out, written);
+  yield* largeInSteps(value, pad, out, written);
   const byPad = kept.get(value) ?? new Map<string, Uint8Array[]>();
   byPad.set(pad, out.since(at));
   kept.set(value, byPad);
   return true;
 }
 
-/** `writeIndented` of a value written entry by entry. */
-function writeLarge(value: unknown[] | Record<string, unknown>, pad: string, out: Utf8Pieces, written: Written): void {
+/** `writeIndented` of a value written entry by entry, a step after each run of entries or large entry. */
+function* largeInSteps(value: unknown[] | Record<string, unknown>, pad: string, out: Utf8Pieces, written: Written): Generator<void, void> {
   const inner = `${pad}  `;
   if (Array.isArray(value)) {
     // A large array is never empty. Its small elements are written a run at a
@@ -300,12 +324,13 @@ function writeLarge(value: unknown[] | Record<string, unknown>, pad: string, out
       }
       if (end === i) {
         out.add(`\n${inner}`);
-        if (!writeIndented(value[i], inner, out, written)) out.add('null');
+        if (!(yield* indentedInSteps(value[i], inner, out, written))) out.add('null');
         i++;
       } else {
         out.add(runText(value.slice(i, end), pad));
         i = end;
       }
+      yield;
     }
     out.add(close);
     return;
@@ -316,7 +341,8 @@ function writeLarge(value: unknown[] | Record<string, unknown>, pad: string, out
     const head = `${members === 0 ? '{' : ','}\n${inner}${JSON.stringify(key)}: `;
     if (inPieces(member)) {
       out.add(head);
-      writeIndented(member, inner, out, written);
+      yield* indentedInSteps(member, inner, out, written);
+      yield;
     } else {
       const text = wholeText(member, inner);
       if (text === undefined) continue;

@@ -7,19 +7,28 @@ import type { SideModel } from './sideModel';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
 import { DeflateWorkers, workbookPackageBytes } from './workbookPackage';
 
-// A stand-in for a page worker: answers each part a turn later, as the deflate worker does, or fails as a worker that cannot run.
+// A stand-in for a page worker: answers each part, or each message of several parts, a turn later, as the deflate
+// worker does, or fails as a worker that cannot run; a warm-up it takes without an answer.
 class FakeWorker extends EventTarget {
   static started = 0;
+  /** Every message given to any worker: a warm-up, a whole part (its size) or several parts (each's size). */
+  static messages: ('warm' | number | number[])[] = [];
   constructor(private readonly behaviour: 'deflates' | 'stops' | 'refuses') {
     super();
     FakeWorker.started++;
   }
 
-  postMessage(message: { id: number; bytes: Uint8Array }): void {
+  postMessage(message: { id: number; bytes: Uint8Array } | { id: number; parts: Uint8Array[] } | { warm: true }): void {
+    if ('warm' in message) {
+      FakeWorker.messages.push('warm');
+      return;
+    }
+    const answer = 'parts' in message ? { id: message.id, parts: message.parts.map((bytes) => deflatePart(bytes)) } : { id: message.id, ...deflatePart(message.bytes) };
+    FakeWorker.messages.push('parts' in message ? message.parts.map((bytes) => bytes.length) : message.bytes.length);
     setTimeout(() => {
       if (this.behaviour === 'stops') this.dispatchEvent(new Event('error'));
       else if (this.behaviour === 'refuses') this.dispatchEvent(new MessageEvent('message', { data: { id: message.id, failure: 'no memory' } }));
-      else this.dispatchEvent(new MessageEvent('message', { data: { id: message.id, ...deflatePart(message.bytes) } }));
+      else this.dispatchEvent(new MessageEvent('message', { data: answer }));
     }, 0);
   }
 }
@@ -31,24 +40,27 @@ const workers = (behaviour: 'deflates' | 'stops' | 'refuses') => new DeflateWork
 class PieceWorker extends EventTarget {
   /** How many pieces each streamed part came in, over every worker. */
   static pieces: number[] = [];
+  /** Each streamed part's start, its first piece's first bytes as text. */
+  static starts: string[] = [];
   private readonly coming = new Map<number, { deflater: PartDeflater; at: number }>();
 
   constructor(private readonly behaviour: 'deflates' | 'stops' | 'refuses') {
     super();
   }
 
-  postMessage(sent: { id: number; bytes?: Uint8Array; piece?: Uint8Array; last?: boolean }, transfer: Transferable[] = []): void {
+  postMessage(sent: { id: number; bytes?: Uint8Array; parts?: Uint8Array[]; piece?: Uint8Array; last?: boolean }, transfer: Transferable[] = []): void {
     // What is transferred is the worker's from now on, the page's view of it emptied.
     const message = structuredClone(sent, { transfer });
     const { id, piece } = message;
     if (piece === undefined) {
-      setTimeout(() => this.dispatchEvent(new MessageEvent('message', { data: { id, ...deflatePart(message.bytes!) } })), 0);
+      const answer = message.parts ? { id, parts: message.parts.map((bytes) => deflatePart(bytes)) } : { id, ...deflatePart(message.bytes!) };
+      setTimeout(() => this.dispatchEvent(new MessageEvent('message', { data: answer })), 0);
       return;
     }
     const part = this.coming.get(id) ?? { deflater: new PartDeflater(), at: PieceWorker.pieces.push(0) - 1 };
     this.coming.set(id, part);
     part.deflater.push(piece);
-    if (piece.length > 0) PieceWorker.pieces[part.at]++;
+    if (piece.length > 0 && PieceWorker.pieces[part.at]++ === 0) PieceWorker.starts[part.at] = new TextDecoder().decode(piece.subarray(0, 200));
     if (this.behaviour === 'stops' && PieceWorker.pieces[part.at] === 1 && !message.last) {
       setTimeout(() => this.dispatchEvent(new Event('error')), 0);
       return;
@@ -58,6 +70,19 @@ class PieceWorker extends EventTarget {
     const answer = this.behaviour === 'refuses' ? { id, failure: 'no memory' } : { id, ...part.deflater.finish() };
     setTimeout(() => this.dispatchEvent(new MessageEvent('message', { data: answer })), 0);
   }
+}
+
+/** The size of each part of a package, from its central directory. */
+function unzippedSizes(zip: Uint8Array): number[] {
+  const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+  const end = zip.length - 22;
+  const count = view.getUint16(end + 10, true);
+  const sizes: number[] = [];
+  for (let i = 0, at = view.getUint32(end + 16, true); i < count; i++) {
+    sizes.push(view.getUint32(at + 24, true));
+    at += 46 + view.getUint16(at + 28, true) + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+  }
+  return sizes;
 }
 
 function withIssues(count: number): SideModel {
@@ -93,6 +118,7 @@ describe('the workbook package', () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date('2026-03-05T07:08:09Z'));
     FakeWorker.started = 0;
+    FakeWorker.messages = [];
   });
   afterEach(() => vi.useRealTimers());
 
@@ -127,17 +153,39 @@ describe('the workbook package', () => {
   }, 120000);
 
   it.each([
+    ['deflated by them', 'deflates'],
+    ['whose worker stops, deflated here again', 'stops'],
+    ['whose worker refuses them, deflated here again', 'refuses'],
+  ] as const)('gives its small parts to the workers started ahead, together, after a warm-up: %s', async (_, behaviour) => {
+    const build = () => buildSelectionWorkbook(withIssues(6000));
+    const expected = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
+    const running = workers(behaviour);
+    running.startAhead();
+    expect(Buffer.from(await workbookPackageBytes(build(), running)).equals(Buffer.from(expected))).toBe(true);
+    expect(FakeWorker.messages.slice(0, 2)).toEqual(['warm', 'warm']);
+    // A worker fails only after the parts were all given out.
+    const together = FakeWorker.messages.filter((m): m is number[] => Array.isArray(m));
+    expect(together.length).toBe(1);
+    const small = unzippedSizes(expected).filter((size) => size > 0 && size < 256 * 1024);
+    expect([...together[0]].sort((a, b) => a - b)).toEqual(small.sort((a, b) => a - b));
+  }, 120000);
+
+  it.each([
     ['deflated by the worker as its rows are written', 'deflates'],
     ['whose worker stops after its first piece, deflated here again', 'stops'],
     ['whose worker refuses it at its last piece, deflated here again', 'refuses'],
   ] as const)('is the bytes the library writes with a large issue sheet given to a worker in pieces: %s', async (_, behaviour) => {
     PieceWorker.pieces = [];
+    PieceWorker.starts = [];
     const build = () => buildPairedWorkbook({ pairId: 'P', sides: [{ side: 'Debits', model: sideModelFixture() }, { side: 'Credits', model: withIssues(40000) }], skipped: [] });
     const expected = new Uint8Array((await withEveryRowInLibrary(build).xlsx.writeBuffer()) as ArrayBuffer);
     const bytes = await workbookPackageBytes(build(), new DeflateWorkers(() => new PieceWorker(behaviour) as unknown as Worker, 2, true));
     expect(Buffer.from(bytes).equals(Buffer.from(expected))).toBe(true);
-    // The issue sheet went as its head, each megabyte of rows and its tail.
-    expect(PieceWorker.pieces.length).toBe(1);
+    // The issue sheet went as its head, each megabyte of rows and its tail; then the shared strings as they were written.
+    expect(PieceWorker.pieces.length).toBe(2);
     expect(PieceWorker.pieces[0]).toBeGreaterThan(behaviour === 'stops' ? 0 : 3);
+    expect(PieceWorker.starts[0]).toContain('<worksheet ');
+    expect(PieceWorker.pieces[1]).toBeGreaterThan(0);
+    expect(PieceWorker.starts[1]).toContain('<sst ');
   }, 120000);
 });

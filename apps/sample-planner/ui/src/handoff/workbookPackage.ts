@@ -3,7 +3,9 @@
 // is deflated by the deflate its zip uses, at the same level, and laid out as
 // its zip lays entries out, folders and times included), but the large parts
 // are deflated in workers while the library is still writing the parts after
-// them, and the small ones at the end while the workers finish.
+// them (a list sheet's rows and the shared strings as they are written), and
+// the small ones together in a worker once all are written, where the workers
+// are running, else here at the end while the workers finish.
 //
 //   const bytes = await workbookPackageBytes(workbook);
 //   // or, to do other work while the workers deflate:
@@ -82,9 +84,14 @@ interface Entry {
   date: Date;
 }
 
+/** A small part's bytes, deflated here when the package is laid out unless the workers take them first. */
+class SmallPart {
+  constructor(readonly bytes: Uint8Array) {}
+}
+
 interface WrittenEntry extends Entry {
   /** Null for a folder or an empty part, which the zip stores with no data; undefined while the part waits for the shared strings. */
-  content: Promise<DeflatedPart> | (() => DeflatedPart) | null | undefined;
+  content: Promise<DeflatedPart> | SmallPart | null | undefined;
 }
 
 class NotCovered extends Error {}
@@ -191,41 +198,68 @@ class Entries implements Collector {
       const again = () => deflatePart(partBytes(data, base64));
       return this.workers.deflate(!kept && (typeof data === 'string' || Array.isArray(data)) ? bytes : bytes.slice()).catch(again);
     }
-    return () => deflatePart(bytes);
+    return new SmallPart(bytes);
+  }
+
+  /**
+   * The small parts given to a worker together, where the workers are
+   * running: it deflates them while the page does what is left to do
+   * before the package is laid out. Should it fail, they are deflated here.
+   */
+  handOverSmallParts(): void {
+    if (this.workers === null || !this.workers.running) return;
+    const small: WrittenEntry[] = [];
+    const parts: Uint8Array[] = [];
+    for (const e of this.list) {
+      if (!(e.content instanceof SmallPart)) continue;
+      small.push(e);
+      parts.push(e.content.bytes);
+    }
+    if (small.length === 0) return;
+    const deflated = this.workers.deflateAll(parts.map((bytes) => bytes.slice()));
+    small.forEach((e, i) => {
+      e.content = deflated.then((all) => all[i]).catch(() => deflatePart(parts[i]));
+    });
   }
 
   /** The kept rows written into their sheets, the sheets from the first of them on renumbered, and the shared strings to match. */
   private placeLaterRows(xml: string, entry: WrittenEntry): void {
     const values = this.strings?.() ?? null;
     if (values === null || this.sheets.length !== this.later?.length) throw new NotCovered('the shared strings');
-    // A large sheet's pieces go to a worker as its rows are written, the worker deflating them meanwhile.
+    // A large sheet's pieces go to a worker as its rows are written, and the shared strings' as they are
+    // written after them, the worker deflating them meanwhile.
     const streams = new Map<number, SheetStream>();
-    const sinkOf = (index: number): PieceSink | undefined => {
-      if (this.workers === null || this.keep.has(this.sheets[index].entry.name)) return undefined;
+    const streamOf = (name: string, index: number): PieceSink | undefined => {
+      if (this.workers === null || this.keep.has(name)) return undefined;
       const stream = new SheetStream(this.workers);
       streams.set(index, stream);
       return (piece) => stream.add(piece);
     };
+    const sinkOf = (index: number) => streamOf(this.sheets[index].entry.name, index);
+    const stringsAt = this.sheets.length;
     let placed: ReturnType<typeof placeLaterRows> = null;
     try {
-      placed = placeLaterRows(this.sheets, { values, xml }, sinkOf);
+      placed = placeLaterRows(this.sheets, { values, xml }, sinkOf, streamOf(entry.name, stringsAt));
     } finally {
       // A stream of rows that were not placed is ended, its part let go.
       if (placed === null) for (const stream of streams.values()) void stream.end()?.catch(() => undefined);
     }
     if (placed === null) throw new NotCovered('the kept rows');
     const from = this.sheets.length - placed.sheets.length;
-    placed.sheets.forEach((pieces, i) => {
-      const entry = this.sheets[from + i].entry;
-      const streamed = streams.get(from + i)?.end();
+    const contentOf = (part: WrittenEntry, pieces: (string | Uint8Array)[], at: number): WrittenEntry['content'] => {
+      const streamed = streams.get(at)?.end();
       // Should the worker fail, the part is deflated here from its pieces.
-      entry.content = streamed ? streamed.catch(() => deflatePart(partBytes(pieces, false))) : this.contentOf(entry.name, pieces, false);
+      return streamed ? streamed.catch(() => deflatePart(partBytes(pieces, false))) : this.contentOf(part.name, pieces, false);
+    };
+    placed.sheets.forEach((pieces, i) => {
+      const part = this.sheets[from + i].entry;
+      part.content = contentOf(part, pieces, from + i);
     });
     // The kept rows and the library's model are let go while the parts deflate.
     this.sheets.length = 0;
     this.later = [];
     this.strings = null;
-    entry.content = this.contentOf(entry.name, placed.sharedStrings, false);
+    entry.content = contentOf(entry, placed.sharedStrings, stringsAt);
   }
 }
 
@@ -294,6 +328,7 @@ export async function writeWorkbookPackage(
     await Promise.all([writer.addApp(entries, model), writer.addCore(entries, model)]);
     await writer.addWorkbook(entries, model);
     if (entries.waiting) throw new NotCovered('a part left waiting');
+    entries.handOverSmallParts();
   } catch (failure) {
     if (!(failure instanceof NotCovered)) throw failure;
     return byLibrary;
@@ -328,7 +363,7 @@ export function relaidPackage(earlier: LaidOutPackage, changed: ReadonlyMap<stri
 function packageOf(entries: Entries): () => Promise<LaidOutPackage> {
   return async () => {
     // The small parts here, while the workers deflate the large ones.
-    const made = entries.list.map((e) => (typeof e.content === 'function' ? e.content() : (e.content ?? null)));
+    const made = entries.list.map((e) => (e.content instanceof SmallPart ? deflatePart(e.content.bytes) : (e.content ?? null)));
     return { ...zipBytes(entries.list, await Promise.all(made)), kept: entries.kept };
   };
 }
@@ -458,10 +493,10 @@ class SheetStream {
   }
 }
 
-type Answer = { id: number; failure: string } | ({ id: number } & DeflatedPart);
+type Answer = { id: number; failure: string } | ({ id: number } & DeflatedPart) | { id: number; parts: DeflatedPart[] };
 
 interface Waiting {
-  resolve: (part: DeflatedPart) => void;
+  resolve: (answer: DeflatedPart | DeflatedPart[]) => void;
   reject: (failure: Error) => void;
   worker: PooledWorker;
 }
@@ -485,15 +520,29 @@ export class DeflateWorkers {
     private readonly streams = false,
   ) {}
 
+  /** Whether the workers have been started and can run. */
+  get running(): boolean {
+    return this.pool !== null && !this.broken;
+  }
+
   deflate(bytes: Uint8Array): Promise<DeflatedPart> {
+    return this.sent<DeflatedPart>({ bytes }, [bytes.buffer]);
+  }
+
+  /** Parts given to one worker together, each part's bytes taken by it; each deflated, in order. */
+  deflateAll(parts: readonly Uint8Array[]): Promise<DeflatedPart[]> {
+    return this.sent<DeflatedPart[]>({ parts }, parts.map((bytes) => bytes.buffer));
+  }
+
+  private sent<T extends DeflatedPart | DeflatedPart[]>(message: object, transfer: Transferable[]): Promise<T> {
     const pool = this.workers();
     if (pool === null) return Promise.reject(new Error('No worker could be started.'));
     const chosen = pool.reduce((a, b) => (b.pending < a.pending ? b : a));
     const id = this.next++;
-    return new Promise<DeflatedPart>((resolve, reject) => {
-      this.waiting.set(id, { resolve, reject, worker: chosen });
+    return new Promise<T>((resolve, reject) => {
+      this.waiting.set(id, { resolve: resolve as Waiting['resolve'], reject, worker: chosen });
       chosen.pending++;
-      chosen.worker.postMessage({ id, bytes }, [bytes.buffer]);
+      chosen.worker.postMessage({ id, ...message }, transfer);
     });
   }
 
@@ -507,7 +556,7 @@ export class DeflateWorkers {
     const chosen = pool.reduce((a, b) => (b.pending < a.pending ? b : a));
     const id = this.next++;
     const part = new Promise<DeflatedPart>((resolve, reject) => {
-      this.waiting.set(id, { resolve, reject, worker: chosen });
+      this.waiting.set(id, { resolve: resolve as Waiting['resolve'], reject, worker: chosen });
       chosen.pending++;
     });
     // A worker that stops before the part is ended is seen when it is.
@@ -526,9 +575,14 @@ export class DeflateWorkers {
    * going only once the page has a moment for it: started as the page begins
    * a long build, it would wait for the end of the build, and its parts with
    * it. Workers that cannot start leave every part to be deflated here.
+   * Workers started so are also asked to run their deflate once on a
+   * sample of their own, so that the first parts they are given find it
+   * compiled rather than run cold.
    */
   startAhead(): void {
-    this.workers();
+    const starting = this.pool === null;
+    const pool = this.workers();
+    if (starting && pool !== null) for (const pooled of pool) pooled.worker.postMessage({ warm: true });
   }
 
   private workers(): PooledWorker[] | null {
@@ -553,6 +607,7 @@ export class DeflateWorkers {
       this.waiting.delete(answer.id);
       pooled.pending--;
       if ('failure' in answer) waiting.reject(new Error(answer.failure));
+      else if ('parts' in answer) waiting.resolve(answer.parts);
       else waiting.resolve({ crc: answer.crc, size: answer.size, data: answer.data });
     });
     const fail = () => {
