@@ -46,6 +46,9 @@
 // BENCH_HEAP=<stage>,<stage> prints where what the page still holds after
 // those stages' page rounds was allocated (sampled from the first of them on,
 // after a collection);
+// BENCH_HEAP_ALL=1 with it keeps in the sampling what the collector freed
+// too, and prints where everything the page allocated from the reload after
+// the finalisation's replay to the export stage showing its sides came from;
 // BENCH_PROFILE_OUT=<folder> also writes each of those profiles there whole
 // (<stage>-<round>.cpuprofile, for a look by time);
 // BENCH_TRACE=<stage>,<stage> records a timeline trace of those stages'
@@ -505,6 +508,12 @@ function printTrace(events) {
 }
 
 let heapSampling = false;
+// BENCH_HEAP_ALL=1: the sampling keeps what the collector has freed as well,
+// and starts afresh as the section is opened again after the finalisation's
+// replay; where everything the page allocated to show the export stage came
+// from (its garbage with what it keeps) is printed once the stage shows.
+const heapAll = process.env.BENCH_HEAP_ALL === '1';
+const heapSamplingOptions = { samplingInterval: 16384, ...(heapAll ? { includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true } : {}) };
 const table = [];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -545,7 +554,7 @@ async function stage(app, watched, label, opts) {
       // Kept on from the first such stage: what a later one holds may have come before it.
       heapSampling = true;
       await watched.cdp.send('HeapProfiler.enable');
-      await watched.cdp.send('HeapProfiler.startSampling', { samplingInterval: 16384 });
+      await watched.cdp.send('HeapProfiler.startSampling', heapSamplingOptions);
     }
     // What earlier rounds sent is not needed again, but a command still
     // unanswered as the round starts (one the page sent while it opened, say)
@@ -733,7 +742,13 @@ try {
 
 
   /** The window opened afresh on the client, its Revenue section and a stage. */
+  let reloadedAt = 0;
   const reopenSection = async (label) => {
+    if (heapAll && heapSampling) {
+      await watched.cdp.send('HeapProfiler.stopSampling');
+      await watched.cdp.send('HeapProfiler.startSampling', heapSamplingOptions);
+    }
+    reloadedAt = performance.now();
     await page.reload();
     await page.getByRole('status').filter({ hasText: 'The saved Ledger Tidy interchange is already linked to this engagement.' }).waitFor();
     await page.getByRole('button', { name: 'Open Revenue', exact: true }).click();
@@ -853,6 +868,10 @@ try {
     await page.getByRole('status').filter({ hasText: /^\d+ of \d+ selected items match\.$/ }).waitFor({ timeout: 600000 });
     await watched.settled("the reopened section's evidence");
     console.log(`  the reopened section's evidence came, and the export stage showed its sides, ${(performance.now() - shownFrom).toFixed(0)} ms after its heading`);
+    if (heapAll && heapSampling) {
+      console.log(`  what the page allocated from its reload to the export stage showing its sides, freed since or not (it sent ${watched.calls.filter((c) => c.sentAt >= reloadedAt).map((c) => c.name).join(', ')}):`);
+      printHeapProfile((await watched.cdp.send('HeapProfiler.getSamplingProfile')).profile);
+    }
     await stage(app, watched, 'save to Ledvik folder', {
       prepare: async () => {
         const receipt = page.getByRole('dialog', { name: 'Saved to the Ledvik ecosystem' });

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { sideModelFixture } from './fixture';
 import {
   buildGroupedPacket,
@@ -67,6 +67,26 @@ describe('the packet', () => {
       const expected = new TextEncoder().encode(samplePacketText(packet as never));
       expect(Buffer.from(samplePacketBytes(packet as never)).equals(Buffer.from(expected)), name).toBe(true);
     }
+  });
+
+  it('encodes its texts as they come, never joining them into a long text first', () => {
+    const packet = { issues: Array.from({ length: 30000 }, (_, i) => ({ issueId: `row-${i}-issue-1`, message: `Blank reference — row ${i}` })) };
+    const join = Array.prototype.join;
+    let longest = 0;
+    const spy = vi.spyOn(Array.prototype, 'join').mockImplementation(function (this: unknown[], separator?: string) {
+      const joined = join.call(this, separator);
+      longest = Math.max(longest, joined.length);
+      return joined;
+    });
+    let bytes: Uint8Array;
+    try {
+      bytes = samplePacketBytes(packet);
+    } finally {
+      spy.mockRestore();
+    }
+    expect(bytes.length).toBeGreaterThan(2 << 20);
+    expect(Buffer.from(bytes).equals(Buffer.from(new TextEncoder().encode(samplePacketText(packet))))).toBe(true);
+    expect(longest).toBeLessThan(1 << 10);
   });
 
   it('writes a large list that the sides share once, giving its bytes again for the second side', () => {
@@ -204,6 +224,25 @@ describe('the packet', () => {
       expect(text(samplePacketPieces(packet as never, writes)), name).toBe(samplePacketText(packet as never));
     }
     expect(other.reads.n).toBeGreaterThan(0);
+  });
+
+  it('keeps note, of a sealed value, only of the large values a packet writes entry by entry', () => {
+    const small = (i: number) => ({ issueId: `row-${i}`, source: { rowNumber: i, continuationRows: [] } });
+    const cases: [string, unknown, number][] = [
+      ['a long list of small entries', Array.from({ length: 3000 }, (_, i) => small(i)), 1],
+      ['a small object holding a long list', { note: 'kept', issues: Array.from({ length: 600 }, (_, i) => small(i)) }, 2],
+      ['a short list', [small(1), small(2)], 0],
+    ];
+    for (const [name, value, noted] of cases) {
+      const add = vi.spyOn(WeakSet.prototype, 'add');
+      try {
+        sealJson(value);
+        expect(add.mock.calls.length, name).toBe(noted);
+      } finally {
+        add.mockRestore();
+      }
+      expect(Object.isFrozen(value), name).toBe(true);
+    }
   });
 
   it('seals a value to the bottom: the list, its entries and what they share refuse every change', () => {

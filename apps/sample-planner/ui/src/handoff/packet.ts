@@ -100,8 +100,12 @@ export function samplePacketBytes(packet: JsonObject): Uint8Array {
  */
 export function samplePacketPieces(packet: JsonObject, writes: PacketWrites = new PacketWrites()): Uint8Array[] {
   const out = new Utf8Pieces();
-  writeIndented(packet, '', out, writes.written);
-  out.add('\n');
+  try {
+    writeIndented(packet, '', out, writes.written);
+    out.add('\n');
+  } finally {
+    out.flush();
+  }
   return out.pieces();
 }
 
@@ -110,7 +114,9 @@ export class PacketWrites {
   readonly written: Written = new WeakMap();
 }
 
-// Every object and array `sealJson` froze together with all it holds.
+// Every large object and array (one a packet writes entry by entry) that
+// `sealJson` froze together with all it holds: only those are written once
+// and laid in again, so the many small values under them are not listed.
 const sealed = new WeakSet<object>();
 // The bytes a sealed value was written as, by indentation, kept as long as the value lives.
 const sealedWritten: Written = new WeakMap();
@@ -123,11 +129,30 @@ const sealedWritten: Written = new WeakMap();
  * anew.
  */
 export function sealJson<T>(value: T): T {
-  if (value === null || typeof value !== 'object' || sealed.has(value)) return value;
-  for (const key of Object.keys(value)) sealJson((value as Record<string, unknown>)[key]);
-  Object.freeze(value);
-  sealed.add(value);
+  sealUnder(value);
   return value;
+}
+
+/**
+ * `sealJson` of `value`, giving the entries under it as `entriesLeft` counts
+ * them (more than `wholeAtMost` for a value sealed before, which only a large
+ * one is).
+ */
+function sealUnder(value: unknown): number {
+  if (value === null || typeof value !== 'object') return 0;
+  if (sealed.has(value)) return wholeAtMost + 1;
+  const array = Array.isArray(value);
+  const counted = array || plainObject(value);
+  let entries = array ? value.length : 0;
+  for (const key in value) {
+    if (!Object.hasOwn(value, key)) continue;
+    if (counted && !array) entries++;
+    const under = sealUnder((value as Record<string, unknown>)[key]);
+    if (counted) entries += under;
+  }
+  Object.freeze(value);
+  if (entries > wholeAtMost) sealed.add(value);
+  return entries;
 }
 
 // Where the members of a side's model stand in the packet: the packet's
@@ -153,7 +178,9 @@ export function writeSealedAhead(model: SideModel): void {
 export function* sealedAheadInSteps(model: SideModel): Generator<void, void> {
   for (const member of Object.values(model)) {
     if (member !== null && typeof member === 'object' && sealed.has(member) && inPieces(member)) {
-      yield* indentedInSteps(member, sideModelMemberPad, new Utf8Pieces(), new WeakMap());
+      // A write that may stop between its steps encodes into bytes of its own,
+      // so one left part-way holds nothing another writer waits on.
+      yield* indentedInSteps(member, sideModelMemberPad, new Utf8Pieces({ shared: false }), new WeakMap());
     }
   }
 }
@@ -166,25 +193,58 @@ function finished<T>(steps: Generator<void, T>): T {
   }
 }
 
-/** Texts gathered, then encoded a megabyte or so at a time. */
+// The bytes of a piece being encoded, shared by the writers one after
+// another: each text is encoded into it as it comes, with no text joined
+// first, and a piece is copied out of it at its exact length.
+const pieceBytes = 1 << 20;
+let scratch: Uint8Array | null = null;
+let scratchWriter: Utf8Pieces | null = null;
+
+/** Texts encoded as they come, a piece of a megabyte or so at a time. */
 class Utf8Pieces {
   private readonly encoder = new TextEncoder();
   private readonly encoded: Uint8Array[] = [];
-  private texts: string[] = [];
-  private length = 0;
+  // Where this writer's piece under way is encoded (the shared one unless another writer holds it), and its length.
+  private into: Uint8Array | null = null;
+  private filled = 0;
+  private readonly shared: boolean;
+  // Bytes of its own, kept from piece to piece, where it may not take the shared ones.
+  private own: Uint8Array | null = null;
 
-  add(text: string): void {
-    this.texts.push(text);
-    this.length += text.length;
-    if (this.length >= 1 << 20) this.flush();
+  constructor({ shared = true }: { shared?: boolean } = {}) {
+    this.shared = shared;
   }
 
-  private flush(): void {
-    if (this.texts.length === 0) return;
-    // Every piece is whole JSON tokens, so no character is split between two encodings.
-    this.encoded.push(this.encoder.encode(this.texts.join('')));
-    this.texts = [];
-    this.length = 0;
+  add(text: string): void {
+    // A UTF-16 code unit takes at most three bytes.
+    const most = text.length * 3;
+    if (this.into !== null && this.filled + most > this.into.length) this.flush();
+    if (most > pieceBytes) {
+      // Every text is whole JSON tokens, so no character is split between two encodings.
+      this.flush();
+      this.encoded.push(this.encoder.encode(text));
+      return;
+    }
+    if (this.into === null) this.into = this.take();
+    this.filled += this.encoder.encodeInto(text, this.into.subarray(this.filled)).written;
+    if (this.filled >= pieceBytes) this.flush();
+  }
+
+  /** The shared bytes, or bytes of its own while another writer holds them (or where it may not take them). */
+  private take(): Uint8Array {
+    if (!this.shared || scratchWriter !== null) return (this.own ??= new Uint8Array(pieceBytes * 2));
+    scratch ??= new Uint8Array(pieceBytes * 2);
+    scratchWriter = this;
+    return scratch;
+  }
+
+  /** The piece under way ended here (the shared bytes let go for the next writer). */
+  flush(): void {
+    if (this.into === null) return;
+    if (this.filled > 0) this.encoded.push(this.into.slice(0, this.filled));
+    if (this.into === scratch) scratchWriter = null;
+    this.into = null;
+    this.filled = 0;
   }
 
   /** Where the bytes added from now on start, for `since`. */

@@ -288,6 +288,30 @@ describe('the tie-out and summary of a side', () => {
     expect(completeness(s).populationConclusion).toBe(conclusion);
   });
 
+  it('reads the import rows for the account scope only where neither the section nor the definition names it', () => {
+    // Rows that count how often they are read.
+    const reads = { n: 0 };
+    const row = (classification: string, accountCode: string) => ({
+      get classification() {
+        reads.n++;
+        return classification;
+      },
+      normalized: { accountCode },
+    });
+    const rows = () => [row('admitted', ' 4000 '), row('user_excluded', '5000'), row('admitted', ''), row('admitted', '4000')];
+    const imported = (overrides: Record<string, unknown>) => tied({ acceptedImport: { fullImportFingerprint: 'import-2', import: { rows: rows() } }, ...overrides });
+    const cases: [string, ReturnType<typeof tied>, boolean][] = [
+      ['the section scope', imported({ sectionScope: { reconciliationAccountCodes: ['4000'] } }), false],
+      ["the definition's codes", imported({}), false],
+      ["the admitted rows' codes", imported({ populationDefinition: { accountCodes: [] } }), true],
+    ];
+    for (const [name, s, readsRows] of cases) {
+      reads.n = 0;
+      expect(completeness(s).populationConclusion, name).toBe(conclusionComplete);
+      expect(reads.n > 0, name).toBe(readsRows);
+    }
+  });
+
   it('summarises the run with its material stratum held out', () => {
     expect(plainSummary(tied())).toMatchObject({
       preparer: 'Ana',

@@ -241,9 +241,9 @@ export function exclusionsAndBlockedRows(snapshot: Json): Json[] {
   const imported = obj(obj(snapshot.acceptedImport).import ?? snapshot.acceptedImport);
   const workbookName = text(imported.fileName) ?? '';
   return list(imported.rows)
-    .map(obj)
-    .filter((row) => notAdmitted[text(row.classification) ?? ''] !== undefined)
-    .map((row) => {
+    .filter((value) => notAdmitted[text(obj(value).classification) ?? ''] !== undefined)
+    .map((value) => {
+      const row = obj(value);
       const classification = text(row.classification) ?? '';
       const issues = list(row.issues).map(obj);
       const normalized = obj(row.normalized);
@@ -440,6 +440,19 @@ export function musDerivation(snapshot: Json): Json | null {
   };
 }
 
+/** The account codes of the import's admitted rows, each once, in the order first met. */
+function admittedCodes(imported: Json): string[] {
+  const codes = new Set<string>();
+  for (const value of list(imported.rows)) {
+    const row = obj(value);
+    const classification = text(row.classification);
+    if (classification === 'structural_excluded' || classification === 'user_excluded') continue;
+    const code = (text(obj(row.normalized).accountCode) ?? '').trim();
+    if (code !== '') codes.add(code);
+  }
+  return [...codes];
+}
+
 /** The tie-out member: account rows, the reconciliation summary, its conclusion and the bridge. */
 export function completeness(snapshot: Json): Completeness {
   const recon = snapshot.trialBalanceReconciliation ? obj(snapshot.trialBalanceReconciliation) : null;
@@ -448,16 +461,11 @@ export function completeness(snapshot: Json): Completeness {
   const imported = obj(accepted.import ?? accepted);
   const scope = snapshot.sectionScope ? obj(snapshot.sectionScope) : null;
   const definitionCodes = list(obj(snapshot.populationDefinition).accountCodes).map(String);
-  const admittedCodes = list(imported.rows)
-    .map(obj)
-    .filter((r) => text(r.classification) !== 'structural_excluded' && text(r.classification) !== 'user_excluded')
-    .map((r) => (text(obj(r.normalized).accountCode) ?? '').trim())
-    .filter((c) => c !== '');
   const scopeCodes = scope
     ? list(scope.reconciliationAccountCodes).map(String)
     : definitionCodes.length > 0
       ? definitionCodes
-      : [...new Set(admittedCodes)];
+      : admittedCodes(imported);
   const opening = text(report.basis) === 'opening_plus_movement';
   const bridge = obj(obj(snapshot.population).bridge);
   return {
