@@ -38,6 +38,24 @@ async function withFreshPair(
   }
 }
 
+/** A sealed issue list of `count` entries whose last entry counts the reads of its message. */
+function countedIssueList(count: number, message: (i: number) => string) {
+  const reads = { n: 0 };
+  const last = { issueId: 'row-last' };
+  Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
+  const issues = sealJson([...Array.from({ length: count }, (_, i) => ({ issueId: `row-${i}`, message: message(i) })), last]);
+  return { reads, model: sideModelFixture({ mappingAndImportIssues: issues as never }) };
+}
+
+/** A packet of the side built now reads the list only where it was not written ahead, and has the whole text's bytes. */
+function expectPacketAfterwards(model: ReturnType<typeof sideModelFixture>, reads: { n: number }, ahead: boolean) {
+  reads.n = 0;
+  const packet = buildSamplePacket({ exportedAt: '2025-03-05T07:00:00Z', pairId: null, skippedSides: [], sides: [{ side: 'Debits', workbook: model }], accountCodes: ['1200'] });
+  const bytes = samplePacketBytes(packet);
+  expect(reads.n > 0).toBe(!ahead);
+  expect(new TextDecoder().decode(bytes)).toBe(samplePacketText(packet));
+}
+
 describe('the hand-off of the run on show', () => {
   it('builds one packet and one paired workbook from both sides of a pair, in stored order', async () => {
     const built = await buildHandoff({
@@ -267,12 +285,7 @@ describe('the hand-off of the run on show', () => {
   ])("has the shown sides' sealed lists %s, a packet built after laying those bytes in", (_, stopped, ahead) => {
     vi.useFakeTimers();
     try {
-      // An issue list whose last entry counts the reads of its message.
-      const reads = { n: 0 };
-      const last = { issueId: 'row-last' };
-      Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
-      const issues = sealJson([...Array.from({ length: 3000 }, (_, i) => ({ issueId: `row-${i}`, message: 'Blank reference' })), last]);
-      const model = sideModelFixture({ mappingAndImportIssues: issues as never });
+      const { reads, model } = countedIssueList(3000, () => 'Blank reference');
       const sides: StageSide[] = [
         { side: 'Debits', model },
         { side: 'Credits', failure: 'The credit side cannot be built.' },
@@ -285,11 +298,7 @@ describe('the hand-off of the run on show', () => {
       if (stopped) stop();
       vi.runAllTimers();
       expect(reads.n > 0).toBe(ahead);
-      reads.n = 0;
-      const packet = buildSamplePacket({ exportedAt: '2025-03-05T07:00:00Z', pairId: null, skippedSides: [], sides: [{ side: 'Debits', workbook: model }], accountCodes: ['1200'] });
-      const bytes = samplePacketBytes(packet);
-      expect(reads.n > 0).toBe(!ahead);
-      expect(new TextDecoder().decode(bytes)).toBe(samplePacketText(packet));
+      expectPacketAfterwards(model, reads, ahead);
     } finally {
       vi.useRealTimers();
     }
@@ -301,12 +310,8 @@ describe('the hand-off of the run on show', () => {
     ['left part-way where the sides went after its second piece', 2, 'stop', false],
     ['finished at once by a hand-off built after its first piece', 1, 'finish', true],
   ])("has the shown sides' sealed lists %s, a packet built after the same bytes", (_, stopAfter, then, ahead) => {
-    // An issue list of a few runs of entries, whose last entry counts the reads of its message.
-    const reads = { n: 0 };
-    const last = { issueId: 'row-last' };
-    Object.defineProperty(last, 'message', { enumerable: true, get: () => (reads.n++, 'Blank description') });
-    const issues = sealJson([...Array.from({ length: 20000 }, (_, i) => ({ issueId: `row-${i}`, message: `Blank reference ${i % 97}` })), last]);
-    const model = sideModelFixture({ mappingAndImportIssues: issues as never });
+    // An issue list of a few runs of entries.
+    const { reads, model } = countedIssueList(20000, (i) => `Blank reference ${i % 97}`);
     // Each piece a moment after the one before, as the page gives them; each one step long.
     const moments: (() => void)[] = [];
     const later = (run: () => void) => {
@@ -325,11 +330,7 @@ describe('the hand-off of the run on show', () => {
     // Unstopped, it took several pieces; stopped, none after; finished, one more that found nothing left to do.
     expect(stopAfter === null ? pieces > 2 : pieces === stopAfter + (then === 'finish' ? 1 : 0)).toBe(true);
     expect(reads.n > 0).toBe(ahead);
-    reads.n = 0;
-    const packet = buildSamplePacket({ exportedAt: '2025-03-05T07:00:00Z', pairId: null, skippedSides: [], sides: [{ side: 'Debits', workbook: model }], accountCodes: ['1200'] });
-    const bytes = samplePacketBytes(packet);
-    expect(reads.n > 0).toBe(!ahead);
-    expect(new TextDecoder().decode(bytes)).toBe(samplePacketText(packet));
+    expectPacketAfterwards(model, reads, ahead);
   });
 
   it("makes the sides' issue list once for one accepted import, and apart for another or an unmarked one", () => {
