@@ -9,7 +9,7 @@ import { BusyOverlay } from '@ledvik/ui-shared/busy';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { displayDate } from '@ledvik/ui-shared/display';
 import { messageOf } from '@ledvik/ui-shared/failure';
-import { WorkpapersBusyMark } from '../shell/BusyMark';
+import { WorkpapersBusyMark } from '../paper/BusyMark';
 import { ChecklistItem, type ItemActions } from './ChecklistItem';
 import { BasisForm, BorrowingsCard, FirmChecklistCard, ScreenerTable, SectionPicker, SignOff } from './ChecklistParts';
 import {

@@ -6,7 +6,7 @@ import { BusyOverlay } from '@ledvik/ui-shared/busy';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import type { PaperApi } from '../paperApi';
 import type { PaperRoute } from '../routing/paperRoute';
-import { WorkpapersBusyMark } from '../shell/BusyMark';
+import { WorkpapersBusyMark } from '../paper/BusyMark';
 
 /** The launch hand-off as trade_kind answers it. */
 interface LaunchEngagement {

@@ -12,7 +12,7 @@ import { DateField } from '@ledvik/ui-shared/dates/field';
 import { RequestGuard } from '@ledvik/ui-shared/requests';
 import type { StatementKindTexts } from '../paper/kinds';
 import type { PaperApi } from '../paperApi';
-import { WorkpapersBusyMark } from '../shell/BusyMark';
+import { WorkpapersBusyMark } from '../paper/BusyMark';
 import {
   createEngagementAndPaper,
   createFailedText,

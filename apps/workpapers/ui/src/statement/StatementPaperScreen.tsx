@@ -9,7 +9,7 @@ import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { ClientSwitchBanner, type SwitchedClient } from '@ledvik/ui-shared/client';
 import type { StatementKindTexts } from '../paper/kinds';
 import type { PaperApi } from '../paperApi';
-import { WorkpapersBusyMark } from '../shell/BusyMark';
+import { WorkpapersBusyMark } from '../paper/BusyMark';
 import { ChooserScreen } from './ChooserScreen';
 import { clientSwitch } from './clientSwitch';
 import { LostWorkPanel } from './LostWorkPanel';

@@ -6,7 +6,7 @@ import type { ReactNode } from 'react';
 
 import { BusyOverlay } from '@ledvik/ui-shared/busy';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
-import { WorkpapersBusyMark } from '../../shell/BusyMark';
+import { WorkpapersBusyMark } from '../../paper/BusyMark';
 import './filePapers.css';
 
 interface Props {
