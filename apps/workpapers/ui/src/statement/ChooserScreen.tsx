@@ -11,6 +11,7 @@ import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { RequestGuard } from '@ledvik/ui-shared/requests';
 import type { StatementKindTexts } from '../paper/kinds';
+import type { Engagement, Framework } from '../paper/engagement';
 import type { PaperApi } from '../paperApi';
 import { WorkpapersBusyMark } from '../paper/BusyMark';
 import {
@@ -31,8 +32,6 @@ import {
   yearEndCheckHeading,
   yearEndCheckText,
   yearEndNoteLimit,
-  type Engagement,
-  type Framework,
   type Opened,
   type OpeningOutcome,
   type Preparer,

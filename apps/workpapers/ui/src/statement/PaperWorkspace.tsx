@@ -18,7 +18,7 @@ import { paperSaveRefusal } from '../paper/ppe';
 import type { Paper } from '../paper/records';
 import type { PaperApi } from '../paperApi';
 import { LostWorkPanel } from './LostWorkPanel';
-import type { Engagement } from './opening';
+import type { Engagement } from '../paper/engagement';
 import { groupChangeRefusal, pageChangeRefusal, pageSaveStep, PaperSaveQueue, type SaveState } from './saving';
 import { firstStage, groupEntry, groupStrip, overviewText, stagesFor, withGroupPaper, type StageId } from './stages';
 import { SystemPage } from './SystemPage';

@@ -10,7 +10,7 @@ import type { StatementKindTexts } from '../paper/kinds';
 import { MeasuresChooser } from '../paper/MeasuresChooser';
 import type { Paper } from '../paper/records';
 import type { PaperApi } from '../paperApi';
-import type { Engagement } from './opening';
+import type { Engagement } from '../paper/engagement';
 import { applySelectedImport, importFailedText, importHint, paperAccountCodes, type SelectedImport } from './trialBalance';
 
 interface Props {

@@ -8,7 +8,8 @@ import { RequestGuard } from '@ledvik/ui-shared/requests';
 import type { Paper } from '../paper/records';
 import { pendingAmountEditRefusal } from '../paper/sampleHandoff';
 import type { PaperApi } from '../paperApi';
-import type { Engagement, SampleAdoption } from './opening';
+import type { Engagement } from '../paper/engagement';
+import type { SampleAdoption } from './opening';
 import {
   keepSavedLabel,
   replaceWaitingLabel,

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { Engagement } from '../paper/engagement';
 import { emptyPaper, line, tbLine } from '../paper/paperFixture.test-support';
 import { freshPpeWork } from '../paper/ppe';
 import type { Paper } from '../paper/records';
@@ -17,7 +18,6 @@ import {
   readMateriality,
   yearEndCheckText,
   type CreationInput,
-  type Engagement,
   type OpeningApi,
   type SampleAdoption,
 } from './opening';

@@ -6,6 +6,7 @@
 
 import { daysInMonth } from '@ledvik/ui-shared/dates';
 import { readNonNegativeEntry } from '../paper/amounts';
+import type { Engagement, Framework } from '../paper/engagement';
 import type { StatementKindTexts } from '../paper/kinds';
 import { paperSaveRefusal, placeByPpePlan, type PpeSamplePlan } from '../paper/ppe';
 import type { Paper } from '../paper/records';
@@ -14,20 +15,6 @@ import { handoffTemplateRefusal, isSameSample, mergeHandoff, type SampleHandoff 
 import type { CommandError, PaperApi } from '../paperApi';
 
 // ---- Records the chooser handles --------------------------------------------------
-
-export type Framework = 'ifrsForSmes' | 'ifrs';
-
-export interface Engagement {
-  clientName: string;
-  yearEnd: string;
-  framework: Framework | string;
-  accountingSystem: string;
-  materiality: { overall: string; performance: string; clearlyTrivial: string; workingPaperRef: string };
-  preparer: { initials: string; fullName: string };
-  preparedOn: string;
-  revision: number;
-  yearEndConfirmation?: { confirmedNonMonthEnd: boolean; note: string };
-}
 
 export interface ReceiptItem {
   fileName: string;

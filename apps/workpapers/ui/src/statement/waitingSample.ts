@@ -6,7 +6,8 @@
 import type { Paper } from '../paper/records';
 import { handoffTemplateRefusal, replaceSample } from '../paper/sampleHandoff';
 import type { PaperApi } from '../paperApi';
-import type { Engagement, SampleAdoption } from './opening';
+import type { Engagement } from '../paper/engagement';
+import type { SampleAdoption } from './opening';
 
 export const reviewWaitingLabel = 'Review waiting sample';
 export const replaceWaitingLabel = 'Replace planner sample';

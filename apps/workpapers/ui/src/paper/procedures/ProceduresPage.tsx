@@ -6,7 +6,7 @@
 // (above the list) and the procedure library panel (below it).
 
 import { useEffect, useRef, useState } from 'react';
-import type { Engagement } from '../../statement/opening';
+import type { Engagement } from '../engagement';
 import { expenseProgrammeSummary, proceduresAsLibrary, procedureStatus } from '../procedureRules';
 import type { PageProps } from '../pages/pageProps';
 import type { PaperProcedure } from '../records';

@@ -6,7 +6,7 @@
 import { useEffect, useRef, useSyncExternalStore } from 'react';
 import { unexpectedFailure, type Problem } from '@ledvik/ui-shared/failure';
 import type { PaperApi } from '../../paperApi';
-import type { Engagement } from '../../statement/opening';
+import type { Engagement } from '../engagement';
 import type { Paper } from '../records';
 
 export type ProcedurePanelCalls = Pick<

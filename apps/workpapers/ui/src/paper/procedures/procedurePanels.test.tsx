@@ -1,6 +1,6 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import type { Engagement } from '../../statement/opening';
+import type { Engagement } from '../engagement';
 import { statementKindTable } from '../kinds';
 import { emptyPaper, line, procedure } from '../paperFixture.test-support';
 import {
