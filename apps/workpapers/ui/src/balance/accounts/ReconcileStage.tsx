@@ -27,9 +27,9 @@ import {
 } from '../rules/selection';
 import { currentSelection, paperContextBasis, readinessIssues } from '../rules/working';
 import { exactCents } from '../../paper/trialBalanceLines';
-import { newSeed } from '../../trade/stages/SelectionStage';
+import { newSeed } from '../../paper/randomSeed';
 import { failureText } from '../../trade/window/tradeApi';
-import { Choice } from '../../trade/stages/controls';
+import { Choice } from '../../paper/controls';
 import { shownAmount } from './AccountsStage';
 import type { SelectionChoice } from './stageState';
 import type { AccountStageOps } from './stageOps';

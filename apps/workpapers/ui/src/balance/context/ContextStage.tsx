@@ -5,8 +5,8 @@
 
 import type { BalancePaper } from '../rules/document';
 import { balanceProcedures, smeEditions } from '../rules/working';
-import { currencyChoices } from '../../trade/stages/CurrencyDialog';
-import { Choice, TextArea, TextField } from '../../trade/stages/controls';
+import { currencyChoices } from '../../paper/currencies';
+import { Choice, TextArea, TextField } from '../../paper/controls';
 import { ProcedureText } from '../procedures/ResponseFields';
 
 /** What the Context stage still needs before a selection can be recorded; empty when it is set. */

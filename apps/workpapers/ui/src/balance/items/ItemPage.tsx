@@ -30,7 +30,7 @@ import {
   suggestionText,
   type PaperChange,
 } from './itemPage';
-import { TextArea, TextField } from '../../trade/stages/controls';
+import { TextArea, TextField } from '../../paper/controls';
 import { AmountField } from './fields';
 import { ServiceAllocationSection } from './ServiceAllocationSection';
 

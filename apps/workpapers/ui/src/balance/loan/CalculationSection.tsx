@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { exactCents } from '../../paper/trialBalanceLines';
 import { ItemLedgerLines } from '../../shared/ledgerLines/LedgerLinesView';
-import { TextField } from '../../trade/stages/controls';
+import { TextField } from '../../paper/controls';
 import {
   calculationPrecheck, closingAccruedInterest, interestForTheYear, partYearNote, principalMovementsInYear, resultIsCurrent, resultLabel,
   runContractualCalculation,

@@ -6,8 +6,8 @@
 import { useEffect, useMemo, useState } from 'react';
 import { applyDispositions, importTotalsText, proposeMappings, type ImportMapping, type ImportReview } from '@ledvik/ui-shared/loan-model';
 
-import { Choice, TextField, Tick } from '../../trade/stages/controls';
-import { newSeed } from '../../trade/stages/SelectionStage';
+import { Choice, TextField, Tick } from '../../paper/controls';
+import { newSeed } from '../../paper/randomSeed';
 import { calculationBasis, glReviewBasis } from '../rules/working';
 import { addRetainedSource, reviewLedgerReading, seededTransactionDraw } from '../rules/loan';
 import { ledgerCandidate, ledgerInterestLines, otherRowsText, readingCountsText, retainedSourceText, transactionSample, type LedgerCandidate } from '../rules/loanLedger';

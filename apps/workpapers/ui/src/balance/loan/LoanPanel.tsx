@@ -4,7 +4,7 @@
 // its changes come in as props; the window applies every change through its
 // staleness guard.
 
-import { Choice, TextField, Tick } from '../../trade/stages/controls';
+import { Choice, TextField, Tick } from '../../paper/controls';
 import type { BalanceItem, BalancePaper, LoanWork } from '../rules/document';
 import type { ReadLedgerWorkbook } from '../rules/ledgerGrid';
 import { newLoanWork } from '../rules/loan';

@@ -6,7 +6,7 @@
 
 import type { BalancePaper, BalanceProcedureResponse } from '../rules/document';
 import { chooseResponseStatus, editResponseText, responseCurrent, responseStaleText, type BalanceProcedure } from '../rules/working';
-import { Choice, TextArea, TextField } from '../../trade/stages/controls';
+import { Choice, TextArea, TextField } from '../../paper/controls';
 
 const statusChoices: readonly (readonly [BalanceProcedureResponse['status'], string])[] = [
   ['not-started', 'Not started'],

@@ -5,7 +5,7 @@
 import type { BalancePaper } from '../rules/document';
 import { recordReview, reviewPoints } from '../rules/working';
 import { ResponseFields } from '../procedures/ResponseFields';
-import { TextArea, TextField } from '../../trade/stages/controls';
+import { TextArea, TextField } from '../../paper/controls';
 import { exportScopeNote } from '../workbook/exportFlow';
 
 interface Props {

@@ -10,8 +10,9 @@ import { tradeParties, type Party } from '../rules/sampleSelection';
 import { ageingTie, ageingTotal, controlAmount, displayCurrency, formatAmount, isCurrencyCode } from '../rules/tieOut';
 import { centsText } from '../../paper/amounts';
 import type { WindowOperations } from '../window/windowParts';
-import { currencyChoices } from './CurrencyDialog';
-import { AmountInput, Choice, TextArea, TextField, Tick } from './controls';
+import { currencyChoices } from '../../paper/currencies';
+import { Choice, TextArea, TextField, Tick } from '../../paper/controls';
+import { AmountInput } from './controls';
 
 interface Props {
   paper: TradePaper;

@@ -26,7 +26,8 @@ import { MeasuresChooser } from '../../paper/MeasuresChooser';
 import { reviewedImportSource, type SelectedTrialBalanceAnswer } from '../../paper/trialBalanceLines';
 import type { WindowOperations } from '../window/windowParts';
 import { digitsOnly } from './amountInput';
-import { AmountInput, Choice, ResponseControls, TextField, statusWords } from './controls';
+import { Choice, TextField } from '../../paper/controls';
+import { AmountInput, ResponseControls, statusWords } from './controls';
 
 interface Props {
   paper: TradePaper;

@@ -3,7 +3,8 @@
 
 import type { PaymentRow, TradePaper } from '../rules/document';
 import type { WindowOperations } from '../window/windowParts';
-import { Choice, ResponseControls, TextArea, TextField, Tick, statusWords } from './controls';
+import { Choice, TextArea, TextField, Tick } from '../../paper/controls';
+import { ResponseControls, statusWords } from './controls';
 import { atOrAboveThreshold, importPayments } from './paymentsImport';
 import { formatAmount } from '../rules/tieOut';
 

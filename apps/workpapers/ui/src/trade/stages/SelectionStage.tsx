@@ -19,7 +19,9 @@ import {
 } from '../rules/sampleSelection';
 import type { WindowOperations } from '../window/windowParts';
 import { Legend } from './AgeingStage';
-import { AmountInput, Choice, TextArea, Tick } from './controls';
+import { Choice, TextArea, Tick } from '../../paper/controls';
+import { newSeed } from '../../paper/randomSeed';
+import { AmountInput } from './controls';
 import { displayGroups, inTestRoutes, isRelated, PartyTable, routedParties, type RoutedParty } from './PartyTable';
 
 interface Props {
@@ -44,12 +46,6 @@ const assertions = [
 ] as const;
 
 const now = () => new Date().toISOString();
-
-/** 32 random bytes as 64 lower-case hexadecimal characters. */
-export function newSeed(): string {
-  const bytes = crypto.getRandomValues(new Uint8Array(32));
-  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-}
 
 function stepOf(paper: TradePaper): number {
   const step = paper.sampleWalk?.step;

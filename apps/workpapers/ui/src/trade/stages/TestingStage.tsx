@@ -12,7 +12,8 @@ import { displayCurrency, formatAmount, settledAmount, settledShare, statementDi
 import { preparedTime } from '../workbook/tradeWorkbook';
 import type { WindowOperations } from '../window/windowParts';
 import { Legend } from './AgeingStage';
-import { AmountInput, Choice, ResponseControls, TextArea, TextField, Tick, statusOptions } from './controls';
+import { Choice, TextArea, TextField, Tick } from '../../paper/controls';
+import { AmountInput, ResponseControls, statusOptions } from './controls';
 import { displayGroups, inTestRoutes, PartyTable, routedParties, type RoutedParty } from './PartyTable';
 
 interface Props {

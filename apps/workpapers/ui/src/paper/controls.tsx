@@ -1,0 +1,65 @@
+// The plain controls the paper windows share: a text field (or a date
+// field), a text area, a choice of options and a tick.
+
+interface TextProps {
+  label: string;
+  value: string;
+  onChange(text: string): void;
+  placeholder?: string;
+  disabled?: boolean;
+  type?: 'text' | 'date';
+}
+
+export function TextField({ label, value, onChange, placeholder, disabled, type = 'text' }: TextProps) {
+  return (
+    <label className="tp-field">
+      <span>{label}</span>
+      <input type={type} aria-label={label} value={value} placeholder={placeholder} disabled={disabled} onChange={(e) => onChange(e.target.value)} />
+    </label>
+  );
+}
+
+export function TextArea({ label, value, onChange, placeholder, disabled }: TextProps) {
+  return (
+    <label className="tp-field">
+      <span>{label}</span>
+      <textarea aria-label={label} value={value} placeholder={placeholder} disabled={disabled} onChange={(e) => onChange(e.target.value)} />
+    </label>
+  );
+}
+
+export function Choice({
+  label,
+  value,
+  options,
+  onChange,
+  disabled,
+}: {
+  label: string;
+  value: string;
+  options: readonly (readonly [string, string])[];
+  onChange(value: string): void;
+  disabled?: boolean;
+}) {
+  return (
+    <label className="tp-field">
+      <span>{label}</span>
+      <select aria-label={label} value={value} disabled={disabled} onChange={(e) => onChange(e.target.value)}>
+        {options.map(([v, text]) => (
+          <option key={v} value={v}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+export function Tick({ label, checked, onChange, disabled }: { label: string; checked: boolean; onChange(v: boolean): void; disabled?: boolean }) {
+  return (
+    <label className="tp-tick">
+      <input type="checkbox" checked={checked} disabled={disabled} onChange={(e) => onChange(e.target.checked)} />
+      <span>{label}</span>
+    </label>
+  );
+}
