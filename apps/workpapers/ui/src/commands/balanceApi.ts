@@ -14,9 +14,8 @@ import {
   isObject,
   ledgerPostings,
   type BalanceApi,
-  type EngagementRecord,
 } from '../balance/balanceApi/balanceApi';
-import { textOrNull } from '../trade/window/tradeApi';
+import { textOrNull, type EngagementRecord } from '../windowApi';
 import { ledgerUnreadableText, readLedgerTieResult } from '../paper/ledgerTie/ledgerTie';
 import { buildMusRequest, musUnavailableText } from '../balance/rules/selection';
 

@@ -7,7 +7,8 @@ import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../generated/commandTable';
 import { sentenceKeepingBridge } from './sentences';
 import type { RetainedSource, TrialBalanceLeadSource } from '../trade/rules/document';
-import { checked, previewText, textOrNull, type TradeApi } from '../trade/window/tradeApi';
+import { checked, type TradeApi } from '../trade/window/tradeApi';
+import { previewText, textOrNull } from '../windowApi';
 
 export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge()): TradeApi {
   const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));

@@ -28,7 +28,7 @@ import {
 import { currentSelection, paperContextBasis, readinessIssues } from '../rules/working';
 import { exactCents } from '../../paper/trialBalanceLines';
 import { newSeed } from '../../paper/randomSeed';
-import { failureText } from '../../trade/window/tradeApi';
+import { failureText } from '../../windowApi';
 import { Choice } from '../../paper/controls';
 import { shownAmount } from './AccountsStage';
 import type { SelectionChoice } from './stageState';

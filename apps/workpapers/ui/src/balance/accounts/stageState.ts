@@ -9,7 +9,7 @@ import { useEffect, useRef, useState, type RefObject } from 'react';
 import type { BalanceApi } from '../balanceApi/balanceApi';
 import { ledgerFailure, ledgerRequestBasis, type LedgerReconciliation } from '../rules/accounts';
 import type { BalancePaper, SelectionMethod } from '../rules/document';
-import { failureText } from '../../trade/window/tradeApi';
+import { failureText } from '../../windowApi';
 
 export interface LedgerReconciliationState {
   /** The answer for the paper's client, year end and accounts as they stand; null while none has come. */

@@ -1,38 +1,13 @@
 // What the balance papers' command module (src/commands/balanceApi.ts)
-// answers and takes: the engagements a paper can open on, one engagement's
-// record, and the trial-balance pick and import. The trade window uses these
-// same entries for its opening card and its lead card.
+// answers and takes beyond the entries it shares with the trade window
+// (src/windowApi.ts): the launch, the paper's load, save and export, its
+// trial-balance and ledger readings, its backup and its draw.
 
-import { unfinishedText } from '../../trade/window/tradeApi';
+import { unfinishedText, type EngagementApi, type EngagementChoice, type EngagementRecord } from '../../windowApi';
 import type { LedgerReconciliation } from '../rules/accounts';
 import { checkLoadedPaper, type BalanceKind, type BalancePaper } from '../rules/document';
 
-/** A saved engagement as the list names it. */
-export interface EngagementChoice {
-  clientName: string;
-  yearEnd: string;
-}
-
-/** The engagement record's materiality, as far as a paper takes it. */
-export interface EngagementRecord {
-  clientName?: unknown;
-  yearEnd?: unknown;
-  materiality?: { overall?: unknown; performance?: unknown; [key: string]: unknown };
-  [key: string]: unknown;
-}
-
-/** A picked trial-balance workbook and its measures, for the measure review. */
-export interface PickedTrialBalance {
-  path: string;
-  measures: unknown;
-}
-
-export interface BalanceApi {
-  readonly available: boolean;
-  clients(): Promise<EngagementChoice[]>;
-  engagement(client: string, yearEnd: string): Promise<EngagementRecord | null>;
-  pickTb(yearEnd: string | null): Promise<PickedTrialBalance | null>;
-  importTb(path: string, selection: unknown, yearEnd: string): Promise<unknown>;
+export interface BalanceApi extends EngagementApi {
   /** The launch client and year end, and their engagement record when one is saved. */
   context(): Promise<BalanceLaunch>;
   createEngagement(engagement: Record<string, unknown>): Promise<EngagementRecord>;

@@ -12,7 +12,7 @@ import type { BalancePaper } from '../rules/document';
 import { guardStaleness } from '../rules/working';
 import { MeasuresChooser } from '../../paper/MeasuresChooser';
 import type { SelectedTrialBalanceAnswer } from '../../paper/trialBalanceLines';
-import { failureText } from '../../trade/window/tradeApi';
+import { failureText } from '../../windowApi';
 import {
   droppedTrialBalance,
   importLedgerFile,

@@ -10,12 +10,12 @@ import { closeWindow, installCloseGuard } from '@ledvik/ui-shared/close';
 import { useRequests } from '@ledvik/ui-shared/requests/hook';
 import { addDays, calendarDay } from '@ledvik/ui-shared/dates';
 
-import type { BalanceApi, EngagementChoice, EngagementRecord, SavedBalancePaper } from '../balanceApi/balanceApi';
+import type { BalanceApi, SavedBalancePaper } from '../balanceApi/balanceApi';
 import { canonicalText } from '../../paper/canonicalText';
 import { balanceKindTitles, newBalancePaper, type BalanceKind, type BalancePaper } from '../rules/document';
 import { buildBalanceWorkbook } from '../workbook/balanceWorkbook';
 import { saveAndExportWorkbook } from '../workbook/exportFlow';
-import { failureText, previewText } from '../../trade/window/tradeApi';
+import { failureText, previewText, type EngagementChoice, type EngagementRecord } from '../../windowApi';
 import type { Outcome } from '../rules/loan';
 import { bringInSources } from '../sources/sources';
 import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesStep';

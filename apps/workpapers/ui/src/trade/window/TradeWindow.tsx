@@ -9,7 +9,7 @@ import { closeWindow, installCloseGuard } from '@ledvik/ui-shared/close';
 import { useRequests } from '@ledvik/ui-shared/requests/hook';
 import { calendarDay } from '@ledvik/ui-shared/dates';
 
-import type { BalanceApi, EngagementChoice } from '../../balance/balanceApi/balanceApi';
+import { failureText, previewText, type EngagementApi, type EngagementChoice } from '../../windowApi';
 import { canonicalText } from '../../paper/canonicalText';
 import { comparisonSheets } from '../comparison/comparisonSheets';
 import { ComparisonStage } from '../comparison/ComparisonStage';
@@ -25,13 +25,13 @@ import { LeadStage } from '../stages/LeadStage';
 import { LiabilitiesStage } from '../stages/LiabilitiesStage';
 import { SelectionStage } from '../stages/SelectionStage';
 import { TestingStage } from '../stages/TestingStage';
-import { failureText, previewText, type SavedTradePaper, type TradeApi } from './tradeApi';
+import type { SavedTradePaper, TradeApi } from './tradeApi';
 import { stageGuidance, stagesOf, type StageName, type WindowOperations } from './windowParts';
 
 interface Props {
   kind: TradeKind;
   api: TradeApi;
-  balanceApi: BalanceApi;
+  balanceApi: EngagementApi;
 }
 
 type SaveOutcome = { ok: true; paper: TradePaper; token: string } | { ok: false; message: string };

@@ -1,7 +1,7 @@
 // What the trade window shares with its stages: the stage names and their
 // guidance lines, and the window operations a stage may call.
 
-import type { BalanceApi } from '../../balance/balanceApi/balanceApi';
+import type { EngagementApi } from '../../windowApi';
 import type { RetainedSource, TradeKind, TradePaper } from '../rules/document';
 import type { TradeApi } from './tradeApi';
 
@@ -45,7 +45,7 @@ export interface WindowOperations {
   /** Puts a paper in the window with its token, saved or not. */
   replaceSaved(paper: TradePaper, token: string | null, saved: boolean): void;
   api: TradeApi;
-  balanceApi: BalanceApi;
+  balanceApi: EngagementApi;
   /** After this year's analysis came in: the open party cleared and the currency dialog opened when needed. */
   afterImport(source: RetainedSource): void;
   openParty(id: string): void;

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { newTradePaper } from '../rules/document';
 import { noImportOptions, partyMarks, readerOptions, reconfirmRefusal } from '../stages/AgeingStage';
 import { statusLine } from './TradeWindow';
-import { failureText, previewText, unfinishedText } from './tradeApi';
+import { failureText, previewText, unfinishedText } from '../../windowApi';
 
 describe('the trade window’s failure words', () => {
   it.each([
