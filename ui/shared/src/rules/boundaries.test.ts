@@ -36,6 +36,23 @@ describe('page layer rules', () => {
       ['a screen imports the failure readers', 'apps/x/ui/src/screens/A.tsx', `import { messageOf } from '@ledvik/ui-shared/failure';`, true],
       ['a screen imports a look-alike name', 'apps/x/ui/src/screens/A.tsx', `import { a } from './commandsTable';`, true],
       ['a screen imports its window types', 'apps/x/ui/src/screens/A.tsx', `import type { ScreenContext } from '../shell/windowState';`, true],
+      ['a paper family imports another family', 'apps/workpapers/ui/src/balance/items/A.tsx', `import { Choice } from '../../trade/stages/controls';`, false],
+      ['a family imports only a type of another', 'apps/workpapers/ui/src/trade/window/W.tsx', `import type { BalanceApi } from '../../balance/balanceApi/balanceApi';`, false],
+      ['a family loads another late', 'apps/workpapers/ui/src/disclosure/D.tsx', `const t = await import('../trade/stages/controls');`, false],
+      ['a family test imports another family', 'apps/workpapers/ui/src/trade/rules/a.test.ts', `import { b } from '../../file_papers/shared/b';`, false],
+      ['a family imports the statement papers', 'apps/workpapers/ui/src/gl_analyser/G.tsx', `import type { Engagement } from '../statement/opening';`, false],
+      ['a family imports the window shell', 'apps/workpapers/ui/src/file_papers/shared/F.tsx', `import { WorkpapersBusyMark } from '../../shell/BusyMark';`, false],
+      ['a family imports a screen', 'apps/workpapers/ui/src/statement/S.tsx', `import { PaperPlaceholder } from '../screens/PaperPlaceholder';`, false],
+      ['the paper floor imports a family', 'apps/workpapers/ui/src/paper/procedures/P.tsx', `import type { Engagement } from '../../statement/opening';`, false],
+      ['the paper floor imports the window shell', 'apps/workpapers/ui/src/paper/P.tsx', `import { a } from '../shell';`, false],
+      ['a family imports within itself', 'apps/workpapers/ui/src/trade/stages/S.tsx', `import { AmountInput } from './controls';`, true],
+      ['a family imports the paper floor', 'apps/workpapers/ui/src/balance/items/A.tsx', `import { Choice } from '../../paper/controls';`, true],
+      ['a family imports the gateway beside the floor', 'apps/workpapers/ui/src/trade/window/W.tsx', `import { failureText } from '../../windowApi';`, true],
+      ['a family imports the page routes', 'apps/workpapers/ui/src/statement/S.tsx', `import { a } from '../routing/paperRoute';`, true],
+      ['the paper floor imports within itself', 'apps/workpapers/ui/src/paper/procedures/P.tsx', `import type { Engagement } from '../engagement';`, true],
+      ['the window shell imports a family', 'apps/workpapers/ui/src/shell/PaperWindow.tsx', `import { TradeWindow } from '../trade/window/TradeWindow';`, true],
+      ['a screen imports the paper floor', 'apps/workpapers/ui/src/screens/P.tsx', `import { WorkpapersBusyMark } from '../paper/BusyMark';`, true],
+      ['another page with folders of those names', 'apps/x/ui/src/balance/A.tsx', `import { b } from '../trade/b';`, true],
     ];
     for (const [label, path, text, keeps] of cases) {
       const found = boundaryViolations([{ path, text }]);

@@ -4,7 +4,11 @@
 // - only a program's command module (src/commands.ts, or the folder
 //   src/commands), its window shell (src/shell) and its entry (src/main.tsx)
 //   import a commands module; screens and the kit's
-//   components receive data and callbacks instead.
+//   components receive data and callbacks instead;
+// - in a page built of paper families on a shared paper floor (the
+//   workpapers), a family imports no other family, and neither a family nor
+//   the floor imports the window shell or the screens above them; the floor
+//   imports no family. What two families share stands on the floor.
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, posix } from 'node:path';
@@ -48,6 +52,40 @@ function namesCommands(from: string, specifier: string): boolean {
   return part === 'commands' || (part !== null && part.startsWith('commands/'));
 }
 
+/** The pages built of paper families side by side on one shared floor, under the window shell and the screens. */
+const familyPages: Readonly<Record<string, { families: readonly string[]; floor: string; above: readonly string[] }>> = {
+  workpapers: {
+    families: ['statement', 'balance', 'trade', 'file_papers', 'disclosure', 'gl_analyser'],
+    floor: 'paper',
+    above: ['shell', 'screens'],
+  },
+};
+
+/** A page file's program and the top folder of the page it stands in ('' for a file at the page's root). */
+function pagePlace(path: string): { program: string; folder: string } | null {
+  const m = /^apps\/([^/]+)\/ui\/src\/(.*)$/.exec(path);
+  if (!m) return null;
+  const slash = m[2]!.indexOf('/');
+  return { program: m[1]!, folder: slash === -1 ? '' : m[2]!.slice(0, slash) };
+}
+
+/** Why an import, written in `from`, runs across or up a family page's floors; null when it keeps to them. */
+function familyCrossing(from: string, specifier: string): string | null {
+  const here = pagePlace(from);
+  const layout = here === null ? undefined : familyPages[here.program];
+  if (here === null || layout === undefined || !specifier.startsWith('.')) return null;
+  const inFamily = layout.families.includes(here.folder);
+  if (!inFamily && here.folder !== layout.floor) return null;
+  const target = posix.normalize(posix.join(posix.dirname(from), specifier.replace(/\?.*$/, '')));
+  const there = pagePlace(`${target}/`);
+  if (there === null || there.program !== here.program || there.folder === here.folder) return null;
+  if (layout.above.includes(there.folder)) return `reaches up into ${there.folder}/`;
+  if (!layout.families.includes(there.folder)) return null;
+  return inFamily
+    ? `the ${here.folder} papers reach into the ${there.folder} papers; what two families share stands below both, in ${layout.floor}/ or at the page's root`
+    : `the shared ${layout.floor}/ floor reaches into the ${there.folder} papers`;
+}
+
 const importSpecifiers = /(?:\bimport\s*(?:[^'"()]*?\bfrom\s*)?|\bexport\s+[^'";]*?\bfrom\s*|\bimport\s*\(\s*)['"]([^'"]+)['"]/g;
 
 /** Every broken rule in the given files, one line each. */
@@ -57,10 +95,11 @@ export function boundaryViolations(files: readonly SourceFile[]): string[] {
     if (!inKitCommands(path) && text.includes(bridgeGlobal)) {
       found.push(`${path}: touches ${bridgeGlobal}; only ${kitCommands} may`);
     }
-    if (mayImportCommands(path)) continue;
     for (const m of text.matchAll(importSpecifiers)) {
       const specifier = m[1]!;
-      if (namesCommands(path, specifier)) found.push(`${path}: imports the commands module ${specifier}`);
+      if (!mayImportCommands(path) && namesCommands(path, specifier)) found.push(`${path}: imports the commands module ${specifier}`);
+      const crossing = familyCrossing(path, specifier);
+      if (crossing !== null) found.push(`${path}: imports ${specifier}: ${crossing}`);
     }
   }
   return found;
