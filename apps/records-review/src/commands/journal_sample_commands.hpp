@@ -17,13 +17,14 @@
 #include "journal_sample/file_import.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "model/engagement.hpp"
 #include "model/journals.hpp"
 #include "storage/paper_store.hpp"
 
 namespace ledvik::records_review {
 
-inline constexpr std::string_view journal_sample_file_name = "journal-sample.v1.json";
+inline constexpr std::string_view journal_sample_file_name = papers::journal_sample_packet_name;
 
 struct ReceiptFile {
   std::string file_name;
