@@ -3,7 +3,10 @@
 // or folder to start a paper (the sample found, read, and filed as
 // `journal-sample.v1.json` in the client's engagement folder under the
 // engagement locks), and importing the engagement folder's sample or a
-// picked file into an open paper (read only).
+// picked file into an open paper (read only). A file of the journal
+// picker's pair (`journal-sample.v1.json`, `journal-sample.xlsx`) is read,
+// and the adoption's packet filed, under the pair's publication lock once a
+// killed save of the pair is finished (papers::read_published_pair).
 
 #include <cstdint>
 #include <filesystem>
