@@ -2,8 +2,11 @@
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/publication/pair_publication.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/program_kit/file_names/save_choice.hpp"
@@ -65,7 +68,8 @@ Result<SavedSampleFiles, CommandError> save_sample_to_engagement(const fs::path&
                                                                  std::string_view xlsx_bytes,
                                                                  std::string_view json_text,
                                                                  std::string_view client_name,
-                                                                 std::string_view year_end) {
+                                                                 std::string_view year_end,
+                                                                 const papers::PublicationProbe& probe) {
   auto folder = papers::engagement_folder(papers_root, client_name, year_end);
   if (!folder) return fail(engagement_changed());
   // Held until the function returns, after the last write or failure.
@@ -80,11 +84,14 @@ Result<SavedSampleFiles, CommandError> save_sample_to_engagement(const fs::path&
     return fail(engagement_changed());
   }
 
-  const fs::path workbook = *folder / std::string(engagement_workbook_name);
-  const fs::path packet_path = *folder / std::string(engagement_packet_name);
-  LEDVIK_TRY_VOID(write_bytes(workbook, xlsx_bytes));
-  LEDVIK_TRY_VOID(write_json(packet_path, packet));
-  return SavedSampleFiles{papers::path_text(workbook), papers::path_text(packet_path), papers::path_text(*folder)};
+  // The workbook and the packet are published as one pair: a reader finds
+  // the earlier pair or this one, never this workbook beside the earlier
+  // packet, whatever stops the save.
+  auto text = json::to_pretty_text(packet);
+  if (!text) return fail(export_failed());
+  const papers::PublishedPair pair = papers::journal_sample_pair(*folder);
+  if (!papers::publish_file_pair({pair.workbook, pair.packet, xlsx_bytes, *text}, probe)) return fail(export_failed());
+  return SavedSampleFiles{papers::path_text(pair.workbook), papers::path_text(pair.packet), papers::path_text(*folder)};
 }
 
 Result<std::optional<SavedSampleFiles>, CommandError> save_sample_copy(std::string_view xlsx_bytes,

@@ -5,9 +5,13 @@
 //
 // Each JSON text is read strictly (a repeated key is refused like text that
 // is not JSON) and written from its value: keys in ascending order, two
-// spaces of indentation. Every file is replaced in one step
-// (files::write_file_atomic), so a failed write leaves the earlier file as
-// it was. Of a sample the workbook is written first, then the packet.
+// spaces of indentation. Every file is replaced in one step, so a failed
+// write leaves the earlier file as it was. Of a sample the workbook is
+// written first, then the packet; into the engagement folder the two are
+// published as one pair (papers::publish_file_pair), so that a save that
+// fails or is killed at any point leaves the earlier pair or the new one,
+// never the new workbook beside the earlier packet. `probe` stops that
+// publication at a step, for tests.
 //
 // save_sample_to_engagement holds the engagement's two locks from before it
 // checks the engagement until after its last write; the other two run their
@@ -22,11 +26,13 @@
 #include "commands/command_errors.hpp"
 #include "commands/command_table.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/papers/publication/pair_publication.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 
 namespace ledvik::journal_picker {
 
-inline constexpr std::string_view engagement_workbook_name = "journal-sample.xlsx";
-inline constexpr std::string_view engagement_packet_name = "journal-sample.v1.json";
+inline constexpr std::string_view engagement_workbook_name = papers::journal_sample_workbook_name;
+inline constexpr std::string_view engagement_packet_name = papers::journal_sample_packet_name;
 inline constexpr std::string_view default_backup_name = "engagement.journal-picker.json";
 inline constexpr std::string_view default_packet_stem = "journal-sample";
 inline constexpr std::string_view packet_ending = ".v1.json";
@@ -38,7 +44,7 @@ inline constexpr std::string_view packet_ending = ".v1.json";
 // On the blocking pool, with the papers root resolved in the task.
 [[nodiscard]] Result<SavedSampleFiles, CommandError> save_sample_to_engagement(
     const std::filesystem::path& papers_root, std::string_view xlsx_bytes, std::string_view json_text,
-    std::string_view client_name, std::string_view year_end);
+    std::string_view client_name, std::string_view year_end, const papers::PublicationProbe& probe = {});
 
 // In the command's task: null (nothing written) when the user cancels.
 [[nodiscard]] Result<std::optional<SavedSampleFiles>, CommandError> save_sample_copy(std::string_view xlsx_bytes,

@@ -5,8 +5,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "commands/command_fixtures.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
+#include "ledvik/papers/testing/killed_publication.hpp"
 
 namespace ledvik::journal_picker {
 namespace {
@@ -121,6 +128,48 @@ TEST(SaveSampleToEngagement, RefusesAnotherEngagementOrABadPacketAndWritesNothin
     Answer answer = dispatch("save_sample_to_engagement", engagement_save_args("new", c.packet, c.client, c.year_end));
     EXPECT_EQ(failure_code(answer), c.code);
     earlier.expect_unchanged();
+  }
+}
+
+// A save killed at each step of publishing its pair: the pair a reader
+// then reads is the earlier one or the new one (never the new workbook
+// beside the earlier packet), and the next save leaves the new pair alone
+// in the folder, nothing staged beside it.
+TEST(SaveSampleToEngagement, ASaveKilledAtAnyStepLeavesTheEarlierPairOrTheNewAndTheNextSaveLeavesNoStagedFile) {
+  const std::string newer_packet(acme_packet);
+  std::string third_packet(acme_packet);
+  third_packet.replace(third_packet.find("\"z\": 1"), 6, "\"z\": 3");
+  for (papers::PublicationStep at : papers::testing::every_publication_step) {
+    SCOPED_TRACE("killed at " + papers::testing::step_name(at));
+    ScratchHome home;
+    EarlierSample earlier(home);
+    const papers::PublishedPair pair = papers::journal_sample_pair(earlier.folder);
+    ASSERT_TRUE(papers::testing::killed_at(at, [&](const papers::PublicationProbe& probe) {
+      (void)save_sample_to_engagement(home.papers(), "NEW-XLSX", newer_packet, "Acme", "2025-02-28", probe);
+    }));
+    const bool new_pair = papers::testing::leaves_new_pair(at);
+    const auto seen = papers::read_published_pair(
+        pair, [&] { return std::optional(std::pair(read_text(pair.workbook), read_text(pair.packet))); },
+        [](const papers::PairHoldFailure&) {
+          return std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>>();
+        });
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->first, new_pair ? std::string("NEW-XLSX") : std::string(EarlierSample::workbook));
+    EXPECT_EQ(seen->second, new_pair ? std::string(acme_packet_written) : std::string(EarlierSample::packet));
+
+    // A killed save is finished by the next one whether or not a reader came first.
+    ASSERT_TRUE(papers::testing::killed_at(at, [&](const papers::PublicationProbe& probe) {
+      (void)save_sample_to_engagement(home.papers(), "NEW-XLSX", newer_packet, "Acme", "2025-02-28", probe);
+    }));
+    Answer answer =
+        dispatch("save_sample_to_engagement", engagement_save_args("THIRD-XLSX", third_packet, "Acme", "2025-02-28"));
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(read_text(pair.workbook), "THIRD-XLSX");
+    EXPECT_NE(read_text(pair.packet).value_or("").find("\"z\": 3"), std::string::npos);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(earlier.folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"engagement.json", "journal-sample.v1.json", "journal-sample.xlsx"}));
   }
 }
 

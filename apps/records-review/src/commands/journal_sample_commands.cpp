@@ -12,6 +12,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/program_kit/client_folder/client_folder.hpp"
@@ -96,6 +97,28 @@ Result<PapersRootStatusReply, CommandError> adoption_status(const ProgramFolders
   return status;
 }
 
+// The journal picker's pair a file is one of (by its name), none for
+// another file (or a path that is not absolute, which is never read).
+std::optional<papers::PublishedPair> journal_sample_pair_of(const fs::path& file) {
+  const fs::path name = file.filename();
+  if (!file.is_absolute()) return std::nullopt;
+  if (name != papers::journal_sample_packet_name && name != papers::journal_sample_workbook_name) return std::nullopt;
+  return papers::journal_sample_pair(file.parent_path());
+}
+
+// `read()` of a file; of a file of the journal picker's pair, under the
+// pair's lock once a killed save of it is finished, so that the sample read
+// is the earlier one or the new one, never half of each. A pair that cannot
+// be held now cannot be read: WORKBOOK_READ_FAILED.
+template <class Read>
+std::invoke_result_t<Read&> read_sample_file(const fs::path& file, Read&& read) {
+  const std::optional<papers::PublishedPair> pair = journal_sample_pair_of(file);
+  if (!pair) return read();
+  return papers::read_published_pair(*pair, read, [](const papers::PairHoldFailure&) -> std::invoke_result_t<Read&> {
+    return fail(journal_workbook_read_failed());
+  });
+}
+
 std::size_t journal_count(const JournalsImport& journals) {
   std::size_t count = 0;
   for (const JournalBucket& bucket : journals.buckets) count += bucket.journals.size();
@@ -111,9 +134,11 @@ Result<JournalPickerAdoption, CommandError> adopt_journal_picker_folder(const Pr
   const fs::path path = without_trailing_separators(path_argument);
   const bool path_is_file = is_file(path);
   LEDVIK_TRY(fs::path sample, find_sample(path));
-  auto bytes = platform::read_regular_file(sample, kJournalFileLimit);
-  if (!bytes) return fail(journal_workbook_read_failed());
-  std::string packet_text = std::move(bytes).value();
+  LEDVIK_TRY(std::string packet_text, read_sample_file(sample, [&]() -> Result<std::string, CommandError> {
+               auto bytes = platform::read_regular_file(sample, kJournalFileLimit);
+               if (!bytes) return fail(journal_workbook_read_failed());
+               return std::move(bytes).value();
+             }));
   if (is_engagement_backup(packet_text)) {
     LEDVIK_TRY(packet_text, convert_engagement_backup(packet_text));
   }
@@ -156,6 +181,12 @@ Result<JournalPickerAdoption, CommandError> adopt_journal_picker_folder(const Pr
     adoption.receipt = SampleReceipt{std::nullopt, ReceiptFile{std::string(journal_sample_file_name), count},
                                      std::nullopt, today};
   }
+  // The packet written is the packet of the journal picker's pair in that
+  // folder: a killed save of the pair is finished first (so that finishing
+  // it later cannot put an earlier packet back over this one), and no save
+  // of the pair runs while it is written.
+  auto held = papers::hold_published_pair(papers::journal_sample_pair(folder));
+  if (!held) return fail(engagement_write_failed());
   if (!files::write_json_atomic(folder / journal_sample_file_name, *tree)) return fail(engagement_write_failed());
   return adoption;
 }
@@ -166,22 +197,26 @@ Result<JournalsImport, CommandError> import_engagement_journal_sample(const fs::
                                                                       bool association_confirmed, const Clock& clock) {
   LEDVIK_TRY(fs::path folder, engagement_folder_path(root, client_name, year_end));
   const fs::path sample = folder / journal_sample_file_name;
-  std::error_code error;
-  if (!fs::exists(sample, error) || error) return fail(no_engagement_sample(client_name, year_end));
-  if (!text::is_valid_utf8(sample.string())) return fail(journal_workbook_read_failed());
-  return import_journals_file(
-      JournalsFileRequest{sample, std::string(client_name), std::string(year_end), association_confirmed,
-                          SampleOrigin::EngagementFolder},
-      [&] { return today_utc_date(clock()); });
+  return read_sample_file(sample, [&]() -> Result<JournalsImport, CommandError> {
+    std::error_code error;
+    if (!fs::exists(sample, error) || error) return fail(no_engagement_sample(client_name, year_end));
+    if (!text::is_valid_utf8(sample.string())) return fail(journal_workbook_read_failed());
+    return import_journals_file(
+        JournalsFileRequest{sample, std::string(client_name), std::string(year_end), association_confirmed,
+                            SampleOrigin::EngagementFolder},
+        [&] { return today_utc_date(clock()); });
+  });
 }
 
 Result<JournalsImport, CommandError> import_picked_journals(std::string_view path, std::string_view client_name,
                                                             std::string_view year_end, bool association_confirmed,
                                                             const Clock& clock) {
-  return import_journals_file(JournalsFileRequest{fs::path(std::string(path)), std::string(client_name),
-                                                  std::string(year_end), association_confirmed,
-                                                  SampleOrigin::PickedFile},
-                              [&] { return today_utc_date(clock()); });
+  const fs::path file{std::string(path)};
+  return read_sample_file(file, [&] {
+    return import_journals_file(JournalsFileRequest{file, std::string(client_name), std::string(year_end),
+                                                    association_confirmed, SampleOrigin::PickedFile},
+                                [&] { return today_utc_date(clock()); });
+  });
 }
 
 Result<std::string> adoption_reply_text(const JournalPickerAdoption& adoption) {

@@ -3,7 +3,10 @@
 // or folder to start a paper (the sample found, read, and filed as
 // `journal-sample.v1.json` in the client's engagement folder under the
 // engagement locks), and importing the engagement folder's sample or a
-// picked file into an open paper (read only).
+// picked file into an open paper (read only). A file of the journal
+// picker's pair (`journal-sample.v1.json`, `journal-sample.xlsx`) is read,
+// and the adoption's packet filed, under the pair's publication lock once a
+// killed save of the pair is finished (papers::read_published_pair).
 
 #include <cstdint>
 #include <filesystem>
@@ -17,13 +20,14 @@
 #include "journal_sample/file_import.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "model/engagement.hpp"
 #include "model/journals.hpp"
 #include "storage/paper_store.hpp"
 
 namespace ledvik::records_review {
 
-inline constexpr std::string_view journal_sample_file_name = "journal-sample.v1.json";
+inline constexpr std::string_view journal_sample_file_name = papers::journal_sample_packet_name;
 
 struct ReceiptFile {
   std::string file_name;

@@ -3,9 +3,12 @@
 // adoption's search, filing and reply, and the engagement folder's sample.
 #include "commands/journal_sample_commands.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "commands/command_fixtures.hpp"
 #include "journal_sample/workbook_fixtures.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
+#include "ledvik/papers/testing/killed_publication.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 
@@ -390,6 +395,87 @@ TEST_F(Adoption, ASavedEngagementIsFiledAsItsPacket) {
       testing::read_text(home.folder("Acme-2024-02-29") / "journal-sample.v1.json").value_or(""));
   ASSERT_TRUE(filed);
   EXPECT_EQ(text_at(*filed, "schema"), "ledvik.journalSample.v2");
+}
+
+// ---- A sample saved while it is read -------------------------------------------------
+
+// The journal picker's save of its pair (the workbook, then the packet),
+// killed at each step of the publication; then each reader of the pair
+// reads it: the sample it takes is the earlier one or the new one, never the
+// packet of one beside the workbook of the other, and nothing of the killed
+// save is left in the folder.
+TEST_F(Adoption, EachReaderOfASaveKilledAtAnyStepTakesTheEarlierSampleOrTheNew) {
+  const auto with_journal = [](const std::string& id) {
+    std::string journal = kJournal;
+    journal.replace(journal.find("\"J1\""), 4, "\"" + id + "\"");
+    return json::to_pretty_text(*json::read_strict_json_value(packet(engagement("Acme"), journal))).value();
+  };
+  const fs::path folder = home.folder("Acme-2025-02-28");
+  const papers::PublishedPair pair = papers::journal_sample_pair(folder);
+  struct Reader {
+    const char* name;
+    std::function<Answer()> read;
+  };
+  const auto journals_of = [](const Answer& answer, bool adopted) -> std::string {
+    if (!answer.ok) return failure_code(answer);
+    const json::Value value = reply(answer);
+    const json::Value& journals = adopted ? member(value, "journals") : value;
+    const json::Value& first = member(member(journals, "buckets").as_array()->front(), "journals");
+    return text_at(first.as_array()->front(), "id");
+  };
+  const Reader readers[] = {
+      {"import_engagement_journal_sample",
+       [&] {
+         return call("import_engagement_journal_sample",
+                     R"({"clientName":"Acme","yearEnd":"2025-02-28","associationConfirmed":false})");
+       }},
+      {"import_journals of the packet", [&] { return import_file(pair.packet); }},
+      {"adopt_journal_picker_folder of the folder", [&] { return adopt(folder); }},
+  };
+  for (const bool earlier : {true, false}) {
+    for (const Reader& reader : readers) {
+      for (papers::PublicationStep at : papers::testing::every_publication_step) {
+        SCOPED_TRACE(std::string(reader.name) + (earlier ? ", over an earlier sample" : ", the first sample") +
+                     ", killed at " + papers::testing::step_name(at));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (earlier) {
+          testing::write_text(pair.workbook, "OLD-XLSX");
+          testing::write_text(pair.packet, with_journal("J-OLD"));
+        }
+        const std::string fresh = with_journal("J-NEW");
+        ASSERT_TRUE(papers::testing::killed_at(at, [&](const papers::PublicationProbe& probe) {
+          (void)papers::publish_file_pair({pair.workbook, pair.packet, "NEW-XLSX", fresh}, probe);
+        }));
+        const bool adopted = std::string_view(reader.name).starts_with("adopt");
+        const Answer answer = reader.read();
+        const bool new_pair = papers::testing::leaves_new_pair(at);
+        if (new_pair || earlier) {
+          EXPECT_EQ(journals_of(answer, adopted), new_pair ? "J-NEW" : "J-OLD");
+        } else {
+          // No sample yet: none is taken (found missing, or gone once the
+          // killed save is finished).
+          ASSERT_FALSE(answer.ok) << answer.json;
+          EXPECT_THAT(failure_code(answer), ::testing::AnyOf("JOURNAL_SAMPLE_MISSING", "WORKBOOK_READ_FAILED"));
+        }
+        // A reader that looked at the pair finished the killed save: the
+        // workbook beside the sample read is the one saved with it, and
+        // nothing else of the save stays (the adoption's search of a folder
+        // without a sample reads nothing, and leaves what it found to the
+        // next save).
+        if (answer.ok || !adopted) {
+          if (new_pair || earlier) {
+            EXPECT_EQ(testing::read_text(pair.workbook).value_or("<none>"), new_pair ? "NEW-XLSX" : "OLD-XLSX");
+          }
+          std::vector<std::string> left;
+          for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+          std::sort(left.begin(), left.end());
+          const std::vector<std::string> whole{"journal-sample.v1.json", "journal-sample.xlsx"};
+          EXPECT_EQ(left, new_pair || earlier ? whole : std::vector<std::string>{});
+        }
+      }
+    }
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

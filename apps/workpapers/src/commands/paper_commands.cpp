@@ -11,6 +11,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "lib/command_failures.hpp"
@@ -207,7 +208,11 @@ bool reconciliation_needs_review(const Paper& paper, const fs::path& papers_root
     auto again = read_trial_balance_packet_file(papers_root, client_name, year_end);
     if (!again) return true;
     if (!again->has_value()) continue;
-    auto bytes = read_file_capped(folder / name, saved_paper_read_limit);
+    // Another kind's hand-off pair, read as every hand-off pair is read; one
+    // that cannot be held now counts as one that cannot be read.
+    auto bytes = papers::read_published_pair(
+        papers::sample_handoff_pair(folder / name), [&] { return read_file_capped(folder / name, saved_paper_read_limit); },
+        [](const papers::PairHoldFailure& failure) -> Result<std::string> { return fail(failure.reason); });
     if (!bytes) continue;
     auto value = json::read_strict_json_value(*bytes);
     if (!value || value->as_object() == nullptr) continue;

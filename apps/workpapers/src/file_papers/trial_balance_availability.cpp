@@ -13,6 +13,7 @@
 #include "ledvik/import/trial_balance_lines/combined_accounts.hpp"
 #include "ledvik/import/trial_balance_loader/trial_balance_loader.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/workbook/source_workbook.hpp"
 #include "paper/file_paper.hpp"
@@ -252,8 +253,24 @@ Result<FilePaperSharedState> file_paper_shared_state(const fs::path& root, std::
   const fs::path sample = folder / sample_name;
   if (route == "cash-and-bank" && exists_here(sample)) {
     state.sample_files.emplace_back(sample_name);
-    state.sample_items = read_selected_items(sample, sample_name);
-    state.sample_account_codes = sample_account_codes(sample, state.sample_items);
+    // The planner's hand-off pair, read under its lock once a killed
+    // hand-off is finished; one that cannot be held now reads as a packet
+    // that cannot be read (no items).
+    struct SampleRead {
+      std::vector<SharedSampleItem> items;
+      std::vector<std::string> account_codes;
+    };
+    SampleRead read = papers::read_published_pair(
+        papers::sample_handoff_pair(sample),
+        [&] {
+          SampleRead out;
+          out.items = read_selected_items(sample, sample_name);
+          out.account_codes = sample_account_codes(sample, out.items);
+          return out;
+        },
+        [](const papers::PairHoldFailure&) { return SampleRead{}; });
+    state.sample_items = std::move(read.items);
+    state.sample_account_codes = std::move(read.account_codes);
   }
 
   LEDVIK_TRY(state.bank_recon, bank_packet<SharedBankReconPacket>(folder / bank_recon_file, bank_recon_schema));

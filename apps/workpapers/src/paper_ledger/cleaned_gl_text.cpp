@@ -3,11 +3,14 @@
 #include <system_error>
 
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 
 namespace ledvik::workpapers {
 
-Result<std::optional<std::string>> read_cleaned_gl_text_at(const std::filesystem::path& path) {
+namespace {
+
+Result<std::optional<std::string>> read_text_at(const std::filesystem::path& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (error || !std::filesystem::is_regular_file(status)) return std::optional<std::string>();
@@ -24,6 +27,18 @@ Result<std::optional<std::string>> read_cleaned_gl_text_at(const std::filesystem
   }
   if (!text::is_valid_utf8(*read)) return fail(std::string("The cleaned general ledger is not text."));
   return std::optional<std::string>(std::move(read).value());
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> read_cleaned_gl_text_at(const std::filesystem::path& path) {
+  // The ledger tidy's published pair: read under its lock once a killed
+  // export of it is finished.
+  return papers::read_published_pair(
+      papers::cleaned_ledger_pair(path), [&] { return read_text_at(path); },
+      [](const papers::PairHoldFailure&) -> Result<std::optional<std::string>> {
+        return fail(std::string(cleaned_gl_unreadable));
+      });
 }
 
 }  // namespace ledvik::workpapers

@@ -14,6 +14,7 @@
 #include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "lib/command_failures.hpp"
@@ -89,7 +90,26 @@ Result<fs::path, CommandError> find_sample_packet(const fs::path& picked, std::s
 
 Result<PaperContext, CommandError> adopt_sample_from_path(const fs::path& picked, const HandoffContext& context) {
   LEDVIK_TRY(fs::path packet_path, find_sample_packet(picked, context.kind.sample_packet));
-  LEDVIK_TRY(std::string bytes, read_picked_file(packet_path));
+  // The packet (and the workbook picked beside it) as one pair: read
+  // together, under the pair's lock when they are a hand-off's pair.
+  const bool picked_workbook = is_file(picked) && is_workbook_name(picked);
+  struct PickedPair {
+    std::string packet;
+    std::optional<std::string> workbook;
+  };
+  const auto read_both = [&]() -> Result<PickedPair, CommandError> {
+    PickedPair read;
+    LEDVIK_TRY(read.packet, read_picked_file(packet_path));
+    if (picked_workbook) {
+      LEDVIK_TRY(read.workbook, read_picked_file(picked));
+    }
+    return read;
+  };
+  auto both = packet_path.filename() == context.kind.sample_packet ? read_handoff_pair(packet_path, read_both)
+                                                                    : read_both();
+  if (!both) return fail(std::move(both).error());
+  const PickedPair& files_read = *both;
+  const std::string& bytes = files_read.packet;
   LEDVIK_TRY(AdoptedSample adopted, adopt_planner_sample(bytes, false, context.kind.destination));
 
   // The packet's value, kept for the stored copy and the read-back. The
@@ -99,8 +119,8 @@ Result<PaperContext, CommandError> adopt_sample_from_path(const fs::path& picked
   if (!packet) return fail(sample_read_failed(not_a_planner_packet_message));
 
   const bool carries_proof = adopted.signed_source_population || adopted.legacy_alignment_population;
-  if (carries_proof && is_file(picked) && is_workbook_name(picked)) {
-    LEDVIK_TRY(std::string workbook, read_picked_file(picked));
+  if (carries_proof && files_read.workbook) {
+    const std::string& workbook = *files_read.workbook;
     const auto* begin = reinterpret_cast<const std::uint8_t*>(workbook.data());
     if (auto read_back = import::read_back_sample_workbook(std::span(begin, workbook.size()), *packet); !read_back) {
       return fail(signed_source_error(std::move(read_back).error()));
@@ -117,6 +137,12 @@ Result<PaperContext, CommandError> adopt_sample_from_path(const fs::path& picked
   if (ec) return fail(engagement_write_failed());
 
   const fs::path stored = *folder / context.kind.sample_packet;
+  // The stored packet is the packet of the hand-off pair in that folder: a
+  // killed hand-off is finished before it is judged and replaced (so that
+  // finishing it later cannot put an earlier packet back over this one),
+  // and no hand-off of the pair runs meanwhile.
+  auto held = papers::hold_published_pair(papers::sample_handoff_pair(stored));
+  if (!held) return fail(engagement_write_failed());
   if (auto kept = import::check_sample_replacement(stored, *packet); !kept) {
     return fail(signed_source_error(std::move(kept).error()));
   }
@@ -134,9 +160,15 @@ Result<std::optional<PaperContext>, CommandError> adopt_sample_if_present(std::s
   auto locks = papers::open_engagement_locks(*folder);
   if (!locks) return fail(engagement_write_failed());
   const fs::path packet_path = *folder / context.kind.sample_packet;
-  if (!is_file(packet_path)) return std::optional<PaperContext>();
-  if (!papers::check_engagement_identity(root, client_name, year_end)) return fail(no_saved_paper_error());
-  LEDVIK_TRY(std::string bytes, read_picked_file(packet_path));
+  auto read = read_handoff_pair(packet_path, [&]() -> Result<std::optional<std::string>, CommandError> {
+    if (!is_file(packet_path)) return std::optional<std::string>();
+    if (!papers::check_engagement_identity(root, client_name, year_end)) return fail(no_saved_paper_error());
+    LEDVIK_TRY(std::string packet_bytes, read_picked_file(packet_path));
+    return std::optional<std::string>(std::move(packet_bytes));
+  });
+  if (!read) return fail(std::move(read).error());
+  if (!*read) return std::optional<PaperContext>();
+  const std::string& bytes = **read;
   LEDVIK_TRY(AdoptedSample adopted, adopt_planner_sample(bytes, false, context.kind.destination));
   if (adopted.client_name != client_name || adopted.year_end != year_end) return fail(no_saved_paper_error());
   LEDVIK_TRY(PaperContext reply, complete_sample_handoff(std::move(adopted), context, root));

@@ -27,9 +27,12 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "ledvik/core/result.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "ledvik/program_kit/command_error.hpp"
+#include "lib/command_failures.hpp"
 #include "paper/records/paper_context.hpp"
 #include "storage/sample_handoff.hpp"
 
@@ -51,6 +54,21 @@ inline constexpr std::string_view no_sample_found_message =
 // case otherwise. Only looks.
 [[nodiscard]] Result<std::filesystem::path, program_kit::CommandError> find_sample_packet(
     const std::filesystem::path& picked, std::string_view packet_name);
+
+// `read()` of the planner's hand-off pair behind `packet` (the packet and
+// the workbook beside it), under the pair's lock once a killed hand-off of
+// it is finished, so that what is read is the earlier pair or the new one,
+// never one file of each. Every reader of a hand-off pair reads through
+// here. A pair that cannot be held now (a hand-off under way, or one that
+// cannot be finished) is not read: ENGAGEMENT_WRITE_FAILED, as when the
+// engagement's locks are held elsewhere.
+template <class Read>
+[[nodiscard]] std::invoke_result_t<Read&> read_handoff_pair(const std::filesystem::path& packet, Read&& read) {
+  return papers::read_published_pair(papers::sample_handoff_pair(packet), read,
+                                     [](const papers::PairHoldFailure&) -> std::invoke_result_t<Read&> {
+                                       return fail(engagement_write_failed());
+                                     });
+}
 
 [[nodiscard]] Result<PaperContext, program_kit::CommandError> adopt_sample_from_path(
     const std::filesystem::path& picked, const HandoffContext& context);

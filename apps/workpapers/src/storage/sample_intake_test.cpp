@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +14,8 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
+#include "ledvik/papers/testing/killed_publication.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/import/sample_packets/legacy_sample_packet.hpp"
 #include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
@@ -21,6 +24,7 @@
 #include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "routing/paper_kinds.hpp"
 #include "trial_balance/handoff/handoff.hpp"
+#include "trial_balance/import/trial_balance_import.hpp"
 
 namespace ledvik::workpapers {
 namespace {
@@ -438,6 +442,89 @@ TEST(AdoptSampleIfPresent, ALockHeldElsewhereIsAWriteFailure) {
   auto reply = adopt_sample_if_present("Acme (Pty) Ltd", "2025-02-28", desk.context);
   ASSERT_FALSE(reply);
   EXPECT_EQ(code_and_message(reply.error()), write_failed);
+}
+
+// ---- A hand-off saved while it is read -----------------------------------------------
+
+// The planner's hand-off of the kind's pair (its workbook and packet),
+// killed at each step of the publication; then each reader of the pair
+// reads it: the sample it takes is the earlier one or the new one (so the
+// planner's later repair withdraws nothing a paper took), and a reader that
+// looked finished the killed hand-off, leaving only the pair.
+TEST(HandoffPairReaders, EachReaderOfAHandoffKilledAtAnyStepTakesTheEarlierSampleOrTheNew) {
+  const auto with_account = [](const std::string& code) {
+    std::string text = packet_text();
+    text.replace(text.find("4100"), 4, code);
+    return sorted_pretty(text);
+  };
+  // What a reader took: the sampled account, "none", or its refusal's code.
+  struct Reader {
+    const char* name;
+    bool searches;  // finds the packet before it reads (nothing found: nothing read)
+    std::function<std::string(Desk&)> read;
+  };
+  const std::vector<Reader> readers{
+      {"adopt_sample_if_present", false,
+       [](Desk& d) -> std::string {
+         auto reply = adopt_sample_if_present("Acme (Pty) Ltd", "2025-02-28", d.context);
+         if (!reply) return reply.error().code;
+         if (!*reply) return "none";
+         return (*reply)->credits.empty() ? "no credits" : (*reply)->credits.front().account;
+       }},
+      {"adopt_trial_balance_if_present", true,
+       [](Desk& d) -> std::string {
+         auto reply = adopt_trial_balance_if_present(d.root, "Acme (Pty) Ltd", "2025-02-28", MovementTest{},
+                                                     {"4100"}, d.context.kind);
+         if (!reply) return reply.error().code;
+         const std::string reason = reply->reason.value_or("");
+         if (reason == no_directed_packet_reason) return "none";
+         if (reason == scope_differs_reason) return "4200";  // the new sample's scope, not the one asked for
+         if (reason == older_sample_reason) return "4100";
+         return "reason: " + reason;
+       }},
+      {"adopt_sample_from_path of the client folder", true,
+       [](Desk& d) -> std::string {
+         auto reply = adopt_sample_from_path(d.folder, d.context);
+         if (!reply) {
+           // Nothing found, or the packet found gone once the killed hand-off was finished.
+           const std::string& code = reply.error().code;
+           return code == "SAMPLE_JSON_READ_FAILED" || code == "WORKBOOK_READ_FAILED" ? "none" : code;
+         }
+         return reply->credits.empty() ? "no credits" : reply->credits.front().account;
+       }},
+  };
+  for (const bool earlier : {true, false}) {
+    for (const Reader& reader : readers) {
+      for (papers::PublicationStep at : papers::testing::every_publication_step) {
+        SCOPED_TRACE(std::string(reader.name) + (earlier ? ", over an earlier sample" : ", the first sample") +
+                     ", killed at " + papers::testing::step_name(at));
+        Desk desk;
+        desk.save_engagement();
+        const papers::PublishedPair pair = papers::sample_handoff_pair(desk.stored);
+        if (earlier) {
+          write_text(pair.workbook, "OLD-XLSX");
+          write_text(pair.packet, with_account("4100"));
+        }
+        const std::string fresh = with_account("4200");
+        ASSERT_TRUE(papers::testing::killed_at(at, [&](const papers::PublicationProbe& probe) {
+          (void)papers::publish_file_pair({pair.workbook, pair.packet, "NEW-XLSX", fresh}, probe);
+        }));
+        const bool new_pair = papers::testing::leaves_new_pair(at);
+        const std::string taken = reader.read(desk);
+        EXPECT_EQ(taken, new_pair ? "4200" : earlier ? "4100" : "none");
+        if (taken == "none" && reader.searches) continue;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(desk.folder)) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected{"engagement.json"};
+        if (new_pair || earlier) expected = {"audit-sample.v1.json", "audit-sample.v1.xlsx", "engagement.json"};
+        EXPECT_EQ(left, expected);
+        if (new_pair || earlier) {
+          EXPECT_EQ(read_text(pair.workbook), new_pair ? "NEW-XLSX" : "OLD-XLSX");
+        }
+      }
+    }
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

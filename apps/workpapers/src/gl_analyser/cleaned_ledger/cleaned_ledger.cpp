@@ -10,6 +10,7 @@
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
+#include "ledvik/papers/publication/published_pair.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/amount_basis/amount_basis.hpp"
@@ -184,7 +185,14 @@ Result<AcceptedInterchange, LedgerRefusal> read_cleaned_ledger_interchange(const
     k.clear();
     return fail(LedgerRefusal::Missing);
   }
-  auto bytes = platform::read_regular_file(path, sample_planning::interchange_import::max_interchange_bytes);
+  // The ledger tidy's published pair: read under its lock once a killed
+  // export of it is finished.
+  auto bytes = papers::read_published_pair(
+      papers::cleaned_ledger_pair(path),
+      [&] { return platform::read_regular_file(path, sample_planning::interchange_import::max_interchange_bytes); },
+      [](const papers::PairHoldFailure&) -> Result<std::string, platform::ReadError> {
+        return fail(platform::ReadError{platform::ReadFailure::Other, {}});
+      });
   if (!bytes) {
     k.clear();
     return fail(LedgerRefusal::Unreadable);

@@ -21,6 +21,7 @@
 #include "lib/command_failures.hpp"
 #include "paper/paper_files.hpp"
 #include "shared_files/shared_files.hpp"
+#include "storage/sample_intake.hpp"
 
 namespace ledvik::workpapers {
 
@@ -208,8 +209,15 @@ Result<TrialBalanceHandoff, errors::CommandError> adopt_trial_balance_if_present
   auto locks = papers::open_engagement_locks(*folder);
   if (!locks) return fail(engagement_write_failed());
   if (!papers::check_engagement_identity(root, client_name, year_end)) return fail(no_saved_paper_error());
-  auto bytes = read_file_capped(packet, trade_paper_read_limit);
-  if (!bytes) return fail(packet_unreadable());
+  auto held = read_handoff_pair(packet, [&]() -> Result<std::optional<std::string>, errors::CommandError> {
+    if (!std::filesystem::is_regular_file(packet, error)) return std::optional<std::string>();
+    auto read = read_file_capped(packet, trade_paper_read_limit);
+    if (!read) return fail(packet_unreadable());
+    return std::optional<std::string>(std::move(read).value());
+  });
+  if (!held) return fail(std::move(held).error());
+  const std::optional<std::string>& bytes = *held;
+  if (!bytes) return not_available(no_directed_packet_reason);
   LEDVIK_TRY(AdoptedSample sample, adopt_planner_sample(*bytes, false, kind.destination));
   if (sample.client_name != client_name || sample.year_end != year_end) return fail(packet_unreadable());
 

@@ -28,10 +28,11 @@
 // flushed to stable storage first, so a crash at any point leaves either the
 // previous pair or the new pair readable.
 //
-// Whoever reads a published pair first runs the publication's recovery for
-// it (`recover_publication`, or `recover_publications_in` for every pair in a
-// folder), so nobody ever reads a pair a killed publication left half
-// swapped.
+// Whoever reads a published pair reads it through `read_published_pair`
+// (published_pair.hpp): under the pair's lock, after the publication's
+// recovery, so nobody ever reads a pair a killed publication left half
+// swapped (`recover_publication`, or `recover_publications_in` for every
+// pair in a folder, finish one outside a read).
 //
 // The lock never waits: a second publication to the same workbook path fails
 // at once. After locking, the lock is checked to be on the
