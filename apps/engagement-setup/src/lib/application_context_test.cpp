@@ -41,7 +41,7 @@ TEST(SetupContext, DescribesTheProgramAndItsOneWindow) {
 
 TEST(SetupContext, GrantsEachOwnCommandAndTheDialogDefaultSet) {
   const platform::AppConfig config = build_application_context();
-  ASSERT_EQ(config.permissions.size(), 39u);
+  ASSERT_EQ(config.permissions.size(), 41u);
   std::set<std::string> commands;
   for (const auto& permission : config.permissions) {
     ASSERT_EQ(permission.commands.size(), 1u);
