@@ -73,7 +73,10 @@ describe('the set-up home screen', () => {
       assert.equal(await page.getByRole('dialog').count(), 0);
 
       // A tool that is not installed shows why, its button off.
-      const workpapers = page.getByRole('button', { name: 'Open Workpapers', exact: true });
+      // The revenue paper's tile is named as the other papers are.
+      assert.equal(await page.getByRole('heading', { name: 'Workpapers', exact: true }).count(), 0);
+      await page.getByRole('heading', { name: 'Revenue WP', exact: true }).waitFor();
+      const workpapers = page.getByRole('button', { name: 'Open Revenue WP', exact: true });
       assert.equal(await workpapers.isDisabled(), true);
       const reason = `Could not find the Workpapers at '${join(install.folder, 'install', 'ledvik_workpapers')}'.`;
       assert.match(await page.locator('[data-command="launch_workpapers"] .tile-reason').textContent(), new RegExp(`^${reason.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}`));
@@ -93,6 +96,15 @@ describe('the set-up home screen', () => {
       await page.getByLabel('Year end').fill('15/06/2025');
       await page.getByLabel('Year end').press('Enter');
       await page.getByLabel('Year end').press('Escape');
+      // No preparer yet: Next stays off with the reason beside it, until both are given.
+      const missing = 'Enter your full name and initials. The planner, the workpapers and the records review record them as the preparer of this client’s papers.';
+      assert.equal(await next.isDisabled(), true);
+      await page.getByText(missing).waitFor();
+      await page.getByLabel('Your full name (preparer)').fill('  Ann Bee ');
+      assert.equal(await next.isDisabled(), true);
+      await page.getByLabel('Your initials').fill('AB');
+      assert.equal(await next.isDisabled(), false);
+      assert.equal(await page.getByText(missing).count(), 0);
       await next.click();
       const check = page.getByRole('dialog', { name: 'Please check the financial year-end' });
       await check.waitFor();
@@ -121,10 +133,16 @@ describe('the set-up home screen', () => {
       const written = JSON.parse(readFileSync(join(papers, 'engagements', 'Acme-Traders-2025-06-15', 'engagement.json'), 'utf8'));
       assert.deepEqual(written.materiality, { clearlyTrivial: '174000', overall: '5800000', performance: '4640000', workingPaperRef: '10.60' });
       assert.deepEqual(written.yearEndConfirmation, { confirmedNonMonthEnd: true, note: 'Aligned with the group' });
+      // The name typed once is the folder's preparer and the engagement's.
+      assert.deepEqual(written.preparer, { fullName: 'Ann Bee', initials: 'AB' });
+      assert.deepEqual(JSON.parse(readFileSync(join(papers, 'preparer.json'), 'utf8')), { fullName: 'Ann Bee', initials: 'AB' });
       assert.deepEqual(JSON.parse(readFileSync(join(papers, 'current-client.json'), 'utf8')), { clientName: 'Acme Traders', yearEnd: '2025-06-15' });
 
       // A second client; the guide does not come back.
       await page.getByRole('button', { name: 'Add a new client' }).click();
+      // The kept preparer fills the next client's form.
+      assert.equal(await page.getByLabel('Your full name (preparer)').inputValue(), 'Ann Bee');
+      assert.equal(await page.getByLabel('Your initials').inputValue(), 'AB');
       await page.getByLabel('Client name').fill('Beta');
       // Typed and left by a click beside it: leaving the field commits the date.
       await page.getByLabel('Year end').fill('2025-06-30');

@@ -192,6 +192,22 @@ describe('journal picker journey', () => {
     await idle(page);
     await button(page, 'Back').click();
 
+    // An unbalanced journal is named on the notice as its card names it, not by its raw key.
+    const unbalanced = join(iso.root, 'unbalanced-register.csv');
+    writeFileSync(
+      unbalanced,
+      readFileSync(fixture('flat-register.csv'), 'utf8').replace('2025-02-03,D1,2,6100,-100.00,GENJNL,A,Rent', '2025-02-03,D1,2,6100,-90.00,GENJNL,A,Rent'),
+    );
+    await chooseReport(page, unbalanced);
+    await heading(page, 'Confirm the flat-register journal grouping and full report scope.').waitFor();
+    await page.getByRole('checkbox').check();
+    await button(page, 'Use the confirmed journal grouping').click();
+    await heading(page, 'Do these look like the routine population?').waitFor();
+    await idle(page);
+    await page.getByText('Unbalanced journals: Document No D1 · Source Code "GENJNL".', { exact: true }).waitFor();
+    assert.equal(await page.getByText('Unbalanced journals: [', { exact: false }).count(), 0);
+    await button(page, 'Back').click();
+
     await chooseReport(page, fixture('all-open-batch-listing.csv'));
     await heading(page, 'No Posted journal entries are eligible for sampling.').waitFor();
     const excluded = page.getByRole('region', { name: 'Source entries excluded from sampling' });

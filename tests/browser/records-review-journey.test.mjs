@@ -9,6 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
+import ExcelJS from 'exceljs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const paper = (over = {}) => ({
@@ -460,6 +461,21 @@ describe('records review: from materiality to the exported paper', () => {
       assert.equal(stored.procedures.find((p) => p.id === 'conclude').response, 'Journals are valid and accurate.');
       assert.equal(stored.journals.sourceFileName, 'journal-sample.v1.json');
       assert.ok(existsSync(exported));
+      // The ticks sheet says the per-document procedures were answered by the journal's ticks, not "No".
+      const book = new ExcelJS.Workbook();
+      await book.xlsx.readFile(exported);
+      const rows = [];
+      book.getWorksheet('Ticks and notes').eachRow((row, n) => n > 1 && rows.push([1, 2, 3, 5].map((c) => row.getCell(c).text)));
+      const perDocument = ['test-year-end', 'test-through-period', 'agree-support'];
+      assert.deepEqual(
+        rows.filter((r) => r[0] === 'All journals'),
+        perDocument.map((id) => ['All journals', '', id, '1 of 2']),
+      );
+      assert.deepEqual(
+        rows.filter((r) => r[1] === 'GJ0042').map((r) => [r[2], r[3]]),
+        perDocument.map((id) => [id, 'By ticks: Agreed to source']),
+      );
+      assert.equal(rows.filter((r) => r[1] === 'GJ0042' && r[3] === 'No').length, 0);
       const out = join(world.iso.root, 'converted');
       execFileSync('soffice', [`-env:UserInstallation=file://${world.iso.root}/lo-profile`, '--headless', '--convert-to', 'csv', '--outdir', out, exported], {
         stdio: 'pipe',

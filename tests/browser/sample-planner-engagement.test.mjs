@@ -52,7 +52,17 @@ describe('the launch client', () => {
       await page.getByText('No preparer is recorded yet. Enter the name that should appear on the working papers and as the actor on finalised runs.').waitFor();
       assert.equal(await page.getByLabel('Performance materiality').inputValue(), 'R 750,000.00');
       assert.equal(await page.getByLabel('Financial year end').inputValue(), '28/02/2025');
+      // Without a preparer "Add account" is off, the reason beside it, and no refusal comes back from the program.
+      const reason = 'Enter the preparer in the engagement details above first: every account records who prepared it.';
+      const addAccount = page.getByRole('button', { name: 'Add account' });
+      await page.getByLabel('Audit objective').fill('Occurrence of revenue');
+      assert.equal(await addAccount.isDisabled(), true);
+      await page.getByText(reason, { exact: true }).waitFor();
+      assert.equal(await page.getByText('Please check', { exact: true }).count(), 0);
       await preparer.fill(' Thandi Mokoena ');
+      assert.equal(await addAccount.isDisabled(), false);
+      assert.equal(await page.getByText(reason, { exact: true }).count(), 0);
+      await page.getByLabel('Audit objective').fill('');
       const update = page.getByRole('button', { name: 'Update engagement details' });
       await update.click();
       await page.getByText('Engagement updated.', { exact: true }).waitFor();

@@ -78,8 +78,14 @@ describe('sample planner: the trial-balance road', () => {
       assert.notEqual(option, '', 'the closing column is offered');
       await current.selectOption(option);
       await chooser.getByText('Current reporting date: 2024-12-31').waitFor();
-      // The reading's own check answers before anything is pressed, in its own words.
-      await chooser.getByText('The selected source role or date contradicts the current measure requested.').waitFor();
+      // The reading's own check answers before anything is pressed, saying which heading needs what date and how.
+      await chooser
+        .getByText(
+          'The column heading "Closing balance" (cell C3) carries no date, and a sheet title does not date a column. Write the reporting date into that heading in the workbook, for example "Closing balance 31/12/2024" (dd/mm/yyyy), save the file and choose it again: the trial balance is read again from the file.',
+          { exact: true },
+        )
+        .waitFor();
+      assert.equal(await chooser.getByText('The selected source role or date contradicts the current measure requested.').count(), 0);
       assert.equal(await chooser.getByRole('button', { name: 'Use this reading' }).isDisabled(), true);
       assert.ok(watch.names().includes('check_trial_balance_measures'));
       assert.equal(watch.names().includes('pick_and_reconcile_trial_balance'), false, 'nothing was reconciled');
@@ -99,11 +105,32 @@ describe('sample planner: the trial-balance road', () => {
 
   it('shows the computed comparison beside a refused recording: the two accounts missing from the trial balance', async () => {
     const { page } = app;
-    const { tb } = await section(['4000', '4100', '4200'], 'Balance 31/12/2024', [['4000', 'Sales', -150]]);
+    const { tb, folder } = await section(['4000', '4100', '4200'], 'Balance 31/12/2024', [['4000', 'Sales', -150]]);
+    // First a reading that agrees, recorded; then the one that lacks two accounts.
+    const whole = writeTrialBalance(join(folder, 'tb-whole.xlsx'), ['Code', 'Account name', 'Balance 31/12/2024'], [
+      ['4000', 'Sales', -150],
+      ['4100', 'Other income', -20],
+      ['4200', 'Interest received', -5],
+    ]);
+    answerDialogs(app, whole);
+    await page.getByRole('button', { name: 'Choose trial balance' }).click();
+    await page.getByText(`The population reconciles to ${whole}: every account agrees.`, { exact: false }).waitFor();
+    await settled(page);
+    const earlier = 'Earlier comparison, recorded from tb-whole.xlsx before the refused reading above. It still stands until a reading is recorded.';
+    assert.equal(await page.getByText(earlier, { exact: true }).count(), 0, 'no earlier comparison while none was refused');
     answerDialogs(app, tb);
     await page.getByRole('button', { name: 'Choose trial balance' }).click();
     const refused = page.getByRole('region', { name: 'Comparison not recorded' });
     await refused.waitFor();
+    // The cause comes first, in words to act on; the program's generic sentence follows it.
+    const lines = await refused.locator('p').allTextContents();
+    assert.equal(
+      lines[1],
+      'The accounts do not match: the trial balance has no line for 4100 · Other income, 4200 · Interest received from the ledger. Each trial-balance code must be the same account code the ledger prints. Correct the codes in the trial balance (or the accounts ticked for this section), then choose the trial balance again.',
+    );
+    assert.match(lines[2], /^The program's own words: /);
+    // The comparison still on screen below is marked as the earlier one.
+    await page.getByText(earlier, { exact: true }).waitFor();
     const table = refused.getByRole('table', { name: 'Refused trial-balance comparison' });
     const missing = await table.locator('tbody').first().evaluate((body) => [...body.querySelectorAll('tr')].map((tr) => tr.textContent.trim()));
     assert.equal(missing[0], 'Missing from the trial balance (2)');

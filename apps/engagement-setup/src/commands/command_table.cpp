@@ -56,6 +56,8 @@ std::span<const SetupCommand> setup_commands() {
       {command<PapersFolderArguments>("set_papers_root", RunsOn::BlockingPool, "EngagementListReply"),
        start_set_papers_root},
       {command<ClientArguments>("set_current_client", RunsOn::BlockingPool, "null"), start_set_current_client},
+      {command<NoArguments>("load_preparer", RunsOn::BlockingPool, "Preparer | null"), start_load_preparer},
+      {command<PreparerArguments>("save_preparer", RunsOn::BlockingPool, "null"), start_save_preparer},
       {command<CreateEngagementArguments>("create_engagement", RunsOn::BlockingPool, "EngagementListReply"),
        start_create_engagement},
       {command<ClientArguments>("preview_engagement_deletion", RunsOn::BlockingPool, "DeletionPreview"),

@@ -19,6 +19,7 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/papers/client/current_client.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/command_table.hpp"
@@ -59,6 +60,15 @@ constexpr auto record_schema(records::For<ClientArguments>) {
   return r::schema<ClientArguments>("struct ClientArguments", r::Unknown::Ignore,
                                     r::required("clientName", &ClientArguments::client_name, r::text),
                                     r::required("yearEnd", &ClientArguments::year_end, r::text));
+}
+
+struct PreparerArguments {
+  papers::Preparer preparer;
+};
+constexpr auto record_schema(records::For<PreparerArguments>) {
+  namespace r = records;
+  return r::schema<PreparerArguments>("struct PreparerArguments", r::Unknown::Ignore,
+                                      r::required("preparer", &PreparerArguments::preparer, r::record<papers::Preparer>));
 }
 
 struct CreateEngagementArguments {

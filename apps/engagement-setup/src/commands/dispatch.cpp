@@ -11,7 +11,9 @@
 #include "engagements/engagement_commands.hpp"
 #include "launch/tool_launch.hpp"
 #include "opening_balance/commands/opening_commands.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
+#include "ledvik/program_kit/preparer/preparer_store.hpp"
 
 namespace ledvik::engagement_setup {
 
@@ -77,6 +79,27 @@ void start_set_papers_root(CommandCall& call, const ProgramFolder&) {
 void start_set_current_client(CommandCall& call, const ProgramFolder&) {
   start_blocking<ClientArguments>(call, [](const ClientArguments& args) -> Result<std::string> {
     LEDVIK_TRY_VOID(set_current_client(args.client_name, args.year_end));
+    return std::string("null");
+  });
+}
+
+void start_load_preparer(CommandCall& call, const ProgramFolder&) {
+  start_blocking<program_kit::NoArguments>(call, [](const program_kit::NoArguments&) -> Result<std::string> {
+    LEDVIK_TRY(fs::path root, papers::ensure_papers_root(papers::default_papers_parent()));
+    auto kept = program_kit::load_preparer(root);
+    if (!kept) return fail(kept.error().message);
+    if (!*kept) return std::string("null");
+    auto text = records::to_compact_text(**kept);
+    if (!text) return fail(std::string(platform::step_stopped_message));
+    return std::move(text).value();
+  });
+}
+
+void start_save_preparer(CommandCall& call, const ProgramFolder&) {
+  start_blocking<PreparerArguments>(call, [](const PreparerArguments& args) -> Result<std::string> {
+    LEDVIK_TRY(fs::path root, papers::ensure_papers_root(papers::default_papers_parent()));
+    auto saved = program_kit::save_preparer(root, args.preparer);
+    if (!saved) return fail(saved.error().message);
     return std::string("null");
   });
 }

@@ -48,6 +48,10 @@ void start_papers_home_status(platform::CommandCall& call, const ProgramFolder& 
 void start_pick_papers_folder(platform::CommandCall& call, const ProgramFolder& folder);
 void start_set_papers_root(platform::CommandCall& call, const ProgramFolder& folder);
 void start_set_current_client(platform::CommandCall& call, const ProgramFolder& folder);
+// The user's initials and name in the papers root's `preparer.json`, which
+// every new engagement copies.
+void start_load_preparer(platform::CommandCall& call, const ProgramFolder& folder);
+void start_save_preparer(platform::CommandCall& call, const ProgramFolder& folder);
 void start_create_engagement(platform::CommandCall& call, const ProgramFolder& folder);
 void start_preview_engagement_deletion(platform::CommandCall& call, const ProgramFolder& folder);
 void start_delete_engagement(platform::CommandCall& call, const ProgramFolder& folder);

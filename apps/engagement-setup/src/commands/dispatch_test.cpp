@@ -29,7 +29,9 @@ std::string complete_arguments(std::string_view name) {
   if (name.starts_with("launch_") || name == "papers_home_status" || name == "audit_tool_availability" ||
       name == "pick_papers_folder")
     return "{}";
+  if (name == "load_preparer") return "{}";
   if (name == "set_papers_root") return R"({"path":"/srv/Ledvik"})";
+  if (name == "save_preparer") return R"({"preparer":{"initials":"AB","fullName":"Anna Botha"}})";
   if (name == "set_current_client" || name == "preview_engagement_deletion" || name == "delete_engagement")
     return R"({"clientName":"Acme","yearEnd":"2025-02-28"})";
   if (name == "create_engagement")
@@ -44,11 +46,11 @@ std::string complete_arguments(std::string_view name) {
   return "{" + setup + "}";
 }
 
-TEST_F(SetupFixture, EveryOneOfTheThirtyNineNamesAnswers) {
+TEST_F(SetupFixture, EveryOneOfTheFortyOneNamesAnswers) {
   std::set<std::string_view> names;
   for (const auto& c : setup_commands()) names.insert(c.entry.name);
-  ASSERT_EQ(names.size(), 39u);
-  ASSERT_EQ(setup_commands().size(), 39u);
+  ASSERT_EQ(names.size(), 41u);
+  ASSERT_EQ(setup_commands().size(), 41u);
   // The picker answers from a script; the adopted folder is a scratch one.
   const fs::path script = temp.path() / "dialogs.json";
   platform::testing::write_text(script, "[null]");
@@ -59,6 +61,9 @@ TEST_F(SetupFixture, EveryOneOfTheThirtyNineNamesAnswers) {
       {"pick_papers_folder", {true, "null"}},
       {"set_papers_root", {true, R"({"root":")" + (temp.path() / "chosen").string() + "\","}},
       {"set_current_client", {false, quoted("Choose a client that is still in this Ledvik folder before opening a tool.")}},
+      // In table order: none kept yet, then the one saved, which the new engagement copies.
+      {"load_preparer", {true, "null"}},
+      {"save_preparer", {true, "null"}},
       {"create_engagement", {true, R"({"root":")" + papers.root().string() + "\","}},
       {"preview_engagement_deletion", {true, R"({"clientName":"Acme","yearEnd":"2025-02-28","folder":)"}},
       {"delete_engagement", {true, R"({"root":")" + papers.root().string() + "\","}},

@@ -42,3 +42,9 @@ export interface DeletionPreview {
   fileCount: number;
   totalBytes: number;
 }
+
+/** The user preparing the papers, as `preparer.json` in the papers root keeps them. */
+export interface Preparer {
+  initials: string;
+  fullName: string;
+}

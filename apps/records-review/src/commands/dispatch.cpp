@@ -12,10 +12,10 @@
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/program_kit/command_task.hpp"
+#include "ledvik/program_kit/preparer/preparer_store.hpp"
 #include "journal_sample/journal_workbook.hpp"
 #include "storage/engagement_store.hpp"
 #include "storage/paper_recovery.hpp"
-#include "storage/preparer_store.hpp"
 
 namespace ledvik::records_review {
 
@@ -118,7 +118,7 @@ void set_papers_root_command(const Call& call) {
 }
 
 void load_preparer_command(const Call& call) {
-  answer(call.responder, with_papers_root([](const fs::path& root) { return load_preparer(root); }),
+  answer(call.responder, with_papers_root([](const fs::path& root) { return program_kit::load_preparer(root); }),
          [&](const std::optional<Preparer>& preparer) {
            if (!preparer) return (void)call.responder.resolve("null");
            answer_text(call.responder, preparer_reply_text(*preparer));
@@ -128,7 +128,8 @@ void load_preparer_command(const Call& call) {
 void save_preparer_command(const Call& call) {
   auto args = arguments<PreparerArguments>(call);
   if (!args) return;
-  answer(call.responder, with_papers_root([&](const fs::path& root) { return save_preparer(root, args->preparer); }),
+  answer(call.responder,
+         with_papers_root([&](const fs::path& root) { return program_kit::save_preparer(root, args->preparer); }),
          [&] { call.responder.resolve("null"); });
 }
 

@@ -9,6 +9,7 @@
 #include "commands/command_fixtures.hpp"
 #include "ledvik/core/testing/permissions_bind.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/program_kit/engagement_failures.hpp"
 #include "storage/store_errors.hpp"
 
 namespace ledvik::records_review {
@@ -214,7 +215,7 @@ TEST(Preparer, NoneIsNullASaveKeepsTheBackupAndADamagedOneIsSetAside) {
   write_text(file, R"({"initials":"CD","initials":"EF","fullName":"x"})");
   Answer damaged = dispatch("load_preparer");
   EXPECT_EQ(failure_code(damaged), "PREPARER_DECODE_FAILED");
-  EXPECT_EQ(failure_message(damaged), preparer_decode_failed().message);
+  EXPECT_EQ(failure_message(damaged), program_kit::preparer_decode_failed().message);
   EXPECT_EQ(read_text(root / "preparer.json.corrupt"), R"({"initials":"CD","initials":"EF","fullName":"x"})");
   EXPECT_EQ(dispatch("load_preparer").json, "null");
 

@@ -57,8 +57,4 @@ CommandError paper_backup_unavailable() {
           "client's folder."};
 }
 
-CommandError preparer_write_failed() { return program_kit::preparer_write_failed(); }
-
-CommandError preparer_decode_failed() { return program_kit::preparer_decode_failed(); }
-
 }  // namespace ledvik::records_review

@@ -1,5 +1,5 @@
 #pragma once
-// The error values the engagement, paper and preparer stores of records
+// The error values the engagement and paper stores of records
 // review answer with. Each is {code, message}, built fresh where it is
 // raised; the messages of the file operations and locks underneath never
 // reach the page.
@@ -45,10 +45,5 @@ using program_kit::CommandError;
 [[nodiscard]] CommandError paper_not_damaged();
 // PAPER_BACKUP_UNAVAILABLE: a restore with no readable `paper.json.bak`.
 [[nodiscard]] CommandError paper_backup_unavailable();
-
-// PREPARER_WRITE_FAILED: the preparer could not be saved, or its locks taken.
-[[nodiscard]] CommandError preparer_write_failed();
-// PREPARER_DECODE_FAILED: `preparer.json` does not read as a preparer.
-[[nodiscard]] CommandError preparer_decode_failed();
 
 }  // namespace ledvik::records_review

@@ -1,13 +1,13 @@
 #pragma once
 // How records review replaces one of its stored JSON documents
-// (`engagement.json`, `preparer.json`): a previous file that reads as the
+// (`engagement.json`): a previous file that reads as the
 // document is kept byte for byte under the backup name, one that does not is
 // moved aside under the corrupt name (an older one of either name is
 // replaced), and the new value is written atomically.
 //
-//   const StoredDocument preparer{root / "preparer.json", "preparer.json.bak",
-//                                 "preparer.json.corrupt", 1 << 20, reads_as_preparer};
-//   LEDVIK_TRY_VOID(replace_stored_document(preparer, value, Unreadable::Replace));
+//   const StoredDocument engagement{folder / "engagement.json", "engagement.json.bak",
+//                                   "engagement.json.corrupt", limit, reads_as_engagement};
+//   LEDVIK_TRY_VOID(replace_stored_document(engagement, value, Unreadable::Keep));
 //
 // Every failure is a message for diagnostics; callers answer with an error
 // value of their own.

@@ -385,3 +385,30 @@ export function evidenceDescription(
   const comparative = selection.priorMeasureId != null ? `; comparative ${selection.priorDate ?? ''}: ${headings(prior)}` : '';
   return `${selection.currentRole}${interpretation} ${period}${selection.currentDate}: ${headings(current)}${comparative}; ${source}`;
 }
+
+/** The reading's refusal of a current measure whose role or date does not fit the reporting date. */
+export const roleOrDateRefusal = 'The selected source role or date contradicts the current measure requested.';
+
+/** "31/12/2024" for 2024-12-31; the text itself when it is not a date. */
+function dayMonthYear(iso: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(iso);
+  return m ? `${m[3]}/${m[2]}/${m[1]}` : iso;
+}
+
+/**
+ * The reading's refusal of a choice, in terms the user can act on: for a
+ * current measure whose heading carries no date, which heading needs the
+ * reporting date, written how, and that the file is then read again; any
+ * other refusal as the reading gave it.
+ */
+export function measureRefusalText(message: string, current: Measure | null, reportingDate: string): string {
+  if (message !== roleOrDateRefusal || !current || current.asOf || current.interval) return message;
+  const heading = [...current.headings].reverse().find((h) => h.text.trim() !== '');
+  if (!heading) return message;
+  const text = heading.text.trim();
+  return (
+    `The column heading "${text}" (cell ${columnLetters(heading.column)}${heading.row}) carries no date, and a sheet title does not date a column. ` +
+    `Write the reporting date into that heading in the workbook, for example "${text} ${dayMonthYear(reportingDate)}" (dd/mm/yyyy), ` +
+    'save the file and choose it again: the trial balance is read again from the file.'
+  );
+}

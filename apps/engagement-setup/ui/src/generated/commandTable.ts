@@ -5,6 +5,7 @@
 import type {
   DeletionPreview,
   EngagementListReply,
+  Preparer,
   SetupPaper,
   ToolAvailability,
 } from '../records';
@@ -131,6 +132,14 @@ export interface SetupCommandTable {
     args: { clientName: string; yearEnd: string };
     reply: null;
   };
+  load_preparer: {
+    args: Record<string, never>;
+    reply: Preparer | null;
+  };
+  save_preparer: {
+    args: { preparer: Preparer };
+    reply: null;
+  };
   create_engagement: {
     args: { clientName: string; yearEnd: string; overall: string; performance: string; clearlyTrivial: string; framework: string; accountingSystem: string; yearEndConfirmed: boolean | null; yearEndNote: string | null };
     reply: EngagementListReply;
@@ -203,6 +212,8 @@ export const SetupCommandTableNames: readonly SetupCommandTableName[] = [
   'pick_papers_folder',
   'set_papers_root',
   'set_current_client',
+  'load_preparer',
+  'save_preparer',
   'create_engagement',
   'preview_engagement_deletion',
   'delete_engagement',

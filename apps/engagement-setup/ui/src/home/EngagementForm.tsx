@@ -15,6 +15,9 @@ export interface YearEndConfirmation {
 export interface EngagementDraft {
   clientName: string;
   yearEnd: string;
+  /** The user preparing the paper, kept for every client in the folder's `preparer.json`. */
+  preparerName: string;
+  preparerInitials: string;
   confirmation: YearEndConfirmation | null;
   overall: string;
   performance: string;
@@ -26,6 +29,8 @@ export interface EngagementDraft {
 export const emptyDraft: EngagementDraft = {
   clientName: '',
   yearEnd: '',
+  preparerName: '',
+  preparerInitials: '',
   confirmation: null,
   overall: '',
   performance: '',
@@ -47,6 +52,12 @@ const systems = [
   ['other', 'Other'],
 ] as const;
 
+/** Why "Next" stays off for a missing preparer, or null once both are given. */
+export function preparerMissingReason(draft: EngagementDraft): string | null {
+  if (draft.preparerName.trim() !== '' && draft.preparerInitials.trim() !== '') return null;
+  return 'Enter your full name and initials. The planner, the workpapers and the records review record them as the preparer of this client’s papers.';
+}
+
 interface Props {
   step: number;
   draft: EngagementDraft;
@@ -67,6 +78,7 @@ export function EngagementForm({ step, draft, busy, onChange, onStep, onCancel, 
   const noteRef = useRef<HTMLTextAreaElement>(null);
   const set = <K extends keyof EngagementDraft>(key: K, value: EngagementDraft[K]) => onChange({ ...draft, [key]: value });
   const yearEnd = draft.yearEnd.trim();
+  const preparerMissing = preparerMissingReason(draft);
 
   const next = () => {
     if (step === 1) {
@@ -105,6 +117,22 @@ export function EngagementForm({ step, draft, busy, onChange, onStep, onCancel, 
           <div onChange={(e) => setYearEndText((e.target as HTMLInputElement).value)}>
             <DateField id={yearEndId} label="Year end" value={draft.yearEnd} onChange={(iso) => set('yearEnd', iso)} />
           </div>
+          <label htmlFor="engagement-preparer-name">Your full name (preparer)</label>
+          <input
+            id="engagement-preparer-name"
+            type="text"
+            autoComplete="name"
+            value={draft.preparerName}
+            onChange={(e) => set('preparerName', e.target.value)}
+          />
+          <label htmlFor="engagement-preparer-initials">Your initials</label>
+          <input
+            id="engagement-preparer-initials"
+            type="text"
+            maxLength={10}
+            value={draft.preparerInitials}
+            onChange={(e) => set('preparerInitials', e.target.value)}
+          />
         </>
       )}
       {step === 2 && (
@@ -164,10 +192,19 @@ export function EngagementForm({ step, draft, busy, onChange, onStep, onCancel, 
           <button
             type="button"
             onClick={next}
-            disabled={step === 1 && (draft.clientName.trim() === '' || (draft.yearEnd.trim() === '' && yearEndText.trim() === ''))}
+            disabled={
+              step === 1 &&
+              (draft.clientName.trim() === '' || (draft.yearEnd.trim() === '' && yearEndText.trim() === '') || preparerMissing !== null)
+            }
+            aria-describedby={step === 1 && preparerMissing !== null ? 'engagement-preparer-missing' : undefined}
           >
             Next
           </button>
+        )}
+        {step === 1 && preparerMissing !== null && (
+          <p id="engagement-preparer-missing" className="form-reason">
+            {preparerMissing}
+          </p>
         )}
         {step === 3 && (
           <button type="button" onClick={submit} disabled={busy}>

@@ -47,6 +47,8 @@ export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
   const [formOpen, setFormOpen] = useState(false);
   const [step, setStep] = useState(1);
   const [draft, setDraft] = useState<EngagementDraft>(emptyDraft);
+  // The folder's kept preparer, filled into every new client's form.
+  const [preparer, setPreparer] = useState({ fullName: '', initials: '' });
   const [creating, setCreating] = useState(false);
   const [pendingLaunch, setPendingLaunch] = useState<ToolTile | null>(null);
   const [pendingOpening, setPendingOpening] = useState(false);
@@ -67,6 +69,12 @@ export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
 
   useEffect(() => {
     commands.call('audit_tool_availability', {}).then(setAvailability, () => setAvailability([]));
+    commands.call('load_preparer', {}).then(
+      (kept) => {
+        if (kept) setPreparer({ fullName: kept.fullName.trim(), initials: kept.initials.trim() });
+      },
+      () => undefined, // an unreadable file is asked for again in the form
+    );
     commands.call('papers_home_status', {}).then(
       (reply) => {
         setStatus(reply);
@@ -181,6 +189,11 @@ export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
     setGuideOpen(false);
     setErrorLine(null);
     setStep(1);
+    setDraft((d) =>
+      d.preparerName.trim() === '' && d.preparerInitials.trim() === ''
+        ? { ...d, preparerName: preparer.fullName, preparerInitials: preparer.initials }
+        : d,
+    );
     setFormOpen(true);
   };
 
@@ -196,8 +209,13 @@ export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
     const yearEnd = draft.yearEnd.trim();
     const confirmed = draft.confirmation !== null && draft.confirmation.yearEnd === yearEnd;
     setCreating(true);
-    commands
-      .call('create_engagement', {
+    const given = { fullName: draft.preparerName.trim(), initials: draft.preparerInitials.trim() };
+    const keepPreparer =
+      given.fullName === preparer.fullName && given.initials === preparer.initials
+        ? Promise.resolve()
+        : commands.call('save_preparer', { preparer: given }).then(() => setPreparer(given));
+    keepPreparer
+      .then(() => commands.call('create_engagement', {
         clientName,
         yearEnd,
         overall: amountArgument(draft.overall),
@@ -207,7 +225,7 @@ export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
         accountingSystem: draft.accountingSystem,
         yearEndConfirmed: confirmed,
         yearEndNote: confirmed && draft.confirmation!.note !== '' ? draft.confirmation!.note : null,
-      })
+      }))
       .then(
         (reply) => {
           const created = { clientName, yearEnd };

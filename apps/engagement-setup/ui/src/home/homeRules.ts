@@ -74,7 +74,7 @@ export const toolTiles: readonly ToolTile[] = [
   { command: 'launch_sample_planner', stage: 'sample', name: 'Sample Planner', description: 'Choose which ledger entries to test, and record why each one was chosen.' },
   { command: 'launch_journal_picker', stage: 'journals', name: 'Journal Picker', description: 'Material, year-end and unusual journals from a journal report.' },
   { command: 'launch_records_review_wp', stage: 'records', name: 'Records Review WP', description: 'Working papers over the account records.' },
-  { command: 'launch_workpapers', stage: 'papers', name: 'Workpapers', description: 'Occurrence testing of revenue against the sample and trial balance.' },
+  { command: 'launch_workpapers', stage: 'papers', name: 'Revenue WP', description: 'Occurrence testing of revenue against the sample and trial balance.' },
   { command: 'launch_other_income_wp', stage: 'papers', name: 'Other Income WP', description: 'Occurrence testing of other income against the sample and trial balance.' },
   { command: 'launch_investment_income_wp', stage: 'papers', name: 'Investment Income WP', description: 'Occurrence testing of investment income against the sample and trial balance.' },
   { command: 'launch_operating_gains_wp', stage: 'papers', name: 'Operating Gains WP', description: 'Occurrence testing of operating gains and losses against the sample and trial balance.' },

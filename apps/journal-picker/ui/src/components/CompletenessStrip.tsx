@@ -1,8 +1,8 @@
 // The completeness strip: the journal count against the clerk's
 // general-ledger count, and what the numbering and balances show.
 
-import type { CompletenessSummary } from '../report/journalValues';
-import { GAP_ROWS, gapHint, glCountFromEntry, glCountSentence, numberingSentence } from './messages';
+import type { BackupJournal, CompletenessSummary } from '../report/journalValues';
+import { GAP_ROWS, gapHint, glCountFromEntry, glCountSentence, journalNames, numberingSentence } from './messages';
 import { Notice } from './Notice';
 
 interface Props {
@@ -12,11 +12,13 @@ interface Props {
   onGlCount?: (count: number | null) => void;
   populationLabel?: string;
   withoutUser?: readonly string[];
+  /** The report's journals, to name those on the notices as their cards do. */
+  journals?: readonly BackupJournal[];
   sheetName?: string;
   workbookSheets?: readonly string[];
 }
 
-export function CompletenessStrip({ summary, formatLabel, glCount, onGlCount, populationLabel, withoutUser = [], sheetName, workbookSheets }: Props) {
+export function CompletenessStrip({ summary, formatLabel, glCount, onGlCount, populationLabel, withoutUser = [], journals = [], sheetName, workbookSheets }: Props) {
   const comparison = glCountSentence(summary.journalCount, glCount, populationLabel);
   const numbering = numberingSentence(summary);
   const hint = gapHint(summary);
@@ -73,7 +75,7 @@ export function CompletenessStrip({ summary, formatLabel, glCount, onGlCount, po
         </Notice>
       )}
       {withoutUser.length > 0 && (
-        <Notice tone="info">No user is shown for journal {withoutUser.join(', ')}. This is a note only; it does not add the journal to the sample.</Notice>
+        <Notice tone="info">No user is shown for journal {journalNames(withoutUser, journals)}. This is a note only; it does not add the journal to the sample.</Notice>
       )}
       {summary.mixedIdSeries && <Notice>This report has more than one ID pattern. Gaps are counted inside each pattern, not across them.</Notice>}
       <Notice tone={numbering.tone}>{numbering.text}</Notice>
@@ -101,7 +103,7 @@ export function CompletenessStrip({ summary, formatLabel, glCount, onGlCount, po
       {hint && <p className="gap-hint">{hint}</p>}
       {summary.appearanceOutOfOrder && <Notice tone="info">IDs are not listed in numeric order on the report.</Notice>}
       {summary.unbalancedJournalIds.length > 0 ? (
-        <Notice tone="problem">Unbalanced journals: {summary.unbalancedJournalIds.join(', ')}.</Notice>
+        <Notice tone="problem">Unbalanced journals: {journalNames(summary.unbalancedJournalIds, journals)}.</Notice>
       ) : (
         <Notice>Every journal balances.</Notice>
       )}

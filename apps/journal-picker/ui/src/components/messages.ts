@@ -112,6 +112,20 @@ export function cardIdentity(journal: BackupJournal): string {
   return `Journal ${journalDisplayId(journal)}`;
 }
 
+/**
+ * Journals named on a notice as their cards name them, joined by "; " (a
+ * card's name may hold commas); a key no journal carries stays as it is.
+ */
+export function journalNames(journalIds: readonly string[], journals: readonly BackupJournal[]): string {
+  const byId = new Map(journals.map((journal) => [journal.journalId, journal]));
+  return journalIds
+    .map((id) => {
+      const journal = byId.get(id);
+      return journal ? cardIdentity(journal) : id;
+    })
+    .join('; ');
+}
+
 /** The muted line under a card's title. */
 export function cardDateLine(journal: BackupJournal): string {
   let text = journal.date ?? 'No date';

@@ -297,6 +297,7 @@ function Strip({ e, onGlCount }: Pick<ReviewProps, 'e' | 'onGlCount'>) {
       glCount={e.glCount}
       onGlCount={onGlCount}
       withoutUser={journalsWithoutUser(p.journals)}
+      journals={p.journals}
       sheetName={p.sheetName}
       workbookSheets={p.workbookSheets}
     />

@@ -162,7 +162,16 @@ describe('the Excel working paper', () => {
     const ticks = book.getWorksheet('Ticks and notes')!;
     const j2 = [] as unknown[][];
     ticks.eachRow((row, n) => n > 1 && row.getCell(2).value === 'j2' && j2.push([row.getCell(3).value, row.getCell(5).value]));
-    expect(j2).toEqual([['test-year-end', 'Yes'], ['test-through-period', 'No'], ['agree-support', 'No']]);
+    // A procedure answered by the journals' ticks names the marks the journal holds, never a bare "No".
+    expect(j2).toEqual([['test-year-end', 'Yes'], ['test-through-period', 'By ticks: Agreed to source'], ['agree-support', 'By ticks: Agreed to source']]);
+    const j1 = [] as unknown[][];
+    ticks.eachRow((row, n) => n > 1 && row.getCell(2).value === 'j1' && j1.push([row.getCell(3).value, row.getCell(5).value]));
+    expect(j1).toEqual([['test-year-end', 'No tick'], ['test-through-period', 'No tick'], ['agree-support', 'No tick']]);
+    const summary = [] as unknown[][];
+    ticks.eachRow((row, n) => n > 1 && row.getCell(1).value === 'All journals' && summary.push([row.getCell(3).value, row.getCell(5).value, row.getCell(6).value]));
+    expect(summary).toEqual(
+      ['test-year-end', 'test-through-period', 'agree-support'].map((id) => [id, '1 of 3', "Answered by the journals' ticks: 1 of 3 sampled journals hold a tick."]),
+    );
     const none = await readBack(await buildPaperWorkbook(engagement, { ...sample, procedures: [] }));
     expect(none.getWorksheet('Ticks and notes')!.getRow(2).values).toEqual([, 'material', 'j1', , 'No per-document procedures']);
     const evidence = book.getWorksheet('Source evidence')!;

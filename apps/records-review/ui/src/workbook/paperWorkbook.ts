@@ -8,6 +8,7 @@ import type { Worksheet } from 'exceljs';
 import { exactCents, fitRowHeights, moneyFormat, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 import type { Engagement, Paper } from '../records';
+import { tickList } from '../stages/journals';
 import { managementReportPoint, systemNarrative } from '../stages/narrative';
 
 export const workbookTitle = 'Ledvik Records Review WP';
@@ -188,10 +189,36 @@ export async function buildPaperWorkbook(engagement: Engagement, paper: Paper): 
     columns: [['Bucket', 17], ['Journal ID', 22], ['Procedure ID', 20], ['Procedure', 76], ['Ticked', 12], ['Audit note', 72]],
   });
   const perDocument = paper.procedures.filter((p) => p.scope === 'perDocument');
+  const marks = tickList(paper);
+  const markKeys = new Set(marks.map((t) => t.key));
+  // A per-document procedure that is not itself a tick mark is answered by the marks set on each journal.
+  const byTicks = (id: string) => !markKeys.has(id);
+  const answering = (j: { ticks: string[] }) => marks.filter((t) => t.key !== 'query' && j.ticks.includes(t.key));
+  const sampled = new Map<string, { ticks: string[] }>();
+  for (const bucket of buckets) for (const j of bucket.journals) if (!sampled.has(j.id)) sampled.set(j.id, j);
+  const holding = [...sampled.values()].filter((j) => answering(j).length > 0).length;
+  if (sampled.size > 0) {
+    for (const p of perDocument.filter((p) => byTicks(p.id))) {
+      ticks.add([
+        'All journals',
+        '',
+        p.id,
+        p.wording,
+        `${holding} of ${sampled.size}`,
+        `Answered by the journals' ticks: ${holding} of ${sampled.size} sampled ${sampled.size === 1 ? 'journal holds' : 'journals hold'} a tick.`,
+      ]);
+    }
+  }
+  const tickedCell = (j: { ticks: string[] }, id: string): string => {
+    if (j.ticks.includes(id)) return 'Yes';
+    if (!byTicks(id)) return 'No';
+    const held = answering(j);
+    return held.length === 0 ? 'No tick' : `By ticks: ${held.map((t) => t.label).join(', ')}`;
+  };
   for (const bucket of buckets) {
     for (const j of bucket.journals) {
       if (perDocument.length === 0) ticks.add([bucket.bucket, j.id, '', 'No per-document procedures', '', j.comment]);
-      for (const p of perDocument) ticks.add([bucket.bucket, j.id, p.id, p.wording, yesNo(j.ticks.includes(p.id)), j.comment]);
+      for (const p of perDocument) ticks.add([bucket.bucket, j.id, p.id, p.wording, tickedCell(j, p.id), j.comment]);
     }
   }
   ticks.finish();

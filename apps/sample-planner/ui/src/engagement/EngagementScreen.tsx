@@ -210,7 +210,7 @@ export function EngagementScreen() {
       )}
 
       {engagement && <LedgerPanel />}
-      {engagement && <SectionsBlock detailsFirst={detailsFirst} />}
+      {engagement && <SectionsBlock detailsFirst={detailsFirst} preparerMissing={form.preparer.trim() === ''} />}
     </section>
   );
 }

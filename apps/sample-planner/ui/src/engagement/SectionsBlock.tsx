@@ -37,7 +37,11 @@ function accountToSend(account: EngagementAccount): EngagementAccount {
   return sent;
 }
 
-export function SectionsBlock({ detailsFirst }: { detailsFirst: DetailsFirst }) {
+/** Why "Add account" is off while the details form names no preparer. */
+export const preparerNeededReason =
+  'Enter the preparer in the engagement details above first: every account records who prepared it.';
+
+export function SectionsBlock({ detailsFirst, preparerMissing }: { detailsFirst: DetailsFirst; preparerMissing: boolean }) {
   const planner = usePlanner();
   const { api, busy, desktop, run, setNotice } = planner;
   const engagement = planner.engagement!;
@@ -62,7 +66,7 @@ export function SectionsBlock({ detailsFirst }: { detailsFirst: DetailsFirst }) 
 
   const add = () => {
     const section = newSection(newName, newObjective);
-    if (!section) return;
+    if (!section || preparerMissing) return;
     void run('Adding the section…', () =>
       actOnEngagement(detailsFirst.ready(), detailsFirst, async (current) => {
         const next = (await api.upsertEngagementAccount(current, section)) as Engagement;
@@ -174,9 +178,19 @@ export function SectionsBlock({ detailsFirst }: { detailsFirst: DetailsFirst }) 
           <input type="text" required disabled={locked} value={newObjective} onChange={(e) => setNewObjective(e.target.value)} />
         </label>
         <div className="planner-actions">
-          <button type="submit" className="planner-button" disabled={locked || newObjective.trim() === ''}>
+          <button
+            type="submit"
+            className="planner-button"
+            disabled={locked || newObjective.trim() === '' || preparerMissing}
+            aria-describedby={preparerMissing ? 'planner-add-account-reason' : undefined}
+          >
             Add account
           </button>
+          {preparerMissing && (
+            <span id="planner-add-account-reason" className="planner-hint">
+              {preparerNeededReason}
+            </span>
+          )}
         </div>
       </form>
 

@@ -56,6 +56,16 @@ describe('panel lines', () => {
     expect(importedNotice({ ledger })).toBe('Imported gl.xlsx: 12,345 rows across 1,002 accounts.');
   });
 
+  it('says the Ledger Tidy’s cleaned ledger was adopted, and never names "Not recorded" as the importer', () => {
+    const tidy = { ...ledger, sourceFileName: 'cleaned-gl.interchange.json' };
+    const cases: [string, string][] = [
+      ['Not recorded', 'cleaned-gl.interchange.json — 12,345 rows · 1,002 accounts · adopted from the Ledger Tidy’s cleaned ledger'],
+      ['Ann Bee', 'cleaned-gl.interchange.json — 12,345 rows · 1,002 accounts · adopted from the Ledger Tidy’s cleaned ledger by Ann Bee'],
+    ];
+    for (const [importedBy, headline] of cases) expect(ledgerHeadline({ ledger: { ...tidy, importedBy } })).toBe(headline);
+    expect(ledgerHeadline({ ledger: { ...ledger, importedBy: 'Not recorded' } })).toBe('gl.xlsx — 12,345 rows · 1,002 accounts');
+  });
+
   it('writes the import time in UTC', () => {
     expect(importedAtText('2026-12-27T09:33:20.288331290Z')).toBe('2026-12-27 09:33 UTC');
     expect(importedAtText('2026-12-27T23:30:00+02:00')).toBe('2026-12-27 21:30 UTC');

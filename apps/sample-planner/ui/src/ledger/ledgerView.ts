@@ -64,11 +64,26 @@ export function moreBlockedLine(view: JsonObject): string | null {
   return more > 0 ? `…and ${countText(more)} more, listed in full on the export’s exclusions sheet.` : null;
 }
 
-/** "{file} — {rows} rows · {accounts} accounts", with the importer when there is one. */
+/** The file the planner adopts from the Ledger Tidy's cleaned ledger beside the engagement. */
+export const tidyInterchangeName = 'cleaned-gl.interchange.json';
+
+/** What a client paper without a preparer records as the engagement's preparer. */
+const unrecordedImporter = 'Not recorded';
+
+/**
+ * "{file} — {rows} rows · {accounts} accounts", then who imported it: the
+ * importer when one is recorded, and for the Ledger Tidy's cleaned ledger
+ * that it was adopted from the tidy (by whom, when known).
+ */
 export function ledgerHeadline(view: JsonObject): string {
   const ledger = ledgerOf(view);
-  const importer = text(ledger.importedBy).trim();
-  const line = `${text(ledger.sourceFileName)} — ${countText(count(ledger.rowCount))} rows · ${countText(count(ledger.accountCount))} accounts`;
+  const given = text(ledger.importedBy).trim();
+  const importer = given === unrecordedImporter ? '' : given;
+  const file = text(ledger.sourceFileName);
+  const line = `${file} — ${countText(count(ledger.rowCount))} rows · ${countText(count(ledger.accountCount))} accounts`;
+  if (file === tidyInterchangeName) {
+    return `${line} · adopted from the Ledger Tidy’s cleaned ledger${importer === '' ? '' : ` by ${importer}`}`;
+  }
   return importer === '' ? line : `${line} · imported by ${importer}`;
 }
 

@@ -14,6 +14,7 @@ import {
   initialChoice,
   measureLabel,
   measureOf,
+  measureRefusalText,
   readingReviewFor,
   selectionOf,
   sortedSheets,
@@ -295,7 +296,7 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
             {candidate && !verdict && <p className="planner-status">Checking this reading against the sheet…</p>}
             {candidate && verdict && !verdict.accepted && (
               <p className="planner-tb-alert" role="alert">
-                {verdict.message}
+                {measureRefusalText(verdict.message, current, yearEnd)}
               </p>
             )}
           </>

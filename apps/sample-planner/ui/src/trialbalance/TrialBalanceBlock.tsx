@@ -17,6 +17,7 @@ import {
   outcomeLabel,
   outcomeNote,
   refusedComparisonGroups,
+  accountScopeCause,
   sectionLabel,
   type AccountComparison,
   type Basis,
@@ -153,14 +154,16 @@ function ComparisonTable({ recon, plan }: { recon: SavedReconciliation; plan: Ex
 /** The comparison computed for a reading whose recording was refused, beside the refusal. */
 function RefusedComparison({ refused }: { refused: NonNullable<TrialBalanceState['refused']> }) {
   const { report } = refused;
+  const cause = accountScopeCause(report);
   const basis = basisOf(report);
   const texts = basisTexts[basis];
   const columns = 6 + (basis === 'opening_plus_movement' ? 1 : 0);
   return (
     <section className="planner-warning planner-tb-refused" aria-label="Comparison not recorded">
       <p className="planner-warning__title">The comparison of {fileName(refused.path)} was not recorded</p>
+      {cause && <p className="planner-tb-cause">{cause}</p>}
       {refused.reasons.map((line, i) => (
-        <p key={i}>{line}</p>
+        <p key={i}>{cause ? `The program's own words: ${line}` : line}</p>
       ))}
       <p>The program compared the accounts before the recording was refused:</p>
       <div className="planner-tb-table-wrap">
@@ -218,6 +221,7 @@ export function TrialBalanceBlock() {
   const last = tb.lastReading;
   const readAs = last && recon && fileName(recon.sourceFile ?? '') === fileName(last.path) ? last : null;
   const plan = purpose === 'operating-expenses' ? expensePlanOf(engagement, accountId) : null;
+  const refusedShown = tb.refused !== null && tb.refused !== undefined && tb.refused.scopeKey === latest.scopeKey;
 
   return (
     <section className="planner-tb-block" aria-labelledby="planner-tb-title">
@@ -269,7 +273,7 @@ export function TrialBalanceBlock() {
           Choose trial balance
         </button>
       </div>
-      {tb.refused && tb.refused.scopeKey === latest.scopeKey && <RefusedComparison refused={tb.refused} />}
+      {refusedShown && tb.refused && <RefusedComparison refused={tb.refused} />}
       {status && (
         <p className={status.notice ? 'planner-notice' : 'planner-status'} role={status.notice ? 'status' : undefined}>
           {status.text}
@@ -287,6 +291,11 @@ export function TrialBalanceBlock() {
       )}
       {recon && report && (
         <>
+          {refusedShown && (
+            <p className="planner-tb-earlier" role="note">
+              {`Earlier comparison, recorded from ${fileName(recon.sourceFile ?? '') || 'an earlier reading'} before the refused reading above. It still stands until a reading is recorded.`}
+            </p>
+          )}
           <ComparisonTable recon={recon} plan={plan} />
           {report.accounts.some((a) => a.outcome === 'no_postings_no_movement') && (
             <p className="planner-footnote">

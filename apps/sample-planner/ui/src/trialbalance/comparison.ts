@@ -261,6 +261,33 @@ export function refusedComparisonGroups(report: ComparisonReport): RefusedGroup[
   return groups.filter((g) => g.accounts.length > 0);
 }
 
+/** An account as the comparison names it: "{code} · {name}", or the code alone. */
+const accountText = (a: AccountComparison) => {
+  const name = (a.accountName ?? '').trim();
+  return name === '' ? a.accountCode : `${a.accountCode} · ${name}`;
+};
+
+/**
+ * Why a computed comparison could not be recorded, in words the user acts
+ * on, when the accounts of the two sides do not meet: which accounts the
+ * trial balance lacks and which codes the ledger lacks, and what to do.
+ * Null when every account was found on both sides.
+ */
+export function accountScopeCause(report: ComparisonReport): string | null {
+  const noTb = report.accounts.filter((a) => a.outcome === 'missing_from_trial_balance');
+  const noLedger = report.accounts.filter((a) => a.outcome === 'missing_from_ledger');
+  if (noTb.length === 0 && noLedger.length === 0) return null;
+  const list = (accounts: AccountComparison[]) =>
+    accounts.slice(0, 3).map(accountText).join(', ') + (accounts.length > 3 ? ` and ${accounts.length - 3} more` : '');
+  const parts: string[] = [];
+  if (noTb.length > 0) parts.push(`the trial balance has no line for ${list(noTb)} from the ledger`);
+  if (noLedger.length > 0) parts.push(`the ledger has no account for ${list(noLedger)} from the trial balance`);
+  return (
+    `The accounts do not match: ${parts.join(', and ')}. ` +
+    'Each trial-balance code must be the same account code the ledger prints. Correct the codes in the trial balance (or the accounts ticked for this section), then choose the trial balance again.'
+  );
+}
+
 // ---- Status line ---------------------------------------------------------------------------
 
 export type Verification = 'pending' | 'failed' | 'done';

@@ -22,6 +22,10 @@ describe('the trial-balance sharing outcome of a save', () => {
     [outcome('r', 'alreadyPublished'), { text: 'Trial balance saved and shared with the working paper.', detail: null, retry: false }],
     [outcome('r', 'staged', 'ignored'), { text: 'Engagement saved. Trial balance not shared.', detail: 'This saved reading is waiting to be shared.', retry: true }],
     [outcome('r', 'savedUnpublished', 'Disk full.'), { text: 'Engagement saved. Trial balance not shared.', detail: 'Disk full.', retry: true }],
+    [
+      outcome('r', 'blocked', 'Saved, but its native reconciliation does not authorize sharing.'),
+      { text: 'Engagement saved. Trial balance not shared.', detail: 'Saved, but its native reconciliation does not authorize sharing.', retry: false },
+    ],
     [null, null],
   ])('%j reads %j', (o, notice) => {
     expect(sharingNotice(o)).toEqual(notice);

@@ -41,12 +41,18 @@ export interface SharingNotice {
   retry: boolean;
 }
 
+/**
+ * The notice of an outcome. A retry is offered only where it can change the
+ * answer: a reading waiting to be shared, or a share that failed on the way
+ * (a full disk, a paper open elsewhere). A reading whose reconciliation does
+ * not authorise sharing ("blocked") is refused the same way every time.
+ */
 export function sharingNotice(outcome: HandoffOutcome | null): SharingNotice | null {
   if (!outcome) return null;
   if (shared(outcome.status)) return { text: 'Trial balance saved and shared with the working paper.', detail: null, retry: false };
   return {
     text: 'Engagement saved. Trial balance not shared.',
     detail: outcome.status === 'staged' ? 'This saved reading is waiting to be shared.' : outcome.message,
-    retry: true,
+    retry: outcome.status !== 'blocked',
   };
 }

@@ -1,4 +1,4 @@
-#include "commands/preparer_commands.hpp"
+#include "ledvik/program_kit/preparer/preparer_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
 
-namespace ledvik::workpapers {
+namespace ledvik::program_kit {
 namespace {
 namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
-using program_kit::test_support::read_text;
-using program_kit::test_support::ScratchHome;
-using program_kit::test_support::write_text;
+using test_support::read_text;
+using test_support::ScratchHome;
+using test_support::write_text;
 
 std::string loaded(const fs::path& root) {
   auto read = load_preparer(root);
@@ -25,14 +25,14 @@ std::string loaded(const fs::path& root) {
 }
 
 TEST(Preparer, SavedLoadedBackedUpAndADamagedFileSetAside) {
-  ScratchHome home{"workpapers"};
+  ScratchHome home{"preparer"};
   const fs::path root = home.papers();
   const fs::path file = root / "preparer.json";
   EXPECT_EQ(loaded(root), "null");
   ASSERT_TRUE(save_preparer(root, {" AB ", "Anna Botha"}));
   EXPECT_EQ(loaded(root), " AB /Anna Botha") << "stored as sent";
   const std::string first = read_text(file).value_or("");
-  EXPECT_LT(first.find("initials"), first.find("fullName")) << first;
+  EXPECT_EQ(first, "{\n  \"fullName\": \"Anna Botha\",\n  \"initials\": \" AB \"\n}") << "keys in ascending order";
   ASSERT_TRUE(save_preparer(root, {"CD", "Chris Dlamini"}));
   EXPECT_EQ(read_text(fs::path(file.string() + ".bak")).value_or(""), first);
   EXPECT_EQ(loaded(root), "CD/Chris Dlamini");
@@ -51,7 +51,7 @@ TEST(Preparer, SavedLoadedBackedUpAndADamagedFileSetAside) {
 }
 
 TEST(Preparer, AHeldLockRefusesAtOnce) {
-  ScratchHome home{"workpapers"};
+  ScratchHome home{"preparer"};
   const fs::path root = home.papers();
   fs::create_directories(root);
   auto held = papers::acquire_document_lock(root / "preparer.json", platform::LockMode::Exclusive);
@@ -68,4 +68,4 @@ TEST(Preparer, AHeldLockRefusesAtOnce) {
 
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
-}  // namespace ledvik::workpapers
+}  // namespace ledvik::program_kit
