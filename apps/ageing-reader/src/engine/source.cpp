@@ -1,7 +1,6 @@
 #include "engine/source.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <regex>
 #include <set>
 
@@ -145,16 +144,21 @@ Reading<std::vector<Grid>> load_text(std::string_view extension, std::span<const
 
 // ---- Workbooks ---------------------------------------------------------------------
 
-import::SourceLimits reader_limits() {
+import::SourceLimits reader_limits(bool legacy) {
   import::SourceLimits limits;
   limits.max_source_bytes = kSourceByteLimit;
   limits.max_expanded_bytes = kExpandedByteLimit;
   limits.max_package_entries = kPackageEntryBudget;
-  // The reader's own cell budgets below bound what a sheet may hold; the
-  // extent of one sheet is bounded only by what a spreadsheet allows.
+  // The extent of one sheet is bounded only by what a spreadsheet allows;
+  // what a sheet may hold is bounded by the cell budgets below. Every cell a
+  // sheet gives is counted against them (a workbook's row with its cells up
+  // to the last, a legacy sheet's rows times columns), so a sheet giving
+  // more cells than one budget cannot be read: the check refuses it as its
+  // cells are met, before they are stored.
   limits.max_rows = 1'048'576;
   limits.max_columns = 16'384;
-  limits.max_grid_cells = std::numeric_limits<std::uint64_t>::max();
+  limits.max_grid_cells = std::uint64_t{limits.max_rows} * limits.max_columns;
+  limits.max_sheet_cells = legacy ? kLegacySheetCellBudget : kWorkbookCellBudget;
   return limits;
 }
 
@@ -278,8 +282,11 @@ Reading<std::vector<Grid>> load_book(std::span<const std::uint8_t> bytes, bool l
   if (!legacy) {
     if (auto inspected = inspect_package(bytes); !inspected) return fail(inspected.error());
   }
-  auto book = wb::read_workbook(bytes, reader_limits());
+  auto book = wb::read_workbook(bytes, reader_limits(legacy));
   if (!book) {
+    if (book.error().limit == import::LimitMet::sheet_cells) {
+      return review_required(legacy ? "Sheet cell budget exceeded" : "Workbook cell budget exceeded");
+    }
     if (!legacy && book.error().refusal == import::WorkbookRefusal::resource_limit) {
       return review_required("Expanded workbook exceeds limit");
     }

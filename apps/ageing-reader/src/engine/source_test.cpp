@@ -275,6 +275,64 @@ TEST(LoadWorkbook, CountsValueCellsOverTheWholeWorkbook) {
             "Workbook cell budget exceeded");
 }
 
+TEST(LoadWorkbook, ReadsAFewCellsSpreadOverTheWholeSheet) {
+  // A1 and XFD1048576; a table above the last three rows formatted across
+  // every column. Cells with neither value nor formula are checked, not kept.
+  auto corners = load_workbook("corners.xlsx", fx::far_apart_xlsx());
+  ASSERT_TRUE(corners.has_value()) << corners.error().message;
+  ASSERT_EQ(corners->size(), 1u);
+  ASSERT_EQ(corners->front().rows.size(), 1u);
+  EXPECT_EQ(corners->front().rows[0], Row{CellValue{std::string("x")}});
+
+  auto trailing = load_workbook("trailing.xlsx", fx::trailing_styled_rows_xlsx());
+  ASSERT_TRUE(trailing.has_value()) << trailing.error().message;
+  ASSERT_EQ(trailing->front().rows.size(), 11u);
+  EXPECT_EQ(trailing->front().rows[10][0], CellValue{std::string("Item 11")});
+}
+
+// The source-loading fuzz target starts from the workbook of two cells at
+// the sheet's opposite corners (its first byte chooses the name "a.xlsx");
+// LEDVIK_WRITE_GENERATED=1 writes the seed anew.
+TEST(LoadWorkbook, TheFuzzSeedsHoldTheFarApartWorkbook) {
+  const std::filesystem::path seed =
+      std::filesystem::path(LEDVIK_SOURCE_DIR) / "apps/ageing-reader/src/engine/fuzz-corpus/load_workbook/far_apart_xlsx";
+  Bytes expected = {4};
+  const Bytes book = fx::far_apart_xlsx();
+  expected.insert(expected.end(), book.begin(), book.end());
+  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
+    std::ofstream(seed, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(expected.data()), static_cast<std::streamsize>(expected.size()));
+  }
+  std::ifstream in(seed, std::ios::binary);
+  const Bytes held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(held, expected) << seed;
+}
+
+// A sheet of full rows of empty cells (16,384 to a row) giving `cells` cells,
+// then `tail`.
+std::string empty_cells_sheet(std::size_t cells, const std::string& tail = {}) {
+  std::string data;
+  std::size_t row = 0;
+  for (std::size_t given = 0; given < cells; given += 16'384) {
+    data += "<row r=\"" + std::to_string(++row) + "\">";
+    for (std::size_t i = given; i < cells && i < given + 16'384; ++i) data += "<c/>";
+    data += "</row>";
+  }
+  return fx::worksheet_xml(data + tail);
+}
+
+TEST(LoadWorkbook, RefusesASheetGivingMoreCellsThanTheBudgetAsTheyAreMet) {
+  // Every cell a sheet gives counts, empty ones too; the refusal comes at the
+  // first cell past the budget, before what the sheet holds after it (here
+  // A1 given again, which would refuse the workbook as a repeated cell).
+  const std::string again = "<row r=\"1\"><c r=\"A1\"/></row>";
+  EXPECT_EQ(message_of(load_workbook("within.xlsx", xlsx({empty_cells_sheet(kWorkbookCellBudget)}))), "(read)");
+  EXPECT_EQ(message_of(load_workbook("within.xlsx", xlsx({empty_cells_sheet(kWorkbookCellBudget, again)}))),
+            "Workbook could not be read: repeated cell");
+  EXPECT_EQ(message_of(load_workbook("over.xlsx", xlsx({empty_cells_sheet(kWorkbookCellBudget + 1, again)}))),
+            "Workbook cell budget exceeded");
+}
+
 TEST(LoadWorkbook, ReadsALegacyWorkbooksCells) {
   fx::Bytes error = {0x07, 1};  // #DIV/0!, an error
   fx::Bytes truth = {1, 0};     // TRUE

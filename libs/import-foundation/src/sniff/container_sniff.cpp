@@ -13,6 +13,7 @@
 #include "compound/compound_file.hpp"
 #include "ledvik/platform/zip/zip_archive.hpp"
 #include "sniff/common_cell.hpp"
+#include "sniff/coordinate_set.hpp"
 #include "sniff/deferred_sink.hpp"
 #include "sniff/package_walk.hpp"
 #include "xml/pull_scanner.hpp"
@@ -291,53 +292,6 @@ class EarlyEntry {
   std::thread reader_;
 };
 
-// The cell coordinates seen on one worksheet, as a bitmap whose row stride
-// grows with the highest column (the grid limit bounds its size).
-class CoordinateSet {
- public:
-  explicit CoordinateSet(std::uint64_t max_rows = 65'536) : max_rows_(max_rows) {}
-
-  // False when the coordinate was already there. Rows and columns are within
-  // the limits, which the caller has tested.
-  bool insert(std::uint32_t row, std::uint32_t column) {
-    if (column > stride_) widen(column);
-    if (row > rows_) {
-      rows_ = std::max<std::uint64_t>(row, std::min(rows_ * 2, max_rows_));
-      bits_.resize((rows_ * stride_ + 63) / 64, 0);
-    }
-    std::uint64_t index = static_cast<std::uint64_t>(row - 1) * stride_ + (column - 1);
-    std::uint64_t& word = bits_[index / 64];
-    std::uint64_t mask = 1ULL << (index % 64);
-    if ((word & mask) != 0) return false;
-    word |= mask;
-    return true;
-  }
-
- private:
-  void widen(std::uint32_t column) {
-    std::uint64_t stride = stride_;
-    while (stride < column) stride *= 2;
-    std::vector<std::uint64_t> bits((rows_ * stride + 63) / 64, 0);
-    for (std::uint64_t from = 0; from < rows_ * stride_; ++from) {
-      if (bits_[from / 64] == 0) {  // a whole empty word
-        from += 63 - from % 64;
-        continue;
-      }
-      if ((bits_[from / 64] >> (from % 64)) & 1ULL) {
-        std::uint64_t to = (from / stride_) * stride + from % stride_;
-        bits[to / 64] |= 1ULL << (to % 64);
-      }
-    }
-    bits_ = std::move(bits);
-    stride_ = stride;
-  }
-
-  std::uint64_t max_rows_;
-  std::uint64_t stride_ = 16;
-  std::uint64_t rows_ = 0;
-  std::vector<std::uint64_t> bits_;
-};
-
 // Elements of the cell grammar that the reader captures.
 enum class Capture : std::uint8_t { none, value, formula, inline_text, header_footer };
 
@@ -351,7 +305,7 @@ const xml::Attribute* find_attribute(std::span<const xml::Attribute> attributes,
 class WorksheetScan {
  public:
   WorksheetScan(const SourceLimits& limits, WorksheetSink* sink, bool fast = true)
-      : limits_(limits), sink_(sink), coordinates_(limits.max_rows), fast_(fast) {}
+      : limits_(limits), sink_(sink), fast_(fast) {}
 
   std::optional<WorkbookRefusal> run(xml::ByteSource& source, std::size_t chunk_size = 1 << 18) {
     xml::PullScanner scanner(source, chunk_size);
@@ -524,6 +478,10 @@ class WorksheetScan {
       return refusal;
     }
     if (!coordinates_.insert(row, column)) return WorkbookRefusal::duplicate_cell;
+    if (coordinates_.size() > limits_.max_sheet_cells) {
+      over_sheet_cells_ = true;
+      return WorkbookRefusal::resource_limit;
+    }
     return std::nullopt;
   }
 
@@ -692,9 +650,12 @@ class WorksheetScan {
   CommonCell common_;
   XmlCell common_out_;
   std::uint64_t fast_cells_ = 0;
+  bool over_sheet_cells_ = false;
 
  public:
   [[nodiscard]] std::uint64_t fast_cells() const noexcept { return fast_cells_; }
+  // Whether the scan's refusal is the sheet's count of cells over its limit.
+  [[nodiscard]] bool over_sheet_cells() const noexcept { return over_sheet_cells_; }
 };
 
 std::uint16_t u16(const std::uint8_t* p) noexcept { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -715,9 +676,9 @@ constexpr std::size_t kMaxSubstreamDepth = 16;
 std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream, const SourceLimits& limits,
                                          std::size_t offset, bool one_substream,
                                          std::vector<std::size_t>* substream_starts,
-                                         std::vector<std::uint32_t>* sheet_offsets) {
+                                         std::vector<std::uint32_t>* sheet_offsets, LimitMet* met) {
   struct Substream {
-    CoordinateSet coordinates{65'536};
+    CoordinateSet coordinates;
     std::uint32_t highest_row = 0;
     std::uint32_t highest_column = 0;
   };
@@ -785,6 +746,10 @@ std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream
         if (over(current.highest_row, current.highest_column)) return WorkbookRefusal::resource_limit;
         for (std::uint32_t column = first; column <= last; ++column) {
           if (!current.coordinates.insert(row, column)) return WorkbookRefusal::duplicate_cell;
+          if (current.coordinates.size() > limits.max_sheet_cells) {
+            if (met != nullptr) *met = LimitMet::sheet_cells;
+            return WorkbookRefusal::resource_limit;
+          }
         }
         break;
       }
@@ -801,16 +766,16 @@ std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream
 // from 0 does. A sheet that starts at a substream the first walk began has
 // been walked exactly as the reader reads it.
 std::optional<WorkbookRefusal> walk_workbook_stream(const std::vector<std::uint8_t>& stream,
-                                                    const SourceLimits& limits) {
+                                                    const SourceLimits& limits, LimitMet* met) {
   std::vector<std::size_t> starts;
   std::vector<std::uint32_t> sheets;
-  if (auto refusal = walk_biff(stream, limits, 0, false, &starts, &sheets)) return refusal;
+  if (auto refusal = walk_biff(stream, limits, 0, false, &starts, &sheets, met)) return refusal;
   std::sort(starts.begin(), starts.end());
   std::sort(sheets.begin(), sheets.end());
   sheets.erase(std::unique(sheets.begin(), sheets.end()), sheets.end());
   for (std::uint32_t sheet : sheets) {
     if (sheet >= stream.size() || std::binary_search(starts.begin(), starts.end(), sheet)) continue;
-    if (auto refusal = walk_biff(stream, limits, sheet, true, nullptr, nullptr)) return refusal;
+    if (auto refusal = walk_biff(stream, limits, sheet, true, nullptr, nullptr, met)) return refusal;
   }
   return std::nullopt;
 }
@@ -864,7 +829,7 @@ WorksheetScanResult scan_worksheet(std::string_view part, const SourceLimits& li
 }
 
 Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
-                                               PackageVisitor* visitor) {
+                                               PackageVisitor* visitor, LimitMet* met) {
   auto archive = platform::ZipArchive::open(bytes);
   if (!archive) return fail(WorkbookRefusal::malformed);
   if (archive->entry_count() > limits.max_package_entries) return fail(WorkbookRefusal::resource_limit);
@@ -916,7 +881,10 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
       // The whole entry is read before its worksheet is judged.
       entry.drain();
       if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
-      if (refusal) return fail(*refusal);
+      if (refusal) {
+        if (met != nullptr && scan.over_sheet_cells()) *met = LimitMet::sheet_cells;
+        return fail(*refusal);
+      }
       total += entry.bytes_read();
       if (total > limits.max_expanded_bytes) return fail(WorkbookRefusal::resource_limit);
       continue;
@@ -957,7 +925,7 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
 }
 
 Result<void, WorkbookRefusal> check_compound_file(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
-                                                  std::vector<std::uint8_t>* stream_out) {
+                                                  std::vector<std::uint8_t>* stream_out, LimitMet* met) {
   auto file = compound::CompoundFile::open(bytes);
   if (!file) return fail(WorkbookRefusal::malformed);
   if (file->find_root_stream("EncryptedPackage")) return fail(WorkbookRefusal::encrypted);
@@ -969,7 +937,7 @@ Result<void, WorkbookRefusal> check_compound_file(std::span<const std::uint8_t> 
     return fail(stream.error() == compound::StreamReadFailure::too_large ? WorkbookRefusal::resource_limit
                                                                          : WorkbookRefusal::malformed);
   }
-  if (auto refusal = walk_workbook_stream(*stream, limits)) return fail(*refusal);
+  if (auto refusal = walk_workbook_stream(*stream, limits, met)) return fail(*refusal);
   if (stream_out != nullptr) *stream_out = std::move(*stream);
   return ok();
 }
@@ -983,10 +951,10 @@ Result<void, WorkbookRefusal> sniff_workbook_container(std::span<const std::uint
   if (bytes[0] == 0x09 && bytes[1] == 0x04) return fail(WorkbookRefusal::raw_legacy_biff);
   if (bytes.size() < 4) return fail(WorkbookRefusal::unsupported);
   static constexpr std::uint8_t kZip[4] = {0x50, 0x4B, 0x03, 0x04};
-  if (std::memcmp(bytes.data(), kZip, 4) == 0) return sniff::walk_zip_package(bytes, limits, nullptr);
+  if (std::memcmp(bytes.data(), kZip, 4) == 0) return sniff::walk_zip_package(bytes, limits, nullptr, nullptr);
   if (bytes.size() < 8) return fail(WorkbookRefusal::unsupported);
   static constexpr std::uint8_t kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (std::memcmp(bytes.data(), kCompound, 8) == 0) return sniff::check_compound_file(bytes, limits, nullptr);
+  if (std::memcmp(bytes.data(), kCompound, 8) == 0) return sniff::check_compound_file(bytes, limits, nullptr, nullptr);
   return fail(WorkbookRefusal::unsupported);
 }
 

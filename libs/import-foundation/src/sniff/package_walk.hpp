@@ -72,15 +72,18 @@ class PackageVisitor {
   virtual void kept_as_early(std::string_view name, std::string&& bytes) { kept(name, std::move(bytes)); }
 };
 
-// The zip package check; the visitor (may be null) sees the entries.
+// The zip package check; the visitor (may be null) sees the entries. With a
+// resource-limit refusal, `met` (may be null) learns which limit it was.
 [[nodiscard]] Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> bytes,
-                                                             const SourceLimits& limits, PackageVisitor* visitor);
+                                                             const SourceLimits& limits, PackageVisitor* visitor,
+                                                             LimitMet* met = nullptr);
 
 // The compound-file check; on acceptance `stream` (may be null) receives the
-// workbook stream that was walked.
+// workbook stream that was walked. `met` as for the zip package check.
 [[nodiscard]] Result<void, WorkbookRefusal> check_compound_file(std::span<const std::uint8_t> bytes,
                                                                 const SourceLimits& limits,
-                                                                std::vector<std::uint8_t>* stream);
+                                                                std::vector<std::uint8_t>* stream,
+                                                                LimitMet* met = nullptr);
 
 // One worksheet part scanned as the package walk scans it, from memory in
 // chunks of `chunk_size` bytes. Without `fast_path` every cell goes through

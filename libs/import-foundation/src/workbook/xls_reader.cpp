@@ -855,9 +855,10 @@ class SheetReader {
 Result<void, WorkbookReadFailure> read_xls_cells(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
                                                  WorkbookCellSink& cells, const std::shared_ptr<BookShared>& shared) {
   std::vector<std::uint8_t> stream;
-  auto checked = sniff::check_compound_file(bytes, limits, &stream);
+  LimitMet met = LimitMet::other;
+  auto checked = sniff::check_compound_file(bytes, limits, &stream, &met);
   if (!checked) {
-    return fail(WorkbookReadFailure{checked.error(), std::string(workbook_refusal_message(checked.error()))});
+    return fail(WorkbookReadFailure{checked.error(), std::string(workbook_refusal_message(checked.error())), met});
   }
   std::vector<Record> globals_records = records_from(stream, 0, true);
   if (globals_records.empty() || globals_records[0].id != kBof) return unreadable("the workbook stream has no beginning");

@@ -559,10 +559,11 @@ Failure<WorkbookReadFailure> unreadable_xlsx(std::string description) {
 Result<void, WorkbookReadFailure> read_xlsx_cells(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
                                                   WorkbookCellSink& cells, const std::shared_ptr<BookShared>& shared) {
   XlsxVisitor visitor(shared, cells);
-  auto walked = sniff::walk_zip_package(bytes, limits, &visitor);
+  LimitMet met = LimitMet::other;
+  auto walked = sniff::walk_zip_package(bytes, limits, &visitor, &met);
   std::string strings_failure = visitor.finish_strings();
   if (!walked) {
-    return fail(WorkbookReadFailure{walked.error(), std::string(workbook_refusal_message(walked.error()))});
+    return fail(WorkbookReadFailure{walked.error(), std::string(workbook_refusal_message(walked.error())), met});
   }
 
   // The package's relationships name the workbook part.

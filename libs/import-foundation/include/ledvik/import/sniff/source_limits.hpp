@@ -19,7 +19,14 @@ struct SourceLimits {
   std::uint32_t max_rows = 300'000;                // highest 1-based row number
   std::uint32_t max_columns = 512;                 // highest 1-based column number (SR)
   std::uint32_t max_package_entries = 4'096;       // entries of a zip package
+  // Cells one worksheet gives, each coordinate counted once. The standard
+  // value is the grid-cell limit, which the rectangle test meets first.
+  std::uint64_t max_sheet_cells = 8'000'000;
 };
+
+// Which limit a resource-limit refusal met, for a caller whose own budgets
+// give a sheet's count of cells a message of its own.
+enum class LimitMet : std::uint8_t { other = 0, sheet_cells = 1 };
 
 // Ordinals are fixed; callers that report codes map the kinds to their own.
 enum class WorkbookRefusal : std::uint8_t {

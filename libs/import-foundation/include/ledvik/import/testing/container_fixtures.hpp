@@ -355,4 +355,39 @@ inline Bytes stream_with_sheet(const std::vector<std::pair<std::uint16_t, Bytes>
   return build_compound({{"Workbook", globals}});
 }
 
+// Workbooks whose few cells lie far apart on a sheet of the largest extent a
+// spreadsheet allows (1,048,576 rows by 16,384 columns, XFD the last column).
+// Their one cell style beyond the default is the empty cells' style.
+inline const std::string kSpreadStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders>"
+    "<cellStyleXfs count=\"1\"><xf/></cellStyleXfs><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+    "<xf numFmtId=\"0\" fillId=\"0\" applyFill=\"1\"/></cellXfs></styleSheet>";
+
+// A1 holds "x" and XFD1048576 is an empty styled cell: two cells at the
+// opposite corners of the sheet.
+inline Bytes far_apart_xlsx() {
+  return build_zip(xlsx_entries({worksheet_xml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
+                                               "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/></row>")},
+                                {}, kSpreadStyles));
+}
+
+// A short table in rows 1 to 11 (a text and a number in each) and the last
+// three rows of the sheet formatted across every column: 49,174 cells, of
+// which 49,152 are empty styled cells in rows 1,048,574 to 1,048,576.
+inline Bytes trailing_styled_rows_xlsx() {
+  std::string data;
+  for (int row = 1; row <= 11; ++row) {
+    const std::string n = std::to_string(row);
+    data += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Item " + n + "</t></is></c><c r=\"B" +
+            n + "\"><v>" + n + "</v></c></row>";
+  }
+  for (int row = 1'048'574; row <= 1'048'576; ++row) {
+    data += "<row r=\"" + std::to_string(row) + "\">";
+    for (int column = 1; column <= 16'384; ++column) data += "<c s=\"1\"/>";
+    data += "</row>";
+  }
+  return build_zip(xlsx_entries({worksheet_xml(data)}, {}, kSpreadStyles));
+}
+
 }  // namespace ledvik::import::testing
