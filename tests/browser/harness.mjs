@@ -257,8 +257,9 @@ function loggedDialogs(script) {
  * browser, reached over a debugging port of its own, its page, and the
  * dialog script the starting program gave it ("<script>.<program>", so that
  * each program of a road answers apart; the starting program must itself
- * be scripted, with dialogAnswers). Each started window is attached once;
- * a second start of the same program gives a new window.
+ * be scripted, with dialogAnswers), holding no answers yet. Each started
+ * window is attached once; a second start of the same program gives a new
+ * window.
  */
 function windowHandle({ browser, page, pid, env, isolation, records, dialogScript, exited, stderr, port, stop }) {
   const started = [];
@@ -344,6 +345,13 @@ async function startedWindow(records, program, isolation, timeoutMs) {
   attached.add(`${record.browserPid}:${record.programPid}`);
   const pid = record.programPid;
   const env = environmentOf(pid);
+  // A new program answers from its script's first answer: it starts with
+  // none (answerDialogs gives them) and an empty log, even where an earlier
+  // copy of the same program left its own.
+  if (env.LEDVIK_DIALOG_SCRIPT) {
+    writeFileSync(env.LEDVIK_DIALOG_SCRIPT, '[]');
+    rmSync(`${env.LEDVIK_DIALOG_SCRIPT}.log`, { force: true });
+  }
   const alive = () => programAlive(pid);
   const stop = async () => {
     try {
