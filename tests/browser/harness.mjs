@@ -7,7 +7,7 @@
 // program that is expected to end by itself.
 
 import { spawn } from 'node:child_process';
-import { accessSync, constants, copyFileSync, linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync, existsSync } from 'node:fs';
+import { accessSync, constants, copyFileSync, linkSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, chmodSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
@@ -87,26 +87,54 @@ export const engagementOf = (clientName, yearEnd, materiality = { overall: '2500
   revision: 1,
 });
 
-/** A browser wrapper: runs Chromium with the program's arguments plus a debugging port, and leaves a mark that it ran. */
+// Every browser a program of a test starts runs through one wrapper, which
+// adds a debugging port for the test and leaves a record of the browser in
+// `<root>/browsers`: "<browser pid>.parent" (the program that started it,
+// its pid and executable) and "<browser pid>.log" (what the browser said).
+// The first browser of a wrapper listens on the port the test chose; any
+// other (the window of a program that the first one started, which inherits
+// the wrapper) on a port of the system's choosing, so each window has a
+// channel of its own.
+
+/** A browser wrapper: runs Chromium with the program's arguments plus a debugging port, and records the browser. */
 function writeBrowserWrapper(root, port) {
   const wrapper = join(root, `browser-${port}.sh`);
-  const marker = join(root, `browser-${port}.started`);
-  // The browser's own messages, for a failure to say why it never listened.
-  const log = join(root, `browser-${port}.log`);
+  const records = join(root, 'browsers');
+  mkdirSync(records, { recursive: true });
+  const first = join(root, `browser-${port}.first`);
   writeFileSync(
     wrapper,
-    `#!/bin/sh\n: > '${marker}'\nexec '${findChromium()}' "$@" --remote-debugging-port=${port} 2>>'${log}'\n`,
+    [
+      '#!/bin/sh',
+      `records='${records}'`,
+      `if mkdir '${first}' 2>/dev/null; then port=${port}; else port=0; fi`,
+      'exe=$(readlink "/proc/$PPID/exe")',
+      'printf \'%s\\n%s\\n\' "$PPID" "$exe" > "$records/$$.parent.tmp" && mv "$records/$$.parent.tmp" "$records/$$.parent"',
+      `exec '${findChromium()}' "$@" --remote-debugging-port=$port 2>"$records/$$.log"`,
+      '',
+    ].join('\n'),
   );
   chmodSync(wrapper, 0o755);
-  // Where this start's messages begin in the log (an earlier browser of the same home may have written to it).
-  const logFrom = existsSync(log) ? readFileSync(log).length : 0;
-  return { wrapper, marker, log, logFrom };
+  return { wrapper, records };
+}
+
+/** The browsers the wrapper has recorded: {browserPid, programPid, program (executable path), log}. */
+function browserRecords(records) {
+  if (!existsSync(records)) return [];
+  return readdirSync(records)
+    .filter((name) => name.endsWith('.parent'))
+    .map((name) => {
+      const browserPid = Number(name.slice(0, -'.parent'.length));
+      const [programPid, program] = readFileSync(join(records, name), 'utf8').split('\n');
+      return { browserPid, programPid: Number(programPid), program, log: join(records, `${browserPid}.log`) };
+    });
 }
 
 /** What a browser that never listened left behind: whether it started, and the end of what it said. */
-function browserReport({ marker, log }) {
-  if (!existsSync(marker)) return 'the program never started its browser';
-  const said = existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').slice(-20).join('\n') : '';
+function browserReport(records, programPid) {
+  const record = browserRecords(records).find((r) => r.programPid === programPid);
+  if (!record) return 'the program never started its browser';
+  const said = existsSync(record.log) ? readFileSync(record.log, 'utf8').trim().split('\n').slice(-20).join('\n') : '';
   return `the browser started; its last messages:\n${said || '(none)'}`;
 }
 
@@ -119,7 +147,7 @@ function collect(stream) {
 /** Runs a program that should end on its own; gives its status, output and whether a browser started. */
 export async function runToExit({ program = 'ledvik_ledger_tidy', env: extra = {}, timeoutMs = 30000 } = {}) {
   const iso = isolatedEnvironment(extra);
-  const { wrapper, marker } = writeBrowserWrapper(iso.root, await freePort());
+  const { wrapper, records } = writeBrowserWrapper(iso.root, await freePort());
   try {
     const child = spawn(resolve(binDir, program), [], {
       env: { ...iso.env, LEDVIK_BROWSER: wrapper },
@@ -137,18 +165,12 @@ export async function runToExit({ program = 'ledvik_ledger_tidy', env: extra = {
         done(status ?? `signal ${signal}`);
       });
     });
-    return { code, stdout: stdout(), stderr: stderr(), browserStarted: existsSync(marker) };
+    return { code, stdout: stdout(), stderr: stderr(), browserStarted: browserRecords(records).some((r) => r.programPid === child.pid) };
   } finally {
     iso.cleanup();
   }
 }
 
-/**
- * Starts a program with its window and attaches to it. `program` is a name
- * in the build's bin folder or a path.
- * Options: env (extra variables), dialogAnswers (scripted dialog answers),
- * isolation (reuse another program's temporary home, for second copies).
- */
 /**
  * A folder holding only the named program (a hard link where the file system
  * allows, else a copy), for a run that must not find the suite's other
@@ -166,11 +188,18 @@ export function programAlone(program, folder) {
   return folder;
 }
 
+/**
+ * Starts a program with its window and attaches to it. `program` is a name
+ * in the build's bin folder or a path.
+ * Options: env (extra variables), dialogAnswers (scripted dialog answers),
+ * isolation (reuse another program's temporary home, for second copies).
+ * The handle's window(program) attaches to the window of a program this one
+ * starts (see windowHandle).
+ */
 export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra = {}, dialogAnswers, isolation, programFolder = binDir } = {}) {
   const iso = isolation ?? isolatedEnvironment(extra);
   const port = await freePort();
-  const browserFiles = writeBrowserWrapper(iso.root, port);
-  const { wrapper } = browserFiles;
+  const { wrapper, records } = writeBrowserWrapper(iso.root, port);
   const env = { ...iso.env, ...extra, LEDVIK_BROWSER: wrapper };
   let dialogScript;
   if (dialogAnswers) {
@@ -199,31 +228,149 @@ export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra 
   };
 
   try {
-    const browser = await connect(browserFiles, () => running, stderr, () => browserReport(browserFiles));
+    const record = await browserOf(records, child.pid, () => running, stderr);
+    const browser = await connect(record, () => running, stderr, () => browserReport(records, child.pid));
     const page = await programPage(browser);
-    return {
-      browser,
-      page,
-      port,
-      pid: child.pid,
-      env,
-      isolation: iso,
-      exited,
-      stderr,
-      origin: new URL(page.url()).origin,
-      invoke: (name, args) => invokeFrom(page, name, args),
-      dialogRequests: () =>
-        dialogScript && existsSync(`${dialogScript}.log`)
-          ? readFileSync(`${dialogScript}.log`, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l))
-          : [],
-      stop: async () => {
-        await browser.close().catch(() => {});
-        return stop();
-      },
-    };
+    return windowHandle({ browser, page, pid: child.pid, env, isolation: iso, records, dialogScript, exited, stderr, port, stop });
   } catch (error) {
     await stop();
     throw new Error(`${error.message}\n--- program stderr ---\n${stderr()}`);
+  }
+}
+
+/** The requests a dialog script has logged, one object each. */
+function loggedDialogs(script) {
+  return script && existsSync(`${script}.log`)
+    ? readFileSync(`${script}.log`, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l))
+    : [];
+}
+
+/**
+ * What a test holds of a program's window: its browser and page, the
+ * program's pid and environment, its dialog script (dialogRequests() gives
+ * what it asked; answerDialogs(list) sets the answers its next dialogs take,
+ * in order, counted from its first) and stop() (which first stops the
+ * windows attached through it).
+ *
+ * window(program) waits for the window of a program that this one (or
+ * another program of the same home) starts and attaches to it: its own
+ * browser, reached over a debugging port of its own, its page, and the
+ * dialog script the starting program gave it ("<script>.<program>", so that
+ * each program of a road answers apart; the starting program must itself
+ * be scripted, with dialogAnswers), holding no answers yet. Each started
+ * window is attached once; a second start of the same program gives a new
+ * window.
+ */
+function windowHandle({ browser, page, pid, env, isolation, records, dialogScript, exited, stderr, port, stop }) {
+  const started = [];
+  return {
+    browser,
+    page,
+    port,
+    pid,
+    env,
+    isolation,
+    exited,
+    stderr,
+    dialogScript,
+    origin: new URL(page.url()).origin,
+    invoke: (name, args) => invokeFrom(page, name, args),
+    dialogRequests: () => loggedDialogs(dialogScript),
+    answerDialogs: (answers) => {
+      if (!dialogScript) throw new Error('this window has no dialog script: start the first program with dialogAnswers');
+      writeFileSync(dialogScript, JSON.stringify(answers));
+    },
+    window: async (program, { timeoutMs = windowReadyMs } = {}) => {
+      const handle = await startedWindow(records, program, isolation, timeoutMs);
+      started.push(handle);
+      return handle;
+    },
+    stop: async () => {
+      while (started.length > 0) await started.pop().stop();
+      await browser.close().catch(() => {});
+      return stop();
+    },
+  };
+}
+
+// The browsers already attached, by record ("<browser pid>:<program pid>").
+const attached = new Set();
+
+/** Waits for the record of the browser the program with this pid starts, and claims it. */
+async function browserOf(records, programPid, alive, stderr) {
+  const deadline = Date.now() + windowReadyMs;
+  for (;;) {
+    const record = browserRecords(records).find((r) => r.programPid === programPid && !attached.has(`${r.browserPid}:${r.programPid}`));
+    if (record) {
+      attached.add(`${record.browserPid}:${record.programPid}`);
+      return record;
+    }
+    if (!alive()) throw new Error(`the program ended before its window opened:\n${stderr()}`);
+    if (Date.now() > deadline) throw new Error(`the browser did not start (${browserReport(records, programPid)})`);
+    await sleep(100);
+  }
+}
+
+const programAlive = (pid) => {
+  try {
+    // A program that has ended but is not yet reaped by whoever adopted it is gone too.
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+};
+
+/** The environment a running program was started with. */
+function environmentOf(pid) {
+  const env = {};
+  for (const entry of readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0')) {
+    const at = entry.indexOf('=');
+    if (at > 0) env[entry.slice(0, at)] = entry.slice(at + 1);
+  }
+  return env;
+}
+
+/** Attaches to the next window of `program` that a program of this home starts. */
+async function startedWindow(records, program, isolation, timeoutMs) {
+  const name = program.split('/').pop();
+  const deadline = Date.now() + timeoutMs;
+  let record;
+  while (!record) {
+    record = browserRecords(records).find(
+      (r) => r.program.split('/').pop() === name && !attached.has(`${r.browserPid}:${r.programPid}`) && programAlive(r.programPid),
+    );
+    if (!record && Date.now() > deadline) throw new Error(`no window of ${name} was started`);
+    if (!record) await sleep(100);
+  }
+  attached.add(`${record.browserPid}:${record.programPid}`);
+  const pid = record.programPid;
+  const env = environmentOf(pid);
+  // A new program answers from its script's first answer: it starts with
+  // none (answerDialogs gives them) and an empty log, even where an earlier
+  // copy of the same program left its own.
+  if (env.LEDVIK_DIALOG_SCRIPT) {
+    writeFileSync(env.LEDVIK_DIALOG_SCRIPT, '[]');
+    rmSync(`${env.LEDVIK_DIALOG_SCRIPT}.log`, { force: true });
+  }
+  const alive = () => programAlive(pid);
+  const stop = async () => {
+    try {
+      process.kill(pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+    const until = Date.now() + 15000;
+    while (programAlive(pid) && Date.now() < until) await sleep(100);
+    if (programAlive(pid)) process.kill(pid, 'SIGKILL');
+    return null;
+  };
+  try {
+    const browser = await connect(record, alive, () => '', () => browserReport(records, pid));
+    const page = await programPage(browser);
+    return windowHandle({ browser, page, pid, env, isolation, records, dialogScript: env.LEDVIK_DIALOG_SCRIPT, exited: null, stderr: () => '', port: null, stop });
+  } catch (error) {
+    await stop();
+    throw new Error(`the window of ${name}: ${error.message}`);
   }
 }
 
@@ -238,17 +385,17 @@ const programStepMs = 60000;
 // chosen, but another process may take it on 127.0.0.1 before the browser
 // binds, and the browser then listens on [::1] instead: asking 127.0.0.1 would
 // reach that other process, so only the browser's own words are trusted.
-function listeningAddress({ log, logFrom }) {
+function listeningAddress({ log }) {
   if (!existsSync(log)) return null;
-  const said = readFileSync(log).subarray(logFrom).toString('utf8');
+  const said = readFileSync(log, 'utf8');
   return /DevTools listening on (ws:\/\/\S+)/.exec(said)?.[1] ?? null;
 }
 
-async function connect(browserFiles, alive, stderr, report) {
+async function connect(record, alive, stderr, report) {
   const deadline = Date.now() + windowReadyMs;
   for (;;) {
     if (!alive()) throw new Error(`the program ended before its window opened:\n${stderr()}`);
-    const address = listeningAddress(browserFiles);
+    const address = listeningAddress(record);
     if (address) {
       try {
         return await chromium.connectOverCDP(address);

@@ -1,5 +1,6 @@
 // Small input files for the planner's browser journeys, written by the
-// journey itself: workbooks through python3-openpyxl, CSV as text.
+// journey itself: workbooks through python3-openpyxl, CSV as text; and a
+// sheet of a workbook a program wrote, read back the same way.
 
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
@@ -38,4 +39,20 @@ export function writeCsv(path, rows) {
   };
   writeFileSync(path, rows.map((row) => row.map(cell).join(',')).join('\r\n') + '\r\n');
   return path;
+}
+
+const sheetScript = `
+import json, sys, datetime
+from openpyxl import load_workbook
+sheet = load_workbook(sys.argv[1], read_only=True, data_only=True)[sys.argv[2]]
+def cell(v):
+    if isinstance(v, (datetime.date, datetime.datetime)):
+        return v.isoformat()
+    return v
+print(json.dumps([[cell(v) for v in row] for row in sheet.iter_rows(values_only=True)]))
+`;
+
+/** The rows of one sheet of an xlsx (arrays of cell values: text, number, boolean, an ISO date or null). */
+export function readSheet(path, sheetName) {
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', sheetScript, path, sheetName], { encoding: 'utf8' }));
 }

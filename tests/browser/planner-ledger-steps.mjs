@@ -184,32 +184,41 @@ export async function finaliseSectionThroughCommands(app, { engagementPath, enga
  * be the one on its screen.
  */
 export async function tidyExportsToClientFolder(iso, env, source, { yearEnd } = {}) {
-  const { openAndAssignColumns, openReview, startProgram } = await import('./harness.mjs');
+  const { startProgram } = await import('./harness.mjs');
   const tidy = await startProgram({ isolation: iso, env, dialogAnswers: [source] });
   try {
-    const { page } = tidy;
-    await openAndAssignColumns(page, [
-      ['A', 'Date'],
-      ['B', 'Account code'],
-      ['C', 'Account name'],
-      ['D', 'Description'],
-      ['E', 'Debit'],
-      ['F', 'Credit'],
-    ]);
-    await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
-    // A launch client fixes the year end the ledger tidy shows.
-    if (yearEnd !== undefined && (await page.getByLabel('Year end').inputValue()) !== yearEnd) {
-      throw new Error(`the ledger tidy shows year end ${await page.getByLabel('Year end').inputValue()}, not ${yearEnd}`);
-    }
-    await openReview(page);
-    await page.getByLabel('This is the full population I wanted').check();
-    await page.getByRole('button', { name: 'Export', exact: true }).click();
-    await page.getByRole('button', { name: 'Save cleaned ledger' }).click();
-    const done = page.getByTestId('done-card');
-    await done.getByRole('heading', { name: "Saved in this client's Ledvik folder" }).waitFor({ timeout: 60000 });
-    await done.getByText('cleaned-gl.interchange.json', { exact: true }).waitFor();
-    if (tidy.dialogRequests().length !== 1) throw new Error(`the ledger tidy asked ${JSON.stringify(tidy.dialogRequests())}`);
+    await tidySavesToClientFolder(tidy, { yearEnd });
   } finally {
     await tidy.stop();
   }
+}
+
+/**
+ * The same steps in a ledger tidy window already open for the client, its
+ * open dialog answered with the ledger.
+ */
+export async function tidySavesToClientFolder(tidy, { yearEnd } = {}) {
+  const { openAndAssignColumns, openReview } = await import('./harness.mjs');
+  const { page } = tidy;
+  await openAndAssignColumns(page, [
+    ['A', 'Date'],
+    ['B', 'Account code'],
+    ['C', 'Account name'],
+    ['D', 'Description'],
+    ['E', 'Debit'],
+    ['F', 'Credit'],
+  ]);
+  await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
+  // A launch client fixes the year end the ledger tidy shows.
+  if (yearEnd !== undefined && (await page.getByLabel('Year end').inputValue()) !== yearEnd) {
+    throw new Error(`the ledger tidy shows year end ${await page.getByLabel('Year end').inputValue()}, not ${yearEnd}`);
+  }
+  await openReview(page);
+  await page.getByLabel('This is the full population I wanted').check();
+  await page.getByRole('button', { name: 'Export', exact: true }).click();
+  await page.getByRole('button', { name: 'Save cleaned ledger' }).click();
+  const done = page.getByTestId('done-card');
+  await done.getByRole('heading', { name: "Saved in this client's Ledvik folder" }).waitFor({ timeout: 60000 });
+  await done.getByText('cleaned-gl.interchange.json', { exact: true }).waitFor();
+  if (tidy.dialogRequests().length !== 1) throw new Error(`the ledger tidy asked ${JSON.stringify(tidy.dialogRequests())}`);
 }

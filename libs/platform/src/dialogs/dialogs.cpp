@@ -130,6 +130,17 @@ std::optional<std::string> script_file() {
   return value;
 }
 
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> child_dialog_script(std::string_view program) {
+  auto script = script_file();
+  if (!script) return std::nullopt;
+  const std::string name = std::filesystem::path(std::string(program)).filename().string();
+  return std::pair{std::string(script_variable), *script + "." + name};
+}
+
+namespace {
+
 // ---- The desktop's chooser -------------------------------------------------
 
 struct ChooserRun {

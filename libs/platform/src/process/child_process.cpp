@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+#include "ledvik/platform/dialogs/dialogs.hpp"
+
 extern char** environ;  // NOLINT: the process environment, declared by POSIX
 
 namespace ledvik::platform {
@@ -258,7 +260,21 @@ ledvik::Result<void> start_detached(const ChildSpec& spec) {
       spec.stderr_mode == ChildStdio::Pipe) {
     return ledvik::fail("Cannot start " + spec.program + " on its own with piped streams");
   }
-  LEDVIK_TRY(ChildProcess intermediate, detail::start_child_process(spec, true));
+  // A scripted test's program gives the program it hands over a dialog
+  // script of its own (no script: nothing is added).
+  ChildSpec own = spec;
+  const auto names_script = [&](std::string_view name) {
+    return std::any_of(spec.extra_environment.begin(), spec.extra_environment.end(),
+                       [&](const auto& entry) { return entry.first == name; }) ||
+           std::find(spec.removed_environment.begin(), spec.removed_environment.end(), name) !=
+               spec.removed_environment.end();
+  };
+  if (spec.inherit_environment) {
+    if (auto script = child_dialog_script(spec.program); script && !names_script(script->first)) {
+      own.extra_environment.push_back(std::move(*script));
+    }
+  }
+  LEDVIK_TRY(ChildProcess intermediate, detail::start_child_process(own, true));
   // The intermediate process ended as soon as it had forked the program.
   LEDVIK_TRY_VOID(intermediate.wait_for(std::nullopt));
   return ledvik::ok();

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
@@ -327,6 +328,52 @@ TEST(DetachedChild, RunsInItsOwnSessionAndIsNeverOurs) {
   EXPECT_NE(ppid, static_cast<long>(::getpid()));
   EXPECT_NE(sid, static_cast<long>(::getsid(0)));
   EXPECT_EQ(where, folder.path().string());
+}
+
+// Under a test's dialog script each program handed over answers from a
+// script of its own; a spec that names or removes the variable keeps it, and
+// without a script nothing is added.
+TEST(DetachedChild, AScriptedProgramGivesTheProgramItStartsAScriptOfItsOwn) {
+  TempFolder folder;
+  const auto tool = folder / "ledvik_tool";
+  const auto report = folder / "report";
+  {
+    std::ofstream out(tool);
+    out << "#!/bin/sh\n"
+        << "printf '%s|%s\\n' \"${LEDVIK_DIALOG_SCRIPT-unset}\" \"$1\" > '" << report.string() << ".tmp'\n"
+        << "mv '" << report.string() << ".tmp' '" << report.string() << "'\n";
+  }
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  const std::string script = (folder / "dialogs.json").string();
+  struct Case {
+    const char* name;
+    std::optional<std::string> script;  // this process's
+    std::vector<std::pair<std::string, std::string>> extra;
+    std::vector<std::string> removed;
+    std::string seen;  // by the child
+  };
+  const Case cases[] = {
+      {"scripted", script, {}, {}, script + ".ledvik_tool"},
+      {"named by the spec", script, {{"LEDVIK_DIALOG_SCRIPT", "/elsewhere"}}, {}, "/elsewhere"},
+      {"removed by the spec", script, {}, {"LEDVIK_DIALOG_SCRIPT"}, "unset"},
+      {"not scripted", std::nullopt, {}, {}, "unset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(report);
+    ScopedVariable variable("LEDVIK_DIALOG_SCRIPT", c.script);
+    ChildSpec spec;
+    spec.program = tool.string();
+    spec.args = {c.name};
+    spec.extra_environment = c.extra;
+    spec.removed_environment = c.removed;
+    ASSERT_TRUE(start_detached(spec));
+    ASSERT_TRUE(appears(report));
+    EXPECT_EQ(read_text(report), c.seen + "|" + c.name + "\n");
+  }
+  ScopedVariable variable("LEDVIK_DIALOG_SCRIPT", script);
+  EXPECT_EQ(child_dialog_script("/opt/suite/ledvik_workpapers"),
+            (std::pair<std::string, std::string>{"LEDVIK_DIALOG_SCRIPT", script + ".ledvik_workpapers"}));
 }
 
 TEST(DetachedChild, StartFailuresAreStillReported) {

@@ -5,7 +5,10 @@
 // Cancelling gives nullopt. For automated tests, LEDVIK_DIALOG_SCRIPT names a
 // JSON array of answers that are used in order instead of showing anything;
 // each request is then appended as one JSON line to "<that file>.log".
-// Without the variable a real dialog is always shown.
+// Without the variable a real dialog is always shown. A program that such a
+// scripted program starts on its own (start_detached: a tool handed to the
+// user) answers from a script of its own, named by child_dialog_script, so a
+// test scripts each program of a road apart.
 //
 //   OpenDialogOptions options;
 //   options.title = "Open a general ledger";
@@ -16,6 +19,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ledvik/core/result.hpp"
@@ -64,6 +69,13 @@ struct ConfirmDialogOptions {
 // Asks the question: true for the user's yes, false for no or a closed box.
 // A scripted answer is true or false.
 ledvik::Result<bool> confirm_dialog(const ConfirmDialogOptions& options);
+
+// The variable to give a program this process starts on its own: the
+// script "<this process's script>.<the program's file name>" (for example
+// "dialogs.json.ledvik_workpapers"), whose log is that name plus ".log".
+// nullopt when this process has no script, as in every run but a test's.
+[[nodiscard]] std::optional<std::pair<std::string, std::string>> child_dialog_script(
+    std::string_view program);
 
 // ---- Behind the functions above --------------------------------------------
 
