@@ -60,8 +60,8 @@ TEST_F(LoanBookCommands, TheTableHoldsTheTwelveCommandsAndThePageTypesMatchIt) {
   // The rate download refuses another source before any network use.
   EXPECT_EQ(call("fetch_rate_source", R"({"source":"SARS"})").json,
             quoted("Choose SARS or prime; other download sources are not supported."));
-  // The page's copy of the rate addresses is the build's.
-  const fs::path addresses = fs::path(LEDVIK_SOURCE_DIR) / "apps/loan-book/ui/src/generated/rateAddresses.ts";
+  // The pages' copy of the rate addresses is the build's.
+  const fs::path addresses = fs::path(LEDVIK_SOURCE_DIR) / "ui/shared/src/loan-model/rateAddresses.ts";
   if (std::getenv("LEDVIK_WRITE_GENERATED") != nullptr) write_text(addresses, page_rate_addresses());
   EXPECT_EQ(read_text(addresses), page_rate_addresses()) << "run with LEDVIK_WRITE_GENERATED=1 to write it anew";
 }
