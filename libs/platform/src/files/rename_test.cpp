@@ -65,9 +65,13 @@ void check_cases(int (*moves)(const fs::path&, const fs::path&)) {
       EXPECT_EQ(read(to), "moved");
     } else {
       EXPECT_EQ(read(from), "moved");
-      if (c.at_target == AtTarget::File) EXPECT_EQ(read(to), "kept");
-      if (c.at_target == AtTarget::Folder) EXPECT_TRUE(fs::is_directory(to));
-      if (c.at_target == AtTarget::DanglingLink) EXPECT_TRUE(fs::is_symlink(to));
+      // What had the name is still there, as it was.
+      switch (c.at_target) {
+        case AtTarget::File: EXPECT_EQ(read(to), "kept"); break;
+        case AtTarget::Folder: EXPECT_TRUE(fs::is_directory(to)); break;
+        case AtTarget::DanglingLink: EXPECT_TRUE(fs::is_symlink(to)); break;
+        case AtTarget::Nothing: ADD_FAILURE() << "a free name refused"; break;
+      }
     }
   }
 }
