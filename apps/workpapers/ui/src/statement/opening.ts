@@ -5,6 +5,7 @@
 // answer.
 
 import { daysInMonth } from '@ledvik/ui-shared/dates';
+import type { Engagement } from '@ledvik/ui-shared/engagement';
 import { readNonNegativeEntry } from '../paper/amounts';
 import type { StatementKindTexts } from '../paper/kinds';
 import { paperSaveRefusal, placeByPpePlan, type PpeSamplePlan } from '../paper/ppe';
@@ -17,17 +18,7 @@ import type { CommandError, PaperApi } from '../paperApi';
 
 export type Framework = 'ifrsForSmes' | 'ifrs';
 
-export interface Engagement {
-  clientName: string;
-  yearEnd: string;
-  framework: Framework | string;
-  accountingSystem: string;
-  materiality: { overall: string; performance: string; clearlyTrivial: string; workingPaperRef: string };
-  preparer: { initials: string; fullName: string };
-  preparedOn: string;
-  revision: number;
-  yearEndConfirmation?: { confirmedNonMonthEnd: boolean; note: string };
-}
+export type { Engagement } from '@ledvik/ui-shared/engagement';
 
 export interface ReceiptItem {
   fileName: string;
