@@ -14,15 +14,9 @@ platform::AppConfig build_application_context() {
       .identifier = program_identifier,
       .package_name = "ledvik-engagement-setup",
       .title = "Ledvik Audit",
-      .width = 1280,
-      .height = 860,
-      .min_width = 880,
-      .min_height = 640,
-      .maximized = true,
       .content_security_policy = content_security_policy,
       .assets = &embedded_assets(),
       .permissions = program_kit::permission_table(setup_command_entries()),
-      .shell_permissions = program_kit::file_dialog_permissions,
   });
   config.page_lookup = platform::PageLookup::PageFallback;
   // The allow-list is checked first: a name it does not hold is refused as

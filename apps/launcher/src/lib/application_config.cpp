@@ -24,7 +24,6 @@ ledvik::platform::AppConfig build_application_config() {
       .height = 720,
       .min_width = 720,
       .min_height = 600,
-      .maximized = true,
       .content_security_policy = program_kit::tool_content_security_policy,
       .assets = &embedded_assets(),
       .permissions = program_kit::permission_table(launcher_commands()),

@@ -25,7 +25,6 @@ platform::AppConfig build_application_config() {
       .height = 800,
       .min_width = 900,
       .min_height = 600,
-      .maximized = true,
       .content_security_policy = program_kit::tool_content_security_policy,
       .assets = &embedded_assets(),
       .permissions = program_kit::permission_table(lease_commands()),

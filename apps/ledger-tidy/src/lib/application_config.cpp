@@ -16,15 +16,8 @@ ledvik::platform::AppConfig build_application_config() {
       .identifier = "com.ledvik.papersuite.ledgertidy",
       .package_name = "ledvik-ledger-tidy",
       .title = "Ledvik Ledger Tidy",
-      .width = 1280,
-      .height = 860,
-      .min_width = 880,
-      .min_height = 640,
-      .maximized = true,
-      .content_security_policy = program_kit::program_content_security_policy,
       .assets = &embedded_assets(),
       .permissions = permission_table(),
-      .shell_permissions = program_kit::file_dialog_permissions,
   });
 }
 

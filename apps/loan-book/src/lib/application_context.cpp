@@ -22,7 +22,6 @@ platform::AppConfig build_application_context() {
       .content_security_policy = content_security_policy,
       .assets = &embedded_assets(),
       .permissions = program_kit::permission_table(loan_book_command_entries()),
-      .shell_permissions = program_kit::file_dialog_permissions,
   });
 }
 

@@ -20,11 +20,9 @@ platform::AppConfig build_application_config() {
       .height = 760,
       .min_width = 760,
       .min_height = 620,
-      .maximized = true,
       .content_security_policy = content_security_policy,
       .assets = &embedded_assets(),
       .permissions = program_kit::permission_table(planner_entries()),
-      .shell_permissions = program_kit::file_dialog_permissions,
   });
 }
 

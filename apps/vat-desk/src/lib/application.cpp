@@ -28,7 +28,6 @@ platform::AppConfig build_application_config() {
       .min_width = 900,
       .min_height = 600,
       .maximized = false,
-      .content_security_policy = program_kit::program_content_security_policy,
       .assets = &embedded_assets(),
       .permissions = program_kit::permission_table(vat_desk_command_entries()),
       .shell_permissions = shell_permissions,

@@ -17,15 +17,8 @@ platform::AppConfig build_application_config() {
       .identifier = program_identifier,
       .package_name = "ledvik-workpapers",
       .title = "Ledvik Workpapers",
-      .width = 1280,
-      .height = 860,
-      .min_width = 880,
-      .min_height = 640,
-      .maximized = true,
-      .content_security_policy = program_kit::program_content_security_policy,
       .assets = &embedded_assets(),
       .permissions = program_kit::permission_table(workpapers_commands()),
-      .shell_permissions = program_kit::file_dialog_permissions,
   });
 }
 

@@ -66,6 +66,26 @@ TEST(ProgramConfig, GrantsTheCommandsAsGrantCommandsDoes) {
   EXPECT_EQ(config.permissions[1].identifier, "allow-a");
 }
 
+TEST(ProgramConfig, WhatAProgramDoesNotNameIsTheAuditProgramsWindow) {
+  const platform::AppConfig config = program_config({.product_name = "Ledvik Example",
+                                                     .version = "1.2.3",
+                                                     .identifier = "com.ledvik.example",
+                                                     .package_name = "ledvik-example",
+                                                     .title = "Ledvik Example Window",
+                                                     .assets = &platform::empty_asset_table(),
+                                                     .permissions = {{"allow-a", {"a"}}}});
+  const platform::AppConfig named = program_config(named_window());
+  EXPECT_EQ((std::vector<int>{config.window.width, config.window.height, config.window.min_width,
+                              config.window.min_height}),
+            (std::vector<int>{1280, 860, 880, 640}));
+  EXPECT_TRUE(config.window.maximized);
+  EXPECT_EQ(config.content_security_policy, program_content_security_policy);
+  EXPECT_EQ(config.bundle_icons, named.bundle_icons);
+  EXPECT_EQ(config.capability.permissions,
+            (std::vector<std::string>{"core:default", "dialog:allow-message", "dialog:allow-open", "dialog:allow-save",
+                                      "allow-a"}));
+}
+
 TEST(ProgramConfig, AProgramWithItsOwnIconsNamesTheirFolder) {
   ProgramWindow window = named_window();
   window.icon_folder = "icons";

@@ -8,12 +8,11 @@
 //     return program_kit::program_config({
 //         .product_name = "Ledvik Journal Picker", .version = "1.1.1",
 //         .identifier = "com.ledvik.journalpicker", .package_name = "ledvik-journal-picker",
-//         .title = "Ledvik Journal Picker", .width = 1280, .height = 860, .min_width = 880,
-//         .min_height = 640, .maximized = true,
-//         .content_security_policy = program_kit::program_content_security_policy,
-//         .assets = &embedded_assets(),
-//         .permissions = program_kit::permission_table(journal_picker_commands()),
-//         .shell_permissions = program_kit::file_dialog_permissions});
+//         .title = "Ledvik Journal Picker", .assets = &embedded_assets(),
+//         .permissions = program_kit::permission_table(journal_picker_commands())});
+//
+// The window's sizes, the page's policy and the shell's permissions are the
+// audit programs' (below) unless the program names its own.
 //   }
 //
 // A program adds what only it has (script hashes, a page fallback, more
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "ledvik/platform/shell/application.hpp"
+#include "ledvik/program_kit/startup/startup.hpp"
 
 namespace ledvik::program_kit {
 
@@ -40,16 +40,19 @@ struct ProgramWindow {
   std::string_view identifier;    // e.g. "com.ledvik.papersuite.ledgertidy"
   std::string_view package_name;  // names the program's data folder
   std::string_view title;
-  int width = 0;  // the restored size, logical pixels
-  int height = 0;
-  int min_width = 0;
-  int min_height = 0;
-  bool maximized = false;
-  std::string_view content_security_policy;
+  // The restored size and the least one, logical pixels, and whether the
+  // window opens maximised: the audit programs' unless the program names
+  // its own.
+  int width = 1280;
+  int height = 860;
+  int min_width = 880;
+  int min_height = 640;
+  bool maximized = true;
+  std::string_view content_security_policy = program_content_security_policy;
   const platform::AssetTable* assets = nullptr;
   std::vector<platform::Permission> permissions;  // the program's commands
   // The shell's permissions the window holds besides core:default.
-  std::span<const std::string_view> shell_permissions;
+  std::span<const std::string_view> shell_permissions = file_dialog_permissions;
   // Where the five icon files lie, from the program's folder.
   std::string_view icon_folder = suite_icon_folder;
 };
