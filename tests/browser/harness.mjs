@@ -45,6 +45,11 @@ export function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The caller's variables an isolated run drops: the launch and test ones,
+// and every program's own home folder (LEDVIK_LT_HOME, LEDVIK_JP_HOME, ...),
+// which would otherwise point a program at the caller's papers.
+export const clearedVariable = /^LEDVIK_(ENGAGEMENT|PAPERS|TEST_SESSION|STATEMENT|DIALOG|[A-Z0-9]+_HOME$)/;
+
 /** A temporary home with the folders the programs use, and the environment naming them. */
 export function isolatedEnvironment(extra = {}, at = null) {
   // `at`: a folder of the caller's choosing (made afresh) instead of a new
@@ -68,7 +73,7 @@ export function isolatedEnvironment(extra = {}, at = null) {
   // nor its roaming folder: the roaming data follows LOCALAPPDATA here.
   delete env.APPDATA;
   for (const name of Object.keys(env)) {
-    if (/^LEDVIK_(ENGAGEMENT|PAPERS|TEST_SESSION|STATEMENT|DIALOG|LT_HOME)/.test(name)) delete env[name];
+    if (clearedVariable.test(name)) delete env[name];
   }
   Object.assign(env, extra);
   // A browser that has just ended may still be flushing its profile: retry.

@@ -213,10 +213,24 @@ describe('sample planner trial-balance screens', () => {
 
     // The second workbook's proposal has no comparative: taken as it stands, the
     // balance-sheet comparison refuses it and the chooser opens with the refusal.
+    // How each part of the window behind the chooser is shown.
+    const windowParts = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('.planner-window > *')].map((part) => ({
+          overlay: part.classList.contains('ledvik-busy-overlay'),
+          display: getComputedStyle(part).display,
+        })),
+      );
+    const shownBefore = await windowParts();
+    assert.ok(shownBefore.some((part) => part.display !== 'none'));
     answerDialogs(app, late);
     await page.getByRole('button', { name: 'Choose trial balance' }).click();
     const chooser = page.getByRole('dialog', { name: 'Choose the trial-balance measures' });
     await chooser.waitFor();
+    // The chooser stands in for the whole window: every part of the window behind it is hidden.
+    const behind = await windowParts();
+    assert.ok(behind.length > 0);
+    assert.deepEqual(behind.filter((part) => !part.overlay).map((part) => part.display), behind.filter((part) => !part.overlay).map(() => 'none'));
     const problems = chooser.locator('.planner-errors');
     await problems.getByText('The trial balance was not imported').waitFor();
     await problems.getByText('no prior-year balance column identified', { exact: false }).waitFor();
@@ -246,6 +260,10 @@ describe('sample planner trial-balance screens', () => {
       await use.click();
       await held.reached;
       await everyControlDisabled(chooser);
+      // Only the busy overlay stays over the hidden window.
+      const shown = (await windowParts()).filter((part) => part.display !== 'none');
+      assert.ok(shown.length > 0);
+      assert.ok(shown.every((part) => part.overlay), JSON.stringify(shown));
       held.release();
       await problems.getByText('no prior-year balance column identified', { exact: false }).waitFor();
       await page.waitForFunction(() => !document.querySelector('[data-testid="busy-overlay"]'));
@@ -258,6 +276,8 @@ describe('sample planner trial-balance screens', () => {
     // Cancelling leaves the saved comparison of the first workbook.
     await chooser.getByRole('button', { name: 'Cancel trial-balance import' }).click();
     await page.getByText('Trial-balance selection cancelled; nothing was reconciled.').waitFor();
+    // Without the chooser the window is shown again as it was.
+    assert.deepEqual(await windowParts(), shownBefore);
     await page.getByText('Every account agrees. Saved with this engagement.').waitFor();
   });
 

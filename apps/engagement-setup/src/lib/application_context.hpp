@@ -21,10 +21,6 @@ inline constexpr std::string_view content_security_policy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
     "connect-src 'self'";
 
-// The dialog plug-in's default set: open, save and message.
-inline constexpr std::string_view dialog_default_permissions[] = {"dialog:allow-message", "dialog:allow-open",
-                                                                  "dialog:allow-save"};
-
 // Builds the context. Runs on the start-up thread with the large stack.
 [[nodiscard]] platform::AppConfig build_application_context();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/program_kit/client_folder/client_folder.hpp"
 #include "ledvik/program_kit/command_table.hpp"
 
 namespace ledvik::journal_picker {
@@ -71,31 +72,17 @@ constexpr auto record_schema(records::For<ReportGridArguments>) {
 
 // ---- Replies ---------------------------------------------------------------------
 
-// papers_root_status and set_papers_root.
-struct PapersRootStatusReply {
-  bool configured = true;
-  std::optional<std::string> root;
-  std::string suggested_default;
-  std::string legacy_root;
-  bool legacy_has_papers = false;
-  std::optional<std::string> migration_notice;
-  std::optional<std::string> launch_client;
-  std::optional<std::string> launch_year_end;
+// papers_root_status and set_papers_root: the kit's reply, then the launch
+// engagement's performance materiality.
+struct PapersRootStatusReply : program_kit::PapersRootStatusReply {
   std::optional<std::string> launch_performance;
   friend bool operator==(const PapersRootStatusReply&, const PapersRootStatusReply&) = default;
 };
 constexpr auto record_schema(records::For<PapersRootStatusReply>) {
   namespace r = records;
   using S = PapersRootStatusReply;
-  return r::schema<S>("struct PapersRootStatus", r::Unknown::Refuse, r::required("configured", &S::configured, r::boolean),
-                      r::optional("root", &S::root, r::text, r::Absent::WriteNull),
-                      r::required("suggestedDefault", &S::suggested_default, r::text),
-                      r::required("legacyRoot", &S::legacy_root, r::text),
-                      r::required("legacyHasPapers", &S::legacy_has_papers, r::boolean),
-                      r::optional("migrationNotice", &S::migration_notice, r::text, r::Absent::WriteNull),
-                      r::optional("launchClient", &S::launch_client, r::text, r::Absent::WriteNull),
-                      r::optional("launchYearEnd", &S::launch_year_end, r::text, r::Absent::WriteNull),
-                      r::optional("launchPerformance", &S::launch_performance, r::text, r::Absent::WriteNull));
+  return program_kit::papers_root_status_schema<S>(
+      r::optional("launchPerformance", &S::launch_performance, r::text, r::Absent::WriteNull));
 }
 
 // save_sample_copy and save_sample_to_engagement.

@@ -61,7 +61,7 @@ void papers_root_status(const Call& call) {
   answer(call.responder,
          program_kit::on_blocking_pool([&] { return build_journal_picker_status(*folders); },
                                        background_worker_failed()),
-         papers_root_status_json);
+         program_kit::papers_root_status_json<PapersRootStatusReply>);
 }
 
 void set_papers_root_command(const Call& call) {
@@ -72,7 +72,7 @@ void set_papers_root_command(const Call& call) {
   answer(call.responder,
          program_kit::on_blocking_pool([&] { return set_papers_root(*folders, args->path); },
                                        background_worker_failed()),
-         papers_root_status_json);
+         program_kit::papers_root_status_json<PapersRootStatusReply>);
 }
 
 void save_engagement_backup_command(const Call& call) {

@@ -77,26 +77,15 @@ std::optional<std::string> launch_performance_text(const fs::path& papers_root) 
 Result<PapersRootStatusReply, CommandError> build_journal_picker_status(const ProgramFolders& folders) {
   LEDVIK_TRY(program_kit::PapersRootStatus status,
              program_kit::build_papers_root_status(folders.documents, folders.legacy, journal_picker_home_variables));
-  PapersRootStatusReply reply;
-  reply.root = papers::path_text(status.root);
-  reply.suggested_default = papers::path_text(status.suggested_default);
-  reply.legacy_root = papers::path_text(status.legacy_root);
-  reply.legacy_has_papers = status.legacy_has_papers;
-  reply.launch_client = std::move(status.launch_client);
-  reply.launch_year_end = std::move(status.launch_year_end);
-  if (reply.launch_client && reply.launch_year_end) reply.launch_performance = launch_performance_text(status.root);
+  const fs::path root = status.root;
+  PapersRootStatusReply reply{program_kit::papers_root_status_reply(std::move(status)), std::nullopt};
+  if (reply.launch_client && reply.launch_year_end) reply.launch_performance = launch_performance_text(root);
   return reply;
 }
 
 Result<PapersRootStatusReply, CommandError> set_papers_root(const ProgramFolders& folders, std::string_view path) {
   LEDVIK_TRY_VOID(program_kit::choose_papers_root(path, export_failed()));
   return build_journal_picker_status(folders);
-}
-
-std::string papers_root_status_json(const PapersRootStatusReply& status) {
-  auto text = records::to_compact_text(status);
-  // Paths are made well-formed before they get here; the record always writes.
-  return text ? std::move(text).value() : std::string("null");
 }
 
 }  // namespace ledvik::journal_picker

@@ -52,6 +52,4 @@ struct ProgramFolders {
 [[nodiscard]] Result<PapersRootStatusReply, CommandError> set_papers_root(const ProgramFolders& folders,
                                                                           std::string_view path);
 
-[[nodiscard]] std::string papers_root_status_json(const PapersRootStatusReply& status);
-
 }  // namespace ledvik::journal_picker

@@ -1,15 +1,9 @@
 // The records the journal-picker commands answer, as the page uses them.
 
+import type { PapersRootStatus as AuditPapersRootStatus } from '@ledvik/ui-shared/engagement';
+
 /** Where the papers lie and the launch values (papers_root_status, set_papers_root). */
-export interface PapersRootStatus {
-  configured: boolean;
-  root: string | null;
-  suggestedDefault: string;
-  legacyRoot: string;
-  legacyHasPapers: boolean;
-  migrationNotice: string | null;
-  launchClient: string | null;
-  launchYearEnd: string | null;
+export interface PapersRootStatus extends AuditPapersRootStatus {
   /** The launch engagement's performance materiality as exact text. */
   launchPerformance: string | null;
 }

@@ -9,11 +9,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "export/save_export.hpp"
 #include "ledvik/import/csv/literal_csv.hpp"
 #include "ledvik/import/testing/workbook_fixtures.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
 #include "testing/loan_book_fixtures.hpp"
 
 namespace ledvik::loan_book {
@@ -60,10 +62,42 @@ TEST_F(LoanBookCommands, TheTableHoldsTheTwelveCommandsAndThePageTypesMatchIt) {
   // The rate download refuses another source before any network use.
   EXPECT_EQ(call("fetch_rate_source", R"({"source":"SARS"})").json,
             quoted("Choose SARS or prime; other download sources are not supported."));
-  // The page's copy of the rate addresses is the build's.
-  const fs::path addresses = fs::path(LEDVIK_SOURCE_DIR) / "apps/loan-book/ui/src/generated/rateAddresses.ts";
+  // The pages' copy of the rate addresses is the build's.
+  const fs::path addresses = fs::path(LEDVIK_SOURCE_DIR) / "ui/shared/src/loan-model/rateAddresses.ts";
   if (std::getenv("LEDVIK_WRITE_GENERATED") != nullptr) write_text(addresses, page_rate_addresses());
   EXPECT_EQ(read_text(addresses), page_rate_addresses()) << "run with LEDVIK_WRITE_GENERATED=1 to write it anew";
+}
+
+// Every row's body is built: with arguments of the right form each call
+// reaches its body, which answers or refuses in its own words (a dialog is
+// refused by the stand-in shell, an address and a source by the body, before
+// anything is opened or downloaded), never that it is not available.
+TEST_F(LoanBookCommands, EveryRowReachesItsBuiltBody) {
+  const std::map<std::string_view, std::string> well_formed = {
+      {"read_loan_store", "{}"},
+      {"write_loan_store_if_revision", R"({"expectedRevision":7,"raw":"{}"})"},
+      {"write_loan_store_backup", R"({"raw":"{}"})"},
+      {"preserve_corrupt_loan_store", R"({"raw":"{"})"},
+      {"loan_store_location", "{}"},
+      {"open_external_url", R"({"url":"https://example.com/"})"},
+      {"save_export", R"({"suggestedName":"book.xlsx","bytes":[80,75]})"},
+      {"fetch_rate_source", R"({"source":"elsewhere"})"},
+      {"read_import_workbook", R"({"bytes":[1,2,3]})"},
+      {"read_import_csv", R"({"bytes":[97,44,98]})"},
+      {"pick_import_file", R"({"kind":"csv"})"},
+      {"read_pdf_text", R"({"bytes":[1,2,3]})"},
+  };
+  for (const auto& c : loan_book_commands()) {
+    const std::string name(c.entry.name);
+    SCOPED_TRACE(name);
+    const auto args = well_formed.find(c.entry.name);
+    ASSERT_NE(args, well_formed.end());
+    const auto answer = call(name, args->second);
+    EXPECT_FALSE(program_kit::test_support::is_not_available(answer.json)) << answer.json;
+    // The arguments were read: the answer is the body's.
+    EXPECT_FALSE(answer.json.starts_with("\"command ") || answer.json.starts_with("\"invalid args")) << answer.json;
+  }
+  EXPECT_EQ(well_formed.size(), loan_book_commands().size());
 }
 
 TEST_F(LoanBookCommands, OnlyTheTwoRatePagesOpenAndTheHandlersStatusIsReported) {

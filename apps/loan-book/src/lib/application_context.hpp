@@ -20,9 +20,6 @@ inline constexpr std::string_view content_security_policy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
     "img-src 'self' data:; connect-src 'self'";
 
-inline constexpr std::string_view dialog_default_permissions[] = {"dialog:allow-message", "dialog:allow-open",
-                                                                  "dialog:allow-save"};
-
 [[nodiscard]] platform::AppConfig build_application_context();
 [[nodiscard]] program_kit::ProgramStart program_start();
 [[noreturn]] void start_application();

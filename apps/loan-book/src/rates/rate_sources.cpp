@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 std::string page_rate_addresses() {
   return "// Generated from the loan book's build settings by its native core\n"
-         "// (src/rates/rate_sources.cpp); a test checks that the two agree.\n\n"
+         "// (apps/loan-book/src/rates/rate_sources.cpp); a test checks that the two agree.\n\n"
          "/** The bank's published lending-rates page. */\n"
          "export const bankRatePage = " + platform::json_quote(prime_rate_page) + ";\n"
          "/** The revenue authority's page of tables of interest rates. */\n"

@@ -40,7 +40,7 @@ inline constexpr std::string_view prime_rate_page = LEDVIK_LOAN_BOOK_PRIME_RATE_
 inline constexpr std::string_view official_rate_page = LEDVIK_LOAN_BOOK_OFFICIAL_RATE_PAGE;
 inline constexpr std::string_view table3_document = LEDVIK_LOAN_BOOK_TABLE3_DOCUMENT;
 
-// The page's copy of the three addresses (ui/src/generated/rateAddresses.ts).
+// The pages' copy of the three addresses (ui/shared/src/loan-model/rateAddresses.ts).
 [[nodiscard]] std::string page_rate_addresses();
 
 inline constexpr std::size_t rate_document_limit = std::size_t{4} * 1024 * 1024;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/program_kit/client_folder/client_folder.hpp"
 #include "ledvik/program_kit/command_table.hpp"
 #include "model/engagement.hpp"
 #include "model/paper.hpp"
@@ -105,32 +106,9 @@ constexpr auto record_schema(records::For<ImportJournalsArguments>) {
                       r::required("associationConfirmed", &A::association_confirmed, r::boolean));
 }
 
-// The reply of papers_root_status and set_papers_root: the members in this
-// order, absent texts written as null. This program has no launch
-// performance member.
-struct PapersRootStatusReply {
-  bool configured = true;
-  std::optional<std::string> root;
-  std::string suggested_default;
-  std::string legacy_root;
-  bool legacy_has_papers = false;
-  std::optional<std::string> migration_notice;
-  std::optional<std::string> launch_client;
-  std::optional<std::string> launch_year_end;
-  friend bool operator==(const PapersRootStatusReply&, const PapersRootStatusReply&) = default;
-};
-constexpr auto record_schema(records::For<PapersRootStatusReply>) {
-  namespace r = records;
-  using S = PapersRootStatusReply;
-  return r::schema<S>("struct PapersRootStatus", r::Unknown::Refuse, r::required("configured", &S::configured, r::boolean),
-                      r::optional("root", &S::root, r::text, r::Absent::WriteNull),
-                      r::required("suggestedDefault", &S::suggested_default, r::text),
-                      r::required("legacyRoot", &S::legacy_root, r::text),
-                      r::required("legacyHasPapers", &S::legacy_has_papers, r::boolean),
-                      r::optional("migrationNotice", &S::migration_notice, r::text, r::Absent::WriteNull),
-                      r::optional("launchClient", &S::launch_client, r::text, r::Absent::WriteNull),
-                      r::optional("launchYearEnd", &S::launch_year_end, r::text, r::Absent::WriteNull));
-}
+// The reply of papers_root_status and set_papers_root, the kit's: this
+// program has no launch performance member.
+using PapersRootStatusReply = program_kit::PapersRootStatusReply;
 
 [[nodiscard]] std::span<const program_kit::CommandEntry> records_review_commands();
 

@@ -98,7 +98,7 @@ void open_engagement_command(const Call& call) {
 
 void answer_status(const Call& call, const Result<PapersRootStatusReply, CommandError>& status) {
   answer(call.responder, status,
-         [&](const PapersRootStatusReply& reply) { call.responder.resolve(papers_root_status_json(reply)); });
+         [&](const PapersRootStatusReply& reply) { call.responder.resolve(program_kit::papers_root_status_json(reply)); });
 }
 
 void papers_root_status_command(const Call& call) {

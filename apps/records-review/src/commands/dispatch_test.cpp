@@ -75,9 +75,11 @@ TEST(DispatchCommand, HandlesExactlyTheTwentyNames) {
   std::size_t handled = 0;
   for (const program_kit::CommandEntry& entry : records_review_commands()) {
     SCOPED_TRACE(entry.name);
-    // Every command answers, with or without its arguments.
+    // Every command answers, with or without its arguments; every body is
+    // built, so none answers that it is not available.
     Answer answer = dispatch(std::string(entry.name));
     EXPECT_TRUE(answer.handled);
+    EXPECT_FALSE(program_kit::test_support::is_not_available(answer.json)) << answer.json;
     handled += answer.handled ? 1 : 0;
   }
   EXPECT_EQ(handled, 20u);

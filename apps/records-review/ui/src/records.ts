@@ -1,40 +1,19 @@
 // The records the records-review commands take and answer, as the page uses
 // them. Amounts are exact decimal text, never numbers.
+import type { Engagement, PapersRootStatus } from '@ledvik/ui-shared/engagement';
 import type { FlatRegisterLineEvidence, HierarchicalLineEvidence, PairedLineEvidence } from '@ledvik/ui-shared/journal-evidence';
 
 export type ListingStatus = 'obtained' | 'requested' | 'notAvailable';
 export type ProcedureScope = 'paperLevel' | 'perDocument';
-export type ReportingFramework = 'ifrsForSmes' | 'ifrs';
-export type AccountingSystem = 'businessCentral' | 'sage' | 'pastel' | 'xero' | 'other';
-
-export interface Preparer {
-  initials: string;
-  fullName: string;
-}
-
-export interface Materiality {
-  overall: string;
-  performance: string;
-  clearlyTrivial: string;
-  workingPaperRef: string;
-}
-
-export interface YearEndConfirmation {
-  confirmedNonMonthEnd: boolean;
-  note: string;
-}
-
-export interface Engagement {
-  clientName: string;
-  yearEnd: string;
-  framework: ReportingFramework;
-  accountingSystem: AccountingSystem;
-  materiality: Materiality;
-  preparer: Preparer;
-  preparedOn: string;
-  revision: number;
-  yearEndConfirmation?: YearEndConfirmation;
-}
+export type {
+  AccountingSystem,
+  Engagement,
+  Materiality,
+  PapersRootStatus,
+  Preparer,
+  ReportingFramework,
+  YearEndConfirmation,
+} from '@ledvik/ui-shared/engagement';
 
 export type {
   FlatNamespaceValue,
@@ -136,18 +115,6 @@ export interface Paper {
   procedures: Procedure[];
   journals: JournalsImport | null;
   revision: number;
-}
-
-/** Where the papers lie and the launch values (papers_root_status, set_papers_root). */
-export interface PapersRootStatus {
-  configured: boolean;
-  root: string | null;
-  suggestedDefault: string;
-  legacyRoot: string;
-  legacyHasPapers: boolean;
-  migrationNotice: string | null;
-  launchClient: string | null;
-  launchYearEnd: string | null;
 }
 
 /** A file the adoption took, with its row count. */

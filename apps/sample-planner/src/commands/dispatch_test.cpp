@@ -477,7 +477,8 @@ TEST(PlannerDispatch, EveryPathArgumentOfTheTableRefusesANul) {
 
 // After the launch target test: it adopts a client of its own. Arguments of
 // the right form always reach the body: the call resolves, or rejects with a
-// command error record (never the reader's plain text).
+// command error record (never the reader's plain text), and never answers
+// that the body is not available: every body is built.
 TEST(PlannerDispatch, RunsTheBodyOfEveryCommandGivenWellFormedArguments) {
   // Bodies that show a dialog see it cancelled; bodies that touch files find a scratch user's.
   const platform::testing::TempFolder user;
@@ -492,6 +493,7 @@ TEST(PlannerDispatch, RunsTheBodyOfEveryCommandGivenWellFormedArguments) {
     SCOPED_TRACE(std::string(command.name));
     const std::string args = well_formed_arguments(command);
     const BridgeAnswer answer = send(std::string(command.name), args);
+    EXPECT_NE(answer.json, not_available);
     if (command.name == "planner_launch_target" || command.name == "generate_audit_selection_seed" ||
         command.name == "adopt_launcher_client" || command.name == "launcher_client_changed" ||
         command.name == "get_audit_method_disclosure") {

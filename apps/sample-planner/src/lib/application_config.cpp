@@ -2,43 +2,28 @@
 
 #include "commands/command_table.hpp"
 #include "commands/dispatch.hpp"
+#include "ledvik/program_kit/startup/program_window.hpp"
 #include "ledvik/program_kit/startup/startup.hpp"
 #include "lib/embedded_assets.hpp"
 #include "lib/share_fault.hpp"
 
 namespace ledvik::sample_planner {
 
-namespace {
-constexpr std::string_view shell_permissions[] = {"dialog:allow-message", "dialog:allow-open",
-                                                  "dialog:allow-save"};
-}
-
 platform::AppConfig build_application_config() {
-  platform::AppConfig config;
-  config.product_name = product_name;
-  config.version = program_version;
-  config.identifier = "com.ledvik.sampleplanner";
-  config.package_name = "ledvik-sample-planner";
-
-  config.window.label = "main";
-  config.window.title = "Ledvik Sample Planner";
-  config.window.page = "index.html";
-  config.window.width = 1180;
-  config.window.height = 760;
-  config.window.min_width = 760;
-  config.window.min_height = 620;
-  config.window.maximized = true;
-
-  config.content_security_policy = content_security_policy;
-  config.assets = &embedded_assets();
-  config.bundle_icons = {
-      "../engagement-setup/icons/icon-1024.png", "../engagement-setup/icons/32x32.png",
-      "../engagement-setup/icons/128x128.png",   "../engagement-setup/icons/128x128@2x.png",
-      "../engagement-setup/icons/icon.ico",
-  };
-
-  program_kit::grant_commands(config, program_kit::permission_table(planner_entries()), shell_permissions);
-  return config;
+  return program_kit::program_config({
+      .product_name = product_name,
+      .version = program_version,
+      .identifier = "com.ledvik.sampleplanner",
+      .package_name = "ledvik-sample-planner",
+      .title = "Ledvik Sample Planner",
+      .width = 1180,
+      .height = 760,
+      .min_width = 760,
+      .min_height = 620,
+      .content_security_policy = content_security_policy,
+      .assets = &embedded_assets(),
+      .permissions = program_kit::permission_table(planner_entries()),
+  });
 }
 
 void start_application() {

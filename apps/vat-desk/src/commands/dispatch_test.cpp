@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "commands/dispatch.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
 #include "lib/application.hpp"
 #include "lib/pdf_picker.hpp"
 
@@ -335,6 +337,34 @@ TEST_F(VatDeskFixture, PdfTextAnswersThePagesOrTheReadersSentence) {
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.json, as_json_text("Invalid PDF structure."));
   EXPECT_EQ(call("read_pdf_text", R"({"bytes":[256]})").ok, false);
+}
+
+// The rows whose bodies are built reach them with arguments of the right
+// form and never answer that they are not available; the export, whose
+// body is still to come, is the one row that does (below).
+TEST_F(VatDeskFixture, EveryBuiltRowReachesItsBody) {
+  script("[null]");
+  const std::map<std::string_view, std::string> built = {
+      {"load_vat_workbook", "{}"},
+      {"save_vat_workbook", R"({"workbook":{}})"},
+      {"pick_vat201_pdfs", R"({"multiple":false})"},
+      {"read_pdf_text", R"({"bytes":[1,2,3]})"},
+  };
+  std::size_t rows = 0;
+  for (const program_kit::CommandEntry& e : vat_desk_command_entries()) {
+    const auto args = built.find(e.name);
+    if (args == built.end()) {
+      EXPECT_EQ(e.name, "export_vat_workbook");
+      continue;
+    }
+    SCOPED_TRACE(e.name);
+    ++rows;
+    const Answer a = call(std::string(e.name), args->second);
+    EXPECT_FALSE(program_kit::test_support::is_not_available(a.json)) << a.json;
+    // The arguments were read: the answer is the body's.
+    EXPECT_FALSE(a.json.starts_with("\"command ") || a.json.starts_with("\"invalid args")) << a.json;
+  }
+  EXPECT_EQ(rows, built.size());
 }
 
 TEST_F(VatDeskFixture, TheExportAnswersThatItIsNotAvailableYet) {

@@ -4,6 +4,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/dispatch.hpp"
+#include "ledvik/program_kit/startup/program_window.hpp"
 #include "lib/embedded_assets.hpp"
 
 namespace ledvik::vat_desk {
@@ -16,29 +17,21 @@ std::vector<std::string> vat_app_commands_permissions() {
 }
 
 platform::AppConfig build_application_config() {
-  platform::AppConfig config;
-  config.product_name = product_name;
-  config.version = program_version;
-  config.identifier = program_identifier;
-  config.package_name = "ledvik-vat-desk";
-
-  config.window.label = "main";
-  config.window.title = "Ledvik VAT Desk";
-  config.window.page = "index.html";
-  config.window.width = 1200;
-  config.window.height = 800;
-  config.window.min_width = 900;
-  config.window.min_height = 600;
-
-  config.content_security_policy = program_kit::program_content_security_policy;
-  config.assets = &embedded_assets();
-  config.bundle_icons = {
-      "../engagement-setup/icons/icon-1024.png", "../engagement-setup/icons/32x32.png",
-      "../engagement-setup/icons/128x128.png",   "../engagement-setup/icons/128x128@2x.png",
-      "../engagement-setup/icons/icon.ico",
-  };
-  program_kit::grant_commands(config, program_kit::permission_table(vat_desk_command_entries()), shell_permissions);
-  return config;
+  return program_kit::program_config({
+      .product_name = product_name,
+      .version = program_version,
+      .identifier = program_identifier,
+      .package_name = "ledvik-vat-desk",
+      .title = "Ledvik VAT Desk",
+      .width = 1200,
+      .height = 800,
+      .min_width = 900,
+      .min_height = 600,
+      .maximized = false,
+      .assets = &embedded_assets(),
+      .permissions = program_kit::permission_table(vat_desk_command_entries()),
+      .shell_permissions = shell_permissions,
+  });
 }
 
 program_kit::ProgramStart program_start() {

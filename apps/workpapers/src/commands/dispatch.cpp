@@ -78,6 +78,17 @@ void run_body(const CommandCall& call) {
 
 }  // namespace
 
+void run_command_body(std::string_view name, const CommandCall& call) {
+  if (run_packet_command(name, call) || run_file_paper_command(name, call)) return;
+  if (run_disclosure_command(name, call)) return;
+  if (run_paper_command(name, call) || run_engagement_command(name, call) || run_papers_root_command(name, call) ||
+      run_paper_recovery_command(name, call) || run_preparer_command(name, call) || run_backup_command(name, call)) {
+    return;
+  }
+  if (run_trade_command(name, call) || run_balance_command(name, call)) return;
+  run_body(call);
+}
+
 bool dispatch_command(CommandCall& call) {
   const program_kit::CommandEntry* entry = program_kit::find_command(workpapers_commands(), call.name);
   if (entry == nullptr) return false;
@@ -98,15 +109,7 @@ bool dispatch_command(CommandCall& call) {
           call.responder.reject_text(read.error());
           return;
         }
-        if (run_packet_command(entry->name, call) || run_file_paper_command(entry->name, call)) return;
-        if (run_disclosure_command(entry->name, call)) return;
-        if (run_paper_command(entry->name, call) || run_engagement_command(entry->name, call) ||
-            run_papers_root_command(entry->name, call) || run_paper_recovery_command(entry->name, call) ||
-            run_preparer_command(entry->name, call) || run_backup_command(entry->name, call)) {
-          return;
-        }
-        if (run_trade_command(entry->name, call) || run_balance_command(entry->name, call)) return;
-        run_body(call);
+        run_command_body(entry->name, call);
       },
       [stopped] { stopped.reject_text(platform::step_stopped_message); });
   return true;

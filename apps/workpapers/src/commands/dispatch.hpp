@@ -8,10 +8,16 @@
 // command's order (the first failing key is the answer, nothing runs) and
 // then runs the body. Bodies still to come answer NOT_AVAILABLE.
 
+#include <string_view>
+
 #include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::workpapers {
 
 bool dispatch_command(platform::CommandCall& call);
+
+// The body of the task command `name`, as the task runs it once the
+// arguments have read (a body reads them again for itself).
+void run_command_body(std::string_view name, const platform::CommandCall& call);
 
 }  // namespace ledvik::workpapers

@@ -11,6 +11,8 @@
 #include <set>
 
 #include "commands/command_table.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "routing/paper_kinds.hpp"
@@ -79,14 +81,15 @@ TEST(CommandTable, NinetyFiveNamesEverywhere) {
     SCOPED_TRACE(name);
     EXPECT_NE(page.find("\n  '" + name + "',\n"), std::string::npos);
     // The dispatcher handles every name; with valid-looking arguments absent
-    // the answer is the missing key, NOT_AVAILABLE or a routing answer, never
-    // "not handled".
+    // the answer is the missing key or a routing answer, never "not handled"
+    // and never NOT_AVAILABLE: every body is built.
     Dispatched d = dispatch(name);
     EXPECT_TRUE(d.handled);
     ASSERT_EQ(d.answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const BridgeAnswer a = d.answer.get();
+    EXPECT_FALSE(program_kit::test_support::is_not_available(a.json)) << a.json;
     if (!a.ok) {
-      EXPECT_TRUE(a.json == not_available_json || a.json.starts_with("\"command " + name + " missing required key ") ||
+      EXPECT_TRUE(a.json.starts_with("\"command " + name + " missing required key ") ||
                   (name == "rollback_procedure_library" && a.json == no_earlier_library_json) ||
                   (name == "disclosure_rollback_library" && a.json == builtin_in_use_json) ||
                   a.json == no_client_json)
@@ -99,6 +102,30 @@ TEST(CommandTable, NinetyFiveNamesEverywhere) {
     EXPECT_LE(name.size(), 30u) << name;
     EXPECT_NE(name.size(), 11u) << name;
   }
+}
+
+// Every task command's body is built: run as the task runs it once the
+// arguments have read, but with none, each body reads its own arguments
+// (and refuses the first missing key) or does its work; none answers that it
+// is not available.
+TEST(CommandTable, EveryBodyIsBuilt) {
+  platform::testing::TempFolder data;
+  platform::testing::ScopedVariable appdata("APPDATA", data.path().string());
+  std::size_t bodies = 0;
+  for (const auto& e : workpapers_commands()) {
+    if (e.runs == program_kit::RunsOn::WindowThread) continue;
+    const std::string name(e.name);
+    SCOPED_TRACE(name);
+    auto promise = std::make_shared<std::promise<BridgeAnswer>>();
+    auto answer = promise->get_future();
+    CommandCall call{name, "{}", Responder([promise](BridgeAnswer a) { promise->set_value(a); })};
+    platform::spawn_task([call] { run_command_body(call.name, call); });
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const BridgeAnswer a = answer.get();
+    EXPECT_FALSE(program_kit::test_support::is_not_available(a.json)) << a.json;
+    ++bodies;
+  }
+  EXPECT_EQ(bodies, 92u);
 }
 
 TEST(CommandTable, PageCommandTypesMatchTheTable) {

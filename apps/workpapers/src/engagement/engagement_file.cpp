@@ -75,14 +75,7 @@ Result<PapersRootStatus, CommandError> workpapers_papers_root_status(const fs::p
                                                                      const fs::path& legacy_folder) {
   LEDVIK_TRY(program_kit::PapersRootStatus status,
              program_kit::build_papers_root_status(documents_folder, legacy_folder, workpapers_home_variables));
-  PapersRootStatus reply;
-  reply.root = papers::path_text(status.root);
-  reply.suggested_default = papers::path_text(status.suggested_default);
-  reply.legacy_root = papers::path_text(status.legacy_root);
-  reply.legacy_has_papers = status.legacy_has_papers;
-  reply.launch_client = std::move(status.launch_client);
-  reply.launch_year_end = std::move(status.launch_year_end);
-  return reply;
+  return program_kit::papers_root_status_reply(std::move(status));
 }
 
 }  // namespace ledvik::workpapers

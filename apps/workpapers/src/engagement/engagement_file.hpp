@@ -19,6 +19,7 @@
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/client_folder/client_folder.hpp"
 #include "ledvik/program_kit/command_error.hpp"
 #include "ledvik/program_kit/engagement_failures.hpp"
 #include "engagement/engagement.hpp"
@@ -58,32 +59,9 @@ using program_kit::engagement_decode_failed;
 [[nodiscard]] Result<void, CommandError> write_engagement_file(const std::filesystem::path& papers_root,
                                                               const Engagement& engagement);
 
-// The papers-root status reply, written only: all eight members, null for
-// an absent root, notice or launch value.
-struct PapersRootStatus {
-  bool configured = true;
-  std::optional<std::string> root;
-  std::string suggested_default;  // `Ledvik` in the documents folder
-  std::string legacy_root;        // the legacy folder the caller gave
-  bool legacy_has_papers = false;
-  std::optional<std::string> migration_notice;  // always null
-  std::optional<std::string> launch_client;
-  std::optional<std::string> launch_year_end;
-  friend bool operator==(const PapersRootStatus&, const PapersRootStatus&) = default;
-};
-constexpr auto record_schema(records::For<PapersRootStatus>) {
-  namespace r = records;
-  using S = PapersRootStatus;
-  return r::schema<S>("struct PapersRootStatus", r::Unknown::Refuse,
-                      r::required("configured", &S::configured, r::boolean),
-                      r::optional("root", &S::root, r::text, r::Absent::WriteNull),
-                      r::required("suggestedDefault", &S::suggested_default, r::text),
-                      r::required("legacyRoot", &S::legacy_root, r::text),
-                      r::required("legacyHasPapers", &S::legacy_has_papers, r::boolean),
-                      r::optional("migrationNotice", &S::migration_notice, r::text, r::Absent::WriteNull),
-                      r::optional("launchClient", &S::launch_client, r::text, r::Absent::WriteNull),
-                      r::optional("launchYearEnd", &S::launch_year_end, r::text, r::Absent::WriteNull));
-}
+// The papers-root status reply, the kit's: all eight members, null for an
+// absent root, notice or launch value.
+using PapersRootStatus = program_kit::PapersRootStatusReply;
 
 // The status through the kit's builder with this program's home variables;
 // `legacy_folder` is the program's data folder and is only looked at.

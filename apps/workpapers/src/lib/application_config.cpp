@@ -4,43 +4,22 @@
 
 #include "commands/command_table.hpp"
 #include "commands/dispatch.hpp"
+#include "ledvik/program_kit/startup/program_window.hpp"
 #include "ledvik/program_kit/startup/startup.hpp"
 #include "lib/embedded_assets.hpp"
 
 namespace ledvik::workpapers {
 
-namespace {
-// The native message, open-file and save-file dialogs.
-constexpr std::string_view shell_permissions[] = {"dialog:allow-message", "dialog:allow-open",
-                                                  "dialog:allow-save"};
-}  // namespace
-
 platform::AppConfig build_application_config() {
-  platform::AppConfig config;
-  config.product_name = product_name;
-  config.version = program_version;
-  config.identifier = std::string(program_identifier);
-  config.package_name = "ledvik-workpapers";
-
-  config.window.label = "main";
-  config.window.title = "Ledvik Workpapers";
-  config.window.page = "index.html";
-  config.window.width = 1280;
-  config.window.height = 860;
-  config.window.min_width = 880;
-  config.window.min_height = 640;
-  config.window.maximized = true;
-
-  config.content_security_policy = program_kit::program_content_security_policy;
-  config.assets = &embedded_assets();
-  config.bundle_icons = {
-      "../engagement-setup/icons/icon-1024.png", "../engagement-setup/icons/32x32.png",
-      "../engagement-setup/icons/128x128.png",   "../engagement-setup/icons/128x128@2x.png",
-      "../engagement-setup/icons/icon.ico",
-  };
-
-  program_kit::grant_commands(config, program_kit::permission_table(workpapers_commands()), shell_permissions);
-  return config;
+  return program_kit::program_config({
+      .product_name = product_name,
+      .version = program_version,
+      .identifier = program_identifier,
+      .package_name = "ledvik-workpapers",
+      .title = "Ledvik Workpapers",
+      .assets = &embedded_assets(),
+      .permissions = program_kit::permission_table(workpapers_commands()),
+  });
 }
 
 void configure_main_window(const LaunchState& state, platform::WindowConfig& window) {

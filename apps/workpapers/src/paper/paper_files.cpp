@@ -1,10 +1,5 @@
 #include "paper/paper_files.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -14,6 +9,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/import/paper_retention/paper_retention.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/files/rename.hpp"
 #include "ledvik/program_kit/engagement_failures.hpp"
 #include "paper/expense_groups.hpp"
 #include "paper/paper_document.hpp"
@@ -49,15 +45,6 @@ bool exists_now(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   return !ec && status.type() != fs::file_type::not_found;
-}
-
-// Renames without ever replacing a file already at `to`. Where the file
-// system cannot rename that way, a hard link (which refuses an existing name
-// too) and the removal of the old name do the same.
-void rename_without_replacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (errno != EINVAL && errno != ENOSYS) return;
-  if (::link(from.c_str(), to.c_str()) == 0) (void)::unlink(from.c_str());
 }
 
 bool has_member(const json::Value& value, std::string_view name) {
@@ -114,10 +101,11 @@ void move_damaged_paper_aside(const fs::path& paper_path, const StatementKindDes
                               std::chrono::system_clock::time_point now) {
   const fs::path corrupt = corrupt_paper_path(paper_path, kind);
   if (!name_taken(corrupt)) {
-    rename_without_replacing(paper_path, corrupt);
+    (void)platform::rename_without_replacing(paper_path, corrupt);
     return;
   }
-  rename_without_replacing(paper_path, set_aside_damaged_paper(paper_path, corrupt.filename().string(), now));
+  (void)platform::rename_without_replacing(
+      paper_path, set_aside_damaged_paper(paper_path, corrupt.filename().string(), now));
 }
 
 void move_damaged_paper_aside(const fs::path& paper_path, const StatementKindDescriptor& kind) {

@@ -129,6 +129,17 @@ Result<PapersRootStatus, CommandError> build_papers_root_status(const std::files
   return status;
 }
 
+PapersRootStatusReply papers_root_status_reply(PapersRootStatus status) {
+  PapersRootStatusReply reply;
+  reply.root = papers::path_text(status.root);
+  reply.suggested_default = papers::path_text(status.suggested_default);
+  reply.legacy_root = papers::path_text(status.legacy_root);
+  reply.legacy_has_papers = status.legacy_has_papers;
+  reply.launch_client = std::move(status.launch_client);
+  reply.launch_year_end = std::move(status.launch_year_end);
+  return reply;
+}
+
 Result<void, CommandError> choose_papers_root(std::string_view path, const CommandError& refused) {
   const std::filesystem::path chosen{std::string(path)};
   auto session = core::test_session_root();

@@ -15,6 +15,7 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/files/rename.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 
@@ -33,16 +34,6 @@ bool blank_after_trimming(std::string_view text) {
 
 Result<void, CommandError> copy_held(std::string_view message) {
   return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_COPY_HELD", message));
-}
-
-// Moves `from` to `to` in one step unless something is already at `to`.
-int rename_without_replacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a hard link fails when the name is taken.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  if (::unlink(from.c_str()) != 0) return errno;
-  return 0;
 }
 
 constexpr std::string_view shared_client_file_message =
@@ -214,7 +205,8 @@ Result<void, CommandError> set_aside_shared_client_paper(const fs::path& engagem
   }
   const fs::path target = engagement_path.parent_path() / shared_copy_file_name;
   struct stat info {};
-  const int moved = ::lstat(target.c_str(), &info) == 0 ? EEXIST : rename_without_replacing(engagement_path, target);
+  const int moved =
+      ::lstat(target.c_str(), &info) == 0 ? EEXIST : platform::rename_without_replacing(engagement_path, target);
   if (moved == EEXIST) {
     return copy_held(
         "A previous copy of the shared client paper is already kept beside the Planner work. Nothing was replaced.");

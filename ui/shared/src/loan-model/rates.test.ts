@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import {
   buildPrimeEntries, defaultTaxRates, diffRateTables, officialRateIsStale, officialRateStalenessNote, OfficialRateError, previewPrimePeriod,
@@ -7,6 +8,7 @@ import { formatRatePercent, parseRatePercent } from './money';
 import { decodeLoanStore, encodeLoanStore } from './codec';
 import { newLoanStore } from './store';
 import { stamp } from './fixtures.test-support';
+import { bankRatePage, sarsTable3Document, sarsTablesPage } from './rateAddresses';
 
 describe('rate tables', () => {
   const seed = defaultTaxRates();
@@ -25,6 +27,19 @@ describe('rate tables', () => {
     expect(seed.dividendsTaxRateScaled).toBe(200_000n);
     seed.officialRates.pop();
     expect(defaultTaxRates().officialRates).toHaveLength(67);
+  });
+
+  it("names the bank's page of the loan book's build setting in every prime seed", () => {
+    // The settings' defaults as the build declares them; the loan book's
+    // command tests check the generated copy against the configured values.
+    const cmake = readFileSync(new URL('../../../../apps/loan-book/CMakeLists.txt', import.meta.url), 'utf8');
+    const setting = (name: string) => new RegExp(`set\\(${name}\\s+"([^"]+)"`).exec(cmake)?.[1];
+    expect([bankRatePage, sarsTablesPage, sarsTable3Document]).toEqual(
+      ['LEDVIK_LOAN_BOOK_PRIME_RATE_PAGE', 'LEDVIK_LOAN_BOOK_OFFICIAL_RATE_PAGE', 'LEDVIK_LOAN_BOOK_TABLE3_DOCUMENT'].map(setting),
+    );
+    for (const entry of seed.primeRates) {
+      expect(entry.source).toBe(`FNB published prime history · ${bankRatePage}, trained 16 September 2026`);
+    }
   });
 
   it('on a shared day the later id wins', () => {

@@ -3,6 +3,7 @@
 
 import { addDays, formatDateLong, isIsoDate, parseIsoDate } from './calendar';
 import { parseRatePercent } from './money';
+import { bankRatePage } from './rateAddresses';
 
 export interface RateRecord {
   id: string;
@@ -30,8 +31,6 @@ export interface TaxRates {
   donationsTaxRateScaled: bigint;
 }
 
-/** The bank's published lending-rates page the prime seed was read from. */
-export const bankRatePageAddress = 'https://www.fnb.co.za/rates/';
 
 const officialSeed: ReadonlyArray<readonly [string, string]> = [
   ['1985-03-01', '18.00'],
@@ -165,7 +164,7 @@ export function defaultTaxRates(): TaxRates {
       id: `fnb-prime-${date}`,
       effectiveFrom: date,
       rateScaled: parseRatePercent(rate),
-      source: `FNB published prime history · ${bankRatePageAddress}, trained 16 September 2026`,
+      source: `FNB published prime history · ${bankRatePage}, trained 16 September 2026`,
       recordedAt: '2026-09-16T00:00:00.000Z',
     })),
     officialRates: officialSeed.map(([date, rate]) => ({

@@ -4,7 +4,7 @@
 // in the user's browser, the PDF chooser and the PDF text reader.
 
 import { openRatePage } from './commandBridge';
-import { bankRatePage, sarsTablesPage } from '../generated/rateAddresses';
+import { bankRatePage, sarsTablesPage } from '@ledvik/ui-shared/loan-model/rate-addresses';
 import type { CommandBridge } from '../records';
 import type { RateCommands, RateSource } from '../rates/updates';
 

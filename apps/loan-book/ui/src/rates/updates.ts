@@ -22,7 +22,7 @@ import {
   type TaxRates,
 } from '@ledvik/ui-shared/loan-model';
 import type { PdfText, PickedFile } from '../records';
-import { bankRatePage } from '../generated/rateAddresses';
+import { bankRatePage } from '@ledvik/ui-shared/loan-model/rate-addresses';
 import {
   extractPdfText,
   parsePastedRateHistory,

@@ -4,14 +4,4 @@
 
 export type Framework = 'ifrsForSmes' | 'ifrs';
 
-export interface Engagement {
-  clientName: string;
-  yearEnd: string;
-  framework: Framework | string;
-  accountingSystem: string;
-  materiality: { overall: string; performance: string; clearlyTrivial: string; workingPaperRef: string };
-  preparer: { initials: string; fullName: string };
-  preparedOn: string;
-  revision: number;
-  yearEndConfirmation?: { confirmedNonMonthEnd: boolean; note: string };
-}
+export type { Engagement } from '@ledvik/ui-shared/engagement';

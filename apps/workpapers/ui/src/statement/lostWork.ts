@@ -1,13 +1,8 @@
 // The "Lost your work?" panel's texts: where the paper is kept, and what a
 // client's folder holds now.
 
+import { folderLine, savedStateLines } from '@ledvik/ui-shared/lost-work';
 import { backupSummaryText, type PaperRecoveryStatus } from '../paper/recovery';
-
-export const lostWorkToggle = 'Lost your work?';
-export const lostWorkHeading = 'Where your work is kept';
-export const checkingFolderText = "Checking this client's folder…";
-export const folderCheckFailedText = "This client's folder could not be checked.";
-export const noBackupYetText = 'No earlier save is kept yet. One is kept from the second save onwards.';
 
 /** The five points, with the kind's paper file. */
 export function lostWorkPoints(paperFile: string): string[] {
@@ -20,14 +15,13 @@ export function lostWorkPoints(paperFile: string): string[] {
   ];
 }
 
+/** How a last good save is told, and what to do about a file waiting. */
+export const folderWords = {
+  describeBackup: backupSummaryText,
+  damagedAdvice: '. Go back to Papers and open this client to restore the last good save.',
+};
+
 /** What the panel says of a client's folder once its status is in. */
 export function folderLines(status: PaperRecoveryStatus): string[] {
-  const lines = [`This client's folder: ${status.folder}`];
-  lines.push(status.backup ? `Last good save (${status.backup.file}): ${backupSummaryText(status.backup)}` : noBackupYetText);
-  if (status.damagedFile !== null) {
-    lines.push(
-      `A file that could not be read is waiting: ${status.damagedFile}. Go back to Papers and open this client to restore the last good save.`,
-    );
-  }
-  return lines;
+  return [folderLine(status), ...savedStateLines(status, folderWords)];
 }

@@ -34,7 +34,7 @@ const basis = (extra: Partial<ProcedureBasis> = {}): ProcedureBasis => ({
   library: builtIn, libraryTrust: 'Built into this app', pending: [], history: [], ...extra,
 });
 const engagement: Engagement = {
-  clientName: 'Acme', yearEnd: '2026-06-30', framework: 'ifrsForSmes', accountingSystem: 'Sage',
+  clientName: 'Acme', yearEnd: '2026-06-30', framework: 'ifrsForSmes', accountingSystem: 'sage',
   materiality: { overall: '1000', performance: '750', clearlyTrivial: '50', workingPaperRef: 'A1' },
   preparer: { initials: 'AB', fullName: 'Ann Bee' }, preparedOn: '2026-07-01', revision: 3,
 };

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "ledvik/core/json/value.hpp"
+#include "ledvik/core/records/record.hpp"
 #include "ledvik/program_kit/command_error.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/core/result.hpp"
@@ -93,6 +94,53 @@ struct PapersRootStatus {
 [[nodiscard]] Result<PapersRootStatus, CommandError> build_papers_root_status(
     const std::filesystem::path& documents_folder, const std::filesystem::path& legacy_folder,
     std::span<const std::string_view> home_variables);
+
+// The reply of an audit program's papers_root_status and set_papers_root:
+// the members in this order, absent texts written as null, the migration
+// notice always null. A program that answers more derives from it and
+// declares its schema as papers_root_status_schema<Its>(its members...),
+// which come after these.
+struct PapersRootStatusReply {
+  bool configured = true;
+  std::optional<std::string> root;
+  std::string suggested_default;  // `Ledvik` in the documents folder
+  std::string legacy_root;        // the legacy folder the caller gave
+  bool legacy_has_papers = false;
+  std::optional<std::string> migration_notice;
+  std::optional<std::string> launch_client;
+  std::optional<std::string> launch_year_end;
+  friend bool operator==(const PapersRootStatusReply&, const PapersRootStatusReply&) = default;
+};
+template <class S = PapersRootStatusReply, class... More>
+constexpr auto papers_root_status_schema(More... more) {
+  namespace r = records;
+  using B = PapersRootStatusReply;
+  using Text = std::optional<std::string> S::*;
+  return r::schema<S>("struct PapersRootStatus", r::Unknown::Refuse,
+                      r::required("configured", static_cast<bool S::*>(&B::configured), r::boolean),
+                      r::optional("root", static_cast<Text>(&B::root), r::text, r::Absent::WriteNull),
+                      r::required("suggestedDefault", static_cast<std::string S::*>(&B::suggested_default), r::text),
+                      r::required("legacyRoot", static_cast<std::string S::*>(&B::legacy_root), r::text),
+                      r::required("legacyHasPapers", static_cast<bool S::*>(&B::legacy_has_papers), r::boolean),
+                      r::optional("migrationNotice", static_cast<Text>(&B::migration_notice), r::text,
+                                  r::Absent::WriteNull),
+                      r::optional("launchClient", static_cast<Text>(&B::launch_client), r::text, r::Absent::WriteNull),
+                      r::optional("launchYearEnd", static_cast<Text>(&B::launch_year_end), r::text,
+                                  r::Absent::WriteNull),
+                      more...);
+}
+constexpr auto record_schema(records::For<PapersRootStatusReply>) { return papers_root_status_schema(); }
+
+// The reply of a built status: its paths as texts, its launch values.
+[[nodiscard]] PapersRootStatusReply papers_root_status_reply(PapersRootStatus status);
+
+// The reply's compact text (a derived reply's too).
+template <class S>
+[[nodiscard]] std::string papers_root_status_json(const S& reply) {
+  auto text = records::to_compact_text(reply);
+  // Paths are made well-formed before they get here; the record always writes.
+  return text ? std::move(text).value() : std::string("null");
+}
 
 // ---- Choosing the papers root ------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/program_kit/not_available.hpp"
 
 namespace ledvik::program_kit::test_support {
 
@@ -41,6 +42,13 @@ Answer call_and_wait(Dispatch&& dispatch, const std::string& name, const std::st
   platform::BridgeAnswer answer = future.get();
   platform::write_answer_whole(answer);  // an answer written as it is sent, as the page gets it
   return {true, answer.ok, answer.json};
+}
+
+// Whether an answer is the kit's not-available one, in any form a
+// dispatcher sends it (the record, with or without its issues, or its
+// sentence as a text): a row whose body is built never answers it.
+inline bool is_not_available(std::string_view json) {
+  return json.find(not_available_error().message) != std::string_view::npos;
 }
 
 // The code of the command error record a failure carries: exactly

@@ -1,5 +1,5 @@
 // Generated from the loan book's build settings by its native core
-// (src/rates/rate_sources.cpp); a test checks that the two agree.
+// (apps/loan-book/src/rates/rate_sources.cpp); a test checks that the two agree.
 
 /** The bank's published lending-rates page. */
 export const bankRatePage = "https://www.fnb.co.za/rates/LendingRates.html";

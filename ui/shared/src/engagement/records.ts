@@ -1,0 +1,48 @@
+// The records the audit programs' pages share with their native cores: the
+// engagement as engagement.json holds it, and the papers-root status that
+// papers_root_status and set_papers_root answer. Amounts are exact decimal
+// text, never numbers.
+
+export type ReportingFramework = 'ifrsForSmes' | 'ifrs';
+export type AccountingSystem = 'businessCentral' | 'sage' | 'pastel' | 'xero' | 'other';
+
+export interface Preparer {
+  initials: string;
+  fullName: string;
+}
+
+export interface Materiality {
+  overall: string;
+  performance: string;
+  clearlyTrivial: string;
+  workingPaperRef: string;
+}
+
+export interface YearEndConfirmation {
+  confirmedNonMonthEnd: boolean;
+  note: string;
+}
+
+export interface Engagement {
+  clientName: string;
+  yearEnd: string;
+  framework: ReportingFramework;
+  accountingSystem: AccountingSystem;
+  materiality: Materiality;
+  preparer: Preparer;
+  preparedOn: string;
+  revision: number;
+  yearEndConfirmation?: YearEndConfirmation;
+}
+
+/** Where the papers lie and the launch values (papers_root_status, set_papers_root). */
+export interface PapersRootStatus {
+  configured: boolean;
+  root: string | null;
+  suggestedDefault: string;
+  legacyRoot: string;
+  legacyHasPapers: boolean;
+  migrationNotice: string | null;
+  launchClient: string | null;
+  launchYearEnd: string | null;
+}
