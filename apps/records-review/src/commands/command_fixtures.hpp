@@ -15,6 +15,7 @@
 #include "commands/dispatch.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
@@ -73,6 +74,10 @@ class ScratchHome : public program_kit::test_support::ScratchHome {
   }
 };
 
+// The answer to a call whose `path` holds a NUL: the path kind's own refusal.
+inline std::string nul_path_refusal(std::string_view command) {
+  return platform::json_quote(program_kit::invalid_argument_text(command, "path", "a path may not hold a NUL character"));
+}
 
 inline std::string engagement_args(std::string_view document) {
   return std::string(R"({"engagement":)") + std::string(document) + "}";

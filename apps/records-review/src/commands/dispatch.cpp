@@ -48,15 +48,14 @@ void answer(const Responder& responder, const Result<T, CommandError>& result, W
   }
 }
 
-// The call's arguments as the command's record, or the call refused: with
-// the first failing member's plain text, or, for a path that cannot name a
-// file, with `path_refused` when the command has its own refusal of paths.
+// The call's arguments as the command's record, or the call refused with
+// the first failing member's plain text (a path holding a NUL character
+// with the path kind's own refusal, as in every program).
 template <class Args>
-std::optional<Args> arguments(const Call& call, const std::optional<CommandError>& path_refused = std::nullopt) {
+std::optional<Args> arguments(const Call& call) {
   auto args = program_kit::read_arguments<Args>(call.name, call.args_json, call.payload);
   if (!args) {
-    if (args.error().path && path_refused) refuse(call.responder, *path_refused);
-    else call.responder.reject_text(args.error().text);
+    call.responder.reject_text(args.error().text);
     return std::nullopt;
   }
   return std::move(args).value();
@@ -91,7 +90,7 @@ void open_engagement_by_client_command(const Call& call) {
 }
 
 void open_engagement_command(const Call& call) {
-  auto args = arguments<PathArguments>(call, path_not_permitted());
+  auto args = arguments<PathArguments>(call);
   if (!args) return;
   answer_engagement(call, with_papers_root([&](const fs::path& root) { return open_engagement(root, args->path); }));
 }
@@ -109,7 +108,7 @@ void papers_root_status_command(const Call& call) {
 }
 
 void set_papers_root_command(const Call& call) {
-  auto args = arguments<PathArguments>(call, engagement_write_failed());
+  auto args = arguments<PathArguments>(call);
   if (!args) return;
   auto folders = resolve_program_folders();
   if (!folders) return refuse(call.responder, folders.error());
@@ -229,7 +228,7 @@ void import_engagement_journal_sample_command(const CommandContext& context, con
 }
 
 void import_journals_command(const CommandContext& context, const Call& call) {
-  auto args = arguments<ImportJournalsArguments>(call, journal_workbook_read_failed());
+  auto args = arguments<ImportJournalsArguments>(call);
   if (!args) return;
   answer_journals(call, program_kit::on_blocking_pool(
                             [&] {

@@ -130,6 +130,35 @@ TEST(DispatchCommand, RefusesMissingAndMistypedArgumentsWithPlainTexts) {
   }
 }
 
+// Every command that takes a path refuses one holding a NUL with the path
+// kind's own refusal, before its body runs.
+TEST(DispatchCommand, EveryPathOfTheTableRefusesANulWithThePathKindsRefusal) {
+  testing::ScratchHome home;
+  home.use_papers_variable();
+  int paths = 0;
+  for (const program_kit::CommandEntry& entry : records_review_commands()) {
+    std::string args;
+    bool has_path = false;
+    for (const program_kit::PageArgument& argument : entry.arguments) {
+      args += args.empty() ? "{" : ",";
+      args += platform::json_quote(argument.key) + ":";
+      if (argument.key == "path") {
+        has_path = true;
+        args += R"("/etc/passwd\u0000.json")";
+      } else {
+        args += argument.type == "boolean" ? "false" : R"("Acme")";
+      }
+    }
+    if (!has_path) continue;
+    SCOPED_TRACE(entry.name);
+    ++paths;
+    Answer answer = dispatch(std::string(entry.name), args + "}");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, testing::nul_path_refusal(entry.name));
+  }
+  EXPECT_EQ(paths, 4);
+}
+
 TEST(DispatchCommand, JournalSampleBodiesIgnoreExtraKeysAndAnswerFromTheirWork) {
   testing::ScratchHome home;
   home.use_papers_variable();

@@ -289,7 +289,8 @@ TEST(OpenEngagement, OpensOnlyAnEngagementInsideThePapersRootAndItsOwnFolder) {
     EXPECT_FALSE(fs::exists(folder / "engagement.json.corrupt")) << folder;
   }
   // A path holding a NUL names no place.
-  EXPECT_EQ(failure_code(dispatch("open_engagement", R"({"path":"/a\u0000/engagement.json"})")), "PATH_NOT_PERMITTED");
+  EXPECT_EQ(dispatch("open_engagement", R"({"path":"/a\u0000/engagement.json"})").json,
+            nul_path_refusal("open_engagement"));
 }
 
 TEST(OpenEngagement, ADamagedEngagementFileChosenIsSetAsideInItsFolder) {

@@ -136,9 +136,10 @@ TEST_F(JournalSampleCommands, AFileTakesTheJsonRouteByItsExtensionInAnyCase) {
   // A relative path names no file, whatever the working folder holds.
   EXPECT_EQ(failure_code(import_file("picked/Sample.JSON")), "WORKBOOK_READ_FAILED");
   // A path no file can have.
-  EXPECT_EQ(failure_code(call("import_journals",
-                              R"({"path":"/a\u0000.json","clientName":"A","yearEnd":"B","associationConfirmed":false})")),
-            "WORKBOOK_READ_FAILED");
+  EXPECT_EQ(call("import_journals",
+                 R"({"path":"/a\u0000.json","clientName":"A","yearEnd":"B","associationConfirmed":false})")
+                .json,
+            testing::nul_path_refusal("import_journals"));
   // A folder is no file.
   fs::create_directories(home.root() / "folder.json");
   EXPECT_EQ(failure_code(import_file(home.root() / "folder.json")), "WORKBOOK_READ_FAILED");

@@ -119,7 +119,8 @@ TEST(SetPapersRoot, RefusesFoldersThatCannotHoldClientsAndLeavesTheSettingAlone)
     EXPECT_EQ(read_text(home.settings_file()), setting_of(earlier));
     EXPECT_FALSE(fs::exists(home.settings_file().string() + ".bak"));
   }
-  EXPECT_EQ(failure_code(dispatch("set_papers_root", R"({"path":"/tmp/a\u0000b"})")), "ENGAGEMENT_WRITE_FAILED");
+  // A path holding a NUL is the path kind's own refusal, not a failed save.
+  EXPECT_EQ(dispatch("set_papers_root", R"({"path":"/tmp/a\u0000b"})").json, nul_path_refusal("set_papers_root"));
 }
 
 void refuses_a_folder_it_cannot_write() {

@@ -7,6 +7,7 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/program_kit/client_folder/client_folder.hpp"
+#include "ledvik/program_kit/engagement_failures.hpp"
 #include "storage/stored_document.hpp"
 
 namespace ledvik::records_review {
@@ -71,9 +72,14 @@ Result<std::optional<Engagement>, CommandError> read_engagement_file(const fs::p
   if (!bytes) return std::optional<Engagement>();
   auto engagement = parse_engagement_json(*bytes);
   if (!engagement) {
-    // Only the engagement file itself is set aside; a file of another name
-    // that a user picked is left as it is.
-    if (path.filename() == papers::engagement_document_name) set_aside(document);
+    // Only the engagement file itself is set aside, and only when damaged; a
+    // file of another name that a user picked is left as it is, and so is a
+    // whole object this program cannot use (another program's client file).
+    if (path.filename() != papers::engagement_document_name) return fail(engagement_unreadable());
+    if (!program_kit::engagement_text_damaged(*bytes)) {
+      return fail(program_kit::engagement_not_usable(engagement.error()));
+    }
+    set_aside(document);
     return fail(engagement_unreadable());
   }
   return std::optional<Engagement>(std::move(engagement).value());
@@ -96,9 +102,14 @@ Result<void, CommandError> write_records_engagement_json(const fs::path& root, c
   fs::create_directories(folder, error);
   if (error) return fail(engagement_write_failed());
   // A file that is there but cannot be read (no access, a folder of that
-  // name) is not written over: it could be an engagement this program cannot see.
-  if (!replace_stored_document(engagement_document(folder / papers::engagement_document_name),
-                               engagement_to_value(engagement), Unreadable::Keep)) {
+  // name) is not written over: it could be an engagement this program cannot
+  // see; nor is a whole object that is not one this program can use.
+  const StoredDocument document = engagement_document(folder / papers::engagement_document_name);
+  if (std::optional<std::string> previous = stored_bytes(document);
+      previous && !reads_as_engagement(*previous) && !program_kit::engagement_text_damaged(*previous)) {
+    return fail(engagement_write_failed());
+  }
+  if (!replace_stored_document(document, engagement_to_value(engagement), Unreadable::Keep)) {
     return fail(engagement_write_failed());
   }
   return ok();

@@ -106,6 +106,32 @@ TEST(EngagementFile, ARepeatedKeyIsSetAsideAndThenNoEngagement) {
   EXPECT_EQ(*second, std::nullopt);
 }
 
+// The client file the README shows (a name and a year end only) is a whole
+// object records review cannot use: refused in words naming what it lacks,
+// left where it is as it is, and never written over.
+TEST(EngagementFile, AWholeObjectItCannotUseIsRefusedByNameAndStays) {
+  ScratchHome home;
+  const fs::path folder = home.folder("Acme-2025-02-28");
+  const fs::path file = folder / "engagement.json";
+  const std::string client_file = R"({"clientName": "Acme", "yearEnd": "2025-02-28"})";
+  write_text(file, client_file);
+  auto read = read_engagement_file(file);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().code, "ENGAGEMENT_DECODE_FAILED");
+  EXPECT_EQ(read.error().message.rfind("The engagement file does not hold what this program needs (missing field `", 0),
+            0u)
+      << read.error().message;
+  EXPECT_TRUE(read.error().message.ends_with(
+      "). It was left as it is: complete it in the Engagement Setup, then open the engagement again."))
+      << read.error().message;
+  auto written = write_records_engagement_json(home.papers(), engagement_of("Acme", "2025-02-28", 1));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, "ENGAGEMENT_WRITE_FAILED");
+  EXPECT_EQ(read_text(file), client_file);
+  EXPECT_FALSE(fs::exists(folder / "engagement.json.corrupt"));
+  EXPECT_FALSE(fs::exists(folder / "engagement.json.bak"));
+}
+
 TEST(EngagementFile, AFileThatCannotBeReadIsNoEngagementAndStays) {
   ScratchHome home;
   const fs::path folder = home.folder("Acme-2025-02-28");

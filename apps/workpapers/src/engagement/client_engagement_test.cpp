@@ -76,14 +76,15 @@ TEST(ClientEngagement, ADamagedFileIsSetAsideOnce) {
   ScratchHome home("workpapers");
   const fs::path root = home.papers();
   const fs::path folder = root / "engagements" / "Acme-2026-02-28";
-  const std::string without_revision = engagement_text("Acme", "");
-  write_text(folder / "engagement.json", without_revision);
+  // Cut short as a save stopped part way would leave it.
+  const std::string cut_short = engagement_text("Acme").substr(0, 40);
+  write_text(folder / "engagement.json", cut_short);
 
   auto damaged = read_client_engagement(root, "Acme", "2026-02-28");
   ASSERT_FALSE(damaged);
   EXPECT_EQ(damaged.error(), decode_failed);
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"engagement.json.corrupt"});
-  EXPECT_EQ(read_text(folder / "engagement.json.corrupt"), without_revision);
+  EXPECT_EQ(read_text(folder / "engagement.json.corrupt"), cut_short);
 
   auto next = read_client_engagement(root, "Acme", "2026-02-28");
   ASSERT_TRUE(next);

@@ -19,6 +19,9 @@ Result<std::optional<Engagement>, CommandError> read_engagement_file(const fs::p
   if (text) {
     auto engagement = read_engagement_text(*text);
     if (engagement) return std::optional<Engagement>(std::move(engagement).value());
+    if (!program_kit::engagement_text_damaged(*text)) {
+      return fail(program_kit::engagement_not_usable(engagement.error()));
+    }
   }
   // Moved aside, never overwritten; a failed rename leaves it where it is.
   fs::path aside = path;
@@ -62,6 +65,9 @@ Result<void, CommandError> write_engagement_file(const fs::path& papers_root, co
     if (marked_read_only(backup) || !files::write_file_atomic(backup, *old)) {
       return fail(program_kit::engagement_write_failed());
     }
+  } else if (old && !program_kit::engagement_text_damaged(*old)) {
+    // Another program's engagement this one cannot use is never replaced.
+    return fail(program_kit::engagement_write_failed());
   } else if (old || old.error().kind == platform::ReadFailure::TooLarge) {
     fs::path aside = path;
     aside += ".corrupt";

@@ -5,12 +5,16 @@
 //   LEDVIK_TRY(std::optional<Engagement> engagement, read_engagement_file(folder / "engagement.json"));
 //   if (!engagement) ...  // no engagement here (missing or unreadable)
 //
-// A file that is there but does not decode is never overwritten or used: it
-// is moved aside under its own name with ".corrupt" appended (replacing an
-// older copy of that name) so that a new engagement can be saved in its
-// place, and the caller gets ENGAGEMENT_DECODE_FAILED. A file larger than
-// any engagement (over 16 MiB) counts as one that does not decode: reading
-// it as "no engagement" would let the next save write over it.
+// A damaged file (not JSON, a repeated key, no object) is never overwritten
+// or used: it is moved aside under its own name with ".corrupt" appended
+// (replacing an older copy of that name) so that a new engagement can be
+// saved in its place, and the caller gets ENGAGEMENT_DECODE_FAILED. A file
+// larger than any engagement (over 16 MiB) counts as damaged: reading it as
+// "no engagement" would let the next save write over it. A whole JSON
+// object that lacks a member the workpapers need (the client file of
+// another program, say) is the user's, not damaged: it stays where it is,
+// is never written over, and the caller gets ENGAGEMENT_DECODE_FAILED naming
+// what is missing.
 
 #include <filesystem>
 #include <optional>
@@ -37,8 +41,8 @@ inline constexpr std::uint64_t max_engagement_file_bytes = 16 * 1024 * 1024;
 using program_kit::engagement_decode_failed;
 
 // Nothing when there is no file or it cannot be read (a folder, a FIFO, no
-// access); the record; or ENGAGEMENT_DECODE_FAILED after setting the file
-// aside.
+// access); the record; or ENGAGEMENT_DECODE_FAILED, after setting a damaged
+// file aside.
 [[nodiscard]] Result<std::optional<Engagement>, CommandError> read_engagement_file(
     const std::filesystem::path& path);
 
@@ -52,8 +56,9 @@ using program_kit::engagement_decode_failed;
 // papers root (made with its parents when missing), never losing the last
 // good file: a present file that decodes is first copied to
 // `engagement.json.bak` (a backup that cannot be written, or one marked
-// read-only, stops the save); one that does not decode is moved to
-// `engagement.json.corrupt`; then the record is written atomically as pretty
+// read-only, stops the save); a damaged one is moved to
+// `engagement.json.corrupt`, and a whole object that does not decode stops
+// the save; then the record is written atomically as pretty
 // JSON. Every failure is ENGAGEMENT_WRITE_FAILED. Callers hold the
 // engagement's document lock.
 [[nodiscard]] Result<void, CommandError> write_engagement_file(const std::filesystem::path& papers_root,

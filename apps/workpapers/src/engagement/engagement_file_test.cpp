@@ -66,7 +66,7 @@ TEST(EngagementFile, ADamagedFileIsSetAside) {
       {"not JSON", "{\"clientName\":"},
       {"a second damaged file replaces the first copy", "not json at all"},
       {"a repeated member", std::string(engagement_text).insert(1, R"("revision":1,)")},
-      {"a member missing", R"({"clientName":"Acme"})"},
+      {"no object", R"(["Acme","2026-02-28"])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,6 +79,51 @@ TEST(EngagementFile, ADamagedFileIsSetAside) {
               "rather than opening this one.");
     EXPECT_EQ(file_names(folder), "engagement.json.corrupt;");
     EXPECT_EQ(read_text(folder / "engagement.json.corrupt"), c.text);
+  }
+}
+
+// A whole object that lacks a member the workpapers need, or holds one in a
+// form they do not take, is the user's file (the client file the README
+// shows, with only a name and a year end): refused in words naming the
+// member, left where it is as it is, and never written over.
+TEST(EngagementFile, AWholeObjectItCannotUseIsRefusedByNameAndLeftAsItIs) {
+  ScratchHome home("workpapers");
+  Engagement record = read_engagement_text(engagement_text).value();
+  const fs::path folder = papers::engagement_folder(home.papers(), "Acme", "2026-02-28").value();
+  const fs::path file = folder / "engagement.json";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string reason;  // the part of the message that names what is wrong
+  };
+  const Case cases[] = {
+      {"a client name and a year end only", R"({"clientName": "Acme", "yearEnd": "2026-02-28"})",
+       "missing field `framework`"},
+      {"no revision", std::string(engagement_text).replace(std::string(engagement_text).find(R"(,"revision":3)"), 13, ""),
+       "missing field `revision`"},
+      {"a framework in capitals", std::string(engagement_text).replace(std::string(engagement_text).find("\"ifrs\""), 6,
+                                                                       "\"IFRS\""),
+       "`IFRS`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    write_text(file, c.text);
+    auto read = read_engagement_file(file);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().code, "ENGAGEMENT_DECODE_FAILED");
+    const std::string& message = read.error().message;
+    EXPECT_EQ(message.rfind("The engagement file does not hold what this program needs (", 0), 0u) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(
+        "). It was left as it is: complete it in the Engagement Setup, then open the engagement again."))
+        << message;
+    // A save over it is refused too.
+    auto written = write_engagement_file(home.papers(), record);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().code, "ENGAGEMENT_WRITE_FAILED");
+    EXPECT_EQ(file_names(folder), "engagement.json;");
+    EXPECT_EQ(read_text(file), c.text);
   }
 }
 

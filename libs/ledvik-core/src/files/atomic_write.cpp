@@ -77,6 +77,14 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
   return true;
 }
 
+// Whether both names are there and are one file (without following links).
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> temporary_owner(std::string_view entry_name,
@@ -159,6 +167,14 @@ bool keep_file_copy(const std::filesystem::path& file, const std::filesystem::pa
     if (is_file && !is_file(temporary)) {
       (void)::unlink(temporary.c_str());
       break;
+    }
+    // Where the copy is already this very file (a save stopped between
+    // giving it the second name and replacing it leaves the two names as
+    // one file), a rename does nothing at all and leaves the temporary name
+    // behind: the copy is already made, and only the temporary name goes.
+    if (same_file(temporary, copy)) {
+      (void)::unlink(temporary.c_str());
+      return true;
     }
     if (::rename(temporary.c_str(), copy.c_str()) == 0) return true;
     (void)::unlink(temporary.c_str());

@@ -383,6 +383,9 @@ TEST_F(AtomicWrite, KeptCopyHoldsTheContentBeforeTheNextWrite) {
     bool kept;
     std::string copy_after;
     std::optional<bool> link_is_file = std::nullopt;
+    // The copy's name is already a second name of the file (a save stopped
+    // between the two steps of keeping its copy).
+    bool copy_is_file = false;
   };
   const std::vector<Case> cases = {
       {"linked", true, std::nullopt, true, "first"},
@@ -391,6 +394,8 @@ TEST_F(AtomicWrite, KeptCopyHoldsTheContentBeforeTheNextWrite) {
       {"link refused, nothing to write", true, std::nullopt, false, "earlier copy", false},
       {"written from content", false, std::string("given"), true, "given"},
       {"nothing to write", false, std::nullopt, false, "earlier copy"},
+      {"copy already the same file", true, std::nullopt, true, "first", std::nullopt, true},
+      {"copy already the same file, link accepted", true, std::string("given"), true, "first", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -400,6 +405,11 @@ TEST_F(AtomicWrite, KeptCopyHoldsTheContentBeforeTheNextWrite) {
     ASSERT_TRUE(write_file_atomic(copy, "earlier copy"));
     if (c.file_there) {
       ASSERT_TRUE(write_file_atomic(file, "first"));
+    }
+    if (c.copy_is_file) {
+      fs::remove(copy);
+      fs::create_hard_link(file, copy);
+      ASSERT_EQ(fs::hard_link_count(file), 2u);
     }
     std::function<bool(const fs::path&)> is_file;
     if (c.link_is_file) {

@@ -312,6 +312,8 @@ struct LoopbackServer::Impl {
   std::thread thread;
   std::map<std::uint64_t, Connection> connections;  // by id: ids grow, so oldest first
   std::uint64_t next_id = 1;
+  // No connection is accepted before this (see hold_accepts).
+  Clock::time_point accept_after{};
 
   ~Impl() {
     for (auto& [id, c] : connections) close_quietly(c.fd);
@@ -348,23 +350,27 @@ struct LoopbackServer::Impl {
     }
   }
 
+  // Whether a connection waiting for its head may be taken for an idle one:
+  // only once its first bytes have had a moment to arrive. A connection only
+  // just accepted may not have had them yet (a busy machine, or a client that
+  // opens its connections before it writes on any, delays them), so it is
+  // never judged silent before that moment has passed.
+  static bool settled(const Connection& c, Clock::time_point now) { return c.opened + first_bytes_grace <= now; }
+
   // Closes one waiting connection: an answered one still draining, else the
-  // oldest that has sent nothing at all for a moment, else the oldest whose
-  // head is still unfinished (a trickle), else the oldest just opened. A
-  // connection only just accepted may not have had its first bytes arrive
-  // yet (a busy machine delays them): it is not judged silent before a
-  // crowd that has been idle or trickling for longer. Called after
+  // oldest that has sent nothing for a moment since it was accepted, else the
+  // oldest whose head is still unfinished (a trickle). One accepted only a
+  // moment ago that has sent nothing is never closed here. Called after
   // read_waiting, so a connection with a whole request is never among them.
-  // False when none waits.
+  // False when none may be closed.
   bool drop_one_waiting() {
-    const Clock::time_point settled = Clock::now() - first_bytes_grace;
-    for (const int rank : {0, 1, 2, 3}) {
+    const Clock::time_point now = Clock::now();
+    for (const int rank : {0, 1, 2}) {
       for (auto& [id, c] : connections) {
         const bool draining = c.phase == Phase::Draining;
         const bool silent = c.phase == Phase::Head && c.in.empty();
         const bool trickling = c.phase == Phase::Head && !c.in.empty();
-        if ((rank == 0 && draining) || (rank == 1 && silent && c.opened <= settled) || (rank == 2 && trickling) ||
-            (rank == 3 && silent)) {
+        if ((rank == 0 && draining) || (rank == 1 && silent && settled(c, now)) || (rank == 2 && trickling)) {
           drop(id);
           return true;
         }
@@ -373,7 +379,21 @@ struct LoopbackServer::Impl {
     return false;
   }
 
-  // Keeps the connections waiting for their heads within their cap.
+  // With every place taken and none to be made now, new connections wait
+  // in the system's backlog until the first of those just accepted may be
+  // judged (or a moment, when none is).
+  void hold_accepts() {
+    Clock::time_point until = Clock::now() + first_bytes_grace;
+    for (const auto& [id, c] : connections) {
+      if (c.phase == Phase::Head && c.in.empty()) until = std::min(until, c.opened + first_bytes_grace);
+    }
+    accept_after = until;
+  }
+
+  // Keeps the connections waiting for their heads within their cap, as far
+  // as connections that may be judged allow: those just accepted whose bytes
+  // may still be on their way stay beyond it (every connection counts
+  // against max_connections all the same).
   void cap_waiting() {
     if (waiting_count() <= limits.max_waiting) return;
     read_waiting();
@@ -642,9 +662,12 @@ struct LoopbackServer::Impl {
   // in the system's backlog until one is answered, rather than being closed
   // unanswered.
   bool has_room() {
+    if (Clock::now() < accept_after) return false;
     if (connections.size() < limits.max_connections) return true;
     read_waiting();
-    return drop_one_waiting();
+    if (drop_one_waiting()) return true;
+    hold_accepts();
+    return false;
   }
 
   void accept_all() {
@@ -655,6 +678,7 @@ struct LoopbackServer::Impl {
         if (errno == EMFILE || errno == ENFILE) {
           read_waiting();
           if (drop_one_waiting()) continue;
+          hold_accepts();
         }
         return;
       }
@@ -714,9 +738,12 @@ struct LoopbackServer::Impl {
       ids.clear();
       fds.push_back({replies->wake_fd, POLLIN, 0});
       // With no room, new connections wait in the backlog (see has_room).
-      const bool full = connections.size() >= limits.max_connections && waiting_count() == 0;
+      const Clock::time_point round_start = Clock::now();
+      const bool held_back = round_start < accept_after;
+      const bool full = held_back || (connections.size() >= limits.max_connections && waiting_count() == 0);
       fds.push_back({listen_fd, static_cast<short>(full ? 0 : POLLIN), 0});
-      Clock::time_point next = Clock::now() + std::chrono::seconds(1);
+      Clock::time_point next = round_start + std::chrono::seconds(1);
+      if (held_back) next = std::min(next, accept_after);
       for (auto& [id, c] : connections) {
         short events = 0;
         if (c.phase == Phase::Writing) events = POLLOUT;

@@ -447,66 +447,93 @@ TEST(WindowServer, ACallWhoseBytesComeJustAfterItConnectsIsNotDroppedForOlderTri
 
 // 1,000 authenticated calls opened at the same instant, beside 300
 // connections that say nothing: a connection whose whole request is already
-// in its socket buffer is read before anything is judged idle, so every call
-// is answered; the silent ones are still closed by their deadline.
+// in its socket buffer is read before anything is judged idle, and one just
+// accepted whose bytes are still on their way is not taken for an idle one,
+// so every call is answered; the silent ones are still closed by their
+// deadline. The callers either write each call as its connection opens, or
+// open all their connections first and only then write on each (the server
+// has by then accepted far more connections than it lets wait, none of which
+// has sent anything yet).
 TEST(WindowServer, AThousandSimultaneousCallsAreAllAnsweredAndSilentOnesStillClose) {
-  ServerLimits limits;
-  limits.head_deadline = 1s;
-  WindowServer server(limits);
-  std::vector<int> silent;
-  for (int i = 0; i < 300; ++i) {
-    const int fd = connect_to(server.port());
-    ASSERT_GE(fd, 0);
-    silent.push_back(fd);
-  }
-  const auto opened = Clock::now();
-  const std::string call = server.call_head("Content-Length: 2\r\n\r\n{}");
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::atomic<int> answered{0};
-  std::atomic<int> unanswered{0};
-  std::vector<std::thread> callers;
-  for (int t = 0; t < 8; ++t) {
-    callers.emplace_back([&] {
-      ++ready;
-      while (!go.load()) std::this_thread::yield();
-      std::vector<int> fds;
-      for (int i = 0; i < 125; ++i) {
-        const int fd = connect_to(server.port());
-        if (fd < 0 || !send_all(fd, call)) {
-          ++unanswered;
-          if (fd >= 0) ::close(fd);
-          continue;
-        }
-        fds.push_back(fd);
-      }
-      for (const int fd : fds) {
-        if (status_of(read_answer(fd, 20s)) == 200) ++answered;
-        else ++unanswered;
-        ::close(fd);
-      }
-    });
-  }
-  while (ready.load() < 8) std::this_thread::yield();
-  go = true;
-  for (auto& caller : callers) caller.join();
-  EXPECT_EQ(answered.load(), 1000);
-  EXPECT_EQ(unanswered.load(), 0);
-  EXPECT_EQ(server.handled(), 1000);
-
-  // Every silent connection was closed by the server (an end of stream, or a
-  // reset), none later than its deadline and a poll round after it.
-  int closed = 0;
-  for (const int fd : silent) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(opened + 3s - Clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) == 1) {
-      char byte = 0;
-      if (::recv(fd, &byte, 1, 0) <= 0) ++closed;
+  for (const bool connect_all_first : {false, true}) {
+    SCOPED_TRACE(connect_all_first ? "every connection opened before any call is written"
+                                   : "each call written as its connection opens");
+    ServerLimits limits;
+    limits.head_deadline = 1s;
+    WindowServer server(limits);
+    std::vector<int> silent;
+    for (int i = 0; i < 300; ++i) {
+      const int fd = connect_to(server.port());
+      ASSERT_GE(fd, 0);
+      silent.push_back(fd);
     }
-    ::close(fd);
+    const auto opened = Clock::now();
+    const std::string call = server.call_head("Content-Length: 2\r\n\r\n{}");
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<int> connected{0};
+    std::atomic<int> answered{0};
+    std::atomic<int> unanswered{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 8; ++t) {
+      callers.emplace_back([&] {
+        ++ready;
+        while (!go.load()) std::this_thread::yield();
+        std::vector<int> fds;
+        for (int i = 0; i < 125; ++i) {
+          const int fd = connect_to(server.port());
+          if (fd < 0 || (!connect_all_first && !send_all(fd, call))) {
+            ++unanswered;
+            if (fd >= 0) ::close(fd);
+            continue;
+          }
+          fds.push_back(fd);
+        }
+        if (connect_all_first) {
+          // A moment for the server to accept them (well within the time
+          // a connection has for its first bytes) before any call is sent.
+          ++connected;
+          while (connected.load() < 8) std::this_thread::yield();
+          std::this_thread::sleep_for(50ms);
+          std::vector<int> sent;
+          for (const int fd : fds) {
+            if (send_all(fd, call)) {
+              sent.push_back(fd);
+            } else {
+              ++unanswered;
+              ::close(fd);
+            }
+          }
+          fds = std::move(sent);
+        }
+        for (const int fd : fds) {
+          if (status_of(read_answer(fd, 20s)) == 200) ++answered;
+          else ++unanswered;
+          ::close(fd);
+        }
+      });
+    }
+    while (ready.load() < 8) std::this_thread::yield();
+    go = true;
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(answered.load(), 1000);
+    EXPECT_EQ(unanswered.load(), 0);
+    EXPECT_EQ(server.handled(), 1000);
+
+    // Every silent connection was closed by the server (an end of stream, or
+    // a reset), none later than its deadline and a poll round after it.
+    int closed = 0;
+    for (const int fd : silent) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(opened + 3s - Clock::now());
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) == 1) {
+        char byte = 0;
+        if (::recv(fd, &byte, 1, 0) <= 0) ++closed;
+      }
+      ::close(fd);
+    }
+    EXPECT_EQ(closed, 300);
   }
-  EXPECT_EQ(closed, 300);
 }
 
 // A chunked body with the key, exactly the cap long, reaches the handler

@@ -1,5 +1,9 @@
 #include "ledvik/program_kit/engagement_failures.hpp"
 
+#include <string>
+
+#include "ledvik/core/json/reader.hpp"
+
 namespace ledvik::program_kit {
 
 CommandError engagement_write_failed() {
@@ -12,6 +16,17 @@ CommandError engagement_decode_failed() {
   return {"ENGAGEMENT_DECODE_FAILED",
           "The engagement file could not be read. It may be incomplete or damaged, so please save a new one rather "
           "than opening this one."};
+}
+
+CommandError engagement_not_usable(std::string_view reason) {
+  return {"ENGAGEMENT_DECODE_FAILED",
+          "The engagement file does not hold what this program needs (" + std::string(reason) +
+              "). It was left as it is: complete it in the Engagement Setup, then open the engagement again."};
+}
+
+bool engagement_text_damaged(std::string_view text) {
+  const auto value = json::read_strict_json_value(text);
+  return !value || !value->is_object();
 }
 
 CommandError path_not_permitted() {

@@ -238,6 +238,15 @@ Result<Decimal, CommandError> read_shared_materiality(const json::Value& value) 
   return std::move(amount).value();
 }
 
+Result<Decimal, CommandError> read_shared_materiality(const json::Value& value, std::string_view member) {
+  auto amount = read_shared_materiality(value);
+  if (amount) return amount;
+  CommandError refused = std::move(amount).error();
+  if (refused.message.ends_with('.')) refused.message.pop_back();
+  refused.message += ": \"" + std::string(member) + "\" in \"materiality\".";
+  return fail(std::move(refused));
+}
+
 Result<void, Issues> detach_ledger_from_engagement(engagement::Engagement& engagement,
                                                    const SectionScopeRevoker& revoke) {
   const std::string names =

@@ -235,8 +235,8 @@ Result<engagement::Engagement, CommandError> engagement_from_shared_client_paper
                             "The shared client paper needs a year end written YYYY-MM-DD."));
   }
   const json::Value* materiality = paper->find("materiality");
-  LEDVIK_TRY(Decimal overall, read_shared_materiality(member_or_null(materiality, "overall")));
-  LEDVIK_TRY(Decimal performance, read_shared_materiality(member_or_null(materiality, "performance")));
+  LEDVIK_TRY(Decimal overall, read_shared_materiality(member_or_null(materiality, "overall"), "overall"));
+  LEDVIK_TRY(Decimal performance, read_shared_materiality(member_or_null(materiality, "performance"), "performance"));
   std::optional<Decimal> clearly_trivial;
   if (materiality != nullptr && materiality->is_object() && materiality->find("clearlyTrivial") != nullptr) {
     auto threshold = read_shared_materiality(*materiality->find("clearlyTrivial"));

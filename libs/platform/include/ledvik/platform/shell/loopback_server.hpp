@@ -16,8 +16,12 @@
 //   answered; to make room, an answered connection still draining is closed
 //   first, then the oldest that has sent nothing, then the oldest trickling
 //   one, so a crowd of idle connections never keeps the window's own
-//   requests out. With every place held by requests being read or answered,
-//   new connections wait in the system's backlog instead of being closed.
+//   requests out. A connection just accepted is not taken for one that has
+//   sent nothing until its bytes have had a moment to arrive (until then it
+//   may stand beyond the cap of waiting ones). With every place held by
+//   requests being read or answered, or by connections that cannot be
+//   judged yet, new connections wait in the system's backlog instead of
+//   being closed.
 // - A chunked body is gathered in blocks and made whole once, so it costs
 //   about its own length, never the twice a growing string would.
 // - Each connection carries one request and is closed after its answer.

@@ -90,5 +90,9 @@ using SectionScopeRevoker = std::function<void(project::AuditProject&)>;
 // the last comma followed by one or two digits and no full stop), which is
 // refused rather than read as a hundred times the amount.
 [[nodiscard]] Result<Decimal, CommandError> read_shared_materiality(const json::Value& value);
+// The same for the member `member` of the paper's "materiality" (its value,
+// or null when it is missing), the refusal naming that member:
+// "... is missing a materiality amount: "performance" in "materiality"."
+[[nodiscard]] Result<Decimal, CommandError> read_shared_materiality(const json::Value& value, std::string_view member);
 
 }  // namespace ledvik::sample_planning::storage
