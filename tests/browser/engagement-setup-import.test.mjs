@@ -4,8 +4,9 @@
 // saved and reopened, then accepted into the paper on disk; the leave guard;
 // a header edit that asks for a new review; a reading already accepted; and
 // a client trial balance recognised from its own headings; and an audited
-// CaseWare report classified by its report groups; and the reporting-dates
-// alert.
+// CaseWare report classified by its report groups; the reporting-dates
+// alert; and a prior file dated the last day of a leap February accepted
+// for the year end a year later.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -17,13 +18,13 @@ import { writeWorkbook } from './planner-files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** A papers root holding Acme, year end 29 February 2024 (comparison date 28 February 2023), as the current client. */
-function papersRoot() {
+/** A papers root holding Acme, by default year end 29 February 2024 (comparison date 28 February 2023), as the current client. */
+function papersRoot(yearEnd = '2024-02-29') {
   const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-import-')));
-  const folder = join(papers, 'engagements', 'Acme-2024-02-29');
+  const folder = join(papers, 'engagements', `Acme-${yearEnd}`);
   mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2024-02-29' }));
-  writeFileSync(join(papers, 'current-client.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2024-02-29' }));
+  writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd }));
+  writeFileSync(join(papers, 'current-client.json'), JSON.stringify({ clientName: 'Acme', yearEnd }));
   return { papers, paperFile: join(folder, 'opening-balance.v1.json'), cleanup: () => rmSync(papers, { recursive: true, force: true }) };
 }
 
@@ -279,6 +280,40 @@ describe('the import overlay', () => {
         .waitFor();
       await alert.getByRole('button', { name: 'Check the client setup' }).click();
       await overlay.getByText('Leave this candidate? The accepted source stays saved.').waitFor();
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('compares a 28 February 2025 year end at 29 February 2024 and accepts a prior file of that date without the dates alert', async () => {
+    const world = papersRoot('2025-02-28');
+    const file = writeWorkbook(join(world.papers, 'prior-2024.xlsx'), [
+      { name: 'TB', rows: [['Account', 'Description', 'Balance 29 Feb 2024'], ['1000', 'Cash', 100], ['2000', 'Loan', -100]] },
+    ]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      assert.equal(
+        (await page.locator('.opening-page__dates').textContent()).replace(/\s+/g, ' ').trim(),
+        'Comparing balances at 29 February 2024 Opening position for 1 March 2024',
+      );
+      await page.getByRole('button', { name: 'Import audited source' }).click();
+      const overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay.getByText('Workbook: prior-2024.xlsx').waitFor();
+      if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+      await setReading(overlay);
+      await overlay.getByRole('button', { name: 'Review selected source' }).click();
+      await overlay.getByText('Balances to zero.').waitFor();
+      assert.equal(await overlay.getByRole('alert', { name: 'Check the reporting dates' }).count(), 0);
+      assert.equal(await overlay.getByText('needs balances at', { exact: false }).count(), 0);
+      await overlay.getByRole('button', { name: 'Accept source' }).click();
+      await page.getByText('Audited balances at 29 February 2024 added: 2 accounts from prior-2024.xlsx.', { exact: true }).waitFor();
+      const paper = await waitFor(() => (stored(world.paperFile)?.priorSource ? stored(world.paperFile) : null), 'the source on disk');
+      assert.deepEqual([paper.priorClosingDate, paper.priorSource.basename], ['2024-02-29', 'prior-2024.xlsx']);
     } finally {
       await app.stop();
       world.cleanup();

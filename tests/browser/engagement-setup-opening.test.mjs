@@ -62,7 +62,7 @@ describe('the opening-balance page', () => {
       const dates = page.locator('.opening-page__dates');
       assert.equal(
         (await dates.textContent()).replace(/\s+/g, ' ').trim(),
-        'Comparing balances at 28 February 2024 Opening position for 29 February 2024',
+        'Comparing balances at 29 February 2024 Opening position for 1 March 2024',
       );
       const tabs = page.getByRole('tablist', { name: 'Opening balance work' }).getByRole('tab');
       assert.deepEqual(await tabs.allTextContents(), ['1 Compare', '2 Differences', '3 Retained earnings', '4 Journals and results']);
@@ -89,14 +89,14 @@ describe('the opening-balance page', () => {
       assert.equal(first.priorAuditStatus, 'audited');
       assert.equal(first.provider, 'caseware');
       assert.equal(first.yearEndConfirmed, true);
-      assert.equal(first.priorClosingDate, '2024-02-28');
+      assert.equal(first.priorClosingDate, '2024-02-29');
       assert.equal(await saveDetails.isDisabled(), true);
 
       // The year-end box: on keeps the date until it is changed and saved; the header says so.
       await yearEndBox.check();
       const dateField = page.getByLabel('Prior closing date');
       const saveDate = page.getByRole('button', { name: 'Save comparison date' });
-      assert.equal(await dateField.inputValue(), '2024-02-28');
+      assert.equal(await dateField.inputValue(), '2024-02-29');
       await dateField.fill('2024-01-31');
       await saveDate.click();
       await page.getByText('Comparison date saved.', { exact: true }).waitFor();
@@ -111,7 +111,7 @@ describe('the opening-balance page', () => {
       await saveDetails.click();
       await page.getByText('Engagement details saved.', { exact: true }).waitFor();
       onDisk = stored(world.paperFile);
-      assert.deepEqual([onDisk.revision, onDisk.priorClosingDate, onDisk.priorYearEndOverride], [3, '2024-02-28', false]);
+      assert.deepEqual([onDisk.revision, onDisk.priorClosingDate, onDisk.priorYearEndOverride], [3, '2024-02-29', false]);
 
       // The import overlay for the client side; checking the setup closes it and opens the details.
       await page.getByRole('button', { name: 'Engagement details', exact: true }).click();
@@ -221,7 +221,9 @@ describe('the opening-balance page', () => {
     const app = await openPage(world.papers);
     const { page } = app;
     try {
-      await page.getByText(' · date changed for this engagement', { exact: false }).waitFor();
+      // The stored 29 February 2024 is the prior year end of a 28 February 2025 year end, not a changed date.
+      await page.getByText('Comparing balances at 29 February 2024', { exact: false }).waitFor();
+      assert.equal(await page.getByText(' · date changed for this engagement', { exact: false }).count(), 0);
       const exact = page.getByRole('region', { name: 'Comparison at original precision' });
       assert.deepEqual(await exact.locator('li p').allTextContents(), [
         'Audited source: 4 accounts; exact total 270.',

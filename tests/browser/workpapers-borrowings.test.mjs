@@ -3,8 +3,9 @@
 // trial balance: the empty paper opening into the account wizard, a group
 // account's related-party kind, the rebuild reason, client mail on an
 // outstanding confirmation, the engagement's framework wording on a stored
-// paper without one, the save with its disclosure hand-off, and the export
-// through the scripted save dialog, read back.
+// paper without one, the save with its disclosure hand-off, the export
+// through the scripted save dialog, read back, and the interest
+// recalculation over the financial year of a 28 February year end.
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,14 +19,14 @@ const program = 'ledvik_workpapers';
 const client = 'Acme';
 const yearEnd = '2026-02-28';
 
-function scratch({ packet = true } = {}) {
+function scratch({ packet = true, end = yearEnd } = {}) {
   const iso = isolatedEnvironment();
   const papers = join(iso.root, 'papers');
-  const folder = join(papers, 'engagements', `${client}-${yearEnd}`);
+  const folder = join(papers, 'engagements', `${client}-${end}`);
   mkdirSync(folder, { recursive: true });
   Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
   const engagement = {
-    ...engagementOf(client, yearEnd, { overall: '750000.00', performance: '500000.00', clearlyTrivial: '37500.00' }),
+    ...engagementOf(client, end, { overall: '750000.00', performance: '500000.00', clearlyTrivial: '37500.00' }),
     framework: 'ifrsForSmes',
   };
   writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagement));
@@ -215,6 +216,60 @@ describe('borrowings and loans window replacing the trial balance', () => {
       assert.equal(saved.loans.length, 2);
       // The engine's re-import stores no trial balance.
       assert.equal(existsSync(join(world.folder, 'trial-balance.v1.json')), false);
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe('borrowings and loans window for a year ending on 28 February 2025', () => {
+  let world;
+  before(() => {
+    world = scratch({ end: '2025-02-28' });
+  });
+  after(() => world?.iso.cleanup());
+
+  it('recalculates interest from 1 March 2024, shows that period and recalculates another one named for the loan', async () => {
+    const app = await startProgram({ program, env: { ...launch, LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' }, isolation: world.iso });
+    try {
+      const { page } = app;
+      await page.getByRole('heading', { name: 'Borrowings and loans', exact: true }).waitFor();
+      const wizard = page.getByRole('region', { name: 'Which accounts are borrowings and loans?' });
+      await wizard.getByLabel('Select 2100 Bank term loan').check();
+      await wizard.getByRole('button', { name: 'Continue' }).click();
+      await wizard.getByLabel('2100 Bank term loan').selectOption('external');
+      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
+      await page.getByText('Placed 1 borrowings and loans accounts.', { exact: false }).waitFor();
+
+      await page.getByRole('button', { name: /Terms and interest/ }).click();
+      await page.getByRole('tab', { name: 'Bank term loan' }).click();
+      await page.getByLabel('Nominal or agreed rate').fill('11.75');
+      await page.getByLabel('Rate kind').selectOption('fixed');
+      await page.getByLabel('Day-count convention').selectOption('actual/365');
+      await page.getByLabel('Opening', { exact: true }).fill('1800000.00');
+      await page.getByLabel('Repayments', { exact: true }).fill('60000.00');
+      await page.getByLabel('Repayment date').fill('2024-07-16');
+      await page.getByLabel('Advances', { exact: true }).fill('10000.00');
+      await page.getByLabel('Advance date').fill('2025-01-25');
+      await page.getByLabel('Optional recalculation using the Loan Book engine').check();
+
+      const period = page.getByLabel('Recalculation period', { exact: true });
+      assert.match(await period.textContent(), /^Interest is recalculated from 1 March 2024 to 28 February 2025, this paper's financial year\. /);
+      await page.getByRole('button', { name: 'Recalculate interest' }).click();
+      await page.getByText(/^Expected interest 207209\.27\./).waitFor();
+
+      // Another first day, named for the loan, takes the place of the paper's and clears the earlier result.
+      await page.getByLabel('Recalculation period start').fill('2024-02-29');
+      assert.match(await period.textContent(), /^Interest is recalculated from 29 February 2024 to 28 February 2025, the dates entered for this loan\. /);
+      assert.equal(await page.getByText(/^Expected interest/).count(), 0);
+      await page.getByRole('button', { name: 'Recalculate interest' }).click();
+      await page.getByText(/^Expected interest 207788\.72\./).waitFor();
+
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      const saved = JSON.parse(readFileSync(world.paperFile, 'utf8'));
+      assert.equal(saved.periodStart, '2024-03-01');
+      assert.deepEqual([saved.loans[0].optionalRecalc.periodStart, saved.loans[0].optionalRecalc.expected], ['2024-02-29', '207788.72']);
     } finally {
       await app.stop();
     }

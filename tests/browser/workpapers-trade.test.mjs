@@ -26,12 +26,12 @@ function world() {
 }
 
 /** A small debtors age analysis the reader reads as reconciled, in rand, as at the year end. */
-async function debtorsWorkbook(path, { currency = true, rows, asAt = '28 February 2025' } = {}) {
+async function debtorsWorkbook(path, { currency = true, rows, asAt = '28 February 2025', header } = {}) {
   const book = new ExcelJS.Workbook();
   const sheet = book.addWorksheet('Debtors');
   sheet.addRow([`Debtors age analysis as at ${asAt}`]);
   if (currency) sheet.addRow(['Currency: ZAR']);
-  sheet.addRow(['Account', 'Customer', 'Current', '31-60 days', '61-90 days', '91-120 days', 'Over 120 days', 'Total']);
+  sheet.addRow(header ?? ['Account', 'Customer', 'Current', '31-60 days', '61-90 days', '91-120 days', 'Over 120 days', 'Total']);
   const parties = rows ?? [
     ['C001', 'Alpha Stores', 1000, 500, 0, 0, 0, 1500],
     ['C002', 'Beta Traders', 300000, 0, 0, 0, 0, 300000],
@@ -603,6 +603,60 @@ describe('the trade window', () => {
       const saved = JSON.parse(readFileSync(join(w.folder, 'trade-creditors-paper.json'), 'utf8'));
       assert.deepEqual(saved.liabilities.rows.map((r) => [r.id, r.reference]), [['payment:2', 'P1'], ['payment:3', '=P2']]);
       assert.equal(Buffer.from(saved.liabilities.sourceBytes).toString(), readFileSync(good, 'utf8'));
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+});
+
+describe('the random sample of a debtors paper with uncertain ages', () => {
+  it('counts in the notice and lists on "Left for the sample" the balances the draw uses, and says what the tie waits for', async () => {
+    const w = world();
+    const rows = [
+      ['C001', 'Alpha Stores', 1000, 0, 0, 0, 0, 1000],
+      ['C002', 'Beta Traders', 300000, 0, 0, 0, 0, 300000],
+      ['C003', 'Gamma Ltd', 200, 0, 800, 0, 0, 1000],
+      ['C004', 'Delta Co', 0, 0, 150, 0, 0, 150],
+      ['C005', 'Epsilon', 4000, 0, 0, 0, 0, 4000],
+    ];
+    // "61-120 days" straddles the 90-day threshold, so a balance there has an uncertain age.
+    await debtorsWorkbook(join(w.files, 'uncertain.xlsx'), { rows, header: ['Account', 'Customer', 'Current', '31-60 days', '61-120 days', '121-150 days', 'Over 150 days', 'Total'] });
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      await answerCommand(page, 'trade_adopt_tb', []);
+      await openPaper(page);
+      await stageButton(page, "This year's analysis").click();
+      answers(w, [join(w.files, 'uncertain.xlsx')]);
+      await page.getByRole('button', { name: 'Import the age analysis' }).click();
+      await page.getByText('1 material · 0 negative · 0 long outstanding · 0 related · 2 remaining').waitFor();
+      const balances = page.getByRole('table', { name: 'Balances' });
+      assert.equal(await balances.locator('tr[data-mark="Needs review"]').count(), 2);
+      await page.getByText('4 remaining balances go through the random sample.', { exact: true }).waitFor();
+
+      // The tie waits for the reconciling items, and says so beside the field.
+      const tie = page.getByRole('region', { name: 'Reconcile the age analysis to the control' });
+      const note = 'The difference is worked out once Reconciling items holds an amount. Type 0 when there are none.';
+      await tie.getByLabel('Control', { exact: true }).fill('5000');
+      await tie.getByText('Difference —', { exact: true }).waitFor();
+      await tie.getByText('The tie is not finished yet', { exact: true }).waitFor();
+      await tie.getByText(note, { exact: true }).waitFor();
+      await tie.getByLabel('Reconciling items').fill('0');
+      await tie.getByText('Difference still open', { exact: true }).waitFor();
+      assert.equal(await tie.getByText(note, { exact: true }).count(), 0);
+
+      const xlsx = join(w.files, 'uncertain-paper.xlsx');
+      answers(w, [xlsx]);
+      await page.getByRole('button', { name: 'Export Excel' }).click();
+      await statusReads(page, `Excel export saved to ${xlsx}`);
+      const book = new ExcelJS.Workbook();
+      await book.xlsx.readFile(xlsx);
+      const left = [];
+      book.getWorksheet('Left for the sample').eachRow((row, number) => {
+        if (number >= 4) left.push(row.getCell(1).value);
+      });
+      assert.deepEqual(left, ['account:C001', 'account:C003', 'account:C004', 'account:C005']);
     } finally {
       await app.stop();
       w.iso.cleanup();

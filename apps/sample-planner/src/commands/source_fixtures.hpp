@@ -169,11 +169,12 @@ inline std::string imported(const platform::testing::TempFolder& folder, const s
 // ---- Trial balances -------------------------------------------------------------------
 
 // A trial balance at 28 February 2025 on the sheet "TB": code, name, closing
-// and, when `with_prior`, the closing of the year before; each line its words.
+// and, when `with_prior`, the closing of the prior year end (29 February
+// 2024); each line its words.
 inline SheetSpec trial_balance_sheet(std::vector<Words> lines, bool with_prior = false) {
   std::vector<Words> rows{{"Trial balance as at 28 February 2025"}};
   Words heading{"Code", "Account name", "Closing 28 Feb 2025"};
-  if (with_prior) heading.push_back("Closing 28 Feb 2024");
+  if (with_prior) heading.push_back("Closing 29 Feb 2024");
   rows.push_back(std::move(heading));
   for (auto& line : lines) rows.push_back(std::move(line));
   return SheetSpec{"TB", std::move(rows), ""};

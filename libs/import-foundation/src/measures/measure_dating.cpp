@@ -129,7 +129,7 @@ void date_sheet_measures(SheetMeasureEvidence& evidence, const std::vector<Obser
                          std::string_view year_end) {
   const auto y = parse_iso(year_end);
   if (!y || !evidence.header_row) return;
-  const auto p = y->add_months(-12);
+  const auto p = prior_year_end(*y);
   if (!p) return;
 
   for (auto& m : evidence.measures) {

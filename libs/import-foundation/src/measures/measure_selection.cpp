@@ -213,7 +213,7 @@ std::optional<Selection> propose_measure_selection(const WorkbookMeasureInspecti
                                                    std::string_view year_end) {
   const auto end = parse_iso(year_end);
   if (!end) return std::nullopt;
-  const auto prior = end->add_months(-12);
+  const auto prior = prior_year_end(*end);
   if (!prior) return std::nullopt;
   const std::string prior_text = prior->to_iso();
   int usable = 0;

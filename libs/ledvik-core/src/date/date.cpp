@@ -123,6 +123,24 @@ std::int64_t days_between(const Date& from, const Date& to) noexcept {
   return to.days_since_epoch() - from.days_since_epoch();
 }
 
+// ---- Financial years ---------------------------------------------------------
+
+std::optional<Date> prior_year_end(const Date& year_end) noexcept {
+  const int year = year_end.year() - 1;
+  if (year < Date::kMinYear) return std::nullopt;
+  const unsigned month = year_end.month();
+  const unsigned earlier_last = days_in_month(year, month);
+  const bool month_end = year_end.day() == days_in_month(year_end.year(), month);
+  const unsigned day = month_end || year_end.day() > earlier_last ? earlier_last : year_end.day();
+  return Date::from_ymd(year, month, day);
+}
+
+std::optional<Date> year_first_day(const Date& year_end) noexcept {
+  const std::optional<Date> prior = prior_year_end(year_end);
+  if (!prior) return std::nullopt;
+  return prior->add_days(1);
+}
+
 // ---- Spreadsheet day numbers ----------------------------------------------
 
 namespace {

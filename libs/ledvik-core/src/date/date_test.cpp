@@ -205,6 +205,38 @@ TEST(DateArithmetic, DayCountsAndWeekdays) {
   EXPECT_FALSE(ymd(2024, 1, 1).add_days(INT64_MIN));
 }
 
+// One table for the prior year end and the year's first day; the pages'
+// calendar test holds the same cases.
+TEST(DateFinancialYear, PriorYearEndAndFirstDay) {
+  struct Case {
+    const char* year_end;
+    const char* prior;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"2025-02-28", "2024-02-29", "2024-03-01"},  // last day of February before a leap February
+      {"2024-02-29", "2023-02-28", "2023-03-01"},
+      {"2026-02-28", "2025-02-28", "2025-03-01"},
+      {"2001-02-28", "2000-02-29", "2000-03-01"},  // 2000 is a leap year
+      {"1901-02-28", "1900-02-28", "1900-03-01"},  // 1900 is not
+      {"2024-02-28", "2023-02-28", "2023-03-01"},  // not the month's last day in 2024
+      {"2025-02-27", "2024-02-27", "2024-02-28"},
+      {"2025-03-31", "2024-03-31", "2024-04-01"},
+      {"2025-06-30", "2024-06-30", "2024-07-01"},
+      {"2024-12-31", "2023-12-31", "2024-01-01"},
+      {"2025-06-15", "2024-06-15", "2024-06-16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.year_end);
+    const auto end = parse_iso(c.year_end);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(iso_or_none(prior_year_end(*end)), c.prior);
+    EXPECT_EQ(iso_or_none(year_first_day(*end)), c.first);
+  }
+  EXPECT_FALSE(prior_year_end(ymd(Date::kMinYear, 12, 31)).has_value());
+  EXPECT_FALSE(year_first_day(ymd(Date::kMinYear, 12, 31)).has_value());
+}
+
 TEST(DateSpreadsheet, SerialDaysInBothSystems) {
   struct Case {
     std::int64_t serial;

@@ -47,7 +47,7 @@ bool identity_matches(const project::AuditProject& project, const StoredTrialBal
 std::string comparative_message(const core::Selection& selection) {
   std::string expected = "the prior year end";
   if (const auto current = parse_iso(selection.current_date)) {
-    if (const auto earlier = current->add_months(-12)) expected = earlier->to_iso();
+    if (const auto earlier = prior_year_end(*current)) expected = earlier->to_iso();
   }
   return "The comparative is dated " + selection.prior_date.value_or("") +
          ". This balance-sheet section can use it as the opening only when that date is " + expected +
@@ -115,7 +115,7 @@ Result<std::vector<TrialBalanceAccountLine>> tie_out_lines_for_basis(std::vector
   const auto current = parse_iso(selection.current_date);
   const auto prior = parse_iso(*selection.prior_date);
   if (current && prior) {
-    if (const auto expected = current->add_months(-12); expected && *expected == *prior) return lines;
+    if (const auto expected = prior_year_end(*current); expected && *expected == *prior) return lines;
   }
   return fail(comparative_message(selection));
 }

@@ -143,11 +143,11 @@ TEST(ReadingReproduction, TieOutLinesForEachBasis) {
        "and the trial balance has no prior-year balance column identified. Choose a trial balance that has the "
        "prior-year balance column and confirm it as the comparative. A missing opening balance is never read as "
        "zero."},
-      {"2025-02-28 with 2024-02-28", comparative("2025-02-28", "2024-02-28"), B::OpeningPlusMovement, "1500,-300"},
-      {"2025-02-28 with 2024-02-29", comparative("2025-02-28", "2024-02-29"), B::OpeningPlusMovement,
-       refused_date("2024-02-29", "2024-02-28")},
+      {"2025-02-28 with 2024-02-29", comparative("2025-02-28", "2024-02-29"), B::OpeningPlusMovement, "1500,-300"},
+      {"2025-02-28 refuses 2024-02-28", comparative("2025-02-28", "2024-02-28"), B::OpeningPlusMovement,
+       refused_date("2024-02-28", "2024-02-29")},
       {"2025-02-28 with 2024-03-31", comparative("2025-02-28", "2024-03-31"), B::OpeningPlusMovement,
-       refused_date("2024-03-31", "2024-02-28")},
+       refused_date("2024-03-31", "2024-02-29")},
       {"2024-02-29 expects 2023-02-28", comparative("2024-02-29", "2023-02-28"), B::OpeningPlusMovement, "1500,-300"},
       {"2024-02-29 refuses 2023-03-01", comparative("2024-02-29", "2023-03-01"), B::OpeningPlusMovement,
        refused_date("2023-03-01", "2023-02-28")},

@@ -4,6 +4,7 @@
 // end, when it is ready, the selection it hands on, and the texts built from
 // a selection (measure labels, the reading summary, the evidence line).
 
+import { priorYearEnd } from '../dates/financialYear';
 import { columnLetters as zeroBasedLetters } from '../display/display';
 
 export interface ObservedCell {
@@ -177,20 +178,11 @@ export function chooseComparative(choice: MeasureChoice, measure: Measure | null
 const isoDate = /^(\d{4})-(\d{2})-(\d{2})$/;
 
 /**
- * The year end twelve calendar months back; a day past the end of that
- * month becomes its last day (2024-02-29 gives 2023-02-28). None for a text
- * that is not a real date.
+ * The prior year end (2024-02-29 gives 2023-02-28, 2025-02-28 gives
+ * 2024-02-29). None for a text that is not a real date.
  */
 export function expectedOpeningDate(yearEnd: string): string | null {
-  const m = isoDate.exec(yearEnd);
-  if (!m) return null;
-  const year = Number(m[1]);
-  const month = Number(m[2]);
-  const day = Number(m[3]);
-  const daysIn = (y: number, mo: number) => new Date(Date.UTC(y, mo, 0)).getUTCDate();
-  if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) return null;
-  const openingDay = Math.min(day, daysIn(year - 1, month));
-  return `${String(year - 1).padStart(4, '0')}-${m[2]}-${String(openingDay).padStart(2, '0')}`;
+  return priorYearEnd(yearEnd);
 }
 
 export interface ChoiceFacts {

@@ -221,6 +221,24 @@ TEST(SetupPaperValidation, EnvelopeRules) {
   }
 }
 
+// A paper without an override holds the derived prior closing date; one saved
+// before the last day of February was derived as such keeps the clamped date.
+TEST(SetupPaperValidation, FebruaryYearEndPriorClosingDate) {
+  struct Case {
+    const char* prior;
+    bool valid;
+  };
+  const Case cases[] = {{"2024-02-29", true}, {"2024-02-28", true}, {"2024-02-27", false}, {"2024-03-01", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prior);
+    SetupPaper p = base_paper();
+    p.year_end = "2025-02-28";
+    p.prior_year_end_override = false;
+    p.prior_closing_date = c.prior;
+    EXPECT_EQ(validate_setup_paper(p, "Acme", "2025-02-28"), c.valid);
+  }
+}
+
 TEST(SetupPaperValidation, JournalAmountsAndProcessedIds) {
   JournalReview review;
   review.units = "whole";
@@ -241,7 +259,9 @@ TEST(SetupPaperValidation, JournalAmountsAndProcessedIds) {
 TEST(SetupPaperValidation, DerivedPriorClosingDate) {
   EXPECT_EQ(derive_prior_closing_date("2024-02-29"), "2023-02-28");
   EXPECT_EQ(derive_prior_closing_date("2025-03-31"), "2024-03-31");
-  EXPECT_EQ(derive_prior_closing_date("2021-02-28"), "2020-02-28");
+  EXPECT_EQ(derive_prior_closing_date("2021-02-28"), "2020-02-29");
+  EXPECT_EQ(derive_prior_closing_date("2025-02-28"), "2024-02-29");
+  EXPECT_EQ(derive_prior_closing_date("2025-02-27"), "2024-02-27");
   EXPECT_EQ(derive_prior_closing_date("1900-12-31"), std::nullopt);
   EXPECT_EQ(derive_prior_closing_date("2023-02-29"), std::nullopt);
 }

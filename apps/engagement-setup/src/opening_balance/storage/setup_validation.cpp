@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "ledvik/core/date/date.hpp"
 #include "opening_balance/source/snapshot_validation.hpp"
 #include "opening_balance/source/value_readers.hpp"
 #include "opening_balance/storage/section_checks.hpp"
@@ -132,19 +133,27 @@ bool revisions_rise(const std::vector<T>& history, const std::optional<T>& curre
 
 std::optional<std::string> derive_prior_closing_date(std::string_view year_end) {
   if (!parse_iso_date(year_end)) return std::nullopt;
-  const int year = std::stoi(std::string(year_end.substr(0, 4)));
-  const int month = std::stoi(std::string(year_end.substr(5, 2)));
-  int day = std::stoi(std::string(year_end.substr(8, 2)));
-  if (year < 1901) return std::nullopt;
-  const int earlier = year - 1;
-  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int last = days[month - 1];
-  if (month == 2 && ((earlier % 4 == 0 && earlier % 100 != 0) || earlier % 400 == 0)) last = 29;
-  if (day > last) day = last;
-  auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
-  std::string y = std::to_string(earlier);
-  return std::string(4 - y.size(), '0') + y + "-" + two(month) + "-" + two(day);
+  const std::optional<Date> end = parse_iso(year_end);
+  if (!end || end->year() < 1901) return std::nullopt;
+  const std::optional<Date> prior = prior_year_end(*end);
+  if (!prior) return std::nullopt;
+  return prior->to_iso();
 }
+
+namespace {
+
+// The prior closing date a paper without an override may hold: the derived
+// one, or the same month a year before with the day clamped, which papers
+// saved by earlier versions hold for a year end on the last day of February.
+bool derived_prior_closing_date(std::string_view year_end, const std::string& prior_closing_date) {
+  if (prior_closing_date == derive_prior_closing_date(year_end)) return true;
+  const std::optional<Date> end = parse_iso(year_end);
+  if (!end || end->year() < 1901) return false;
+  const std::optional<Date> clamped = end->add_months(-12);
+  return clamped && clamped->to_iso() == prior_closing_date;
+}
+
+}  // namespace
 
 bool check_journal_review(const JournalReview& review, const PriorSource* client_source) {
   if (review.precision_version && *review.precision_version != 1) return false;
@@ -210,7 +219,7 @@ bool validate_setup_paper(const SetupPaper& p, std::string_view client_name, std
   if (p.client_name != client_name || p.year_end != year_end || !parse_iso_date(p.year_end)) return false;
   if (!p.prior_closing_date.empty() && (!parse_iso_date(p.prior_closing_date) || p.prior_closing_date >= p.year_end))
     return false;
-  if (p.prior_year_end_override == false && p.prior_closing_date != derive_prior_closing_date(p.year_end)) return false;
+  if (p.prior_year_end_override == false && !derived_prior_closing_date(p.year_end, p.prior_closing_date)) return false;
   if (p.prior_year_end_override == true && p.prior_closing_date.empty()) return false;
   if (!is_among(p.engagement_type, {"", "initial", "continuing"}) || !is_among(p.prior_audit_status, {"", "audited", "unaudited"}) ||
       !is_among(p.provider, {"", "caseware"}) || !is_among(p.comparative_basis, {"", "as-reported", "restated", "unknown"}))

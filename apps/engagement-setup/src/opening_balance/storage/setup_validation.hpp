@@ -23,8 +23,9 @@ inline constexpr std::size_t journal_review_limit = 100'000;
 [[nodiscard]] bool validate_setup_paper(const SetupPaper& paper, std::string_view client_name,
                                         std::string_view year_end);
 
-// The same month one year earlier, the day capped at that month's last day;
-// none for a year end that is not a valid date or whose year is below 1901.
+// The prior year end of the core dates (a year end on the last day of February
+// gives the last day of February a year earlier); none for a year end that is
+// not a valid date or whose year is below 1901.
 [[nodiscard]] std::optional<std::string> derive_prior_closing_date(std::string_view year_end);
 
 // One journal review, against the paper's client source or none. Its amounts

@@ -237,11 +237,11 @@ describe('the envelope edits', () => {
     const paper = newSetupPaper(context);
     expect(effectiveOverride(paper)).toBe(false);
     const on = setYearEndBox(paper, true);
-    expect([on.priorYearEndOverride, on.priorClosingDate]).toEqual([true, '2024-02-28']);
+    expect([on.priorYearEndOverride, on.priorClosingDate]).toEqual([true, '2024-02-29']);
     const moved = setPriorClosingDate(on, '2024-06-30');
     expect(effectiveOverride(moved)).toBe(true);
     const off = setYearEndBox(moved, false);
-    expect([off.priorYearEndOverride, off.priorClosingDate, effectiveOverride(off)]).toEqual([false, '2024-02-28', false]);
+    expect([off.priorYearEndOverride, off.priorClosingDate, effectiveOverride(off)]).toEqual([false, '2024-02-29', false]);
     expect(effectiveOverride({ ...paper, priorYearEndOverride: undefined, priorClosingDate: '2024-01-31' })).toBe(true);
     const audited = setPriorAuditStatus(paper, 'audited');
     expect([audited.priorAuditStatus, audited.provider]).toEqual(['audited', 'caseware']);

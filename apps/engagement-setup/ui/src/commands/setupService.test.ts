@@ -51,7 +51,9 @@ describe('defaultPriorClosingDate', () => {
   it.each([
     ['2024-02-29', '2023-02-28'],
     ['2025-03-31', '2024-03-31'],
-    ['2021-02-28', '2020-02-28'],
+    ['2021-02-28', '2020-02-29'],
+    ['2025-02-28', '2024-02-29'],
+    ['2025-02-27', '2024-02-27'],
     ['0002-01-31', '0001-01-31'],
   ])('%s gives %s', (yearEnd, prior) => expect(defaultPriorClosingDate(yearEnd)).toBe(prior));
 
@@ -60,9 +62,9 @@ describe('defaultPriorClosingDate', () => {
   );
 
   it('an unset override follows the date', () => {
-    expect(isPriorYearEndOverridden('2025-02-28', '2024-02-28', null)).toBe(false);
-    expect(isPriorYearEndOverridden('2025-02-28', '2024-02-29', undefined)).toBe(true);
-    expect(isPriorYearEndOverridden('2025-02-28', '2024-02-29', false)).toBe(false);
+    expect(isPriorYearEndOverridden('2025-02-28', '2024-02-29', null)).toBe(false);
+    expect(isPriorYearEndOverridden('2025-02-28', '2024-02-28', undefined)).toBe(true);
+    expect(isPriorYearEndOverridden('2025-02-28', '2024-02-28', false)).toBe(false);
   });
 });
 
@@ -82,7 +84,7 @@ describe('preparing a save', () => {
 
   it('fills an empty prior closing date and refuses one on or after the year end', () => {
     const filled = prepareSetupPaper({ ...newSetupPaper(context), priorClosingDate: '' }, context.yearEnd);
-    expect(filled).toEqual({ ok: true, paper: expect.objectContaining({ priorClosingDate: '2024-02-28', yearEndConfirmed: true }) });
+    expect(filled).toEqual({ ok: true, paper: expect.objectContaining({ priorClosingDate: '2024-02-29', yearEndConfirmed: true }) });
     for (const date of ['2025-02-28', '2025-03-01']) {
       expect(prepareSetupPaper({ ...newSetupPaper(context), priorClosingDate: date }, context.yearEnd)).toEqual({
         ok: false,

@@ -3,7 +3,7 @@
 // paper travels whole as the native reply gave it; these readers only name
 // what the page and its save actions touch.
 
-import { daysInMonth } from '@ledvik/ui-shared/dates';
+import { priorYearEnd } from '@ledvik/ui-shared/dates/year';
 import type { MappingPaper, MappingSource } from '@ledvik/ui-shared/opening-balance';
 import type { SetupPaper } from '../records';
 import type { ClosingPaper, ExplanationPaper, JournalReviews, MovementPaper, ProcedurePaper } from '../sections/records';
@@ -93,17 +93,11 @@ export function chipDate(iso: string): string {
   return m ? `${m[3]}/${m[2]}/${m[1]}` : iso;
 }
 
-/** The same month one year before the year end, the day capped at that month's last day. */
+/** The prior year end of the year end (a year end on the last day of February gives the last day of February a year earlier). */
 export function defaultPriorClosingDate(yearEnd: string): string {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(yearEnd);
-  const fail = () => new Error('Year end must be a valid ISO date.');
-  if (!match) throw fail();
-  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
-  if (year <= 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) throw fail();
-  const earlier = year - 1;
-  const capped = Math.min(day, daysInMonth(earlier, month));
-  const two = (n: number) => String(n).padStart(2, '0');
-  return `${String(earlier).padStart(4, '0')}-${two(month)}-${two(capped)}`;
+  const prior = priorYearEnd(yearEnd);
+  if (prior === null) throw new Error('Year end must be a valid ISO date.');
+  return prior;
 }
 
 /** The stored override when set; otherwise whether the prior closing date differs from the derived one. */

@@ -84,7 +84,7 @@ TEST(TrialBalanceScope, KeepsRequestedCodesByLooseKeyAndChecksTheSampleScope) {
 
 TestSheet trial_balance_sheet(std::vector<std::vector<std::string>> lines, std::string name = "TB") {
   TestSheet sheet{std::move(name), "", {{"Trial balance as at 28 February 2025"},
-                                        {"Code", "Account name", "Closing 28 Feb 2025", "Closing 28 Feb 2024"}},
+                                        {"Code", "Account name", "Closing 28 Feb 2025", "Closing 29 Feb 2024"}},
                   std::nullopt};
   for (auto& l : lines) sheet.rows.push_back(std::move(l));
   return sheet;

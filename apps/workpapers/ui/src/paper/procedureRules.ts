@@ -3,6 +3,7 @@
 // update plan for a new basis, and the basis, library and edition labels.
 // Pure functions over the paper; nothing here calls the native side.
 
+import { yearFirstDay } from '@ledvik/ui-shared/dates/year';
 import type {
   CatalogueProcedure,
   ExpenseProcedureAddition,
@@ -316,26 +317,13 @@ export function editionChoices(periodStart: string): EditionChoice[] {
   return [choice('2015', false, '2015 edition'), choice('2025', true, '2025 edition, applied early')];
 }
 
-const daysIn = (year: number, month: number): number => new Date(Date.UTC(year, month, 0)).getUTCDate();
-const pad = (n: number, width: number): string => String(n).padStart(width, '0');
-
 /**
- * The period start offered for a year end, in UTC: the day after the same
- * date a year earlier, or, for a year end on its month's last day, the first
- * day of the next month a year earlier. Empty for a text that is not a date.
+ * The period start offered for a year end: the first day of the year ending
+ * on it (for a year end on its month's last day, the first day of the next
+ * month a year earlier). Empty for a text that is not a date.
  */
 export function defaultPeriodStart(yearEnd: string): string {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(yearEnd);
-  if (!m) return '';
-  const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
-  if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) return '';
-  const prior = year - 1;
-  if (day === daysIn(year, month)) {
-    return month === 12 ? `${pad(year, 4)}-01-01` : `${pad(prior, 4)}-${pad(month + 1, 2)}-01`;
-  }
-  // The day after the same date a year earlier (never past that month's end).
-  const next = new Date(Date.UTC(prior, month - 1, Math.min(day, daysIn(prior, month)) + 1));
-  return `${pad(next.getUTCFullYear(), 4)}-${pad(next.getUTCMonth() + 1, 2)}-${pad(next.getUTCDate(), 2)}`;
+  return yearFirstDay(yearEnd) ?? '';
 }
 
 /** The reporting basis a procedure plan or a firm default is asked for. */

@@ -85,13 +85,13 @@ inline core::SelectedEvidence closing_with_comparative() {
   e.selection.current_role = "closing";
   e.selection.current_date = std::string(kYearEnd);
   e.selection.prior_measure_id = "v1:TB:5:4";
-  e.selection.prior_date = "2024-02-28";
+  e.selection.prior_date = "2024-02-29";
   e.selection.scope_confirmed = true;
   e.header_row = 5;
   e.code_column = 1;
   e.name_column = 2;
   e.current = measure("v1:TB:5:3", 3, "closing", std::string(kYearEnd), "Closing 28/02/2025");
-  e.prior = measure("v1:TB:5:4", 4, "comparative", "2024-02-28", "Closing 28/02/2024");
+  e.prior = measure("v1:TB:5:4", 4, "comparative", "2024-02-29", "Closing 29/02/2024");
   return e;
 }
 

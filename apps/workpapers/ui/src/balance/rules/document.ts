@@ -3,7 +3,8 @@
 // command returns. The store runs its own check on load and save; this one
 // refuses, on the page, anything the screens cannot work with.
 
-import { calendarDay, isoOf, addDays } from '@ledvik/ui-shared/dates';
+import { calendarDay } from '@ledvik/ui-shared/dates';
+import { yearFirstDay } from '@ledvik/ui-shared/dates/year';
 import { newLoanDraft, type LoanDraft } from '@ledvik/ui-shared/loan-model';
 
 export const balanceSchema = 'ledvik.balancePaper.v1';
@@ -267,20 +268,13 @@ export interface EngagementContext {
 export const newResponse = (): BalanceProcedureResponse => ({ work: '', result: '', evidence: '', status: 'not-started', basis: '' });
 
 /**
- * The first day of the period ending on the year end: the day after the
- * same date a year earlier; for a month-end year end, the first day of the
- * following month a year earlier. Empty when the year end is not a date.
+ * The first day of the period ending on the year end (for a month-end year
+ * end, the first day of the following month a year earlier). Empty when the
+ * year end is not a date.
  */
 export function periodStartFor(yearEnd: string): string {
-  const end = calendarDay(yearEnd);
-  if (end === null) return '';
-  const lastOfMonth = addDays(end, 1).month !== end.month;
-  if (lastOfMonth) {
-    const month = end.month === 12 ? 1 : end.month + 1;
-    const year = end.month === 12 ? end.year : end.year - 1;
-    return isoOf({ year, month, day: 1 });
-  }
-  return isoOf(addDays({ year: end.year - 1, month: end.month, day: end.day }, 1));
+  if (calendarDay(yearEnd) === null) return '';
+  return yearFirstDay(yearEnd) ?? '';
 }
 
 export function newBalancePaper(kind: BalanceKind, client: string, yearEnd: string, engagement?: EngagementContext | null): BalancePaper {

@@ -14,7 +14,8 @@ import { TrialBalanceSourcePanel } from '../shared/TrialBalanceSourcePanel';
 import { failureText, type FilePaperAccount, type FilePaperOpening, type FilePaperStore, type SharedFilePaperApi } from '../shared/filePaperApi';
 import { exportWorkbook, signatureLines } from '../shared/signOff';
 import { useFilePaperWindow } from '../shared/windowOpening';
-import { applyProposal, applyRecalculation, cents, centsOut, computeRegister, confirmationDifference } from './computations';
+import { labelDate } from '@ledvik/ui-shared/loan-model';
+import { applyProposal, applyRecalculation, cents, centsOut, computeRegister, confirmationDifference, recalculationPeriod } from './computations';
 import { demoOpening, demoPaper } from './demo';
 import { editLoan, editPaper, withClientMail } from './edits';
 import { Amount, AnswerChoice, Choice, LongText, Text, Tick } from './fields';
@@ -623,6 +624,25 @@ function ConfirmationsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; 
 
 // ---- Terms and interest -----------------------------------------------------------------
 
+/** A changed period leaves no earlier result standing. */
+const clearedRecalculation = { expected: null, difference: null, withinAllowance: null, effectNote: '', problem: '' } as const;
+
+function RecalculationPeriodFields({ paper, loan, onChange }: { paper: BorrowingsPaper; loan: Loan; onChange: (change: { periodStart?: string; periodEnd?: string }) => void }) {
+  const period = recalculationPeriod(paper, loan);
+  const r = loan.optionalRecalc;
+  return (
+    <>
+      <p className="borrowings-note" aria-label="Recalculation period">
+        {`Interest is recalculated from ${labelDate(period.start)} to ${labelDate(period.end)}, ${
+          period.own ? 'the dates entered for this loan' : "this paper's financial year"
+        }. To recalculate another period, enter its first and last day (YYYY-MM-DD) below; leave them blank for the financial year.`}
+      </p>
+      <Text label="Recalculation period start" hint={paper.periodStart} value={r.periodStart} onChange={(periodStart) => onChange({ periodStart })} />
+      <Text label="Recalculation period end" hint={paper.yearEnd} value={r.periodEnd} onChange={(periodEnd) => onChange({ periodEnd })} />
+    </>
+  );
+}
+
 function TermsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; loan: Loan; editThis: (c: (l: Loan) => Loan) => void }) {
   const set = (change: Partial<Loan>) => editThis((l) => ({ ...l, ...change }));
   const rf = (change: Partial<Loan['rollforward']>) => editThis((l) => ({ ...l, rollforward: { ...l.rollforward, ...change } }));
@@ -680,6 +700,7 @@ function TermsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; loan: Lo
       />
       {r.requested && (
         <>
+          <RecalculationPeriodFields paper={paper} loan={loan} onChange={(change) => recalc({ ...change, ...clearedRecalculation })} />
           <button type="button" onClick={() => editThis((l) => applyRecalculation(paper, l))}>
             Recalculate interest
           </button>

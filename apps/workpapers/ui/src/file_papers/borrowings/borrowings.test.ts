@@ -6,6 +6,7 @@ import {
   fsDifferences,
   proposeSplit,
   recalculateInterest,
+  recalculationPeriod,
   withinAllowance,
 } from './computations';
 import { blankReasonText, editLoan, editPaper, rebuildRegister, withClientMail } from './edits';
@@ -20,9 +21,11 @@ const account = (code: string, current: string | null, populationKind: Borrowing
 const loanWith = (change: (loan: Loan) => Loan, base: BorrowingsAccount = termLoanAccount): Loan => change(newLoan(base));
 
 describe('the borrowings paper document', () => {
-  it('starts the period the day after the same date a year before', () => {
+  it('starts the period on the first day of the year ending on the year end', () => {
     const cases: [string, string][] = [
       ['2026-02-28', '2025-03-01'],
+      ['2025-02-28', '2024-03-01'],
+      ['2025-03-31', '2024-04-01'],
       ['2025-06-30', '2024-07-01'],
       ['2024-02-29', '2023-03-01'],
       ['2025-12-31', '2025-01-01'],
@@ -234,6 +237,21 @@ describe('the borrowings computations', () => {
     const dated = recalculateInterest(paper, base({}, { advances: '1000.00', advancesDate: '2025-09-01' }));
     expect(dated.problem).toBe('');
     expect(BigInt(dated.expected!.replace('.', ''))).toBeGreaterThan(1000000n);
+  });
+
+  it('recalculates a year ending on 28 February from 1 March, or over the period named for the loan', () => {
+    const paper = newPaper('Acme', '2025-02-28', 'P', 'ifrs');
+    const loan = loanWith((l) => ({
+      ...l, rateKind: 'fixed', nominalRate: '11.75', dayCount: 'actual/365', principal: '1800000.00',
+      rollforward: { ...l.rollforward, opening: '1800000.00', repayments: '60000.00', repaymentsDate: '2024-07-16', advances: '10000.00', advancesDate: '2025-01-25' },
+      interestAgreement: { ...l.interestAgreement, recordedInterest: '207209.27' },
+      optionalRecalc: { ...l.optionalRecalc, requested: true },
+    }));
+    expect(recalculationPeriod(paper, loan)).toEqual({ start: '2024-03-01', end: '2025-02-28', own: false });
+    expect(recalculateInterest(paper, loan)).toMatchObject({ expected: '207209.27', difference: '0.00', problem: '' });
+    const named = { ...loan, optionalRecalc: { ...loan.optionalRecalc, periodStart: '2024-02-29' } };
+    expect(recalculationPeriod(paper, named)).toEqual({ start: '2024-02-29', end: '2025-02-28', own: true });
+    expect(recalculateInterest(paper, named)).toMatchObject({ expected: '207788.72', difference: '-579.45' });
   });
 
   it('tests the allowance: blank passes only zero, unreadable gives no answer', () => {

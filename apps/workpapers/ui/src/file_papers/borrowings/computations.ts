@@ -404,13 +404,25 @@ const failed = (problem: string): Recalculation => ({
   expected: null, recorded: null, difference: null, allowance: null, withinAllowance: null, effectNote: '', problem,
 });
 
+export interface RecalculationPeriod {
+  start: string;
+  end: string;
+  /** Whether a date of the loan's own recalculation stands in for the paper's period. */
+  own: boolean;
+}
+
+/** The period a loan's recalculation uses: its own start and end where entered, else the paper's period start and year end. */
+export function recalculationPeriod(paper: Pick<BorrowingsPaper, 'periodStart' | 'yearEnd'>, loan: Loan): RecalculationPeriod {
+  const r = loan.optionalRecalc;
+  return { start: r.periodStart.trim() || paper.periodStart, end: r.periodEnd.trim() || paper.yearEnd, own: r.periodStart.trim() !== '' || r.periodEnd.trim() !== '' };
+}
+
 /** The recalculation of a loan's interest for the paper's period, as the clerk asked for it. */
 export function recalculateInterest(paper: Pick<BorrowingsPaper, 'periodStart' | 'yearEnd' | 'interestAllowance'>, loan: Loan): Recalculation {
   const r = loan.optionalRecalc;
   const recordedText = (r.recorded ?? '').trim() !== '' ? r.recorded : loan.interestAgreement.recordedInterest;
   const recorded = cents(recordedText);
-  const start = r.periodStart.trim() || paper.periodStart;
-  const end = r.periodEnd.trim() || paper.yearEnd;
+  const { start, end } = recalculationPeriod(paper, loan);
   const dayCount = r.dayCount !== 'unset' && r.dayCount.trim() !== '' ? r.dayCount : loan.dayCount;
   const allowance = paper.interestAllowance.trim() !== '' ? paper.interestAllowance : r.allowance;
   const finish = (expected: bigint | null, note: string): Recalculation => {

@@ -4,7 +4,8 @@
 // accounts the clerk chose. The paper records facts and judgements; it never
 // decides a conclusion, invents a movement or guesses a related party.
 
-import { addDays, addYears, isIsoDate } from '@ledvik/ui-shared/loan-model';
+import { yearFirstDay } from '@ledvik/ui-shared/dates/year';
+import { isIsoDate } from '@ledvik/ui-shared/loan-model';
 
 export type Answer = 'unset' | 'yes' | 'no' | 'unknown';
 export type Framework = 'ifrs' | 'ifrsForSmes' | 'unset';
@@ -333,13 +334,12 @@ export const knownFramework = (framework: unknown): Framework =>
   framework === 'ifrs' || framework === 'ifrsForSmes' ? framework : 'unset';
 
 /**
- * The first day of the year ending on `yearEnd`: the day after the same date a
- * year before, and the day after 28 February for a 29 February year end;
+ * The first day of the year ending on `yearEnd` (2025-02-28 gives 2024-03-01);
  * "" when the year end is not a date.
  */
 export function periodStartOf(yearEnd: string): string {
   if (!isIsoDate(yearEnd)) return '';
-  return addDays(addYears(yearEnd, -1), 1);
+  return yearFirstDay(yearEnd) ?? '';
 }
 
 /** A list identity: the prefix and eight lower-case hex digits from the page's cryptographic source. */

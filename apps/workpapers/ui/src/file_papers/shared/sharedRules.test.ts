@@ -255,7 +255,7 @@ describe('account picker', () => {
 describe('prior year end', () => {
   it.each([
     ['2024-02-29', '2023-02-28'],
-    ['2025-02-28', '2024-02-28'],
+    ['2025-02-28', '2024-02-29'],
     ['2025-06-30', '2024-06-30'],
     ['not a date', 'not a date'],
   ])('%s gives %s', (yearEnd, prior) => expect(priorYearEndOf(yearEnd)).toBe(prior));

@@ -114,6 +114,9 @@ export const isDirected = (party: Party): boolean => party.flags.some((f) => dir
 /** A balance the residual sample may take: no directed mark, not a zero balance, and an exact total. */
 export const isEligible = (party: Party): boolean => !isDirected(party) && !party.flags.includes('Zero balance') && party.total !== '';
 
+/** The balances the random draw uses: the eligible parties, in their order. */
+export const residualParties = (paper: TradePaper): Party[] => tradeParties(paper).filter(isEligible);
+
 export function partyRoute(party: Party, drawnIds: ReadonlySet<string> | readonly string[], namedIds: ReadonlySet<string> | readonly string[]): TestingRoute {
   const has = (ids: ReadonlySet<string> | readonly string[], id: string) => ('has' in ids ? ids.has(id) : ids.includes(id));
   if (isDirected(party)) return 'Directed review';
@@ -176,7 +179,7 @@ export const selectionConfirmed = (paper: TradePaper): boolean => selectionCurre
 
 /** Whether the residual sample is settled. */
 export function sampleDecided(paper: TradePaper): boolean {
-  const eligible = tradeParties(paper).filter(isEligible);
+  const eligible = residualParties(paper);
   if (eligible.length === 0) return true;
   if (!selectionCurrent(paper)) return false;
   if (drawnIds(paper).length > 0) return true;
@@ -237,9 +240,7 @@ export type Refusable<T> = { ok: true; value: T } | { ok: false; message: string
 export function drawRequest(paper: TradePaper): Refusable<DrawRequest> {
   const readiness = drawReadiness(paper);
   if (readiness.length > 0) return { ok: false, message: readiness.join(' ') };
-  const units = tradeParties(paper)
-    .filter(isEligible)
-    .map((p) => ({ unitId: p.id, amount: centsText(abs(exactCents(p.total)!)) }));
+  const units = residualParties(paper).map((p) => ({ unitId: p.id, amount: centsText(abs(exactCents(p.total)!)) }));
   if (units.length === 0) return { ok: false, message: 'No eligible residual balances remain. Review the directed groups.' };
   return { ok: true, value: { units, seed: paper.seed, specificMateriality: paper.specificMateriality, judgements: paper.judgements } };
 }
@@ -296,7 +297,7 @@ export const recordDraw = (paper: TradePaper, result: SelectionResult, now: stri
 /** The paper with balances the user named, with the reason, recorded in place of a draw. */
 export function recordNamedChoice(paper: TradePaper, ids: readonly string[], reason: string, now: string): Opened<TradePaper> {
   if (reason.trim() === '') return { ok: false, message: 'Write why these balances were chosen.' };
-  const eligible = new Set(tradeParties(paper).filter(isEligible).map((p) => p.id));
+  const eligible = new Set(residualParties(paper).map((p) => p.id));
   const chosen = [...new Set(ids)].filter((id) => eligible.has(id));
   if (chosen.length === 0) return { ok: false, message: 'Choose at least one remaining balance.' };
   const result: SelectionResult = { plan: { method: 'named selection' }, selection: { selectedUnitIds: [] } };

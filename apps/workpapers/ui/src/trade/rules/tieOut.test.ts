@@ -14,6 +14,8 @@ import {
   formatAmount,
   leadAmountsUsed,
   leadDifferences,
+  reconcilingBlankNote,
+  reconcilingNote,
   reportCurrencyConflicts,
   selectedAccounts,
   searchTrialBalance,
@@ -165,6 +167,21 @@ describe('differences, tie and days', () => {
     expect(ageingTie(open)).toEqual({ difference: '-20', label: 'Difference still open', reconcilingRecorded: true });
     expect(cardTieLine(open)).toBe('Difference still open: (20.00). Any difference remains unexplained until supported; no balancing entry is created.');
     expect(ageingTie({ ...p, scope: { ...p.scope, ageingSign: '1' } }).label).toBe('The tie is not finished yet');
+  });
+
+  it.each<[string, string | null, string, string | null]>([
+    ['a blank against a control that differs', '-1000', '', reconcilingBlankNote],
+    ['a blank of spaces', '-1000', '  ', reconcilingBlankNote],
+    ['a 0 typed', '-1000', '0', null],
+    ['a blank where the ageing equals the control', '1000', '', null],
+    ['a blank without an ageing', null, '', null],
+  ])('notes beside the reconciling items %s', (_name, net, reconciling, note) => {
+    const p = withScope((x) => {
+      if (net !== null) x.source = source(report([], { net_total: net }));
+      x.scope.control = '1000';
+      x.scope.reconciling = reconciling;
+    });
+    expect(reconcilingNote(p)).toBe(note);
   });
 
   it.each([

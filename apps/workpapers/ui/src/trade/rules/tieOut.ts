@@ -185,6 +185,16 @@ export function ageingTie(paper: Pick<TradePaper, 'source' | 'scope' | 'tbLead'>
   return { difference: null, label: 'The tie is not finished yet', reconcilingRecorded: false };
 }
 
+/** Shown beside the reconciling items while a blank there is all that keeps the difference from being worked out. */
+export const reconcilingBlankNote =
+  'The difference is worked out once Reconciling items holds an amount. Type 0 when there are none.';
+
+/** The note for the reconciling-items field, or null when the field is not what the tie waits for. */
+export function reconcilingNote(paper: Pick<TradePaper, 'source' | 'scope' | 'tbLead'>): string | null {
+  if (paper.scope.reconciling.trim() !== '' || ageingTie(paper).label !== 'The tie is not finished yet') return null;
+  return ageingTotal(paper) !== null && exactCents(controlAmount(paper)) !== null ? reconcilingBlankNote : null;
+}
+
 // ---- Days ---------------------------------------------------------------------------------
 
 export interface TradeDays {

@@ -6,8 +6,8 @@ import { useState } from 'react';
 
 import { ageingBuckets, bucketShare, recastAgeing, straddleNote, uncertainAgeNote } from '../rules/ageing';
 import { replaceTradeSource, type TradePaper } from '../rules/document';
-import { tradeParties, type Party } from '../rules/sampleSelection';
-import { ageingTie, ageingTotal, controlAmount, displayCurrency, formatAmount, isCurrencyCode } from '../rules/tieOut';
+import { residualParties, tradeParties, type Party } from '../rules/sampleSelection';
+import { ageingTie, ageingTotal, controlAmount, displayCurrency, formatAmount, isCurrencyCode, reconcilingNote } from '../rules/tieOut';
 import { centsText } from '../../paper/amounts';
 import type { WindowOperations } from '../window/windowParts';
 import { currencyChoices } from '../../paper/currencies';
@@ -90,6 +90,7 @@ function Balances({ paper }: { paper: TradePaper }) {
   const marked = parties.map((p) => ({ party: p, marks: partyMarks(p) }));
   const count = (mark: string) => marked.filter((m) => m.marks.includes(mark)).length;
   const remaining = count('Remaining');
+  const sampled = residualParties(paper).length;
   const currency = displayCurrency(paper);
   const buckets = ageingBuckets(report);
   const total = ageingTotal(paper);
@@ -168,7 +169,7 @@ function Balances({ paper }: { paper: TradePaper }) {
           </table>
         )}
       </section>
-      <p>{remaining === 0 ? 'Nothing is left for the random sample.' : `${remaining} remaining ${remaining === 1 ? 'balance goes' : 'balances go'} through the random sample.`}</p>
+      <p>{sampled === 0 ? 'Nothing is left for the random sample.' : `${sampled} remaining ${sampled === 1 ? 'balance goes' : 'balances go'} through the random sample.`}</p>
     </section>
   );
 }
@@ -296,6 +297,7 @@ function ImportCard({ paper, ops }: Props) {
 
 function TieCard({ paper, ops }: Props) {
   const tie = ageingTie(paper);
+  const note = reconcilingNote(paper);
   const ageing = ageingTotal(paper);
   const withLead = paper.tbLead !== undefined;
   const currency = displayCurrency(paper);
@@ -318,6 +320,7 @@ function TieCard({ paper, ops }: Props) {
         <span>{`Difference ${tie.difference === null ? '—' : formatAmount(tie.difference, 'display')}`}</span>
         {tie.label === 'Reconciled' && <strong>Reconciled</strong>}
       </div>
+      {note !== null && <p className="wp-hint">{note}</p>}
       {tie.label === 'Reconciled' && !tie.reconcilingRecorded ? (
         <button type="button" onClick={() => setScope({ reconciling: '0' })}>
           Record that nothing else is outstanding

@@ -2,6 +2,7 @@ import ExcelJS, { type Worksheet } from 'exceljs';
 import { describe, expect, it } from 'vitest';
 
 import { newPartyWork, type TradePaper } from '../rules/document';
+import { residualParties } from '../rules/sampleSelection';
 import { paper, partyRow, report, source } from '../rules/tradeFixture.test-support';
 import {
   buildTradeWorkbook,
@@ -131,6 +132,24 @@ describe('trade paper workbook', () => {
     expect(lead.getCell('A1').value).toBe('Trade debtors | Acme Trading | 2025-02-28');
     expect(lead.getCell('A2').value).toBe('Selection is not testing completed. Review all unresolved matters.');
     expect(lead.headerFooter.oddFooter).toBe('&LTrade balance working paper&CPage &P of &N');
+  });
+
+  it('lists on "Left for the sample" exactly the balances the draw uses, an uncertain age among them', async () => {
+    const certain = { age_analysis: { threshold_met: false, uncertain_bucket_count: 0 } };
+    const p = paper('debtors', (x) => {
+      x.material = '1000';
+      x.source = source(report([
+        partyRow({ current: '100' }, '100', { account_id: 'A', name: 'Certain', ...certain }),
+        partyRow({ current: '200' }, '200', { account_id: 'B', name: 'Uncertain age' }),
+        partyRow({ current: '0' }, '0', { account_id: 'C', name: 'Zero', ...certain }),
+        partyRow({ current: '5000' }, '5000', { account_id: 'D', name: 'Material', ...certain }),
+      ], { net_total: '5300' }));
+    });
+    const drawn = residualParties(p).map((party) => party.id);
+    expect(drawn).toEqual(['account:A', 'account:B']);
+    const book = await readBack(p);
+    const left = rowsOf(book.getWorksheet('Left for the sample')!).map((row) => row[0]);
+    expect(left).toEqual(drawn);
   });
 
   it('a full creditors paper: sheet order, tab colours, precision-limited text and two-decimal numbers', async () => {

@@ -17,7 +17,7 @@ import { comparisonSheets as priorYearSheets } from '../comparison/comparisonShe
 import { ageingBuckets, bucketShare, recastAgeing } from '../rules/ageing';
 import { checkTradePaperComplete } from '../rules/completion';
 import { leadKeys, leadProcedureTexts, type AgeingReport, type ProcedureResponse, type RetainedSource, type TradePaper } from '../rules/document';
-import { drawReadiness, drawnIds, namedIds, partyRoute, routeCounts, routeSummary, tradeParties, type Party, type TestingRoute } from '../rules/sampleSelection';
+import { drawReadiness, drawnIds, namedIds, partyRoute, residualParties, routeCounts, routeSummary, tradeParties, type Party, type TestingRoute } from '../rules/sampleSelection';
 import {
   ageingTie,
   controlAmount,
@@ -693,7 +693,7 @@ function conditionalSheets(ctx: Context): (() => PlannedSheet)[] {
     group('Zero balances', 'Zero balance', 'No balance is zero.'),
     group('Related review', 'Related-party review', 'No balance is waiting on a related-party check.'),
     () => {
-      const left = parties.filter((p) => p.flags.length === 0);
+      const left = residualParties(paper);
       return left.length > 0 ? { name: 'Left for the sample', plan: partyPlan(ctx, 'Left for the sample', 'sample', left) } : { name: 'Left for the sample', reason: 'Every balance is already in a review group.' };
     },
     () =>

@@ -6,6 +6,7 @@
 //   auto year_end = ledvik::parse_date("29 February 2024", "%d %B %Y");
 //   year_end->to_iso();                 // "2024-02-29"
 //   year_end->add_months(-12)->to_iso() // "2023-02-28" (day clamped)
+//   ledvik::prior_year_end(*year_end)     // 2023-02-28: the month's last day
 //
 // Nothing here depends on the process locale: month names are English,
 // digits are ASCII.
@@ -87,6 +88,19 @@ class Date {
 [[nodiscard]] unsigned days_in_month(int year, unsigned month) noexcept;
 // to - from in days (negative when `to` is earlier).
 [[nodiscard]] std::int64_t days_between(const Date& from, const Date& to) noexcept;
+
+// ---- Financial years ---------------------------------------------------------
+
+// The year end one year before `year_end`: the same day of the same month a
+// year earlier, except that a year end on the last day of its month has the
+// last day of that month a year earlier (2025-02-28 gives 2024-02-29,
+// 2024-02-29 gives 2023-02-28, 2025-06-30 gives 2024-06-30). No value when
+// the result leaves the year range. Every program takes a prior year end or
+// a comparative date from here.
+[[nodiscard]] std::optional<Date> prior_year_end(const Date& year_end) noexcept;
+// The first day of the financial year ending on `year_end`: the day after
+// prior_year_end (2025-02-28 gives 2024-03-01, 2024-12-31 gives 2024-01-01).
+[[nodiscard]] std::optional<Date> year_first_day(const Date& year_end) noexcept;
 
 // ---- Parsing ---------------------------------------------------------------
 
