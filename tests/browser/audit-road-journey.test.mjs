@@ -4,7 +4,9 @@
 // project's fixture ledger and saves it in the client's folder; the set-up
 // home opens the sample planner, which adopts that ledger, reconciles a
 // trial balance, draws a monetary-unit sample, finalises it and hands it to
-// the Revenue working paper, whose window offers the client.
+// the Revenue working paper, whose statement paper adopts exactly the
+// selection workbook's items and holds them again after a restart. The
+// preparer is typed once, in the set-up program's new-client form.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
@@ -56,7 +58,7 @@ function selectedItems(workbook, prefix) {
   return rows.slice(4).filter((row) => row[id] !== null).map((row) => [row[id], Math.round(row[amount] * 100)]);
 }
 
-/** The paper's entries of one schedule: [id, amount in cents]. */
+/** Waits until the JSON file at `path` is written and `ready` holds of it. */
 async function waitForFile(path, ready, ms = 20000) {
   const deadline = Date.now() + ms;
   for (;;) {
@@ -70,6 +72,7 @@ async function waitForFile(path, ready, ms = 20000) {
   }
 }
 
+/** The paper's entries of one schedule: [id, amount in cents]. */
 const entries = (lines) => lines.map((line) => [line.id, Math.round(Number(line.amount) * 100)]);
 
 describe('the audit road from the launcher', () => {
