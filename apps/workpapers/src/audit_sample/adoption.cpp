@@ -284,6 +284,16 @@ Result<void, CommandError> read_side(const json::Value& side, const std::vector<
   return ok();
 }
 
+// Whether two sides were frozen on the one reading. Each side of a pair is
+// finalised as its own snapshot, so its context names that snapshot (its id
+// and fingerprint); everything else must be the same.
+bool same_frozen_reading(const TrialBalanceReading& first, const TrialBalanceReading& other) {
+  TrialBalanceReading as_first = other;
+  as_first.context.snapshot_id = first.context.snapshot_id;
+  as_first.context.snapshot_fingerprint = first.context.snapshot_fingerprint;
+  return as_first == first;
+}
+
 // Only when every side carried a frozen trial balance.
 Result<void, CommandError> check_frozen(const json::Value& packet, std::string_view paper_kind, const Sides& sides) {
   const std::string* destination = text_member(&packet, "destination");
@@ -306,7 +316,7 @@ Result<void, CommandError> check_frozen(const json::Value& packet, std::string_v
   for (const FrozenSide& side : sides.sample.frozen_trial_balances) {
     const TrialBalanceReading& r = side.reading;
     const auto& reference = r.reading_reference;
-    if (!(r == first) || r.context.project_id != reference.project_id ||
+    if (!same_frozen_reading(first, r) || r.context.project_id != reference.project_id ||
         r.context.account_id != reference.account_id || reference.client_name != sides.sample.client_name ||
         reference.year_end != sides.sample.year_end || reference.destination != paper_kind) {
       return unreadable();

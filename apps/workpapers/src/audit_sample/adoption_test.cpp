@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ledvik/core/decimal/decimal.hpp"
@@ -483,6 +485,58 @@ TEST(SampleAdoption, AdoptsThePlannersHandOffPacketWhole) {
   EXPECT_EQ(adopted->sample_provenance[0].sample_run_record_fingerprint, "record-run-1");
   EXPECT_EQ(adopted->account_codes, (std::vector<std::string>{"4100", "4200"}));
   EXPECT_TRUE(adopted->expense_groups.empty());
+}
+
+// Both sides of a finalised pair, each frozen from its own snapshot: one
+// reading, two snapshot identities in the contexts.
+json::Value paired_packet() {
+  sample_planning::project::AuditProject project;
+  project.project_id = "revenue-project";
+  project.finalised_snapshots.push_back(srv::testing::reconciled_snapshot("run-d", sample_planning::SignScope::Debits, "PAIR-1"));
+  project.finalised_snapshots.push_back(srv::testing::reconciled_snapshot("run-c", sample_planning::SignScope::Credits, "PAIR-1"));
+  json::Value p = srv::testing::packet_for(project, {"run-d", "run-c"}, "PAIR-1");
+  for (std::size_t s : {0u, 1u}) {
+    const auto frozen = srv::frozen_evidence_of(project.project_id, project.finalised_snapshots[s]);
+    if (!frozen) std::abort();
+    object_of(workbook_of(p, s))["frozenTrialBalance"] = records::record_to_value(*frozen);
+  }
+  object_of(p)["accountCodes"] = json::Array{"4100", "4200"};
+  return p;
+}
+
+json::Object& frozen_of(json::Value& p, std::size_t side_index) {
+  return object_of(object_of(workbook_of(p, side_index))["frozenTrialBalance"]);
+}
+
+TEST(SampleAdoption, AdoptsAPairWhoseSidesAreFrozenFromTheirOwnSnapshots) {
+  json::Value p = paired_packet();
+  ASSERT_NE(object_of(frozen_of(p, 0)["context"])["snapshotId"], object_of(frozen_of(p, 1)["context"])["snapshotId"]);
+  auto adopted = adopt(p);
+  ASSERT_TRUE(adopted) << adopted.error().message;
+  ASSERT_EQ(adopted->frozen_trial_balances.size(), 2u);
+  EXPECT_EQ(adopted->frozen_trial_balances[0].reading.context.snapshot_id, "snap-run-d");
+  EXPECT_EQ(adopted->frozen_trial_balances[1].reading.context.snapshot_id, "snap-run-c");
+  EXPECT_EQ(adopted->pair_id, "PAIR-1");
+  EXPECT_FALSE(adopted->debits.empty());
+  EXPECT_FALSE(adopted->credits.empty());
+
+  // Anything else that differs between the sides is another reading.
+  const std::vector<std::pair<std::string, std::function<void(json::Object&)>>> changes = {
+      {"actor", [](json::Object& f) { f["actor"] = "CD"; }},
+      {"reconciled at", [](json::Object& f) { f["reconciledAt"] = "2025-03-11T09:00:00+02:00"; }},
+      {"sheet", [](json::Object& f) { f["sheetName"] = "TB2"; }},
+      {"context project", [](json::Object& f) { object_of(f["context"])["projectId"] = "other-project"; }},
+      {"reading", [](json::Object& f) { object_of(f["readingReference"])["readingId"] = std::string(64, 'b'); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    json::Value changed = paired_packet();
+    change(frozen_of(changed, 1));
+    auto refused = adopt(changed);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, read_failed);
+    EXPECT_EQ(refused.error().message, not_a_packet);
+  }
 }
 
 // ---- Expense groups ------------------------------------------------------------------------
