@@ -119,7 +119,8 @@ describe('the sample planner’s whole road for a client', () => {
     await page.getByRole('status').filter({ hasText: `Ledger Tidy interchange automatically imported: ${postings} postings across 2 accounts.` }).waitFor();
     await page.getByRole('heading', { name: client, level: 1 }).waitFor();
     const card = page.getByLabel('Imported ledger');
-    await card.getByText(new RegExp(`^cleaned-gl\\.interchange\\.json — ${postings} rows · 2 accounts · imported by `)).waitFor();
+    await card.getByText(new RegExp(`^cleaned-gl\\.interchange\\.json — ${postings} rows · 2 accounts · adopted from the Ledger Tidy’s cleaned ledger`)).waitFor();
+    assert.equal(await card.getByText(/imported by Not recorded/).count(), 0, 'an adopted ledger is not said to be imported by nobody');
     await lookAt(page, 'engagement');
     assert.ok(existsSync(join(folder, 'audit-engagement.json')), 'the planner keeps its own file beside the client paper');
   });
