@@ -15,8 +15,8 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { scopeForRevenue } from './planner-engagement-steps.mjs';
-import { readSheet, writeWorkbook } from './planner-files.mjs';
-import { buildBothSides, chooseStage, reconcileOnScreen } from './planner-groups-steps.mjs';
+import { readSheet } from './planner-files.mjs';
+import { buildBothSides, chooseStage, reconcileToSalesTrialBalance } from './planner-groups-steps.mjs';
 import { tidySavesToClientFolder } from './planner-ledger-steps.mjs';
 
 const ledger = join(dirname(fileURLToPath(import.meta.url)), 'fixtures', 'audit-road', 'general-ledger.csv');
@@ -180,19 +180,7 @@ describe('the audit road from the launcher', () => {
     await page.getByText('Revenue added. Open it to import and sample.').waitFor();
     await scopeForRevenue(page, 'Revenue');
 
-    const tb = writeWorkbook(join(iso.root, 'tb.xlsx'), [
-      {
-        name: 'TB',
-        rows: [
-          ['Trial balance as at 28 February 2026'],
-          ['Code', 'Account name', 'Closing 28 Feb 2026'],
-          ['1200', 'Bank', sales / 100],
-          ['4000', 'Sales', -sales / 100],
-        ],
-      },
-    ]);
-    await reconcileOnScreen(planner, tb);
-    await page.getByText(`The population reconciles to ${tb}`, { exact: false }).first().waitFor();
+    await reconcileToSalesTrialBalance(planner, join(iso.root, 'tb.xlsx'), sales);
 
     await chooseStage(page, 'Method & rules');
     assert.equal(await page.getByLabel('Selection method').inputValue(), 'monetary_unit_sampling');

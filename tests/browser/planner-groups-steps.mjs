@@ -244,6 +244,28 @@ export async function reconcileOnScreen(app, tb) {
 }
 
 /**
+ * Writes a two-account trial balance at 28 February 2026 to `path` (the bank
+ * and sales at `sales` cents) and reconciles the open section to it; gives
+ * the workbook's path.
+ */
+export async function reconcileToSalesTrialBalance(app, path, sales) {
+  const tb = writeWorkbook(path, [
+    {
+      name: 'TB',
+      rows: [
+        ['Trial balance as at 28 February 2026'],
+        ['Code', 'Account name', 'Closing 28 Feb 2026'],
+        ['1200', 'Bank', sales / 100],
+        ['4000', 'Sales', -sales / 100],
+      ],
+    },
+  ]);
+  await reconcileOnScreen(app, tb);
+  await app.page.getByText(`The population reconciles to ${tb}`, { exact: false }).first().waitFor();
+  return tb;
+}
+
+/**
  * "Build both sides" on the populations stage; gives the paired review the
  * program sent back, which the window now holds.
  */

@@ -15,7 +15,7 @@ import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
 import { scopeForRevenue } from './planner-engagement-steps.mjs';
 import { tidyExportsToClientFolder } from './planner-ledger-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
-import { buildBothSides, chooseStage, reconcileOnScreen } from './planner-groups-steps.mjs';
+import { buildBothSides, chooseStage, reconcileToSalesTrialBalance } from './planner-groups-steps.mjs';
 import { answerDialogs } from './planner-tb-steps.mjs';
 import { assertNoSideways, screenshot, sizes } from './planner-view-steps.mjs';
 
@@ -140,19 +140,7 @@ describe('the sample planner’s whole road for a client', () => {
 
   it('reconciles a trial balance picked through the dialog', async () => {
     const { page } = app;
-    const tb = writeWorkbook(join(work, 'tb.xlsx'), [
-      {
-        name: 'TB',
-        rows: [
-          ['Trial balance as at 28 February 2026'],
-          ['Code', 'Account name', 'Closing 28 Feb 2026'],
-          ['1200', 'Bank', sales / 100],
-          ['4000', 'Sales', -sales / 100],
-        ],
-      },
-    ]);
-    await reconcileOnScreen(app, tb);
-    await page.getByText(`The population reconciles to ${tb}`, { exact: false }).first().waitFor();
+    await reconcileToSalesTrialBalance(app, join(work, 'tb.xlsx'), sales);
     await lookAt(page, 'reconciled');
   });
 
