@@ -36,10 +36,14 @@ namespace {
 using ReplyText = Result<std::string, ProjectReplyFailure>;
 
 // The detached project's text with its counts: straight from the project, or
-// (where that cannot be done) by way of its value, which says what is wrong.
+// (where that cannot be done) by way of its value, which says what is wrong;
+// `fell_back`, given, says which.
 ReplyText project_member_text(const sample_planning::project::AuditProject& project,
-                              std::span<const sample_planning::engagement::DetachedEvidence> detached) {
-  if (auto text = sample_planning::engagement::project_text_with_counts(project, detached)) return std::move(*text);
+                              std::span<const sample_planning::engagement::DetachedEvidence> detached,
+                              ProjectTextFallBack* fell_back) {
+  auto straight = sample_planning::engagement::project_text_with_counts(project, detached);
+  if (fell_back != nullptr) *fell_back = straight ? ProjectTextFallBack() : ProjectTextFallBack(straight.error());
+  if (straight) return std::move(*straight);
   json::Value value = sample_planning::project::write_audit_project_json(project);
   if (auto lined_up = sample_planning::engagement::check_embedded_project_identities(value, detached); !lined_up) {
     return fail(ProjectReplyFailure{ProjectReplyFailure::Step::Evidence, std::move(lined_up).error()});
@@ -52,10 +56,10 @@ ReplyText project_member_text(const sample_planning::project::AuditProject& proj
 }  // namespace
 
 ReplyText write_project_reply(sample_planning::project::ProjectResponse&& response,
-                              sample_planning::engagement::ProjectEvidenceCache& cache) {
+                              sample_planning::engagement::ProjectEvidenceCache& cache, ProjectTextFallBack* fell_back) {
   sample_planning::project::AuditProject& project = response.project;
   const auto detached = sample_planning::engagement::detach_project_evidence(project, cache);
-  LEDVIK_TRY(std::string project_text, project_member_text(project, detached));
+  LEDVIK_TRY(std::string project_text, project_member_text(project, detached, fell_back));
   // The members after the project, in the table's order.
   json::TextWriter rest(json::TextStyle::Compact);
   rest.begin_object();
@@ -73,10 +77,11 @@ ReplyText write_project_reply(sample_planning::project::ProjectResponse&& respon
 }
 
 ReplyText write_bare_project_reply(const sample_planning::project::AuditProject& project,
-                                   sample_planning::engagement::ProjectEvidenceCache& cache) {
+                                   sample_planning::engagement::ProjectEvidenceCache& cache,
+                                   ProjectTextFallBack* fell_back) {
   sample_planning::project::AuditProject copy = project;
   const auto detached = sample_planning::engagement::detach_project_evidence(copy, cache);
-  return project_member_text(copy, detached);
+  return project_member_text(copy, detached, fell_back);
 }
 
 Result<std::string> write_ledger_import_view_json(const LedgerImportView& view) { return compact(view); }

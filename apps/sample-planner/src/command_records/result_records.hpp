@@ -94,16 +94,23 @@ struct ProjectReplyFailure {
   std::string message;
 };
 
+// Where a reply's project text was not written straight from the project but
+// by way of its value, why (none: written straight). Given `fell_back`, a
+// reply writer says which way it took; its bytes are the same either way.
+using ProjectTextFallBack = std::optional<sample_planning::engagement::StraightTextRefusal>;
+
 // The reply of a changed project as text, its lists detached into the cache:
 // byte for byte write_project_command_result_json(project_command_result(response)),
 // written straight from the project without building its value.
 [[nodiscard]] Result<std::string, ProjectReplyFailure> write_project_reply(
     sample_planning::project::ProjectResponse&& response,
-    sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache());
+    sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache(),
+    ProjectTextFallBack* fell_back = nullptr);
 // The reply's `project` member alone, for a copy of `project`.
 [[nodiscard]] Result<std::string, ProjectReplyFailure> write_bare_project_reply(
     const sample_planning::project::AuditProject& project,
-    sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache());
+    sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache(),
+    ProjectTextFallBack* fell_back = nullptr);
 
 // ---- Engagement-ledger view ------------------------------------------------------
 

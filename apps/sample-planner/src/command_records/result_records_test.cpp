@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "ledvik/core/records/instant.hpp"
@@ -113,9 +115,12 @@ TEST(ResultRecords, AProjectReplyWrittenStraightIsTheTextItsValueGives) {
     sp::engagement::ProjectEvidenceCache value_cache;
     const std::string expected = reply_by_value(response, value_cache);
     sp::engagement::ProjectEvidenceCache cache;
-    auto reply = write_project_reply(sp::project::ProjectResponse(response), cache);
+    ProjectTextFallBack fell_back = sp::engagement::StraightTextRefusal::TextRefused;
+    auto reply = write_project_reply(sp::project::ProjectResponse(response), cache, &fell_back);
     ASSERT_TRUE(reply) << reply.error().message;
     EXPECT_EQ(*reply, expected);
+    // Written straight, not by way of the value.
+    EXPECT_EQ(fell_back, ProjectTextFallBack());
     // The lists wait in the cache as the value's way leaves them.
     EXPECT_EQ(cache.size(), value_cache.size());
     EXPECT_EQ(cache.size() == 0, c.holders == 0);
@@ -124,8 +129,10 @@ TEST(ResultRecords, AProjectReplyWrittenStraightIsTheTextItsValueGives) {
     sp::engagement::ProjectEvidenceCache bare_cache;
     auto by_value = project_command_result(sp::project::ProjectResponse{c.project, {}, {}}, bare_cache);
     ASSERT_TRUE(by_value) << by_value.error();
-    auto bare = write_bare_project_reply(c.project, bare_cache);
+    fell_back = sp::engagement::StraightTextRefusal::TextRefused;
+    auto bare = write_bare_project_reply(c.project, bare_cache, &fell_back);
     ASSERT_TRUE(bare) << bare.error().message;
+    EXPECT_EQ(fell_back, ProjectTextFallBack());
     EXPECT_EQ(*bare, json::to_compact_text(by_value->project).value());
 
     // Written straight, not by way of the value: the writer itself gives it.
@@ -157,7 +164,9 @@ TEST(ResultRecords, AProjectWhoseEvidenceDoesNotLineUpIsNotWrittenStraight) {
   };
   for (const auto& [name, entries] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(sp::engagement::project_text_with_counts(project, entries).has_value());
+    auto straight = sp::engagement::project_text_with_counts(project, entries);
+    ASSERT_FALSE(straight.has_value());
+    EXPECT_EQ(straight.error(), sp::engagement::StraightTextRefusal::EvidenceNotLinedUp);
     // The value's way refuses each as well.
     json::Value value = sp::project::write_audit_project_json(project);
     EXPECT_FALSE(sp::engagement::check_embedded_project_identities(value, entries));
@@ -177,10 +186,12 @@ TEST(ResultRecords, AProjectReplyWithATextNotUtf8FailsAsItsValueDoes) {
   ASSERT_TRUE(by_value) << by_value.error();
   auto expected = write_project_command_result_json(*by_value);
   ASSERT_FALSE(expected);
-  auto reply = write_project_reply(sp::project::ProjectResponse(response), cache);
+  ProjectTextFallBack fell_back;
+  auto reply = write_project_reply(sp::project::ProjectResponse(response), cache, &fell_back);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().step, ProjectReplyFailure::Step::Text);
   EXPECT_EQ(reply.error().message, expected.error());
+  EXPECT_EQ(fell_back, ProjectTextFallBack(sp::engagement::StraightTextRefusal::TextRefused));
   // A notice that is not UTF-8 fails the same way.
   response.project.details.audit_objective = "sound";
   response.notice = "bad \xfe notice";
@@ -188,6 +199,93 @@ TEST(ResultRecords, AProjectReplyWithATextNotUtf8FailsAsItsValueDoes) {
   ASSERT_FALSE(notice_reply);
   EXPECT_EQ(notice_reply.error().step, ProjectReplyFailure::Step::Text);
   EXPECT_EQ(notice_reply.error().message, write_project_command_result_json(*project_command_result(response, cache)).error());
+}
+
+// The straight way's writer refuses an object written out of name order (a
+// codec writing members in an order of its own, or a name twice); the value's
+// way puts them in order, so the reply falls back on it and gives the same
+// bytes. That fall-back is said apart from a text refused, which the value's
+// way refuses as well.
+TEST(ResultRecords, AStraightTextRefusedForItsNameOrderIsToldApartFromATextRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(records::NameOrderWriter&)> write;
+    std::optional<sp::engagement::StraightTextRefusal> refusal;  // none: written
+  };
+  using enum sp::engagement::StraightTextRefusal;
+  const Case cases[] = {
+      {"members in name order",
+       [](records::NameOrderWriter& w) {
+         w.begin_object();
+         w.key("a");
+         w.text("x");
+         w.key("b");
+         w.begin_object();
+         w.key("c");
+         w.null();
+         w.end_object();
+         w.end_object();
+       },
+       std::nullopt},
+      {"members out of name order",
+       [](records::NameOrderWriter& w) {
+         w.begin_object();
+         w.key("b");
+         w.text("x");
+         w.key("a");
+         w.text("y");
+         w.end_object();
+       },
+       NamesOutOfOrder},
+      {"a nested object out of name order",
+       [](records::NameOrderWriter& w) {
+         w.begin_object();
+         w.key("a");
+         w.begin_object();
+         w.key("z");
+         w.null();
+         w.key("y");
+         w.null();
+         w.end_object();
+         w.end_object();
+       },
+       NamesOutOfOrder},
+      {"a name written twice",
+       [](records::NameOrderWriter& w) {
+         w.begin_object();
+         w.key("a");
+         w.null();
+         w.key("a");
+         w.null();
+         w.end_object();
+       },
+       NamesOutOfOrder},
+      {"a text not UTF-8",
+       [](records::NameOrderWriter& w) {
+         w.begin_object();
+         w.key("a");
+         w.text("bad \xff text");
+         w.end_object();
+       },
+       TextRefused},
+      {"a name not UTF-8",
+       [](records::NameOrderWriter& w) {
+         w.begin_object();
+         w.key("\xfe");
+         w.null();
+         w.end_object();
+       },
+       TextRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    records::NameOrderWriter out(json::TextStyle::Compact);
+    c.write(out);
+    auto text = std::move(out).finish();
+    const std::optional<sp::engagement::StraightTextRefusal> refusal =
+        text ? std::nullopt : std::optional(sp::engagement::straight_text_refusal(text.error()));
+    EXPECT_EQ(refusal, c.refusal);
+  }
 }
 
 TEST(ResultRecords, LedgerImportViewWritesEveryMemberInOrder) {

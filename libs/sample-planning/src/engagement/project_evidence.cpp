@@ -357,15 +357,21 @@ class CountingProjectWriter : public records::NameOrderWriter {
 
 }  // namespace
 
-std::optional<std::string> project_text_with_counts(const project::AuditProject& project,
-                                                    std::span<const DetachedEvidence> detached) {
+StraightTextRefusal straight_text_refusal(std::string_view writer_failure) {
+  // The text a name-ordered writer fails with for a member out of order.
+  return writer_failure == "member names out of order" ? StraightTextRefusal::NamesOutOfOrder
+                                                       : StraightTextRefusal::TextRefused;
+}
+
+Result<std::string, StraightTextRefusal> project_text_with_counts(const project::AuditProject& project,
+                                                                  std::span<const DetachedEvidence> detached) {
   const std::size_t root_holders =
       (project.accepted_import.has_value() ? 1U : 0U) + (project.population.has_value() ? 1U : 0U);
   CountingProjectWriter out(detached, root_holders);
   records::write_record(out, project);
-  if (!out.lined_up()) return std::nullopt;
+  if (!out.lined_up()) return fail(StraightTextRefusal::EvidenceNotLinedUp);
   auto text = std::move(out).finish();
-  if (!text) return std::nullopt;
+  if (!text) return fail(straight_text_refusal(text.error()));
   return std::move(*text);
 }
 

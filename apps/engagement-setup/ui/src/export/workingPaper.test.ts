@@ -1,3 +1,4 @@
+import { readFileSync, writeFileSync } from 'node:fs';
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
 import { mappingOf, manual, source } from '../comparison/testSources';
@@ -154,6 +155,47 @@ describe('the source-row trace of unclassified zero rows', () => {
 
     const plain = valuesOf((await readBack(fixturePaper())).getWorksheet('Source rows')!);
     expect(plain.some((r) => r[0] === 'Unclassified zero rows · membership unconfirmed')).toBe(false);
+  });
+});
+
+// Every cell of the papers below as the writer lays it out, read back from
+// the workbook: checked in, so that a change to the writer that alters a
+// cell's value or number format shows here. Rewrite it with
+// LEDVIK_WRITE_GENERATED=1 after a deliberate change.
+const CELLS_FILE = new URL('./fixtures/working-paper-cells.txt', import.meta.url);
+
+// A sheet as lines: its size and merges, then each cell that is not the
+// hidden part of a merge as its address, value and number format (and its
+// note, where it has one), one cell a line.
+function linesOf(sheet: ExcelJS.Worksheet): string[] {
+  const merges = [...((sheet.model as { merges?: string[] }).merges ?? [])].sort();
+  const lines = [JSON.stringify({ sheet: sheet.name, rows: sheet.rowCount, columns: sheet.columnCount, merges })];
+  sheet.eachRow({ includeEmpty: true }, (row) =>
+    row.eachCell({ includeEmpty: true }, (cell) => {
+      if (cell.isMerged && cell.master !== cell) return;
+      const line: unknown[] = [cell.address, cell.value ?? null, cell.numFmt ?? null];
+      if (cell.note !== undefined) line.push(cell.note);
+      lines.push(JSON.stringify(line));
+    }),
+  );
+  return lines;
+}
+
+describe('the working paper cell by cell', () => {
+  it('is the checked-in layout of every sheet, cell value and number format', async () => {
+    const papers: [string, SetupPaper][] = [
+      ['both files with a bridge', fixturePaper()],
+      ['audited file only', { ...fixturePaper(), clientSource: null, mapping: null }],
+      ['a retained zero row', savedPaper({ revision: 3, priorClosingDate: '2023-02-28', yearEnd: '2024-02-29', priorSource: await retainedZeroSource() })],
+    ];
+    const lines: string[] = [];
+    for (const [name, paper] of papers) {
+      lines.push(`# ${name}`);
+      for (const sheet of (await readBack(paper)).worksheets) lines.push(...linesOf(sheet));
+    }
+    const text = `${lines.join('\n')}\n`;
+    if (process.env.LEDVIK_WRITE_GENERATED === '1') writeFileSync(CELLS_FILE, text);
+    expect(readFileSync(CELLS_FILE, 'utf8')).toBe(text);
   });
 });
 

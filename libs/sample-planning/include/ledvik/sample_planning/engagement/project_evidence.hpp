@@ -126,14 +126,23 @@ struct EvidenceHolderIdentity {
 [[nodiscard]] Result<void> check_embedded_project_identities(json::Value& project,
                                                              std::span<const DetachedEvidence> detached);
 
+// Why a project's text could not be written straight: its holders and
+// `detached` did not line up, a text was refused, or an object of it was not
+// written in name order. The first two the value's way refuses too; the last
+// it does not (its objects are put in name order), so a caller that falls
+// back on the value there gives the same bytes, and can say that it did.
+enum class StraightTextRefusal : std::uint8_t { EvidenceNotLinedUp, TextRefused, NamesOutOfOrder };
+
+// Which of the last two a name-ordered writer's failure text is.
+[[nodiscard]] StraightTextRefusal straight_text_refusal(std::string_view writer_failure);
+
 // The compact text of `project`'s value once check_embedded_project_identities
 // has put `detached`'s counts in place of its holders' lists, byte for byte,
 // written straight from the project (its lists already detached) without
-// building the value. None where the project cannot be written so (its
-// holders and `detached` not lined up, a text refused, an object of it not
-// written in name order): the value's way then says what is wrong.
-[[nodiscard]] std::optional<std::string> project_text_with_counts(const project::AuditProject& project,
-                                                                  std::span<const DetachedEvidence> detached);
+// building the value; or why it could not be written so (the value's way
+// then says what is wrong, where something is).
+[[nodiscard]] Result<std::string, StraightTextRefusal> project_text_with_counts(
+    const project::AuditProject& project, std::span<const DetachedEvidence> detached);
 
 // ---- Typed side -----------------------------------------------------------------------
 
