@@ -280,6 +280,15 @@ describe('the import overlay', () => {
         .waitFor();
       await alert.getByRole('button', { name: 'Check the client setup' }).click();
       await overlay.getByText('Leave this candidate? The accepted source stays saved.').waitFor();
+      // Leaving the candidate goes on to the check: the overlay closes and the details open with their sentence.
+      const details = page.getByRole('region', { name: 'Engagement details' });
+      assert.equal(await details.count(), 0);
+      await overlay.getByRole('button', { name: 'Discard candidate and return' }).click();
+      assert.equal(await overlay.count(), 0);
+      await details.waitFor();
+      await page
+        .getByText('Check the audit year and comparison date above. To use a different client year, return to Audit tools and select the correct engagement.', { exact: true })
+        .waitFor();
     } finally {
       await app.stop();
       world.cleanup();

@@ -477,6 +477,36 @@ describe('the retained-earnings tab', () => {
     }
   });
 
+  it('keeps a review date typed in the ISO form as the confirmation date beside it does', async () => {
+    const w = world(paperOf(AUDITED, CLIENT));
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      await subnav(page).getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
+      const detail = detailOf(page);
+      const prior = detail.getByRole('region', { name: 'Prior audited closing' });
+      await prior.getByLabel('Basis and period evidence').fill('Signed AFS 2024, note 12');
+      await prior.getByLabel('Reviewed by').fill('Thandi Mokoena');
+      const reviewDate = prior.getByLabel('Review date');
+      const evidenceNeeded = prior.getByText('Enter the source evidence, reviewer and review date, then confirm this source basis.', { exact: false });
+      await prior.getByRole('button', { name: 'Confirm prior source basis' }).click();
+      await evidenceNeeded.waitFor();
+      // Typed with the calendar open, which Escape then shuts: the date stays and is confirmed.
+      await reviewDate.click();
+      await reviewDate.pressSequentially('2025-04-15');
+      await page.keyboard.press('Escape');
+      assert.equal(await prior.getByRole('dialog', { name: 'Choose date' }).count(), 0);
+      assert.equal(await reviewDate.inputValue(), '2025-04-15');
+      await prior.getByRole('button', { name: 'Confirm prior source basis' }).click();
+      assert.equal(await reviewDate.inputValue(), '15/04/2025');
+      await prior.getByText('Review needed: Confirm the row-coverage checkbox', { exact: false }).waitFor();
+      assert.equal(await evidenceNeeded.count(), 0);
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
+
   it('refuses a source confirmed without a retained-earnings row and flags an AFS figure without an audited comparable', async () => {
     const w = world(paperOf(AUDITED, CLIENT));
     const app = await openTab(w);

@@ -7,6 +7,7 @@ import {
   addDays,
   addMonths,
   calendarDay,
+  escapeEntry,
   isoOf,
   monthGrid,
   monthTitle,
@@ -213,9 +214,12 @@ export function DateField({
         inputRef.current?.focus();
         return;
       }
-      setOpen(false);
-      setTyped(null);
-      setProblem(null);
+      const next = escapeEntry({ typed, open });
+      setOpen(next.open);
+      if (next.typed === null) {
+        setTyped(null);
+        setProblem(null);
+      }
       return;
     }
     if (event.key === 'Enter') {

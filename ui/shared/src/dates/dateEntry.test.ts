@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addMonths, calendarDay, monthGrid, monthTitle, readDateEntry } from './dateEntry';
+import { addMonths, calendarDay, escapeEntry, monthGrid, monthTitle, readDateEntry } from './dateEntry';
 
 describe('reading a typed date', () => {
   it('accepts the four forms and names the first problem', () => {
@@ -25,6 +25,31 @@ describe('reading a typed date', () => {
       ['2025-13-01', { kind: 'problem', message: 'There is no month 13.' }],
     ];
     for (const [typed, entry] of cases) expect(readDateEntry(typed), typed).toEqual(entry);
+  });
+});
+
+describe('the forms the date field keeps', () => {
+  // Each form the field reads, typed with the calendar open: Escape shuts the
+  // calendar and keeps the text, and leaving the field reads it as the date.
+  const forms: Array<[string, string]> = [
+    ['2025-04-15', '2025-04-15'],
+    ['2025/04/15', '2025-04-15'],
+    ['15/04/2025', '2025-04-15'],
+    ['15042025', '2025-04-15'],
+  ];
+  it.each(forms)('keeps %s through Escape and reads it as %s', (typed, iso) => {
+    const after = escapeEntry({ typed, open: true });
+    expect(after).toEqual({ typed, open: false });
+    expect(readDateEntry(after.typed ?? '')).toEqual({ kind: 'date', iso });
+  });
+  it.each(forms)('drops %s on an Escape with the calendar shut', (typed) => {
+    expect(escapeEntry({ typed, open: false })).toEqual({ typed: null, open: false });
+  });
+  it('refuses every form but dd/mm/yyyy where only that form is read, saying which it wants', () => {
+    for (const [typed] of forms) {
+      const expected = typed === '15/04/2025' ? { kind: 'date', iso: '2025-04-15' } : { kind: 'problem', message: 'Please enter the date as dd/mm/yyyy.' };
+      expect(readDateEntry(typed, { dayMonthYearOnly: true }), typed).toEqual(expected);
+    }
   });
 });
 

@@ -43,6 +43,22 @@ export function readDateEntry(typed: string, options: DateEntryOptions = {}): Da
   return { kind: 'date', iso: `${yyyy}-${mm}-${dd}` };
 }
 
+/** What the field holds while the user types: the typed text (null when none) and whether the calendar is open. */
+export interface EntryState {
+  typed: string | null;
+  open: boolean;
+}
+
+/**
+ * Escape in the date field. The first Escape shuts an open calendar and keeps
+ * what was typed, so that leaving the field still commits it; an Escape with
+ * the calendar shut drops the typed text and shows the stored date again.
+ */
+export function escapeEntry(state: EntryState): EntryState {
+  if (state.open) return { typed: state.typed, open: false };
+  return { typed: null, open: false };
+}
+
 /** A calendar day: year, month 1-12, day 1-31. */
 export interface Day {
   year: number;

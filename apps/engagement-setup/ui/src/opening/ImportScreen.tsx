@@ -152,7 +152,8 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [page, setPage] = useState(0);
   const [editor, setEditor] = useState<Editor | null>(null);
-  const [leaving, setLeaving] = useState(false);
+  // Where the overlay goes once the auditor agrees to leave the candidate.
+  const [leaving, setLeaving] = useState<'close' | 'checkSetup' | null>(null);
   // Tabs of the row list: when the reading was recognised or a saved draft is shown.
   const [tabbed, setTabbed] = useState(savedDraft !== null);
   // Whether the tabs come only from the saved draft, which the overlay alone shows so.
@@ -200,7 +201,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
     setBusy(false);
     setMessage('');
     setEditor(null);
-    setLeaving(false);
+    setLeaving(null);
     setPage(0);
     setTabbed(savedDraft !== null);
     setDraftTabs(savedDraft !== null);
@@ -345,9 +346,9 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
     setMessage(props.alert ? `${props.alert} ${failure}` : failure);
   }
 
-  function leave() {
-    if (picked || dirty) setLeaving(true);
-    else props.close();
+  function leave(to: 'close' | 'checkSetup' = 'close') {
+    if (picked || dirty) setLeaving(to);
+    else props[to]();
   }
 
   const sheet = book && selection ? book.sheets.find((s) => s.sheetName === selection.sheetName) : undefined;
@@ -406,7 +407,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
             This worksheet reports balances at {namedDates.map(pageDate).join(', ')}. The client&apos;s year end is {pageDate(context.yearEnd)}, so the comparison
             needs balances at {pageDate(priorClosingDate)}.
           </p>
-          <button type="button" onClick={leave}>
+          <button type="button" onClick={() => leave('checkSetup')}>
             Check the client setup
           </button>
         </div>
@@ -609,7 +610,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
         <button type="button" onClick={props.checkSetup}>
           Check setup
         </button>
-        <button type="button" onClick={leave}>
+        <button type="button" onClick={() => leave()}>
           Close
         </button>
       </div>
@@ -621,13 +622,13 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
             <button
               type="button"
               onClick={() => {
-                setLeaving(false);
-                props.close();
+                setLeaving(null);
+                props[leaving]();
               }}
             >
               Discard candidate and return
             </button>
-            <button type="button" onClick={() => setLeaving(false)}>
+            <button type="button" onClick={() => setLeaving(null)}>
               Continue reviewing
             </button>
           </div>
