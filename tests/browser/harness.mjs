@@ -32,6 +32,19 @@ export function findChromium() {
   throw new Error('No Chromium on PATH for the browser tests.');
 }
 
+/**
+ * Clicks a control whose action closes the window, and waits until the page
+ * has closed. The close may cut the click itself short; that is only an
+ * error while the page is still open.
+ */
+export async function clickToClose(page, control) {
+  const closed = page.waitForEvent('close');
+  await control.click({ noWaitAfter: true }).catch((error) => {
+    if (!page.isClosed()) throw error;
+  });
+  await closed;
+}
+
 export function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();

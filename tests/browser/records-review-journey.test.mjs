@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
-import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { clickToClose, engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const paper = (over = {}) => ({
   reference: '10.70',
@@ -336,7 +336,7 @@ describe('records review: the launcher and closing', () => {
       assert.equal(await prompt.count(), 0);
       assert.equal(await Promise.race([app.exited, new Promise((r) => setTimeout(() => r('running'), 500))]), 'running');
       await closeHeld();
-      await prompt.getByRole('button', { name: 'Save and close' }).click();
+      await clickToClose(page, prompt.getByRole('button', { name: 'Save and close' }));
       assert.equal(await app.exited, 0);
       const stored = storedPaper(world.folders.Acme);
       assert.equal(stored.system.discussedWith, '10.99');
@@ -352,7 +352,7 @@ describe('records review: the launcher and closing', () => {
       await page.getByLabel('Discussed with').fill('lost');
       page.once('dialog', (dialog) => void dialog.dismiss());
       await page.close({ runBeforeUnload: true });
-      await page.getByRole('button', { name: 'Discard unsaved changes' }).click();
+      await clickToClose(page, page.getByRole('button', { name: 'Discard unsaved changes' }));
       assert.equal(await app.exited, 0);
       assert.equal(storedPaper(world.folders.Acme).system.discussedWith, '');
       assert.equal(existsSync(join(world.folders.Acme, 'paper.json.bak')), false);

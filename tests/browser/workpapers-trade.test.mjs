@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
-import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { clickToClose, engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme Trading';
@@ -492,7 +492,7 @@ describe('the trade window', () => {
         )
         .waitFor();
       assert.equal(await prompt.getByRole('button', { name: 'Save and close' }).isDisabled(), true);
-      await prompt.getByRole('button', { name: 'Discard unsaved changes' }).click();
+      await clickToClose(page, prompt.getByRole('button', { name: 'Discard unsaved changes' }));
       assert.equal(await app.exited, 0);
     } finally {
       await app.stop();

@@ -6,7 +6,7 @@
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { runToExit, startProgram } from './harness.mjs';
+import { clickToClose, runToExit, startProgram } from './harness.mjs';
 
 const program = 'ledvik_workpapers';
 // The routed screen's heading: the placeholder's, or a mounted screen's own.
@@ -288,7 +288,7 @@ describe('workpapers page shell', () => {
       const again = new Promise((resolve) => page.once('dialog', async (dialog) => resolve(await dialog.dismiss())));
       await page.close({ runBeforeUnload: true });
       await again;
-      await prompt.getByRole('button', { name: 'Discard unsaved changes' }).click();
+      await clickToClose(page, prompt.getByRole('button', { name: 'Discard unsaved changes' }));
       assert.equal(await app.exited, 0);
     } finally {
       await app.stop();
