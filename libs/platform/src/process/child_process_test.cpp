@@ -331,7 +331,7 @@ TEST(DetachedChild, RunsInItsOwnSessionAndIsNeverOurs) {
 }
 
 // Under a test's dialog script each program handed over answers from a
-// script of its own; a spec that names or removes the variable keeps it, and
+// script of its own; a ChildSpec that sets or removes the variable keeps it, and
 // without a script nothing is added.
 TEST(DetachedChild, AScriptedProgramGivesTheProgramItStartsAScriptOfItsOwn) {
   TempFolder folder;
@@ -354,8 +354,8 @@ TEST(DetachedChild, AScriptedProgramGivesTheProgramItStartsAScriptOfItsOwn) {
   };
   const Case cases[] = {
       {"scripted", script, {}, {}, script + ".ledvik_tool"},
-      {"named by the spec", script, {{"LEDVIK_DIALOG_SCRIPT", "/elsewhere"}}, {}, "/elsewhere"},
-      {"removed by the spec", script, {}, {"LEDVIK_DIALOG_SCRIPT"}, "unset"},
+      {"set by the caller", script, {{"LEDVIK_DIALOG_SCRIPT", "/elsewhere"}}, {}, "/elsewhere"},
+      {"removed by the caller", script, {}, {"LEDVIK_DIALOG_SCRIPT"}, "unset"},
       {"not scripted", std::nullopt, {}, {}, "unset"},
   };
   for (const Case& c : cases) {

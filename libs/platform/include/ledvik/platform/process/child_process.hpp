@@ -110,7 +110,7 @@ ledvik::Result<ChildProcess> start_child(const ChildSpec& spec);
 // reported, as for start_child. Its streams may only be Null or Inherit.
 // When this process answers its dialogs from a test's script, the program
 // inheriting its environment gets a script of its own (child_dialog_script
-// in dialogs.hpp) unless the spec names or removes the variable itself.
+// in dialogs.hpp) unless the ChildSpec sets or removes that variable itself.
 ledvik::Result<void> start_detached(const ChildSpec& spec);
 
 // Reads a descriptor (usually a child's stdout or stderr pipe) to its end,
