@@ -295,7 +295,7 @@ export function validateRegisterSettingsChange(change: RegisterSettingsChange, r
     if (typeof m !== 'number' || !Number.isInteger(m) || m < 1 || m > 12) return refuse('Financial year end month must be between 1 and 12.');
   }
   if ('reportingFramework' in s && !isReportingFramework(s.reportingFramework)) return refuse('Please choose IFRS for SMEs or Full IFRS.');
-  if ('taxRate' in change && !(isFiniteNumber(change.taxRate) && change.taxRate >= 0 && change.taxRate <= 100)) {
+  if (change.taxRate !== undefined && !(isFiniteNumber(change.taxRate) && change.taxRate >= 0 && change.taxRate <= 100)) {
     return refuse('Tax rate must be between 0% and 100%.');
   }
   if ('depreciationConvention' in s && s.depreciationConvention !== 'Monthly' && s.depreciationConvention !== 'Daily') {
@@ -324,7 +324,7 @@ export function applyRegisterSettingsChanges(
   if (!valid.ok) return valid;
   const current = register.registerSettings as unknown as Record<string, unknown>;
   const changed = Object.keys(change.settings).filter((k) => json(change.settings[k]) !== json(current[k]));
-  const taxChanged = 'taxRate' in change && json(change.taxRate) !== json(register.taxRate);
+  const taxChanged = change.taxRate !== undefined && json(change.taxRate) !== json(register.taxRate);
   const why = reason.trim();
   if ((taxChanged || changed.some((k) => !administrativeSettings.has(k))) && why === '') {
     return refuse('A reason is required for accounting and tax changes.');
@@ -355,7 +355,7 @@ export function applyRegisterSettingsChanges(
   return succeed({
     ...register,
     fyEndMonth: month,
-    taxRate: 'taxRate' in change ? (change.taxRate as number) : register.taxRate,
+    taxRate: change.taxRate !== undefined ? (change.taxRate as number) : register.taxRate,
     registerSettings: { ...register.registerSettings, ...change.settings, financialYearEnd: month },
     registerAuditLog: [...(register.registerAuditLog ?? []), ...entries],
   });
