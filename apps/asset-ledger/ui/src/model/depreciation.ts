@@ -304,16 +304,17 @@ function straightLineUnclamped(x: Inputs, asAt: AsAt): number {
     return capAt(x.cost - change.carryingAmount + since, x.cost - change.residualValue);
   }
   const life = x.life;
-  if (life === null || !Number.isFinite(life) || life <= 0 || !filled(x.start)) {
+  if (life === null || !Number.isFinite(life) || life <= 0) {
     if (!takeOn) return 0;
     return asAt.iso < o.takeOnDate! ? 0 : clamp(o.takeOnAccDepreciation!, 0, depreciable);
   }
   if (o.convention === 'Daily') {
     if (takeOn) return dailyWithTakeOn(x.cost, x.residual, life, o.takeOnDate!, o.takeOnAccDepreciation!, x.fyEndMonth, asAt);
-    if (asAt.iso < x.start) return 0;
+    if (!filled(x.start) || asAt.iso < x.start) return 0;
     return capAt(dailyAccrual(x.start, asAt.iso, depreciable / life, depreciable, x.fyEndMonth), depreciable);
   }
   if (takeOn) return monthlyWithTakeOn(x.cost, x.residual, life, o.takeOnDate!, o.takeOnAccDepreciation!, x.fyEndMonth, asAt);
+  if (!filled(x.start)) return 0;
   const annual = depreciable / life;
   const startMonth = monthIndex(x.start);
   if (asAt.kind === 'date') {
