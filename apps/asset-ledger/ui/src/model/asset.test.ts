@@ -186,7 +186,7 @@ describe('life on the register', () => {
   it('guards the registration dates and the depreciation-complete flag', () => {
     expect(assertDatesUnchanged({ takeOnDate: '2024-01-01' }).ok).toBe(false);
     expect(assertDatesUnchanged({ name: 'New' }).ok).toBe(true);
-    const now = new Date('2025-01-02T03:04:05Z');
+    const now = new Date(Date.UTC(2025, 0, 2, 3, 4, 5));
     const done = asset({ depreciationCompleteAtTakeOn: true });
     expect(reverseDepreciationComplete(done, ' ', now)).toEqual({
       ok: false,

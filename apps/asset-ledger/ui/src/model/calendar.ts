@@ -25,11 +25,14 @@ export function nextIso(iso: string): string {
   return isoOf(addDays(dayOf(iso)!, 1));
 }
 
-const utcDay = (d: Day) => Date.UTC(d.year, d.month - 1, d.day) / 86400000;
+/** The day's number counted from 1 January 1970: days compare and subtract as these numbers. */
+export function dayNumber(d: Day): number {
+  return Math.round(Date.UTC(d.year, d.month - 1, d.day) / 86400000);
+}
 
 /** Calendar days from one day to another (negative when the second is earlier). */
 export function daysBetween(from: Day, to: Day): number {
-  return Math.round(utcDay(to) - utcDay(from));
+  return dayNumber(to) - dayNumber(from);
 }
 
 export const minIso = (a: string, b: string) => (a <= b ? a : b);

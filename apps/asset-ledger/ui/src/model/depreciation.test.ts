@@ -4,6 +4,7 @@ import {
   accumulatedDepreciationAt,
   accumulatedDepreciationAtYearEnd,
   assetAccumulatedDepreciationAtYearEnd,
+  carryingAmountAt,
   carryingAmountAtYearEnd,
   depreciableLife,
   diminishingBalanceSchedule,
@@ -244,6 +245,33 @@ describe('depreciable life', () => {
     ['another class ignores a lease term', { ...lease, assetClass: 'Buildings' }, 10],
   ])('%s', (_, asset, life) => {
     expect(depreciableLife(asset as Asset)).toBe(life);
+  });
+
+  it('takes the basis from the class a WIP balance was capitalised into', () => {
+    const transfer = { Event: 'WIPTransfer', PreviousClass: 'WIP / Capital Work in Progress', DestinationClass: 'Leasehold Improvements' };
+    const capitalised: Asset = {
+      ...lease,
+      assetClass: 'Buildings',
+      changeHistory: [
+        { timestamp: '2024-03-01 10:00:00', field: 'assetClass', oldValue: 'WIP / Capital Work in Progress', newValue: 'Machinery', reason: 'Class chosen' },
+        { timestamp: '2024-03-01 10:00:00', field: 'wip_transfer', oldValue: 'WIP', newValue: transfer, reason: 'Transferred from WIP to active register' },
+        { timestamp: '2025-04-01 10:00:00', field: 'assetClass', oldValue: 'Leasehold Improvements', newValue: 'Buildings', reason: 'Reclassified' },
+      ],
+    };
+    expect(depreciableLife(capitalised)).toBe(6);
+    const fromWipClass: Asset = { ...lease, assetClass: 'Leasehold Improvements', changeHistory: [capitalised.changeHistory![0]!] };
+    expect(depreciableLife(fromWipClass)).toBe(10);
+  });
+
+  it('carries work in progress and classes that do not depreciate at cost, and nothing before recognition', () => {
+    const land: Asset = { code: 'LAND0001', name: 'Erf 12', assetClass: 'Land', purchaseDate: '2024-03-01', cost: 500000.004 };
+    expect(carryingAmountAtYearEnd(land, feb, 2030, policy)).toBe(500000);
+    expect(carryingAmountAtYearEnd(land, feb, 2024, policy)).toBe(0);
+    const wip: Asset = { ...lease, status: 'WIP', wipNotInUse: true };
+    expect(carryingAmountAt(wip, '2027-01-01', policy)).toBe(60000);
+    expect(carryingAmountAt(lease, '2024-02-29', policy)).toBe(0);
+    // March 2024 in full: one month of 10 000 a year.
+    expect(carryingAmountAt(lease, '2024-03-31', policy)).toBe(60000 - Q.of(60000).div(6).div(12).cents());
   });
 
   it('depreciates the leasehold improvement over six years, also after reclassification', () => {

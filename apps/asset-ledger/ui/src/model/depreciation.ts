@@ -14,7 +14,7 @@ import {
   type BookMethod,
   type StoredEstimateChange,
 } from './asset';
-import { addDays, addMonths, dayOf, daysInMonth, nextIso, type Day } from './calendar';
+import { addDays, addMonths, dayNumber, dayOf, daysInMonth, nextIso, type Day } from './calendar';
 import {
   dayAfterYearEnd,
   daysInFinancialYear,
@@ -184,7 +184,6 @@ export function assetComputation(asset: Asset, policy: DepreciationPolicy): Asse
 // Worked on days rather than texts, so that a long schedule may run past
 // year 9999 before its row limit stops it.
 
-const ordinal = (d: Day) => Date.UTC(d.year, d.month - 1, d.day) / 86400000;
 const monthOf = (d: Day) => d.year * 12 + d.month;
 
 /** The part of a month from a day to the month's end. */
@@ -196,18 +195,18 @@ function monthFraction(d: Day): number {
 /** Each financial year's share of the span [from, to]: its days in the span over the year's length. */
 function yearFractions(from: Day, to: Day, fyEndMonth: number, each: (fraction: number) => void, yearLimit = Infinity) {
   let point = from;
-  const last = ordinal(to);
+  const last = dayNumber(to);
   let fy = financialYearOfDay(from, fyEndMonth);
-  for (let walked = 0; ordinal(point) <= last && walked < yearLimit; walked++, fy++) {
+  for (let walked = 0; dayNumber(point) <= last && walked < yearLimit; walked++, fy++) {
     const yearEnd = financialYearEndDate(fy, fyEndMonth);
-    const until = Math.min(last, ordinal(yearEnd));
-    each((until - ordinal(point) + 1) / daysInFinancialYear(fy, fyEndMonth));
+    const until = Math.min(last, dayNumber(yearEnd));
+    each((until - dayNumber(point) + 1) / daysInFinancialYear(fy, fyEndMonth));
     point = dayAfterYearEnd(fy, fyEndMonth);
   }
 }
 
 function yearsBetweenDays(from: Day, to: Day, convention: string | undefined, fyEndMonth: number): number {
-  if (ordinal(to) < ordinal(from)) return 0;
+  if (dayNumber(to) < dayNumber(from)) return 0;
   if (convention === 'Daily') {
     let years = 0;
     yearFractions(from, to, fyEndMonth, (f) => (years += f));
@@ -380,10 +379,10 @@ export function diminishingBalanceSchedule(
   const until = asAt === undefined ? undefined : dayOf(asAt);
   const straight = (depreciable - accum) / remaining;
   const shortLife = remaining <= 1;
-  while (remaining > lifeEpsilon && accum < depreciable && (until == null || ordinal(period) <= ordinal(until))) {
+  while (remaining > lifeEpsilon && accum < depreciable && (until == null || dayNumber(period) <= dayNumber(until))) {
     const fy = financialYearOfDay(period, fyEndMonth);
     const yearEnd = financialYearEndDate(fy, fyEndMonth);
-    const periodEnd = until != null && ordinal(until) < ordinal(yearEnd) ? until : yearEnd;
+    const periodEnd = until != null && dayNumber(until) < dayNumber(yearEnd) ? until : yearEnd;
     const fraction = Math.min(remaining, yearsBetweenDays(period, periodEnd, convention, fyEndMonth));
     const left = cents(depreciable - accum);
     const annual = diminishing && !shortLife ? Math.max(((cost - accum) * rate!) / 100, left / remaining) : straight;

@@ -24,8 +24,9 @@ export function financialYearEndIso(fy: number, fyEndMonth: number): string {
   return isoOf(financialYearEndDate(fy, fyEndMonth));
 }
 
+/** The first day of a financial year: the day after the year end before it. */
 export function financialYearStartIso(fy: number, fyEndMonth: number): string {
-  return fyEndMonth === 12 ? isoOf({ year: fy, month: 1, day: 1 }) : isoOf({ year: fy - 1, month: fyEndMonth + 1, day: 1 });
+  return isoOf(dayAfterYearEnd(fy - 1, fyEndMonth));
 }
 
 /** [first day, last day] of a financial year as "YYYY-MM-DD". */

@@ -13,7 +13,7 @@ import {
   type RegisterDocument,
 } from './register';
 
-const now = new Date('2025-07-04T09:08:07.123Z');
+const now = new Date(Date.UTC(2025, 6, 4, 9, 8, 7, 123));
 
 describe('normalisation', () => {
   it.each([
