@@ -10,7 +10,7 @@ import {
   supersededLeaseholdLabel,
 } from './assetClasses';
 import { daysBetween, dayOf } from './calendar';
-import { financialYearEndIso } from './fiscalYears';
+import { financialYearEndIso, previousYearEndIso } from './fiscalYears';
 import { recordStamp, refuse, succeed, type Outcome } from './money';
 import { isCapitalisedFromWip, isWorkInProgress } from './wip';
 
@@ -244,7 +244,7 @@ export function isHeldAtYearEnd(asset: Asset, fyEndMonth: number, fy: number): b
 
 export function isHeldDuringYear(asset: Asset, fyEndMonth: number, fy: number): boolean {
   if (!isRecognisedByYearEnd(asset, fyEndMonth, fy)) return false;
-  return !filled(asset.disposalDate) || asset.disposalDate > financialYearEndIso(fy - 1, fyEndMonth);
+  return !filled(asset.disposalDate) || asset.disposalDate > previousYearEndIso(fy, fyEndMonth);
 }
 
 export function takeOnDateInFuture(asset: Asset, today: string): boolean {

@@ -1,7 +1,8 @@
 // Financial years: named by the calendar year in which they end, bounded by
 // the register's end month (February when the register has none).
 
-import { daysInMonth, isLeapYear, isoOf, monthName, type Day } from './calendar';
+import { priorYearEnd, yearFirstDay } from '@ledvik/ui-shared/dates/year';
+import { addDays, daysInMonth, isLeapYear, isoOf, monthName, type Day } from './calendar';
 
 export const defaultFyEndMonth = 2;
 
@@ -24,9 +25,14 @@ export function financialYearEndIso(fy: number, fyEndMonth: number): string {
   return isoOf(financialYearEndDate(fy, fyEndMonth));
 }
 
-/** The first day of a financial year: the day after the year end before it. */
+/** The first day of a financial year, as every page computes it from the year end. */
 export function financialYearStartIso(fy: number, fyEndMonth: number): string {
-  return isoOf(dayAfterYearEnd(fy - 1, fyEndMonth));
+  return yearFirstDay(financialYearEndIso(fy, fyEndMonth))!;
+}
+
+/** The year end before a financial year's, as every page computes it. */
+export function previousYearEndIso(fy: number, fyEndMonth: number): string {
+  return priorYearEnd(financialYearEndIso(fy, fyEndMonth))!;
 }
 
 /** [first day, last day] of a financial year as "YYYY-MM-DD". */
@@ -44,9 +50,9 @@ export function financialYearOfDay(d: Day, fyEndMonth: number): number {
   return d.month <= fyEndMonth ? d.year : d.year + 1;
 }
 
-/** The first day after a financial year's end. */
+/** The day after a financial year's end. */
 export function dayAfterYearEnd(fy: number, fyEndMonth: number): Day {
-  return fyEndMonth === 12 ? { year: fy + 1, month: 1, day: 1 } : { year: fy, month: fyEndMonth + 1, day: 1 };
+  return addDays(financialYearEndDate(fy, fyEndMonth), 1);
 }
 
 /** The financial year containing a "YYYY-MM-DD" date. */
