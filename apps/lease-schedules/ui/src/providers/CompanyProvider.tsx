@@ -66,7 +66,7 @@ export function companyActions(
   };
 }
 
-interface CompanyValue extends CompanyActions {
+export interface CompanyValue extends CompanyActions {
   store: WorkspaceState | null;
   activeCompany: CompanyProfile | null;
   isLoading: boolean;
@@ -76,6 +76,9 @@ interface CompanyValue extends CompanyActions {
 }
 
 const CompanyContext = createContext<CompanyValue | null>(null);
+
+/** The store's value as given: for a page drawn over a store it did not load itself. */
+export const CompanyValueProvider = CompanyContext.Provider;
 
 export function activeCompanyOf(store: WorkspaceState | null): CompanyProfile | null {
   return store?.companies.find((c) => c.id === store.activeCompanyId) ?? null;
