@@ -42,12 +42,3 @@ export function createLeaseCommands(bridge: LedvikBridge | undefined = currentBr
     call: (name, args) => caller(name, (args ?? {}) as Record<string, unknown>),
   };
 }
-
-/** The text form of a failure, as the pages show it. */
-export function failureText(failure: unknown): string {
-  if (typeof failure === 'string') return failure;
-  if (typeof failure === 'object' && failure !== null && typeof (failure as { message?: unknown }).message === 'string') {
-    return (failure as { message: string }).message;
-  }
-  return String(failure);
-}

@@ -3,9 +3,9 @@
 // enters the register.
 
 import { useEffect, useRef, useState } from 'react';
-import { failureText } from '../commands';
+import { failureText } from '../failure';
 import type { AccountingFramework, CompanyProfile, WorkspaceState } from '../records';
-import { companyLimit, useCompany } from '../providers/CompanyProvider';
+import { companyLimit, useCompany } from '../shell/providers/CompanyProvider';
 import {
   canSubmitEntity,
   companyNameLimit,

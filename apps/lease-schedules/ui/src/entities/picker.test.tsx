@@ -1,9 +1,8 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { createRotation } from '@ledvik/ui-shared/loader';
-import { createLeaseCommands } from '../commands';
-import { companyActions, CompanyProvider, CompanyValueProvider, type CompanyValue } from '../providers/CompanyProvider';
-import type { PageStorage } from '../providers/storage';
+import { CompanyProvider, CompanyValueProvider, type CompanyValue } from '../shell/providers/CompanyProvider';
+import type { PageStorage } from '../shell/providers/storage';
 import type { CompanyProfile, WorkspaceState } from '../records';
 import { CreateEntityForm, EntityPicker, EntityRows } from './EntityPicker';
 import { entityLine, partOfDay, removalFailureText, untilNextMinute, welcomeHeadline, welcomeLines, welcomeStorageKey } from './picker';
@@ -21,8 +20,15 @@ const workspace = (count: number): WorkspaceState => ({
   companies: Array.from({ length: count }, (_, i) => entity(i + 1)),
   auditLog: [],
 });
+const refused = () => Promise.reject(new Error('not in this test'));
+// The page outside the desktop shell: no bridge, every call refused.
+const noDesktop = { available: false, call: refused };
 const store = (w: WorkspaceState): CompanyValue => ({
-  ...companyActions(createLeaseCommands(undefined), () => undefined, () => undefined, () => undefined),
+  refreshCompanies: refused,
+  setActiveCompany: refused,
+  createCompany: refused,
+  deleteCompany: refused,
+  deleteCompanyWithArchive: refused,
   store: w,
   activeCompany: w.companies[0] ?? null,
   isLoading: false,
@@ -103,7 +109,7 @@ describe('the entity picker', () => {
 
   it('outside the desktop shell says the desktop app is required and disables creating', () => {
     const html = renderToStaticMarkup(
-      <CompanyProvider commands={createLeaseCommands(undefined)} onActiveCompanyChanged={() => undefined}>
+      <CompanyProvider commands={noDesktop} onActiveCompanyChanged={() => undefined}>
         <EntityPicker onEnterRegister={() => undefined} />
       </CompanyProvider>,
     );

@@ -2,7 +2,7 @@
 
 import { createRotation } from '@ledvik/ui-shared/loader';
 import type { AccountingFramework, CompanyProfile } from '../records';
-import { companyLimit } from '../providers/CompanyProvider';
+import { companyLimit } from '../shell/providers/CompanyProvider';
 
 export const welcomeStorageKey = 'ledvik.lease.entityPickerWelcome.index';
 export const companyNameLimit = 200;

@@ -3,9 +3,9 @@
 
 import { lazy, Suspense, useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { Loader, loaderVariantFor } from '@ledvik/ui-shared/loader';
-import { useAppConfig } from '../providers/AppConfigProvider';
-import { useCompany } from '../providers/CompanyProvider';
-import { useLeaseRegister } from '../providers/LeaseRegisterProvider';
+import { useAppConfig } from './providers/AppConfigProvider';
+import { useCompany } from './providers/CompanyProvider';
+import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import { EntityPicker } from '../entities/EntityPicker';
 import { ComplianceDialog } from './ComplianceDialog';
 import { readGuideProgress, storeGuideProgress } from './guideState';

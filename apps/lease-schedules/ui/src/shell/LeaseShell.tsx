@@ -3,9 +3,9 @@
 // changes), then the application root.
 
 import { createLeaseCommands, type LeaseCommands } from '../commands';
-import { AppConfigProvider } from '../providers/AppConfigProvider';
-import { CompanyProvider } from '../providers/CompanyProvider';
-import { LeaseRegisterProvider, useLeaseRegister } from '../providers/LeaseRegisterProvider';
+import { AppConfigProvider } from './providers/AppConfigProvider';
+import { CompanyProvider } from './providers/CompanyProvider';
+import { LeaseRegisterProvider, useLeaseRegister } from './providers/LeaseRegisterProvider';
 import { AppRoot } from './App';
 
 function EntityStore({ commands }: { commands: LeaseCommands }) {

@@ -2,8 +2,8 @@
 // own screen; until then the shell shows what it gives them.
 
 import { useState } from 'react';
-import { useCompany } from '../providers/CompanyProvider';
-import { useLeaseRegister } from '../providers/LeaseRegisterProvider';
+import { useCompany } from './providers/CompanyProvider';
+import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import type { LeaseView } from './view';
 
 export function RegisterPage({ onAddLease, onOpenLease }: { onAddLease: () => void; onOpenLease: (id: string) => void }) {

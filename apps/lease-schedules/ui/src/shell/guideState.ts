@@ -3,7 +3,7 @@
 // unreadable JSON reads as the landing view with no slide.
 
 import { parseStrictJson } from '@ledvik/ui-shared/json';
-import { readStored, writeStored, type PageStorage } from '../providers/storage';
+import { readStored, writeStored, type PageStorage } from './providers/storage';
 import type { GuideProgress, GuideView } from './navigation';
 
 export const guideStateKey = 'ledvik.lease.guide.state.v1';

@@ -1,11 +1,12 @@
 import { readFileSync } from 'node:fs';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { createLeaseCommands, failureText, type LeaseCommands } from '../commands';
-import { AppConfigProvider, applyTheme, startAppConfig, useAppConfig, type ThemeRoot } from '../providers/AppConfigProvider';
-import { companyActions, useCompany } from '../providers/CompanyProvider';
-import { LeaseRegisterProvider, useLeaseRegister } from '../providers/LeaseRegisterProvider';
-import type { PageStorage } from '../providers/storage';
+import { createLeaseCommands, type LeaseCommands } from '../commands';
+import { failureText } from '../failure';
+import { AppConfigProvider, applyTheme, startAppConfig, useAppConfig, type ThemeRoot } from './providers/AppConfigProvider';
+import { companyActions, useCompany } from './providers/CompanyProvider';
+import { LeaseRegisterProvider, useLeaseRegister } from './providers/LeaseRegisterProvider';
+import type { PageStorage } from './providers/storage';
 import type { AppConfig, WorkspaceState } from '../records';
 import { ComplianceDialog } from './ComplianceDialog';
 import { Header } from './App';

@@ -3,7 +3,7 @@
 // lease screen.
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import type { LeaseCommands } from '../commands';
+import type { LeaseCommands } from '../../commands';
 
 /** What the shell reads of the register: its leases' ids. */
 export interface LeaseRegisterPortfolio {
