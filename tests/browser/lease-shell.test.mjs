@@ -78,14 +78,34 @@ describe('lease schedules shell', () => {
     assert.equal(workspace.auditLog.length, 1);
   });
 
+  it('keeps an edited lease under the guide and gives the focus back', async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Add lease' }).click();
+    await page.getByRole('heading', { name: 'New lease' }).waitFor();
+    await page.getByLabel('Lease notes').fill('Draft: Sandton office');
+    await page.getByRole('button', { name: 'Guide' }).click();
+    await page.getByRole('heading', { name: 'Guide Centre' }).waitFor();
+    assert.equal(await page.getByLabel('Lease notes').isVisible(), false);
+    await page.getByRole('button', { name: 'Close guide' }).click();
+    await page.getByRole('heading', { name: 'New lease' }).waitFor();
+    assert.equal(await page.getByLabel('Lease notes').inputValue(), 'Draft: Sandton office');
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Guide');
+    await page.getByRole('button', { name: 'Back to register' }).click();
+    await page.getByRole('heading', { name: 'Lease register' }).waitFor();
+    await page.getByRole('button', { name: 'Switch entity' }).click();
+  });
+
   it('backs up the register at the next start and records it', async () => {
     assert.equal(await app.stop(), 0);
     app = null;
     const register = '{"leases":[],"registerName":"Lease Register","schemaVersion":1}';
     writeFileSync(join(data, 'lease_register.json'), register);
+    writeFileSync(join(data, 'app_config.json'), '{"theme":"dark"}');
     app = await startProgram({ program: 'ledvik_lease_schedules', isolation });
     const { page } = app;
     await page.getByRole('button', { name: /^02 Acme Holdings/ }).waitFor();
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+    assert.equal(await page.evaluate(() => [document.documentElement.dataset.theme, localStorage.getItem('ledvik-theme')].join(' ')), 'dark dark');
     const backups = readdirSync(join(data, 'backups'));
     assert.equal(backups.length, 1);
     assert.match(backups[0], /^register_backup_\d{8}_\d{6}\.json$/);
