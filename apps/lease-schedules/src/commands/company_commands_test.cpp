@@ -182,6 +182,11 @@ TEST(DeleteCompany, TheActiveGivesWayToTheFirstAndTheLastTakesItsLeases) {
   ASSERT_TRUE(deleted.ok) << deleted.json;
   EXPECT_EQ(workspace_of(state).active_company_id, "c1");
   EXPECT_EQ(workspace_of(state).companies.size(), 2u);
+  auto kept = load_lease_register();
+  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_EQ(kept->leases.size(), 2u);
+  EXPECT_EQ(kept->leases[0].id, "l1");
+  EXPECT_EQ(kept->leases[1].id, "l3");
   EXPECT_TRUE(call(state, "delete_company", R"({"id":"c3"})").ok);
   const Answer last = call(state, "delete_company", R"({"id":"c1"})");
   ASSERT_TRUE(last.ok) << last.json;
@@ -193,6 +198,32 @@ TEST(DeleteCompany, TheActiveGivesWayToTheFirstAndTheLastTakesItsLeases) {
   auto left = load_lease_register();
   ASSERT_TRUE(left) << left.error();
   EXPECT_TRUE(left->leases.empty());
+}
+
+// A change reaches memory only with the save that records it; a register
+// that cannot be read stops the deletion after the workspace was saved,
+// and the register stays as it was.
+TEST(CompanyCommands, FailedSavesAndADamagedRegister) {
+  testing::StorageHome home;
+  WorkspaceState initial;
+  initial.companies = {profile("c1", "A"), profile("c2", "B")};
+  initial.active_company_id = "c1";
+  CompanyState state(initial);
+  fs::create_directories(home.data() / "ledvik_workspace.json");
+  for (const auto& [command, args] : {std::pair{"create_company", create_args("Acme")},
+                                      std::pair{"set_active_company", std::string(R"({"id":"c2"})")},
+                                      std::pair{"delete_company", std::string(R"({"id":"c2"})")}}) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(refused(call(state, command, args)).starts_with("Cannot replace file: ")) << command;
+    EXPECT_EQ(workspace_of(state), initial);
+  }
+  fs::remove(home.data() / "ledvik_workspace.json");
+
+  write_text(home.data() / "lease_register.json", "{");
+  EXPECT_TRUE(refused(call(state, "delete_company", R"({"id":"c2"})")).starts_with("Lease portfolio contains invalid JSON: "));
+  EXPECT_EQ(workspace_of(state).companies.size(), 1u);
+  EXPECT_EQ(saved_workspace(home), workspace_of(state));
+  EXPECT_EQ(read_text(home.data() / "lease_register.json"), "{");
 }
 
 TEST(AppConfigCommands, DefaultsWithoutAFileRefusalsAndAWholeSave) {
