@@ -76,7 +76,7 @@ class StartUpRecovery {
  public:
   StartUpRecovery() = default;
   template <class Step>
-    requires std::invocable<Step&>
+    requires(std::invocable<Step&> && !std::same_as<std::remove_cvref_t<Step>, StartUpRecovery>)
   StartUpRecovery(Step step) {  // NOLINT: a step is given as a plain callable
     if constexpr (std::is_void_v<std::invoke_result_t<Step&>>) {
       run_ = [step = std::move(step)]() mutable -> Result<void> {
