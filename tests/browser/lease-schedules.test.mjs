@@ -50,7 +50,7 @@ describe('lease schedules window', () => {
   it('opens maximised, titled, with its browser arguments and policy', async () => {
     const { page } = app;
     assert.equal(await page.title(), 'Ledvik Lease Schedules');
-    await page.getByRole('heading', { name: 'Ledvik Lease Schedules' }).waitFor();
+    await page.getByText('Lease Schedules', { exact: true }).waitFor();
     const args = browserCommandLine(app.port);
     assert.ok(args.includes('--start-maximized'), args.join(' '));
     assert.deepEqual(
@@ -142,7 +142,10 @@ describe('lease schedules window', () => {
 
   it('reaches its commands and refuses names and operations it does not grant', async () => {
     const notAvailable = 'This step is not available in this version yet. Nothing was changed.';
-    assert.deepEqual(await app.invoke('get_companies', {}), { ok: false, error: notAvailable });
+    assert.deepEqual(await app.invoke('get_leases', {}), { ok: false, error: notAvailable });
+    const companies = await app.invoke('get_companies', {});
+    assert.equal(companies.ok, true);
+    assert.deepEqual(companies.value.companies.map((c) => c.name), ['Default Entity']);
     assert.deepEqual(await app.invoke('create_company', { name: 'A', framework: 'fullIfrs' }), {
       ok: false,
       error:

@@ -1,6 +1,10 @@
 #include "commands/command_table.hpp"
 
 #include <algorithm>
+#include <type_traits>
+
+#include "commands/company_commands.hpp"
+#include "ledvik/program_kit/not_available.hpp"
 
 namespace ledvik::lease {
 
@@ -142,15 +146,44 @@ constexpr auto record_schema(r::For<AuditCsvArgs>) {
                                  r::required("suggestedName", &AuditCsvArgs::suggested_name, r::text));
 }
 
-template <class Args>
-std::string decode(std::string_view command, std::string_view args_json, program_kit::Payload payload) {
-  auto read = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
-  return read ? std::string() : read.error().text;
+// ---- Bodies ---------------------------------------------------------------------
+
+using Reply = Result<std::string>;
+
+Reply get_app_config_body(CompanyState&, const program_kit::NoArguments&) { return get_app_config(); }
+Reply save_app_config_body(CompanyState&, const ConfigArgs& args) { return save_app_config(args.config); }
+Reply get_companies_body(CompanyState& state, const program_kit::NoArguments&) { return get_companies(state); }
+Reply create_company_body(CompanyState& state, const CreateCompanyArgs& args) {
+  return create_company(state, args.name, args.framework, args.financial_year_end_month);
+}
+Reply set_active_company_body(CompanyState& state, const IdArgs& args) { return set_active_company(state, args.id); }
+Reply delete_company_body(CompanyState& state, const IdArgs& args) { return delete_company(state, args.id); }
+
+void answer_pending(CompanyState& state, bool locks, const platform::Responder& responder) {
+  if (locks) {
+    auto held = state.with([](WorkspaceState&) {});
+    if (!held) return (void)responder.reject_text(held.error());
+  }
+  responder.reject_text(program_kit::not_available_error().message);
 }
 
-template <class Args>
-LeaseCommand lease_command(std::string_view name, RunsOn runs, bool locks, std::string_view reply) {
-  return {program_kit::command<Args>(name, runs, reply), locks, &decode<Args>};
+template <class Args, auto body, bool locks>
+void answer(CompanyState& state, std::string_view command, std::string_view args_json, program_kit::Payload payload,
+            const platform::Responder& responder) {
+  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
+  if (!args) return (void)responder.reject_text(args.error().text);
+  if constexpr (std::is_null_pointer_v<decltype(body)>) {
+    answer_pending(state, locks, responder);
+  } else {
+    Reply reply = body(state, *args);
+    if (!reply) return (void)responder.reject_text(reply.error());
+    responder.resolve(std::move(*reply));
+  }
+}
+
+template <class Args, bool locks, auto body = nullptr>
+LeaseCommand lease_command(std::string_view name, RunsOn runs, std::string_view reply) {
+  return {program_kit::command<Args>(name, runs, reply), locks, &answer<Args, body, locks>};
 }
 
 using program_kit::NoArguments;
@@ -161,40 +194,40 @@ constexpr RunsOn task = RunsOn::BlockingPool;
 
 std::span<const LeaseCommand> lease_command_table() {
   static const std::vector<LeaseCommand> table = {
-      lease_command<NoArguments>("get_app_config", inline_, false, "AppConfig"),
-      lease_command<ConfigArgs>("save_app_config", inline_, false, "null"),
-      lease_command<NoArguments>("get_companies", inline_, true, "WorkspaceState"),
-      lease_command<CreateCompanyArgs>("create_company", inline_, true, "CompanyProfile"),
-      lease_command<IdArgs>("set_active_company", inline_, true, "WorkspaceState"),
-      lease_command<IdArgs>("delete_company", inline_, true, "WorkspaceState"),
-      lease_command<EntityIdArgs>("delete_entity_with_archive", task, true, "WorkspaceState"),
-      lease_command<InputArgs>("compile_lease", inline_, true, "unknown"),
-      lease_command<RateDerivationArgs>("derive_modification_rate", inline_, true, "unknown"),
-      lease_command<InputDateArgs>("preview_ad_hoc_period", inline_, true, "unknown"),
-      lease_command<InputArgs>("preview_schedule", inline_, true, "unknown"),
-      lease_command<PaymentDerivationArgs>("derive_modification_payment", inline_, true, "unknown"),
-      lease_command<RequestArgs<PreviewEntityPrimeRequest>>("preview_entity_prime", inline_, true, "unknown"),
-      lease_command<RequestArgs<ApplyEntityPrimeRequest>>("apply_entity_prime", inline_, true, "unknown"),
-      lease_command<NoArguments>("fetch_published_prime", task, false, "number[]"),
-      lease_command<NoArguments>("fetch_published_absa_prime", task, false, "number[]"),
-      lease_command<NoArguments>("open_published_prime_source", inline_, false, "null"),
-      lease_command<NoArguments>("open_published_absa_prime_source", inline_, false, "null"),
-      lease_command<NoArguments>("get_leases", inline_, true, "unknown"),
-      lease_command<RequestArgs<SaveLeaseRequest>>("save_lease", inline_, true, "unknown"),
-      lease_command<RequestArgs<DeleteLeaseRequest>>("delete_lease", inline_, true, "unknown"),
-      lease_command<LeaseArchiveArgs>("delete_lease_with_archive", task, true, "unknown"),
-      lease_command<RequestArgs<ModifyLeaseRequest>>("modify_lease", inline_, true, "unknown"),
-      lease_command<RequestArgs<GeneratePortfolioReportingRequest>>("generate_consolidated_disclosure", inline_, true, "unknown"),
-      lease_command<NoArguments>("get_lease_register_path", inline_, false, "string"),
-      lease_command<WriteTextArgs>("write_text_file", inline_, false, "null"),
-      lease_command<WriteBinaryArgs>("write_binary_file", inline_, false, "null"),
-      lease_command<NoArguments>("generate_lease_import_template", inline_, false, "unknown"),
-      lease_command<NoArguments>("save_lease_import_template", task, false, "unknown"),
-      lease_command<ImportArgs>("import_leases", inline_, true, "unknown"),
-      lease_command<RequestArgs<GeneratePortfolioReportingRequest>>("export_leases_to_excel", task, true, "unknown"),
-      lease_command<RequestArgs<ExportLeaseToExcelRequest>>("export_lease_to_excel", task, true, "unknown"),
-      lease_command<AuditCsvArgs>("export_audit_trail_csv", task, false, "unknown"),
-      lease_command<CaseCsvArgs>("export_lease_case_csv", task, true, "unknown"),
+      lease_command<NoArguments, false, &get_app_config_body>("get_app_config", inline_, "AppConfig"),
+      lease_command<ConfigArgs, false, &save_app_config_body>("save_app_config", inline_, "null"),
+      lease_command<NoArguments, true, &get_companies_body>("get_companies", inline_, "WorkspaceState"),
+      lease_command<CreateCompanyArgs, true, &create_company_body>("create_company", inline_, "CompanyProfile"),
+      lease_command<IdArgs, true, &set_active_company_body>("set_active_company", inline_, "WorkspaceState"),
+      lease_command<IdArgs, true, &delete_company_body>("delete_company", inline_, "WorkspaceState"),
+      lease_command<EntityIdArgs, true>("delete_entity_with_archive", task, "WorkspaceState"),
+      lease_command<InputArgs, true>("compile_lease", inline_, "unknown"),
+      lease_command<RateDerivationArgs, true>("derive_modification_rate", inline_, "unknown"),
+      lease_command<InputDateArgs, true>("preview_ad_hoc_period", inline_, "unknown"),
+      lease_command<InputArgs, true>("preview_schedule", inline_, "unknown"),
+      lease_command<PaymentDerivationArgs, true>("derive_modification_payment", inline_, "unknown"),
+      lease_command<RequestArgs<PreviewEntityPrimeRequest>, true>("preview_entity_prime", inline_, "unknown"),
+      lease_command<RequestArgs<ApplyEntityPrimeRequest>, true>("apply_entity_prime", inline_, "unknown"),
+      lease_command<NoArguments, false>("fetch_published_prime", task, "number[]"),
+      lease_command<NoArguments, false>("fetch_published_absa_prime", task, "number[]"),
+      lease_command<NoArguments, false>("open_published_prime_source", inline_, "null"),
+      lease_command<NoArguments, false>("open_published_absa_prime_source", inline_, "null"),
+      lease_command<NoArguments, true>("get_leases", inline_, "unknown"),
+      lease_command<RequestArgs<SaveLeaseRequest>, true>("save_lease", inline_, "unknown"),
+      lease_command<RequestArgs<DeleteLeaseRequest>, true>("delete_lease", inline_, "unknown"),
+      lease_command<LeaseArchiveArgs, true>("delete_lease_with_archive", task, "unknown"),
+      lease_command<RequestArgs<ModifyLeaseRequest>, true>("modify_lease", inline_, "unknown"),
+      lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true>("generate_consolidated_disclosure", inline_, "unknown"),
+      lease_command<NoArguments, false>("get_lease_register_path", inline_, "string"),
+      lease_command<WriteTextArgs, false>("write_text_file", inline_, "null"),
+      lease_command<WriteBinaryArgs, false>("write_binary_file", inline_, "null"),
+      lease_command<NoArguments, false>("generate_lease_import_template", inline_, "unknown"),
+      lease_command<NoArguments, false>("save_lease_import_template", task, "unknown"),
+      lease_command<ImportArgs, true>("import_leases", inline_, "unknown"),
+      lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true>("export_leases_to_excel", task, "unknown"),
+      lease_command<RequestArgs<ExportLeaseToExcelRequest>, true>("export_lease_to_excel", task, "unknown"),
+      lease_command<AuditCsvArgs, false>("export_audit_trail_csv", task, "unknown"),
+      lease_command<CaseCsvArgs, true>("export_lease_case_csv", task, "unknown"),
   };
   return table;
 }

@@ -32,11 +32,15 @@ constexpr auto record_schema(records::For<ImportLeasesRequest>) {
 }
 
 // One command: its kit entry, whether its body takes the company-state lock,
-// and its arguments' decoding (the refusal text, or empty).
+// and its answer: the arguments decoded once (a refusal is the answer), then
+// the body, or for a body this build does not have yet the lock taken as it
+// would take it (a poisoned state still says so) and the kit's
+// not-available sentence.
 struct LeaseCommand {
   program_kit::CommandEntry entry;
   bool locks = false;
-  std::string (*decode)(std::string_view command, std::string_view args_json, program_kit::Payload payload) = nullptr;
+  void (*answer)(CompanyState& state, std::string_view command, std::string_view args_json,
+                 program_kit::Payload payload, const platform::Responder& responder) = nullptr;
 };
 
 [[nodiscard]] std::span<const LeaseCommand> lease_command_table();

@@ -9,8 +9,10 @@
 #include <sstream>
 
 #include "commands/command_table.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "lib/lib.hpp"
+#include "storage/storage_test_home.hpp"
 
 namespace ledvik::lease {
 namespace {
@@ -62,6 +64,7 @@ TEST(LeaseCommandTable, PageCommandTypesMatchTheTable) {
 
 // The 34 names: the table, the manifest, the capability and the dispatcher agree.
 TEST(LeaseCommandTable, ThirtyFourNamesEverywhere) {
+  testing::StorageHome home;
   const std::set<std::string> expected = {
       "get_app_config", "save_app_config", "get_companies", "create_company", "set_active_company",
       "delete_company", "delete_entity_with_archive", "compile_lease", "derive_modification_rate",
@@ -180,11 +183,39 @@ TEST(LeaseDispatch, ArgumentRefusalsAreWrapped) {
         << got;
   }
   // 13 decodes: the body answers.
+  testing::StorageHome home;
   CompanyState state;
   EXPECT_EQ(refusal(call(state, "create_company", R"({"name":"A","framework":"fullIfrs","financialYearEndMonth":13})")),
-            not_available);
+            platform::json_quote("Financial year-end month must be between 1 and 12."));
   EXPECT_EQ(refusal(call(state, "import_leases", R"({"request":{"activeCompanyId":"c","xlsxContent":[0,255],"x":1}})")),
             not_available);
+}
+
+// The rows whose bodies are built never give the kit's not-available answer,
+// whether they succeed or refuse; the others still do.
+TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
+  testing::StorageHome home;
+  CompanyState state;
+  struct Case {
+    const char* command;
+    const char* args;
+  };
+  const Case built[] = {
+      {"get_app_config", "{}"},
+      {"save_app_config", R"({"config":{"theme":"light"}})"},
+      {"get_companies", "{}"},
+      {"create_company", R"({"name":"Acme","framework":"fullIfrs","financialYearEndMonth":2})"},
+      {"create_company", R"({"name":"acme","framework":"fullIfrs","financialYearEndMonth":2})"},
+      {"set_active_company", R"({"id":"nobody"})"},
+      {"delete_company", R"({"id":"nobody"})"},
+  };
+  for (const Case& c : built) {
+    SCOPED_TRACE(c.command);
+    const Answer a = call(state, c.command, c.args);
+    ASSERT_TRUE(a.handled);
+    EXPECT_FALSE(program_kit::test_support::is_not_available(a.json)) << a.json;
+  }
+  EXPECT_EQ(refusal(call(state, "get_leases")), not_available);
 }
 
 // Record arguments are read from the call's value: the whole refusal, with no
@@ -236,7 +267,12 @@ TEST(LeaseDispatch, APoisonedStateLockRefusesEveryLaterHolder) {
   EXPECT_EQ(refusal(call(state, "export_lease_case_csv", R"({"activeCompanyId":"c","leaseId":"l"})")),
             platform::json_quote("Company state lock poisoned."));
   // A command that takes no lock still answers.
-  EXPECT_EQ(refusal(call(state, "get_app_config")), not_available);
+  testing::StorageHome home;
+  EXPECT_TRUE(call(state, "get_app_config").ok);
+  EXPECT_EQ(refusal(call(state, "set_active_company", R"({"id":"c1"})")),
+            platform::json_quote("Company state lock poisoned."));
+  EXPECT_EQ(refusal(call(state, "create_company", R"({"name":"B","framework":"fullIfrs","financialYearEndMonth":1})")),
+            platform::json_quote("Company state lock poisoned."));
   EXPECT_FALSE(state.copy());
 }
 

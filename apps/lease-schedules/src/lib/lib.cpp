@@ -6,6 +6,7 @@
 #include "ledvik/program_kit/startup/program_window.hpp"
 #include "ledvik/program_kit/startup/startup.hpp"
 #include "lib/embedded_assets.hpp"
+#include "lib/setup.hpp"
 
 namespace ledvik::lease {
 
@@ -47,7 +48,7 @@ void start_application() {
   start.dialog_plugin = true;
   start.shell_plugin = true;
   start.refuse_test_sessions = false;
-  program_kit::start_program(start);
+  program_kit::start_program(start, []() -> Result<void> { return lease_app_setup(company_state()); });
 }
 
 }  // namespace ledvik::lease

@@ -18,7 +18,9 @@ inline constexpr std::string_view lease_browser_arguments =
 
 [[nodiscard]] platform::AppConfig build_application_config();
 
-// Runs the window; start-up failures end the process with status 101.
+// Backs up the register and loads the workspace, then runs the window;
+// start-up failures end the process with status 101, the reason on standard
+// error.
 [[noreturn]] void start_application();
 
 }  // namespace ledvik::lease

@@ -30,6 +30,10 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio) {
   return write_json_atomically(path, lease_register_to_value(portfolio));
 }
 
+void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id) {
+  std::erase_if(portfolio.leases, [&](const LeaseRecord& lease) { return lease_belongs_to_entity(lease, company_id); });
+}
+
 Result<void> with_register_lock(const std::function<Result<void>()>& body) {
   static std::mutex register_mutex;
   const std::lock_guard hold(register_mutex);

@@ -12,6 +12,7 @@
 // with the core's atomic writer, keys of every object in byte order.
 
 #include <functional>
+#include <string_view>
 
 #include "engine/records/lease_register.hpp"
 #include "ledvik/core/result.hpp"
@@ -25,6 +26,10 @@ namespace ledvik::lease {
 // Replaces the register file. "Serialisation error: {e}" or the atomic
 // writer's texts; the file keeps its previous content on failure.
 [[nodiscard]] Result<void> save_lease_register(const LeasePortfolio& portfolio);
+
+// Takes every lease of the entity (its `companyId` equal to `company_id`,
+// byte for byte) out of the register, the rest keeping their order.
+void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id);
 
 // The register lock: one per process, serialising every read-modify-write of
 // the register by the commands so that two overlapping changes both stay.

@@ -1,5 +1,6 @@
 #include "storage/workspace.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -224,6 +225,18 @@ Result<CompanyProfile> find_active_company(const WorkspaceState& workspace) {
     if (company.id == workspace.active_company_id) return company;
   }
   return fail(std::string("Active company profile not found."));
+}
+
+Result<void> remove_company_from_state(WorkspaceState& workspace, std::string_view id) {
+  auto& companies = workspace.companies;
+  const auto found = std::find_if(companies.begin(), companies.end(),
+                                  [&](const CompanyProfile& company) { return company.id == id; });
+  if (found == companies.end()) return fail("Company '" + std::string(id) + "' not found.");
+  companies.erase(found);
+  if (workspace.active_company_id == id) {
+    workspace.active_company_id = companies.empty() ? std::string() : companies.front().id;
+  }
+  return ok();
 }
 
 std::optional<fs::path> list_register_backups(fs::directory_iterator& listing) {

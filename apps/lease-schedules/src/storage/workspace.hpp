@@ -123,6 +123,12 @@ void append_audit_event(WorkspaceState& workspace, AuditActionType action_type, 
 // profile not found." when none has that id (an empty id included).
 [[nodiscard]] Result<CompanyProfile> find_active_company(const WorkspaceState& workspace);
 
+// Takes the first entity whose id is `id` (byte for byte) out of the list,
+// the rest keeping their order; when it was the active one, the first entity
+// left becomes active (none left: empty text). "Company '{id}' not found."
+// changes nothing.
+[[nodiscard]] Result<void> remove_company_from_state(WorkspaceState& workspace, std::string_view id);
+
 // The next automatic register backup in a listing of the backups folder: a
 // regular file (a link counts by its target) whose name is UTF-8, begins
 // "register_backup_" and ends ".json"; entries that cannot be read are

@@ -43,7 +43,10 @@ int run_program_once(const ProgramStart& start, const StartUpRecovery& recover) 
       return startup_failed_status;
     }
   }
-  if (recover) recover();
+  if (auto recovered = recover(); !recovered) {
+    std::cerr << recovered.error() << "\n";
+    return startup_failed_status;
+  }
   if (start.configure_window) start.configure_window(config->window);
 
   platform::ShellRegistrations registrations;

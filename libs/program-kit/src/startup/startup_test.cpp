@@ -40,6 +40,24 @@ TEST(RunProgram, AConfigurationThatFailsEndsStartUpWith101AndItsReason) {
   EXPECT_EQ(said, "The generated application context failed fatally during creation: no icons\n");
 }
 
+// A recovery step that fails ends start-up before the window: status 101,
+// its text alone on standard error, and the window set-up never runs.
+TEST(RunProgram, AFailingRecoveryEndsStartUpWith101AndItsText) {
+  bool configured = false;
+  ProgramStart start;
+  start.build_config = [] { return platform::AppConfig{}; };
+  start.command_handler = [](platform::CommandCall&) { return false; };
+  start.refuse_test_sessions = false;
+  start.configure_window = [&](platform::WindowConfig&) { configured = true; };
+  ::testing::internal::CaptureStderr();
+  const int status =
+      run_program(start, []() -> Result<void> { return fail("Cannot create backups directory: Permission denied"); });
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(said, "Cannot create backups directory: Permission denied\n");
+  EXPECT_FALSE(configured);
+}
+
 // The program's recovery touches files, so it runs only once the process
 // may start: never for a refused test session.
 TEST(RunProgram, RecoveryRunsOnlyWhenTheProgramMayStart) {

@@ -10,14 +10,18 @@
 // program's recovery and its window set-up step run after the test-session
 // refusal. Start-up fails with status 101, the reason on standard error, when
 // that thread cannot be made or the build fails, when the process was started
-// for a test session it may not use, or when the shell cannot show the
-// window.
+// for a test session it may not use, when the recovery step fails, or when
+// the shell cannot show the window.
 
+#include <concepts>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "ledvik/core/result.hpp"
 
 #include "ledvik/platform/shell/application.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
@@ -61,9 +65,35 @@ struct ProgramStart {
 };
 
 // Finishes what an earlier run of the program left unfinished on disk (an
-// interrupted publication); runs once the process may start, before the
-// window opens.
-using StartUpRecovery = std::function<void()>;
+// interrupted publication), or prepares what the commands need (a loaded
+// workspace); runs once the process may start, before the window opens. A
+// step that answers a failure ends start-up with status 101, its text on
+// standard error, and no window opens.
+//
+//   program_kit::start_program(start, [] { settle_restore_at_start(); });     // cannot fail
+//   program_kit::start_program(start, []() -> Result<void> { return load(); });  // may fail
+class StartUpRecovery {
+ public:
+  StartUpRecovery() = default;
+  template <class Step>
+    requires(std::invocable<Step&> && !std::same_as<std::remove_cvref_t<Step>, StartUpRecovery>)
+  StartUpRecovery(Step step) {  // NOLINT: a step is given as a plain callable
+    if constexpr (std::is_void_v<std::invoke_result_t<Step&>>) {
+      run_ = [step = std::move(step)]() mutable -> Result<void> {
+        step();
+        return ok();
+      };
+    } else {
+      run_ = [step = std::move(step)]() mutable -> Result<void> { return step(); };
+    }
+  }
+  explicit operator bool() const { return static_cast<bool>(run_); }
+  // Nothing given is a step that succeeds.
+  [[nodiscard]] Result<void> operator()() const { return run_ ? run_() : Result<void>(ok()); }
+
+ private:
+  std::function<Result<void>()> run_;
+};
 
 // Grants the program's commands to its main window: `permissions` become the
 // configuration's permission tables, and the window's capability holds

@@ -1,0 +1,25 @@
+#include "lib/setup.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "storage/register_backup.hpp"
+#include "storage/workspace.hpp"
+
+namespace ledvik::lease {
+
+Result<void> lease_app_setup(CompanyState& state, std::chrono::system_clock::time_point now) {
+  LEDVIK_TRY(std::optional<std::string> backup, create_automatic_register_backup(now));
+  LEDVIK_TRY(WorkspaceState workspace, load_workspace_at_startup());
+  if (backup) {
+    append_audit_event(workspace, AuditActionType::SystemBackup, "system",
+                       "Automatic register backup created: " + *backup);
+    LEDVIK_TRY_VOID(save_workspace_state(workspace));
+  }
+  auto held = state.with([&](WorkspaceState& held_workspace) { held_workspace = std::move(workspace); });
+  if (!held) return fail(std::move(held).error());
+  return ok();
+}
+
+}  // namespace ledvik::lease

@@ -1,0 +1,28 @@
+// The page's providers, outermost first: settings, the lease register, the
+// entity store (which reloads the leases whenever the active entity
+// changes), then the application root.
+
+import { createLeaseCommands, type LeaseCommands } from '../commands';
+import { AppConfigProvider } from './providers/AppConfigProvider';
+import { CompanyProvider } from './providers/CompanyProvider';
+import { LeaseRegisterProvider, useLeaseRegister } from './providers/LeaseRegisterProvider';
+import { AppRoot } from './App';
+
+function EntityStore({ commands }: { commands: LeaseCommands }) {
+  const { refreshLeases } = useLeaseRegister();
+  return (
+    <CompanyProvider commands={commands} onActiveCompanyChanged={() => void refreshLeases().catch(() => undefined)}>
+      <AppRoot />
+    </CompanyProvider>
+  );
+}
+
+export function LeaseShell({ commands = createLeaseCommands() }: { commands?: LeaseCommands }) {
+  return (
+    <AppConfigProvider commands={commands}>
+      <LeaseRegisterProvider commands={commands}>
+        <EntityStore commands={commands} />
+      </LeaseRegisterProvider>
+    </AppConfigProvider>
+  );
+}

@@ -1,0 +1,61 @@
+// The register, lease detail and audit pages' places: each arrives with its
+// own screen; until then the shell shows what it gives them.
+
+import { useState } from 'react';
+import { useCompany } from './providers/CompanyProvider';
+import { useLeaseRegister } from './providers/LeaseRegisterProvider';
+import type { LeaseView } from './view';
+
+export function RegisterPage({ onAddLease, onOpenLease }: { onAddLease: () => void; onOpenLease: (id: string) => void }) {
+  const { activeCompany } = useCompany();
+  const { portfolio } = useLeaseRegister();
+  return (
+    <section className="lease-page" aria-labelledby="lease-register-title">
+      <h1 id="lease-register-title">Lease register</h1>
+      <p className="lease-page__entity">{activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}</p>
+      <ul className="lease-page__leases">
+        {(portfolio?.leases ?? []).map((lease) => (
+          <li key={lease.id}>
+            <button type="button" onClick={() => onOpenLease(lease.id)}>
+              {lease.id}
+            </button>
+          </li>
+        ))}
+      </ul>
+      <button type="button" onClick={onAddLease}>
+        Add lease
+      </button>
+    </section>
+  );
+}
+
+export function DetailPage({ leaseId, view, onDone }: { leaseId: string | null; view: LeaseView; onDone: () => void }) {
+  // The draft lives as long as the page: the guide opened over it leaves it be.
+  const [draft, setDraft] = useState('');
+  return (
+    <section className="lease-page" data-lease-view={view} aria-label={leaseId ? 'Edit lease' : 'New lease'}>
+      <label>
+        Lease notes
+        <textarea value={draft} onChange={(event) => setDraft(event.target.value)} />
+      </label>
+      <button type="button" onClick={onDone}>
+        Cancel
+      </button>
+    </section>
+  );
+}
+
+export function AuditPage() {
+  const { store } = useCompany();
+  return (
+    <section className="lease-page" aria-label="System Audit Log">
+      <ol className="lease-page__audit">
+        {(store?.auditLog ?? []).map((event, i) => (
+          <li key={i}>
+            <time>{event.timestamp}</time> <span>{event.description}</span>
+          </li>
+        ))}
+      </ol>
+    </section>
+  );
+}

@@ -1,0 +1,141 @@
+// The entity store: the workspace from `get_companies` at start, and the
+// operations that change it. Each clears the last error, keeps the
+// failure's text as the error and passes the failure on; a change that
+// succeeds calls the active-entity-change callback.
+
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import type { LeaseCommands } from '../../commands';
+import { failureText } from '../../failure';
+import type { AccountingFramework, CompanyProfile, WorkspaceState } from '../../records';
+
+export const companyLimit = 5;
+export const desktopRequiredText = 'Open the desktop Lease Schedules to manage reporting entities.';
+
+export interface CompanyActions {
+  refreshCompanies(): Promise<void>;
+  setActiveCompany(id: string): Promise<void>;
+  createCompany(name: string, framework: AccountingFramework, financialYearEndMonth: number): Promise<void>;
+  deleteCompany(id: string): Promise<void>;
+  deleteCompanyWithArchive(entityId: string): Promise<void>;
+}
+
+/** The operations over the commands, the store's setters and the change callback. */
+export function companyActions(
+  commands: LeaseCommands,
+  keep: (store: WorkspaceState) => void,
+  setError: (error: string | null) => void,
+  changed: () => void,
+): CompanyActions {
+  const run = async <T,>(body: () => Promise<T>): Promise<T> => {
+    setError(null);
+    try {
+      return await body();
+    } catch (failure) {
+      setError(failureText(failure));
+      throw failure;
+    }
+  };
+  const outsideDesktop = () => {
+    if (!commands.available) throw new Error(desktopRequiredText);
+  };
+  const refreshCompanies = () => run(async () => keep(await commands.call('get_companies')));
+  return {
+    refreshCompanies,
+    setActiveCompany: (id) =>
+      run(async () => {
+        keep(await commands.call('set_active_company', { id }));
+        changed();
+      }),
+    createCompany: (name, framework, financialYearEndMonth) =>
+      run(async () => {
+        outsideDesktop();
+        await commands.call('create_company', { name, framework, financialYearEndMonth });
+        keep(await commands.call('get_companies'));
+        changed();
+      }),
+    deleteCompany: (id) =>
+      run(async () => {
+        keep(await commands.call('delete_company', { id }));
+        changed();
+      }),
+    deleteCompanyWithArchive: (entityId) =>
+      run(async () => {
+        outsideDesktop();
+        keep(await commands.call('delete_entity_with_archive', { entityId }));
+        changed();
+      }),
+  };
+}
+
+export interface CompanyValue extends CompanyActions {
+  store: WorkspaceState | null;
+  activeCompany: CompanyProfile | null;
+  isLoading: boolean;
+  isDesktop: boolean;
+  error: string | null;
+  canCreateCompany: boolean;
+}
+
+const CompanyContext = createContext<CompanyValue | null>(null);
+
+/** The store's value as given: for a page drawn over a store it did not load itself. */
+export const CompanyValueProvider = CompanyContext.Provider;
+
+export function activeCompanyOf(store: WorkspaceState | null): CompanyProfile | null {
+  return store?.companies.find((c) => c.id === store.activeCompanyId) ?? null;
+}
+
+export function CompanyProvider({
+  commands,
+  onActiveCompanyChanged,
+  children,
+}: {
+  commands: LeaseCommands;
+  onActiveCompanyChanged: () => void;
+  children: ReactNode;
+}) {
+  const [store, setStore] = useState<WorkspaceState | null>(null);
+  const [isLoading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const changedRef = useRef(onActiveCompanyChanged);
+  changedRef.current = onActiveCompanyChanged;
+  const actions = useMemo(
+    () => companyActions(commands, setStore, setError, () => changedRef.current()),
+    [commands],
+  );
+  useEffect(() => {
+    let live = true;
+    if (!commands.available) {
+      setError(desktopRequiredText);
+      setLoading(false);
+      return undefined;
+    }
+    actions
+      .refreshCompanies()
+      .catch(() => undefined)
+      .finally(() => live && setLoading(false));
+    return () => {
+      live = false;
+    };
+  }, [actions, commands]);
+  const canCreate = useCallback(() => (store?.companies.length ?? 0) < companyLimit, [store]);
+  const value = useMemo<CompanyValue>(
+    () => ({
+      ...actions,
+      store,
+      activeCompany: activeCompanyOf(store),
+      isLoading,
+      isDesktop: commands.available,
+      error,
+      canCreateCompany: canCreate(),
+    }),
+    [actions, store, isLoading, commands, error, canCreate],
+  );
+  return <CompanyContext.Provider value={value}>{children}</CompanyContext.Provider>;
+}
+
+export function useCompany(): CompanyValue {
+  const value = useContext(CompanyContext);
+  if (!value) throw new Error('useCompany must be used within CompanyProvider');
+  return value;
+}
