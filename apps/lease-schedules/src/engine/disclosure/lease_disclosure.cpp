@@ -5,6 +5,7 @@
 #include "engine/calendar/lease_calendar.hpp"
 #include "engine/checks/input_checks.hpp"
 #include "engine/rates/lease_rates.hpp"
+#include "engine/recognition/initial_recognition.hpp"
 #include "engine/reporting_date/reporting_date.hpp"
 #include "ledvik/core/date/date.hpp"
 
@@ -39,12 +40,6 @@ std::string percent_text(double percent) {
   return two_decimal_text(exact ? *exact : Decimal{});
 }
 
-bool ownership_expected(const LeaseInput& input) {
-  if (input.contract.ownership_transfer) return *input.contract.ownership_transfer;
-  return input.framework == AccountingFramework::IfrsSme && input.sme_test &&
-         (input.sme_test->transfers_ownership || input.sme_test->bargain_purchase_option);
-}
-
 std::string rate_piece(const LeaseNoteFacts& f) {
   auto effective = annual_effective_rate_percent(f.periodic_rate, f.input.financial.payment_interval);
   const std::string e = two_decimal_text(effective ? cents(*effective) : Decimal{});
@@ -72,7 +67,7 @@ std::string rate_piece(const LeaseNoteFacts& f) {
 }
 
 std::string depreciation_piece(const LeaseInput& input) {
-  const bool ownership = ownership_expected(input);
+  const bool ownership = ownership_expected_to_transfer(input);
   if (input.contract.useful_life_months) {
     const std::string months = std::to_string(*input.contract.useful_life_months);
     if (ownership) {
@@ -94,9 +89,7 @@ std::string depreciation_piece(const LeaseInput& input) {
 
 std::string allocation_piece(const LeaseNoteFacts& f) {
   if (!f.allocation) return "";
-  std::string unit = "month";
-  if (f.input.financial.payment_interval == PaymentInterval::Quarterly) unit = "quarter";
-  if (f.input.financial.payment_interval == PaymentInterval::Annually) unit = "year";
+  const std::string unit(interval_word(f.input.financial.payment_interval));
   std::string annually;
   if (f.allocation->annual_effective_rate_percent) {
     annually = " (" + fixed_places(*f.allocation->annual_effective_rate_percent, 4) + "% effective annually)";

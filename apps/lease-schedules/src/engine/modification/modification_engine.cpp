@@ -235,18 +235,6 @@ Result<ModificationOutcome> ad_hoc_payment(const LeaseModification& m, const Lea
   return out;
 }
 
-std::string interval_word(PaymentInterval interval) {
-  switch (interval) {
-    case PaymentInterval::Quarterly:
-      return "quarter";
-    case PaymentInterval::Annually:
-      return "year";
-    case PaymentInterval::Monthly:
-      break;
-  }
-  return "month";
-}
-
 Result<ModificationOutcome> contingent_rent(const LeaseModification& m, const LeaseInput& input,
                                             const ScheduleState& state) {
   LEDVIK_TRY(Decimal rent, subtract_exact(m.new_payment_amount, state.payment));
@@ -255,7 +243,7 @@ Result<ModificationOutcome> contingent_rent(const LeaseModification& m, const Le
   out.modification_type = ModificationType::CpiIndexEscalation;
   out.contingent_rent = rent;
   const std::string text = "Contingent rent \u2014 CPI escalation: " + two_decimal_text(rent) + " per " +
-                           interval_word(input.financial.payment_interval) +
+                           std::string(interval_word(input.financial.payment_interval)) +
                            " (IFRS for SMEs Section 20: expensed as incurred, lease liability not remeasured)";
   out.modification_note = m.description.empty() ? text : m.description + " \u2014 " + text;
   return out;
