@@ -610,6 +610,69 @@ TEST(LeaseCompilation, TwoCompilesAreIdentical) {
   }
 }
 
+TEST(LeaseCompilation, BulkPaymentAtTheCentLimitSettlesTheLiability) {
+  // Period 13 of A opens at 390,573.44; with its interest it is settled by 393,990.96.
+  const Decimal payoff = c2(add(opening_a(13), c2(mul(opening_a(13), kRateA))));
+  LeaseModification at_limit = event(ModificationType::AdHocPayment, 13, "10000.00");
+  at_limit.ad_hoc_payment_amount = sub(add(payoff, dec("0.01")), dec("10000.00"));
+  const CompiledLease settled = compiled(with(lease_a(), {at_limit}));
+  EXPECT_EQ(row(settled, 13).payment, add(payoff, dec("0.01")));
+  EXPECT_EQ(row(settled, 13).capital_repayment, opening_a(13));
+  EXPECT_EQ(row(settled, 13).closing_balance, Decimal{});
+  EXPECT_EQ(total_of(settled, &AmortizationRow::payment, 14, 60), Decimal{});
+  LeaseModification over = at_limit;
+  over.ad_hoc_payment_amount = add(*at_limit.ad_hoc_payment_amount, dec("0.01"));
+  EXPECT_FALSE(compile_lease_input(with(lease_a(), {over}), 2));
+}
+
+TEST(LeaseCompilation, LeaseTakenOverPartWay) {
+  LeaseInput input = lease_a();
+  input.migration = LeaseMigration{"2027-03-01", dec("390573.44"), dec("372198.59")};
+  const CompiledLease c = compiled(input);
+  EXPECT_EQ(c.result.initial_lease_liability, dec("390573.44"));
+  EXPECT_EQ(c.result.initial_rou_asset, dec("372198.59"));
+  EXPECT_EQ(row(c, 13).modification_note, "Historical import \u2014 liability 390573.44, ROU 372198.59 at 2027-03-01");
+  EXPECT_EQ(row(c, 13).opening_balance, dec("390573.44"));
+  // The instalment re-derived over the 48 periods left is the contract's own.
+  EXPECT_EQ(row(c, 13).payment, dec("10000.00"));
+  EXPECT_EQ(row(c, 13).interest_expense, c2(mul(dec("390573.44"), kRateA)));
+  EXPECT_EQ(row(c, 14).rou_depreciation, c2(div(dec("372198.59"), Decimal(48))));
+  EXPECT_EQ(row(c, 60).closing_balance, Decimal{});
+  struct Case {
+    const char* date;
+    const char* liability;
+    const char* rou;
+    const char* message;
+  };
+  for (const Case& bad : std::vector<Case>{
+           {"2026-02-28", "1000", "1000", "Import date must be on or after the lease start date."},
+           {"2031-03-01", "1000", "1000", "Import date must be on or before the contract end date."},
+           {"2027-03-01", "0", "1000", "Liability at import must be greater than zero."},
+           {"2027-03-01", "1000", "-1", "ROU asset at import cannot be negative."}}) {
+    SCOPED_TRACE(bad.message);
+    LeaseInput wrong = lease_a();
+    wrong.migration = LeaseMigration{bad.date, dec(bad.liability), dec(bad.rou)};
+    auto result = compile_lease_input(wrong, 2);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), bad.message);
+  }
+}
+
+TEST(LeaseCompilation, UsefulLifeHorizonWithEventsFails) {
+  LeaseInput input = extension_a();
+  input.contract.useful_life_months = 36;
+  auto result = compile_lease_input(input, 2);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            "A useful-life depreciation horizon that differs from the lease term cannot yet be combined with lease "
+            "modifications or migration balances. Remove the modifications/migration or the useful-life input.");
+  // Without events the asset is depreciated over the 36 periods and then stops.
+  input.modifications.clear();
+  const CompiledLease shorter = compiled(input);
+  EXPECT_EQ(row(shorter, 36).rou_carrying_amount, Decimal{});
+  EXPECT_EQ(row(shorter, 37).rou_depreciation, Decimal{});
+}
+
 // ---- The expense path ------------------------------------------------------------
 
 LeaseInput short_term(std::vector<CustomPaymentEntry> entries, const char* end = "2026-05-31") {
@@ -651,6 +714,37 @@ TEST(LeaseCompilation, StraightLineExpenseByCumulativeCents) {
       << c.result.disclosure_note;
   EXPECT_TRUE(c.result.amortization.empty());
   EXPECT_FALSE(c.result.disclosure_detail);
+}
+
+TEST(LeaseCompilation, AsIncurredExpensePostsTheCash) {
+  LeaseInput input = sme_lease(PaymentTiming::Arrears, 0);
+  input.sme_test = SmeClassificationTest{false, false, 10, 10};  // an operating lease
+  input.sme_operating_lease_expense_basis = SmeOperatingLeaseExpenseBasis::AsIncurredExpectedInflation;
+  input.financial.payment_schedule = FixedAnnualEscalationSchedule{6};
+  const CompiledLease c = compiled(input);
+  ASSERT_EQ(c.result.journals.size(), 36u);
+  for (const JournalEntry& entry : c.result.journals) {
+    SCOPED_TRACE(entry.period_label.value_or(""));
+    EXPECT_EQ(entry.title, "As-incurred lease expense");
+    ASSERT_EQ(entry.lines.size(), 2u);
+    EXPECT_EQ(entry.lines[0].debit, entry.lines[1].credit);
+  }
+  EXPECT_EQ(c.result.journals[12].lines[0].debit, dec("5300.00"));
+  EXPECT_NE(c.result.disclosure_note.find(" Posted as-incurred expense amounts are: Period 1 R 5,000.00;"),
+            std::string::npos);
+  LeaseInput ifrs = lease_a();
+  ifrs.sme_operating_lease_expense_basis = SmeOperatingLeaseExpenseBasis::AsIncurredExpectedInflation;
+  auto refused = compile_lease_input(ifrs, 2);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "The Section 20.15(b) expected-inflation election is available only for an IFRS for SMEs operating lease.");
+  LeaseInput bulk = short_term({{1, dec("400.00"), std::nullopt}});
+  LeaseModification extra = event(ModificationType::AdHocPayment, 1, "400.00");
+  extra.ad_hoc_payment_amount = dec("10");
+  bulk.modifications = {extra};
+  EXPECT_EQ(compile_lease_input(bulk, 2).error(),
+            "An additional / bulk payment applies only to a capitalised lease. It cannot be recorded on an expensed "
+            "lease.");
 }
 
 TEST(LeaseCompilation, ExpensedAmountsInWholeCents) {
