@@ -206,7 +206,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
   const bool sme_recognition = sme && !input.migration;
   const bool advance = f.payment_frequency == PaymentTiming::Advance;
 
-  // C1 to C3: the events by period.
+  // The events by period, a bulk payment alone in its period.
   std::vector<PlacedModification> placed;
   placed.reserve(input.modifications.size());
   for (const LeaseModification& m : input.modifications) {
@@ -229,7 +229,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     i = j;
   }
 
-  // C4 to C14: measurement at commencement.
+  // Measurement at commencement.
   LEDVIK_TRY(std::optional<Decimal> solved, implicit_rate_at_commencement(input));
   const Decimal r0 = solved ? *solved : periodic_rate_from_annual(f.borrowing_rate_percent, f.payment_interval);
   LEDVIK_TRY(std::vector<ScheduledCashFlow> flows, expand_payment_schedule(input, false));
@@ -286,7 +286,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     asset = cents(asset);
   }
 
-  // C15: a lease taken over part-way.
+  // A lease taken over part-way.
   Decimal instalment = f.payment_amount;
   std::uint32_t import_period = 0;
   std::uint32_t import_remaining = 0;
@@ -305,7 +305,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
                                                         import_remaining, f.payment_interval, f.payment_frequency));
   }
 
-  // C16, C17: depreciation. With events the horizon is the lease term, and
+  // Depreciation. With events the horizon is the lease term, and
   // it moves with the final period an extension or termination sets.
   LEDVIK_TRY(std::uint32_t horizon, depreciation_horizon(input, n0));
   if (horizon != n0 && (!input.modifications.empty() || input.migration)) {
@@ -319,7 +319,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
                           Decimal(std::max<std::uint32_t>(horizon, 1))));
   depreciation = cents(depreciation);
 
-  // C18: the period loop.
+  // The period loop.
   std::map<std::uint32_t, Decimal> cash_by_period;
   for (const ScheduledCashFlow& flow : flows) {
     LEDVIK_TRY(cash_by_period[flow.period], add_exact(cash_by_period[flow.period], flow.amount));
@@ -523,7 +523,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     rows.push_back(std::move(row));
     state.liability = step.closing;
   }
-  // C19: an event beyond the final period.
+  // An event beyond the final period.
   if (next < placed.size()) {
     const LeaseModification& m = *placed[next].modification;
     const std::string name = m.description.empty() ? modification_type_name(m.modification_type) : m.description;
