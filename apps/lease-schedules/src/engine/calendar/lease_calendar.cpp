@@ -59,6 +59,18 @@ std::uint32_t payments_per_year(PaymentInterval interval) noexcept { return 12 /
 
 std::uint32_t timing_offset(PaymentTiming timing) noexcept { return timing == PaymentTiming::Arrears ? 1 : 0; }
 
+std::string_view interval_word(PaymentInterval interval) noexcept {
+  switch (interval) {
+    case PaymentInterval::Quarterly:
+      return "quarter";
+    case PaymentInterval::Annually:
+      return "year";
+    case PaymentInterval::Monthly:
+      break;
+  }
+  return "month";
+}
+
 Result<Date> parse_iso_date_field(std::string_view text) {
   std::string_view t = text::trim_white_space(text);
   std::size_t at = 0;

@@ -28,6 +28,8 @@ namespace ledvik::lease {
 [[nodiscard]] std::uint32_t payments_per_year(PaymentInterval interval) noexcept;
 // 0 for payments in advance, 1 in arrears.
 [[nodiscard]] std::uint32_t timing_offset(PaymentTiming timing) noexcept;
+// "month", "quarter" or "year": the period a lease's notes name.
+[[nodiscard]] std::string_view interval_word(PaymentInterval interval) noexcept;
 
 // A date text of a lease: trimmed of white space, then year (one to four
 // digits, more after a sign), "-", month (one or two digits), "-", day (one

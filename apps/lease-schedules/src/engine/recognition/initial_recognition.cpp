@@ -13,13 +13,13 @@ namespace {
 
 const Decimal kOneCent = Decimal::from_cents(1);
 
-bool ownership_transfers(const LeaseInput& input) {
+}  // namespace
+
+bool ownership_expected_to_transfer(const LeaseInput& input) noexcept {
   if (input.contract.ownership_transfer) return *input.contract.ownership_transfer;
   return input.framework == AccountingFramework::IfrsSme && input.sme_test &&
          (input.sme_test->transfers_ownership || input.sme_test->bargain_purchase_option);
 }
-
-}  // namespace
 
 Result<std::optional<Decimal>> implicit_rate_at_commencement(const LeaseInput& input) {
   if (input.financial.rate_source != RateSource::ImplicitCalculated) return std::optional<Decimal>{};
@@ -102,7 +102,7 @@ Result<std::uint32_t> depreciation_horizon(const LeaseInput& input, std::uint32_
   }
   const std::uint32_t months = months_per_period(input.financial.payment_interval);
   const std::uint32_t life_periods = std::max<std::uint32_t>(1, (*life + months - 1) / months);
-  return ownership_transfers(input) ? life_periods : std::min(life_periods, period_count);
+  return ownership_expected_to_transfer(input) ? life_periods : std::min(life_periods, period_count);
 }
 
 void fold_final_advance_row(std::vector<AmortizationRow>& rows) {

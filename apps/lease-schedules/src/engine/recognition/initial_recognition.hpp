@@ -43,6 +43,11 @@ inline constexpr std::string_view kCashPriceRequired =
 // direct costs - incentive + restoration estimate.
 [[nodiscard]] Result<Decimal> initial_rou_asset(const Decimal& recognition_base, const LeaseInput& input);
 
+// Ownership is expected to pass to the lessee: the contract says so, or,
+// when it is silent, an IFRS for SMEs lease answers that ownership transfers
+// or that a bargain purchase option exists.
+[[nodiscard]] bool ownership_expected_to_transfer(const LeaseInput& input) noexcept;
+
 // The periods the right-of-use asset is depreciated over, for a lease of
 // `period_count` periods.
 [[nodiscard]] Result<std::uint32_t> depreciation_horizon(const LeaseInput& input, std::uint32_t period_count);

@@ -1,0 +1,620 @@
+#include "engine/compile/lease_compilation.hpp"
+
+#include <algorithm>
+#include <map>
+#include <variant>
+#include <vector>
+
+#include "engine/calendar/lease_calendar.hpp"
+#include "engine/checks/input_checks.hpp"
+#include "engine/classification/lease_classification.hpp"
+#include "engine/disclosure/lease_disclosure.hpp"
+#include "engine/finance_charge/finance_charge.hpp"
+#include "engine/journals/capitalised_journals.hpp"
+#include "engine/modification/modification_engine.hpp"
+#include "engine/rates/lease_rates.hpp"
+#include "engine/recognition/initial_recognition.hpp"
+#include "engine/reporting_date/reporting_date.hpp"
+#include "engine/schedule/payment_expansion.hpp"
+
+namespace ledvik::lease {
+namespace {
+
+const Decimal kCent = Decimal::from_cents(1);
+
+Date parsed_or(const std::string& text, int year) {
+  auto date = parse_iso_date_field(text);
+  if (date) return *date;
+  return *Date::from_ymd(year, 1, 1);
+}
+
+std::string vat_guidance(const LeaseInput& input, std::int64_t term_months) {
+  const ContractDetails& c = input.contract;
+  std::string interval = "monthly";
+  if (input.financial.payment_interval == PaymentInterval::Quarterly) interval = "quarterly";
+  if (input.financial.payment_interval == PaymentInterval::Annually) interval = "annual";
+  const std::string asset = c.underlying_asset_kind == UnderlyingAssetKind::Movable
+                                ? "Rent of movable property (a vehicle, plant or equipment) is VAT as invoiced."
+                                : "Rent of immovable property is VAT as invoiced.";
+  std::string text;
+  if (term_months <= 12) {
+    text = "Contract " + c.lease_number + " with " + c.provider + " is a short-term " + interval +
+           " rental. Input VAT should be claimed on each valid tax invoice when the rental payment falls due (VAT as "
+           "invoiced). " +
+           asset +
+           " No upfront capitalisation of VAT is expected unless an instalment credit agreement election has actually "
+           "been collected. This workbench does not compute a VAT amount.";
+  } else {
+    text = "Contract " + c.lease_number + " with " + c.provider + " is a recurring " + interval +
+           " rental over more than twelve months. Input VAT is claimed as invoiced \u2014 progressively on each valid "
+           "tax invoice matching the rental. " +
+           asset +
+           " Ensure invoices separately disclose VAT on the rental charge and exclude any non-taxable deposit or "
+           "pass-through recoveries. This workbench does not compute a VAT amount.";
+  }
+  return text +
+         " This workbench does not collect an instalment-credit-agreement (ICA) election and must not infer ICA "
+         "treatment from lease term or asset value. ICA wording applies only when that election is actually "
+         "recorded.";
+}
+
+Result<void> check_whole_cents(const char* label, const Decimal& amount) {
+  if (cents(amount) != amount) {
+    return fail(std::string(label) + " must be entered in whole cents; received " + amount.to_text() + ".");
+  }
+  return ok();
+}
+
+// ---- Expense path ------------------------------------------------------------
+
+Result<CompiledLease> compile_expensed(const LeaseInput& input, const ClassificationResult& classification,
+                                       std::string vat) {
+  for (const LeaseModification& m : input.modifications) {
+    if (m.modification_type == ModificationType::AdHocPayment) {
+      return fail("An additional / bulk payment applies only to a capitalised lease. It cannot be recorded on an "
+                  "expensed lease.");
+    }
+  }
+  const FinancialTerms& f = input.financial;
+  LEDVIK_TRY_VOID(check_whole_cents("Payment amount", f.payment_amount));
+  if (const auto* with = std::get_if<LevelWithExceptionsSchedule>(&f.payment_schedule)) {
+    for (const auto& e : with->exceptions) LEDVIK_TRY_VOID(check_whole_cents("Contractual exception amount", e.amount));
+  }
+  if (const auto* custom = std::get_if<CustomSchedule>(&f.payment_schedule)) {
+    for (const auto& e : custom->entries) LEDVIK_TRY_VOID(check_whole_cents("Custom cash-flow amount", e.amount));
+  }
+  if (f.balloon_payment) LEDVIK_TRY_VOID(check_whole_cents("Balloon payment", *f.balloon_payment));
+  if (f.guaranteed_residual) LEDVIK_TRY_VOID(check_whole_cents("Guaranteed residual value", *f.guaranteed_residual));
+
+  LEDVIK_TRY(std::vector<ScheduledCashFlow> flows, expand_payment_schedule(input, false));
+  const auto n = static_cast<std::uint32_t>(lease_period_count(input));
+  const auto d = static_cast<std::uint32_t>(std::max<std::int64_t>(deferred_period_count(input), 0));
+  const bool as_incurred = input.framework == AccountingFramework::IfrsSme &&
+                           input.sme_operating_lease_expense_basis ==
+                               SmeOperatingLeaseExpenseBasis::AsIncurredExpectedInflation;
+  Decimal total;
+  if (std::holds_alternative<FixedAnnualEscalationSchedule>(f.payment_schedule) ||
+      std::holds_alternative<KnownIndexSchedule>(f.payment_schedule)) {
+    for (std::uint32_t slot = d; slot < n; ++slot) {
+      LEDVIK_TRY(Decimal instalment, scheduled_instalment(input, slot, false));
+      LEDVIK_TRY(total, add_exact(total, instalment));
+    }
+    LEDVIK_TRY(Decimal terminal, terminal_cash(input, false));
+    LEDVIK_TRY(total, add_exact(total, terminal));
+  } else {
+    for (const ScheduledCashFlow& flow : flows) {
+      LEDVIK_TRY(total, add_exact(total, flow.amount));
+    }
+  }
+  LEDVIK_TRY(Decimal per_period, divide_exact(total, Decimal(n)));
+
+  std::vector<Decimal> payments(n + 1);
+  const bool advance = f.payment_frequency == PaymentTiming::Advance;
+  for (const ScheduledCashFlow& flow : flows) {
+    std::uint32_t period = flow.period;
+    if (advance && period != n) period += 1;
+    if (period < 1 || period > n) continue;
+    LEDVIK_TRY(payments[period], add_exact(payments[period], flow.amount));
+  }
+
+  CompiledLease out;
+  LeaseCalculationResult& result = out.result;
+  result.classification = classification;
+  result.vat_guidance = std::move(vat);
+  const std::string narration = as_incurred ? "Lease expense as incurred under IFRS for SMEs Section 20.15(b)"
+                                : input.framework == AccountingFramework::IfrsSme
+                                    ? "Straight-line lease expense (IFRS for SMEs Section 20.15)"
+                                    : "Straight-line lease expense (IFRS 16.5\u20138 exemption)";
+  Decimal posted;
+  std::string list;
+  for (std::uint32_t p = 1; p <= n; ++p) {
+    const Decimal payment = cents(payments[p]);
+    Decimal expense = payment;
+    if (!as_incurred) {
+      LEDVIK_TRY(Decimal due, multiply_exact(per_period, Decimal(p)));
+      LEDVIK_TRY(expense, subtract_exact(cents(due), posted));
+      expense = cents(expense);
+      LEDVIK_TRY(posted, add_exact(posted, expense));
+      posted = cents(posted);
+    }
+    LEDVIK_TRY(Decimal difference, subtract_exact(expense, payment));
+    difference = cents(difference);
+    JournalEntry entry{as_incurred ? "As-incurred lease expense" : "Straight-line lease expense",
+                       "Period " + std::to_string(p),
+                       {}};
+    entry.lines.push_back({"Lease expense", expense, Decimal{}, narration});
+    if (difference.is_negative()) {
+      entry.lines.push_back({"Lease expense accrual", difference.negated(), Decimal{},
+                             "Contractual cash payment exceeds straight-line lease expense"});
+    }
+    entry.lines.push_back({"Bank / Creditors", Decimal{}, payment, "Lease payment"});
+    if (difference.is_positive()) {
+      entry.lines.push_back({"Lease expense accrual", Decimal{}, difference,
+                             "Straight-line lease expense exceeds contractual cash payment"});
+    }
+    if (!list.empty()) list += "; ";
+    list += "Period " + std::to_string(p) + " " + format_money_text(expense);
+    result.journals.push_back(std::move(entry));
+  }
+  LEDVIK_TRY(std::string terms, payment_terms_sentence(input));
+  const std::string head = "The entity has elected to expense lease payments for contract " +
+                           input.contract.lease_number + " with " + input.contract.provider + " under " +
+                           classification.framework_label + ". Total contractual term is " +
+                           std::to_string(classification.lease_term_months) + " months.";
+  if (as_incurred) {
+    result.disclosure_note = head +
+                             " Under IFRS for SMEs Section 20.15(b), lease payments are recognised as an expense as "
+                             "incurred because they are structured to increase in line with expected general "
+                             "inflation to compensate the lessor for expected inflationary cost increases." +
+                             terms + " Posted as-incurred expense amounts are: " + list + ".";
+  } else {
+    const bool level = std::holds_alternative<LevelSchedule>(f.payment_schedule);
+    result.disclosure_note =
+        head + " Lease rentals are recognised on a straight-line basis and disclosed within operating expenses." +
+        terms +
+        (level ? std::string()
+               : " Posted straight-line expense amounts, allocated using cumulative cent rounding, are: " + list + ".");
+  }
+  out.evidence = {AppliedRateSource::NotApplicableExpensed, std::nullopt, std::nullopt};
+  return out;
+}
+
+// ---- Capitalised path ----------------------------------------------------------
+
+struct PlacedModification {
+  std::uint32_t period = 0;
+  const LeaseModification* modification = nullptr;
+};
+
+AppliedRateSource source_of(const LeaseInput& input) {
+  if (!input.financial.rate_source) return AppliedRateSource::LegacyUnrecorded;
+  switch (*input.financial.rate_source) {
+    case RateSource::ImplicitCalculated:
+      return AppliedRateSource::ImplicitCalculated;
+    case RateSource::ImplicitContract:
+      return AppliedRateSource::ImplicitContract;
+    case RateSource::IncrementalBorrowing:
+      break;
+  }
+  return AppliedRateSource::IncrementalBorrowing;
+}
+
+Result<CompiledLease> compile_capitalised(const LeaseInput& input, const ClassificationResult& classification,
+                                          std::uint32_t year_end_month, std::string vat) {
+  const FinancialTerms& f = input.financial;
+  const bool sme = input.framework == AccountingFramework::IfrsSme;
+  const bool sme_recognition = sme && !input.migration;
+  const bool advance = f.payment_frequency == PaymentTiming::Advance;
+
+  // The events by period, a bulk payment alone in its period.
+  std::vector<PlacedModification> placed;
+  placed.reserve(input.modifications.size());
+  for (const LeaseModification& m : input.modifications) {
+    LEDVIK_TRY(std::uint32_t period, resolve_modification_effective_date(m, input));
+    placed.push_back({period, &m});
+  }
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const PlacedModification& a, const PlacedModification& b) { return a.period < b.period; });
+  for (std::size_t i = 0; i < placed.size();) {
+    std::size_t j = i;
+    bool bulk = false;
+    while (j < placed.size() && placed[j].period == placed[i].period) {
+      bulk = bulk || placed[j].modification->modification_type == ModificationType::AdHocPayment;
+      ++j;
+    }
+    if (bulk && j - i > 1) {
+      return fail("An additional / bulk payment cannot share schedule period " + std::to_string(placed[i].period) +
+                  " with another modification. Record each event on its own date.");
+    }
+    i = j;
+  }
+
+  // Measurement at commencement.
+  LEDVIK_TRY(std::optional<Decimal> solved, implicit_rate_at_commencement(input));
+  const Decimal r0 = solved ? *solved : periodic_rate_from_annual(f.borrowing_rate_percent, f.payment_interval);
+  LEDVIK_TRY(std::vector<ScheduledCashFlow> flows, expand_payment_schedule(input, false));
+  const auto n0 = static_cast<std::uint32_t>(lease_period_count(input));
+  const auto d = static_cast<std::uint32_t>(std::max<std::int64_t>(deferred_period_count(input), 0));
+  std::optional<std::uint32_t> last_paying;
+  if (advance && !input.migration && input.modifications.empty()) last_paying = last_paying_period(flows);
+  LEDVIK_TRY(Decimal commencement, commencement_payment_total(flows));
+  commencement = cents(commencement);
+  LEDVIK_TRY(Decimal terminal, terminal_cash(input, false));
+  std::vector<ScheduledCashFlow> later_flows;
+  for (const ScheduledCashFlow& flow : flows) {
+    if (flow.period != 0) later_flows.push_back(flow);
+  }
+  LEDVIK_TRY(Decimal pv, stream_value(later_flows, r0));
+  pv = cents(pv);
+  Decimal base = pv;
+  if (sme_recognition) {
+    LEDVIK_TRY(base, add_exact(pv, commencement));
+    base = cents(base);
+  }
+  Decimal recognition = base;
+  bool capped = false;
+  if (sme) {
+    auto fair = decimal_from_float(input.contract.asset_value);
+    const Decimal fair_value = fair ? cents(*fair) : Decimal{};
+    if (fair_value.is_positive() && fair_value < base) {
+      recognition = fair_value;
+      capped = true;
+    }
+  }
+  Decimal liability = recognition;
+  if (sme_recognition) {
+    LEDVIK_TRY(liability, subtract_exact(recognition, commencement));
+    liability = cents(liability);
+    if (liability.is_negative()) {
+      return fail("The Section 20.9 recognition amount is less than the commencement payment. Review the fair value "
+                  "and contractual payments.");
+    }
+  }
+  std::optional<Decimal> allocation_rate;
+  if (capped) {
+    LEDVIK_TRY(Decimal rate, finance_charge_allocation_rate(liability, later_flows));
+    allocation_rate = rate;
+  }
+  LEDVIK_TRY(std::optional<FinanceChargeAllocation> allocation,
+             finance_charge_allocation_record(allocation_rate, f.payment_interval));
+  Decimal asset;
+  if (sme_recognition) {
+    LEDVIK_TRY(asset, initial_rou_asset(recognition, input));
+  } else {
+    LEDVIK_TRY(Decimal built, initial_rou_asset(liability, input));
+    LEDVIK_TRY(asset, add_exact(built, commencement));
+    asset = cents(asset);
+  }
+
+  // A lease taken over part-way.
+  Decimal instalment = f.payment_amount;
+  std::uint32_t import_period = 0;
+  std::uint32_t import_remaining = 0;
+  if (input.migration) {
+    const LeaseMigration& m = *input.migration;
+    LEDVIK_TRY(Date imported, parse_iso_date_field(m.import_date));
+    const Date start = parsed_or(input.contract.start_date, 2024);
+    const Date end = parsed_or(input.contract.contract_end_date, 2025);
+    if (imported < start) return fail("Import date must be on or after the lease start date.");
+    if (imported > end) return fail("Import date must be on or before the contract end date.");
+    if (!m.liability_at_import.is_positive()) return fail("Liability at import must be greater than zero.");
+    if (m.rou_at_import.is_negative()) return fail("ROU asset at import cannot be negative.");
+    LEDVIK_TRY(import_period, check_on_or_after_lease_start(start, imported, f.payment_interval));
+    import_remaining = n0 >= import_period ? n0 - import_period + 1 : 1;
+    LEDVIK_TRY(instalment, level_instalment_for_balance(m.liability_at_import, f.borrowing_rate_percent,
+                                                        import_remaining, f.payment_interval, f.payment_frequency));
+  }
+
+  // Depreciation. With events the horizon is the lease term, and
+  // it moves with the final period an extension or termination sets.
+  LEDVIK_TRY(std::uint32_t horizon, depreciation_horizon(input, n0));
+  if (horizon != n0 && (!input.modifications.empty() || input.migration)) {
+    return fail("A useful-life depreciation horizon that differs from the lease term cannot yet be combined with "
+                "lease modifications or migration balances. Remove the modifications/migration or the useful-life "
+                "input.");
+  }
+  const bool horizon_follows_term = !input.modifications.empty();
+  LEDVIK_TRY(Decimal depreciation,
+             divide_exact(input.migration ? input.migration->rou_at_import : asset,
+                          Decimal(std::max<std::uint32_t>(horizon, 1))));
+  depreciation = cents(depreciation);
+
+  // The period loop.
+  std::map<std::uint32_t, Decimal> cash_by_period;
+  for (const ScheduledCashFlow& flow : flows) {
+    LEDVIK_TRY(cash_by_period[flow.period], add_exact(cash_by_period[flow.period], flow.amount));
+  }
+  const bool with_exceptions = std::holds_alternative<LevelWithExceptionsSchedule>(f.payment_schedule);
+  ScheduleState state;
+  state.final_period = n0;
+  state.annual_rate_percent = f.borrowing_rate_percent;
+  state.payment = instalment;
+  state.liability = liability;
+  state.rou_carrying_amount = asset;
+  state.depreciation_per_period = depreciation;
+  state.solved_rate = solved;
+  bool level_basis = false;
+  bool exceptions_in_force = with_exceptions;
+  bool allocation_applies = allocation_rate.has_value();
+  bool bulk_paid = false;
+  std::size_t next = 0;
+  std::vector<AmortizationRow> rows;
+  rows.reserve(n0);
+
+  for (std::uint32_t p = 1; p <= state.final_period; ++p) {
+    AmortizationRow row;
+    row.period = p;
+    row.period_label = "Period " + std::to_string(p);
+    Decimal extra;
+    bool bulk_period = false;
+    while (next < placed.size() && placed[next].period == p) {
+      const LeaseModification& m = *placed[next].modification;
+      ++next;
+      LEDVIK_TRY(ModificationOutcome outcome,
+                 apply_lease_modification(m, input, f.borrowing_rate_percent, p, state));
+      row.modification_note = row.modification_note ? *row.modification_note + "; " + outcome.modification_note
+                                                    : outcome.modification_note;
+      const ModificationType type = outcome.modification_type;
+      if (type != ModificationType::EarlyTermination && type != ModificationType::AdHocPayment) {
+        const Decimal before = row.remeasurement_adjustment.value_or(Decimal{});
+        LEDVIK_TRY(Decimal sum, add_exact(before, outcome.remeasurement_adjustment));
+        row.remeasurement_adjustment = cents(sum);
+      }
+      if (outcome.contingent_rent) row.contingent_rent = *outcome.contingent_rent;
+      if (outcome.scope_derecognition_liability) row.scope_derecognition_liability = outcome.scope_derecognition_liability;
+      if (outcome.scope_derecognition_rou) row.scope_derecognition_rou = outcome.scope_derecognition_rou;
+      if (outcome.modification_gain_loss) row.modification_gain_loss = outcome.modification_gain_loss;
+      if (outcome.termination_settlement) row.termination_settlement = outcome.termination_settlement;
+      row.modification_type = type;
+      bool reset = false;
+      switch (type) {
+        case ModificationType::FloatingRateChange:
+          reset = true;
+          exceptions_in_force = exceptions_in_force && with_exceptions;
+          break;
+        case ModificationType::CpiIndexEscalation:
+          if (!sme) {
+            reset = true;
+            exceptions_in_force = false;
+          }
+          break;
+        case ModificationType::AdHocPayment: {
+          LEDVIK_TRY(extra, add_exact(extra, outcome.additional_payment));
+          extra = cents(extra);
+          bulk_period = true;
+          bulk_paid = true;
+          if (outcome.instalment_changed) {
+            reset = true;
+            exceptions_in_force = exceptions_in_force && with_exceptions;
+          }
+          break;
+        }
+        case ModificationType::EarlyTermination:
+          terminal = Decimal{};
+          reset = true;
+          exceptions_in_force = false;
+          break;
+        case ModificationType::StructuralModification:
+        case ModificationType::PartialTermination:
+        case ModificationType::ScopeIncrease:
+          reset = true;
+          exceptions_in_force = false;
+          break;
+      }
+      if (reset) {
+        level_basis = true;
+        allocation_applies = false;
+      }
+    }
+    if (input.migration && p == import_period) {
+      const LeaseMigration& m = *input.migration;
+      state.liability = m.liability_at_import;
+      state.rou_carrying_amount = m.rou_at_import;
+      const std::uint32_t left = state.final_period >= p ? state.final_period - p + 1 : 1;
+      LEDVIK_TRY(state.depreciation_per_period, divide_exact(m.rou_at_import, Decimal(left)));
+      state.depreciation_per_period = cents(state.depreciation_per_period);
+      allocation_applies = false;
+      state.stepped.reset();
+      exceptions_in_force = false;
+      level_basis = true;
+      row.modification_note = "Historical import \u2014 liability " + two_decimal_text(m.liability_at_import) +
+                              ", ROU " + two_decimal_text(m.rou_at_import) + " at " + m.import_date;
+    }
+    const std::uint32_t n = state.final_period;
+    const Decimal rate = allocation_applies ? *allocation_rate
+                         : state.solved_rate ? *state.solved_rate
+                                             : periodic_rate_from_annual(state.annual_rate_percent, f.payment_interval);
+    const Decimal opening = state.liability;
+
+    // The payment of the period.
+    Decimal payment;
+    if (state.stepped) {
+      auto found = state.stepped->find(p);
+      if (found != state.stepped->end()) payment = found->second;
+      if (p == n) {
+        LEDVIK_TRY(payment, add_exact(payment, terminal));
+      }
+    } else if (level_basis) {
+      const bool deferred = advance ? (d > 1 && p <= d - 1) : p <= d;
+      if (deferred) {
+        if (p == n) payment = terminal;
+      } else {
+        payment = state.payment;
+        std::optional<Decimal> exception;
+        if (exceptions_in_force) exception = exception_amount_for_index(input, p);
+        if (exception) payment = *exception;
+        if (p == n) {
+          if (advance) {
+            payment = terminal;
+          } else {
+            LEDVIK_TRY(payment, add_exact(payment, terminal));
+          }
+        }
+      }
+    } else {
+      auto found = cash_by_period.find(p);
+      if (found != cash_by_period.end()) payment = found->second;
+    }
+    LEDVIK_TRY(payment, add_exact(payment, extra));
+    payment = cents(payment);
+
+    // After a bulk payment no period pays more than settles the liability.
+    bool final = false;
+    if (bulk_period || bulk_paid) {
+      Decimal payoff;
+      if (opening.is_positive()) {
+        LEDVIK_TRY(Decimal interest, multiply_exact(opening, rate));
+        LEDVIK_TRY(payoff, add_exact(opening, cents(interest)));
+        payoff = cents(payoff);
+      }
+      LEDVIK_TRY(Decimal limit, add_exact(payoff, kCent));
+      if (payment > limit) {
+        if (extra.is_positive()) {
+          return fail("Additional / bulk payment of " + extra.to_text() +
+                      " plus this period's instalment exceeds the remaining lease liability of " + payoff.to_text() +
+                      " (including interest for the period). Reduce the additional amount.");
+        }
+        payment = payoff;
+      }
+      LEDVIK_TRY(Decimal reach, add_exact(payment, kCent));
+      if (payment.is_positive() && reach >= payoff) final = true;
+    }
+    if (!final) {
+      if (advance && level_basis) {
+        final = terminal.is_zero() ? p + 1 == n : p == n;
+      } else if (last_paying) {
+        final = p == *last_paying;
+      } else {
+        final = p == n;
+      }
+    }
+    const bool hold = last_paying && p < *last_paying;
+
+    LEDVIK_TRY(LiabilityPeriod step, roll_liability_period(opening, payment, rate, final));
+    if (!final && hold && opening.is_positive() && !step.closing.is_positive()) {
+      step.closing = std::min(opening, kCent);
+      LEDVIK_TRY(step.capital, subtract_exact(opening, step.closing));
+      step.capital = cents(step.capital);
+      LEDVIK_TRY(step.interest, subtract_exact(payment, step.capital));
+      step.interest = cents(step.interest);
+    }
+
+    // Depreciation.
+    const std::uint32_t h = horizon_follows_term ? n : horizon;
+    const Decimal carrying = state.rou_carrying_amount;
+    Decimal charge;
+    if (h == n) {
+      charge = p == n ? carrying : state.depreciation_per_period;
+    } else if (h > n) {
+      charge = std::min(state.depreciation_per_period, carrying);
+    } else {
+      charge = p < h ? state.depreciation_per_period : p == h ? carrying : Decimal{};
+    }
+    LEDVIK_TRY(Decimal left, subtract_exact(carrying, charge));
+    state.rou_carrying_amount = cents(std::max(left, Decimal{}));
+
+    row.opening_balance = opening;
+    row.payment = payment;
+    row.interest_expense = step.interest;
+    row.capital_repayment = step.capital;
+    row.closing_balance = step.closing;
+    row.rou_depreciation = charge;
+    row.rou_carrying_amount = state.rou_carrying_amount;
+    rows.push_back(std::move(row));
+    state.liability = step.closing;
+  }
+  // An event beyond the final period.
+  if (next < placed.size()) {
+    const LeaseModification& m = *placed[next].modification;
+    const std::string name = m.description.empty() ? modification_type_name(m.modification_type) : m.description;
+    return fail("Modification '" + name + "' takes effect from period " + std::to_string(placed[next].period) +
+                ", which is beyond the final schedule period (" + std::to_string(state.final_period) +
+                "). Correct the effective date/period or remove the modification.");
+  }
+  if (advance) fold_final_advance_row(rows);
+
+  CompiledLease out;
+  LeaseCalculationResult& result = out.result;
+  const Decimal reported_liability = input.migration ? input.migration->liability_at_import : liability;
+  const Decimal reported_asset = input.migration ? input.migration->rou_at_import : asset;
+  result.journals = build_capitalised_journals(input, liability, asset, commencement, rows);
+  LEDVIK_TRY(LeaseDisclosureDetail detail, first_reporting_disclosure(input, rows, sme, year_end_month, asset));
+  result.maturity_analysis = detail.maturity_analysis;
+  result.disclosure_note = compose_lease_note(
+      {input, classification, liability, asset, commencement, r0, allocation, rows, detail});
+  result.classification = classification;
+  result.initial_lease_liability = reported_liability;
+  result.initial_rou_asset = reported_asset;
+  result.commencement_payment = commencement;
+  result.finance_charge_allocation = allocation;
+  result.amortization = std::move(rows);
+  result.vat_guidance = std::move(vat);
+  result.disclosure_detail = std::move(detail);
+  out.evidence.source = source_of(input);
+  out.evidence.periodic_rate = r0;
+  if (solved) out.evidence.solver_revision = std::string(kImplicitRateSolverRevision);
+  return out;
+}
+
+}  // namespace
+
+std::string_view applied_rate_source_name(AppliedRateSource source) noexcept {
+  switch (source) {
+    case AppliedRateSource::NotApplicableExpensed:
+      return "notApplicableExpensed";
+    case AppliedRateSource::ImplicitCalculated:
+      return "implicitCalculated";
+    case AppliedRateSource::ImplicitContract:
+      return "implicitContract";
+    case AppliedRateSource::IncrementalBorrowing:
+      return "incrementalBorrowing";
+    case AppliedRateSource::LegacyUnrecorded:
+      break;
+  }
+  return "legacyUnrecorded";
+}
+
+Result<LiabilityPeriod> roll_liability_period(const Decimal& opening, const Decimal& payment, const Decimal& rate,
+                                              bool final_period) {
+  LiabilityPeriod out;
+  if (final_period) {
+    out.capital = cents(opening);
+    LEDVIK_TRY(Decimal interest, subtract_exact(payment, out.capital));
+    out.interest = cents(interest);
+    return out;
+  }
+  LEDVIK_TRY(Decimal interest, multiply_exact(opening, rate));
+  out.interest = cents(interest);
+  LEDVIK_TRY(Decimal capital, subtract_exact(payment, out.interest));
+  out.capital = cents(capital);
+  LEDVIK_TRY(Decimal closing, subtract_exact(opening, out.capital));
+  out.closing = cents(std::max(closing, Decimal{}));
+  return out;
+}
+
+Result<CompiledLease> compile_lease_core(const LeaseInput& input, const ClassificationResult& classification,
+                                         std::uint32_t year_end_month) {
+  LEDVIK_TRY_VOID(validate_lease_input_fields(input));
+  const Date start = parsed_or(input.contract.start_date, 2024);
+  const Date end = parsed_or(input.contract.contract_end_date, 2025);
+  auto months = validate_contract_dates(start, end);
+  std::string vat = vat_guidance(input, months ? *months : 12);
+  if (input.sme_operating_lease_expense_basis == SmeOperatingLeaseExpenseBasis::AsIncurredExpectedInflation &&
+      (input.framework != AccountingFramework::IfrsSme || classification.treatment != LeaseTreatment::Expense)) {
+    return fail("The Section 20.15(b) expected-inflation election is available only for an IFRS for SMEs operating "
+                "lease.");
+  }
+  if (classification.treatment == LeaseTreatment::Expense) {
+    return compile_expensed(input, classification, std::move(vat));
+  }
+  return compile_capitalised(input, classification, year_end_month, std::move(vat));
+}
+
+Result<CompiledLease> compile_lease_input(const LeaseInput& input, std::uint32_t year_end_month) {
+  LEDVIK_TRY_VOID(validate_lease_input_fields(input));
+  if (!input.financial.payment_amount.is_positive()) return fail("Payment amount must be greater than zero.");
+  LEDVIK_TRY(ClassificationResult classification, classify_lease(input));
+  return compile_lease_core(input, classification, year_end_month);
+}
+
+}  // namespace ledvik::lease

@@ -1,0 +1,812 @@
+#include "engine/compile/lease_compilation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ledvik::lease {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+// ---- An independent model in plain core decimals -----------------------------
+// Nothing below calls the engine: present values by summing discounted
+// payments, the liability rolled period by period, the way a reviewer would
+// check a schedule by hand.
+
+Decimal dec(const char* text) { return *Decimal::parse(text); }
+Decimal c2(const Decimal& x) { return x.round_dp(2, RoundingMode::HalfEven); }
+Decimal add(const Decimal& a, const Decimal& b) { return *a.rounded_add(b); }
+Decimal sub(const Decimal& a, const Decimal& b) { return *a.rounded_add(b.negated()); }
+Decimal mul(const Decimal& a, const Decimal& b) { return *a.rounded_mul(b); }
+Decimal div(const Decimal& a, const Decimal& b) { return *a.checked_div(b); }
+
+// The monthly rate of an annual percent.
+Decimal monthly(const char* percent) { return div(dec(percent), Decimal(1200)); }
+
+// Payments at exponents first .. last, discounted at r.
+Decimal pv(const Decimal& payment, const Decimal& r, int first, int last) {
+  Decimal total;
+  Decimal factor(1);
+  const Decimal growth = add(Decimal(1), r);
+  for (int t = 1; t <= last; ++t) {
+    factor = mul(factor, growth);
+    if (t >= first) total = add(total, div(payment, factor));
+  }
+  return c2(total);
+}
+
+struct Roll {
+  Decimal opening, interest, capital, closing;
+};
+
+// One period: interest on the opening, the rest of the payment repays capital;
+// the final period repays the opening balance.
+Roll roll(const Decimal& opening, const Decimal& payment, const Decimal& r, bool final) {
+  Roll out{opening, {}, {}, {}};
+  if (final) {
+    out.capital = opening;
+    out.interest = sub(payment, opening);
+    return out;
+  }
+  out.interest = c2(mul(opening, r));
+  out.capital = c2(sub(payment, out.interest));
+  out.closing = c2(sub(opening, out.capital));
+  return out;
+}
+
+// Periods from..to of a level payment at r from `opening`; the last is final
+// when `final_last`.
+std::vector<Roll> amortise(Decimal opening, const Decimal& payment, const Decimal& r, int count, bool final_last) {
+  std::vector<Roll> rows;
+  for (int i = 1; i <= count; ++i) {
+    rows.push_back(roll(opening, payment, r, final_last && i == count));
+    opening = rows.back().closing;
+  }
+  return rows;
+}
+
+Decimal sum_interest(const std::vector<Roll>& rows) {
+  Decimal total;
+  for (const Roll& row : rows) total = add(total, row.interest);
+  return total;
+}
+
+// Lease A rolled by hand: 60 x 10,000.00 in arrears at 10.5 %.
+const Decimal kRateA = monthly("10.5");
+Decimal liability_a() { return pv(dec("10000.00"), kRateA, 1, 60); }
+std::vector<Roll> rows_a() { return amortise(liability_a(), dec("10000.00"), kRateA, 60, true); }
+Decimal depreciation_a() { return c2(div(liability_a(), Decimal(60))); }
+// The opening liability of period p of A.
+Decimal opening_a(int p) { return rows_a()[static_cast<std::size_t>(p - 1)].opening; }
+// The asset of A at the start of period p.
+Decimal asset_a(int p) { return sub(liability_a(), mul(depreciation_a(), Decimal(p - 1))); }
+
+// ---- Fixtures ------------------------------------------------------------------
+
+LeaseInput lease_a() {
+  LeaseInput input;
+  input.contract.lease_number = "A-1";
+  input.contract.provider = "Lessor";
+  input.contract.start_date = "2026-03-01";
+  input.contract.contract_end_date = "2031-02-28";
+  input.financial.payment_frequency = PaymentTiming::Arrears;
+  input.financial.payment_interval = PaymentInterval::Monthly;
+  input.financial.payment_amount = dec("10000.00");
+  input.financial.borrowing_rate_percent = 10.5;
+  input.financial.rate_source = RateSource::IncrementalBorrowing;
+  return input;
+}
+
+LeaseInput lease_a_in_advance() {
+  LeaseInput input = lease_a();
+  input.financial.payment_frequency = PaymentTiming::Advance;
+  return input;
+}
+
+// 36 x 5,000.00 monthly at 12 % under IFRS for SMEs, capped at the fair value.
+LeaseInput sme_lease(PaymentTiming timing, double fair_value) {
+  LeaseInput input;
+  input.framework = AccountingFramework::IfrsSme;
+  input.contract.lease_number = "S-1";
+  input.contract.provider = "Lessor";
+  input.contract.start_date = "2026-01-01";
+  input.contract.contract_end_date = "2028-12-31";
+  input.contract.asset_value = fair_value;
+  input.financial.payment_frequency = timing;
+  input.financial.payment_amount = dec("5000.00");
+  input.financial.borrowing_rate_percent = 12;
+  input.financial.rate_source = RateSource::IncrementalBorrowing;
+  input.sme_test = SmeClassificationTest{false, false, 80, 95};
+  return input;
+}
+
+LeaseModification event(ModificationType type, std::uint32_t period, const char* payment) {
+  LeaseModification m;
+  m.modification_type = type;
+  m.effective_from_period = period;
+  m.new_payment_amount = dec(payment);
+  return m;
+}
+
+LeaseInput with(LeaseInput input, std::vector<LeaseModification> events) {
+  input.modifications = std::move(events);
+  return input;
+}
+
+LeaseInput rate_change_a() {
+  LeaseModification m = event(ModificationType::FloatingRateChange, 0, "10237.42");
+  m.effective_date = "2027-03-01";
+  m.new_borrowing_rate_percent = 11.75;
+  return with(lease_a(), {m});
+}
+LeaseInput partial_termination_a() {
+  LeaseModification m = event(ModificationType::PartialTermination, 25, "6000.00");
+  m.scope_decrease_percent = 40;
+  m.new_borrowing_rate_percent = 10.5;
+  return with(lease_a(), {m});
+}
+LeaseInput termination_a(const char* settlement) {
+  LeaseModification m = event(ModificationType::EarlyTermination, 37, "0");
+  if (settlement) m.settlement_amount = dec(settlement);
+  return with(lease_a(), {m});
+}
+LeaseInput extension_a() {
+  LeaseModification m = event(ModificationType::StructuralModification, 25, "9000.00");
+  m.new_borrowing_rate_percent = 11;
+  m.new_contract_end_date = "2032-02-29";
+  return with(lease_a(), {m});
+}
+LeaseInput bulk_a() {
+  LeaseModification m = event(ModificationType::AdHocPayment, 13, "10000.00");
+  m.ad_hoc_payment_amount = dec("50000.00");
+  return with(lease_a(), {m});
+}
+// A with its rate solved from the cash price; the entered 8.5 % is not its rate.
+LeaseInput solved_a(std::vector<LeaseModification> events) {
+  LeaseInput input = lease_a();
+  input.financial.rate_source = RateSource::ImplicitCalculated;
+  input.financial.cash_price_of_asset = dec("465248.27");
+  input.financial.borrowing_rate_percent = 8.5;
+  return with(input, std::move(events));
+}
+LeaseInput solved_cpi_a() { return solved_a({event(ModificationType::CpiIndexEscalation, 13, "10300.00")}); }
+LeaseInput solved_rate_change_a() {
+  LeaseModification m = event(ModificationType::FloatingRateChange, 13, "10673.00");
+  m.new_borrowing_rate_percent = 14;
+  return solved_a({m});
+}
+
+CompiledLease compiled(const LeaseInput& input) {
+  auto result = compile_lease_input(input, 2);
+  EXPECT_TRUE(result) << result.error();
+  return result ? *result : CompiledLease{};
+}
+
+const AmortizationRow& row(const CompiledLease& c, std::uint32_t period) {
+  return c.result.amortization.at(period - 1);
+}
+
+Decimal total_of(const CompiledLease& c, Decimal AmortizationRow::*field, std::uint32_t from = 1,
+                 std::uint32_t to = 100000) {
+  Decimal total;
+  for (const AmortizationRow& r : c.result.amortization) {
+    if (r.period >= from && r.period <= to) total = add(total, r.*field);
+  }
+  return total;
+}
+
+const LeaseDisclosureDetail& detail(const CompiledLease& c) { return *c.result.disclosure_detail; }
+
+// ---- The figures -----------------------------------------------------------------
+
+struct Figure {
+  const char* name;
+  LeaseInput (*fixture)();
+  std::function<Decimal(const CompiledLease&)> engine;
+  std::function<Decimal()> independent;
+  const char* expected;
+};
+
+// The solved rate of the cash-price lease, as the engine's evidence gives it
+// (the solver has its own tests); the remeasurement below is rolled by hand.
+Decimal solved_rate() { return *compiled(solved_a({})).evidence.periodic_rate; }
+
+std::vector<Figure> figures() {
+  const Decimal pay = dec("10000.00");
+  return {
+      // Lease A.
+      {"A liability", lease_a, [](auto& c) { return c.result.initial_lease_liability; }, liability_a, "465248.27"},
+      {"A asset", lease_a, [](auto& c) { return c.result.initial_rou_asset; }, liability_a, "465248.27"},
+      {"A row 1 interest", lease_a, [](auto& c) { return row(c, 1).interest_expense; },
+       [] { return rows_a()[0].interest; }, "4070.92"},
+      {"A row 1 capital", lease_a, [](auto& c) { return row(c, 1).capital_repayment; },
+       [] { return rows_a()[0].capital; }, "5929.08"},
+      {"A row 1 depreciation", lease_a, [](auto& c) { return row(c, 1).rou_depreciation; }, depreciation_a,
+       "7754.14"},
+      {"A row 60 opening", lease_a, [](auto& c) { return row(c, 60).opening_balance; },
+       [] { return opening_a(60); }, "9913.27"},
+      {"A row 60 interest", lease_a, [](auto& c) { return row(c, 60).interest_expense; },
+       [] { return rows_a()[59].interest; }, "86.73"},
+      {"A row 60 depreciation", lease_a, [](auto& c) { return row(c, 60).rou_depreciation; },
+       [] { return asset_a(60); }, "7754.01"},
+      {"A interest", lease_a, [](auto& c) { return total_of(c, &AmortizationRow::interest_expense); },
+       [] { return sum_interest(rows_a()); }, "134751.73"},
+      // At 2027-02-28 period 12 has ended and its instalment is paid on 2027-03-01.
+      {"A liability at year end", lease_a, [](auto& c) { return detail(c).liability_split.total; },
+       [] { return add(rows_a()[11].closing, dec("10000.00")); }, "400573.44"},
+      {"A current", lease_a, [](auto& c) { return detail(c).liability_split.current; },
+       [] {
+         Decimal capital;
+         for (int p = 13; p <= 24; ++p) capital = add(capital, rows_a()[static_cast<std::size_t>(p - 1)].capital);
+         return add(capital, dec("10000.00"));
+       },
+       "92904.27"},
+      {"A non-current", lease_a, [](auto& c) { return detail(c).liability_split.non_current; },
+       [] { return rows_a()[23].closing; }, "307669.17"},
+      {"A depreciation to year end", lease_a, [](auto& c) { return detail(c).rou_movement.depreciation; },
+       [] { return mul(depreciation_a(), Decimal(12)); }, "93049.68"},
+      {"A asset at year end", lease_a, [](auto& c) { return detail(c).rou_movement.at_reporting_date; },
+       [] { return asset_a(13); }, "372198.59"},
+      {"A within one year", lease_a, [](auto& c) { return detail(c).maturity_analysis[0].lease_liability; },
+       [pay] { return mul(pay, Decimal(12)); }, "120000.00"},
+      {"A year 4", lease_a, [](auto& c) { return detail(c).maturity_analysis[3].lease_liability; },
+       [pay] { return mul(pay, Decimal(12)); }, "120000.00"},
+      {"A year 5", lease_a, [](auto& c) { return detail(c).maturity_analysis[4].lease_liability; },
+       [pay] { return pay; }, "10000.00"},
+      {"A beyond five years", lease_a, [](auto& c) { return detail(c).maturity_analysis[5].lease_liability; },
+       [] { return Decimal{}; }, "0"},
+
+      // A in advance: the first instalment is paid at commencement.
+      {"advance liability", lease_a_in_advance, [](auto& c) { return c.result.initial_lease_liability; },
+       [pay] { return pv(pay, kRateA, 1, 59); }, "459319.19"},
+      {"advance commencement", lease_a_in_advance, [](auto& c) { return c.result.commencement_payment; },
+       [pay] { return pay; }, "10000.00"},
+      {"advance asset", lease_a_in_advance, [](auto& c) { return c.result.initial_rou_asset; },
+       [pay] { return add(pv(pay, kRateA, 1, 59), pay); }, "469319.19"},
+      {"advance period 60 depreciation", lease_a_in_advance, [](auto& c) { return row(c, 60).rou_depreciation; },
+       [pay] {
+         const Decimal asset = add(pv(pay, kRateA, 1, 59), pay);
+         return sub(asset, mul(c2(div(asset, Decimal(60))), Decimal(59)));
+       },
+       "7821.78"},
+      {"advance liability at year end", lease_a_in_advance, [](auto& c) { return detail(c).liability_split.total; },
+       // Period 12's instalment falls due on 2027-03-01.
+       [pay] { return add(amortise(pv(pay, kRateA, 1, 59), pay, kRateA, 12, false)[11].closing, pay); },
+       "393990.96"},
+      {"advance current", lease_a_in_advance, [](auto& c) { return detail(c).liability_split.current; },
+       [pay] {
+         auto rows = amortise(pv(pay, kRateA, 1, 59), pay, kRateA, 24, false);
+         return sub(rows[11].closing, rows[23].closing);
+       },
+       "83629.68"},
+      {"advance non-current", lease_a_in_advance, [](auto& c) { return detail(c).liability_split.non_current; },
+       [pay] { return add(amortise(pv(pay, kRateA, 1, 59), pay, kRateA, 24, false)[23].closing, pay); },
+       "310361.28"},
+
+      // IFRS for SMEs: the fair value below the present value caps the liability.
+      {"SME liability at fair value", [] { return sme_lease(PaymentTiming::Arrears, 145000); },
+       [](auto& c) { return c.result.initial_lease_liability; }, [] { return dec("145000"); }, "145000"},
+      {"SME row 1 interest", [] { return sme_lease(PaymentTiming::Arrears, 145000); },
+       [](auto& c) { return row(c, 1).interest_expense; }, [] { return dec("1767.38"); }, "1767.38"},
+      {"SME interest", [] { return sme_lease(PaymentTiming::Arrears, 145000); },
+       [](auto& c) { return total_of(c, &AmortizationRow::interest_expense); },
+       [] { return sub(mul(dec("5000.00"), Decimal(36)), dec("145000")); }, "35000.00"},
+      {"SME uncapped present value", [] { return sme_lease(PaymentTiming::Arrears, 0); },
+       [](auto& c) { return c.result.initial_lease_liability; },
+       [] { return pv(dec("5000.00"), monthly("12"), 1, 36); }, "150537.53"},
+      {"SME in advance liability", [] { return sme_lease(PaymentTiming::Advance, 140000); },
+       [](auto& c) { return c.result.initial_lease_liability; },
+       [] { return sub(dec("140000"), dec("5000.00")); }, "135000.00"},
+      {"SME in advance liability credit", [] { return sme_lease(PaymentTiming::Advance, 140000); },
+       [](auto& c) { return c.result.journals[0].lines[1].credit; }, [] { return dec("140000"); }, "140000.00"},
+      {"SME commencement lease payment", [] { return sme_lease(PaymentTiming::Advance, 140000); },
+       [](auto& c) {
+         EXPECT_EQ(c.result.journals[1].title, "Commencement lease payment");
+         return c.result.journals[1].lines[0].debit;
+       },
+       [] { return dec("5000.00"); }, "5000.00"},
+
+      // A rate change at 2027-03-01 (period 13): the new instalment repays the liability.
+      {"rate change adjustment", rate_change_a, [](auto& c) { return *row(c, 13).remeasurement_adjustment; },
+       [] { return sub(pv(dec("10237.42"), monthly("11.75"), 1, 48), opening_a(13)); }, "0.00"},
+      {"rate change row 13 interest", rate_change_a, [](auto& c) { return row(c, 13).interest_expense; },
+       [] { return c2(mul(pv(dec("10237.42"), monthly("11.75"), 1, 48), monthly("11.75"))); }, "3824.36"},
+
+      // 40 % of the scope given up in period 25, the rest at 6,000.00.
+      {"partial liability derecognised", partial_termination_a,
+       [](auto& c) { return *row(c, 25).scope_derecognition_liability; },
+       [] { return c2(mul(opening_a(25), dec("0.4"))); }, "123067.67"},
+      {"partial asset derecognised", partial_termination_a,
+       [](auto& c) { return *row(c, 25).scope_derecognition_rou; }, [] { return c2(mul(asset_a(25), dec("0.4"))); },
+       "111659.56"},
+      {"partial gain", partial_termination_a, [](auto& c) { return *row(c, 25).modification_gain_loss; },
+       [] { return sub(c2(mul(opening_a(25), dec("0.4"))), c2(mul(asset_a(25), dec("0.4")))); }, "11408.11"},
+      {"partial adjustment", partial_termination_a, [](auto& c) { return *row(c, 25).remeasurement_adjustment; },
+       [] { return sub(pv(dec("6000.00"), kRateA, 1, 36), sub(opening_a(25), c2(mul(opening_a(25), dec("0.4"))))); },
+       "0.01"},
+      {"partial depreciation", partial_termination_a, [](auto& c) { return row(c, 25).rou_depreciation; },
+       [] {
+         const Decimal rest = sub(asset_a(25), c2(mul(asset_a(25), dec("0.4"))));
+         return c2(div(add(rest, dec("0.01")), Decimal(36)));
+       },
+       "4652.48"},
+
+      // Termination in period 37.
+      {"termination liability", [] { return termination_a(nullptr); },
+       [](auto& c) { return *row(c, 37).scope_derecognition_liability; }, [] { return opening_a(37); }, "215628.58"},
+      {"termination asset", [] { return termination_a(nullptr); },
+       [](auto& c) { return *row(c, 37).scope_derecognition_rou; }, [] { return asset_a(37); }, "186099.23"},
+      {"termination gain", [] { return termination_a(nullptr); },
+       [](auto& c) { return *row(c, 37).modification_gain_loss; }, [] { return sub(opening_a(37), asset_a(37)); },
+       "29529.35"},
+      {"termination rows", [] { return termination_a(nullptr); },
+       [](auto& c) { return Decimal(c.result.amortization.size()); }, [] { return Decimal(37); }, "37"},
+      {"termination gain with 250 receivable", [] { return termination_a("-250"); },
+       [](auto& c) { return *row(c, 37).modification_gain_loss; },
+       [] { return add(sub(opening_a(37), asset_a(37)), dec("250")); }, "29779.35"},
+
+      // Extension to 2032-02-29 in period 25 at 11 %: 48 more months from 2028-03-01.
+      {"extension rows", extension_a, [](auto& c) { return Decimal(c.result.amortization.size()); },
+       [] { return Decimal(24 + 48); }, "72"},
+      {"extension adjustment", extension_a, [](auto& c) { return *row(c, 25).remeasurement_adjustment; },
+       [] { return sub(pv(dec("9000.00"), monthly("11"), 1, 48), opening_a(25)); }, "40553.62"},
+      {"extension depreciation to 71", extension_a,
+       [](auto& c) {
+         for (std::uint32_t p = 25; p <= 71; ++p) EXPECT_EQ(row(c, p).rou_depreciation, row(c, 25).rou_depreciation);
+         return row(c, 71).rou_depreciation;
+       },
+       [] { return c2(div(add(asset_a(25), dec("40553.62")), Decimal(48))); }, "6660.47"},
+      {"extension depreciation in 72", extension_a, [](auto& c) { return row(c, 72).rou_depreciation; },
+       [] {
+         const Decimal asset = add(asset_a(25), dec("40553.62"));
+         return sub(asset, mul(c2(div(asset, Decimal(48))), Decimal(47)));
+       },
+       "6660.44"},
+      {"extension depreciation at the old term end", extension_a,
+       [](auto& c) { return row(c, 60).rou_depreciation; },
+       [] { return c2(div(add(asset_a(25), dec("40553.62")), Decimal(48))); }, "6660.47"},
+
+      // 50,000.00 extra in period 13, the instalment kept.
+      {"bulk period 53 payment", bulk_a, [](auto& c) { return row(c, 53).payment; },
+       [pay] {
+         Decimal opening = opening_a(13);
+         for (int p = 13; p < 53; ++p) opening = roll(opening, p == 13 ? add(pay, dec("50000.00")) : pay, kRateA, false).closing;
+         return c2(add(opening, c2(mul(opening, kRateA))));
+       },
+       "6767.51"},
+      {"bulk period 53 closing", bulk_a, [](auto& c) { return row(c, 53).closing_balance; },
+       [] { return Decimal{}; }, "0"},
+      {"bulk payments 54 to 60", bulk_a, [](auto& c) { return total_of(c, &AmortizationRow::payment, 54, 60); },
+       [] { return Decimal{}; }, "0"},
+      {"bulk interest 54 to 60", bulk_a,
+       [](auto& c) { return total_of(c, &AmortizationRow::interest_expense, 54, 60); }, [] { return Decimal{}; },
+       "0"},
+      {"bulk capital", bulk_a, [](auto& c) { return total_of(c, &AmortizationRow::capital_repayment); },
+       liability_a, "465248.27"},
+
+      // The solved rate stays in use through an IFRS 16 CPI escalation.
+      {"solved CPI adjustment", solved_cpi_a, [](auto& c) { return *row(c, 13).remeasurement_adjustment; },
+       [] {
+         const Decimal r = solved_rate();
+         auto before = amortise(dec("465248.27"), dec("10000.00"), r, 12, false);
+         return sub(pv(dec("10300.00"), r, 1, 48), before[11].closing);
+       },
+       "11717.20"},
+      {"solved CPI period 60 interest", solved_cpi_a, [](auto& c) { return row(c, 60).interest_expense; },
+       [] {
+         const Decimal r = solved_rate();
+         return amortise(pv(dec("10300.00"), r, 1, 48), dec("10300.00"), r, 48, true)[47].interest;
+       },
+       "89.34"},
+      // A revised rate ends the solved rate's use: 14 % from period 13 on.
+      {"solved rate change period 13 interest", solved_rate_change_a,
+       [](auto& c) { return row(c, 13).interest_expense; },
+       [] { return c2(mul(pv(dec("10673.00"), monthly("14"), 1, 48), monthly("14"))); }, "4556.69"},
+      {"solved rate change period 60 interest", solved_rate_change_a,
+       [](auto& c) { return row(c, 60).interest_expense; },
+       [] {
+         return amortise(pv(dec("10673.00"), monthly("14"), 1, 48), dec("10673.00"), monthly("14"), 48, true)[47]
+             .interest;
+       },
+       "123.05"},
+      {"solved rate change periods 58 to 60 payments", solved_rate_change_a,
+       [](auto& c) { return total_of(c, &AmortizationRow::payment, 58, 60); },
+       [] { return mul(dec("10673.00"), Decimal(3)); }, "32019.00"},
+  };
+}
+
+TEST(LeaseCompilationFigures, EngineAndIndependentCalculationAgreeWithTheFigures) {
+  for (const Figure& figure : figures()) {
+    SCOPED_TRACE(figure.name);
+    auto c = compile_lease_input(figure.fixture(), 2);
+    ASSERT_TRUE(c) << c.error();
+    const Decimal expected = dec(figure.expected);
+    EXPECT_EQ(figure.engine(*c), expected) << figure.engine(*c).to_text();
+    EXPECT_EQ(figure.independent(), expected) << figure.independent().to_text();
+  }
+}
+
+TEST(LeaseCompilation, RowsAndTextsOfLeaseA) {
+  const CompiledLease a = compiled(lease_a());
+  EXPECT_EQ(a.evidence.source, AppliedRateSource::IncrementalBorrowing);
+  EXPECT_EQ(*a.evidence.periodic_rate, kRateA);
+  EXPECT_FALSE(a.solved_implicit_rate());
+  EXPECT_EQ(row(a, 60).closing_balance, Decimal{});
+  EXPECT_EQ(row(a, 60).rou_carrying_amount, Decimal{});
+  ASSERT_EQ(a.result.maturity_analysis.size(), 6u);
+  EXPECT_EQ(a.result.maturity_analysis, detail(a).maturity_analysis);
+  EXPECT_EQ(detail(a).reporting_date, "2027-02-28");
+  const std::string& note = a.result.disclosure_note;
+  EXPECT_NE(note.find("under IFRS 16. At commencement, the lease liability measured at the present value of lease "
+                      "payments was R 465,248.27 and the right-of-use asset was R 465,248.27. The lease runs for 60 "
+                      "months from 2026-03-01 to 2031-02-28. The discount rate applied is the incremental borrowing "
+                      "rate (entered annual rate 10.50%, divided by the number of payment periods per year). The "
+                      "equivalent effective annual rate is 11.02%."),
+            std::string::npos)
+      << note;
+  EXPECT_NE(note.find(" The first reporting date after commencement is 2027-02-28. At that date, total lease "
+                      "liability is R 400,573.44 (current R 92,904.27; non-current R 307,669.17) and the right-of-use "
+                      "asset is R 372,198.59. Undiscounted future lease payments mature as follows: Within one year: "
+                      "R 120,000.00; Year 2: R 120,000.00; Year 3: R 120,000.00; Year 4: R 120,000.00; Year 5: "
+                      "R 10,000.00; Beyond five years: R 0.00. Book depreciation"),
+            std::string::npos)
+      << note;
+  const CompiledLease advance = compiled(lease_a_in_advance());
+  EXPECT_EQ(row(advance, 60).period_label, "Period 60 \u2014 depreciation only");
+  EXPECT_EQ(row(advance, 59).closing_balance, Decimal{});
+}
+
+TEST(LeaseCompilation, SolvedRateEvidence) {
+  const CompiledLease solved = compiled(solved_a({}));
+  EXPECT_EQ(solved.evidence.source, AppliedRateSource::ImplicitCalculated);
+  EXPECT_EQ(solved.evidence.solver_revision, std::string(kImplicitRateSolverRevision));
+  EXPECT_EQ(solved.solved_implicit_rate(), solved.evidence.periodic_rate);
+  EXPECT_EQ(applied_rate_source_name(solved.evidence.source), "implicitCalculated");
+  // The solved rate reproduces the cash price, so it stands in for 10.5 %.
+  EXPECT_EQ(row(solved, 1).interest_expense, dec("4070.92"));
+}
+
+TEST(LeaseCompilation, EventNotesAndJournals) {
+  const CompiledLease receivable = compiled(termination_a("-250"));
+  const AmortizationRow& last = row(receivable, 37);
+  EXPECT_EQ(last.modification_note, "Early termination \u2014 settlement receivable 250.00; full derecognition");
+  EXPECT_EQ(last.termination_settlement, dec("-250"));
+  EXPECT_FALSE(last.remeasurement_adjustment);
+  bool found = false;
+  for (const JournalEntry& entry : receivable.result.journals) {
+    if (entry.title != "Early termination") continue;
+    found = true;
+    ASSERT_EQ(entry.lines.size(), 4u);
+    EXPECT_EQ(entry.lines[2].account, "Settlement receivable");
+    EXPECT_EQ(entry.lines[2].debit, dec("250"));
+    EXPECT_EQ(entry.lines[3].account, "Gain on lease termination");
+    EXPECT_EQ(entry.lines[3].credit, dec("29779.35"));
+  }
+  EXPECT_TRUE(found);
+  const CompiledLease none = compiled(termination_a(nullptr));
+  EXPECT_EQ(row(none, 37).modification_note,
+            "Early termination \u2014 full derecognition of lease liability and ROU asset");
+  EXPECT_EQ(row(none, 37).termination_settlement, Decimal{});
+  const CompiledLease rate = compiled(rate_change_a());
+  EXPECT_EQ(row(rate, 13).modification_note, "Floating rate change \u2014 payment 10237.42, rate 11.75% p.a.");
+  // Every entry balances.
+  for (const LeaseInput& input : {lease_a(), lease_a_in_advance(), partial_termination_a(), extension_a(), bulk_a(),
+                                  termination_a("-250"), sme_lease(PaymentTiming::Advance, 140000)}) {
+    for (const JournalEntry& entry : compiled(input).result.journals) {
+      Decimal debit, credit;
+      for (const JournalLine& line : entry.lines) {
+        debit = add(debit, line.debit);
+        credit = add(credit, line.credit);
+      }
+      EXPECT_EQ(debit, credit) << entry.title << " " << entry.period_label.value_or("");
+    }
+  }
+}
+
+TEST(LeaseCompilation, PrepaymentLinesRoundAfterTheCentTest) {
+  struct Case {
+    const char* prepayment;
+    const char* line;  // nullptr: no line
+  };
+  for (const Case& c : std::vector<Case>{{"0.004", nullptr}, {"0.005", nullptr}, {"0.015", "0.02"},
+                                         {"0.025", "0.02"}}) {
+    SCOPED_TRACE(c.prepayment);
+    LeaseInput input = lease_a();
+    input.prepayments_at_commencement = dec(c.prepayment);
+    const CompiledLease lease = compiled(input);
+    const JournalEntry& initial = lease.result.journals.at(0);
+    const JournalLine* prepaid = nullptr;
+    for (const JournalLine& line : initial.lines) {
+      if (line.narration == "Prepayments at commencement (IFRS 16.24(a))") prepaid = &line;
+    }
+    if (!c.line) {
+      EXPECT_EQ(prepaid, nullptr);
+    } else {
+      ASSERT_NE(prepaid, nullptr);
+      EXPECT_EQ(prepaid->credit, dec(c.line));
+      EXPECT_EQ(prepaid->account, "Bank / Creditors");
+    }
+  }
+}
+
+TEST(LeaseCompilation, Failures) {
+  struct Case {
+    const char* name;
+    LeaseInput input;
+    std::string message;
+  };
+  LeaseModification bulk = event(ModificationType::AdHocPayment, 13, "10000.00");
+  bulk.ad_hoc_payment_amount = dec("1000.00");
+  LeaseModification rate = event(ModificationType::FloatingRateChange, 13, "10000.00");
+  rate.new_borrowing_rate_percent = 11;
+  LeaseModification shrink = event(ModificationType::ScopeIncrease, 25, "100.00");
+  shrink.new_borrowing_rate_percent = 10.5;
+  LeaseModification late = event(ModificationType::FloatingRateChange, 61, "10000.00");
+  late.new_borrowing_rate_percent = 11;
+  LeaseModification large = bulk;
+  large.ad_hoc_payment_amount = dec("500000.00");
+  const std::vector<Case> cases = {
+      {"two events in a bulk period", with(lease_a(), {rate, bulk}),
+       "An additional / bulk payment cannot share schedule period 13 with another modification. Record each event "
+       "on its own date."},
+      {"two bulk payments", with(lease_a(), {bulk, bulk}),
+       "An additional / bulk payment cannot share schedule period 13 with another modification. Record each event "
+       "on its own date."},
+      {"scope increase below the asset floor", with(lease_a(), {shrink}),
+       "Scope increase: liability movement (" + sub(pv(dec("100.00"), kRateA, 1, 36), opening_a(25)).to_text() +
+           ") must equal ROU movement (" + asset_a(25).negated().to_text() + ") per IFRS 16.45."},
+      {"fair value below the commencement payment", sme_lease(PaymentTiming::Advance, 4000),
+       "The Section 20.9 recognition amount is less than the commencement payment. Review the fair value and "
+       "contractual payments."},
+      {"event beyond the final period", with(lease_a(), {late}),
+       "Modification 'FloatingRateChange' takes effect from period 61, which is beyond the final schedule period "
+       "(60). Correct the effective date/period or remove the modification."},
+      {"bulk payment above the payoff", with(lease_a(), {large}),
+       "Additional / bulk payment of 500000.00 plus this period's instalment exceeds the remaining lease liability "
+       "of " + c2(add(opening_a(13), c2(mul(opening_a(13), kRateA)))).to_text() +
+           " (including interest for the period). Reduce the additional amount."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = compile_lease_input(c.input, 2);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), c.message);
+  }
+  // Bulk payments in different periods pass.
+  LeaseModification later = bulk;
+  later.effective_from_period = 14;
+  EXPECT_TRUE(compile_lease_input(with(lease_a(), {bulk, later}), 2));
+}
+
+TEST(LeaseCompilation, SmeIndexEscalationIsContingentRentOnly) {
+  LeaseInput input = sme_lease(PaymentTiming::Arrears, 145000);
+  const CompiledLease plain = compiled(input);
+  input.modifications = {event(ModificationType::CpiIndexEscalation, 13, "4900.00")};
+  const CompiledLease escalated = compiled(input);
+  EXPECT_EQ(row(escalated, 13).contingent_rent, dec("-100.00"));
+  EXPECT_EQ(row(escalated, 13).remeasurement_adjustment, Decimal{});
+  for (std::uint32_t p = 1; p <= 36; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(row(escalated, p).closing_balance, row(plain, p).closing_balance);
+    EXPECT_EQ(row(escalated, p).payment, row(plain, p).payment);
+  }
+  EXPECT_NE(escalated.result.disclosure_note.find("Structured contingent rent is recorded for 1 period(s), totalling "
+                                                  "-R 100.00."),
+            std::string::npos);
+  bool swapped = false;
+  for (const JournalEntry& entry : escalated.result.journals) {
+    if (entry.title != "Contingent rent \u2014 CPI / index escalation") continue;
+    swapped = entry.lines[0].credit == dec("100.00") && entry.lines[1].debit == dec("100.00");
+  }
+  EXPECT_TRUE(swapped);
+}
+
+TEST(LeaseCompilation, TwoCompilesAreIdentical) {
+  for (const LeaseInput& input : {lease_a(), extension_a(), bulk_a(), solved_cpi_a(),
+                                  sme_lease(PaymentTiming::Advance, 140000)}) {
+    EXPECT_EQ(compiled(input), compiled(input));
+  }
+}
+
+TEST(LeaseCompilation, BulkPaymentAtTheCentLimitSettlesTheLiability) {
+  // Period 13 of A opens at 390,573.44; with its interest it is settled by 393,990.96.
+  const Decimal payoff = c2(add(opening_a(13), c2(mul(opening_a(13), kRateA))));
+  LeaseModification at_limit = event(ModificationType::AdHocPayment, 13, "10000.00");
+  at_limit.ad_hoc_payment_amount = sub(add(payoff, dec("0.01")), dec("10000.00"));
+  const CompiledLease settled = compiled(with(lease_a(), {at_limit}));
+  EXPECT_EQ(row(settled, 13).payment, add(payoff, dec("0.01")));
+  EXPECT_EQ(row(settled, 13).capital_repayment, opening_a(13));
+  EXPECT_EQ(row(settled, 13).closing_balance, Decimal{});
+  EXPECT_EQ(total_of(settled, &AmortizationRow::payment, 14, 60), Decimal{});
+  LeaseModification over = at_limit;
+  over.ad_hoc_payment_amount = add(*at_limit.ad_hoc_payment_amount, dec("0.01"));
+  EXPECT_FALSE(compile_lease_input(with(lease_a(), {over}), 2));
+}
+
+TEST(LeaseCompilation, LeaseTakenOverPartWay) {
+  LeaseInput input = lease_a();
+  input.migration = LeaseMigration{"2027-03-01", dec("390573.44"), dec("372198.59")};
+  const CompiledLease c = compiled(input);
+  EXPECT_EQ(c.result.initial_lease_liability, dec("390573.44"));
+  EXPECT_EQ(c.result.initial_rou_asset, dec("372198.59"));
+  EXPECT_EQ(row(c, 13).modification_note, "Historical import \u2014 liability 390573.44, ROU 372198.59 at 2027-03-01");
+  EXPECT_EQ(row(c, 13).opening_balance, dec("390573.44"));
+  // The instalment re-derived over the 48 periods left is the contract's own.
+  EXPECT_EQ(row(c, 13).payment, dec("10000.00"));
+  EXPECT_EQ(row(c, 13).interest_expense, c2(mul(dec("390573.44"), kRateA)));
+  EXPECT_EQ(row(c, 14).rou_depreciation, c2(div(dec("372198.59"), Decimal(48))));
+  EXPECT_EQ(row(c, 60).closing_balance, Decimal{});
+  struct Case {
+    const char* date;
+    const char* liability;
+    const char* rou;
+    const char* message;
+  };
+  for (const Case& bad : std::vector<Case>{
+           {"2026-02-28", "1000", "1000", "Import date must be on or after the lease start date."},
+           {"2031-03-01", "1000", "1000", "Import date must be on or before the contract end date."},
+           {"2027-03-01", "0", "1000", "Liability at import must be greater than zero."},
+           {"2027-03-01", "1000", "-1", "ROU asset at import cannot be negative."}}) {
+    SCOPED_TRACE(bad.message);
+    LeaseInput wrong = lease_a();
+    wrong.migration = LeaseMigration{bad.date, dec(bad.liability), dec(bad.rou)};
+    auto result = compile_lease_input(wrong, 2);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), bad.message);
+  }
+}
+
+TEST(LeaseCompilation, UsefulLifeHorizonWithEventsFails) {
+  LeaseInput input = extension_a();
+  input.contract.useful_life_months = 36;
+  auto result = compile_lease_input(input, 2);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            "A useful-life depreciation horizon that differs from the lease term cannot yet be combined with lease "
+            "modifications or migration balances. Remove the modifications/migration or the useful-life input.");
+  // Without events the asset is depreciated over the 36 periods and then stops.
+  input.modifications.clear();
+  const CompiledLease shorter = compiled(input);
+  EXPECT_EQ(row(shorter, 36).rou_carrying_amount, Decimal{});
+  EXPECT_EQ(row(shorter, 37).rou_depreciation, Decimal{});
+}
+
+// ---- The expense path ------------------------------------------------------------
+
+LeaseInput short_term(std::vector<CustomPaymentEntry> entries, const char* end = "2026-05-31") {
+  LeaseInput input = lease_a();
+  input.contract.contract_end_date = end;
+  input.ifrs16_exemptions = LeasePolicy{true, false};
+  input.financial.payment_schedule = CustomSchedule{std::move(entries)};
+  return input;
+}
+
+TEST(LeaseCompilation, StraightLineExpenseByCumulativeCents) {
+  // 1,000.00 over 3 periods, paid 400, 300, 300.
+  const CompiledLease c = compiled(
+      short_term({{1, dec("400.00"), std::nullopt}, {2, dec("300.00"), std::nullopt}, {3, dec("300.00"), std::nullopt}}));
+  EXPECT_EQ(c.evidence.source, AppliedRateSource::NotApplicableExpensed);
+  EXPECT_FALSE(c.evidence.periodic_rate);
+  ASSERT_EQ(c.result.journals.size(), 3u);
+  const char* expenses[] = {"333.33", "333.34", "333.33"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(c.result.journals[i].lines[0].account, "Lease expense");
+    EXPECT_EQ(c.result.journals[i].lines[0].debit, dec(expenses[i]));
+  }
+  // Cash above the expense: the debit accrual before the bank line.
+  const auto& first = c.result.journals[0].lines;
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[1].account, "Lease expense accrual");
+  EXPECT_EQ(first[1].debit, dec("66.67"));
+  EXPECT_EQ(first[2].account, "Bank / Creditors");
+  EXPECT_EQ(first[2].credit, dec("400.00"));
+  // Expense above the cash: the credit accrual after it.
+  const auto& second = c.result.journals[1].lines;
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(second[1].account, "Bank / Creditors");
+  EXPECT_EQ(second[2].account, "Lease expense accrual");
+  EXPECT_EQ(second[2].credit, dec("33.34"));
+  EXPECT_NE(c.result.disclosure_note.find(" Posted straight-line expense amounts, allocated using cumulative cent "
+                                          "rounding, are: Period 1 R 333.33; Period 2 R 333.34; Period 3 R 333.33."),
+            std::string::npos)
+      << c.result.disclosure_note;
+  EXPECT_TRUE(c.result.amortization.empty());
+  EXPECT_FALSE(c.result.disclosure_detail);
+}
+
+TEST(LeaseCompilation, AsIncurredExpensePostsTheCash) {
+  LeaseInput input = sme_lease(PaymentTiming::Arrears, 0);
+  input.sme_test = SmeClassificationTest{false, false, 10, 10};  // an operating lease
+  input.sme_operating_lease_expense_basis = SmeOperatingLeaseExpenseBasis::AsIncurredExpectedInflation;
+  input.financial.payment_schedule = FixedAnnualEscalationSchedule{6};
+  const CompiledLease c = compiled(input);
+  ASSERT_EQ(c.result.journals.size(), 36u);
+  for (const JournalEntry& entry : c.result.journals) {
+    SCOPED_TRACE(entry.period_label.value_or(""));
+    EXPECT_EQ(entry.title, "As-incurred lease expense");
+    ASSERT_EQ(entry.lines.size(), 2u);
+    EXPECT_EQ(entry.lines[0].debit, entry.lines[1].credit);
+  }
+  EXPECT_EQ(c.result.journals[12].lines[0].debit, dec("5300.00"));
+  EXPECT_NE(c.result.disclosure_note.find(" Posted as-incurred expense amounts are: Period 1 R 5,000.00;"),
+            std::string::npos);
+  LeaseInput ifrs = lease_a();
+  ifrs.sme_operating_lease_expense_basis = SmeOperatingLeaseExpenseBasis::AsIncurredExpectedInflation;
+  auto refused = compile_lease_input(ifrs, 2);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "The Section 20.15(b) expected-inflation election is available only for an IFRS for SMEs operating lease.");
+  LeaseInput bulk = short_term({{1, dec("400.00"), std::nullopt}});
+  LeaseModification extra = event(ModificationType::AdHocPayment, 1, "400.00");
+  extra.ad_hoc_payment_amount = dec("10");
+  bulk.modifications = {extra};
+  EXPECT_EQ(compile_lease_input(bulk, 2).error(),
+            "An additional / bulk payment applies only to a capitalised lease. It cannot be recorded on an expensed "
+            "lease.");
+}
+
+TEST(LeaseCompilation, ExpensedAmountsInWholeCents) {
+  LeaseInput input = lease_a();
+  input.contract.contract_end_date = "2027-02-28";
+  input.ifrs16_exemptions = LeasePolicy{true, false};
+  input.financial.payment_amount = dec("100.005");
+  auto result = compile_lease_input(input, 2);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Payment amount must be entered in whole cents; received 100.005.");
+  input.financial.payment_amount = dec("100.00");
+  input.financial.balloon_payment = dec("50.00");
+  EXPECT_TRUE(compile_lease_input(input, 2));
+}
+
+TEST(LeaseCompilation, VatGuidanceByTerm) {
+  LeaseInput twelve = lease_a();
+  twelve.contract.contract_end_date = "2027-02-28";
+  twelve.ifrs16_exemptions = LeasePolicy{true, false};
+  LeaseInput thirteen = lease_a();
+  thirteen.contract.contract_end_date = "2027-03-31";
+  const std::string ica =
+      " This workbench does not collect an instalment-credit-agreement (ICA) election and must not infer ICA "
+      "treatment from lease term or asset value. ICA wording applies only when that election is actually recorded.";
+  EXPECT_EQ(compiled(twelve).result.vat_guidance,
+            "Contract A-1 with Lessor is a short-term monthly rental. Input VAT should be claimed on each valid tax "
+            "invoice when the rental payment falls due (VAT as invoiced). Rent of immovable property is VAT as "
+            "invoiced. No upfront capitalisation of VAT is expected unless an instalment credit agreement election "
+            "has actually been collected. This workbench does not compute a VAT amount." +
+                ica);
+  EXPECT_EQ(compiled(thirteen).result.vat_guidance,
+            "Contract A-1 with Lessor is a recurring monthly rental over more than twelve months. Input VAT is claimed "
+            "as invoiced \u2014 progressively on each valid tax invoice matching the rental. Rent of immovable "
+            "property is VAT as invoiced. Ensure invoices separately disclose VAT on the rental charge and exclude "
+            "any non-taxable deposit or pass-through recoveries. This workbench does not compute a VAT amount." +
+                ica);
+}
+
+TEST(LeaseCompilation, CompileStepChecksFirst) {
+  LeaseInput input = lease_a();
+  input.financial.payment_amount = Decimal{};
+  auto result = compile_lease_input(input, 2);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Payment amount must be greater than zero.");
+  auto bad_month = compile_lease_input(lease_a(), 13);
+  ASSERT_FALSE(bad_month);
+  EXPECT_EQ(bad_month.error(), "Financial year-end month must be between 1 and 12.");
+}
+
+TEST(LeaseCompilation, LiabilityPeriod) {
+  auto normal = *roll_liability_period(dec("1000.00"), dec("100.00"), dec("0.01"), false);
+  EXPECT_EQ(normal.interest, dec("10.00"));
+  EXPECT_EQ(normal.capital, dec("90.00"));
+  EXPECT_EQ(normal.closing, dec("910.00"));
+  auto last = *roll_liability_period(dec("99.50"), dec("100.00"), dec("0.01"), true);
+  EXPECT_EQ(last.capital, dec("99.50"));
+  EXPECT_EQ(last.interest, dec("0.50"));
+  EXPECT_EQ(last.closing, Decimal{});
+  auto over = *roll_liability_period(dec("50.00"), dec("100.00"), dec("0.01"), false);
+  EXPECT_EQ(over.closing, Decimal{});
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::lease
