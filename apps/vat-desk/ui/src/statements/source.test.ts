@@ -30,7 +30,7 @@ describe('refusing a statement that cannot be read whole', () => {
     ['a scanned page (no text layer)', pdfText([page([]), page([])]), 'image_only_pdf'],
     ['one scanned page: the text check comes before the layout', pdfText([page([])]), 'image_only_pdf'],
     ['three pages with no rows on page 2', statement({ rows: consistentRows, continuation: 'empty' }), 'incomplete_document'],
-    ['two pages marked as page 1 of 3', { ...consistent, pages: [page([...consistent.pages[0]!.items, ...line(40, [{ x: 480, text: 'Page 1 of 3' }])]), consistent.pages[1]!] }, 'incomplete_document'],
+    ['two pages marked as page 1 of 3', { ...consistent, pages: [page([consistent.pages[0]!.items, line(40, [{ x: 480, text: 'Page 1 of 3' }])]), consistent.pages[1]!] }, 'incomplete_document'],
     ['no cumulative row', statement({ rows: noCumulative }), 'incomplete_document'],
     ['two cumulative rows', statement({ rows: twoCumulative }), 'incomplete_document'],
     ['no VATSA heading', statement({ rows: consistentRows, header: standardHeader.slice(1) }), 'unsupported_layout'],
