@@ -315,9 +315,19 @@ export function validateStatementModel(model: StatementModel): StatementValidati
   // 8. Each period control's group.
   const groups: Group[] = [];
   let chainFailed = false;
+  // Each transaction listed once under every control its grouping evidence names, in printed order.
+  const grouped = new Map<string, StatementTransaction[]>();
+  for (const t of transactions) {
+    const named = new Set(t.classificationEvidence.filter((e) => e.rule === 'period_balance_grouping').map((e) => e.sourceControlId ?? ''));
+    for (const id of named) {
+      const members = grouped.get(id);
+      if (members) members.push(t);
+      else grouped.set(id, [t]);
+    }
+  }
   for (const control of periodControls) {
     if (control.taxPeriod === null) continue;
-    const members = transactions.filter((t) => t.classificationEvidence.some((e) => e.rule === 'period_balance_grouping' && e.sourceControlId === control.id));
+    const members = grouped.get(control.id) ?? [];
     const scope = { stream: control.stream, taxPeriod: control.taxPeriod };
     const groupEvidence = [control.id, ...members.map((t) => t.id)];
     for (const [field, amount] of [
@@ -379,7 +389,7 @@ export function validateStatementModel(model: StatementModel): StatementValidati
   for (const g of groups) for (const t of g.transactions) memberships.set(t.id, (memberships.get(t.id) ?? 0) + 1);
   list.verdict(
     'period_stream_controls',
-    periodControls.every((c) => groups.some((g) => g.control === c && g.transactions.length > 0)) && transactions.every((t) => memberships.get(t.id) === 1),
+    periodControls.every((c) => c.taxPeriod !== null && (grouped.get(c.id)?.length ?? 0) > 0) && transactions.every((t) => memberships.get(t.id) === 1),
     'Every movement belongs to exactly one independently controlled stream group.',
     'A movement or period control is missing a unique stream group.',
     { evidenceIds: [...periodControls.map((c) => c.id), ...transactionIds] },
