@@ -8,6 +8,8 @@ import {
   importStatementPdf,
   loadStatementStore,
   reviewStatusWords,
+  selectedStatementId,
+  statementHistory,
   supersedeStatement,
   type StatementRecord,
   type StatementStore,
@@ -200,6 +202,17 @@ describe('records and supersession', () => {
   it('words review statuses for the history list', () => {
     expect(reviewStatusWords('ready_for_user_review')).toBe('Ready For User Review');
     expect(reviewStatusWords('superseded')).toBe('Superseded');
+  });
+
+  it('lists the history newest first and falls back from a gone selection to the active, then the newest statement', async () => {
+    const first = await importOf(emptyStatementStore(), statementWith(shaA));
+    const second = await importOf(first.store, failing(shaB), { ms: 1_750_000_100_000 });
+    const store = second.store;
+    expect(statementHistory(store).map((h) => h.label)).toEqual(['VATSA March.pdf · Rejected', 'VATSA March.pdf · Ready For User Review']);
+    expect(selectedStatementId(store, second.selectedId)).toBe(second.selectedId);
+    expect(selectedStatementId(store, 'vatsa-gone')).toBe(first.selectedId);
+    expect(selectedStatementId({ ...store, activeStatementId: null }, null)).toBe(second.selectedId);
+    expect(selectedStatementId(emptyStatementStore(), 'vatsa-gone')).toBeNull();
   });
 });
 

@@ -90,6 +90,21 @@ export function reviewStatusWords(status: string): string {
     .join(' ');
 }
 
+/**
+ * The statement the screen shows: the one selected while it exists, else the
+ * active statement, else the newest; null for an empty store.
+ */
+export function selectedStatementId(store: StatementStore, selectedId: string | null): string | null {
+  if (selectedId !== null && store.statements.some((s) => s.id === selectedId)) return selectedId;
+  if (store.statements.some((s) => s.id === store.activeStatementId)) return store.activeStatementId;
+  return store.statements.at(-1)?.id ?? null;
+}
+
+/** The "Selected statement" list, newest first: "<file name> · <review status in words>". */
+export function statementHistory(store: StatementStore): { id: string; label: string }[] {
+  return [...store.statements].reverse().map((s) => ({ id: s.id, label: `${s.model.source.sourceFileName} · ${reviewStatusWords(s.reviewStatus)}` }));
+}
+
 function required(value: string, label: string): string {
   const trimmed = value.trim();
   if (trimmed === '') throw new Error(`${label} is required.`);
