@@ -147,6 +147,14 @@ describe('reading the header and the table', () => {
     expect(words.includes('AMENDED')).toBe(gap <= 12);
   });
 
+  it('reads a dated movement whose words look like a heading, and passes over a repeated heading', async () => {
+    const interest = { date: '2025/03/15', reference: 'V1234005', description: 'INTEREST ON ACCOUNT BALANCE', value: '0.00', tax: '0.00', penalty: '0.00', interest: '0.00', balance: '1 500.00' };
+    const heading = { date: 'Date', reference: 'Reference', description: 'Description Tax Penalty' };
+    const rows = [consistentRows[0]!, interest, heading, ...consistentRows.slice(1)];
+    const source = await extracted(statement({ rows }));
+    expect(source.rows.map((r) => r.rawDescription)).toEqual([consistentRows[0]!.description, 'INTEREST ON ACCOUNT BALANCE', ...consistentRows.slice(1).map((r) => r.description)]);
+  });
+
   it('ignores a line holding only an amount', async () => {
     const rows = [consistentRows[0]!, { balance: '9 999.00' }, ...consistentRows.slice(1)];
     const source = await extracted(statement({ rows }));

@@ -252,6 +252,35 @@ interface PageTable {
   unmapped: boolean;
 }
 
+type Cells = Map<Column, StatementTextItem[]>;
+
+function cellsOf(row: TextRow): Cells {
+  const cells: Cells = new Map();
+  for (const item of row.items) {
+    const column = columnOf(item);
+    if (column === null) continue;
+    cells.set(column, [...(cells.get(column) ?? []), item]);
+  }
+  return cells;
+}
+
+function cellText(cells: Cells, column: Column, separator = ' '): string | null {
+  const items = cells.get(column);
+  if (!items) return null;
+  const text = normaliseText(items.map((i) => i.rawText).join(separator));
+  return text === '' ? null : text;
+}
+
+const hasAmountCell = (cells: Cells) => amountFields.some((f) => cells.has(f));
+const datedMovement = (cells: Cells) => slashDate(cellText(cells, 'date') ?? '') !== null && hasAmountCell(cells);
+
+/**
+ * A heading of the table: a header-like row, unless it is a dated row with
+ * amounts, which is a movement whatever its words ("INTEREST ON ACCOUNT
+ * BALANCE") and must neither be passed over nor end the heading band.
+ */
+const headingRow = (row: TextRow) => headerLike(row.text) && !datedMovement(cellsOf(row));
+
 function tableRegion(rows: readonly TextRow[], mode: TableMode): TextRow[] | null {
   const above = rows.filter((r) => r.y >= tableFloor);
   const details = above.find((r) => transactionDetails.test(r.text));
@@ -260,7 +289,7 @@ function tableRegion(rows: readonly TextRow[], mode: TableMode): TextRow[] | nul
     if (mode === 'first_page') return null;
     region = above;
   } else {
-    const band = above.filter((r) => r.y < details.y && r.y >= details.y - headerBandDepth && headerLike(r.text));
+    const band = above.filter((r) => r.y < details.y && r.y >= details.y - headerBandDepth && headingRow(r));
     if (band.length === 0) return null;
     const lowest = Math.min(...band.map((r) => r.y));
     region = above.filter((r) => r.y < lowest - tableGap);
@@ -279,28 +308,17 @@ function readTable(pageNumber: number, textRows: readonly TextRow[], mode: Table
   const taken: { row: StatementRow; y: number }[] = [];
   let unmapped = false;
   for (const textRow of region) {
-    if (headerLike(textRow.text)) continue;
-    const cells = new Map<Column, StatementTextItem[]>();
-    for (const item of textRow.items) {
-      const column = columnOf(item);
-      if (column === null) continue;
-      cells.set(column, [...(cells.get(column) ?? []), item]);
-    }
-    const cellText = (column: Column, separator = ' '): string | null => {
-      const items = cells.get(column);
-      if (!items) return null;
-      const text = normaliseText(items.map((i) => i.rawText).join(separator));
-      return text === '' ? null : text;
-    };
-    const date = cellText('date');
-    const reference = cellText('reference', '');
-    const description = cellText('description');
-    const hasAmount = amountFields.some((f) => cells.has(f));
+    if (headingRow(textRow)) continue;
+    const cells = cellsOf(textRow);
+    const date = cellText(cells, 'date');
+    const reference = cellText(cells, 'reference', '');
+    const description = cellText(cells, 'description');
+    const hasAmount = hasAmountCell(cells);
     const parsedDate = date === null ? null : slashDate(date);
     const balance = description === null ? null : readBalanceLine(description);
     const cumulative = description !== null && isCumulativeLine(description);
     if ((parsedDate !== null && description !== null && hasAmount) || balance !== null || cumulative) {
-      const amounts = Object.fromEntries(amountFields.map((f) => [f, parseStatementAmount(cellText(f))])) as Record<AmountField, PrintedAmount>;
+      const amounts = Object.fromEntries(amountFields.map((f) => [f, parseStatementAmount(cellText(cells, f))])) as Record<AmountField, PrintedAmount>;
       taken.push({
         y: textRow.y,
         row: {
