@@ -1,7 +1,7 @@
 // The VAT desk through the real program in Chromium: its window and page,
 // the workbook file's first start, save and recovery, the VAT201 picker
-// answered by scripted dialogs, a PDF's text layer drawn by reportlab, and
-// the shell plug-in's _blank links.
+// and the statement picker answered by scripted dialogs, a PDF's text layer
+// drawn by reportlab, and the shell plug-in's _blank links.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,12 +13,14 @@ import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const drawer = new URL('../../libs/pdf-text/testing/draw_pdfs.py', import.meta.url).pathname;
+const statementDrawer = new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname;
 
 describe('the VAT desk window', () => {
   let app;
   let scratch;
   let opener;
   let folder;
+  let statementPdf;
   const pdf = (kind) => {
     const out = join(scratch, `${kind}.pdf`);
     execFileSync('/usr/bin/python3', [drawer, kind, out]);
@@ -33,13 +35,15 @@ describe('the VAT desk window', () => {
     chmodSync(join(opener, 'xdg-open'), 0o755);
     const returnPdf = pdf('return');
     const gone = join(scratch, 'gone.pdf');
+    statementPdf = join(scratch, 'VATSA March.pdf');
+    execFileSync('/usr/bin/python3', [statementDrawer, 'short', statementPdf]);
     const iso = isolatedEnvironment({ PATH: `${opener}:${process.env.PATH}` });
     folder = join(iso.env.LOCALAPPDATA, 'com.ledvik.vatdesk');
     app = await startProgram({
       program: 'ledvik_vat_desk',
       isolation: iso,
       env: iso.env,
-      dialogAnswers: [returnPdf, null, [returnPdf, gone], true],
+      dialogAnswers: [returnPdf, null, [returnPdf, gone], true, statementPdf, null],
     });
   });
   after(async () => {
@@ -143,5 +147,21 @@ describe('the VAT desk window', () => {
     assert.equal(await app.page.evaluate(() => window.confirm('Remove the client?')), true);
     assert.deepEqual(app.dialogRequests().at(-1).kind, 'confirm');
     assert.equal(app.dialogRequests().at(-1).message, 'Remove the client?');
+  });
+
+  it('picks one VATSA statement under its own title, null on a cancel, and reads its words', async () => {
+    const picked = await app.invoke('pick_statement_pdf', {});
+    assert.equal(picked.ok, true, JSON.stringify(picked));
+    assert.equal(picked.value.name, 'VATSA March.pdf');
+    assert.deepEqual(picked.value.bytes, [...readFileSync(statementPdf)]);
+    assert.deepEqual(await app.invoke('pick_statement_pdf', {}), { ok: true, value: null });
+    assert.deepEqual(app.dialogRequests().slice(-2).map((r) => [r.kind, r.title, r.multiple]), [
+      ['open', 'Choose the VATSA statement PDF', false],
+      ['open', 'Choose the VATSA statement PDF', false],
+    ]);
+    const read = await app.invoke('read_pdf_text', { bytes: picked.value.bytes });
+    assert.equal(read.ok, true, JSON.stringify(read));
+    assert.equal(read.value.pages.length, 2);
+    assert.deepEqual(read.value.pages[0].items.slice(0, 2).map((i) => i.text), ['SARS', 'VATSA']);
   });
 });

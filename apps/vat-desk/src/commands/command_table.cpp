@@ -21,6 +21,7 @@ std::span<const VatDeskCommand> vat_desk_commands() {
       {command<PickArguments>("pick_vat201_pdfs", RunsOn::BlockingPool, "PickedPdf[]"), start_pick_pdfs},
       {command<ExportArguments>("export_vat_workbook", RunsOn::BlockingPool, "string | null"), start_export_workbook},
       {command<PdfBytesArguments>("read_pdf_text", RunsOn::BlockingPool, "PdfText"), start_read_pdf_text},
+      {command<NoArguments>("pick_statement_pdf", RunsOn::BlockingPool, "PickedPdf | null"), start_pick_statement_pdf},
   };
   return table;
 }

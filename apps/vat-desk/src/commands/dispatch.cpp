@@ -66,6 +66,13 @@ void start_pick_pdfs(CommandCall& call, const VatDeskSetting& setting) {
   });
 }
 
+void start_pick_statement_pdf(CommandCall& call, const VatDeskSetting& setting) {
+  run_task<program_kit::NoArguments>(call, setting, [](const auto&, const VatDeskSetting&) -> Answer {
+    LEDVIK_TRY(std::optional<PickedPdf> picked, pick_statement_pdf());
+    return picked_pdf_json(picked);
+  });
+}
+
 void start_export_workbook(CommandCall& call, const VatDeskSetting& setting) {
   run_task<ExportArguments>(call, setting, [](const ExportArguments&, const VatDeskSetting&) {
     return Answer(fail(program_kit::not_available_error().message));

@@ -23,5 +23,6 @@ void start_save_workbook(platform::CommandCall& call, const VatDeskSetting& sett
 void start_pick_pdfs(platform::CommandCall& call, const VatDeskSetting& setting);
 void start_export_workbook(platform::CommandCall& call, const VatDeskSetting& setting);
 void start_read_pdf_text(platform::CommandCall& call, const VatDeskSetting& setting);
+void start_pick_statement_pdf(platform::CommandCall& call, const VatDeskSetting& setting);
 
 }  // namespace ledvik::vat_desk

@@ -105,9 +105,9 @@ TEST(VatDeskCommandTable, PageCommandTypesMatchTheTable) {
   EXPECT_EQ(text.str(), expected) << file;
 }
 
-TEST(VatDeskCommandTable, FiveNamesInTheTableTheManifestAndTheGate) {
+TEST(VatDeskCommandTable, SixNamesInTheTableTheManifestAndTheGate) {
   const std::set<std::string> expected = {"load_vat_workbook", "save_vat_workbook", "pick_vat201_pdfs",
-                                          "export_vat_workbook", "read_pdf_text"};
+                                          "export_vat_workbook", "read_pdf_text", "pick_statement_pdf"};
   std::set<std::string> inline_names;
   std::set<std::string> table;
   for (const program_kit::CommandEntry& e : vat_desk_command_entries()) {
@@ -117,8 +117,8 @@ TEST(VatDeskCommandTable, FiveNamesInTheTableTheManifestAndTheGate) {
   EXPECT_EQ(table, expected);
   EXPECT_EQ(inline_names, (std::set<std::string>{"load_vat_workbook", "save_vat_workbook"}));
   EXPECT_EQ(vat_app_commands_permissions(),
-            (std::vector<std::string>{"allow-export-vat-workbook", "allow-load-vat-workbook", "allow-pick-vat201-pdfs",
-                                      "allow-read-pdf-text", "allow-save-vat-workbook"}));
+            (std::vector<std::string>{"allow-export-vat-workbook", "allow-load-vat-workbook", "allow-pick-statement-pdf",
+                                      "allow-pick-vat201-pdfs", "allow-read-pdf-text", "allow-save-vat-workbook"}));
 
   const platform::AppConfig config = build_application_config();
   platform::CommandGate gate(config.permissions, config.capability, "main");
@@ -312,6 +312,26 @@ TEST_F(VatDeskFixture, AChosenFileThatIsGoneFailsTheWholeChoice) {
   EXPECT_EQ(call("pick_vat201_pdfs", "{}").json, as_json_text("command pick_vat201_pdfs missing required key multiple"));
 }
 
+TEST_F(VatDeskFixture, TheStatementPickerAnswersOneRecordUnderItsOwnTitleOrNull) {
+  const fs::path pdf = temp.path() / "VATSA March.pdf";
+  write_text(pdf, std::string("%PDF\x00\xff", 6));
+  const fs::path gone = temp.path() / "gone.pdf";
+  const fs::path log = script(R"([")" + pdf.string() + R"(", null, ")" + gone.string() + R"("])");
+  Answer a = call("pick_statement_pdf");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, R"({"name":"VATSA March.pdf","bytes":[37,80,68,70,0,255]})");
+  const std::string asked = read_text(log);
+  EXPECT_NE(asked.find(R"("title":"Choose the VATSA statement PDF")"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(R"("multiple":false)"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(R"("filters":[{"extensions":["pdf"],"name":"PDF"}])"), std::string::npos) << asked;
+  a = call("pick_statement_pdf");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, "null");
+  a = call("pick_statement_pdf");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text("Cannot read " + gone.string() + ": No such file or directory"));
+}
+
 TEST(VatDeskPicker, NamesAreTheFinalComponentWithBrokenBytesReplaced) {
   EXPECT_EQ(picked_name("/tmp/VAT 2025.pdf"), "VAT 2025.pdf");
   EXPECT_EQ(picked_name(fs::path(std::string("/tmp/a\xff" "b.pdf"))), "a\xEF\xBF\xBD" "b.pdf");
@@ -343,12 +363,13 @@ TEST_F(VatDeskFixture, PdfTextAnswersThePagesOrTheReadersSentence) {
 // form and never answer that they are not available; the export, whose
 // body is still to come, is the one row that does (below).
 TEST_F(VatDeskFixture, EveryBuiltRowReachesItsBody) {
-  script("[null]");
+  script("[null, null]");
   const std::map<std::string_view, std::string> built = {
       {"load_vat_workbook", "{}"},
       {"save_vat_workbook", R"({"workbook":{}})"},
       {"pick_vat201_pdfs", R"({"multiple":false})"},
       {"read_pdf_text", R"({"bytes":[1,2,3]})"},
+      {"pick_statement_pdf", "{}"},
   };
   std::size_t rows = 0;
   for (const program_kit::CommandEntry& e : vat_desk_command_entries()) {

@@ -14,17 +14,9 @@ namespace {
 // A chosen PDF larger than this is refused rather than read.
 constexpr std::uint64_t picked_file_limit = std::uint64_t{256} << 20;
 
-}  // namespace
-
-std::string picked_name(const fs::path& path) {
-  const std::string name = path.filename().string();
-  if (name.empty()) return "VAT201.pdf";
-  return text::with_broken_utf8_replaced(name);
-}
-
-Result<std::vector<PickedPdf>, std::string> pick_vat201_pdfs(bool multiple) {
+Result<std::vector<PickedPdf>, std::string> pick_pdfs(std::string title, bool multiple) {
   platform::OpenDialogOptions options;
-  options.title = multiple ? "Choose the VAT201 PDFs" : "Choose the VAT201 PDF";
+  options.title = std::move(title);
   options.filters = {{"PDF", {"pdf"}}};
   options.multiple = multiple;
   auto chosen = platform::open_dialog(options);
@@ -40,20 +32,49 @@ Result<std::vector<PickedPdf>, std::string> pick_vat201_pdfs(bool multiple) {
   return out;
 }
 
+void append_record(std::string& out, const PickedPdf& picked) {
+  out += R"({"name":)" + platform::json_quote(picked.name) + R"(,"bytes":[)";
+  bool first = true;
+  for (char c : picked.bytes) {
+    if (!first) out += ',';
+    first = false;
+    out += std::to_string(static_cast<unsigned char>(c));
+  }
+  out += "]}";
+}
+
+}  // namespace
+
+std::string picked_name(const fs::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty()) return "VAT201.pdf";
+  return text::with_broken_utf8_replaced(name);
+}
+
+Result<std::vector<PickedPdf>, std::string> pick_vat201_pdfs(bool multiple) {
+  return pick_pdfs(multiple ? "Choose the VAT201 PDFs" : "Choose the VAT201 PDF", multiple);
+}
+
+Result<std::optional<PickedPdf>, std::string> pick_statement_pdf() {
+  LEDVIK_TRY(std::vector<PickedPdf> picked, pick_pdfs("Choose the VATSA statement PDF", false));
+  if (picked.empty()) return std::optional<PickedPdf>();
+  return std::optional<PickedPdf>(std::move(picked.front()));
+}
+
 std::string picked_pdfs_json(const std::vector<PickedPdf>& picked) {
   std::string out = "[";
   for (std::size_t i = 0; i < picked.size(); ++i) {
     if (i > 0) out += ',';
-    out += R"({"name":)" + platform::json_quote(picked[i].name) + R"(,"bytes":[)";
-    bool first = true;
-    for (char c : picked[i].bytes) {
-      if (!first) out += ',';
-      first = false;
-      out += std::to_string(static_cast<unsigned char>(c));
-    }
-    out += "]}";
+    append_record(out, picked[i]);
   }
   out += ']';
+  return out;
+}
+
+std::string picked_pdf_json(const std::optional<PickedPdf>& picked) {
+  if (!picked) return "null";
+  std::string out;
+  append_record(out, *picked);
   return out;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// Choosing VAT201 PDFs: the native open dialog ("Choose the VAT201 PDFs",
-// or "Choose the VAT201 PDF" for one), one "PDF" filter, then each chosen
-// file read whole, in the dialog's order. A cancel gives no files; the first
-// file that cannot be read fails the whole choice ("Cannot read <path>:
-// <error>") and nothing is given.
+// Choosing PDFs: the native open dialog with one "PDF" filter, then each
+// chosen file read whole, in the dialog's order. VAT201 returns come under
+// "Choose the VAT201 PDFs" (or "Choose the VAT201 PDF" for one); a VATSA
+// statement, one at a time, under "Choose the VATSA statement PDF". A cancel
+// gives no files; the first file that cannot be read fails the whole choice
+// ("Cannot read <path>: <error>") and nothing is given.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,13 @@ struct PickedPdf {
 
 [[nodiscard]] Result<std::vector<PickedPdf>, std::string> pick_vat201_pdfs(bool multiple);
 
+// The one chosen statement, or nullopt when the user cancelled.
+[[nodiscard]] Result<std::optional<PickedPdf>, std::string> pick_statement_pdf();
+
 // The picked records as the page receives them: [{name, bytes: [0-255, ...]}].
 [[nodiscard]] std::string picked_pdfs_json(const std::vector<PickedPdf>& picked);
+
+// One picked record as the page receives it ({name, bytes}), or null.
+[[nodiscard]] std::string picked_pdf_json(const std::optional<PickedPdf>& picked);
 
 }  // namespace ledvik::vat_desk

@@ -11,7 +11,7 @@ export interface LoadWorkbookReply {
   recoveredFromBackup: boolean;
 }
 
-/** One file `pick_vat201_pdfs` chose: its name and every byte. */
+/** One file `pick_vat201_pdfs` or `pick_statement_pdf` chose: its name and every byte. */
 export interface PickedPdf {
   name: string;
   bytes: number[];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
-import { loadWorkbook, nativePdfReader, outsideDesktopMessage, pickVat201Pdfs, saveWorkbook, vatDeskBridge } from './bridge';
+import { loadWorkbook, nativePdfReader, outsideDesktopMessage, pickStatementPdf, pickVat201Pdfs, saveWorkbook, vatDeskBridge } from './bridge';
 
 function shell(answers: Record<string, (args: unknown) => unknown>) {
   const calls: [string, unknown][] = [];
@@ -27,6 +27,17 @@ describe('the VAT desk bridge', () => {
     expect(calls).toEqual([
       ['pick_vat201_pdfs', { multiple: false }],
       ['pick_vat201_pdfs', { multiple: true }],
+    ]);
+  });
+
+  it('answers the one picked statement record, or null on a cancel', async () => {
+    const answers = [{ name: 'VATSA March.pdf', bytes: [37, 80] }, null];
+    const { bridge, calls } = shell({ pick_statement_pdf: () => answers.shift() });
+    expect(await pickStatementPdf(bridge)).toEqual({ name: 'VATSA March.pdf', bytes: [37, 80] });
+    expect(await pickStatementPdf(bridge)).toBeNull();
+    expect(calls).toEqual([
+      ['pick_statement_pdf', {}],
+      ['pick_statement_pdf', {}],
     ]);
   });
 

@@ -1,6 +1,7 @@
 // The page's one way to the native core: the desktop shell's command
 // bridge, its plain-text refusals turned into errors, and the wrappers every
-// screen uses (the workbook file, the VAT201 picker, a PDF's text layer).
+// screen uses (the workbook file, the VAT201 and statement pickers, a PDF's
+// text layer).
 
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { CommandName, LoadWorkbookReply, PdfText, PickedPdf } from '../records';
@@ -48,6 +49,11 @@ export async function pickVat201Pdfs(bridge: VatDeskBridge, multiple: boolean): 
   if (!bridge.desktop) return null;
   const picked: PickedPdf[] = await bridge.invoke('pick_vat201_pdfs', { multiple });
   return picked.map((p) => new File([Uint8Array.from(p.bytes)], p.name, { type: 'application/pdf' }));
+}
+
+/** The chosen VATSA statement PDF ({name, bytes}), or null when the user cancelled. */
+export async function pickStatementPdf(bridge: VatDeskBridge): Promise<PickedPdf | null> {
+  return bridge.invoke('pick_statement_pdf', {});
 }
 
 export interface LoadedWorkbook<Store> {

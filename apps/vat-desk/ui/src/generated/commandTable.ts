@@ -30,6 +30,10 @@ export interface VatDeskCommandTable {
     args: { bytes: number[] };
     reply: PdfText;
   };
+  pick_statement_pdf: {
+    args: Record<string, never>;
+    reply: PickedPdf | null;
+  };
 }
 
 export type VatDeskCommandTableName = keyof VatDeskCommandTable;
@@ -41,4 +45,5 @@ export const VatDeskCommandTableNames: readonly VatDeskCommandTableName[] = [
   'pick_vat201_pdfs',
   'export_vat_workbook',
   'read_pdf_text',
+  'pick_statement_pdf',
 ];
