@@ -693,15 +693,19 @@ export function bridgeSideView(source: SourceSnapshot, saved: BasisReview | null
   const current = reviewIsBound(saved, source);
   const savedBridge = saved && saved.confirmed ? closingBridgeOf(source, saved) : null;
   const savedReview = savedBridge && savedBridge.status !== 'unresolved' ? saved : null;
+  // A saved review of this source and period is shown as it stands while it
+  // reaches a bridge of its own. One that does not (a classification saved
+  // from the compare screen before any question was answered, or a side's
+  // untouched default) stands aside: the proposal, which already carries its
+  // saved classes, asks its question and takes the answer, so the bridge can
+  // still be confirmed here.
+  const ownPreview = current && !savedReview ? closingBridgeOf(source, saved, true) : null;
+  const shownAsSaved = savedReview !== null || (ownPreview !== null && ownPreview.equivalent !== null);
   let bridge: ClosingBridge | null;
   if (savedReview) bridge = savedBridge;
-  else if (current) {
-    const preview = closingBridgeOf(source, saved, true);
-    bridge = preview.equivalent !== null ? preview : null;
-  } else bridge = provisionalBridge(source, working);
-  const inference = current
-    ? { ...working, review: saved, question: closingBridgeOf(source, saved, true).equivalent !== null ? null : working.question }
-    : working;
+  else if (shownAsSaved) bridge = ownPreview;
+  else bridge = provisionalBridge(source, working);
+  const inference = shownAsSaved ? { ...working, review: saved as BasisReview, question: null } : working;
   return {
     inference,
     saved: savedReview,
