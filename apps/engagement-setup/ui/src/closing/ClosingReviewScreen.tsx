@@ -113,7 +113,7 @@ interface PanelProps {
 function SourcePanel({ side, source, review, preview, previewFailure, search, setSearch, page, setPage, details, showDetails, edit }: PanelProps) {
   const title = TITLES[side];
   const accepted = useMemo(() => source.rows.filter((row) => row.disposition === 'accepted'), [source]);
-  const suggestion = useMemo(() => suggestReviewRows(source), [source]);
+  const suggestion = useMemo(() => suggestReviewRows(source, review), [source, review]);
   const found = useMemo(() => searchRows(accepted, search), [accepted, search]);
   const shown = rowPage(found, page);
   const retained = new Set(review.retainedRowIds);
