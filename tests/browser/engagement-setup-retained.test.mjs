@@ -401,6 +401,36 @@ describe('the retained-earnings tab', () => {
       w.cleanup();
     }
   });
+  it('takes the answer to the question a classification on the compare tab left open', async () => {
+    const w = world(paperOf(AUDITED, CLIENT));
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      // Another audited account classified while 9000 is still unplaced: the saved review cannot bridge by itself.
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await page.getByText('Classification review and source evidence').click();
+      await page.getByLabel('Class of 2000 (audited)').selectOption('balanceSheet');
+      await page.getByText('Classification saved.', { exact: true }).waitFor();
+      await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+      const bridge = bridgeOf(page);
+      const audited = bridge.getByRole('group', { name: 'Question about the audited file' });
+      await audited.getByRole('button', { name: 'They are balance-sheet accounts' }).click();
+      assert.equal(await audited.count(), 0);
+      const table = bridge.getByRole('table', { name: 'Retained earnings source comparison' });
+      const row = (label) => table.locator('tr', { has: page.getByRole('rowheader', { name: label, exact: true }) }).locator('td').allTextContents();
+      assert.deepEqual(await row('Comparable opening retained income'), ['(60.00)', '(60.00)']);
+      assert.equal(await bridge.getByText('Answer the question above first.').count(), 0);
+      await bridge.getByLabel('Reviewed by').fill('Thandi Mokoena');
+      await bridge.getByRole('button', { name: 'Confirm this bridge' }).click();
+      await bridge.getByText('Profit and retained-earnings bridge confirmed and saved.').waitFor();
+      const onDisk = w.stored().closing;
+      assert.deepEqual(onDisk.priorReview.accountClasses, { [rowOf(PRIOR_FP, 3)]: 'balanceSheet' });
+      assert.deepEqual([onDisk.priorReview.confirmed, onDisk.priorReview.basis, onDisk.clientReview.confirmed], [true, 'unclosed', true]);
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
   it('edits each side row by row, pages and searches the rows, keeps every save in the history and keeps a failed save on screen', async () => {
     const items = Array.from({ length: 120 }, (_, i) => [`6${String(i).padStart(3, '0')}`, `Item ${i + 1}`, 0, 'Expenses']);
     const w = world(paperOf(CLIENT, [...CLIENT, ...items]));
