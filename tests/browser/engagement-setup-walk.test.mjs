@@ -89,7 +89,23 @@ describe('the opening-balance walk', () => {
       await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 5 accounts from audited-tb.xlsx.');
       await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 6 accounts from client-tb.xlsx.');
 
+      // Before anything is reviewed the journals stage lists every difference, says which need an explanation and offers that step.
+      await page.getByRole('tab', { name: '4 Journals and results' }).click();
+      const stage = page.getByRole('region', { name: 'Journals and results' });
+      await stage.locator('summary', { hasText: /^Unresolved items · / }).click();
+      const items = stage.getByRole('list', { name: 'Unresolved item details' }).locator('li');
+      assert.deepEqual(
+        (await items.allTextContents()).filter((item) => item.startsWith('Needs explanation')),
+        ['Needs explanation: Accruals (-100).', 'Needs explanation: Retained earnings (-50).', 'Needs explanation: Sales (250).', 'Needs explanation: Wages (-200).'],
+      );
+      assert.equal(await stage.getByText('accounted for by the confirmed bridge', { exact: false }).count(), 0);
+      await stage.getByText('4 lines still need an explanation. Explain them on 2 Differences, up to 20 lines at a time.').waitFor();
+      await stage.getByRole('button', { name: 'Explain differences' }).click();
+      await page.getByRole('tab', { name: '2 Differences', selected: true }).waitFor();
+      assert.equal(await page.getByRole('dialog', { name: 'Unsaved procedure paper' }).count(), 0);
+
       // 1 Compare: the split. The exact pair is in the way, and the bar says which match to remove.
+      await page.getByRole('tab', { name: '1 Compare' }).click();
       await page.getByRole('tab', { name: '1 Compare', selected: true }).waitFor();
       const table = page.getByRole('table', { name: 'Account comparison' });
       await table.getByRole('checkbox', { name: 'Select 2300' }).check();
@@ -175,13 +191,13 @@ describe('the opening-balance walk', () => {
 
       // 4 Journals and results: retained earnings and the profit lines are the bridge's, not unresolved items.
       await page.getByRole('tab', { name: '4 Journals and results' }).click();
-      const stage = page.getByRole('region', { name: 'Journals and results' });
       await stage.getByRole('heading', { name: 'Journals and results', level: 3 }).waitFor();
       const unresolved = stage.locator('summary', { hasText: /^Unresolved items · / });
       assert.equal(await text(unresolved), 'Unresolved items · 0 · View details');
       await unresolved.click();
       await stage.getByText('3 retained-earnings and profit lines are accounted for by the confirmed bridge and are not listed; what the bridge leaves over is its residual.').waitFor();
-      assert.deepEqual(await stage.getByRole('list', { name: 'Unresolved item details' }).locator('li').allTextContents(), []);
+      assert.deepEqual(await items.allTextContents(), []);
+      assert.equal(await stage.getByRole('button', { name: 'Explain differences' }).count(), 0);
       assert.equal(await stage.getByText('Needs explanation', { exact: false }).count(), 0);
       assert.match(await text(stage.locator('.journals-stage__status')), /Retained-earnings arithmetic agrees/);
 
