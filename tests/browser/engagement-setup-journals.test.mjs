@@ -174,13 +174,11 @@ describe('the journals stage', () => {
       assert.equal(await page.getByRole('tab', { name: '4 Journals and results' }).getAttribute('aria-selected'), 'true');
       assert.equal(await currency.inputValue(), 'ZAR');
 
-      // Cancelling the pending changes hands the leave to the procedures, whose new paper is not saved yet; nothing more is written.
+      // Cancelling the pending changes hands the leave to the procedures, whose new paper nobody changed: it leaves at once, and nothing more is written.
       await page.getByRole('tab', { name: '1 Compare' }).click();
       await dialog.getByRole('button', { name: 'Cancel pending changes' }).click();
-      const procedureDialog = page.getByRole('dialog', { name: 'Unsaved procedure paper' });
-      await procedureDialog.getByText('Your procedure changes are not saved.').waitFor();
-      await procedureDialog.getByRole('button', { name: 'Discard and return' }).click();
       await waitFor(async () => (await page.getByRole('tab', { name: '1 Compare' }).getAttribute('aria-selected')) === 'true', 'Compare');
+      assert.equal(await page.getByRole('dialog', { name: 'Unsaved procedure paper' }).count(), 0);
       assert.equal(stored(world.paperFile).revision, onDisk.revision);
     } finally {
       await app.stop();
@@ -302,19 +300,19 @@ describe('the procedure review in the journals stage', () => {
     try {
       const review = await openProcedures(page);
       assert.equal(await reviewStatus(review), '0 of 26 responses confirmed for this result · Draft.');
-      await review.getByText('Unsaved changes on screen.', { exact: true }).waitFor();
+      await review.getByText('No changes since this paper was opened.', { exact: true }).waitFor();
       assert.equal(await review.getByRole('button', { name: 'Export saved working paper XLSX' }).isDisabled(), false);
       assert.equal(await responseOf(review, 'M27'), 'Computed summary');
       assert.equal(await responseOf(review, 'M13'), 'Not started');
 
-      // A never-changed new paper is unsaved: leaving asks, and Escape stays.
-      await review.getByRole('button', { name: 'Back to reconciliation' }).click();
+      // A never-changed new paper holds nothing to lose: looking at the unresolved items and leaving asks nothing.
+      await page.locator('summary', { hasText: /^Unresolved items · / }).click();
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await page.getByRole('tab', { name: '1 Compare', selected: true }).waitFor();
       const dialog = page.getByRole('dialog', { name: 'Unsaved procedure paper' });
-      await dialog.getByText('Your procedure changes are not saved.').waitFor();
-      assert.equal(await dialog.getByRole('button', { name: 'Continue review' }).evaluate((el) => el === document.activeElement), true);
-      await page.keyboard.press('Escape');
       assert.equal(await dialog.count(), 0);
-      assert.equal(await page.getByRole('tab', { name: '4 Journals and results' }).getAttribute('aria-selected'), 'true');
+      await page.getByRole('tab', { name: '4 Journals and results' }).click();
+      await openProcedures(page);
 
       // An action of spaces cannot be added; a real one is, and clearing its field keeps it.
       const action = review.getByLabel('Additional procedure action');
@@ -325,6 +323,15 @@ describe('the procedure review in the journals stage', () => {
       await add.click();
       await review.getByText('Additional procedure added. Complete and save its response.', { exact: true }).waitFor();
       assert.equal(await action.inputValue(), '');
+      await review.getByText('Unsaved changes on screen.', { exact: true }).waitFor();
+
+      // A changed paper is unsaved: leaving asks, and Escape stays.
+      await review.getByRole('button', { name: 'Back to reconciliation' }).click();
+      await dialog.getByText('Your procedure changes are not saved.').waitFor();
+      assert.equal(await dialog.getByRole('button', { name: 'Continue review' }).evaluate((el) => el === document.activeElement), true);
+      await page.keyboard.press('Escape');
+      assert.equal(await dialog.count(), 0);
+      assert.equal(await page.getByRole('tab', { name: '4 Journals and results' }).getAttribute('aria-selected'), 'true');
       const extra = review.getByRole('region', { name: 'Procedure X01' });
       await extra.getByRole('heading', { name: 'X01 · Engagement-specific procedure' }).waitFor();
       await extra.getByLabel('Additional action').fill('');

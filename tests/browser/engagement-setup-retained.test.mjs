@@ -364,6 +364,73 @@ describe('the retained-earnings tab', () => {
       w.cleanup();
     }
   });
+  it('confirms the bridge after an account was classified on the compare tab', async () => {
+    const w = world(paperOf(AUDITED, CLIENT));
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      // The audited 9000 classified before the bridge was ever opened: the closing review is saved with that class only.
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await page.getByText('Classification review and source evidence').click();
+      await page.getByLabel('Class of 9000 (audited)').selectOption('incomeStatement');
+      await page.getByText('Classification saved.', { exact: true }).waitFor();
+      const classified = w.stored().closing;
+      assert.deepEqual(classified.priorReview.accountClasses, { [rowOf(PRIOR_FP, 7)]: 'incomeStatement' });
+      assert.equal(classified.clientReview.confirmed, false);
+
+      await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+      const bridge = bridgeOf(page);
+      await bridge.getByRole('heading', { name: 'Profit and retained earnings' }).waitFor();
+      const table = bridge.getByRole('table', { name: 'Retained earnings source comparison' });
+      const row = (label) => table.locator('tr', { has: page.getByRole('rowheader', { name: label, exact: true }) }).locator('td').allTextContents();
+      // Neither side is left waiting for an answer to a question that is not on screen.
+      assert.deepEqual(await row('Already transferred?'), ['Not yet; the open balances are added', 'Not yet; the open balances are added']);
+      assert.deepEqual(await row('Comparable opening retained income'), ['(50.00)', '(60.00)']);
+      assert.equal(await bridge.getByRole('group', { name: /^Question about the/ }).count(), 0);
+      assert.equal(await bridge.getByText('Answer the question above first.').count(), 0);
+      await bridge.getByLabel('Reviewed by').fill('Thandi Mokoena');
+      await bridge.getByRole('button', { name: 'Confirm this bridge' }).click();
+      await bridge.getByText('Profit and retained-earnings bridge confirmed and saved.').waitFor();
+      const onDisk = w.stored().closing;
+      assert.deepEqual([onDisk.priorReview.confirmed, onDisk.clientReview.confirmed], [true, true]);
+      assert.deepEqual(onDisk.priorReview.accountClasses, { [rowOf(PRIOR_FP, 7)]: 'incomeStatement' });
+      assert.deepEqual(onDisk.priorReview.profitRowIds, [rowOf(PRIOR_FP, 5), rowOf(PRIOR_FP, 6), rowOf(PRIOR_FP, 7)]);
+      assert.equal(await text(bridge.locator('.bridge-confirmed')), `Confirmed by Thandi Mokoena on ${shown(today())}.`);
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
+  it('takes the answer to the question a classification on the compare tab left open', async () => {
+    const w = world(paperOf(AUDITED, CLIENT));
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      // Another audited account classified while 9000 is still unplaced: the saved review cannot bridge by itself.
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await page.getByText('Classification review and source evidence').click();
+      await page.getByLabel('Class of 2000 (audited)').selectOption('balanceSheet');
+      await page.getByText('Classification saved.', { exact: true }).waitFor();
+      await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+      const bridge = bridgeOf(page);
+      const audited = bridge.getByRole('group', { name: 'Question about the audited file' });
+      await audited.getByRole('button', { name: 'They are balance-sheet accounts' }).click();
+      assert.equal(await audited.count(), 0);
+      const table = bridge.getByRole('table', { name: 'Retained earnings source comparison' });
+      const row = (label) => table.locator('tr', { has: page.getByRole('rowheader', { name: label, exact: true }) }).locator('td').allTextContents();
+      assert.deepEqual(await row('Comparable opening retained income'), ['(60.00)', '(60.00)']);
+      assert.equal(await bridge.getByText('Answer the question above first.').count(), 0);
+      await bridge.getByLabel('Reviewed by').fill('Thandi Mokoena');
+      await bridge.getByRole('button', { name: 'Confirm this bridge' }).click();
+      await bridge.getByText('Profit and retained-earnings bridge confirmed and saved.').waitFor();
+      const onDisk = w.stored().closing;
+      assert.deepEqual(onDisk.priorReview.accountClasses, { [rowOf(PRIOR_FP, 3)]: 'balanceSheet' });
+      assert.deepEqual([onDisk.priorReview.confirmed, onDisk.priorReview.basis, onDisk.clientReview.confirmed], [true, 'unclosed', true]);
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
   it('edits each side row by row, pages and searches the rows, keeps every save in the history and keeps a failed save on screen', async () => {
     const items = Array.from({ length: 120 }, (_, i) => [`6${String(i).padStart(3, '0')}`, `Item ${i + 1}`, 0, 'Expenses']);
     const w = world(paperOf(CLIENT, [...CLIENT, ...items]));

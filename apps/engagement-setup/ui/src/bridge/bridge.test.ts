@@ -14,8 +14,10 @@ import {
   profitBridgeView,
   reclassifyAccounts,
   suggestReviewRows,
+  type InferenceAnswers,
   type InferenceOptions,
 } from './bridge';
+import { classifiedClosing } from '../comparison/classification';
 
 const p = (n: number) => rowId('p', n);
 
@@ -324,5 +326,68 @@ describe('bridge view', () => {
     const changed = { ...prior, sourceRevision: 2 };
     const side = bridgeSideView(changed, review);
     expect([side.saved, side.savedStale, side.bridge === null]).toEqual([null, true, false]);
+  });
+});
+
+describe('the bridge after an account classification', () => {
+  const typedSide = (side: 'p' | 'c', rows: [string, string, string, string][]) => {
+    const s = source(
+      side,
+      rows.map(([code, name, amount]): RowSpec => [code, name, amount]),
+      { headerCells: [{ rowNumber: 1, columnNumber: 4, formatted: 'Type' }] },
+    );
+    s.rows = s.rows.map((row, i) => ({ ...row, cells: [{ columnNumber: 4, formatted: rows[i][3] }] }));
+    return s;
+  };
+  const prior = typedSide('p', [
+    ['1000', 'Bank', '90', 'Bank'],
+    ['2000', 'Creditors', '-40', 'Current liabilities'],
+    ['3000', 'Retained earnings', '-50', 'Retained earnings'],
+    ['4000', 'Sales', '-30', 'Sales'],
+    ['5000', 'Expenses', '20', 'Expenses'],
+    ['9000', 'Suspense', '10', 'Misc'],
+  ]);
+  // The client ledger does not balance and its income is open: how much was transferred is asked.
+  const client = typedSide('c', [
+    ['1000', 'Bank', '100', 'Bank'],
+    ['3000', 'Retained earnings', '-50', 'Retained earnings'],
+    ['4000', 'Sales', '-30', 'Sales'],
+    ['5000', 'Expenses', '20', 'Expenses'],
+  ]);
+  const lines = comparisonRows(prior, client, null).rows;
+
+  /** The closing paper a classification of the audited 9000 saves, from the view the compare screen showed. */
+  function classified(answers: { client?: InferenceAnswers } = {}) {
+    const before = profitBridgeView(prior, client, lines, null, [], answers);
+    return classifiedClosing(prior, client, before, null, 'prior', [p(7)], 'incomeStatement');
+  }
+
+  it('keeps the question of a side the classification left unanswered, and its answer gives the bridge', () => {
+    const closing = classified();
+    expect(closing.priorReview.accountClasses).toMatchObject({ [p(7)]: 'incomeStatement' });
+    const unanswered = profitBridgeView(prior, client, lines, closing, []);
+    expect(unanswered.client.inference.question).toBe('transfer');
+    expect(unanswered.client.bridge).toBeNull();
+    const answered = profitBridgeView(prior, client, lines, closing, [], { client: { transfer: 'notYet' } });
+    expect(answered.client.inference.question).toBeNull();
+    expect([answered.client.comparable, answered.client.inference.review.basis]).toEqual(['-60', 'unclosed']);
+    // The audited side bridges with the saved class: 9000 is counted as income.
+    expect([answered.audited.inference.question, answered.audited.comparable, answered.audited.openProfit]).toEqual([null, '-50', '0']);
+  });
+
+  it('confirms both sides from what the screen shows, the saved class kept', () => {
+    const closing = classified({ client: { transfer: 'notYet' } });
+    const view = profitBridgeView(prior, client, lines, closing, [], { client: { transfer: 'notYet' } });
+    for (const side of [view.audited, view.client]) expect(side.bridge).not.toBeNull();
+    const reviews = [view.audited, view.client].map((side) => confirmInferredReview(side.inference, 'T. Mokoena', '2024-05-01'));
+    expect(reviews[0].accountClasses).toMatchObject({ [p(7)]: 'incomeStatement' });
+    const after = profitBridgeView(prior, client, lines, { ...closing, priorReview: reviews[0], clientReview: reviews[1] }, []);
+    expect([after.confirmed, after.audited.comparable, after.client.comparable]).toEqual([true, '-50', '-60']);
+  });
+
+  it('still shows an unconfirmed saved review that reaches a bridge of its own', () => {
+    const own: BasisReview = { ...inferProfitClassification(prior).review, retainedRowIds: [p(4)], profitRowIds: [p(5), p(6)], basis: 'unclosed', scope: 'completeLedger' };
+    const side = bridgeSideView(prior, own);
+    expect([side.inference.review, side.inference.question, side.comparable]).toEqual([own, null, '-60']);
   });
 });

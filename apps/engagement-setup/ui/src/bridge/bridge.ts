@@ -604,14 +604,32 @@ export function reclassifyAccounts(
   };
 }
 
-/** The detailed screen's starting selections: classes, likely retained rows and the income-statement rows. */
-export function suggestReviewRows(source: SourceSnapshot): { classes: Map<string, AccountClass>; retained: string[]; profit: string[] } {
-  const inference = inferProfitClassification(source);
+/**
+ * The detailed screen's starting selections for a side: the classes (the
+ * file's own, with the classes the auditor saved in the side's review), the
+ * likely retained rows (a saved class decides; otherwise the description)
+ * and the income-statement rows, offered only where the review's
+ * representation and basis allow remaining profit rows at all.
+ */
+export function suggestReviewRows(
+  source: SourceSnapshot,
+  review: BasisReview | null = null,
+): { classes: Map<string, AccountClass>; retained: string[]; profit: string[] } {
+  const inference = inferProfitClassification(source, review ? { review } : {});
+  const saved = reviewIsBound(review, source) ? (review.accountClasses ?? {}) : {};
+  const savedClass = (id: string) => (Object.prototype.hasOwnProperty.call(saved, id) && saved[id] !== '' ? saved[id] : null);
   const accepted = source.rows.filter((row) => row.disposition === 'accepted');
+  const retained = accepted
+    .filter((row) => {
+      const cls = savedClass(row.id);
+      return cls === null ? SUGGESTED_RETAINED.test(row.description) : cls === 'retainedIncome';
+    })
+    .map((row) => row.id);
+  const takesProfit = !review || (review.representation === 'detail' && review.basis !== 'closed');
   return {
     classes: inference.classes,
-    retained: accepted.filter((row) => SUGGESTED_RETAINED.test(row.description)).map((row) => row.id),
-    profit: accepted.filter((row) => inference.classes.get(row.id) === 'incomeStatement').map((row) => row.id),
+    retained,
+    profit: takesProfit ? accepted.filter((row) => inference.classes.get(row.id) === 'incomeStatement').map((row) => row.id) : [],
   };
 }
 
@@ -693,15 +711,19 @@ export function bridgeSideView(source: SourceSnapshot, saved: BasisReview | null
   const current = reviewIsBound(saved, source);
   const savedBridge = saved && saved.confirmed ? closingBridgeOf(source, saved) : null;
   const savedReview = savedBridge && savedBridge.status !== 'unresolved' ? saved : null;
+  // A saved review of this source and period is shown as it stands while it
+  // reaches a bridge of its own. One that does not (a classification saved
+  // from the compare screen before any question was answered, or a side's
+  // untouched default) stands aside: the proposal, which already carries its
+  // saved classes, asks its question and takes the answer, so the bridge can
+  // still be confirmed here.
+  const ownPreview = current && !savedReview ? closingBridgeOf(source, saved, true) : null;
+  const shownAsSaved = savedReview !== null || (ownPreview !== null && ownPreview.equivalent !== null);
   let bridge: ClosingBridge | null;
   if (savedReview) bridge = savedBridge;
-  else if (current) {
-    const preview = closingBridgeOf(source, saved, true);
-    bridge = preview.equivalent !== null ? preview : null;
-  } else bridge = provisionalBridge(source, working);
-  const inference = current
-    ? { ...working, review: saved, question: closingBridgeOf(source, saved, true).equivalent !== null ? null : working.question }
-    : working;
+  else if (shownAsSaved) bridge = ownPreview;
+  else bridge = provisionalBridge(source, working);
+  const inference = shownAsSaved ? { ...working, review: saved as BasisReview, question: null } : working;
   return {
     inference,
     saved: savedReview,

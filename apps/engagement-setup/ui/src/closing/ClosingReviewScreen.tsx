@@ -18,7 +18,7 @@ import { closingOf, mappingOf } from '../opening/paperParts';
 import { closingIntoPaper } from '../opening/saveActions';
 import { LeaveDialog } from '../dialogs/LeaveDialog';
 import type { BasisReview, ClosingPaper } from '../sections/records';
-import { canonicalAfsAmount, closingBridgeOf, closingIssueMessage, closingState, type ClosingBridge, type ClosingState } from './closingBasis';
+import { afsCentsRefused, canonicalAfsAmount, closingBridgeOf, closingIssueMessage, closingState, type ClosingBridge, type ClosingState } from './closingBasis';
 import {
   checksConfirmable,
   closingDirty,
@@ -113,7 +113,7 @@ interface PanelProps {
 function SourcePanel({ side, source, review, preview, previewFailure, search, setSearch, page, setPage, details, showDetails, edit }: PanelProps) {
   const title = TITLES[side];
   const accepted = useMemo(() => source.rows.filter((row) => row.disposition === 'accepted'), [source]);
-  const suggestion = useMemo(() => suggestReviewRows(source), [source]);
+  const suggestion = useMemo(() => suggestReviewRows(source, review), [source, review]);
   const found = useMemo(() => searchRows(accepted, search), [accepted, search]);
   const shown = rowPage(found, page);
   const retained = new Set(review.retainedRowIds);
@@ -463,6 +463,7 @@ export function ClosingReviewScreen(props: StageScreenProps) {
         <section aria-label="Prior audited AFS retained earnings">
           <h4>Independent prior AFS retained earnings</h4>
           <AmountField label="Reported magnitude " value={afs.magnitude} onChange={(magnitude) => magnitude !== afs.magnitude && setAfs({ magnitude })} />
+          {afsCentsRefused(afs) ? <p className="closing-review__hint">This amount shows cents: choose &quot;Reported precision: Cents shown&quot; to use it.</p> : null}
           <Choice label="Polarity " value={afs.polarity} options={[['credit', 'Credit / retained profit'], ['debit', 'Debit / accumulated loss']]} onChange={(polarity) => setAfs({ polarity })} />
           <Choice label="Units " value={afs.units} options={[['whole', 'Whole currency'], ['thousands', 'Thousands']]} onChange={(units) => setAfs({ units })} />
           <Choice label="Reported precision " value={afs.precision} options={[['whole', 'Whole units'], ['cents', 'Cents shown']]} onChange={(precision) => setAfs({ precision })} />

@@ -469,11 +469,17 @@ function fromOtherForm(pair: [ClosingBridge?, ClosingBridge?], source: SourceSna
 // ---- AFS comparison ------------------------------------------------------------------
 
 /** The AFS retained earnings as a signed raw balance (credit negative), or null while incomplete. */
+/** Whether the AFS magnitude shows cents that its "whole" precision refuses. */
+export function afsCentsRefused(afs: AfsInput): boolean {
+  const magnitude = centsUnits(afs.magnitude);
+  return afs.precision === 'whole' && magnitude !== null && magnitude % 10n ** 12n !== 0n;
+}
+
 export function canonicalAfsAmount(afs: AfsInput): string | null {
   if ([afs.magnitude, afs.currency, afs.period, afs.version, afs.reference].some(blank)) return null;
   const magnitude = centsUnits(afs.magnitude);
   if (magnitude === null || magnitude < 0n) return null;
-  if (afs.precision === 'whole' && magnitude % 10n ** 12n !== 0n) return null;
+  if (afsCentsRefused(afs)) return null;
   const sign = afs.polarity === 'credit' ? -1n : afs.polarity === 'debit' ? 1n : null;
   if (sign === null) return null;
   return canonical(magnitude * (afs.units === 'thousands' ? 1000n : 1n) * sign);

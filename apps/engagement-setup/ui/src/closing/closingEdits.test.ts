@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { rowId } from '../comparison/testSources';
 import type { ClosingPaper } from '../sections/records';
-import { closingState } from './closingBasis';
+import { closingBridgeOf, closingState } from './closingBasis';
 import {
   checksConfirmable,
   closingDirty,
@@ -11,6 +11,7 @@ import {
   paperEdit,
   rowPage,
   searchRows,
+  selectSuggestedRows,
   sideEdit,
   toggleRow,
 } from './closingEdits';
@@ -108,5 +109,42 @@ describe('the row search and its pages', () => {
       expect([shown.first, shown.last, shown.page, shown.pages], `page ${page}`).toEqual([first, last, at, 3]);
     }
     expect(rowPage([], 0)).toMatchObject({ rows: [], pages: 1 });
+  });
+});
+
+describe('the suggested rows', () => {
+  // The file types sales as income and leaves cost of sales untyped; the compare tab saved it as income.
+  const { prior: plain, closing } = pair();
+  const types = ['Bank', 'Current liabilities', 'Equity', 'Sales', 'Misc'];
+  const prior = {
+    ...plain,
+    headerCells: [{ rowNumber: 1, columnNumber: 4, formatted: 'Type' }],
+    rows: plain.rows.map((row, i) => ({ ...row, cells: [{ columnNumber: 4, formatted: types[i] }] })),
+  };
+  const saved = { [rowId('p', 6)]: 'incomeStatement', [rowId('p', 4)]: 'otherEquity' };
+  const withReview = (change: Partial<ClosingPaper['priorReview']>): ClosingPaper => ({
+    ...closing,
+    priorReview: { ...closing.priorReview, confirmed: false, retainedRowIds: [], profitRowIds: [], accountClasses: saved, ...change },
+  });
+
+  it.each([
+    ['detailed, unclosed', { representation: 'detail', basis: 'unclosed' }, [sales, rowId('p', 6)]],
+    ['detailed, closed', { representation: 'detail', basis: 'closed' }, []],
+    ['already transferred', { representation: 'none', basis: 'closed' }, []],
+    ['report only', { representation: 'reportOnly', basis: 'unclosed' }, []],
+    ['ledger control', { representation: 'ledgerControl', basis: 'unclosed' }, []],
+  ] as const)('%s: offers only the profit rows the representation allows', (_name, change, profit) => {
+    const edited = selectSuggestedRows(withReview(change), 'prior', prior).priorReview;
+    expect(edited.profitRowIds).toEqual(profit);
+    const issues = closingBridgeOf(prior, edited, true).issues;
+    for (const code of ['PROFIT_REPRESENTATION_CONFLICT', 'CLOSED_SOURCE_HAS_REMAINING_PROFIT']) expect(issues).not.toContain(code);
+  });
+
+  it('keeps a saved class over the retained-earnings phrase', () => {
+    expect(selectSuggestedRows(withReview({}), 'prior', prior).priorReview.retainedRowIds).toEqual([]);
+    const retained = { ...saved, [rowId('p', 4)]: 'retainedIncome', [bank]: 'retainedIncome' };
+    const edited = selectSuggestedRows(withReview({ accountClasses: retained }), 'prior', prior).priorReview;
+    expect(edited.retainedRowIds).toEqual([bank, rowId('p', 4)]);
+    expect(edited.accountClasses?.[sales]).toBe('incomeStatement');
   });
 });

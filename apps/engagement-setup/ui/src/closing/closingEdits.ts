@@ -68,7 +68,7 @@ export function toggleRow(working: ClosingPaper, side: ReviewSide, source: Sourc
 
 /** The suggested retained and income-statement rows as the side's selection. */
 export function selectSuggestedRows(working: ClosingPaper, side: ReviewSide, source: SourceSnapshot): ClosingPaper {
-  const suggestion = suggestReviewRows(source);
+  const suggestion = suggestReviewRows(source, working[REVIEW_KEY[side]]);
   const retained = new Set(suggestion.retained);
   const accountClasses: Record<string, string> = {};
   for (const row of source.rows) {

@@ -29,6 +29,7 @@ import {
   removeMatch,
   scopeNeedsReview,
   selectable,
+  selectionNames,
   shownAmount,
   stillToExplain,
   viewTotals,
@@ -184,7 +185,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
 
   // ---- Parts of the screen --------------------------------------------------------------------------
 
-  const lineLabel = (line: ComparisonRow) => (line.code !== '' ? line.code : line.description);
+  const boxNames = selectionNames(view.lines);
   const toggle = (key: string) => setSelection((keys) => (keys.includes(key) ? keys.filter((k) => k !== key) : [...keys, key]));
   const priorDate = chipDate(paper.priorClosingDate as string);
   const unaudited = paper.priorAuditStatus === 'unaudited';
@@ -319,7 +320,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
                 <tr data-key={line.key}>
                   <td>
                     {can ? (
-                      <input type="checkbox" aria-label={`Select ${lineLabel(line)}`} checked={selection.includes(line.key)} onChange={() => toggle(line.key)} />
+                      <input type="checkbox" aria-label={`Select ${boxNames.get(line.key) ?? line.code}`} checked={selection.includes(line.key)} onChange={() => toggle(line.key)} />
                     ) : null}
                   </td>
                   <td>

@@ -5,6 +5,7 @@ import {
   baseMapping,
   keepSeparate,
   matchBlock,
+  selectionNames,
   matchLines,
   MATCH_TEXTS,
   onlyInFileBlock,
@@ -99,7 +100,7 @@ describe('the match bar', () => {
 
   it('gives the first reason the match stays off', () => {
     const cases: [ComparisonRow[], boolean, string, string | null][] = [
-      [[auditedOnly, toExplain], false, 'reason', MATCH_TEXTS.notUnmatched],
+      [[auditedOnly, toExplain], false, 'reason', `${MATCH_TEXTS.notUnmatched} First remove the match of 1000: open its row with Details and use "Remove this match".`],
       [[auditedOnly, clientOnly], true, 'reason', MATCH_TEXTS.saving],
       [[auditedOnly, clientOnly], false, '  ', MATCH_TEXTS.noReason],
       [[auditedOnly, auditedOther], false, 'reason', MATCH_TEXTS.sides],
@@ -107,6 +108,17 @@ describe('the match bar', () => {
     ];
     for (const [lines, saving, reason, expected] of cases) expect(matchBlock(lines, saving, reason)).toBe(expected);
     expect([onlyInFileBlock(true, ''), onlyInFileBlock(false, ' '), onlyInFileBlock(false, 'x')]).toEqual([MATCH_TEXTS.onlySaving, MATCH_TEXTS.onlyNoReason, null]);
+  });
+
+  it('names the two halves of a removed match apart, and leaves other names as they were', () => {
+    const removed = { ...auditedOnly, code: '2300', description: 'Accruals' };
+    const other = { ...clientOnly, code: '2300', description: 'Accrued leave' };
+    const names = selectionNames([removed, other, toExplain]);
+    expect([names.get(removed.key), names.get(other.key), names.get(toExplain.key)]).toEqual([
+      '2300 Accruals (audited file only)',
+      '2300 Accrued leave (client file only)',
+      '1000',
+    ]);
   });
 
   it('matches from the exact proposal while provisional, and keeps a pair separate at consecutive revisions', () => {

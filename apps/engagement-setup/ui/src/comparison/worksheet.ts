@@ -193,6 +193,24 @@ export function scopeNeedsReview(model: WorksheetModel, incomeKeys: IncomeKeys, 
 
 // ---- Texts ------------------------------------------------------------------------------
 
+/**
+ * The name of each line's selection box: its code (its description when it
+ * has none), and, where two lines in view share that name (the two halves of
+ * a match just removed), the file it stands in and its description too.
+ */
+export function selectionNames(lines: readonly ComparisonRow[]): Map<string, string> {
+  const plain = (line: ComparisonRow) => (line.code !== '' ? line.code : line.description);
+  const count = new Map<string, number>();
+  for (const line of lines) count.set(plain(line), (count.get(plain(line)) ?? 0) + 1);
+  const where = (line: ComparisonRow) => (line.status === 'auditedOnly' ? 'audited file only' : line.status === 'clientOnly' ? 'client file only' : 'both files');
+  return new Map(
+    lines.map((line) => {
+      const name = plain(line);
+      return [line.key, (count.get(name) ?? 0) > 1 ? `${name} ${line.description} (${where(line)})` : name];
+    }),
+  );
+}
+
 /** A line's or row's code as shown, "No code supplied" when empty. */
 export const codeText = (code: string) => (code === '' ? 'No code supplied' : code);
 
@@ -208,9 +226,22 @@ export const MATCH_TEXTS = {
   onlyNoReason: 'Write why this account is only in one file. The button stays off until that reason is filled in.',
 } as const;
 
+/** A line by its account code as the worksheet names it, with the client's code when that differs. */
+const matchName = (line: ComparisonRow) => {
+  const own = line.code !== '' ? line.code : line.description;
+  return line.otherCode !== null ? `${own} · client ${line.otherCode}` : own;
+};
+
 /** Why "Match selected accounts" is off, or null when it is on. */
 export function matchBlock(selected: readonly ComparisonRow[], saving: boolean, reason: string): string | null {
-  if (!selected.every(isUnmatchedOneSided)) return MATCH_TEXTS.notUnmatched;
+  if (!selected.every(isUnmatchedOneSided)) {
+    // Name the matches in the way, so the auditor knows which row's "Remove this match" comes first.
+    const matched = selected.filter((line) => line.groupId !== null);
+    if (matched.length === 0) return MATCH_TEXTS.notUnmatched;
+    const names = matched.map(matchName).join(', ');
+    const where = matched.length === 1 ? 'its row' : 'each row';
+    return `${MATCH_TEXTS.notUnmatched} First remove the match of ${names}: open ${where} with Details and use "Remove this match".`;
+  }
   if (saving) return MATCH_TEXTS.saving;
   if (reason.trim() === '') return MATCH_TEXTS.noReason;
   if (!selected.some((l) => l.status === 'auditedOnly') || !selected.some((l) => l.status === 'clientOnly')) return MATCH_TEXTS.sides;

@@ -22,7 +22,7 @@ const SAVE_FAILED = 'Save failed. The last saved paper is unchanged; your review
 
 const amountOr = (amount: string | null | undefined, missing: string) => (amount === null || amount === undefined ? missing : reportAmount(amount));
 
-export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, onStay }: StageScreenProps) {
+export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, onStay, navigate }: StageScreenProps) {
   const [working, setWorking] = useState<JournalReviews>(() => journalReviewsOf(paper));
   const [saved, setSaved] = useState<JournalReviews>(() => journalReviewsOf(paper));
   const [alert, setAlert] = useState('');
@@ -96,6 +96,7 @@ export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, o
     `${unsaved ? 'Unsaved review preview' : 'Saved result'} · ${draft ? 'Draft — required review or procedures remain' : 'Reviewed result'}.` +
     (results.residual === '0' ? ' Retained-earnings arithmetic agrees; auditor conclusion remains separate.' : '');
   const bridge = results.bridge;
+  const toExplain = results.unresolved.filter((a) => a.row.groupId !== null && !a.row.duplicateCode && (a.status === 'Needs explanation' || a.status === 'Partly explained')).length;
 
   return (
     <section className="journals-stage" aria-label="Journals and results">
@@ -138,6 +139,22 @@ export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, o
       <details className="journals-stage__unresolved">
         <summary>Unresolved items · {unresolved.length} · View details</summary>
         <p>These items remain open even when the retained-earnings arithmetic agrees.</p>
+        {results.bridged.length > 0 ? (
+          <p className="journals-stage__bridged">
+            {results.bridged.length === 1
+              ? '1 retained-earnings or profit line is accounted for by the confirmed bridge and is not listed; what the bridge leaves over is its residual.'
+              : `${results.bridged.length} retained-earnings and profit lines are accounted for by the confirmed bridge and are not listed; what the bridge leaves over is its residual.`}
+          </p>
+        ) : null}
+        {toExplain > 0 ? (
+          <p className="journals-stage__to-explain">
+            {toExplain === 1 ? '1 line still needs an explanation.' : `${toExplain} lines still need an explanation.`} Explain them on 2 Differences, up to 20
+            lines at a time.{' '}
+            <button type="button" disabled={saving} onClick={() => navigate('explain')}>
+              Explain differences
+            </button>
+          </p>
+        ) : null}
         <ul aria-label="Unresolved item details" className="journals-stage__items">
           {unresolved.map((item) => (
             <li key={item}>{unresolvedItemText(item)}</li>

@@ -3,6 +3,9 @@ import type { SetupPaper } from '../records';
 import type { ExplanationDecision, JournalReview, Portion } from '../sections/records';
 import { arithmeticIssues, evaluateJournalReview, openingBalanceResults, openingDate, openingPositionFingerprint, parseReviewAmount } from './results';
 import { c, fixture } from './testJournals';
+import { ledger, pair, review as basisReview } from '../closing/testClosing';
+import { rowId, type RowSpec } from '../comparison/testSources';
+import type { BasisReview } from '../sections/records';
 
 const f = fixture();
 const journalOf = (paper: SetupPaper) => openingBalanceResults(paper).journals[0];
@@ -262,5 +265,51 @@ describe('result key', () => {
     const rows = f.client.rows.map((r, i) => (i === 0 ? { ...r, description: 'Cash at bank' } : r));
     expect(openingPositionFingerprint({ ...paper, clientSource: { ...f.client, rows } })).toBe(key);
     expect(JSON.parse(key)[13]).toBe(JSON.stringify(JSON.parse(JSON.parse(key)[13])));
+  });
+});
+
+describe('lines the confirmed bridge accounts for', () => {
+  // The audited year closed its profit into retained earnings; the client's is still open.
+  const closedLedger: RowSpec[] = [
+    ['1000', 'Bank', '1500'],
+    ['2000', 'Trade creditors', '-200'],
+    ['3000', 'Retained earnings', '-1300'],
+    ['4000', 'Sales', '0'],
+    ['5000', 'Cost of sales', '0'],
+  ];
+  function closedPair(clientSpecs: RowSpec[] = ledger, clientChange: Partial<BasisReview> = {}, confirmed = true) {
+    const { prior, client, mapping, closing } = pair(closedLedger, clientSpecs);
+    const paper: SetupPaper = {
+      ...f.paper(),
+      priorSource: prior,
+      clientSource: client,
+      mapping,
+      explanation: undefined,
+      journalReviews: {},
+      closing: {
+        ...closing,
+        priorReview: basisReview(prior, { representation: 'none', basis: 'closed', profitRowIds: [], confirmed }),
+        clientReview: basisReview(client, clientChange),
+      },
+    };
+    return openingBalanceResults(paper);
+  }
+  const listed = (results: ReturnType<typeof openingBalanceResults>) => results.unresolved.map((a) => `${a.row.code} ${a.status} ${a.remaining}`);
+
+  it('leave the unresolved items once the bridge is confirmed; the others stay', () => {
+    const agreed = closedPair();
+    expect([agreed.residual, listed(agreed), agreed.bridged.map((a) => a.row.code)]).toEqual(['0', [], ['3000', '4000', '5000']]);
+    expect(agreed.blockers).toEqual([]);
+    // Creditors 50 higher in the client file is no bridge line: it still needs an explanation.
+    const moved = closedPair(ledger.map((r) => (r[0] === '1000' ? ['1000', 'Bank', '1450'] : r[0] === '2000' ? ['2000', 'Trade creditors', '-150'] : r)));
+    expect(listed(moved)).toEqual(['1000 Needs explanation 50', '2000 Needs explanation -50']);
+    expect(moved.bridged.map((a) => a.row.code)).toEqual(['3000', '4000', '5000']);
+  });
+
+  it('stay listed while the bridge is unconfirmed or takes only part of a profit balance', () => {
+    expect(listed(closedPair(ledger, {}, false))).toEqual(['3000 Needs explanation -300', '4000 Needs explanation 500', '5000 Needs explanation -200']);
+    const part = closedPair(ledger, { basis: 'partlyClosed', profitPortions: { [rowId('c', 5)]: { amount: '-400', evidence: 'Minute' } } });
+    expect(part.bridged.map((a) => a.row.code)).toEqual(['3000', '5000']);
+    expect(listed(part)).toEqual(['4000 Needs explanation 500']);
   });
 });

@@ -93,6 +93,13 @@ export interface OpeningBalanceResults {
   journals: JournalResult[];
   allocations: RowAllocation[];
   unresolved: RowAllocation[];
+  /**
+   * The lines left out of `unresolved` because the confirmed bridge carries
+   * every balance of them whole into comparable retained earnings (retained
+   * earnings, open profit and direct equity): their differences are the
+   * bridge's, and what the bridge leaves over is the residual.
+   */
+  bridged: RowAllocation[];
   eligibleEffect: string;
   clientAfter: string | null;
   residual: string | null;
@@ -461,6 +468,54 @@ function plainAllocationStatus(allocation: Omit<RowAllocation, 'status'>): strin
   return units(allocation.allocated) === 0n ? 'Needs explanation' : 'Partly explained';
 }
 
+// ---- Lines the bridge accounts for ---------------------------------------------------------------
+
+/**
+ * Whether a matched line's difference is carried whole by the confirmed
+ * bridge: each of its rows is a retained-earnings, open-profit (taken at its
+ * full balance) or direct-equity row of its side's confirmed review, or has
+ * a nil balance, and at least one is such a row. A row under a profit
+ * portion or a report-only profit enters the bridge in part or not at all,
+ * so its line is not the bridge's.
+ */
+function accountedForByBridge(bridge: ProfitBridgeView): (row: ComparisonRow) => boolean {
+  const carried = (review: BasisReview | null) => {
+    const whole = new Set<string>();
+    if (!review) return whole;
+    for (const id of review.retainedRowIds) whole.add(id);
+    for (const id of review.equityRowIds) whole.add(id);
+    if (review.representation !== 'reportOnly') {
+      for (const id of review.profitRowIds) if (!review.profitPortions || !Object.prototype.hasOwnProperty.call(review.profitPortions, id)) whole.add(id);
+    }
+    return whole;
+  };
+  const audited = carried(bridge.audited.saved);
+  const client = carried(bridge.client.saved);
+  // A portion of the whole balance still carries the row whole.
+  const portion = (review: BasisReview | null, row: SourceRow) => {
+    const entry = review?.profitPortions?.[row.id];
+    if (entry === undefined || typeof row.amount !== 'string' || !review?.profitRowIds.includes(row.id) || review.representation === 'reportOnly') return false;
+    try {
+      return units(entry.amount) === units(row.amount);
+    } catch {
+      return false;
+    }
+  };
+  return (line) => {
+    if (line.groupId === null || line.duplicateCode || line.difference === null) return false;
+    let any = false;
+    const check = (rows: SourceRow[], whole: Set<string>, review: BasisReview | null) =>
+      rows.every((row) => {
+        if (whole.has(row.id) || portion(review, row)) {
+          any = true;
+          return true;
+        }
+        return typeof row.amount === 'string' && units(row.amount) === 0n;
+      });
+    return check(line.auditedRows, audited, bridge.audited.saved) && check(line.clientRows, client, bridge.client.saved) && any;
+  };
+}
+
 // ---- Results -------------------------------------------------------------------------------------
 
 const snapshotOf = (paper: SetupPaper, side: 'prior' | 'client') => sourceOf(paper, side) as unknown as SourceSnapshot | null;
@@ -540,7 +595,10 @@ function computeResults(paper: SetupPaper, options: ResultOptions): OpeningBalan
     };
     return { ...base, status: statusOf(base) };
   });
-  const unresolved = allocations.filter((a) => a.remaining === null || a.remaining !== '0' || a.row.groupId === null || a.row.duplicateCode);
+  const open = allocations.filter((a) => a.remaining === null || a.remaining !== '0' || a.row.groupId === null || a.row.duplicateCode);
+  const bridgedLine = bridge?.confirmed ? accountedForByBridge(bridge) : () => false;
+  const bridged = open.filter((a) => a.status !== 'Needs evidence' && bridgedLine(a.row));
+  const unresolved = open.filter((a) => !bridged.includes(a));
 
   const blockers: string[] = [];
   if (!bridge || !bridge.confirmed) blockers.push('Confirm both source bases.');
@@ -563,6 +621,7 @@ function computeResults(paper: SetupPaper, options: ResultOptions): OpeningBalan
     journals,
     allocations,
     unresolved,
+    bridged,
     eligibleEffect: canonical(eligible),
     clientAfter,
     residual,

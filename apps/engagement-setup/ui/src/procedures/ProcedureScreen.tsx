@@ -160,6 +160,8 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
     () => saved ?? newProcedurePaper(String(setupPaper.engagementType ?? ''), String(setupPaper.priorAuditStatus ?? '')),
   );
   const onScreen = useRef(paper);
+  // What the screen opened on: the saved paper, or the new one nobody has changed yet.
+  const [opened] = useState(paper);
   const setPaper = (next: ProcedurePaper) => {
     onScreen.current = next;
     setPaperState(next);
@@ -182,7 +184,8 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
   const findings = useMemo(() => arithmeticIssues(setupPaper), [setupPaper]);
   const state = procedurePaperStatus(paper, resultKey, findings);
   const summary = procedureSummaryText(paper, resultKey, findings);
-  const unsaved = !sameProcedurePaper(saved, paper);
+  // A new paper nobody changed holds nothing to lose; leaving it asks nothing.
+  const unsaved = !sameProcedurePaper(saved ?? opened, paper);
 
   useEffect(() => {
     if (focusAlert > 0) alertRef.current?.focus();
