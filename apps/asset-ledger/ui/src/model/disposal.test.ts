@@ -54,7 +54,8 @@ describe('book outcome', () => {
   });
 
   it('gives Land no depreciation and a carrying amount of its cost', () => {
-    const land: Asset = { code: 'LAND0001', name: 'Erf 12', assetClass: 'Land', purchaseDate: '2015-01-01', cost: 850000 };
+    // A useful life recorded on Land by mistake does not make it depreciate.
+    const land: Asset = { code: 'LAND0001', name: 'Erf 12', assetClass: 'Land', purchaseDate: '2015-01-01', cost: 850000, usefulLife: 50 };
     expect(bookDisposalOutcome(land, 900000, '2025-07-01')).toEqual({
       cost: 850000,
       accumDep: 0,

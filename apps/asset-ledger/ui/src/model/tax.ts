@@ -22,7 +22,6 @@ import {
 } from './asset';
 import { isIsoDate } from './calendar';
 import {
-  financialYearBounds,
   financialYearEndIso,
   financialYearOf,
   financialYearOfMonth,
@@ -289,8 +288,7 @@ function additionDate(asset: Asset): string {
 /** One asset's line of the tax rundown for a financial year. */
 export function taxRundownRow(asset: Asset, fyEndMonth: number, fy: number): TaxRundownRow {
   const cost = asset.cost ?? 0;
-  const [first, last] = financialYearBounds(fy, fyEndMonth);
-  const inYear = (iso: string) => iso !== '' && iso >= first && iso <= last;
+  const inYear = (iso: string) => isIsoDate(iso) && financialYearOf(iso, fyEndMonth) === fy;
   const opening = cents(accumulatedAllowancesAtYearEnd(asset, fyEndMonth, fy - 1));
   const base = {
     assetCode: asset.code,
@@ -320,12 +318,14 @@ export function taxRundownRow(asset: Asset, fyEndMonth: number, fy: number): Tax
       closingTaxBase: 0,
     };
   }
-  const taxValue = taxValueAtYearEnd(asset, fyEndMonth, fy);
+  // The year's figures from one accumulated figure: the same as the current-year allowance and the tax value.
+  const closing = accumulatedAllowancesAtYearEnd(asset, fyEndMonth, fy);
+  const taxValue = isRecognisedByYearEnd(asset, fyEndMonth, fy) ? cents(cost - closing) : 0;
   return {
     ...base,
     status: 'held',
-    currentYearWearAndTear: currentYearAllowance(asset, fyEndMonth, fy),
-    accumulatedTaxAllowancesToDisposalDate: cents(accumulatedAllowancesAtYearEnd(asset, fyEndMonth, fy)),
+    currentYearWearAndTear: cents(closing - opening),
+    accumulatedTaxAllowancesToDisposalDate: cents(closing),
     taxValueAtDisposal: taxValue,
     disposalDate: null,
     disposalProceeds: null,
