@@ -135,6 +135,8 @@ describe('accumulated allowances at a year end', () => {
     ['12B farming, year 4 onwards adds nothing', takeOn(farming12B), 2025, Q.of(6000)],
     ['12C used, year 4', takeOn(plant12C), 2025, Q.of(6000).add(Q.of(10000).mul(Q.of(20, 100)))],
     ['13quin, year 4', takeOn(buildings13quin), 2025, Q.of(6000).add(Q.of(10000).mul(Q.of(5, 100)))],
+    ['13quin past its 20 years adds nothing', takeOn(buildings13quin, { purchaseDate: '2004-03-01' }), 2025, Q.of(6000)],
+    ['13quin, year 20 the last to add', takeOn(buildings13quin, { purchaseDate: '2005-03-01' }), 2025, Q.of(6000).add(Q.of(10000).mul(Q.of(5, 100)))],
     ['solar after year 1 keeps the opening figure', takeOn(solar12B), 2025, Q.of(6000)],
     ['Para 12 brought into use in the first year after the take-on: cost', takeOn(para12, { purchaseDate: '2024-03-10' }), 2025, Q.of(10000)],
     ['Para 12 brought into use before the take-on keeps the opening figure', takeOn(para12), 2025, Q.of(6000)],
