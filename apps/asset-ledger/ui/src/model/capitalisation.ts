@@ -5,7 +5,7 @@
 import { capturableClasses, wipClass } from './assetClasses';
 import { applyPatch, type Asset, type AssetPatch, type ChangeEntry } from './asset';
 import { isIsoDate } from './calendar';
-import { recordStamp, refuse, succeed, type Outcome } from './money';
+import { nonBlankText, recordStamp, refuse, succeed, type Outcome } from './money';
 import {
   isCapitalisedFromWip,
   isOpenWip,
@@ -26,7 +26,7 @@ export interface WipTransferOptions {
   now?: Date;
 }
 
-const blank = (v: unknown) => typeof v !== 'string' || v.trim() === '';
+const blank = (v: unknown) => !nonBlankText(v);
 
 /** The fields a transfer sets, in the order their history entries are written. */
 const transferFields = [

@@ -8,7 +8,7 @@
 import { isBuiltInClass, landClass, wipClass } from './assetClasses';
 import { depreciationStartDate, type Asset, type ChangeEntry } from './asset';
 import { isIsoDate, maxIso } from './calendar';
-import { recordStamp, refuse, succeed, type Outcome } from './money';
+import { nonBlankText, recordStamp, refuse, succeed, type Outcome } from './money';
 import { isPresentedAsWipAt, isWipClass, isWipTransferRecord } from './wip';
 import type { CaptureWindow } from './workingYear';
 
@@ -37,7 +37,7 @@ export interface ClassTimeline {
 }
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
-const blank = (v: unknown) => typeof v !== 'string' || v.trim() === '';
+const blank = (v: unknown) => !nonBlankText(v);
 const className = (v: unknown): v is string => typeof v === 'string' && v !== '' && !isWipClass(v);
 
 /** The presentation given by the newest confirmation of each position. */

@@ -7,7 +7,7 @@ import { assetClassDepreciates } from './assetClasses';
 import { applyPatch, taxState, type Asset, type AssetPatch, type ChangeEntry } from './asset';
 import { accumulatedDepreciationAt, accumulatedDepreciationAtYearEnd, assetComputation } from './depreciation';
 import { financialYearOf } from './fiscalYears';
-import { cents, plainAmount, recordStamp, refuse, succeed, type Outcome } from './money';
+import { cents, nonBlankText, plainAmount, recordStamp, refuse, succeed, type Outcome } from './money';
 import type { BookPolicy } from './register';
 import { disposalTaxOutcome, taxRundownRow, type DisposalResultType, type DisposalTaxOutcome, type TaxRundownRow } from './tax';
 import { checkDisposalDate, type CaptureWindow } from './workingYear';
@@ -279,7 +279,7 @@ export function reverseRecordedDisposal(assets: readonly Asset[], code: string, 
   if (position < 0) return refuse('Asset not found.');
   const asset = assets[position]!;
   if (asset.disposed !== true) return refuse('Asset is not disposed.');
-  if (typeof reason !== 'string' || reason.trim() === '') return refuse('A reason is required to reverse a disposal.');
+  if (!nonBlankText(reason)) return refuse('A reason is required to reverse a disposal.');
   const patch: AssetPatch = { disposed: false, section11oClaimed: undefined };
   const before: Record<string, unknown> = {};
   for (const field of disposalFields) {
