@@ -49,8 +49,6 @@ export function allowanceRule(label: unknown): AllowanceRule | null {
   return typeof label === 'string' && Object.prototype.hasOwnProperty.call(rules, label) ? rules[label]! : null;
 }
 
-export const section13quinLabel = taxTreatmentLabels[3];
-
 /** Year-by-year rates as fractions of cost. */
 const farming12BRates = [0.5, 0.3, 0.2];
 const plant12CNewRates = [0.4, 0.2, 0.2, 0.2];
