@@ -9,3 +9,7 @@ export * from './wip';
 export * from './fiscalYears';
 export * from './workingYear';
 export * from './depreciation';
+export * from './tax';
+export * from './capitalisation';
+export * from './classification';
+export * from './disposal';
