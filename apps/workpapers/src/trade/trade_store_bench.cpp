@@ -147,15 +147,30 @@ void save_bench(const fs::path& root) {
   while (text.size() + line.size() <= retained_source_byte_limit) text += line;
   text.resize(retained_source_byte_limit, ' ');
   fs::remove(path);
+  const std::string csv_sent = paper_with_source(text);
   const auto [text_save, text_peak] = in_child([&] {
-    auto saved = save_trade_paper(folder, "debtors", "Acme Trading", "2025-02-28", read_paper(paper_with_source(text)),
-                                  std::nullopt);
+    auto saved = save_trade_paper(folder, "debtors", "Acme Trading", "2025-02-28", read_paper(csv_sent), std::nullopt);
     std::printf("  the source as CSV text: %s\n", saved ? "saved" : saved.error().c_str());
     return true;
   });
   std::printf("  the CSV paper's file: %llu bytes, %.1f ms, peak %.0f MiB\n",
               static_cast<unsigned long long>(fs::exists(path) ? fs::file_size(path) : 0), text_save * 1000,
               text_peak);
+  // Saved again over that file: the version on disk read, its backup kept.
+  const std::string token = core::source_sha256_hex(read_file_capped(path, trade_paper_read_limit).value()).value();
+  const auto [again, again_peak] = in_child([&] {
+    auto saved = save_trade_paper(folder, "debtors", "Acme Trading", "2025-02-28", read_paper(csv_sent), token);
+    if (!saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    return saved && saved_trade_paper_reply(*saved).size() > csv_sent.size() / 2;
+  });
+  const auto [csv_baseline, csv_baseline_peak] = in_child([&] {
+    auto bytes = read_file_capped(path, trade_paper_read_limit);
+    return bytes && core::source_sha256_hex(*bytes) && json::read_strict_json_value(*bytes);
+  });
+  std::printf("  the CSV paper's baseline: %.1f ms, peak %.0f MiB\n", csv_baseline * 1000, csv_baseline_peak);
+  std::printf("  the CSV paper saved again over it (backup kept) with its reply: %.1f ms (%.2f x its baseline), "
+              "peak %.0f MiB\n",
+              again * 1000, again / csv_baseline, again_peak);
 
   // And as a workbook's bytes would be: every value 0 to 255 in turn.
   std::string binary(retained_source_byte_limit, '\0');
