@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 #include <sstream>
 
 #include <memory>
@@ -14,7 +17,9 @@
 #include "backup/backup_test_support.hpp"
 #include "backup/suite_backup.hpp"
 #include "commands/command_table.hpp"
+#include "commands/tool_launch.hpp"
 #include "lib/application_config.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
 #include "update_check/update_check.hpp"
 
 namespace ledvik::launcher {
@@ -101,6 +106,51 @@ TEST(LauncherCommands, EveryPathArgumentOfTheTableRefusesANul) {
     }
   }
   EXPECT_GT(paths, 0);
+}
+
+// Every row of the table runs its body with arguments it can use, and no
+// body answers that it is not built. The launch rows start stand-in programs
+// of a scratch folder (each leaves a mark that it ran), never the tools; the
+// dialogs are scripted to cancel and the update check asks a closed local port.
+TEST(LauncherCommands, EveryRowReachesItsBuiltBody) {
+  testing::Computer computer;
+  const std::filesystem::path folder = computer.outside("install");
+  std::filesystem::create_directories(folder);
+  ToolLauncher stand_in([folder]() -> Result<std::filesystem::path, std::string> { return folder / "launcher"; });
+  const ScopedToolLauncher lent(stand_in);
+  std::vector<LaunchRow> rows(launcher_command_mapping.begin(), launcher_command_mapping.end());
+  rows.push_back(audit_suite_row);
+  for (const LaunchRow& row : rows) {
+    const std::filesystem::path program = folder / std::string(row.stem);
+    platform::testing::write_text(program, "#!/bin/sh\necho ran > \"$0.ran\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  }
+  const std::filesystem::path script = computer.outside("dialogs.json");
+  platform::testing::write_text(script, "[null,null,null,null]");
+  const platform::testing::ScopedVariable dialogs("LEDVIK_DIALOG_SCRIPT", script.string());
+  const platform::testing::ScopedVariable manifest("LEDVIK_UPDATE_MANIFEST_URL", "http://127.0.0.1:1/latest.json");
+
+  const std::string missing = (folder / "missing.zip").string();
+  const std::map<std::string, std::string, std::less<>> args = {
+      {"open_update_download_page", R"({"url":"http://elsewhere.example/x"})"},
+      {"restore_apply", R"({"path":")" + missing + R"("})"},
+      {"restore_preview", R"({"path":")" + missing + R"("})"},
+  };
+  std::size_t rows_run = 0;
+  for (const auto& entry : launcher_commands()) {
+    SCOPED_TRACE(entry.name);
+    const auto given = args.find(entry.name);
+    const auto answer = call_and_wait(std::string(entry.name), given != args.end() ? given->second : "{}");
+    EXPECT_FALSE(program_kit::test_support::is_not_available(answer.json)) << answer.json;
+    if (const LaunchRow* row = launch_row(entry.name)) {
+      EXPECT_TRUE(answer.ok) << answer.json;
+      EXPECT_EQ(answer.json, "\"launched\"");
+      const std::filesystem::path mark = folder / (std::string(row->stem) + ".ran");
+      EXPECT_TRUE(platform::testing::eventually([&] { return std::filesystem::exists(mark); })) << mark;
+    }
+    ++rows_run;
+  }
+  EXPECT_EQ(rows_run, 17u);
 }
 
 TEST(LauncherCommands, GeneratedPageTypesMatchTheTable) {

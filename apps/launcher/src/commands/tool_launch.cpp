@@ -1,5 +1,7 @@
 #include "commands/tool_launch.hpp"
 
+#include <atomic>
+
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/process/child_process.hpp"
 
@@ -117,10 +119,18 @@ Result<fs::path, std::string> running_executable() {
   return self;
 }
 
+namespace {
+std::atomic<ToolLauncher*> lent_launcher{nullptr};
+}  // namespace
+
 ToolLauncher& process_tool_launcher() {
   static ToolLauncher launcher(running_executable);
-  return launcher;
+  ToolLauncher* lent = lent_launcher.load();
+  return lent != nullptr ? *lent : launcher;
 }
+
+ScopedToolLauncher::ScopedToolLauncher(ToolLauncher& launcher) : previous_(lent_launcher.exchange(&launcher)) {}
+ScopedToolLauncher::~ScopedToolLauncher() { lent_launcher.store(previous_); }
 
 const LaunchRow* launch_row(std::string_view command) {
   for (const LaunchRow& row : launcher_command_mapping) {

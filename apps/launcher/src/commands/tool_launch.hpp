@@ -70,8 +70,22 @@ Result<void, std::string> spawn_tool_process(const ResolvedTool& tool, const Lau
 // The running program's own file (from /proc/self/exe).
 Result<std::filesystem::path, std::string> running_executable();
 
-// The one launcher of this process.
+// The one launcher of this process (or the one a ScopedToolLauncher lends).
 ToolLauncher& process_tool_launcher();
+
+// While it lives, the commands start tools through `launcher` instead of
+// this process's own (a test's launcher in a scratch folder of stand-in
+// programs). One at a time, made and ended on the test's thread.
+class ScopedToolLauncher {
+ public:
+  explicit ScopedToolLauncher(ToolLauncher& launcher);
+  ~ScopedToolLauncher();
+  ScopedToolLauncher(const ScopedToolLauncher&) = delete;
+  ScopedToolLauncher& operator=(const ScopedToolLauncher&) = delete;
+
+ private:
+  ToolLauncher* previous_;
+};
 
 // The row of a launch command, or null.
 [[nodiscard]] const LaunchRow* launch_row(std::string_view command);

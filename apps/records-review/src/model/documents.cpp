@@ -26,12 +26,6 @@ Result<Paper> paper_from_value(const json::Value& value) { return records::read_
 json::Value paper_to_value(const Paper& paper) { return records::record_to_value(paper); }
 Result<std::string> paper_reply_text(const Paper& paper) { return reply_text(paper); }
 
-Result<Engagement> parse_engagement_json(std::string_view text) { return read_stored<Engagement>(text); }
-Result<Engagement> engagement_from_value(const json::Value& value) {
-  return records::read_record_from_value<Engagement>(value);
-}
-json::Value engagement_to_value(const Engagement& engagement) { return records::record_to_value(engagement); }
-Result<std::string> engagement_reply_text(const Engagement& engagement) { return reply_text(engagement); }
 
 Result<Preparer> parse_preparer_json(std::string_view text) { return read_stored<Preparer>(text); }
 Result<Preparer> preparer_from_value(const json::Value& value) { return records::read_record_from_value<Preparer>(value); }

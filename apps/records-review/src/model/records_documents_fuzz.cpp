@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             rr::paper_reply_text);
       break;
     case 1:
-      round_trip<rr::Engagement>(text, rr::parse_engagement_json, rr::engagement_from_value, rr::engagement_to_value,
-                                 rr::engagement_reply_text);
+      round_trip<rr::Engagement>(
+          text, [](std::string_view t) { return rr::read_engagement_text(t, rr::engagement_forms); },
+          [](const ledvik::json::Value& v) { return rr::engagement_from_value(v, rr::engagement_forms); },
+          rr::engagement_to_value, rr::engagement_reply_text);
       break;
     default:
       round_trip<rr::Preparer>(text, rr::parse_preparer_json, rr::preparer_from_value, rr::preparer_to_value,

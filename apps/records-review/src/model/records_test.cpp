@@ -74,7 +74,7 @@ Reading from_text(Doc doc, std::string_view text) {
       return r ? Reading{true, compact(paper_to_value(*r))} : Reading{false, r.error()};
     }
     case Doc::Engagement: {
-      auto r = parse_engagement_json(text);
+      auto r = read_engagement_text(text, engagement_forms);
       return r ? Reading{true, compact(engagement_to_value(*r))} : Reading{false, r.error()};
     }
     case Doc::Preparer: {
@@ -94,7 +94,7 @@ Reading from_value(Doc doc, std::string_view text) {
       return r ? Reading{true, compact(paper_to_value(*r))} : Reading{false, r.error()};
     }
     case Doc::Engagement: {
-      auto r = engagement_from_value(*v);
+      auto r = engagement_from_value(*v, engagement_forms);
       return r ? Reading{true, compact(engagement_to_value(*r))} : Reading{false, r.error()};
     }
     case Doc::Preparer: {
@@ -455,9 +455,9 @@ TEST(StoredForms, KeysInByteOrderRepliesInDeclarationOrder) {
   ASSERT_TRUE(from_reply) << from_reply.error();
   EXPECT_EQ(*from_reply, *paper);
 
-  auto engagement = parse_engagement_json(
+  auto engagement = read_engagement_text(
       replaced(std::string(kEngagement), R"("revision":0)",
-               R"("revision":0,"yearEndConfirmation":{"note":"52 weeks","confirmedNonMonthEnd":true})"));
+               R"("revision":0,"yearEndConfirmation":{"note":"52 weeks","confirmedNonMonthEnd":true})"), engagement_forms);
   ASSERT_TRUE(engagement) << engagement.error();
   json::TextWriter stored_engagement;
   stored_engagement.value(engagement_to_value(*engagement));
@@ -492,10 +492,10 @@ TEST(StoredForms, KeysInByteOrderRepliesInDeclarationOrder) {
             R"("workingPaperRef":"<10.60>"},"preparer":{"initials":"AB","fullName":"Ann Bee"},)"
             R"("preparedOn":"2025-03-01","revision":0,"yearEndConfirmation":{"confirmedNonMonthEnd":true,)"
             R"("note":"52 weeks"}})");
-  auto back = parse_engagement_json(engagement_file);
+  auto back = read_engagement_text(engagement_file, engagement_forms);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, *engagement);
-  auto back_from_reply = engagement_from_value(*json::read_strict_json_value(*engagement_reply));
+  auto back_from_reply = engagement_from_value(*json::read_strict_json_value(*engagement_reply), engagement_forms);
   ASSERT_TRUE(back_from_reply) << back_from_reply.error();
   EXPECT_EQ(*back_from_reply, *engagement);
 

@@ -22,7 +22,7 @@ constexpr std::uint64_t engagement_file_limit = 16 * 1024 * 1024;
 // The nine characters a Windows file name may not hold.
 constexpr std::string_view forbidden_in_names = "\\/:*?\"<>|";
 
-bool reads_as_engagement(std::string_view bytes) { return parse_engagement_json(bytes).has_value(); }
+bool reads_as_engagement(std::string_view bytes) { return read_engagement_text(bytes, engagement_forms).has_value(); }
 
 StoredDocument engagement_document(const fs::path& file) {
   return {file, engagement_backup_name, engagement_corrupt_name, engagement_file_limit, reads_as_engagement};
@@ -70,7 +70,7 @@ Result<std::optional<Engagement>, CommandError> read_engagement_file(const fs::p
   const StoredDocument document = engagement_document(path);
   std::optional<std::string> bytes = stored_bytes(document);
   if (!bytes) return std::optional<Engagement>();
-  auto engagement = parse_engagement_json(*bytes);
+  auto engagement = read_engagement_text(*bytes, engagement_forms);
   if (!engagement) {
     // Only the engagement file itself is set aside, and only when damaged; a
     // file of another name that a user picked is left as it is, and so is a

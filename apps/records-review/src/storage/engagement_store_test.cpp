@@ -16,7 +16,7 @@ namespace LEDVIK_UNITY_ID {
 using namespace testing;
 
 Engagement engagement_of(std::string_view client, std::string_view year_end, unsigned revision = 1) {
-  auto read = parse_engagement_json(engagement_json(client, year_end, revision));
+  auto read = read_engagement_text(engagement_json(client, year_end, revision), engagement_forms);
   EXPECT_TRUE(read) << read.error();
   return read ? std::move(read).value() : Engagement{};
 }

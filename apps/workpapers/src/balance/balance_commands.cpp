@@ -51,7 +51,7 @@ Result<json::Value> balance_save(const PaperSaveArguments& args) {
         LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
         LEDVIK_TRY(std::string bytes, read_file_capped(folder / papers::engagement_document_name,
                                                        saved_paper_read_limit));
-        auto engagement = read_engagement_text(bytes);
+        auto engagement = read_engagement_text(bytes, engagement_forms);
         if (!engagement) return fail(std::string(balance_engagement_invalid_message));
         if (engagement->client_name != args.client || engagement->year_end != args.year) {
           return fail(std::string(balance_identity_differs_message));
@@ -112,12 +112,12 @@ Result<json::Value> balance_context(const BalanceContextArguments& args) {
         std::error_code ec;
         if (!fs::exists(file, ec) && !ec) return context_value(client, year_end, json::Value(nullptr));
         LEDVIK_TRY(std::string bytes, read_file_capped(file, saved_paper_read_limit));
-        auto engagement = read_engagement_text(bytes);
+        auto engagement = read_engagement_text(bytes, engagement_forms);
         if (!engagement) return fail(std::string(context_unreadable_message));
         if (engagement->client_name != *client || engagement->year_end != *year_end) {
           return fail(std::string(context_identity_message));
         }
-        json::Value reply = context_value(client, year_end, engagement_json_value(*engagement));
+        json::Value reply = context_value(client, year_end, engagement_to_value(*engagement));
         if (!json::to_compact_text(reply)) return fail(std::string(context_write_message));
         return reply;
       },

@@ -74,7 +74,7 @@ void run_on_pool(const platform::CommandCall& call, Work&& work) {
 Result<Engagement, std::string> engagement_argument(const platform::CommandCall& call) {
   auto args = program_kit::read_arguments<EngagementArguments>(call);
   if (!args) return fail(args.error().text);
-  auto engagement = engagement_from_value(args->engagement);
+  auto engagement = engagement_from_value(args->engagement, engagement_forms);
   if (!engagement) return fail(program_kit::invalid_argument_text(call.name, "engagement", engagement.error()));
   return std::move(engagement).value();
 }
@@ -217,7 +217,7 @@ Result<Engagement, CommandError> open_engagement_at(const fs::path& papers_root,
     // A file of another name is only read: a damaged one stays under its own name.
     auto bytes = read_file_capped(target, max_engagement_file_bytes);
     if (!bytes) return fail(engagement_not_found_error());
-    auto read = read_engagement_text(*bytes);
+    auto read = read_engagement_text(*bytes, engagement_forms);
     if (!read) return fail(program_kit::engagement_decode_failed());
     return std::move(read).value();
   }

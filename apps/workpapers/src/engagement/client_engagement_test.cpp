@@ -109,16 +109,16 @@ TEST(ClientEngagement, AnOversizedFileIsSetAsideWhole) {
 }
 
 TEST(ClientEngagement, JsonValueListsItsKeysInByteOrder) {
-  Engagement engagement = *read_engagement_text(engagement_text("Acme"));
+  Engagement engagement = *read_engagement_text(engagement_text("Acme"), engagement_forms);
   engagement.year_end_confirmation = YearEndConfirmation{true, "52-week year"};
-  const json::Value value = engagement_json_value(engagement);
+  const json::Value value = engagement_to_value(engagement);
   // Every object's keys in byte order, whatever order the record declares.
   EXPECT_EQ(json::to_compact_text(value).value(),
             R"({"accountingSystem":"businessCentral","clientName":"Acme","framework":"ifrsForSmes",)"
             R"("materiality":{"clearlyTrivial":"0","overall":"750","performance":"500.00","workingPaperRef":"10.60"},)"
             R"("preparedOn":"2026-03-01","preparer":{"fullName":"A B","initials":"AB"},"revision":2,)"
             R"("yearEnd":"2026-02-28","yearEndConfirmation":{"confirmedNonMonthEnd":true,"note":"52-week year"}})");
-  EXPECT_EQ(engagement_from_value(value).value(), engagement) << "the stored value reads back";
+  EXPECT_EQ(engagement_from_value(value, engagement_forms).value(), engagement) << "the stored value reads back";
 }
 
 }  // namespace LEDVIK_UNITY_ID

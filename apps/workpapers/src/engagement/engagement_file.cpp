@@ -17,7 +17,7 @@ Result<std::optional<Engagement>, CommandError> read_engagement_file(const fs::p
   auto text = platform::read_regular_file(path, max_engagement_file_bytes);
   if (!text && text.error().kind != platform::ReadFailure::TooLarge) return std::optional<Engagement>();
   if (text) {
-    auto engagement = read_engagement_text(*text);
+    auto engagement = read_engagement_text(*text, engagement_forms);
     if (engagement) return std::optional<Engagement>(std::move(engagement).value());
     if (!program_kit::engagement_text_damaged(*text)) {
       return fail(program_kit::engagement_not_usable(engagement.error()));
@@ -55,11 +55,11 @@ Result<void, CommandError> write_engagement_file(const fs::path& papers_root, co
   std::error_code error;
   fs::create_directories(*folder, error);
   if (error) return fail(program_kit::engagement_write_failed());
-  const json::Value value = engagement_json_value(engagement);
+  const json::Value value = engagement_to_value(engagement);
   const fs::path path = *folder / std::string(papers::engagement_document_name);
 
   auto old = platform::read_regular_file(path, max_engagement_file_bytes);
-  if (old && read_engagement_text(*old)) {
+  if (old && read_engagement_text(*old, engagement_forms)) {
     fs::path backup = path;
     backup += ".bak";
     if (marked_read_only(backup) || !files::write_file_atomic(backup, *old)) {

@@ -88,7 +88,7 @@ TEST(EngagementFile, ADamagedFileIsSetAside) {
 // member, left where it is as it is, and never written over.
 TEST(EngagementFile, AWholeObjectItCannotUseIsRefusedByNameAndLeftAsItIs) {
   ScratchHome home("workpapers");
-  Engagement record = read_engagement_text(engagement_text).value();
+  Engagement record = read_engagement_text(engagement_text, engagement_forms).value();
   const fs::path folder = papers::engagement_folder(home.papers(), "Acme", "2026-02-28").value();
   const fs::path file = folder / "engagement.json";
   struct Case {
@@ -199,11 +199,11 @@ TEST(PapersRootStatus, ADamagedSettingIsPapersRootUnavailable) {
 // The writer over each state of the folder: what is kept, set aside or refused.
 TEST(EngagementFileWriter, NeverLosesTheLastGoodFile) {
   ScratchHome home("workpapers");
-  Engagement record = read_engagement_text(engagement_text).value();
+  Engagement record = read_engagement_text(engagement_text, engagement_forms).value();
   record.revision = 4;
   const fs::path folder = papers::engagement_folder(home.papers(), "Acme", "2026-02-28").value();
   const fs::path file = folder / "engagement.json";
-  const std::string new_bytes = *json::to_pretty_text(engagement_json_value(record));
+  const std::string new_bytes = *json::to_pretty_text(engagement_to_value(record));
 
   // A new folder: made, the record written, no backup.
   ASSERT_TRUE(write_engagement_file(home.papers(), record));

@@ -32,8 +32,8 @@ struct EngagementReads {
 };
 EngagementReads read_engagement_both(std::string_view text) {
   auto parsed = json::read_strict_json_value(text);
-  return {read_engagement_text(text),
-          parsed ? engagement_from_value(*parsed) : Result<Engagement>(fail(parsed.error()))};
+  return {read_engagement_text(text, engagement_forms),
+          parsed ? engagement_from_value(*parsed, engagement_forms) : Result<Engagement>(fail(parsed.error()))};
 }
 
 TEST(EngagementRecord, ReadsAndWritesItsMembers) {
@@ -75,13 +75,13 @@ TEST(EngagementRecord, ReadsAndWritesItsMembers) {
     EXPECT_EQ(*both.text, *both.value);
     const std::string reply = *engagement_reply_text(*both.text);
     EXPECT_NE(reply.find(c.reply_part), std::string::npos) << reply;
-    EXPECT_EQ(*read_engagement_text(reply), *both.text);
+    EXPECT_EQ(*read_engagement_text(reply, engagement_forms), *both.text);
   }
-  const Engagement plain = *read_engagement_text(engagement_text());
+  const Engagement plain = *read_engagement_text(engagement_text(), engagement_forms);
   EXPECT_FALSE(plain.year_end_confirmation);
   EXPECT_EQ(plain.framework, ReportingFramework::Ifrs);
   EXPECT_EQ(engagement_reply_text(plain)->find("yearEndConfirmation"), std::string::npos);
-  const json::Value stored = engagement_json_value(plain);
+  const json::Value stored = engagement_to_value(plain);
   std::vector<std::string> keys;
   if (const json::Object* object = stored.as_object()) {
     for (const auto& [key, member] : *object) keys.push_back(key);
@@ -91,12 +91,12 @@ TEST(EngagementRecord, ReadsAndWritesItsMembers) {
   Engagement business = plain;
   business.accounting_system = AccountingSystem::BusinessCentral;
   EXPECT_NE(engagement_reply_text(business)->find(R"("accountingSystem":"businessCentral")"), std::string::npos);
-  EXPECT_NE(read_engagement_text(replaced_text(engagement_text(), R"("preparedOn":"2026-03-01",)", ""))
+  EXPECT_NE(read_engagement_text(replaced_text(engagement_text(), R"("preparedOn":"2026-03-01",)", ""), engagement_forms)
                 .error()
                 .find("missing field `preparedOn`"),
             std::string::npos);
   EXPECT_NE(read_engagement_text(replaced_text(engagement_text(), R"("clientName":"Acme",)",
-                                               R"("clientName":"Acme","clientName":"Acme",)"))
+                                               R"("clientName":"Acme","clientName":"Acme",)"), engagement_forms)
                 .error()
                 .find("duplicate field `clientName`"),
             std::string::npos);

@@ -15,11 +15,13 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/client_folder/engagement_record.hpp"
 
 namespace ledvik::workpapers {
 
 // Each enumeration's values in their listed order (the position is the value's number).
-enum class ReportingFramework : std::uint8_t { IfrsForSmes, Ifrs };
+// The reporting framework is the engagement record's (the program kit's).
+using program_kit::ReportingFramework;
 enum class SmeEdition : std::uint8_t { Edition2015, Edition2025 };
 enum class PresentationStandard : std::uint8_t { Ias1, Ifrs18 };
 enum class PeriodPoint : std::uint8_t { PeriodBegin, PeriodEnd };
@@ -37,8 +39,7 @@ enum class ProcedureArea : std::uint8_t {
 };
 enum class SingleValueStatus : std::uint8_t { Proposed };
 
-inline constexpr auto reporting_framework_codec =
-    records::text_enum<ReportingFramework>("enum ReportingFramework", "ifrsForSmes", "ifrs");
+using program_kit::reporting_framework_codec;
 inline constexpr auto sme_edition_codec = records::text_enum<SmeEdition>("enum SmeEdition", "2015", "2025");
 inline constexpr auto presentation_standard_codec =
     records::text_enum<PresentationStandard>("enum PresentationStandard", "ias1", "ifrs18");

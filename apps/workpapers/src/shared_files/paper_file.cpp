@@ -28,19 +28,14 @@ Result<SavedPaper> write_paper_with_backup(const std::filesystem::path& path, co
   if (!encoded) return fail(std::string(rules.encode_failed));
   if (encoded->size() > rules.size_limit) return fail(std::string(rules.too_large));
 
-  LEDVIK_TRY(platform::FileLock lock, papers::acquire_document_lock(path, platform::LockMode::Exclusive));
-  LEDVIK_TRY(std::optional<SavedPaper> saved, rules.read(path));
-  if (saved.has_value() != expected_token.has_value() || (saved && saved->token != *expected_token)) {
-    return fail(std::string(rules.changed));
-  }
-  if (saved) {
-    LEDVIK_TRY(std::string previous, read_file_capped(path, rules.size_limit));
-    LEDVIK_TRY_VOID(files::write_file_atomic(paper_backup_path(path), previous));
-  }
-  LEDVIK_TRY_VOID(files::write_file_atomic(path, *encoded));
-  LEDVIK_TRY(std::optional<SavedPaper> written, rules.read(path));
-  if (!written) return fail(std::string(rules.read_back_missing));
-  return std::move(written).value();
+  return replace_paper_with_backup<SavedPaper>(path, expected_token, rules, rules.read, [&](const std::filesystem::path& at) {
+    return files::write_file_atomic(at, *encoded);
+  });
+}
+
+Result<void> keep_paper_backup(const std::filesystem::path& path, std::uint64_t size_limit) {
+  LEDVIK_TRY(std::string previous, read_file_capped(path, size_limit));
+  return files::write_file_atomic(paper_backup_path(path), previous);
 }
 
 }  // namespace ledvik::workpapers

@@ -20,6 +20,7 @@
 
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
 
 namespace ledvik::workpapers {
 
@@ -52,5 +53,36 @@ struct PaperFileRules {
 [[nodiscard]] Result<SavedPaper> write_paper_with_backup(const std::filesystem::path& path, const json::Value& paper,
                                                          const std::optional<std::string>& expected_token,
                                                          const PaperFileRules& rules);
+
+// The sequence's file steps, for a paper already checked and encoded (or
+// known to encode within its limit) in whatever form its kind holds it: under
+// the paper's `.lock` the version on disk read (`read`: none when there is no
+// file, else a record with its `token`), the tokens compared, the earlier
+// bytes kept as `.bak`, the paper written (`write`, atomically) and read back.
+template <class Saved, class Read, class Write>
+[[nodiscard]] Result<Saved> replace_paper_with_backup(const std::filesystem::path& path,
+                                                      const std::optional<std::string>& expected_token,
+                                                      const PaperFileRules& rules, Read read, Write write);
+
+// The file's bytes (at most `size_limit`) written to its `.bak` copy.
+[[nodiscard]] Result<void> keep_paper_backup(const std::filesystem::path& path, std::uint64_t size_limit);
+
+template <class Saved, class Read, class Write>
+Result<Saved> replace_paper_with_backup(const std::filesystem::path& path,
+                                        const std::optional<std::string>& expected_token, const PaperFileRules& rules,
+                                        Read read, Write write) {
+  LEDVIK_TRY(platform::FileLock lock, papers::acquire_document_lock(path, platform::LockMode::Exclusive));
+  std::optional<std::string> on_disk;  // only its token is kept: a large paper is not held twice
+  {
+    LEDVIK_TRY(std::optional<Saved> saved, read(path));
+    if (saved) on_disk = std::move(saved->token);
+  }
+  if (on_disk != expected_token) return fail(std::string(rules.changed));
+  if (on_disk) LEDVIK_TRY_VOID(keep_paper_backup(path, rules.size_limit));
+  LEDVIK_TRY_VOID(write(path));
+  LEDVIK_TRY(std::optional<Saved> written, read(path));
+  if (!written) return fail(std::string(rules.read_back_missing));
+  return std::move(written).value();
+}
 
 }  // namespace ledvik::workpapers

@@ -10,6 +10,7 @@
 #include "commands/argument_records.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
+#include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "trade/payments_file.hpp"
 #include "trade/trade_paper.hpp"
@@ -30,22 +31,47 @@ Result<fs::path> trade_folder(std::string_view kind, std::string_view client, st
   return resolve_paper_folder(client, year);
 }
 
-Result<json::Value> trade_load(const PaperKindArguments& args) {
-  LEDVIK_TRY(fs::path folder, trade_folder(args.kind, args.client, args.year));
-  return on_worker(
-      [&]() -> Result<json::Value> {
-        LEDVIK_TRY(auto saved, read_trade_paper(trade_paper_path(folder, args.kind), args.kind, args.client, args.year));
-        return saved_paper_json(std::move(saved));
+// A reply written as its text on the blocking pool, or the failure's sentence.
+template <class Work>
+void answer_text_from_worker(const CommandCall& call, Work work, std::string_view stopped) {
+  auto reply = program_kit::on_blocking_pool_or(std::move(work), Result<std::string>(fail(std::string(stopped))));
+  if (!reply) return void(call.responder.reject_text(reply.error()));
+  call.responder.resolve(std::move(reply).value());
+}
+
+void trade_load(const CommandCall& call) {
+  auto args = program_kit::read_arguments<PaperKindArguments>(call);
+  if (!args) return void(call.responder.reject_text(args.error().text));
+  auto folder = trade_folder(args->kind, args->client, args->year);
+  if (!folder) return void(call.responder.reject_text(folder.error()));
+  answer_text_from_worker(
+      call,
+      [&]() -> Result<std::string> {
+        LEDVIK_TRY(auto saved, read_trade_paper(trade_paper_path(*folder, args->kind), args->kind, args->client,
+                                                args->year));
+        return saved_trade_paper_reply(saved);
       },
       "Open worker failed.");
 }
 
-Result<json::Value> trade_save(const PaperSaveArguments& args) {
-  LEDVIK_TRY(fs::path folder, trade_folder(args.kind, args.client, args.year));
-  return on_worker(
-      [&]() -> Result<json::Value> {
-        LEDVIK_TRY(SavedPaper saved, save_trade_paper(folder, args.kind, args.client, args.year, args.paper, args.token));
-        return saved_paper_json(std::move(saved));
+// The paper is taken as its text, never read into a value: see trade_paper.hpp.
+void trade_save(const CommandCall& call) {
+  program_kit::ArgumentReader reader(call.name, call, program_kit::Reading::ByMember);
+  auto kind = reader.required("kind", records::text);
+  auto client = reader.required("client", records::text);
+  auto year = reader.required("year", records::text);
+  auto paper_text = reader.required_text("paper");
+  auto token = reader.optional("token", records::text);
+  if (!reader.ok()) return void(call.responder.reject_text(reader.error()));
+  auto folder = trade_folder(*kind, *client, *year);
+  if (!folder) return void(call.responder.reject_text(folder.error()));
+  answer_text_from_worker(
+      call,
+      [&]() -> Result<std::string> {
+        // The arguments were checked strictly with the call, so the paper's text reads.
+        LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(std::move(*paper_text)));
+        LEDVIK_TRY(SavedTradePaper saved, save_trade_paper(*folder, *kind, *client, *year, paper, *token));
+        return saved_trade_paper_reply(saved);
       },
       "Save worker failed.");
 }
@@ -77,8 +103,8 @@ void answer_value(const CommandCall& call, const Result<json::Value>& reply) {
 }
 
 bool run_trade_command(std::string_view name, const CommandCall& call) {
-  if (name == "trade_load") run_with_arguments<PaperKindArguments>(call, trade_load);
-  else if (name == "trade_save") run_with_arguments<PaperSaveArguments>(call, trade_save);
+  if (name == "trade_load") trade_load(call);
+  else if (name == "trade_save") trade_save(call);
   else if (name == "trade_adopt_tb") run_with_arguments<PaperKindArguments>(call, trade_adopt_tb);
   else if (name == "trade_sample") {
     run_with_arguments<TradeSampleArguments>(call, [](const TradeSampleArguments& args) {

@@ -26,6 +26,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
+#include "shared_files/paper_file.hpp"
 #include "shared_files/shared_files.hpp"
 #include "trade/trade_paper.hpp"
 #include "trade/trade_sample.hpp"
@@ -150,6 +151,40 @@ TEST(TradeStore, SavesOverTheTokenItWasGivenAndKeepsTheEarlierBytes) {
   EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "three"), token_of(second)))),
             trade_changed_message);
   EXPECT_FALSE(fs::exists(window.paper));
+}
+
+// A paper as a page might send it: white space, names out of order, numbers
+// spelt other than the writer spells them, escapes, members named `bytes`
+// that are no retained source's, and a retained source in every place one
+// stands.
+std::string respelt_paper_text() {
+  const std::string hi = core::source_sha256_hex(std::string_view("hi")).value();
+  const std::string source = R"({ "sha256" : ")" + hi + R"(", "bytes" : [ 104 ,
+      105 ], "report":{"records":[],"source_sha256":")" + hi + R"("},"fileName":"age.csv"})";
+  return R"({ "yearEnd":"2025-02-28", "schema":"ledvik.tradePaper.v2", "kind":"debtors","client":"Acme Trading",
+    "scope":{"z":1.50,"a":1e2,"bytes":"not a list","name":"Caf\u00e9 \/ \"q\"","n":[[],{}],"neg":-0,"big":18446744073709551616},
+    "work":{}, "lead":{}, "liabilities":{"rows":[ {"bytes":[300, 2.5, [1]]}, {"bytes":[]} ]},
+    "history":[{"source":)" + source + R"(, "at":"x"}],
+    "source":)" + source + R"(,
+    "comparison":{"prior":)" + source + R"(,"assumptions":{},"reviews":{},"archives":[{"current":)" + source +
+         R"(,"prior":null}]}
+  })";
+}
+
+TEST(TradeStore, TheFileAndTheRepliesAreThoseWrittenFromThePapersValue) {
+  TradeWindow window;
+  const std::string sent = respelt_paper_text();
+  const Answer saved = call("trade_save", save_args(sent, std::nullopt));
+  ASSERT_TRUE(saved.ok) << saved.json;
+  const std::string file = read_text(window.paper).value();
+  // The file as the value's indented writer writes it ...
+  EXPECT_EQ(file, write_json_indented(parse(sent)).value());
+  // ... and both replies as written from the value read back.
+  const std::string token = core::source_sha256_hex(file).value();
+  const std::string reply = json::to_compact_text(saved_paper_json(SavedPaper{token, parse(file)})).value();
+  EXPECT_EQ(saved.json, reply);
+  EXPECT_EQ(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28")).json, reply);
+  EXPECT_EQ(saved_trade_paper_reply(std::nullopt), "null");
 }
 
 TEST(TradeStore, RefusesTheWindowKindDateAndClientBeforeTouchingAFile) {

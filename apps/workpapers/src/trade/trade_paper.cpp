@@ -1,6 +1,7 @@
 #include "trade/trade_paper.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/lexer.hpp"
+#include "ledvik/core/json/passing_over.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "shared_files/shared_files.hpp"
@@ -103,6 +106,151 @@ Result<void> check_tb_lead(const json::Value* lead, std::string_view year_end) {
   return ok();
 }
 
+// What a member named `bytes` holds, from its value (none when there is no member).
+using BytesOf = std::function<RetainedBytes(const json::Value* bytes)>;
+
+// The digest of bytes of a retained source, when there are not too many of them.
+std::optional<std::string> digest_of(const RetainedBytes& held, const std::string& content) {
+  if (!held.list_of_bytes || held.count > retained_source_byte_limit) return std::nullopt;
+  auto digest = core::source_sha256_hex(content);
+  if (!digest) return std::nullopt;
+  return std::move(digest).value();
+}
+
+RetainedBytes bytes_of_value(const json::Value* bytes) {
+  RetainedBytes held;
+  if (!is_array(bytes)) return held;
+  held.list_of_bytes = true;
+  std::string content;
+  content.reserve(std::min<std::size_t>(elements(bytes).size(), retained_source_byte_limit + 1));
+  for (const json::Value& b : elements(bytes)) {
+    const std::uint64_t* u = b.as_unsigned();
+    if (u == nullptr || *u > 255) return RetainedBytes{};
+    ++held.count;
+    if (content.size() <= retained_source_byte_limit) content.push_back(static_cast<char>(*u));
+  }
+  held.sha256 = digest_of(held, content);
+  return held;
+}
+
+Result<void> verify_source(const json::Value* source, const BytesOf& bytes_of) {
+  const RetainedBytes held = bytes_of(member(source, "bytes"));
+  if (!held.list_of_bytes) return refuse(source_bytes_missing_message);
+  if (held.count > retained_source_byte_limit || !held.sha256) return refuse(source_damaged_message);
+  const std::string& digest = *held.sha256;
+  const json::Value* report = member(source, "report");
+  const json::Value* report_digest = present(report, "source_sha256");
+  const bool intact = text_equals(member(source, "sha256"), digest) && is_object(report) &&
+                      is_array(report->find("records")) &&
+                      (report_digest == nullptr || text_equals(report_digest, digest));
+  if (!intact) return refuse(source_damaged_message);
+  return ok();
+}
+
+Result<void> validate_paper(const json::Value& paper, std::string_view kind, std::string_view client,
+                            std::string_view year_end, const BytesOf& bytes_of);
+
+// Finds, in a text the strict reader accepted, every member named `bytes`
+// and reads what its value holds, by where the value ends.
+class BytesFinder {
+ public:
+  explicit BytesFinder(std::string_view text) : lex_(text) {}
+
+  std::map<std::pair<std::uint32_t, std::uint32_t>, RetainedBytes> find() && {
+    value();
+    return std::move(found_);
+  }
+
+ private:
+  void value() {
+    lex_.skip_white_space();
+    if (lex_.peek() == '{') return members();
+    if (lex_.peek() == '[') return elements_of_list();
+    json::Value scalar;
+    (void)lex_.read_scalar(scalar);
+  }
+  // After an element or member: past its `,`, or its container's close (then true).
+  bool closed(char close) {
+    lex_.skip_white_space();
+    const char c = lex_.peek();
+    lex_.advance();
+    return c == close;
+  }
+  void members() {
+    lex_.advance();
+    lex_.skip_white_space();
+    if (lex_.peek() == '}') return lex_.advance();
+    do {
+      lex_.skip_white_space();
+      name_.clear();
+      (void)lex_.read_text(name_);
+      lex_.skip_white_space();
+      lex_.advance();  // the `:`
+      if (name_ == "bytes") {
+        bytes_list();
+      } else {
+        value();
+      }
+    } while (!closed('}'));
+  }
+  void elements_of_list() {
+    lex_.advance();
+    lex_.skip_white_space();
+    if (lex_.peek() == ']') return lex_.advance();
+    do value();
+    while (!closed(']'));
+  }
+  // One element of a list of bytes: a whole number 0 to 255 is taken as a
+  // byte; any other value is passed and makes the list no list of bytes.
+  void byte_element(RetainedBytes& held, std::string& content) {
+    lex_.skip_white_space();
+    const char* start = lex_.cursor();
+    unsigned number = 0;
+    int digits = 0;
+    while (!lex_.at_end() && digits < 4 && lex_.peek() >= '0' && lex_.peek() <= '9') {
+      number = number * 10 + static_cast<unsigned>(lex_.peek() - '0');
+      lex_.advance();
+      ++digits;
+    }
+    const bool whole = lex_.at_end() || (lex_.peek() != '.' && lex_.peek() != 'e' && lex_.peek() != 'E' &&
+                                         (lex_.peek() < '0' || lex_.peek() > '9'));
+    if (digits > 0 && digits <= 3 && number <= 255 && whole) {
+      ++held.count;
+      if (content.size() <= retained_source_byte_limit) content.push_back(static_cast<char>(number));
+      return;
+    }
+    held.list_of_bytes = false;
+    lex_.pass_to(start);
+    value();
+  }
+  void bytes_list() {
+    lex_.skip_white_space();
+    RetainedBytes held;
+    std::string content;
+    if (lex_.peek() != '[') {
+      value();
+    } else {
+      held.list_of_bytes = true;
+      lex_.advance();
+      lex_.skip_white_space();
+      if (lex_.peek() == ']') {
+        lex_.advance();
+      } else {
+        do byte_element(held, content);
+        while (!closed(']'));
+      }
+    }
+    if (!held.list_of_bytes) held.count = 0;
+    held.sha256 = digest_of(held, content);
+    const json::SourcePos end = lex_.here();
+    found_.insert_or_assign({end.line, end.column}, std::move(held));
+  }
+
+  json::Lexer lex_;
+  std::string name_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, RetainedBytes> found_;
+};
+
 }  // namespace
 
 Result<void> check_retained_comparison(const json::Value* comparison, std::vector<const json::Value*>& sources) {
@@ -120,29 +268,27 @@ Result<void> check_retained_comparison(const json::Value* comparison, std::vecto
 }
 
 Result<void> verify_retained_ageing_source(const json::Value* source) {
-  const json::Value* bytes = member(source, "bytes");
-  if (!is_array(bytes)) return refuse(source_bytes_missing_message);
-  std::string content;
-  content.reserve(std::min<std::size_t>(elements(bytes).size(), retained_source_byte_limit + 1));
-  for (const json::Value& b : elements(bytes)) {
-    const std::uint64_t* u = b.as_unsigned();
-    if (u == nullptr || *u > 255) return refuse(source_bytes_missing_message);
-    if (content.size() <= retained_source_byte_limit) content.push_back(static_cast<char>(*u));
-  }
-  if (content.size() > retained_source_byte_limit) return refuse(source_damaged_message);
-  auto digest = core::source_sha256_hex(content);
-  if (!digest) return refuse(source_damaged_message);
-  const json::Value* report = member(source, "report");
-  const json::Value* report_digest = present(report, "source_sha256");
-  const bool intact = text_equals(member(source, "sha256"), *digest) && is_object(report) &&
-                      is_array(report->find("records")) &&
-                      (report_digest == nullptr || text_equals(report_digest, *digest));
-  if (!intact) return refuse(source_damaged_message);
-  return ok();
+  return verify_source(source, bytes_of_value);
 }
 
 Result<void> validate_trade_paper(const json::Value& paper, std::string_view kind, std::string_view client,
                                   std::string_view year_end) {
+  return validate_paper(paper, kind, client, year_end, bytes_of_value);
+}
+
+Result<void> validate_trade_paper(const TradePaperText& paper, std::string_view kind, std::string_view client,
+                                  std::string_view year_end) {
+  return validate_paper(paper.outline, kind, client, year_end, [&](const json::Value* bytes) {
+    if (bytes == nullptr) return RetainedBytes{};
+    const auto found = paper.bytes.find({bytes->end.line, bytes->end.column});
+    return found == paper.bytes.end() ? bytes_of_value(bytes) : found->second;
+  });
+}
+
+namespace {
+
+Result<void> validate_paper(const json::Value& paper, std::string_view kind, std::string_view client,
+                            std::string_view year_end, const BytesOf& bytes_of) {
   if (!has_identity(paper, kind, client, year_end)) return refuse(trade_identity_message);
   if (!has_shape(paper)) return refuse(trade_incomplete_message);
   if (paper.find("tbLead") != nullptr) LEDVIK_TRY_VOID(check_tb_lead(paper.find("tbLead"), year_end));
@@ -163,23 +309,33 @@ Result<void> validate_trade_paper(const json::Value& paper, std::string_view kin
       LEDVIK_TRY_VOID(check_retained_comparison(entry.find("comparison"), sources));
     }
   }
-  for (const json::Value* source : sources) LEDVIK_TRY_VOID(verify_retained_ageing_source(source));
+  for (const json::Value* source : sources) LEDVIK_TRY_VOID(verify_source(source, bytes_of));
   return ok();
 }
 
-Result<std::optional<SavedPaper>> read_trade_paper(const fs::path& path, std::string_view kind,
-                                                   std::string_view client, std::string_view year_end) {
+}  // namespace
+
+Result<TradePaperText> read_trade_paper_text(std::string text) {
+  TradePaperText paper;
+  LEDVIK_TRY(paper.outline, json::read_strict_json_value_passing_over(text, "bytes"));
+  paper.bytes = BytesFinder(text).find();
+  paper.text = std::move(text);
+  return paper;
+}
+
+Result<std::optional<SavedTradePaper>> read_trade_paper(const fs::path& path, std::string_view kind,
+                                                        std::string_view client, std::string_view year_end) {
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
   if (ec) return fail(std::string(trade_check_failed_message));
-  if (!exists) return std::optional<SavedPaper>();
+  if (!exists) return std::optional<SavedTradePaper>();
   LEDVIK_TRY(std::string bytes, read_file_capped(path, trade_paper_read_limit));
-  auto value = json::read_strict_json_value(bytes);
-  if (!value) return fail(std::string(trade_unreadable_message));
-  LEDVIK_TRY_VOID(validate_trade_paper(*value, kind, client, year_end));
-  auto token = core::source_sha256_hex(bytes);
+  auto paper = read_trade_paper_text(std::move(bytes));
+  if (!paper) return fail(std::string(trade_unreadable_message));
+  LEDVIK_TRY_VOID(validate_trade_paper(*paper, kind, client, year_end));
+  auto token = core::source_sha256_hex(paper->text);
   if (!token) return fail(std::string(trade_check_failed_message));
-  return std::optional<SavedPaper>(SavedPaper{std::move(token).value(), std::move(value).value()});
+  return std::optional<SavedTradePaper>(SavedTradePaper{std::move(token).value(), std::move(paper->text)});
 }
 
 }  // namespace ledvik::workpapers

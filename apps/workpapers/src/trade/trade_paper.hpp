@@ -6,17 +6,28 @@
 // it (the paper's own, its history's and its comparisons') still holds the
 // bytes its digest names.
 //
-//   LEDVIK_TRY(std::optional<SavedPaper> saved, read_trade_paper(path, "debtors", client, year_end));
+//   LEDVIK_TRY(std::optional<SavedTradePaper> saved, read_trade_paper(path, "debtors", client, year_end));
 //   if (!saved) ...                 // nothing saved for this kind yet
+//   LEDVIK_TRY(TradePaperText draft, read_trade_paper_text(text));   // as the page sent it
 //   LEDVIK_TRY_VOID(validate_trade_paper(draft, "debtors", client, year_end));
+//
+// A paper is held as its JSON text: a paper near its size limit is nearly all
+// retained bytes, and as a tree of numbers it would take many times its size.
+// What the check reads is the paper's value with every list of bytes left
+// out (each member named `bytes`, at any depth, null), and for each such
+// member what its list holds: whether it is a list of bytes, how many, and
+// their digest.
 //
 // Plain functions for the blocking pool: they take no lock and write
 // nothing. Every failure is the sentence the trade screens show.
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ledvik/core/json/value.hpp"
@@ -49,16 +60,48 @@ inline constexpr std::string_view comparison_incomplete_message = "Incomplete re
 inline constexpr std::string_view source_bytes_missing_message = "Missing source bytes.";
 inline constexpr std::string_view source_damaged_message = "Retained source evidence is damaged.";
 
+// What one member named `bytes` holds: a list of whole numbers 0 to 255 or
+// not, its length, and the digest of those bytes when there are at most
+// 50 MiB of them (none when the digest could not be made).
+struct RetainedBytes {
+  bool list_of_bytes = false;
+  std::uint64_t count = 0;
+  std::optional<std::string> sha256;
+};
+
+// A trade paper's JSON text read strictly (as the strict reader reads it: the
+// same texts accepted, the same refusals), held as the text itself.
+struct TradePaperText {
+  std::string text;
+  // The value with every member named `bytes` null (its `end` kept) ...
+  json::Value outline;
+  // ... and what each of those members holds, by the `end` of its value.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, RetainedBytes> bytes;
+};
+
+// A saved trade paper: the token (the SHA-256 of the file's bytes) and the
+// file's bytes, validated.
+struct SavedTradePaper {
+  std::string token;
+  std::string text;
+};
+
+// The text read, or the strict reader's refusal.
+[[nodiscard]] Result<TradePaperText> read_trade_paper_text(std::string text);
+
 // Nothing when there is no file at `path` (or "Cannot check saved paper."
 // when that cannot be told); else the file read (at most 512 MiB), parsed
 // strictly and validated, with the digest of the bytes read as its token.
-[[nodiscard]] Result<std::optional<SavedPaper>> read_trade_paper(const std::filesystem::path& path,
-                                                                 std::string_view kind, std::string_view client,
-                                                                 std::string_view year_end);
+[[nodiscard]] Result<std::optional<SavedTradePaper>> read_trade_paper(const std::filesystem::path& path,
+                                                                      std::string_view kind, std::string_view client,
+                                                                      std::string_view year_end);
 
 // Accepted, or the first failing rule's sentence. `kind` is "debtors" or
 // "creditors"; the texts are compared byte for byte.
 [[nodiscard]] Result<void> validate_trade_paper(const json::Value& paper, std::string_view kind,
+                                                std::string_view client, std::string_view year_end);
+// The same check of a paper held as its text.
+[[nodiscard]] Result<void> validate_trade_paper(const TradePaperText& paper, std::string_view kind,
                                                 std::string_view client, std::string_view year_end);
 
 // One comparison object's shape; its retained readings (the prior, and each

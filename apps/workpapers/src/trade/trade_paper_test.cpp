@@ -119,6 +119,20 @@ TEST(TradePaperCheck, EachRuleGivesItsSentence) {
        "Acme Trading", ""},
       {"upper-case sha256", with(paper(), {"source"}, source_text(upper_sha)), "Acme Trading", source_damaged_message},
       {"a byte of 256", with(paper(), {"source", "bytes"}, "[104,256]"), "Acme Trading", source_bytes_missing_message},
+      {"a byte of 1.0", with(paper(), {"source", "bytes"}, "[104,1.0]"), "Acme Trading", source_bytes_missing_message},
+      {"a byte of -1", with(paper(), {"source", "bytes"}, "[104,-1]"), "Acme Trading", source_bytes_missing_message},
+      {"a byte of 1e0", with(paper(), {"source", "bytes"}, "[104,1e0]"), "Acme Trading", source_bytes_missing_message},
+      {"a list in the bytes", with(paper(), {"source", "bytes"}, "[104,[105]]"), "Acme Trading",
+       source_bytes_missing_message},
+      {"a byte as a text", with(paper(), {"source", "bytes"}, R"([104,"105"])"), "Acme Trading",
+       source_bytes_missing_message},
+      {"bytes of 1000", with(paper(), {"source", "bytes"}, "[104,1000]"), "Acme Trading", source_bytes_missing_message},
+      {"bytes a text", with(paper(), {"source", "bytes"}, R"("hi")"), "Acme Trading", source_bytes_missing_message},
+      {"bytes null", with(paper(), {"source", "bytes"}, "null"), "Acme Trading", source_bytes_missing_message},
+      {"no bytes", with(paper(), {"source", "bytes"}, {}), "Acme Trading", source_bytes_missing_message},
+      {"other bytes", with(paper(), {"source", "bytes"}, "[104,106]"), "Acme Trading", source_damaged_message},
+      {"no bytes at all", with(paper(), {"source", "bytes"}, "[]"), "Acme Trading", source_damaged_message},
+      {"a member named bytes elsewhere", with(paper(), {"scope", "bytes"}, "[1.5,[]]"), "Acme Trading", ""},
       {"report without records", with(paper(), {"source", "report"}, "{}"), "Acme Trading", source_damaged_message},
       {"report of another digest", with(paper(), {"source", "report", "source_sha256"}, R"("00")"), "Acme Trading",
        source_damaged_message},
@@ -142,6 +156,13 @@ TEST(TradePaperCheck, EachRuleGivesItsSentence) {
       ASSERT_FALSE(checked);
       EXPECT_EQ(checked.error(), c.expected);
     }
+    // The same verdict on the paper held as its text, compact or indented.
+    for (const std::string& text : {json::to_compact_text(c.paper).value(), json::to_pretty_text(c.paper).value()}) {
+      auto held = read_trade_paper_text(text);
+      ASSERT_TRUE(held) << held.error();
+      const Result<void> from_text = validate_trade_paper(*held, "debtors", c.client, "2025-02-28");
+      EXPECT_EQ(from_text ? "" : from_text.error(), checked ? "" : checked.error()) << text;
+    }
   }
 }
 
@@ -157,7 +178,8 @@ TEST(TradePaperCheck, ReadingASavedFile) {
   auto saved = read_trade_paper(path, "debtors", "Acme Trading", "2025-02-28");
   ASSERT_TRUE(saved && *saved) << (saved ? "none" : saved.error());
   EXPECT_EQ((*saved)->token, core::source_sha256_hex(text).value());
-  EXPECT_EQ((*saved)->value, paper());
+  EXPECT_EQ((*saved)->text, text);
+  EXPECT_EQ(parse((*saved)->text), paper());
 
   EXPECT_EQ(read_trade_paper(path, "creditors", "Acme Trading", "2025-02-28").error(), trade_identity_message);
   write_text(path, R"({"schema":"ledvik.tradePaper.v2","schema":"ledvik.tradePaper.v2"})");

@@ -5,6 +5,8 @@
 #include "balance/balance_paper.hpp"
 #include "engagement/engagement_file.hpp"
 #include "ledvik/core/date/date.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/checked_pretty_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
@@ -45,9 +47,42 @@ fs::path trade_paper_path(const fs::path& folder, std::string_view kind) {
   return folder / ("trade-" + std::string(kind) + "-paper.json");
 }
 
-Result<SavedPaper> save_trade_paper(const fs::path& folder, std::string_view kind, std::string_view client,
-                                    std::string_view year_end, const json::Value& paper,
-                                    const std::optional<std::string>& token) {
+namespace {
+
+// Appends JSON text without the white space between its tokens.
+class CompactText {
+ public:
+  explicit CompactText(std::string& out) : out_(out) {}
+  bool operator()(std::string_view piece) {
+    for (const char c : piece) {
+      if (in_text_) {
+        out_.push_back(c);
+        if (escaped_) {
+          escaped_ = false;
+        } else if (c == '\\') {
+          escaped_ = true;
+        } else if (c == '"') {
+          in_text_ = false;
+        }
+      } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+        out_.push_back(c);
+        in_text_ = c == '"';
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::string& out_;
+  bool in_text_ = false;
+  bool escaped_ = false;
+};
+
+}  // namespace
+
+Result<SavedTradePaper> save_trade_paper(const fs::path& folder, std::string_view kind, std::string_view client,
+                                         std::string_view year_end, const TradePaperText& paper,
+                                         const std::optional<std::string>& token) {
   LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
   const PaperFileRules rules{
       .size_limit = trade_paper_size_limit,
@@ -55,10 +90,33 @@ Result<SavedPaper> save_trade_paper(const fs::path& folder, std::string_view kin
       .too_large = trade_too_large_message,
       .changed = trade_changed_message,
       .read_back_missing = trade_read_back_message,
-      .check = [&](const json::Value& value) { return validate_trade_paper(value, kind, client, year_end); },
-      .read = [&](const fs::path& at) { return read_trade_paper(at, kind, client, year_end); },
+      .check = {},  // checked below, as its text
+      .read = {},
   };
-  return write_paper_with_backup(trade_paper_path(folder, kind), paper, token, rules);
+  LEDVIK_TRY_VOID(validate_trade_paper(paper, kind, client, year_end));
+  // The encoded size, counted without keeping the text (and no further than the limit).
+  std::uint64_t encoded = 0;
+  (void)json::write_checked_pretty_text(paper.text, [&](std::string_view piece) {
+    encoded += piece.size();
+    return encoded <= rules.size_limit;
+  });
+  if (encoded > rules.size_limit) return fail(std::string(rules.too_large));
+  return replace_paper_with_backup<SavedTradePaper>(
+      trade_paper_path(folder, kind), token, rules,
+      [&](const fs::path& at) { return read_trade_paper(at, kind, client, year_end); },
+      [&](const fs::path& at) {
+        return files::write_file_atomic_from(
+            at, [&](const files::PieceTaker& put) { return json::write_checked_pretty_text(paper.text, put); });
+      });
+}
+
+std::string saved_trade_paper_reply(const std::optional<SavedTradePaper>& saved) {
+  if (!saved) return "null";
+  std::string reply = "{\"paper\":";
+  reply.reserve(saved->text.size() / 2);
+  (void)json::write_checked_pretty_text(saved->text, CompactText(reply));
+  reply += ",\"token\":\"" + saved->token + "\"}";
+  return reply;
 }
 
 }  // namespace ledvik::workpapers

@@ -6,7 +6,9 @@
 //
 //   LEDVIK_TRY_VOID(check_trade_kind(kind));                  // this window's kind
 //   LEDVIK_TRY(fs::path folder, resolve_paper_folder(client, year_end));
-//   LEDVIK_TRY(SavedPaper saved, save_trade_paper(folder, kind, client, year_end, paper, token));
+//   LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(std::move(text)));   // as the page sent it
+//   LEDVIK_TRY(SavedTradePaper saved, save_trade_paper(folder, kind, client, year_end, paper, token));
+//   call.responder.resolve(saved_trade_paper_reply(saved));
 //
 // Nothing here creates the folder before a save needs it; every failure is
 // the sentence the screens show.
@@ -20,6 +22,7 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 #include "shared_files/paper_file.hpp"
+#include "trade/trade_paper.hpp"
 
 namespace ledvik::workpapers {
 
@@ -60,9 +63,16 @@ inline constexpr std::string_view trade_read_back_message = "Saved paper could n
 // The save under the engagement's locks and the paper's own lock: the paper
 // validated, at most 512 MiB encoded, written only over the version whose
 // token the draft carries (none for a first save), the earlier bytes kept
-// as `.bak`, and read back.
-[[nodiscard]] Result<SavedPaper> save_trade_paper(const std::filesystem::path& folder, std::string_view kind,
-                                                  std::string_view client, std::string_view year_end,
-                                                  const json::Value& paper, const std::optional<std::string>& token);
+// as `.bak`, and read back. The file is the indented JSON of the paper's
+// value (members in name order), made from its text piece by piece as it is
+// written.
+[[nodiscard]] Result<SavedTradePaper> save_trade_paper(const std::filesystem::path& folder, std::string_view kind,
+                                                       std::string_view client, std::string_view year_end,
+                                                       const TradePaperText& paper,
+                                                       const std::optional<std::string>& token);
+
+// The commands' reply as compact JSON text: {paper, token}, or null for
+// none; the same text as the reply written from the paper's value.
+[[nodiscard]] std::string saved_trade_paper_reply(const std::optional<SavedTradePaper>& saved);
 
 }  // namespace ledvik::workpapers

@@ -5,6 +5,7 @@
 #include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/memory/large_block.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
@@ -151,6 +152,20 @@ json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
     value->key_end = name_end;
   }
   return &*value;
+}
+
+std::optional<std::string> ArgumentReader::required_text(std::string_view key) {
+  if (reading_ == Reading::Whole) {
+    const json::Value* v = look_up(key, false);
+    if (v == nullptr) return std::nullopt;
+    auto text = json::to_compact_text(*v);
+    if (!text) return refuse(invalid_argument_text(command_, key, text.error()));
+    return std::move(text).value();
+  }
+  const json::MemberText* member = find_member(key, false);
+  if (member == nullptr) return std::nullopt;
+  if (platform::KeptByteList* list = kept_list(*member)) write_back(*list);
+  return std::string(member->value);
 }
 
 std::optional<std::vector<std::uint8_t>> ArgumentReader::required_bytes(std::string_view key) {

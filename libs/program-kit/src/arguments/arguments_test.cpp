@@ -595,3 +595,38 @@ TEST(ArgumentReaderTest, OptionalBytesAndTheKeysAroundThem) {
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit
+
+namespace ledvik::program_kit {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+// A member's JSON text: its own text read by member, its compact text read
+// whole; the refusals are the reader's, in order with the other members.
+TEST(ArgumentReader, AMemberAsItsText) {
+  struct Case {
+    std::string_view args;
+    std::string by_member;
+    std::string whole;
+  };
+  const std::vector<Case> cases = {
+      {R"({"kind":"a","doc":{ "b" : [1, 2.50], "a":null }})", R"({ "b" : [1, 2.50], "a":null })",
+       R"({"a":null,"b":[1,2.5]})"},
+      {R"({"kind":"a","doc":7})", "7", "7"},
+      {R"({"kind":"a"})", "refused: command c missing required key doc", "refused: command c missing required key doc"},
+      {R"({"doc":{}})", "refused: command c missing required key kind", "refused: command c missing required key kind"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    for (const Reading reading : {Reading::ByMember, Reading::Whole}) {
+      ArgumentReader reader("c", c.args, Payload::Json, reading);
+      auto kind = reader.required("kind", r::text);
+      auto doc = reader.required_text("doc");
+      const std::string got = reader.ok() ? *doc : "refused: " + reader.error();
+      EXPECT_EQ(got, reading == Reading::ByMember ? c.by_member : c.whole);
+    }
+  }
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::program_kit

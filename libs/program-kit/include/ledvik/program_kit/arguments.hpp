@@ -126,6 +126,12 @@ class ArgumentReader {
     return std::optional<typename Codec::type>(std::move(r).value());
   }
 
+  // The value under `key` as JSON text, not read into a value when read by
+  // member (its own text as it came, checked with the whole arguments; read
+  // whole, its compact text): a large document the command takes apart
+  // itself. None once a key has failed.
+  std::optional<std::string> required_text(std::string_view key);
+
   // The list of bytes under `key` (read from its text when read by member);
   // none once a key has failed.
   std::optional<std::vector<std::uint8_t>> required_bytes(std::string_view key);
