@@ -7,6 +7,9 @@
 // kept. Prints the window time (the file handed to the page over the
 // debugging protocol included), the Node time, their ratio and the delays.
 //
+// Then, outside the flow's time, the sign-off and export of the sample (the
+// workbook and the packet saved). JP_BENCH_ROWS sets the report's rows.
+//
 //   LEDVIK_BIN=build/bin node tests/browser/journal-picker-bench.mjs
 
 import { spawnSync } from 'node:child_process';
@@ -16,7 +19,7 @@ import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const ROWS = 250_000;
+const ROWS = Number(process.env.JP_BENCH_ROWS ?? 250_000);
 
 function report(path) {
   const lines = ['Account Transactions', 'For the period 1 March 2024 to 28 February 2025', 'Date,Source,Description,Debit (ZAR),Credit (ZAR),Account'];
@@ -48,6 +51,7 @@ const app = await startProgram({ program: 'ledvik_journal_picker', env, isolatio
 let windowSeconds;
 const steps = [];
 let delays;
+let exportSeconds = NaN;
 try {
   const { page } = app;
   page.setDefaultTimeout(900000);
@@ -85,6 +89,13 @@ try {
   windowSeconds = (performance.now() - started) / 1000;
   steps.push(['to the sample pass', windowSeconds * 1000 - steps[0][1] - steps[1][1]]);
   delays = await page.evaluate(() => window.__bench.delays);
+  const exportStarted = performance.now();
+  await button('Sign off and export').click();
+  await page.getByRole('heading', { name: 'Sign the sample' }).waitFor();
+  await page.getByRole('textbox', { name: 'Initials' }).fill('ab');
+  await button('Export Excel and JSON').click();
+  await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 900000 });
+  exportSeconds = (performance.now() - exportStarted) / 1000;
 } finally {
   await app.stop();
 }
@@ -102,6 +113,7 @@ const framed = delays.map((d) => d[1]);
 console.log(`report: ${rows.toLocaleString('en-US')} rows`);
 console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
 for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
+console.log(`window, sign-off and export (workbook and packet saved): ${exportSeconds.toFixed(2)} s`);
 console.log(`node, the same functions on the same file: ${Number.isNaN(nodeSeconds) ? `not measured\n${node.stdout}\n${node.stderr}` : `${nodeSeconds.toFixed(2)} s`}`);
 for (const l of node.stdout.split('\n').filter((l) => /^(node:|journals )/.test(l.trim()))) console.log(`  ${l.trim()}`);
 if (!Number.isNaN(nodeSeconds)) console.log(`ratio: ${(windowSeconds / nodeSeconds).toFixed(1)} times the Node time`);
