@@ -254,6 +254,8 @@ class StyledSheet {
       this.open(this.headerRow);
     }
     const fill = (this.rows + 1) % 2 === 0 ? colours.wash : colours.white;
+    const plainLook = this.book.look({ fill, money: false, right: false });
+    const moneyLook = this.book.look({ fill, money: true, right: true });
     let height = 0;
     const cells: WrittenCell[] = [];
     const styles: number[] = [];
@@ -261,7 +263,7 @@ class StyledSheet {
       const written = isMoney(value) ? moneyCellValue(value.cents) : value;
       const money = isMoney(value) || moneyColumns.includes(index + 1);
       cells.push(written);
-      styles.push(this.book.look({ fill, money, right: money }));
+      styles.push(money ? moneyLook : plainLook);
       height = Math.max(height, estimateHeight(measured(written), this.widths[index] ?? DEFAULT_WIDTH));
     });
     this.write(cells, styles, height);
