@@ -8,7 +8,8 @@
 // debugging protocol included), the Node time, their ratio and the delays.
 //
 // Then, outside the flow's time, the sign-off and export of the sample (the
-// workbook and the packet saved). JP_BENCH_ROWS sets the report's rows.
+// workbook and the packet saved). JP_BENCH_ROWS sets the report's rows;
+// JP_BENCH_KIND=flat makes it a flat G/L register, read, confirmed and read again.
 //
 //   LEDVIK_BIN=build/bin node tests/browser/journal-picker-bench.mjs
 
@@ -34,6 +35,23 @@ function report(path) {
   return lines.length;
 }
 
+const FLAT = process.env.JP_BENCH_KIND === 'flat';
+
+/** A flat G/L register of three postings to a document. */
+function flatReport(path) {
+  const codes = ['GENJNL', 'PURCH', 'SALES', ''];
+  const lines = ['Posting Date,Document No.,Entry No.,G/L Account No.,Amount (LCY),Source Code,Document Type,User ID,Description'];
+  for (let i = 0; i < ROWS - 1; i++) {
+    const journal = Math.floor(i / 3);
+    const day = String((journal % 27) + 1).padStart(2, '0');
+    const amount = `${100 + (journal % 9000)}.${String(journal % 100).padStart(2, '0')}`;
+    const signed = i % 3 === 0 ? amount : i % 3 === 1 ? `-${amount}` : '0.00';
+    lines.push([`2025-02-${day}`, `D${journal}`, String(i + 1), String(1000 + (i % 50)), signed, codes[journal % 4], 'Journal', 'kim', `Line ${i}`].join(','));
+  }
+  writeFileSync(path, `${lines.join('\n')}\n`);
+  return lines.length;
+}
+
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length === 0 ? NaN : s[Math.floor(s.length / 2)];
@@ -45,7 +63,7 @@ const folder = join(papers, 'engagements', 'Acme-2025-02-28');
 mkdirSync(folder, { recursive: true });
 writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28', materiality: { performance: 250000 } }));
 const file = join(iso.root, 'report.csv');
-const rows = report(file);
+const rows = FLAT ? flatReport(file) : report(file);
 const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
 const app = await startProgram({ program: 'ledvik_journal_picker', env, isolation: iso });
 let windowSeconds;
@@ -75,19 +93,31 @@ try {
     }
   })();
   const started = performance.now();
+  let mark = started;
+  const step = (name) => {
+    const now = performance.now();
+    steps.push([name, now - mark]);
+    mark = now;
+  };
   await page.getByLabel('Journal report workbook').setInputFiles(file);
+  if (FLAT) {
+    await page.getByRole('heading', { name: 'Confirm the flat-register journal grouping and full report scope.' }).waitFor({ timeout: 600000 });
+    step('the read that asks to confirm');
+    await page.getByRole('checkbox').check();
+    await button('Use the confirmed journal grouping').click();
+  }
   await page.getByRole('heading', { name: 'Do these look like the routine population?' }).waitFor({ timeout: 600000 });
   reading = false;
   await presses;
-  steps.push(['choice to the routine pass', performance.now() - started]);
+  step(FLAT ? 'the confirmed read to the routine pass' : 'choice to the routine pass');
   await button('Looks correct, extract material and year end').click();
   await page.getByRole('heading', { name: 'What is left after material and year end' }).waitFor({ timeout: 600000 });
-  steps.push(['to the unusual pass', performance.now() - started - steps[0][1]]);
+  step('to the unusual pass');
   await button('View the sample').click();
   await page.getByRole('heading', { name: 'Material, year end, unusual, kept' }).waitFor({ timeout: 600000 });
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   windowSeconds = (performance.now() - started) / 1000;
-  steps.push(['to the sample pass', windowSeconds * 1000 - steps[0][1] - steps[1][1]]);
+  step('to the sample pass');
   delays = await page.evaluate(() => window.__bench.delays);
   const exportStarted = performance.now();
   await button('Sign off and export').click();
