@@ -79,7 +79,9 @@ try {
   await button('Import the journal report').click();
   await page.getByRole('heading', { name: 'Bring in the journal report' }).waitFor();
   await page.evaluate(() => {
-    window.__bench = { delays: [] };
+    window.__bench = { delays: [], chosen: null };
+    // When the page has the file: the time before it is the file's hand-over over the debugging protocol.
+    document.addEventListener('change', () => (window.__bench.chosen = performance.now()), true);
     window.addEventListener('keydown', (event) => {
       const handled = performance.now() - event.timeStamp;
       requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - event.timeStamp]));
@@ -103,6 +105,8 @@ try {
   if (FLAT) {
     await page.getByRole('heading', { name: 'Confirm the flat-register journal grouping and full report scope.' }).waitFor({ timeout: 600000 });
     step('the read that asks to confirm');
+    const inPage = await page.evaluate(() => performance.now() - window.__bench.chosen);
+    steps.push(['  of which in the page, from the file chosen', inPage]);
     await page.getByRole('checkbox').check();
     await button('Use the confirmed journal grouping').click();
   }
