@@ -7,6 +7,10 @@
 // kept. Prints the window time (the file handed to the page over the
 // debugging protocol included), the Node time, their ratio and the delays.
 //
+// Then, outside the flow's time, the sign-off and export of the sample (the
+// workbook and the packet saved). JP_BENCH_ROWS sets the report's rows;
+// JP_BENCH_KIND=flat makes it a flat G/L register, read, confirmed and read again.
+//
 //   LEDVIK_BIN=build/bin node tests/browser/journal-picker-bench.mjs
 
 import { spawnSync } from 'node:child_process';
@@ -16,7 +20,7 @@ import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const ROWS = 250_000;
+const ROWS = Number(process.env.JP_BENCH_ROWS ?? 250_000);
 
 function report(path) {
   const lines = ['Account Transactions', 'For the period 1 March 2024 to 28 February 2025', 'Date,Source,Description,Debit (ZAR),Credit (ZAR),Account'];
@@ -26,6 +30,23 @@ function report(path) {
     const what = j % 10 === 0 ? 'Wages' : j % 97 === 0 ? 'Director gift' : 'Rent';
     const amount = j % 500 === 0 ? '"300,000.00"' : `${100 + (j % 900)}.${String(j % 100).padStart(2, '0')}`;
     lines.push(`#${j}`, `${day}/02/2025,Manual Journal,${what} ${j},${amount},,Expenses (6100)`, `${day}/02/2025,Manual Journal,,,${amount},Bank (1000)`);
+  }
+  writeFileSync(path, `${lines.join('\n')}\n`);
+  return lines.length;
+}
+
+const FLAT = process.env.JP_BENCH_KIND === 'flat';
+
+/** A flat G/L register of three postings to a document. */
+function flatReport(path) {
+  const codes = ['GENJNL', 'PURCH', 'SALES', ''];
+  const lines = ['Posting Date,Document No.,Entry No.,G/L Account No.,Amount (LCY),Source Code,Document Type,User ID,Description'];
+  for (let i = 0; i < ROWS - 1; i++) {
+    const journal = Math.floor(i / 3);
+    const day = String((journal % 27) + 1).padStart(2, '0');
+    const amount = `${100 + (journal % 9000)}.${String(journal % 100).padStart(2, '0')}`;
+    const signed = i % 3 === 0 ? amount : i % 3 === 1 ? `-${amount}` : '0.00';
+    lines.push([`2025-02-${day}`, `D${journal}`, String(i + 1), String(1000 + (i % 50)), signed, codes[journal % 4], 'Journal', 'kim', `Line ${i}`].join(','));
   }
   writeFileSync(path, `${lines.join('\n')}\n`);
   return lines.length;
@@ -42,12 +63,13 @@ const folder = join(papers, 'engagements', 'Acme-2025-02-28');
 mkdirSync(folder, { recursive: true });
 writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28', materiality: { performance: 250000 } }));
 const file = join(iso.root, 'report.csv');
-const rows = report(file);
+const rows = FLAT ? flatReport(file) : report(file);
 const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
 const app = await startProgram({ program: 'ledvik_journal_picker', env, isolation: iso });
 let windowSeconds;
 const steps = [];
 let delays;
+let exportSeconds = NaN;
 try {
   const { page } = app;
   page.setDefaultTimeout(900000);
@@ -57,7 +79,9 @@ try {
   await button('Import the journal report').click();
   await page.getByRole('heading', { name: 'Bring in the journal report' }).waitFor();
   await page.evaluate(() => {
-    window.__bench = { delays: [] };
+    window.__bench = { delays: [], chosen: null };
+    // When the page has the file: the time before it is the file's hand-over over the debugging protocol.
+    document.addEventListener('change', () => (window.__bench.chosen = performance.now()), true);
     window.addEventListener('keydown', (event) => {
       const handled = performance.now() - event.timeStamp;
       requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - event.timeStamp]));
@@ -71,20 +95,41 @@ try {
     }
   })();
   const started = performance.now();
+  let mark = started;
+  const step = (name) => {
+    const now = performance.now();
+    steps.push([name, now - mark]);
+    mark = now;
+  };
   await page.getByLabel('Journal report workbook').setInputFiles(file);
+  if (FLAT) {
+    await page.getByRole('heading', { name: 'Confirm the flat-register journal grouping and full report scope.' }).waitFor({ timeout: 600000 });
+    step('the read that asks to confirm');
+    const inPage = await page.evaluate(() => performance.now() - window.__bench.chosen);
+    steps.push(['  of which in the page, from the file chosen', inPage]);
+    await page.getByRole('checkbox').check();
+    await button('Use the confirmed journal grouping').click();
+  }
   await page.getByRole('heading', { name: 'Do these look like the routine population?' }).waitFor({ timeout: 600000 });
   reading = false;
   await presses;
-  steps.push(['choice to the routine pass', performance.now() - started]);
+  step(FLAT ? 'the confirmed read to the routine pass' : 'choice to the routine pass');
   await button('Looks correct, extract material and year end').click();
   await page.getByRole('heading', { name: 'What is left after material and year end' }).waitFor({ timeout: 600000 });
-  steps.push(['to the unusual pass', performance.now() - started - steps[0][1]]);
+  step('to the unusual pass');
   await button('View the sample').click();
   await page.getByRole('heading', { name: 'Material, year end, unusual, kept' }).waitFor({ timeout: 600000 });
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   windowSeconds = (performance.now() - started) / 1000;
-  steps.push(['to the sample pass', windowSeconds * 1000 - steps[0][1] - steps[1][1]]);
+  step('to the sample pass');
   delays = await page.evaluate(() => window.__bench.delays);
+  const exportStarted = performance.now();
+  await button('Sign off and export').click();
+  await page.getByRole('heading', { name: 'Sign the sample' }).waitFor();
+  await page.getByRole('textbox', { name: 'Initials' }).fill('ab');
+  await button('Export Excel and JSON').click();
+  await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 900000 });
+  exportSeconds = (performance.now() - exportStarted) / 1000;
 } finally {
   await app.stop();
 }
@@ -102,6 +147,7 @@ const framed = delays.map((d) => d[1]);
 console.log(`report: ${rows.toLocaleString('en-US')} rows`);
 console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
 for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
+console.log(`window, sign-off and export (workbook and packet saved): ${exportSeconds.toFixed(2)} s`);
 console.log(`node, the same functions on the same file: ${Number.isNaN(nodeSeconds) ? `not measured\n${node.stdout}\n${node.stderr}` : `${nodeSeconds.toFixed(2)} s`}`);
 for (const l of node.stdout.split('\n').filter((l) => /^(node:|journals )/.test(l.trim()))) console.log(`  ${l.trim()}`);
 if (!Number.isNaN(nodeSeconds)) console.log(`ratio: ${(windowSeconds / nodeSeconds).toFixed(1)} times the Node time`);

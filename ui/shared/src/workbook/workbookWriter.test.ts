@@ -107,6 +107,35 @@ describe('WorkbookWriter sheets', () => {
     expect(plain.getCell('A1').isMerged).toBe(false);
   });
 
+  it.each([
+    ['columns and rows', { columns: 1, rows: 6 }, { state: 'frozen', xSplit: 1, ySplit: 6, topLeftCell: 'B7' }],
+    ['rows only', { columns: 0, rows: 1 }, { state: 'frozen', xSplit: 0, ySplit: 1, topLeftCell: 'A2' }],
+    ['columns only', { columns: 2, rows: 0 }, { state: 'frozen', xSplit: 2, ySplit: 0, topLeftCell: 'C1' }],
+  ] as const)('freezes %s, with the tab colour, the filter and print titles of columns and rows', async (_name, frozen, view) => {
+    const book = new WorkbookWriter({ creator: 'c', dated: false });
+    const right = book.style({ font: { name: 'Calibri', size: 11 }, alignment: { horizontal: 'right', vertical: 'top', wrapText: true } });
+    const page = { orientation: 'portrait', fitToWidth: 1, fitToHeight: 1, fitToPage: false, margins: { left: 0.7, right: 0.7, top: 0.75, bottom: 0.75, header: 0.3, footer: 0.3 } } as const;
+    const sheet = book.addSheet('Frozen', { widths: [10, 10], frozen, tabColor: 'FF0C7257', page });
+    sheet.row(['a', 5], [0, right]);
+    sheet.row(['b', 6]);
+    sheet.autoFilter = 'A1:B2';
+    sheet.printTitlesColumn = 'A:A';
+    sheet.printTitlesRow = '1:1';
+    sheet.end();
+    const bytes = book.finish();
+    const s = (await readBack(bytes)).getWorksheet('Frozen')!;
+    expect(s.views[0]).toMatchObject(view);
+    expect(s.properties.tabColor).toEqual({ argb: 'FF0C7257' });
+    expect(s.autoFilter).toBe('A1:B2');
+    expect(s.pageSetup).toMatchObject({ printTitlesColumn: 'A:A', printTitlesRow: '1:1', fitToPage: false, orientation: 'portrait' });
+    expect(s.pageSetup.paperSize).toBeUndefined();
+    expect(s.getCell('B1').alignment).toEqual({ horizontal: 'right', vertical: 'top', wrapText: true });
+    expect(s.getCell('B1').font).toMatchObject({ name: 'Calibri', size: 11 });
+    const core = strFromU8(unzipSync(bytes)['docProps/core.xml']!);
+    expect(core).toContain('<dc:creator>c</dc:creator>');
+    expect(core).not.toMatch(/dcterms|created|modified/);
+  });
+
   it('keeps every note on its cell, on more than one sheet and past a thousand notes, each drawing with its own shape numbers', async () => {
     const book = new WorkbookWriter();
     const many = book.addSheet('Many', { widths: [] });

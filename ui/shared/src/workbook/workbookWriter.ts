@@ -4,8 +4,8 @@
 // compressed bytes. It writes what the suite's workbooks use: text (inline,
 // never a formula) and number cells, cell styles (font, solid fill, borders,
 // alignment, number format), row heights, column widths, merges, notes,
-// page set-up with a footer, print areas and print titles, and the
-// workbook's creator, title and subject.
+// frozen panes, a tab colour, a filter, page set-up with a footer, print
+// areas and print titles, and the workbook's creator, title and subject.
 //
 // Sheets are written one after another: a sheet's rows in order, then its
 // `end()`, before the next sheet is added.
@@ -34,10 +34,10 @@ export interface BorderSide {
 
 /** The parts of a cell style the writer knows, in the shapes a spreadsheet library reads them back in. */
 export interface CellStyle {
-  font?: { bold?: boolean; size?: number; color?: StyleColour };
+  font?: { name?: string; bold?: boolean; size?: number; color?: StyleColour };
   fill?: { type: 'pattern'; pattern: 'solid'; fgColor: StyleColour };
   border?: { top?: BorderSide; left?: BorderSide; bottom?: BorderSide; right?: BorderSide };
-  alignment?: { vertical?: 'top' | 'middle' | 'bottom'; wrapText?: boolean };
+  alignment?: { horizontal?: 'left' | 'center' | 'right'; vertical?: 'top' | 'middle' | 'bottom'; wrapText?: boolean };
   numFmt?: string;
 }
 
@@ -46,10 +46,13 @@ export type WrittenCell = string | number | null | undefined;
 
 export interface PageSetup {
   orientation: 'landscape' | 'portrait';
-  paperSize: number;
+  /** The paper's number (9: A4); without one the printer's own. */
+  paperSize?: number;
   /** Fit to this many pages wide and high (0: as many as needed). */
   fitToWidth: number;
   fitToHeight: number;
+  /** Whether the fit applies; by default when either count is above 0. */
+  fitToPage?: boolean;
   margins: { left: number; right: number; top: number; bottom: number; header: number; footer: number };
 }
 
@@ -62,12 +65,18 @@ export interface SheetSetup {
   /** The odd-page footer, in header-and-footer codes. */
   footer?: string;
   showGridLines?: boolean;
+  /** The first columns and rows held in place while the rest scrolls. */
+  frozen?: { columns: number; rows: number };
+  /** The sheet tab's colour, ARGB. */
+  tabColor?: string;
 }
 
 export interface BookProperties {
   creator?: string;
   title?: string;
   subject?: string;
+  /** False: the package carries no dates, so the same content gives the same properties part. */
+  dated?: boolean;
 }
 
 const MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
@@ -102,6 +111,15 @@ export const columnName = (column: number): string => (letters[column] ??= colum
 /** A sheet name inside a formula reference: quoted, its apostrophes doubled. */
 const quotedSheet = (name: string) => `'${name.replace(/'/g, "''")}'`;
 
+/** The rest of a sheet view after its attributes: the frozen pane and its selection when there is one. */
+function paneXml(frozen: SheetSetup['frozen']): string {
+  if (frozen === undefined || (frozen.columns <= 0 && frozen.rows <= 0)) return '/>';
+  const { columns, rows } = frozen;
+  const pane = columns > 0 && rows > 0 ? 'bottomRight' : columns > 0 ? 'topRight' : 'bottomLeft';
+  const splits = (columns > 0 ? ` xSplit="${columns}"` : '') + (rows > 0 ? ` ySplit="${rows}"` : '');
+  return `><pane${splits} topLeftCell="${columnName(columns + 1)}${rows + 1}" activePane="${pane}" state="frozen"/><selection pane="${pane}"/></sheetView>`;
+}
+
 /** One package part, deflated as its text is written. */
 class PartStream {
   private readonly file: ZipDeflate;
@@ -134,6 +152,7 @@ interface SheetRecord {
   name: string;
   printArea?: string;
   printTitlesRow?: string;
+  printTitlesColumn?: string;
   notes: number;
 }
 
@@ -143,6 +162,10 @@ export class SheetWriter {
   printArea: string | undefined;
   /** The rows repeated at the top of each printed page, for example "1:2". */
   printTitlesRow: string | undefined;
+  /** The columns repeated at the left of each printed page, for example "A:A". */
+  printTitlesColumn: string | undefined;
+  /** The range the filter buttons stand over, for example "A6:O120". */
+  autoFilter: string | undefined;
 
   private readonly book: WorkbookWriter;
   private readonly part: PartStream;
@@ -160,10 +183,12 @@ export class SheetWriter {
     this.part = part;
     this.index = index;
     this.setup = setup;
-    const fit = setup.page !== undefined && (setup.page.fitToWidth > 0 || setup.page.fitToHeight > 0);
+    const fit = setup.page !== undefined && (setup.page.fitToPage ?? (setup.page.fitToWidth > 0 || setup.page.fitToHeight > 0));
     let head = `${HEAD}<worksheet xmlns="${MAIN}" xmlns:r="${REL}">`;
-    if (fit) head += '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>';
-    head += `<sheetViews><sheetView${setup.showGridLines === false ? ' showGridLines="0"' : ''} workbookViewId="0"/></sheetViews>`;
+    if (fit || setup.tabColor !== undefined) {
+      head += `<sheetPr>${setup.tabColor !== undefined ? `<tabColor rgb="${xmlEscape(setup.tabColor)}"/>` : ''}${fit ? '<pageSetUpPr fitToPage="1"/>' : ''}</sheetPr>`;
+    }
+    head += `<sheetViews><sheetView${setup.showGridLines === false ? ' showGridLines="0"' : ''} workbookViewId="0"${paneXml(setup.frozen)}</sheetViews>`;
     const height = setup.defaultRowHeight ?? 15;
     head += `<sheetFormatPr defaultRowHeight="${height}"${setup.defaultRowHeight !== undefined ? ' customHeight="1"' : ''}/>`;
     if (setup.widths.length > 0) {
@@ -233,6 +258,7 @@ export class SheetWriter {
     if (this.ended) return;
     this.ended = true;
     let tail = '</sheetData>';
+    if (this.autoFilter !== undefined) tail += `<autoFilter ref="${this.autoFilter}"/>`;
     if (this.merges.length > 0) {
       tail += `<mergeCells count="${this.merges.length}">`;
       for (const ref of this.merges) tail += `<mergeCell ref="${ref}"/>`;
@@ -242,13 +268,13 @@ export class SheetWriter {
     if (page) {
       const m = page.margins;
       tail += `<pageMargins left="${m.left}" right="${m.right}" top="${m.top}" bottom="${m.bottom}" header="${m.header}" footer="${m.footer}"/>`;
-      tail += `<pageSetup paperSize="${page.paperSize}" orientation="${page.orientation}" fitToWidth="${page.fitToWidth}" fitToHeight="${page.fitToHeight}"/>`;
+      tail += `<pageSetup${page.paperSize !== undefined ? ` paperSize="${page.paperSize}"` : ''} orientation="${page.orientation}" fitToWidth="${page.fitToWidth}" fitToHeight="${page.fitToHeight}"/>`;
     }
     if (this.setup.footer !== undefined) tail += `<headerFooter><oddFooter>${xmlEscape(this.setup.footer)}</oddFooter></headerFooter>`;
     if (this.notes.length > 0) tail += '<legacyDrawing r:id="rId2"/>';
     this.part.write(`${tail}</worksheet>`);
     this.part.end();
-    this.book.sheetEnded(this.index, this.notes, { printArea: this.printArea, printTitlesRow: this.printTitlesRow });
+    this.book.sheetEnded(this.index, this.notes, { printArea: this.printArea, printTitlesRow: this.printTitlesRow, printTitlesColumn: this.printTitlesColumn });
   }
 }
 
@@ -298,10 +324,11 @@ export class WorkbookWriter {
   }
 
   /** @internal The open sheet has ended: its notes are written and its print names kept. */
-  sheetEnded(index: number, notes: readonly [string, string][], names: { printArea?: string; printTitlesRow?: string }): void {
+  sheetEnded(index: number, notes: readonly [string, string][], names: { printArea?: string; printTitlesRow?: string; printTitlesColumn?: string }): void {
     const sheet = this.sheets[index]!;
     sheet.printArea = names.printArea;
     sheet.printTitlesRow = names.printTitlesRow;
+    sheet.printTitlesColumn = names.printTitlesColumn;
     sheet.notes = notes.length;
     this.open = null;
     if (notes.length === 0) return;
@@ -399,10 +426,13 @@ export class WorkbookWriter {
         const absolute = (ref: string) => ref.replace(/^([A-Z]+)([0-9]+)$/, '$$$1$$$2');
         names += `<definedName name="_xlnm.Print_Area" localSheetId="${i}">${quoted}!${absolute(from)}:${absolute(to ?? from)}</definedName>`;
       }
-      if (sheet.printTitlesRow !== undefined) {
-        const [from, to] = sheet.printTitlesRow.split(':') as [string, string];
-        names += `<definedName name="_xlnm.Print_Titles" localSheetId="${i}">${quoted}!$${from}:$${to ?? from}</definedName>`;
+      const titles: string[] = [];
+      for (const span of [sheet.printTitlesColumn, sheet.printTitlesRow]) {
+        if (span === undefined) continue;
+        const [from, to] = span.split(':') as [string, string];
+        titles.push(`${quoted}!$${from}:$${to ?? from}`);
       }
+      if (titles.length > 0) names += `<definedName name="_xlnm.Print_Titles" localSheetId="${i}">${titles.join(',')}</definedName>`;
     });
     return (
       `<workbook xmlns="${MAIN}" xmlns:r="${REL}"><bookViews><workbookView/></bookViews><sheets>` +
@@ -426,12 +456,16 @@ export class WorkbookWriter {
       let numFmtId = 0;
       if (style.numFmt !== undefined) numFmtId = 164 + indexOf(formats, style.numFmt);
       const f = style.font;
-      const fontId = f ? indexOf(fonts, `<font>${f.bold ? '<b/>' : ''}${f.size !== undefined ? `<sz val="${f.size}"/>` : ''}${colour(f.color)}</font>`) : 0;
+      const fontId = f
+        ? indexOf(fonts, `<font>${f.bold ? '<b/>' : ''}${f.size !== undefined ? `<sz val="${f.size}"/>` : ''}${colour(f.color)}${f.name !== undefined ? `<name val="${xmlEscape(f.name)}"/>` : ''}</font>`)
+        : 0;
       const fillId = style.fill ? indexOf(fills, `<fill><patternFill patternType="solid"><fgColor rgb="${xmlEscape(style.fill.fgColor.argb)}"/></patternFill></fill>`) : 0;
       const b = style.border;
       const borderId = b ? indexOf(borders, `<border>${side('left', b.left)}${side('right', b.right)}${side('top', b.top)}${side('bottom', b.bottom)}<diagonal/></border>`) : 0;
       const a = style.alignment;
-      const align = a ? `<alignment${a.vertical ? ` vertical="${a.vertical === 'middle' ? 'center' : a.vertical}"` : ''}${a.wrapText ? ' wrapText="1"' : ''}/>` : '';
+      const align = a
+        ? `<alignment${a.horizontal ? ` horizontal="${a.horizontal}"` : ''}${a.vertical ? ` vertical="${a.vertical === 'middle' ? 'center' : a.vertical}"` : ''}${a.wrapText ? ' wrapText="1"' : ''}/>`
+        : '';
       const applies =
         (numFmtId !== 0 ? ' applyNumberFormat="1"' : '') + (fontId !== 0 ? ' applyFont="1"' : '') + (fillId !== 0 ? ' applyFill="1"' : '') + (borderId !== 0 ? ' applyBorder="1"' : '') + (align ? ' applyAlignment="1"' : '');
       return `<xf numFmtId="${numFmtId}" fontId="${fontId}" fillId="${fillId}" borderId="${borderId}" xfId="0"${applies}${align ? `>${align}</xf>` : '/>'}`;
@@ -452,6 +486,12 @@ export class WorkbookWriter {
     const p = this.properties;
     const now = new Date().toISOString().replace(/\.[0-9]{3}Z$/, 'Z');
     const element = (tag: string, value: string | undefined) => (value !== undefined ? `<${tag}>${xmlEscape(value)}</${tag}>` : '');
+    if (p.dated === false) {
+      return (
+        '<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" xmlns:dc="http://purl.org/dc/elements/1.1/">' +
+        `${element('dc:creator', p.creator)}${element('dc:title', p.title)}${element('dc:subject', p.subject)}</cp:coreProperties>`
+      );
+    }
     return (
       '<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" xmlns:dc="http://purl.org/dc/elements/1.1/" ' +
       'xmlns:dcterms="http://purl.org/dc/terms/" xmlns:dcmitype="http://purl.org/dc/dcmitype/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">' +

@@ -4,11 +4,13 @@ import { formatCents } from '../report/journalValues';
 import type { FlaggedJournal } from '../selection/selection';
 import { cardDateLine, cardIdentity } from './messages';
 
+export type JournalCardTick = { label: string; checked: boolean; onChange: (journalId: string, ticked: boolean) => void };
+
 interface Props {
   item: FlaggedJournal;
   position?: number;
   count?: number;
-  tick?: { label: string; checked: boolean; onChange: (journalId: string, ticked: boolean) => void };
+  tick?: JournalCardTick;
   hint?: string;
 }
 

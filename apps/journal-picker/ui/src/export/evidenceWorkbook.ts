@@ -8,9 +8,7 @@
 //   const built = await buildEvidenceWorkbook(inputs);
 //   if (built.ok) save(built.bytes);
 
-import ExcelJS from 'exceljs';
-import type { Cell, Row, Worksheet } from 'exceljs';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { columnName, WorkbookWriter, type CellStyle, type PageSetup, type SheetWriter, type WrittenCell } from '@ledvik/ui-shared/workbook/writer';
 import { formatCents, type BackupLine, type TotalledJournal } from '../report/journalValues';
 import type { ReceiptV2 } from '../report/evidence/receipt';
 import { reasonsText, type FlaggedJournal, type SelectedJournal } from '../selection/selection';
@@ -29,13 +27,6 @@ export const MONEY_FORMAT = '#,##0.00;(#,##0.00);0.00';
 export const FOOTER = '&LLedvik Journal Picker&C&A&RPage &P of &N';
 export const CREATOR = 'Ledvik Journal Picker';
 const FONT = 'Calibri';
-
-// The creator and no other document property: exceljs always adds dates and
-// a last editor, so its part gives way to this one.
-const CORE_PROPERTIES =
-  '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' +
-  '<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" ' +
-  `xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>${CREATOR}</dc:creator></cp:coreProperties>`;
 
 /** Printable height of an A4 landscape page less 1.2 inches of margins, points. */
 export const PRINTABLE_HEIGHT = 508.88;
@@ -89,54 +80,60 @@ interface Look {
   right?: boolean;
 }
 
-// One style object for each look: the writer then numbers each look once
-// instead of comparing every cell's style, and a large sheet holds no copy
-// per cell. Nothing changes a style once made.
-const styles = new Map<string, Partial<ExcelJS.Style>>();
+/** The book being written and the number of each look in it, each look styled once. */
+class Book {
+  readonly writer = new WorkbookWriter({ creator: CREATOR, dated: false });
+  private readonly looks = new Map<string, number>();
 
-function sharedStyle(look: Look): Partial<ExcelJS.Style> {
-  const key = `${look.bold === true}|${look.size ?? 11}|${look.color ?? colours.ink}|${look.fill ?? ''}|${look.money === true}|${look.right === true}`;
-  let style = styles.get(key);
-  if (style === undefined) {
-    style = {
-      font: { name: FONT, size: look.size ?? 11, bold: look.bold === true, color: { argb: look.color ?? colours.ink } },
-      alignment: { vertical: 'top', wrapText: true, ...(look.right === true ? { horizontal: 'right' as const } : {}) },
-      ...(look.fill ? { fill: solid(look.fill) } : {}),
-      ...(look.money === true ? { numFmt: MONEY_FORMAT } : {}),
-    };
-    styles.set(key, style);
+  look(look: Look): number {
+    const key = `${look.bold === true}|${look.size ?? 11}|${look.color ?? colours.ink}|${look.fill ?? ''}|${look.money === true}|${look.right === true}`;
+    let id = this.looks.get(key);
+    if (id === undefined) {
+      const style: CellStyle = {
+        font: { name: FONT, size: look.size ?? 11, bold: look.bold === true, color: { argb: look.color ?? colours.ink } },
+        alignment: { vertical: 'top', wrapText: true, ...(look.right === true ? { horizontal: 'right' as const } : {}) },
+        ...(look.fill ? { fill: solid(look.fill) } : {}),
+        ...(look.money === true ? { numFmt: MONEY_FORMAT } : {}),
+      };
+      id = this.writer.style(style);
+      this.looks.set(key, id);
+    }
+    return id;
   }
-  return style;
 }
 
-/** One of the six styled sheets: a width per column and the row being written. */
+interface HeldRow {
+  cells: WrittenCell[];
+  styles: number[];
+  height: number;
+}
+
+/**
+ * One of the eight styled sheets: a width per column and the row being
+ * written. Its rows wait until the frozen rows are known (the table header's
+ * when a data row follows it, else the title and banners), then go straight
+ * into the package.
+ */
 class StyledSheet {
-  readonly sheet: Worksheet;
   readonly widths: readonly number[];
   readonly blocks: ReadonlyArray<readonly [number, number]>;
+  /** The page set-up's pages high: 0 as many as needed, 1 one page. */
+  fitToHeight = 0;
+  private readonly book: Book;
+  private readonly name: string;
+  private sheet: SheetWriter | null = null;
+  private readonly held: HeldRow[] = [];
+  private readonly merges: Array<readonly [number, number, number]> = [];
+  private rows = 0;
   private headerRow: number | null = null;
+  private titleRows = 3;
+  private filter: string | undefined;
 
-  constructor(book: ExcelJS.Workbook, name: string, widths: readonly number[], title: string, banners: readonly [string, string]) {
+  constructor(book: Book, name: string, widths: readonly number[], title: string, banners: readonly [string, string]) {
+    this.book = book;
+    this.name = name;
     this.widths = widths;
     this.blocks = widths.length === 15 ? [[1, 9], [10, 15]] : [[1, widths.length]];
-    this.sheet = book.addWorksheet(name, {
-      properties: { defaultRowHeight: 22, tabColor: { argb: colours.teal } },
-      views: [{ state: 'frozen', xSplit: 1, ySplit: 3, showGridLines: false }],
-      pageSetup: {
-        paperSize: 9,
-        orientation: 'landscape',
-        fitToPage: true,
-        fitToWidth: widths.length === 15 ? 2 : 1,
-        fitToHeight: 0,
-        printTitlesRow: '1:3',
-        printTitlesColumn: 'A:A',
-        margins: { left: 0.3, right: 0.3, top: 0.4, bottom: 0.4, header: 0.2, footer: 0.2 },
-      },
-      headerFooter: { oddFooter: FOOTER },
-    });
-    widths.forEach((width, index) => {
-      this.sheet.getColumn(index + 1).width = width;
-    });
     this.blockRow(title, { bold: true, size: 18, color: colours.white, fill: colours.ink, least: 36 });
     this.blockRow(banners[0], {});
     this.blockRow(banners[1], {});
@@ -146,39 +143,76 @@ class StyledSheet {
     return this.widths.length;
   }
 
+  get rowCount(): number {
+    return this.rows;
+  }
+
+  /** The rows written and not yet in the package, for a last change to their heights. */
+  get heldRows(): readonly HeldRow[] {
+    return this.held;
+  }
+
   private span(first: number, last: number): number {
     let width = 0;
     for (let column = first; column <= last; column += 1) width += this.widths[column - 1] ?? DEFAULT_WIDTH;
     return width;
   }
 
-  private style(cell: Cell, look: Look): void {
-    cell.style = sharedStyle(look);
+  /** Starts the sheet in the package with `frozenRows` held, and writes the rows waiting. */
+  private open(frozenRows: number): SheetWriter {
+    const sheet = this.book.writer.addSheet(this.name, {
+      widths: this.widths,
+      defaultRowHeight: 22,
+      tabColor: colours.teal,
+      frozen: { columns: 1, rows: frozenRows },
+      showGridLines: false,
+      page: {
+        orientation: 'landscape',
+        paperSize: 9,
+        fitToWidth: this.widths.length === 15 ? 2 : 1,
+        fitToHeight: this.fitToHeight,
+        margins: { left: 0.3, right: 0.3, top: 0.4, bottom: 0.4, header: 0.2, footer: 0.2 },
+      },
+      footer: FOOTER,
+    });
+    for (const row of this.held) sheet.row(row.cells, row.styles, row.height);
+    this.held.length = 0;
+    for (const [row, first, last] of this.merges) sheet.merge(row, first, last);
+    this.sheet = sheet;
+    return sheet;
   }
 
-  private next(): Row {
-    return this.sheet.getRow(this.sheet.rowCount + 1);
+  private write(cells: WrittenCell[], styles: number[], height: number): number {
+    this.rows += 1;
+    if (this.sheet) this.sheet.row(cells, styles, height);
+    else this.held.push({ cells, styles, height });
+    return this.rows;
+  }
+
+  private merge(row: number, first: number, last: number): void {
+    if (this.sheet) this.sheet.merge(row, first, last);
+    else this.merges.push([row, first, last]);
   }
 
   /** A title or banner row: merged like the title, the whole text in each block. */
   private blockRow(text: string, look: Look & { least?: number }): void {
-    const row = this.next();
+    const cells: WrittenCell[] = [];
+    const styles: number[] = [];
     let height = 0;
+    const style = this.book.look(look);
     for (const [first, last] of this.blocks) {
-      row.getCell(first).value = text;
-      for (let column = first; column <= last; column += 1) this.style(row.getCell(column), look);
-      this.sheet.mergeCells(row.number, first, row.number, last);
+      cells[first - 1] = text;
+      for (let column = first; column <= last; column += 1) styles[column - 1] = style;
       height = Math.max(height, estimateHeight(text, this.span(first, last)));
     }
-    row.height = Math.max(look.least ?? 0, height);
+    const row = this.write(cells, styles, Math.max(look.least ?? 0, height));
+    for (const [first, last] of this.blocks) this.merge(row, first, last);
   }
 
   private wideRow(text: string, look: Look, least: number): void {
-    const row = this.next();
-    row.getCell(1).value = text;
-    for (let column = 1; column <= this.columnCount; column += 1) this.style(row.getCell(column), look);
-    this.sheet.mergeCells(row.number, 1, row.number, this.columnCount);
-    row.height = Math.max(least, estimateHeight(text, this.span(1, this.columnCount)));
+    const style = this.book.look(look);
+    const row = this.write([text], new Array<number>(this.columnCount).fill(style), Math.max(least, estimateHeight(text, this.span(1, this.columnCount))));
+    this.merge(row, 1, this.columnCount);
   }
 
   note(text: string): void {
@@ -190,73 +224,68 @@ class StyledSheet {
   }
 
   label(label: string, value: Value): void {
-    const row = this.next();
-    const fill = row.number % 2 === 0 ? colours.wash : null;
-    const labelCell = row.getCell(1);
-    labelCell.value = label;
-    const valueCell = row.getCell(3);
-    valueCell.value = isMoney(value) ? moneyCellValue(value.cents) : value;
+    const number = this.rows + 1;
+    const fill = number % 2 === 0 ? colours.wash : null;
+    const written = isMoney(value) ? moneyCellValue(value.cents) : value;
+    const styles: number[] = [];
     for (let column = 1; column <= this.columnCount; column += 1) {
-      this.style(row.getCell(column), { bold: column <= 2, fill, money: column >= 3 && isMoney(value), right: false });
+      styles.push(this.book.look({ bold: column <= 2, fill, money: column >= 3 && isMoney(value), right: false }));
     }
-    this.sheet.mergeCells(row.number, 1, row.number, 2);
-    this.sheet.mergeCells(row.number, 3, row.number, this.columnCount);
-    row.height = Math.max(estimateHeight(label, 44), estimateHeight(measured(valueCell.value as CellValue), this.span(3, this.columnCount)));
+    const height = Math.max(estimateHeight(label, 44), estimateHeight(measured(written), this.span(3, this.columnCount)));
+    this.write([label, null, written], styles, height);
+    this.merge(number, 1, 2);
+    this.merge(number, 3, this.columnCount);
   }
 
   tableHeader(headings: readonly string[]): void {
-    const row = this.next();
     let height = 38;
+    const style = this.book.look({ bold: true, size: 10, color: colours.white, fill: colours.teal });
     headings.forEach((heading, index) => {
-      const cell = row.getCell(index + 1);
-      cell.value = heading;
-      this.style(cell, { bold: true, size: 10, color: colours.white, fill: colours.teal });
       height = Math.max(height, estimateHeight(heading, this.widths[index] ?? DEFAULT_WIDTH));
     });
-    row.height = height;
-    this.headerRow = row.number;
+    this.headerRow = this.write([...headings], new Array<number>(headings.length).fill(style), height);
   }
 
   /** A row of a table whose money columns (1-based) are right-aligned in money format, blank or not. */
   tableRow(values: readonly Value[], moneyColumns: readonly number[] = []): void {
-    const row = this.next();
-    const fill = row.number % 2 === 0 ? colours.wash : colours.white;
+    // The first data row fixes the frozen rows at the table's header.
+    if (this.sheet === null && this.headerRow !== null) {
+      this.titleRows = this.headerRow;
+      this.open(this.headerRow);
+    }
+    const fill = (this.rows + 1) % 2 === 0 ? colours.wash : colours.white;
+    const plainLook = this.book.look({ fill, money: false, right: false });
+    const moneyLook = this.book.look({ fill, money: true, right: true });
     let height = 0;
+    const cells: WrittenCell[] = [];
+    const styles: number[] = [];
     values.forEach((value, index) => {
-      const cell = row.getCell(index + 1);
-      cell.value = isMoney(value) ? moneyCellValue(value.cents) : value;
+      const written = isMoney(value) ? moneyCellValue(value.cents) : value;
       const money = isMoney(value) || moneyColumns.includes(index + 1);
-      this.style(cell, { fill, money, right: money });
-      height = Math.max(height, estimateHeight(measured(cell.value as CellValue), this.widths[index] ?? DEFAULT_WIDTH));
+      cells.push(written);
+      styles.push(money ? moneyLook : plainLook);
+      height = Math.max(height, estimateHeight(measured(written), this.widths[index] ?? DEFAULT_WIDTH));
     });
-    row.height = height;
+    this.write(cells, styles, height);
   }
 
-  /** After a table: with a data row, the filter, the frozen rows and the print titles reach its header. */
+  /** After a table: with a data row, the filter and the print titles reach its header. */
   tableTail(columns: number): void {
     const header = this.headerRow;
     this.headerRow = null;
-    if (header === null || this.sheet.rowCount <= header) return;
-    this.sheet.autoFilter = { from: { row: header, column: 1 }, to: { row: this.sheet.rowCount, column: columns } };
-    this.sheet.views = [{ state: 'frozen', xSplit: 1, ySplit: header, showGridLines: false }];
-    this.sheet.pageSetup.printTitlesRow = `1:${header}`;
+    if (header === null || this.rows <= header) return;
+    this.filter = `A${header}:${columnName(columns)}${this.rows}`;
   }
-}
 
-/** The last step of every sheet: the print area from A1 to the last column and row. */
-function setPrintArea(sheet: Worksheet, columns: number): void {
-  sheet.pageSetup.printArea = `A1:${columnLetter(columns)}${Math.max(1, sheet.rowCount)}`;
-}
-
-export function columnLetter(column: number): string {
-  let n = column;
-  let text = '';
-  while (n > 0) {
-    const rest = (n - 1) % 26;
-    text = String.fromCharCode(65 + rest) + text;
-    n = Math.floor((n - 1) / 26);
+  /** The last step: the print area from A1 to the last column and row, the print titles and the filter. */
+  end(): void {
+    const sheet = this.sheet ?? this.open(this.titleRows);
+    sheet.printArea = `A1:${columnName(this.columnCount)}${Math.max(1, this.rows)}`;
+    sheet.printTitlesRow = `1:${this.titleRows}`;
+    sheet.printTitlesColumn = 'A:A';
+    sheet.autoFilter = this.filter;
+    sheet.end();
   }
-  return text;
 }
 
 // ---------------------------------------------------------------- texts
@@ -307,7 +336,7 @@ const orBlank = (text: string | null | undefined): string | null => (text === nu
 
 // ---------------------------------------------------------------- sheets
 
-function selectionMemo(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners: [string, string], initials: string): void {
+function selectionMemo(book: Book, inputs: SampleExportInputs, banners: [string, string], initials: string): void {
   const s = new StyledSheet(book, 'Selection memo', SIX_WIDTHS, 'Journal sample: selection memo', banners);
   const { settings, result, selection } = inputs;
   s.section('Selection at a glance');
@@ -343,15 +372,15 @@ function selectionMemo(book: ExcelJS.Workbook, inputs: SampleExportInputs, banne
     [23, 18],
   ]);
   let total = 0;
-  s.sheet.eachRow({ includeEmpty: true }, (row) => {
-    if (row.height !== undefined && tighter.has(row.height)) row.height = tighter.get(row.height)!;
-    total += row.height ?? 22;
-  });
-  if (total <= PRINTABLE_HEIGHT) s.sheet.pageSetup.fitToHeight = 1;
-  setPrintArea(s.sheet, s.columnCount);
+  for (const row of s.heldRows) {
+    row.height = tighter.get(row.height) ?? row.height;
+    total += row.height;
+  }
+  if (total <= PRINTABLE_HEIGHT) s.fitToHeight = 1;
+  s.end();
 }
 
-function completenessSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners: [string, string]): void {
+function completenessSheet(book: Book, inputs: SampleExportInputs, banners: [string, string]): void {
   const s = new StyledSheet(book, 'Completeness', SIX_WIDTHS, 'Population completeness notes', banners);
   const c = inputs.result.completeness;
   s.section('Report checks');
@@ -384,7 +413,7 @@ function completenessSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, b
   s.note(
     'Completeness against the general ledger remains a clerk procedure: compare the journal count and numbering to the GL. This tool has not read the GL.',
   );
-  setPrintArea(s.sheet, s.columnCount);
+  s.end();
 }
 
 const yes = (flag: boolean) => (flag ? 'Yes' : null);
@@ -400,7 +429,7 @@ function lineValues(line: BackupLine | undefined): Value[] {
 }
 
 function bucketSheet(
-  book: ExcelJS.Workbook,
+  book: Book,
   name: string,
   bucketNote: string,
   journals: readonly SelectedJournal[],
@@ -434,10 +463,10 @@ function bucketSheet(
   }
   s.tableTail(15);
   if (journals.length === 0) s.note('No journals in this selection bucket.');
-  setPrintArea(s.sheet, s.columnCount);
+  s.end();
 }
 
-function routineExcludedSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners: [string, string]): void {
+function routineExcludedSheet(book: Book, inputs: SampleExportInputs, banners: [string, string]): void {
   const s = new StyledSheet(book, 'Routine excluded', EXCLUDED_WIDTHS, 'Routine journals excluded after clerk review', banners);
   const excluded: readonly FlaggedJournal[] = inputs.selection.excludedRoutine;
   s.note(`${excluded.length} journals excluded • Amounts in ZAR (R).`);
@@ -460,10 +489,10 @@ function routineExcludedSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs
     s.section('Journals that matched a routine keyword but were ticked by the clerk to keep');
     s.note(inputs.selection.keptFromRoutine.join(', '));
   }
-  setPrintArea(s.sheet, s.columnCount);
+  s.end();
 }
 
-function methodSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners: [string, string]): void {
+function methodSheet(book: Book, inputs: SampleExportInputs, banners: [string, string]): void {
   const s = new StyledSheet(book, 'Method', SIX_WIDTHS, 'How this sample was pulled', banners);
   const { settings } = inputs;
   s.section('Material journals');
@@ -483,7 +512,7 @@ function methodSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners
   s.section('Unusual journals');
   s.note('The remainder is shown to the clerk. Keyword hits and weekends are highlighted; they do not select the journal. The clerk ticks unusual.');
   s.note('This sheet is documentation for the audit file. It is not an audit opinion.');
-  setPrintArea(s.sheet, s.columnCount);
+  s.end();
 }
 
 // ---------------------------------------------------------------- plain evidence sheets
@@ -492,36 +521,34 @@ const centsText = (cents: number | null | undefined): string | null => (cents ==
 const missing = (text: string | null) => (text === null || text === '' ? '(missing)' : text);
 const sourceCodeText = (value: string | null) => (value === null ? '(not supplied)' : JSON.stringify(value));
 
-function sourceEvidenceSheet(book: ExcelJS.Workbook, receipt: ReceiptV2): void {
-  const sheet = book.addWorksheet('Source evidence');
-  const rows: CellValue[][] = [
-    ['Journal Picker source evidence'],
-    ['Grammar', receipt.grammar],
-    ['Source fingerprint', receipt.sourceFingerprint],
-    ['Grouping', receipt.grouping],
-    ['Scope confirmed', receipt.scopeConfirmed ? 'Yes' : 'No'],
-    ['Header rows', receipt.headerRows.join(', ')],
-    ['Selected columns', receipt.selectedColumns.join(', ')],
-    ['Selected roles', receipt.selectedColumnRoles.map((r) => `${r.role}: column ${r.column}`).join('; ')],
-  ];
+/** The Source evidence sheet's rows, in order; called twice, to measure the columns and to write them. */
+function* sourceEvidenceRows(receipt: ReceiptV2): Generator<CellValue[]> {
+  yield ['Journal Picker source evidence'];
+  yield ['Grammar', receipt.grammar];
+  yield ['Source fingerprint', receipt.sourceFingerprint];
+  yield ['Grouping', receipt.grouping];
+  yield ['Scope confirmed', receipt.scopeConfirmed ? 'Yes' : 'No'];
+  yield ['Header rows', receipt.headerRows.join(', ')];
+  yield ['Selected columns', receipt.selectedColumns.join(', ')];
+  yield ['Selected roles', receipt.selectedColumnRoles.map((r) => `${r.role}: column ${r.column}`).join('; ')];
   if (receipt.grammar === 'flatDocumentRegister') {
-    rows.push(['Grouping fields', (receipt.groupingFields ?? []).join(' + ')]);
-    rows.push(['Source Code', 'Posting rows']);
-    for (const count of receipt.sourceCodeCounts ?? []) rows.push([sourceCodeText(count.value), count.rowCount]);
+    yield ['Grouping fields', (receipt.groupingFields ?? []).join(' + ')];
+    yield ['Source Code', 'Posting rows'];
+    for (const count of receipt.sourceCodeCounts ?? []) yield [sourceCodeText(count.value), count.rowCount];
   }
   if (receipt.grammar === 'hierarchicalBatchListing') {
-    rows.push(['Batch', 'Creation date', 'Batch status', 'Control row', 'Control debit cents', 'Control credit cents']);
+    yield ['Batch', 'Creation date', 'Batch status', 'Control row', 'Control debit cents', 'Control credit cents'];
     for (const batch of receipt.batches ?? []) {
-      rows.push([
+      yield [
         batch.batchNumber,
         batch.creationDate,
         missing(batch.status),
         batch.batchTotal?.sourceRow ?? null,
         centsText(batch.batchTotal?.debitCents),
         centsText(batch.batchTotal?.creditCents),
-      ]);
+      ];
     }
-    rows.push([
+    yield [
       'Batch',
       'Entry',
       'Entry status',
@@ -533,9 +560,9 @@ function sourceEvidenceSheet(book: ExcelJS.Workbook, receipt: ReceiptV2): void {
       'Control credit cents',
       'Posting debit cents',
       'Posting credit cents',
-    ]);
+    ];
     for (const entry of receipt.entries ?? []) {
-      rows.push([
+      yield [
         entry.batchNumber,
         entry.entryNumber,
         missing(entry.status),
@@ -547,23 +574,23 @@ function sourceEvidenceSheet(book: ExcelJS.Workbook, receipt: ReceiptV2): void {
         centsText(entry.entryTotal?.creditCents),
         String(entry.postingDebitTotalCents),
         String(entry.postingCreditTotalCents),
-      ]);
+      ];
     }
-    rows.push(['Excluded entry', 'Batch status', 'Entry status', 'Reason', 'Source posting rows']);
+    yield ['Excluded entry', 'Batch status', 'Entry status', 'Reason', 'Source posting rows'];
     for (const excluded of receipt.excludedSourceJournals ?? []) {
-      rows.push([
+      yield [
         excluded.journalId,
         missing(excluded.batchStatus),
         missing(excluded.entryStatus),
         excluded.exclusionReason,
         excluded.lines.map((line) => line.sourceRow).join(', '),
-      ]);
+      ];
     }
   }
-  rows.push([]);
-  rows.push(['Physical row', 'Disposition', 'Related row', 'Batch', 'Journal key', 'Description', 'Observations']);
+  yield [];
+  yield ['Physical row', 'Disposition', 'Related row', 'Batch', 'Journal key', 'Description', 'Observations'];
   for (const d of receipt.rowDispositions) {
-    rows.push([
+    yield [
       d.row,
       d.disposition,
       d.relatedRow ?? null,
@@ -571,30 +598,50 @@ function sourceEvidenceSheet(book: ExcelJS.Workbook, receipt: ReceiptV2): void {
       orBlank(d.journalId),
       orBlank(d.description),
       d.observations === undefined || d.observations.length === 0 ? null : d.observations.join(' | '),
-    ]);
+    ];
   }
+}
+
+function sourceEvidenceSheet(book: Book, receipt: ReceiptV2): void {
   const longest: number[] = [];
-  for (const values of rows) {
-    sheet.addRow(values);
+  for (const values of sourceEvidenceRows(receipt)) {
     values.forEach((value, index) => {
       longest[index] = Math.max(longest[index] ?? 0, measured(value).length);
     });
   }
-  longest.forEach((length, index) => {
-    sheet.getColumn(index + 1).width = Math.min(60, Math.max(14, length + 2));
-  });
-  plainSheetFinish(sheet, longest.length, 15);
+  const widths = longest.map((length) => Math.min(60, Math.max(14, length + 2)));
+  plainSheet(book, 'Source evidence', widths, 15, sourceEvidenceRows(receipt));
 }
 
-/** The first row frozen, bold white on ink; a filter over everything; the print area. */
-function plainSheetFinish(sheet: Worksheet, columns: number, titleSize: number | undefined): void {
-  sheet.views = [{ state: 'frozen', ySplit: 1 }];
-  sheet.autoFilter = { from: { row: 1, column: 1 }, to: { row: sheet.rowCount, column: columns } };
-  sheet.getRow(1).eachCell((cell) => {
-    cell.font = { name: FONT, bold: true, color: { argb: colours.white }, ...(titleSize === undefined ? {} : { size: titleSize }) };
-    cell.fill = solid(colours.ink);
+/** The page set-up a spreadsheet gives a new sheet: portrait, one page, no fit. */
+const PLAIN_PAGE: PageSetup = {
+  orientation: 'portrait',
+  fitToWidth: 1,
+  fitToHeight: 1,
+  fitToPage: false,
+  margins: { left: 0.7, right: 0.7, top: 0.75, bottom: 0.75, header: 0.3, footer: 0.3 },
+};
+
+/**
+ * A sheet of plain rows: the first frozen, its cells with values bold white
+ * on ink; a filter over everything; the print area.
+ */
+function plainSheet(book: Book, name: string, widths: readonly number[], titleSize: number | undefined, rows: Iterable<CellValue[]>): void {
+  const sheet = book.writer.addSheet(name, { widths, frozen: { columns: 0, rows: 1 }, page: PLAIN_PAGE });
+  const title = book.writer.style({
+    font: { name: FONT, bold: true, color: { argb: colours.white }, ...(titleSize === undefined ? {} : { size: titleSize }) },
+    fill: solid(colours.ink),
   });
-  setPrintArea(sheet, columns);
+  let first = true;
+  for (const values of rows) {
+    if (first) sheet.row(values, values.map((value) => (value === null || value === '' ? 0 : title)));
+    else sheet.row(values);
+    first = false;
+  }
+  const area = `A1:${columnName(widths.length)}${Math.max(1, sheet.rowCount)}`;
+  sheet.autoFilter = `A1:${columnName(widths.length)}${sheet.rowCount}`;
+  sheet.printArea = area;
+  sheet.end();
 }
 
 const POSTING_COLUMNS: ReadonlyArray<readonly [string, number]> = [
@@ -664,21 +711,26 @@ function postingRow(eligibility: string, journalKey: string, line: BackupLine): 
   ].map((value) => (value === '' ? null : value));
 }
 
-function sourcePostingsSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, receipt: ReceiptV2): void {
-  const sheet = book.addWorksheet('Source postings');
-  sheet.addRow(POSTING_COLUMNS.map(([heading]) => heading));
-  POSTING_COLUMNS.forEach(([, width], index) => {
-    sheet.getColumn(index + 1).width = width;
-  });
+function* postingRows(inputs: SampleExportInputs, receipt: ReceiptV2): Generator<CellValue[]> {
+  yield POSTING_COLUMNS.map(([heading]) => heading);
   for (const journal of inputs.result.journals) {
-    for (const line of journal.lines) sheet.addRow(postingRow('Eligible', journal.journalId, line));
+    for (const line of journal.lines) yield postingRow('Eligible', journal.journalId, line);
   }
   if (receipt.grammar === 'hierarchicalBatchListing') {
     for (const excluded of receipt.excludedSourceJournals ?? []) {
-      for (const line of excluded.lines) sheet.addRow(postingRow(`Excluded: ${excluded.exclusionReason}`, excluded.journalId, line));
+      for (const line of excluded.lines) yield postingRow(`Excluded: ${excluded.exclusionReason}`, excluded.journalId, line);
     }
   }
-  plainSheetFinish(sheet, POSTING_COLUMNS.length, undefined);
+}
+
+function sourcePostingsSheet(book: Book, inputs: SampleExportInputs, receipt: ReceiptV2): void {
+  plainSheet(
+    book,
+    'Source postings',
+    POSTING_COLUMNS.map(([, width]) => width),
+    undefined,
+    postingRows(inputs, receipt),
+  );
 }
 
 // ---------------------------------------------------------------- the workbook
@@ -690,12 +742,11 @@ const BUCKETS = [
   ['Kept from routine', 'keptRoutine', 'Routine journals the clerk ticked Keep, so they stay in the sample.'],
 ] as const;
 
-/** The workbook before it is written, for its reading-back tests. */
-export function evidenceWorkbook(inputs: SampleExportInputs): ExcelJS.Workbook | { message: string } {
+/** The workbook's bytes, or the failure that stops the export. */
+export async function buildEvidenceWorkbook(inputs: SampleExportInputs): Promise<WorkbookResult> {
   const initials = signedInitials(inputs.initials);
-  if (initials === null) return { message: SIGN_BEFORE_EXPORT };
-  const book = new ExcelJS.Workbook();
-  book.creator = CREATOR;
+  if (initials === null) return { ok: false, message: SIGN_BEFORE_EXPORT };
+  const book = new Book();
   const entity = inputs.settings.entityName.trim();
   const banners: [string, string] = [
     `${entity === '' ? 'Entity not entered' : entity} • Year ended ${inputs.settings.yearEnd} • Prepared by ${initials}`,
@@ -712,21 +763,9 @@ export function evidenceWorkbook(inputs: SampleExportInputs): ExcelJS.Workbook |
       sourceEvidenceSheet(book, receipt);
       sourcePostingsSheet(book, inputs, receipt);
     }
+    return { ok: true, bytes: book.writer.finish() };
   } catch (error) {
-    if (error instanceof MoneyRangeError) return { message: MONEY_OUT_OF_RANGE };
-    throw error;
-  }
-  return book;
-}
-
-/** The workbook's bytes, or the failure that stops the export. */
-export async function buildEvidenceWorkbook(inputs: SampleExportInputs): Promise<WorkbookResult> {
-  const book = evidenceWorkbook(inputs);
-  if (!(book instanceof ExcelJS.Workbook)) return { ok: false, message: book.message };
-  try {
-    const written = new Uint8Array(await book.xlsx.writeBuffer());
-    return { ok: true, bytes: finishWorkbookPackage(written, { 'docProps/core.xml': CORE_PROPERTIES }) };
-  } catch (error) {
+    if (error instanceof MoneyRangeError) return { ok: false, message: MONEY_OUT_OF_RANGE };
     const message = error instanceof Error && error.message !== '' ? error.message : 'The workbook could not be written.';
     return { ok: false, message };
   }

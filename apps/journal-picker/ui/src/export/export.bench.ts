@@ -6,7 +6,7 @@
 // any style. Each runs exactly once (the bench runner's own repeats and
 // warm-up calls return at once, so its table says nothing; the printed lines
 // are the figures): the packet's baseline first, the workbook before its
-// baseline, whose values are read from a second styled workbook, so that
+// baseline, whose values are read back from a second styled workbook, so that
 // the process's peak memory after the workbook is the workbook's own. Run with
 // `NODE_OPTIONS='--max-old-space-size=12288 --expose-gc' npx vitest bench --run apps/journal-picker/ui/src/export/export.bench.ts`.
 import ExcelJS from 'exceljs';
@@ -16,7 +16,7 @@ import type { JournalReportFailure, JournalReportSuccess } from '../report/recog
 import { BenchFigures, flatRegisterCsv, ONCE } from '../report/benchFigures';
 import { computeJournalFlags, defaultSettings, journalSelection } from '../selection/selection';
 import { buildSamplePacket, samplePacketText, type Packet, type SampleExportInputs } from './packet';
-import { buildEvidenceWorkbook, evidenceWorkbook } from './evidenceWorkbook';
+import { buildEvidenceWorkbook } from './evidenceWorkbook';
 
 // With its heading, the register fills the reader's 250,000 rows.
 const POSTINGS = 249_999;
@@ -48,9 +48,11 @@ async function exportInputs(): Promise<SampleExportInputs> {
 }
 
 /** The value of every cell of every sheet of the evidence workbook, merged blocks once. */
-function sheetValues(from: SampleExportInputs): Array<{ name: string; rows: ExcelJS.CellValue[][] }> {
-  const styled = evidenceWorkbook(from);
-  if (!(styled instanceof ExcelJS.Workbook)) throw new Error(styled.message);
+async function sheetValues(from: SampleExportInputs): Promise<Array<{ name: string; rows: ExcelJS.CellValue[][] }>> {
+  const built = await buildEvidenceWorkbook(from);
+  if (!built.ok) throw new Error(built.message);
+  const styled = new ExcelJS.Workbook();
+  await styled.xlsx.load(built.bytes as unknown as ArrayBuffer);
   return styled.worksheets.map((sheet) => {
     const rows: ExcelJS.CellValue[][] = [];
     sheet.eachRow({ includeEmpty: true }, (row) => {
@@ -115,7 +117,7 @@ describe(`the export of ${POSTINGS.toLocaleString('en-US')} flat register lines,
     'baseline: exceljs writing the same cell values without styles',
     async () => {
       if (!figures.first('plain')) return;
-      const sheets = sheetValues(await exportInputs());
+      const sheets = await sheetValues(await exportInputs());
       // The styled workbook the values came from is let go before the timing starts.
       (globalThis as { gc?: () => void }).gc?.();
       const started = performance.now();

@@ -5,7 +5,8 @@ import { journalCompleteness, withJournalTotals, type BackupJournal, type Backup
 import type { JournalReportSuccess, ReportConfirmation } from '../report/recognition';
 import { parse_heading_led_listing } from '../report/grammars/headingLedListing';
 import { parse_batch_listing } from '../report/grammars/batchListing';
-import { DENSE_LISTING, JOURNAL_ID_LISTING, PAIRED_LISTING } from '../report/grammars/fixtures';
+import { DENSE_LISTING, FLAT_REGISTER, JOURNAL_ID_LISTING, PAIRED_LISTING } from '../report/grammars/fixtures';
+import { parse_flat_register } from '../report/grammars/flatRegister';
 import { computeJournalFlags, defaultSettings, journalSelection, type BackupSettings, type NoDateReasons } from '../selection/selection';
 import type { SampleExportInputs } from './packet';
 
@@ -138,5 +139,14 @@ export const pairedListing = () => read(PAIRED_LISTING, { grouping: 'reference',
 export function batchListing(): JournalReportSuccess {
   const result = parse_batch_listing(gridOf(DENSE_LISTING), 'Sheet1');
   if (!result?.ok) throw new Error('the batch listing was not read');
+  return { ...result, importEvidence: { ...result.importEvidence!, sourceFingerprint: FINGERPRINT } };
+}
+
+/** A flat G/L register read after its grouping is confirmed: version-2 evidence with Source Code counts. */
+export function flatRegisterListing(): JournalReportSuccess {
+  const asked = parse_flat_register(gridOf(FLAT_REGISTER), 'Sheet1', null);
+  if (asked?.ok !== false || asked.confirmation === undefined) throw new Error('the register asked no confirmation');
+  const result = parse_flat_register(gridOf(FLAT_REGISTER), 'Sheet1', { ...asked.confirmation, scopeConfirmed: true });
+  if (!result?.ok) throw new Error('the register was not read');
   return { ...result, importEvidence: { ...result.importEvidence!, sourceFingerprint: FINGERPRINT } };
 }

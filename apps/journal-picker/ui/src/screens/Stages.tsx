@@ -1,10 +1,12 @@
 // The sections of the page, one per stage: each gets the engagement and the
 // page's actions and keeps nothing of its own but what is being typed.
 
-import { useState } from 'react';
+import { useCallback, useId, useRef, useState } from 'react';
+import { WindowedList, type WindowedListHandle } from '@ledvik/ui-shared/windowed';
 import { ColourKey } from '../components/ColourKey';
 import { CompletenessStrip } from '../components/CompletenessStrip';
-import { JournalCard } from '../components/JournalCard';
+import { JournalCard, type JournalCardTick } from '../components/JournalCard';
+import { cardIdentity } from '../components/messages';
 import { KeywordEditor } from '../components/KeywordEditor';
 import { FieldProblem, Notice } from '../components/Notice';
 import { YearEndField } from '../components/YearEndField';
@@ -335,16 +337,70 @@ function NoDateJournals({ e, onReason }: Pick<ReviewProps, 'e' | 'onReason'>) {
   );
 }
 
-function Cards({ items, tick }: { items: FlaggedJournal[]; tick?: (item: FlaggedJournal) => JournalCardTick }) {
+/** A card's height before it is drawn: its head and badges, and a row for each line. */
+const cardEstimate = (item: FlaggedJournal) => 190 + 33 * item.journal.lines.length;
+
+/**
+ * The cards of a pass, only those near the view drawn; the find field
+ * brings any card of the list into view by its journal.
+ */
+function Cards({ items, tick, hint }: { items: FlaggedJournal[]; tick?: (item: FlaggedJournal) => JournalCardTick; hint?: (index: number) => string }) {
+  const list = useRef<WindowedListHandle>(null);
+  const [sought, setSought] = useState('');
+  const [missing, setMissing] = useState(false);
+  const problemId = useId();
+  const itemKey = useCallback((i: number) => items[i]!.journal.journalId, [items]);
+  const estimate = useCallback((i: number) => cardEstimate(items[i]!), [items]);
+  const find = async () => {
+    const text = sought.trim().toLowerCase();
+    if (text === '') return;
+    const matches = (item: FlaggedJournal) => item.journal.journalId.toLowerCase() === text || cardIdentity(item.journal).toLowerCase() === `journal ${text}`;
+    let index = items.findIndex(matches);
+    if (index < 0) index = items.findIndex((item) => cardIdentity(item.journal).toLowerCase().includes(text));
+    setMissing(index < 0);
+    if (index < 0) return;
+    const element = await list.current?.scrollToIndex(index);
+    element?.querySelector<HTMLElement>('input, [tabindex]')?.focus();
+  };
   return (
-    <div className="card-list">
-      {items.map((item, index) => (
-        <JournalCard key={item.journal.journalId} item={item} position={index + 1} count={items.length} tick={tick?.(item)} />
-      ))}
-    </div>
+    <>
+      <form
+        className="card-find"
+        role="search"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void find();
+        }}
+      >
+        <label>
+          <span>Find a journal</span>{' '}
+          <input
+            type="search"
+            value={sought}
+            aria-describedby={missing ? problemId : undefined}
+            onChange={(event) => {
+              setSought(event.target.value);
+              setMissing(false);
+            }}
+          />
+        </label>{' '}
+        <button type="submit">Find</button>
+        {missing && <FieldProblem id={problemId}>No journal in this list matches.</FieldProblem>}
+      </form>
+      <WindowedList
+        ref={list}
+        className="card-list"
+        count={items.length}
+        itemKey={itemKey}
+        estimate={estimate}
+        renderItem={(index) => {
+          const item = items[index]!;
+          return <JournalCard item={item} position={index + 1} count={items.length} tick={tick?.(item)} hint={hint?.(index)} />;
+        }}
+      />
+    </>
   );
 }
-type JournalCardTick = { label: string; checked: boolean; onChange: (journalId: string, ticked: boolean) => void };
 
 function StageHead({ eyebrow, heading, lead }: { eyebrow: string; heading: string; lead?: string }) {
   return (
@@ -428,17 +484,7 @@ export function SampleStage({ e, onGlCount, onReason, onBack, onNext }: ReviewPr
       <Notice>
         {journalCountText(sample.length)} in the sample, {e.selection!.excludedRoutine.length} routine excluded
       </Notice>
-      <div className="card-list">
-        {sample.map((selected, index) => (
-          <JournalCard
-            key={selected.journal.journalId}
-            item={{ journal: selected.journal, flags: selected.flags }}
-            position={index + 1}
-            count={sample.length}
-            hint={reasonsText(selected.reasons)}
-          />
-        ))}
-      </div>
+      <Cards items={sample} hint={(index) => reasonsText(sample[index]!.reasons)} />
       <Buttons onBack={onBack} onNext={onNext} next="Sign off and export" />
     </section>
   );

@@ -1,5 +1,5 @@
 // The pure road of one report from its bytes to the sample, in Node: reading
-// and recognising it, flagging, the routine split and the selection, as the
+// and recognising it (twice when it asks to confirm its grouping), flagging, the routine split and the selection, as the
 // window runs them on an import and the two passes after it. Runs once on the
 // file named by JP_BENCH_FILE (the window benchmark writes it and starts this
 // beside its own run) and prints its time. Run with
@@ -21,7 +21,9 @@ describe(`the report ${path}`, () => {
       if (!figures.first('node') || path === '') return;
       const bytes = new Uint8Array(readFileSync(path));
       const started = performance.now();
-      const result = await read_journal_report(bytes, 'bench.csv');
+      let result = await read_journal_report(bytes, 'bench.csv');
+      // A report that asks to confirm its grouping is read again confirmed, as the window does.
+      if (!result.ok && result.confirmation) result = await read_journal_report(bytes, 'bench.csv', undefined, { ...result.confirmation, scopeConfirmed: true });
       if (!result.ok) throw new Error(result.reason);
       const settings = settingsForImport({ ...defaultSettings(), yearEnd: '2025-02-28', performanceMaterialityCents: 25_000_000 }, '');
       const flagged = computeJournalFlags(result.journals, settings);

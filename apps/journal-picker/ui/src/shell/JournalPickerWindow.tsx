@@ -27,7 +27,7 @@ import { startHeadlineClock, headlineFor } from '../components/messages';
 import { Notice } from '../components/Notice';
 import { packetDownloadName, sampleCopyName, SIGN_BEFORE_EXPORT, type SampleExportInputs } from '../export/packet';
 import { buildSampleExport } from '../export/sampleExport';
-import { read_journal_report } from '../report/readReport';
+import { read_journal_report_off_thread } from '../report/readOffThread';
 import { parseIsoDate } from '../report/journalValues';
 import type { JournalReportFailure, ReportConfirmation } from '../report/recognition';
 import { formatRands, parseMaterialityText } from '../selection/materiality';
@@ -199,7 +199,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
         if (current()) failed(failureText(error, 'Could not read the file.'));
         return;
       }
-      const result = await read_journal_report(bytes, file.name, commands.available ? commands.readJournalReportGrid : undefined, confirmation);
+      const result = await read_journal_report_off_thread(bytes, file.name, commands.available ? commands.readJournalReportGrid : undefined, confirmation);
       if (!current()) return;
       if (result.ok) update((c) => withAcceptedReport(c, result, file.name));
       else {
