@@ -868,6 +868,19 @@ try {
     await page.getByRole('status').filter({ hasText: /^\d+ of \d+ selected items match\.$/ }).waitFor({ timeout: 600000 });
     await watched.settled("the reopened section's evidence");
     console.log(`  the reopened section's evidence came, and the export stage showed its sides, ${(performance.now() - shownFrom).toFixed(0)} ms after its heading`);
+    {
+      // Where that wait went: each command the reloaded page sent (its start, first byte and last byte, ms
+      // from the page's start) and when the heading and the sides showed.
+      const entries = await page.evaluate(() =>
+        performance
+          .getEntriesByType('resource')
+          .filter((e) => e.name.includes('/__ledvik/invoke'))
+          .map((e) => [e.startTime, e.responseStart, e.responseEnd, e.encodedBodySize]),
+      );
+      const now = await page.evaluate(() => performance.now());
+      const headingAt = now - (performance.now() - shownFrom);
+      console.log(`    its commands since the reload (start/first byte/end ms, bytes): ${entries.map((e) => e.map((v) => v.toFixed(0)).join('/')).join('; ')}; the heading at about ${headingAt.toFixed(0)}, the sides at ${now.toFixed(0)}`);
+    }
     if (heapAll && heapSampling) {
       console.log(`  what the page allocated from its reload to the export stage showing its sides, freed since or not (it sent ${watched.calls.filter((c) => c.sentAt >= reloadedAt).map((c) => c.name).join(', ')}):`);
       printHeapProfile((await watched.cdp.send('HeapProfiler.getSamplingProfile')).profile);
