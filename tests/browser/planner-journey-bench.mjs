@@ -405,11 +405,11 @@ function printProfile(profile) {
   const self = new Map();
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
   profile.samples.forEach((id, i) => {
-    const { functionName, url, lineNumber } = byId.get(id).callFrame;
-    const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`;
+    const { functionName, url, lineNumber, columnNumber } = byId.get(id).callFrame;
+    const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}:${columnNumber + 1}`;
     self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
   });
-  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 25);
   for (const [key, ms] of top) console.log(`      ${ms.toFixed(0).padStart(7)} ms  ${key}`);
 }
 
@@ -743,12 +743,20 @@ try {
 
   /** The window opened afresh on the client, its Revenue section and a stage. */
   let reloadedAt = 0;
+  let reloadProfiled = false;
   const reopenSection = async (label) => {
     if (heapAll && heapSampling) {
       await watched.cdp.send('HeapProfiler.stopSampling');
       await watched.cdp.send('HeapProfiler.startSampling', heapSamplingOptions);
     }
     reloadedAt = performance.now();
+    // BENCH_PROFILE_RELOAD=1: the page's functions that took the most time from the reload after the
+    // finalisation's replay until the export stage shows its sides.
+    if (process.env.BENCH_PROFILE_RELOAD && label === null) {
+      await watched.cdp.send('Profiler.enable');
+      await watched.cdp.send('Profiler.start');
+      reloadProfiled = true;
+    }
     await page.reload();
     await page.getByRole('status').filter({ hasText: 'The saved Ledger Tidy interchange is already linked to this engagement.' }).waitFor();
     await page.getByRole('button', { name: 'Open Revenue', exact: true }).click();
@@ -880,6 +888,11 @@ try {
       const now = await page.evaluate(() => performance.now());
       const headingAt = now - (performance.now() - shownFrom);
       console.log(`    its commands since the reload (start/first byte/end ms, bytes): ${entries.map((e) => e.map((v) => v.toFixed(0)).join('/')).join('; ')}; the heading at about ${headingAt.toFixed(0)}, the sides at ${now.toFixed(0)}`);
+    }
+    if (reloadProfiled) {
+      const { profile } = await watched.cdp.send('Profiler.stop');
+      console.log('  the page from its reload to the export stage showing its sides:');
+      printProfile(profile);
     }
     if (heapAll && heapSampling) {
       console.log(`  what the page allocated from its reload to the export stage showing its sides, freed since or not (it sent ${watched.calls.filter((c) => c.sentAt >= reloadedAt).map((c) => c.name).join(', ')}):`);
