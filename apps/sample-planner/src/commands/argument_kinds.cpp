@@ -191,7 +191,7 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
       const auto part = next < parts.size() ? parts[next] : std::span<const std::uint8_t>();
       ++next;
       if (spec.kind == ArgKind::OptionalBytes && part.empty()) return std::monostate{};
-      return std::vector<std::uint8_t>(part.begin(), part.end());
+      return FrameBytes{call.body, part};
     });
   }
   // A command taking a list of bytes reads its arguments member by member, so

@@ -478,14 +478,17 @@ TEST(PlannerDispatch, TheExportFrameDecodesAsItsNamedArguments) {
     ASSERT_EQ(framed->values.size(), 5u);
     EXPECT_EQ(*records::to_compact_text(framed->get<sample_planning::project::AuditProject>(0)),
               *records::to_compact_text(from_text->get<sample_planning::project::AuditProject>(0)));
-    EXPECT_EQ(framed->get<std::vector<std::uint8_t>>(1), std::vector<std::uint8_t>(workbook.begin(), workbook.end()));
-    EXPECT_EQ(framed->get<std::vector<std::uint8_t>>(1), from_text->get<std::vector<std::uint8_t>>(1));
+    // Read where they stand in the frame, not copied out of it.
+    ASSERT_TRUE(std::holds_alternative<FrameBytes>(framed->values[1]));
+    const auto as_vector = [](std::span<const std::uint8_t> bytes) { return std::vector<std::uint8_t>(bytes.begin(), bytes.end()); };
+    EXPECT_EQ(as_vector(*framed->bytes(1)), std::vector<std::uint8_t>(workbook.begin(), workbook.end()));
+    EXPECT_EQ(as_vector(*framed->bytes(1)), from_text->get<std::vector<std::uint8_t>>(1));
     EXPECT_EQ(framed->text(2), "p.xlsx");
     EXPECT_EQ(framed->text(3), "AB");
     EXPECT_EQ(framed->given(4), !c.packet.empty());
     EXPECT_EQ(from_text->given(4), !c.packet.empty());
     if (!c.packet.empty()) {
-      EXPECT_EQ(framed->get<std::vector<std::uint8_t>>(4), from_text->get<std::vector<std::uint8_t>>(4));
+      EXPECT_EQ(as_vector(*framed->bytes(4)), from_text->get<std::vector<std::uint8_t>>(4));
     }
   }
   const auto refused = [&](std::string bytes) {
