@@ -919,7 +919,7 @@ try {
       beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array.from({ length: dialogs }, nextExport)),
     });
     assert.ok(readdirSync(work).filter((n) => n.endsWith('.xlsx')).length >= rounds + 1, readdirSync(work).join(', '));
-    // What one export sent: the workbook and its packet, each written by the bridge as a JSON list of numbers.
+    // What one export sent: the workbook and its packet, as their bytes in the export's frame.
     const exported = readdirSync(work).filter((n) => n.startsWith('Revenue paper 1'));
     console.log(`  the first export wrote ${exported.map((n) => `${n} (${(statSync(join(work, n)).size / 1048576).toFixed(1)} MiB)`).join(', ')}`);
   }
