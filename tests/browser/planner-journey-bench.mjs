@@ -405,11 +405,11 @@ function printProfile(profile) {
   const self = new Map();
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
   profile.samples.forEach((id, i) => {
-    const { functionName, url, lineNumber } = byId.get(id).callFrame;
-    const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`;
+    const { functionName, url, lineNumber, columnNumber } = byId.get(id).callFrame;
+    const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}:${columnNumber + 1}`;
     self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
   });
-  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 25);
   for (const [key, ms] of top) console.log(`      ${ms.toFixed(0).padStart(7)} ms  ${key}`);
 }
 
@@ -743,12 +743,20 @@ try {
 
   /** The window opened afresh on the client, its Revenue section and a stage. */
   let reloadedAt = 0;
+  let reloadProfiled = false;
   const reopenSection = async (label) => {
     if (heapAll && heapSampling) {
       await watched.cdp.send('HeapProfiler.stopSampling');
       await watched.cdp.send('HeapProfiler.startSampling', heapSamplingOptions);
     }
     reloadedAt = performance.now();
+    // BENCH_PROFILE_RELOAD=1: the page's functions that took the most time from the reload after the
+    // finalisation's replay until the export stage shows its sides.
+    if (process.env.BENCH_PROFILE_RELOAD && label === null) {
+      await watched.cdp.send('Profiler.enable');
+      await watched.cdp.send('Profiler.start');
+      reloadProfiled = true;
+    }
     await page.reload();
     await page.getByRole('status').filter({ hasText: 'The saved Ledger Tidy interchange is already linked to this engagement.' }).waitFor();
     await page.getByRole('button', { name: 'Open Revenue', exact: true }).click();
@@ -868,6 +876,24 @@ try {
     await page.getByRole('status').filter({ hasText: /^\d+ of \d+ selected items match\.$/ }).waitFor({ timeout: 600000 });
     await watched.settled("the reopened section's evidence");
     console.log(`  the reopened section's evidence came, and the export stage showed its sides, ${(performance.now() - shownFrom).toFixed(0)} ms after its heading`);
+    {
+      // Where that wait went: each command the reloaded page sent (its start, first byte and last byte, ms
+      // from the page's start) and when the heading and the sides showed.
+      const entries = await page.evaluate(() =>
+        performance
+          .getEntriesByType('resource')
+          .filter((e) => e.name.includes('/__ledvik/invoke'))
+          .map((e) => [e.startTime, e.responseStart, e.responseEnd, e.encodedBodySize]),
+      );
+      const now = await page.evaluate(() => performance.now());
+      const headingAt = now - (performance.now() - shownFrom);
+      console.log(`    its commands since the reload (start/first byte/end ms, bytes): ${entries.map((e) => e.map((v) => v.toFixed(0)).join('/')).join('; ')}; the heading at about ${headingAt.toFixed(0)}, the sides at ${now.toFixed(0)}`);
+    }
+    if (reloadProfiled) {
+      const { profile } = await watched.cdp.send('Profiler.stop');
+      console.log('  the page from its reload to the export stage showing its sides:');
+      printProfile(profile);
+    }
     if (heapAll && heapSampling) {
       console.log(`  what the page allocated from its reload to the export stage showing its sides, freed since or not (it sent ${watched.calls.filter((c) => c.sentAt >= reloadedAt).map((c) => c.name).join(', ')}):`);
       printHeapProfile((await watched.cdp.send('HeapProfiler.getSamplingProfile')).profile);
@@ -893,7 +919,7 @@ try {
       beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array.from({ length: dialogs }, nextExport)),
     });
     assert.ok(readdirSync(work).filter((n) => n.endsWith('.xlsx')).length >= rounds + 1, readdirSync(work).join(', '));
-    // What one export sent: the workbook and its packet, each written by the bridge as a JSON list of numbers.
+    // What one export sent: the workbook and its packet, as their bytes in the export's frame.
     const exported = readdirSync(work).filter((n) => n.startsWith('Revenue paper 1'));
     console.log(`  the first export wrote ${exported.map((n) => `${n} (${(statSync(join(work, n)).size / 1048576).toFixed(1)} MiB)`).join(', ')}`);
   }

@@ -150,9 +150,19 @@ describe('the Export stage of a finalised revenue section', () => {
     await page.getByText('Export cancelled; no workbook was written and the source workbook was untouched.').waitFor();
     assert.deepEqual(readdirSync(join(dir, 'out')), []);
     await page.waitForFunction((el) => !el.disabled, await exportButton.elementHandle());
+    // The export's request: one raw byte payload (its files as their bytes, not as JSON lists of numbers).
+    const sent = [];
+    const onRequest = (request) => {
+      if (request.method() === 'POST' && new URL(request.url()).pathname === '/__ledvik/invoke') sent.push(request);
+    };
+    page.on('request', onRequest);
     await exportButton.click();
     await page.getByText(/^Exported a new workbook to .*Revenue paper\.xlsx\. The JSON packet sits beside it\. The source workbook was not overwritten\.$/).waitFor();
+    page.off('request', onRequest);
     assert.deepEqual(readdirSync(join(dir, 'out')).sort(), ['Revenue paper.json', 'Revenue paper.xlsx']);
+    const exportRequests = sent.filter((r) => r.headers()['x-ledvik-command'] === 'export_audit_selection_workbook');
+    assert.equal(exportRequests.length, 1, sent.map((r) => r.headers()['x-ledvik-command'] ?? 'json').join(', '));
+    assert.equal(exportRequests[0].headers()['content-type'], 'application/octet-stream');
     const [first, second] = app.dialogRequests();
     assert.match(JSON.stringify(first), /p-1-selection-run-1\.xlsx/);
     assert.ok(second);

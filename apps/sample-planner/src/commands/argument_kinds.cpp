@@ -6,6 +6,7 @@
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
+#include "ledvik/sample_planning/sample_transfer/sample_transfer.hpp"
 #include "ledvik/program_kit/arguments.hpp"
 
 namespace ledvik::sample_planner {
@@ -124,6 +125,37 @@ ArgumentValue read_named_list(program_kit::ArgumentReader& args, const ArgumentS
   std::abort();
 }
 
+// The named arguments of `command` read from `args`, its lists of bytes from `bytes`.
+template <class BytesReader>
+Result<DecodedArguments> read_arguments(const PlannerCommand& command, program_kit::ArgumentReader& args,
+                                        BytesReader&& bytes) {
+  DecodedArguments decoded;
+  for (const ArgumentSpec& spec : command.arguments) {
+    ArgumentValue value;
+    switch (spec.kind) {
+      case ArgKind::Text: value = given(args.required(spec.key, r::text)); break;
+      case ArgKind::OptionalText: value = maybe(args.optional(spec.key, r::text)); break;
+      case ArgKind::Path: value = given(args.required(spec.key, program_kit::path_text)); break;
+      case ArgKind::OptionalPath: value = maybe(args.optional(spec.key, program_kit::path_text)); break;
+      case ArgKind::TextList: value = given(args.required(spec.key, text_list_codec)); break;
+      case ArgKind::OptionalTextList: value = maybe(args.optional(spec.key, text_list_codec)); break;
+      case ArgKind::Bytes:
+      case ArgKind::OptionalBytes: value = bytes(spec); break;
+      case ArgKind::OptionalBoolean: value = maybe(args.optional(spec.key, r::boolean)); break;
+      case ArgKind::Answers: value = given(args.required(spec.key, AnswersCodec{})); break;
+      case ArgKind::AppendMode: value = given(args.required(spec.key, append_mode_codec)); break;
+      case ArgKind::Record:
+      case ArgKind::OptionalRecord: value = read_named_record(args, spec); break;
+      case ArgKind::RecordList:
+      case ArgKind::OptionalRecordList: value = read_named_list(args, spec); break;
+    }
+    if (!args.ok()) return fail(args.error());
+    decoded.values.push_back(std::move(value));
+  }
+  return decoded;
+}
+
+
 }  // namespace
 
 bool reads_bytes_by_member(const PlannerCommand& command) {
@@ -142,6 +174,26 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
                                                      : ArgumentValue(call.args_json));
     return decoded;
   }
+  // The files as they are, after the other arguments' text; bytes of another
+  // kind are refused below as any keyed command refuses them.
+  namespace st = sp::sample_transfer;
+  Result<st::ExportTransfer> transfer = command.arguments_frame && call.bytes_payload()
+                                            ? st::decode_export_transfer(call.bytes())
+                                            : Result<st::ExportTransfer>(fail(std::string(st::unsupported_transfer)));
+  if (!transfer && transfer.error() != st::unsupported_transfer) return fail(std::move(transfer).error());
+  if (transfer) {
+    program_kit::ArgumentReader args(command.name, transfer->arguments, program_kit::Payload::Json,
+                                     program_kit::Reading::Whole);
+    // The frame's files stand for the command's lists of bytes, in order.
+    const std::array parts{transfer->workbook, transfer->packet};
+    std::size_t next = 0;
+    return read_arguments(command, args, [&](const ArgumentSpec& spec) -> ArgumentValue {
+      const auto part = next < parts.size() ? parts[next] : std::span<const std::uint8_t>();
+      ++next;
+      if (spec.kind == ArgKind::OptionalBytes && part.empty()) return std::monostate{};
+      return FrameBytes{call.body, part};
+    });
+  }
   // A command taking a list of bytes reads its arguments member by member, so
   // the list never becomes a value of millions of numbers; any other reads
   // them whole.
@@ -149,30 +201,11 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
                                    reads_bytes_by_member(command) ? program_kit::Reading::ByMember
                                                                   : program_kit::Reading::Whole);
   if (text == CallText::GivenUp) args.give_up_text_as_read();
-  for (const ArgumentSpec& spec : command.arguments) {
-    ArgumentValue value;
-    switch (spec.kind) {
-      case ArgKind::Text: value = given(args.required(spec.key, r::text)); break;
-      case ArgKind::OptionalText: value = maybe(args.optional(spec.key, r::text)); break;
-      case ArgKind::Path: value = given(args.required(spec.key, program_kit::path_text)); break;
-      case ArgKind::OptionalPath: value = maybe(args.optional(spec.key, program_kit::path_text)); break;
-      case ArgKind::TextList: value = given(args.required(spec.key, text_list_codec)); break;
-      case ArgKind::OptionalTextList: value = maybe(args.optional(spec.key, text_list_codec)); break;
-      // A file as a list of numbers: read straight from its text.
-      case ArgKind::Bytes: value = given(args.required_bytes(spec.key)); break;
-      case ArgKind::OptionalBytes: value = maybe(args.optional_bytes(spec.key)); break;
-      case ArgKind::OptionalBoolean: value = maybe(args.optional(spec.key, r::boolean)); break;
-      case ArgKind::Answers: value = given(args.required(spec.key, AnswersCodec{})); break;
-      case ArgKind::AppendMode: value = given(args.required(spec.key, append_mode_codec)); break;
-      case ArgKind::Record:
-      case ArgKind::OptionalRecord: value = read_named_record(args, spec); break;
-      case ArgKind::RecordList:
-      case ArgKind::OptionalRecordList: value = read_named_list(args, spec); break;
-    }
-    if (!args.ok()) return fail(args.error());
-    decoded.values.push_back(std::move(value));
-  }
-  return decoded;
+  return read_arguments(command, args, [&](const ArgumentSpec& spec) -> ArgumentValue {
+    // A file as a list of numbers: read straight from its text.
+    if (spec.kind == ArgKind::Bytes) return given(args.required_bytes(spec.key));
+    return maybe(args.optional_bytes(spec.key));
+  });
 }
 
 }  // namespace ledvik::sample_planner

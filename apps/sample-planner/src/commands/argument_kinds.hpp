@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -41,9 +43,16 @@ namespace ledvik::sample_planner {
 
 enum class AppendMode { ContinuationSheets, ConsecutivePeriods };
 
+// A file that came in a call's raw frame, read where it stands there: the
+// frame is held while it is.
+struct FrameBytes {
+  std::shared_ptr<const std::string> frame;
+  std::span<const std::uint8_t> bytes;
+};
+
 using ArgumentValue =
     std::variant<std::monostate,  // an optional argument that was not given
-                 std::string, std::vector<std::string>, std::vector<std::uint8_t>, bool,
+                 std::string, std::vector<std::string>, std::vector<std::uint8_t>, FrameBytes, bool,
                  std::map<std::string, std::string>, AppendMode, ImportFileRequest, CreateAuditProjectInput,
                  ExceptionInput, FirmPolicyOverrideInput, TrialBalanceResult,
                  sample_planning::engagement::EngagementAccount, sample_planning::project::AuditProject,
@@ -72,6 +81,12 @@ struct DecodedArguments {
   template <class T>
   [[nodiscard]] const T* find(std::size_t index) const {
     return std::get_if<T>(&values[index]);
+  }
+  // A list of bytes, as read from the call's text or where it stands in its frame; none when not given.
+  [[nodiscard]] std::optional<std::span<const std::uint8_t>> bytes(std::size_t index) const {
+    if (const auto* read = std::get_if<std::vector<std::uint8_t>>(&values[index])) return std::span(*read);
+    if (const auto* framed = std::get_if<FrameBytes>(&values[index])) return framed->bytes;
+    return std::nullopt;
   }
   [[nodiscard]] bool given(std::size_t index) const {
     return !std::holds_alternative<std::monostate>(values[index]);

@@ -65,6 +65,9 @@ struct PlannerCommand {
   WorkerFailure second_worker = {};  // accept_audit_import's acceptance step
   bool raw_frame = false;            // the payload is a byte frame, not named arguments
   std::string_view reply = "unknown";  // the page's type of the reply
+  // A call may instead carry its named arguments as a byte frame: the other
+  // arguments' JSON text, then its lists of bytes as they are.
+  bool arguments_frame = false;
 };
 
 inline constexpr std::size_t planner_command_count = 57;

@@ -435,6 +435,74 @@ TEST(PlannerDispatch, ArgumentsTheShellCheckedDecodeAsTheirOwnText) {
   }
 }
 
+// The export's frame: its other arguments' text, then the workbook and the
+// packet as bytes (the packet left out when nothing follows the workbook).
+std::string export_frame(std::string_view arguments, std::string_view workbook, std::string_view packet) {
+  std::string out = "LSX1";
+  for (const std::size_t length : {arguments.size(), workbook.size()}) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((length >> shift) & 0xff));
+  }
+  return out.append(arguments).append(workbook).append(packet);
+}
+
+// The export sent as a frame decodes to what its named arguments decode to,
+// the files as their very bytes; a frame that is not whole is refused with
+// the frame's words, and other bytes as any keyed command refuses them.
+TEST(PlannerDispatch, TheExportFrameDecodesAsItsNamedArguments) {
+  const PlannerCommand& row = planner_command("export_audit_selection_workbook");
+  const std::string project = well_formed("AuditProject");
+  const std::string head = R"({"project":)" + project + R"(,"suggestedName":"p.xlsx","actor":"AB"})";
+  std::string workbook;
+  for (int i = 0; i < 70'001; ++i) workbook.push_back(static_cast<char>((i * 7 + (i >> 8)) % 256));
+  const std::string packet = "{\"schema\":\"x\"}";
+  const auto listed = [](std::string_view bytes) {
+    std::string out = "[";
+    for (const char c : bytes) out += (out.size() > 1 ? "," : "") + std::to_string(static_cast<unsigned char>(c));
+    return out + "]";
+  };
+  struct Case {
+    std::string name, packet, json_tail;
+  };
+  const Case cases[] = {
+      {"with its packet", packet, R"(,"jsonBytes":)" + listed(packet)},
+      {"without a packet", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string named = R"({"project":)" + project + R"(,"bytes":)" + listed(workbook) +
+                              R"(,"suggestedName":"p.xlsx","actor":"AB")" + c.json_tail + "}";
+    auto framed = decode_arguments(row, Captured{}.raw_call(std::string(row.name), export_frame(head, workbook, c.packet)));
+    auto from_text = decode_arguments(row, Captured{}.call(std::string(row.name), named));
+    ASSERT_TRUE(framed) << framed.error();
+    ASSERT_TRUE(from_text) << from_text.error();
+    ASSERT_EQ(framed->values.size(), 5u);
+    EXPECT_EQ(*records::to_compact_text(framed->get<sample_planning::project::AuditProject>(0)),
+              *records::to_compact_text(from_text->get<sample_planning::project::AuditProject>(0)));
+    // Read where they stand in the frame, not copied out of it.
+    ASSERT_TRUE(std::holds_alternative<FrameBytes>(framed->values[1]));
+    const auto as_vector = [](std::span<const std::uint8_t> bytes) { return std::vector<std::uint8_t>(bytes.begin(), bytes.end()); };
+    EXPECT_EQ(as_vector(*framed->bytes(1)), std::vector<std::uint8_t>(workbook.begin(), workbook.end()));
+    EXPECT_EQ(as_vector(*framed->bytes(1)), from_text->get<std::vector<std::uint8_t>>(1));
+    EXPECT_EQ(framed->text(2), "p.xlsx");
+    EXPECT_EQ(framed->text(3), "AB");
+    EXPECT_EQ(framed->given(4), !c.packet.empty());
+    EXPECT_EQ(from_text->given(4), !c.packet.empty());
+    if (!c.packet.empty()) {
+      EXPECT_EQ(as_vector(*framed->bytes(4)), from_text->get<std::vector<std::uint8_t>>(4));
+    }
+  }
+  const auto refused = [&](std::string bytes) {
+    auto decoded = decode_arguments(row, Captured{}.raw_call(std::string(row.name), std::move(bytes)));
+    return decoded ? std::string("decoded") : decoded.error();
+  };
+  EXPECT_EQ(refused(export_frame(head, workbook, packet).substr(0, 12 + head.size() + 10)), "Truncated sample transfer.");
+  EXPECT_EQ(refused(export_frame("", workbook, packet)), "Empty or invalid sample transfer.");
+  // The arguments' text is read as named arguments are: a missing project is refused.
+  EXPECT_NE(refused(export_frame(R"({"suggestedName":"p.xlsx","actor":"AB"})", workbook, packet)), "decoded");
+  EXPECT_EQ(refused("PK\x03\x04 not a frame"), "command export_audit_selection_workbook expected a value for key project "
+                                                 "but the IPC call used a bytes payload");
+}
+
 // Every argument that names a file, in every row of the table, is of the
 // kit's path kind: "/etc/passwd\\u0000.xlsx" is refused before the body.
 TEST(PlannerDispatch, EveryPathArgumentOfTheTableRefusesANul) {

@@ -570,7 +570,7 @@ struct ProvedExportPacket {
 // it (see export_checks).
 Result<void, CommandError> checks_of_valid_project(const project_ns::AuditProject& project,
                                                    std::span<const std::uint8_t> workbook, std::string_view actor,
-                                                   const std::vector<std::uint8_t>* packet,
+                                                   const std::span<const std::uint8_t>* packet,
                                                    std::optional<ProvedExportPacket>& read) {
   if (project.status != project_ns::ProjectStatus::Finalised || project.finalised_snapshots.empty()) {
     return fail(coded_error("AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION", export_requires_finalised));
@@ -626,7 +626,7 @@ Result<void, CommandError> checks_of_valid_project(const project_ns::AuditProjec
 // another would.
 Result<void, CommandError> export_checks(const project_ns::AuditProject& project,
                                          std::span<const std::uint8_t> workbook, std::string_view actor,
-                                         const std::vector<std::uint8_t>* packet,
+                                         const std::span<const std::uint8_t>* packet,
                                          std::optional<ProvedExportPacket>& read) {
   std::vector<sample_planning::ValidationIssue> issues;
   std::optional<Result<void, CommandError>> rest;
@@ -689,10 +689,9 @@ Result<std::optional<fs::path>, CommandError> native_export_dialog(const std::st
 }
 
 CommandAnswer export_audit_selection(DecodedArguments& args) {
-  const auto* packet = args.find<std::vector<std::uint8_t>>(4);
-  return text_answer(export_selection_workbook(args.take<project_ns::AuditProject>(0),
-                                               args.get<std::vector<std::uint8_t>>(1), args.text(2), args.text(3),
-                                               packet, native_export_dialog));
+  const auto packet = args.bytes(4);
+  return text_answer(export_selection_workbook(args.take<project_ns::AuditProject>(0), *args.bytes(1), args.text(2),
+                                               args.text(3), packet, native_export_dialog));
 }
 
 }  // namespace
@@ -812,7 +811,7 @@ namespace {
 // never held whole). The .json file replaces what had its name only once
 // the workbook is written: a workbook that fails leaves it untouched.
 Result<void, CommandError> write_export_files(const fs::path& destination, std::span<const std::uint8_t> workbook,
-                                              const std::vector<std::uint8_t>* packet) {
+                                              const std::span<const std::uint8_t>* packet) {
   fs::path beside = destination;
   beside.replace_extension("json");
   std::optional<files::AtomicFileWriter> packet_file;
@@ -872,6 +871,17 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
                                                             std::string_view suggested_name, std::string_view actor,
                                                             const std::vector<std::uint8_t>* packet,
                                                             const ExportDialog& dialog) {
+  return export_selection_workbook(
+      std::move(project), workbook, suggested_name, actor,
+      packet != nullptr ? std::optional(std::span<const std::uint8_t>(*packet)) : std::nullopt, dialog);
+}
+
+Result<std::string, CommandError> export_selection_workbook(project_ns::AuditProject project,
+                                                            std::span<const std::uint8_t> workbook,
+                                                            std::string_view suggested_name, std::string_view actor,
+                                                            std::optional<std::span<const std::uint8_t>> packet_bytes,
+                                                            const ExportDialog& dialog) {
+  const std::span<const std::uint8_t>* packet = packet_bytes ? &*packet_bytes : nullptr;
   // The project, workbook and packet are held unchanged for the whole
   // command: what the checks, the history event and the reply prove of them
   // (digests, sound populations, previews, the workbook's and the packet's

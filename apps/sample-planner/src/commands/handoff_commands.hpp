@@ -94,6 +94,11 @@ using ExportDialog = std::function<Result<std::optional<std::filesystem::path>, 
 // the history event; null for a cancelled dialog, else {path, workspace}.
 [[nodiscard]] Result<std::string, CommandError> export_selection_workbook(
     sample_planning::project::AuditProject project, std::span<const std::uint8_t> workbook,
+    std::string_view suggested_name, std::string_view actor, std::optional<std::span<const std::uint8_t>> packet,
+    const ExportDialog& dialog);
+// The same with the packet, when there is one, held as its own bytes.
+[[nodiscard]] Result<std::string, CommandError> export_selection_workbook(
+    sample_planning::project::AuditProject project, std::span<const std::uint8_t> workbook,
     std::string_view suggested_name, std::string_view actor, const std::vector<std::uint8_t>* packet,
     const ExportDialog& dialog);
 

@@ -6,7 +6,9 @@
 //   alone:      export_selection_workbook on the decoded arguments, the
 //               dialog answered at once with a new file;
 //   dispatcher: the request as the window receives it (the project as the
-//               page holds it, the workbook and packet as lists of numbers),
+//               page holds it, the workbook and packet as lists of numbers;
+//               then, paired with it, as the page sends it now: one raw
+//               frame of the other arguments' text, the workbook and the packet),
 //               read by the shell in the body's own buffer (as the window hands
 //               its body over), run through the planner's dispatcher and
 //               its answer put in the page's envelope;
@@ -130,9 +132,20 @@ int main(int argc, char** argv) {
                     {"actor", t::json_text(actor)},
                     {"jsonBytes", number_list(packet_text)}}) +
       "}";
-  std::printf("%s: workbook %.1f MiB, packet %.1f MiB, request %.1f MiB\n", workbook_path.filename().c_str(),
-              static_cast<double>(workbook.size()) / 1048576.0, static_cast<double>(packet.size()) / 1048576.0,
-              static_cast<double>(body.size()) / 1048576.0);
+  // The same export as the page sends it now: one raw frame, its other
+  // arguments' text, then the workbook and the packet as they are.
+  std::string frame = "LSX1";
+  const std::string head = t::arguments({{"project", t::page_project(*project)},
+                                         {"suggestedName", t::json_text(suggested)},
+                                         {"actor", t::json_text(actor)}});
+  for (const std::size_t length : {head.size(), workbook_text.size()}) {
+    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<char>((length >> shift) & 0xff));
+  }
+  frame.append(head).append(workbook_text).append(packet_text);
+  std::printf("%s: workbook %.1f MiB, packet %.1f MiB, request as lists of numbers %.1f MiB, as the export's frame %.1f MiB\n",
+              workbook_path.filename().c_str(), static_cast<double>(workbook.size()) / 1048576.0,
+              static_cast<double>(packet.size()) / 1048576.0, static_cast<double>(body.size()) / 1048576.0,
+              static_cast<double>(frame.size()) / 1048576.0);
 
   const fs::path out = fs::temp_directory_path() / ("ledvik-export-bench-" + std::to_string(::getpid()));
   fs::remove_all(out);
@@ -263,6 +276,21 @@ int main(int argc, char** argv) {
   }
   const auto paired = ledvik::sample_planning::testing::measure_paired(rounds, "export alone", alone,
                                                                      "through the dispatcher", dispatched);
+  // The frame as the window hands it over (the body shared, not copied), run through the dispatcher.
+  std::shared_ptr<const std::string> framed;
+  const auto dispatched_frame = [&] {
+    const fs::path destination = next_destination();
+    return measure(
+        [&] {
+          std::ofstream(script) << "[" << t::json_text(destination.string()) << "]";
+          framed = std::make_shared<const std::string>(frame);
+        },
+        [&]() -> std::string {
+          return ps::testing::dispatched_into_envelope("export_audit_selection_workbook", "{}", std::move(framed));
+        });
+  };
+  (void)ledvik::sample_planning::testing::measure_paired(rounds, "dispatcher, lists of numbers", dispatched,
+                                                   "dispatcher, the export's frame", dispatched_frame);
   // The window's server, its call read as the window reads it.
   const auto through_window = [&](bool read_ahead) {
     const fs::path destination = next_destination();

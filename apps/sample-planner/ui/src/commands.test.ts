@@ -77,9 +77,6 @@ const methodCases: Array<[keyof CommandApi, unknown[], string, Record<string, un
   ['resolveAccountFacts', [engagement, 'a'], 'resolve_audit_account_facts', { engagement, accountId: 'a' }],
   ['proposeLayout', ['/gl.xlsx', 'GL'], 'propose_audit_layout', { path: '/gl.xlsx', sheetName: 'GL' }],
   ['confirmLedger', [[request], 'consecutive_periods'], 'confirm_audit_ledger', { sources: [request], appendMode: 'consecutive_periods' }],
-  // Byte arrays go to the bridge as they are; the bridge writes them as number lists.
-  ['exportWorkbook', [project, new Uint8Array([80, 75, 0, 255]), 'p-selection-run-1.xlsx', 'AB'], 'export_audit_selection_workbook', { project, bytes: new Uint8Array([80, 75, 0, 255]), suggestedName: 'p-selection-run-1.xlsx', actor: 'AB' }],
-  ['exportWorkbook', [project, new Uint8Array([80, 75]), 'p.xlsx', 'AB', new Uint8Array([123, 125])], 'export_audit_selection_workbook', { project, bytes: new Uint8Array([80, 75]), suggestedName: 'p.xlsx', actor: 'AB', jsonBytes: new Uint8Array([123, 125]) }],
   ['openSampleWorkingPaper', ['revenue', 'Acme', '2025-02-28'], 'open_sample_working_paper', { destination: 'revenue', clientName: 'Acme', yearEnd: '2025-02-28' }],
   ['getMethodDisclosure', [], 'get_audit_method_disclosure', {}],
   ['launcherClientChanged', [], 'launcher_client_changed', {}],
@@ -119,6 +116,7 @@ const plannerCommands = [
 ];
 
 const sampleFrameArgs = (): unknown[] => [new TextEncoder().encode('{}\n'), 'revenue', new Uint8Array([0x50, 0x4b])];
+const exportFrameArgs = (): unknown[] => [project, new Uint8Array([80, 75, 0, 255]), 'p-selection-run-1.xlsx', 'AB', new Uint8Array([123, 125])];
 
 function callMethod(api: CommandApi, method: keyof CommandApi, args: unknown[]): Promise<unknown> {
   const fn = api[method] as (...a: unknown[]) => Promise<unknown>;
@@ -140,6 +138,7 @@ describe('command API methods', () => {
     expect(methods).toHaveLength(58);
     const covered = new Set(methodCases.map(([method]) => method as string));
     covered.add('saveToLedvikFolder');
+    covered.add('exportWorkbook');
     expect(new Set(methods)).toEqual(covered);
 
     const names = new Set<string>();
@@ -150,7 +149,9 @@ describe('command API methods', () => {
     }
     const { sent, source } = recordingBridge();
     await createCommandApi(true, source).saveToLedvikFolder(...(sampleFrameArgs() as [Uint8Array, string, Uint8Array]));
+    await callMethod(createCommandApi(true, source), 'exportWorkbook', exportFrameArgs());
     names.add(sent[0].name);
+    names.add(sent[1].name);
     expect([...names].sort()).toEqual([...plannerCommands].sort());
     // The native command table, as generated for the page, names the same commands.
     expect([...PlannerCommandTableNames].sort()).toEqual([...plannerCommands].sort());
@@ -183,6 +184,7 @@ describe('outside the desktop shell', () => {
     const calls: Array<[keyof CommandApi, unknown[]]> = [
       ...methodCases.map(([method, args]) => [method, args] as [keyof CommandApi, unknown[]]),
       ['saveToLedvikFolder', sampleFrameArgs()],
+      ['exportWorkbook', exportFrameArgs()],
     ];
     for (const [method, args] of calls) {
       await expect(callMethod(api, method, args), method).rejects.toThrow(new Error(desktopOnlyMessage));
@@ -353,6 +355,52 @@ describe('saveToLedvikFolder', () => {
     const api = createCommandApi(true, source);
     await expect(api.saveToLedvikFolder(...(sampleFrameArgs() as [Uint8Array, string, Uint8Array]))).rejects.toThrow(
       new Error('The sample save could not finish. Please try again.'),
+    );
+  });
+});
+
+/** The export's frame laid out by hand: head, the arguments' text, the workbook, the packet's pieces. */
+function laidExportFrame(args: object, workbook: Uint8Array, packet: readonly Uint8Array[]): Uint8Array {
+  const text = new TextEncoder().encode(JSON.stringify(args));
+  const j = packet.reduce((n, piece) => n + piece.length, 0);
+  const frame = new Uint8Array(12 + text.length + workbook.length + j);
+  const a = text.length;
+  const w = workbook.length;
+  frame.set([0x4c, 0x53, 0x58, 0x31, a & 0xff, (a >> 8) & 0xff, (a >> 16) & 0xff, a >>> 24, w & 0xff, (w >> 8) & 0xff, (w >> 16) & 0xff, w >>> 24]);
+  frame.set(text, 12);
+  let at = 12 + text.length;
+  for (const piece of [workbook, ...packet]) {
+    frame.set(piece, at);
+    at += piece.length;
+  }
+  return frame;
+}
+
+describe('exportWorkbook', () => {
+  // Every byte value and a workbook past two bytes of length, so that a length or a piece out of place shows.
+  const workbook = Uint8Array.from({ length: 70_001 }, (_, i) => (i * 7 + (i >> 8)) % 256);
+  const packet = new TextEncoder().encode('{\n  "schema": "x",\n  "note": "é"\n}\n');
+  const cases: Array<[string, Uint8Array | readonly Uint8Array[] | Blob | undefined, Uint8Array[]]> = [
+    ['the packet as one array', packet, [packet]],
+    ['the packet in pieces', [packet.subarray(0, 3), new Uint8Array(), packet.subarray(3)], [packet]],
+    ['the packet as a Blob', new Blob([packet]), [packet]],
+    ['no packet', undefined, []],
+  ];
+  it.each(cases)('sends its arguments and files as one raw frame: %s', async (_label, jsonBytes, laid) => {
+    const { sent, source } = recordingBridge(() => ({ path: '/x.xlsx' }));
+    const api = createCommandApi(true, source);
+    await expect(api.exportWorkbook(project, workbook, 'p-selection-run-1.xlsx', 'AB', jsonBytes)).resolves.toEqual({ path: '/x.xlsx' });
+    expect(sent).toHaveLength(1);
+    expect(sent[0].name).toBe('export_audit_selection_workbook');
+    expect(await frameBytes(sent[0].payload)).toEqual(laidExportFrame({ project, suggestedName: 'p-selection-run-1.xlsx', actor: 'AB' }, workbook, laid));
+  });
+
+  it('folds the command rejection into its text', async () => {
+    const { source } = recordingBridge(() => {
+      throw { code: 'AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION', message: 'Finalise a selection before exporting its working paper.', issues: [] };
+    });
+    await expect(callMethod(createCommandApi(true, source), 'exportWorkbook', exportFrameArgs())).rejects.toThrow(
+      new Error('Finalise a selection before exporting its working paper.'),
     );
   });
 });

@@ -6,7 +6,8 @@
 // The sample save travels as one raw byte frame ("LSP1", then the lengths of
 // the destination and the packet, then the destination, the packet and the
 // workbook), not as a JSON argument object; the page hands it to the bridge
-// as a Blob of those pieces.
+// as a Blob of those pieces. The export does the same with its own frame
+// ("LSX1"): its other arguments as JSON text, then the workbook and the packet.
 
 import { currentBridge, type CommandPayload } from '@ledvik/ui-shared/commands';
 import type {
@@ -143,6 +144,30 @@ export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[] 
   return new Blob([head, ...pieces, workbook] as BlobPart[]);
 }
 
+/**
+ * The export's frame: "LSX1", A and W little-endian, then the other
+ * arguments' JSON text (A bytes), the workbook (W bytes) and the packet to
+ * the end (none when nothing follows the workbook). As the sample transfer,
+ * a Blob of its pieces, never joined: the files travel as their bytes, not
+ * as lists of numbers.
+ */
+export function encodeExportTransfer(
+  project: AuditProject,
+  workbook: Uint8Array,
+  suggestedName: string,
+  actor: string,
+  packet?: Uint8Array | readonly Uint8Array[] | Blob,
+): Blob {
+  const args = new TextEncoder().encode(JSON.stringify({ project, suggestedName, actor }));
+  const pieces: readonly (Uint8Array | Blob)[] = packet === undefined ? [] : packet instanceof Uint8Array || packet instanceof Blob ? [packet] : packet;
+  const head = new Uint8Array(12);
+  head.set([0x4c, 0x53, 0x58, 0x31], 0);
+  const view = new DataView(head.buffer);
+  view.setUint32(4, args.length, true);
+  view.setUint32(8, workbook.length, true);
+  return new Blob([head, args, workbook, ...pieces] as BlobPart[]);
+}
+
 /** The operations of the planner's screens, one native command each (two share one). */
 export interface CommandApi {
   readonly available: boolean;
@@ -217,8 +242,8 @@ export interface CommandApi {
     bytes: Uint8Array,
     suggestedName: string,
     actor: string,
-    /** The packet as its bytes, or as pieces of them in order: the bridge lists the pieces as one list, never joined. */
-    jsonBytes?: Uint8Array | readonly Uint8Array[],
+    /** The packet as its bytes, as pieces of them in order, or as a Blob of them: sent in the export's frame, never joined. */
+    jsonBytes?: Uint8Array | readonly Uint8Array[] | Blob,
   ): Promise<unknown>;
   openSampleWorkingPaper(destination: string, clientName: string, yearEnd: string): Promise<unknown>;
   /** The packet as its bytes, as pieces of them in order, or as a Blob of them. */
@@ -287,6 +312,16 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       ? (callCommand(name, args as Record<string, unknown>, source) as Promise<Reply<N>>)
       : Promise.reject(desktopOnlyError());
 
+  // A call whose payload is a byte frame; a frame that cannot be made is refused as the call would be.
+  const sendFrame = async (name: PlannerCommandTableName, frame: () => Blob): Promise<unknown> => {
+    if (!available) throw desktopOnlyError();
+    try {
+      return await invokeCommand(name, frame(), undefined, source);
+    } catch (failure) {
+      throw new Error(describeCommandError(failure));
+    }
+  };
+
   return {
     available,
     createProject: (input) => send('create_audit_project', { input }),
@@ -350,24 +385,11 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
     proposeLayout: (path, sheetName) => send('propose_audit_layout', { path, sheetName }),
     confirmLedger: (sources, appendMode) => send('confirm_audit_ledger', { sources, appendMode }),
     exportWorkbook: (project, bytes, suggestedName, actor, jsonBytes) =>
-      send('export_audit_selection_workbook', {
-        project,
-        bytes,
-        suggestedName,
-        actor,
-        ...(jsonBytes ? { jsonBytes } : {}),
-      }),
+      sendFrame('export_audit_selection_workbook', () => encodeExportTransfer(project, bytes, suggestedName, actor, jsonBytes)),
     openSampleWorkingPaper: (destination, clientName, yearEnd) =>
       send('open_sample_working_paper', { destination, clientName, yearEnd }),
-    saveToLedvikFolder: async (packet, destination, workbookBytes) => {
-      if (!available) throw desktopOnlyError();
-      try {
-        const frame = encodeSampleTransfer(packet, destination, workbookBytes);
-        return await invokeCommand('save_audit_sample_to_ledvik_folder', frame, undefined, source);
-      } catch (failure) {
-        throw new Error(describeCommandError(failure));
-      }
-    },
+    saveToLedvikFolder: (packet, destination, workbookBytes) =>
+      sendFrame('save_audit_sample_to_ledvik_folder', () => encodeSampleTransfer(packet, destination, workbookBytes)),
     getMethodDisclosure: () => send('get_audit_method_disclosure'),
     launcherClientChanged: () => send('launcher_client_changed'),
     adoptLauncherClient: (client) =>

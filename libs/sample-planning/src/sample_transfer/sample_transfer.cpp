@@ -14,14 +14,16 @@ std::uint32_t read_u32_le(std::span<const std::uint8_t> bytes, std::size_t offse
          (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
 }
 
+bool starts_with_magic(std::span<const std::uint8_t> frame, std::string_view magic) {
+  return frame.size() >= frame_header_size &&
+         std::equal(magic.begin(), magic.end(), frame.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
 }  // namespace
 
 Result<SampleTransfer> decode_sample_transfer(std::span<const std::uint8_t> frame) {
-  if (frame.size() < frame_header_size ||
-      !std::equal(frame_magic.begin(), frame_magic.end(), frame.begin(),
-                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-    return fail(std::string(unsupported_transfer));
-  }
+  if (!starts_with_magic(frame, frame_magic)) return fail(std::string(unsupported_transfer));
   const std::uint32_t destination_length = read_u32_le(frame, 4);
   const std::uint32_t json_length = read_u32_le(frame, 8);
   if (json_length == 0 || destination_length == 0 || destination_length > max_destination_bytes) {
@@ -38,6 +40,20 @@ Result<SampleTransfer> decode_sample_transfer(std::span<const std::uint8_t> fram
   transfer.destination = std::string(destination);
   transfer.json = frame.subspan(frame_header_size + destination_length, json_length);
   transfer.workbook = frame.subspan(static_cast<std::size_t>(json_end));
+  return transfer;
+}
+
+Result<ExportTransfer> decode_export_transfer(std::span<const std::uint8_t> frame) {
+  if (!starts_with_magic(frame, export_frame_magic)) return fail(std::string(unsupported_transfer));
+  const std::uint32_t arguments_length = read_u32_le(frame, 4);
+  const std::uint32_t workbook_length = read_u32_le(frame, 8);
+  if (arguments_length == 0) return fail(std::string(invalid_transfer));
+  const std::uint64_t workbook_end = std::uint64_t{frame_header_size} + arguments_length + workbook_length;
+  if (std::uint64_t{frame.size()} < workbook_end) return fail(std::string(truncated_transfer));
+  ExportTransfer transfer;
+  transfer.arguments = std::string_view(reinterpret_cast<const char*>(frame.data() + frame_header_size), arguments_length);
+  transfer.workbook = frame.subspan(frame_header_size + arguments_length, workbook_length);
+  transfer.packet = frame.subspan(static_cast<std::size_t>(workbook_end));
   return transfer;
 }
 

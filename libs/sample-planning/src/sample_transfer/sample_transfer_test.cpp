@@ -110,6 +110,56 @@ TEST(SampleTransfer, ReadsLengthsLittleEndian) {
   EXPECT_EQ(as_text(transfer->workbook), "wb");
 }
 
+// An export frame whose header states the given lengths, followed by `body`.
+Bytes export_frame_of(std::uint32_t arguments_length, std::uint32_t workbook_length, std::string_view body) {
+  return frame_of(arguments_length, workbook_length, body, export_frame_magic);
+}
+
+TEST(ExportTransfer, SplitsArgumentsWorkbookAndPacketAsWritten) {
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::string_view arguments, workbook, packet;
+  };
+  const std::string workbook(70'001, '\xff');
+  const Case cases[] = {
+      {"all three", export_frame_of(7, 4, "{\"a\":1}PK\x03\x04{\"p\":2}"), "{\"a\":1}", "PK\x03\x04", "{\"p\":2}"},
+      {"no packet", export_frame_of(2, 2, "{}PK"), "{}", "PK", ""},
+      {"an empty workbook", export_frame_of(2, 0, "{}[]"), "{}", "", "[]"},
+      {"a workbook past two bytes of length", export_frame_of(2, 70'001, "{}" + workbook + "p"), "{}", workbook, "p"},
+  };
+  for (const Case& c : cases) {
+    const auto transfer = decode_export_transfer(c.bytes);
+    ASSERT_TRUE(transfer) << c.name << ": " << transfer.error();
+    EXPECT_EQ(transfer->arguments, c.arguments) << c.name;
+    EXPECT_EQ(as_text(transfer->workbook), c.workbook) << c.name;
+    EXPECT_EQ(as_text(transfer->packet), c.packet) << c.name;
+    // Views into the frame, not copies.
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(transfer->arguments.data()), c.bytes.data() + 12) << c.name;
+  }
+}
+
+TEST(ExportTransfer, RefusesMalformedFramesWithTheFirstFailingStep) {
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"empty", {}, unsupported_transfer},
+      {"the sample transfer's magic", frame("revenue", "{}", "x"), unsupported_transfer},
+      {"no arguments", export_frame_of(0, 2, "PK"), invalid_transfer},
+      {"arguments past the end", export_frame_of(9, 0, "{}"), truncated_transfer},
+      {"workbook past the end", export_frame_of(2, 3, "{}PK"), truncated_transfer},
+      {"lengths that overflow 32 bits", export_frame_of(0xFFFFFFFFu, 0xFFFFFFFFu, "{}PK"), truncated_transfer},
+  };
+  for (const Case& c : cases) {
+    const auto transfer = decode_export_transfer(c.bytes);
+    ASSERT_FALSE(transfer) << c.name;
+    EXPECT_EQ(transfer.error(), c.message) << c.name;
+  }
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::sample_transfer

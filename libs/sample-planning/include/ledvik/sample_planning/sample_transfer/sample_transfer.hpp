@@ -44,4 +44,28 @@ struct SampleTransfer {
 // the code).
 [[nodiscard]] Result<SampleTransfer> decode_sample_transfer(std::span<const std::uint8_t> frame);
 
+// The binary body the page sends with a workbook export: its named arguments
+// but the two files as JSON text, then the workbook and the packet as they are.
+//
+//   offset 0   "LSX1"
+//   offset 4   arguments length, unsigned 32-bit little-endian, at least 1
+//   offset 8   workbook length, unsigned 32-bit little-endian
+//   offset 12  the arguments (a JSON object's text), then the workbook's
+//              bytes, then the packet's bytes to the end of the frame (none
+//              when nothing follows the workbook)
+//
+// Only the frame's structure is checked, as for the sample transfer; the
+// views borrow from the frame.
+inline constexpr std::string_view export_frame_magic = "LSX1";
+
+struct ExportTransfer {
+  std::string_view arguments;
+  std::span<const std::uint8_t> workbook;
+  std::span<const std::uint8_t> packet;  // empty: the export carries none
+};
+
+// The decoded frame, or unsupported_transfer, invalid_transfer or
+// truncated_transfer.
+[[nodiscard]] Result<ExportTransfer> decode_export_transfer(std::span<const std::uint8_t> frame);
+
 }  // namespace ledvik::sample_planning::sample_transfer
