@@ -173,6 +173,13 @@ TEST(LeaseCaseCsv, FormatsListsAndSections) {
                                              "(2026-01-31) 5.00; payment 12 (no date) 9.00\r\n"),
             std::string::npos);
 
+  // Money is cut toward zero to two places.
+  lease.result->journals = {JournalEntry{"T", std::nullopt,
+                                         {JournalLine{"A", dec("1234.5"), dec("-12.349"), "n"},
+                                          JournalLine{"B", dec("0.019"), dec("7"), "n"}}}};
+  text = build_lease_case_csv(lease);
+  EXPECT_NE(text.find("\r\nA,1234.50,-12.34,n\r\nB,0.01,7.00,n\r\n"), std::string::npos);
+
   // Without a result the text ends after the schedule's dash row.
   lease.result.reset();
   const std::vector<std::string> lines = lines_of(build_lease_case_csv(lease));
