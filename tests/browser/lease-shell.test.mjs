@@ -115,9 +115,12 @@ describe('lease schedules shell', () => {
     assert.deepEqual(workspace.auditLog.at(-1).description, `Automatic register backup created: ${backups[0]}`);
     assert.equal(workspace.auditLog.at(-1).actionType, 'systemBackup');
 
-    // The audit log page shows the entry.
+    // The audit log page shows the entry, newest first, as the system's backup.
     await page.getByRole('button', { name: /^01 Default Entity/ }).click();
     await page.getByRole('button', { name: 'System Audit Log' }).click();
-    await page.getByText(`Automatic register backup created: ${backups[0]}`).waitFor();
+    const newest = page.locator('.lease-audit__table tbody tr').first();
+    await newest.getByText('SYSTEM_BACKUP', { exact: true }).waitFor();
+    assert.deepEqual((await newest.locator('td').allTextContents()).slice(1), ['—', 'SYSTEM_BACKUP', 'System']);
+    assert.equal(await page.locator('.lease-audit__table tbody tr').count(), workspace.auditLog.length);
   });
 });

@@ -4,6 +4,8 @@
 #include <type_traits>
 
 #include "commands/company_commands.hpp"
+#include "deletion/archived_deletion.hpp"
+#include "exports/export_commands.hpp"
 #include "ledvik/program_kit/not_available.hpp"
 
 namespace ledvik::lease {
@@ -158,6 +160,18 @@ Reply create_company_body(CompanyState& state, const CreateCompanyArgs& args) {
 }
 Reply set_active_company_body(CompanyState& state, const IdArgs& args) { return set_active_company(state, args.id); }
 Reply delete_company_body(CompanyState& state, const IdArgs& args) { return delete_company(state, args.id); }
+Reply delete_entity_with_archive_body(CompanyState& state, const EntityIdArgs& args) {
+  return delete_entity_with_archive(state, args.entity_id);
+}
+Reply delete_lease_with_archive_body(CompanyState& state, const LeaseArchiveArgs& args) {
+  return delete_lease_with_archive(state, args.lease_id, args.active_company_id);
+}
+Reply export_audit_trail_csv_body(CompanyState&, const AuditCsvArgs& args) {
+  return export_audit_trail_csv(args.contents, args.suggested_name);
+}
+Reply export_lease_case_csv_body(CompanyState& state, const CaseCsvArgs& args) {
+  return export_lease_case_csv(state, args.active_company_id, args.lease_id, lease_readiness_check());
+}
 
 void answer_pending(CompanyState& state, bool locks, const platform::Responder& responder) {
   if (locks) {
@@ -200,7 +214,8 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<CreateCompanyArgs, true, &create_company_body>("create_company", inline_, "CompanyProfile"),
       lease_command<IdArgs, true, &set_active_company_body>("set_active_company", inline_, "WorkspaceState"),
       lease_command<IdArgs, true, &delete_company_body>("delete_company", inline_, "WorkspaceState"),
-      lease_command<EntityIdArgs, true>("delete_entity_with_archive", task, "WorkspaceState"),
+      lease_command<EntityIdArgs, true, &delete_entity_with_archive_body>("delete_entity_with_archive", task,
+                                                                         "WorkspaceState"),
       lease_command<InputArgs, true>("compile_lease", inline_, "unknown"),
       lease_command<RateDerivationArgs, true>("derive_modification_rate", inline_, "unknown"),
       lease_command<InputDateArgs, true>("preview_ad_hoc_period", inline_, "unknown"),
@@ -215,7 +230,7 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<NoArguments, true>("get_leases", inline_, "unknown"),
       lease_command<RequestArgs<SaveLeaseRequest>, true>("save_lease", inline_, "unknown"),
       lease_command<RequestArgs<DeleteLeaseRequest>, true>("delete_lease", inline_, "unknown"),
-      lease_command<LeaseArchiveArgs, true>("delete_lease_with_archive", task, "unknown"),
+      lease_command<LeaseArchiveArgs, true, &delete_lease_with_archive_body>("delete_lease_with_archive", task, "unknown"),
       lease_command<RequestArgs<ModifyLeaseRequest>, true>("modify_lease", inline_, "unknown"),
       lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true>("generate_consolidated_disclosure", inline_, "unknown"),
       lease_command<NoArguments, false>("get_lease_register_path", inline_, "string"),
@@ -226,8 +241,8 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<ImportArgs, true>("import_leases", inline_, "unknown"),
       lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true>("export_leases_to_excel", task, "unknown"),
       lease_command<RequestArgs<ExportLeaseToExcelRequest>, true>("export_lease_to_excel", task, "unknown"),
-      lease_command<AuditCsvArgs, false>("export_audit_trail_csv", task, "unknown"),
-      lease_command<CaseCsvArgs, true>("export_lease_case_csv", task, "unknown"),
+      lease_command<AuditCsvArgs, false, &export_audit_trail_csv_body>("export_audit_trail_csv", task, "unknown"),
+      lease_command<CaseCsvArgs, true, &export_lease_case_csv_body>("export_lease_case_csv", task, "unknown"),
   };
   return table;
 }

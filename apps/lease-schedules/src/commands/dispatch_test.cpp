@@ -208,13 +208,22 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
       {"create_company", R"({"name":"acme","framework":"fullIfrs","financialYearEndMonth":2})"},
       {"set_active_company", R"({"id":"nobody"})"},
       {"delete_company", R"({"id":"nobody"})"},
+      {"delete_entity_with_archive", R"({"entityId":"nobody"})"},
+      {"delete_lease_with_archive", R"({"leaseId":"l","activeCompanyId":"nobody"})"},
+      {"export_lease_case_csv", R"({"activeCompanyId":"nobody","leaseId":"l"})"},
+      {"export_audit_trail_csv", R"({"contents":"x","suggestedName":""})"},
   };
+  // The save dialog answers as dismissed.
+  const fs::path script = home.temporary() / "dialogs.json";
+  std::ofstream(script, std::ios::binary) << "[null]";
+  testing::test_support::set_env("LEDVIK_DIALOG_SCRIPT", script.string());
   for (const Case& c : built) {
     SCOPED_TRACE(c.command);
     const Answer a = call(state, c.command, c.args);
     ASSERT_TRUE(a.handled);
     EXPECT_FALSE(program_kit::test_support::is_not_available(a.json)) << a.json;
   }
+  testing::test_support::set_env("LEDVIK_DIALOG_SCRIPT", std::nullopt);
   EXPECT_EQ(refusal(call(state, "get_leases")), not_available);
 }
 

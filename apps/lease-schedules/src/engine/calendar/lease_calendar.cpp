@@ -220,6 +220,11 @@ Result<Date> payment_date_for_index(const LeaseInput& input, std::int64_t index)
   return calendar.payment_date(index);
 }
 
+Date period_end_date(const Date& start, std::int64_t period, std::uint32_t months) noexcept {
+  const Date next = plus_months(start, period * static_cast<std::int64_t>(months));
+  return next.add_days(-1).value_or(next);
+}
+
 Result<std::uint32_t> check_on_or_after_lease_start(const Date& start, const Date& d, PaymentInterval interval) {
   if (d < start) return fail(std::string(kBeforeStart));
   const std::int64_t m = months_per_period(interval);

@@ -53,6 +53,11 @@ namespace ledvik::lease {
 
 [[nodiscard]] Result<Date> payment_date_for_index(const LeaseInput& input, std::int64_t index);
 
+// The last day of schedule period n: the start advanced by n periods of
+// `months` each (the day clamped to the target month; the start itself when
+// that date cannot be formed), less one day.
+[[nodiscard]] Date period_end_date(const Date& start, std::int64_t period, std::uint32_t months) noexcept;
+
 // The period of d counted from the start date; the last day of a period
 // belongs to the next one.
 [[nodiscard]] Result<std::uint32_t> check_on_or_after_lease_start(const Date& start, const Date& d,

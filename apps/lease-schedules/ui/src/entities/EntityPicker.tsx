@@ -3,6 +3,7 @@
 // enters the register.
 
 import { useEffect, useRef, useState } from 'react';
+import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
 import { failureText } from '../failure';
 import type { AccountingFramework, CompanyProfile, WorkspaceState } from '../records';
 import { companyLimit, useCompany } from '../shell/providers/CompanyProvider';
@@ -301,26 +302,13 @@ export function EntityPicker({ onEnterRegister }: { onEnterRegister: () => void 
           />
         ) : null}
         {removal ? (
-          <div className="lease-modal-backdrop">
-            <section className="lease-modal" role="alertdialog" aria-modal="true" aria-labelledby="entity-removal-title">
-              <h2 id="entity-removal-title">Archive &amp; Delete</h2>
-              <p>Deleting this record is permanent. You must save a CSV archive of its history to proceed.</p>
-              <p className="lease-modal__detail">{removal.name}</p>
-              {removalError ? (
-                <p role="alert" className="lease-error">
-                  {removalError}
-                </p>
-              ) : null}
-              <div className="lease-actions">
-                <button type="button" disabled={removing} onClick={() => setRemoval(null)}>
-                  Cancel
-                </button>
-                <button type="button" disabled={removing} onClick={() => void remove()}>
-                  Archive &amp; Delete
-                </button>
-              </div>
-            </section>
-          </div>
+          <ArchiveDeleteModal
+            detail={removal.name}
+            error={removalError}
+            running={removing}
+            onCancel={() => setRemoval(null)}
+            onConfirm={() => void remove()}
+          />
         ) : null}
       </main>
       <footer className="lease-picker__footer">Your data stays on your device.</footer>

@@ -55,10 +55,7 @@ export function pickerRows(companies: CompanyProfile[]): PickerRow[] {
 export const canSubmitEntity = (name: string, creating: boolean, isDesktop: boolean): boolean =>
   !creating && isDesktop && name.trim() !== '';
 
-/** The text shown for a failed removal. */
-export function removalFailureText(text: string): string {
-  return text.includes('Deletion aborted: Archive not saved.') ? 'Deletion aborted: Archive not saved.' : text;
-}
+export { removalFailureText } from '../deletion/deletion';
 
 /** The wait until the start of the next minute. */
 export const untilNextMinute = (now: Date): number => 60_000 - now.getSeconds() * 1000 - now.getMilliseconds();

@@ -10,7 +10,9 @@ import { EntityPicker } from '../entities/EntityPicker';
 import { ComplianceDialog } from './ComplianceDialog';
 import { readGuideProgress, storeGuideProgress } from './guideState';
 import { focusAfterGuide, initialNavigation, navigate, type Navigation } from './navigation';
-import { AuditPage, DetailPage, RegisterPage } from './Pages';
+import { AuditLogScreen, AuditTrailPanel } from '../audit/AuditViews';
+import type { LeaseCommands } from '../commands';
+import { DetailPage, RegisterPage } from './Pages';
 import { effectiveLeaseView, leaseViewTooltip, readViewPreference, storeViewPreference, type LeaseView } from './view';
 
 export const loaderStorageKey = 'ledvik-lease-schedules-loader-variant';
@@ -27,13 +29,14 @@ function useWindowWidth(): number | null {
   return width;
 }
 
-export function AppRoot() {
+export function AppRoot({ commands }: { commands: LeaseCommands }) {
   const settings = useAppConfig();
   const company = useCompany();
   const register = useLeaseRegister();
   const [nav, dispatch] = useReducer(navigate, initialNavigation);
   const [preference, setPreference] = useState<LeaseView>(() => readViewPreference());
   const [complianceOpen, setComplianceOpen] = useState(false);
+  const [trailOpen, setTrailOpen] = useState(false);
   const [loaderVariant] = useState(() => loaderVariantFor(loaderStorageKey));
   const width = useWindowWidth();
   const remembered = useRef<Element | null>(null);
@@ -76,6 +79,7 @@ export function AppRoot() {
             onAuditLog={() => dispatch({ kind: 'auditLog' })}
             onBack={() => dispatch({ kind: 'backToRegister' })}
             onCompliance={() => setComplianceOpen(true)}
+            onAuditTrail={() => setTrailOpen(true)}
             onPreference={(next) => {
               setPreference(next);
               storeViewPreference(next);
@@ -97,7 +101,7 @@ export function AppRoot() {
         {nav.page === 'detail' ? (
           <DetailPage key={nav.generation} leaseId={nav.lease} view={view} onDone={() => dispatch({ kind: 'backToRegister' })} />
         ) : null}
-        {nav.page === 'audit' ? <AuditPage /> : null}
+        {nav.page === 'audit' ? <AuditLogScreen commands={commands} /> : null}
       </div>
       {guideOpen && nav.guide ? (
         <Suspense fallback={<div className="lease-loading">Loading Guide Centre…</div>}>
@@ -112,6 +116,7 @@ export function AppRoot() {
         </Suspense>
       ) : null}
       {complianceOpen ? <ComplianceDialog onClose={() => setComplianceOpen(false)} /> : null}
+      {trailOpen ? <AuditTrailPanel onClose={() => setTrailOpen(false)} /> : null}
     </>
   );
 }
@@ -127,6 +132,7 @@ interface HeaderProps {
   onAuditLog: () => void;
   onBack: () => void;
   onCompliance: () => void;
+  onAuditTrail: () => void;
   onPreference: (view: LeaseView) => void;
 }
 
@@ -168,7 +174,9 @@ export function Header(props: HeaderProps) {
               Switch entity
             </button>
             {guide}
-            <button type="button">Audit Trail</button>
+            <button type="button" onClick={props.onAuditTrail}>
+              Audit Trail
+            </button>
             <button type="button" onClick={props.onCompliance}>
               Compliance
             </button>

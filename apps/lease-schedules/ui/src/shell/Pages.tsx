@@ -1,5 +1,5 @@
-// The register, lease detail and audit pages' places: each arrives with its
-// own screen; until then the shell shows what it gives them.
+// The register and lease detail pages' places: each arrives with its own
+// screen; until then the shell shows what it gives them.
 
 import { useState } from 'react';
 import { useCompany } from './providers/CompanyProvider';
@@ -41,21 +41,6 @@ export function DetailPage({ leaseId, view, onDone }: { leaseId: string | null; 
       <button type="button" onClick={onDone}>
         Cancel
       </button>
-    </section>
-  );
-}
-
-export function AuditPage() {
-  const { store } = useCompany();
-  return (
-    <section className="lease-page" aria-label="System Audit Log">
-      <ol className="lease-page__audit">
-        {(store?.auditLog ?? []).map((event, i) => (
-          <li key={i}>
-            <time>{event.timestamp}</time> <span>{event.description}</span>
-          </li>
-        ))}
-      </ol>
     </section>
   );
 }

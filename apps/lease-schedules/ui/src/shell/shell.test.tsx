@@ -187,6 +187,7 @@ describe('the header', () => {
         onAuditLog={() => undefined}
         onBack={() => undefined}
         onCompliance={() => undefined}
+        onAuditTrail={() => undefined}
         onPreference={() => undefined}
       />,
     );
