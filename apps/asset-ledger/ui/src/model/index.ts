@@ -13,3 +13,4 @@ export * from './tax';
 export * from './capitalisation';
 export * from './classification';
 export * from './disposal';
+export * from './deferredTax';
