@@ -14,3 +14,4 @@ export * from './capitalisation';
 export * from './classification';
 export * from './disposal';
 export * from './deferredTax';
+export * from './estimateChange';
