@@ -15,3 +15,4 @@ export * from './classification';
 export * from './disposal';
 export * from './deferredTax';
 export * from './estimateChange';
+export * from './health';
