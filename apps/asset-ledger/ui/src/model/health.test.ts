@@ -10,11 +10,13 @@ import {
   healthRules,
   healthSummaryLabel,
   healthTone,
+  registerHealthContext,
   runRegisterHealth,
   shownAffectedAssets,
   type HealthContext,
   type HealthResult,
 } from './health';
+import { defaultRegisterDocument } from './register';
 
 const [wearAndTear, , , buildings13quin, , leasehold, plant12C] = taxTreatmentLabels;
 const context: HealthContext = { policy: {}, isFarmingEntity: false, fyEndMonth: 2, reportFyYear: 2025, convention: 'Monthly' };
@@ -214,5 +216,24 @@ describe('the panel carrying amount', () => {
   it('is at the end of the year in progress by month', () => {
     expect([healthReportYear(2, '2025-02-28'), healthReportYear(2, '2025-03-01'), healthReportYear(null, '2025-03-01')]).toEqual([2025, 2026, null]);
     expect(runRegisterHealth([], { ...context, fyEndMonth: null, reportFyYear: null }).carryingAmountDateLabel).toBeNull();
+  });
+});
+
+describe('the check context of a register', () => {
+  it('reads the end month, the versioned policy, the farming flag and the convention', () => {
+    const plain = defaultRegisterDocument('Karoo Boerdery');
+    expect(registerHealthContext(plain, '2025-03-01')).toEqual({ policy: {}, isFarmingEntity: false, fyEndMonth: null, reportFyYear: null, convention: 'Monthly' });
+    const set = {
+      ...plain,
+      fyEndMonth: 6,
+      registerSettings: { ...plain.registerSettings, financialYearEnd: 6, isFarmingEntity: true, depreciationConvention: 'Daily', bookDepreciationVersion: 1 as const, defaultDepreciationMethod: 'DiminishingBalance' as const, diminishingBalanceRate: 25 },
+    };
+    expect(registerHealthContext(set, '2025-07-01')).toEqual({
+      policy: { method: 'DiminishingBalance', rate: 25 },
+      isFarmingEntity: true,
+      fyEndMonth: 6,
+      reportFyYear: 2026,
+      convention: 'Daily',
+    });
   });
 });

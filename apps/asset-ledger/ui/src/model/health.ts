@@ -15,10 +15,10 @@ import {
   taxTreatmentLabels,
 } from './assetClasses';
 import { depreciationStartDate, isKnownOrigin, takeOnLifeMismatch, taxState, taxStateReason, type Asset } from './asset';
-import { assetAccumulatedDepreciationAtYearEnd, bookOptions, depreciableLife } from './depreciation';
+import { assetAccumulatedDepreciationAtYearEnd, bookOptions, depreciableLife, registerDepreciationPolicy } from './depreciation';
 import { financialYearOfMonth, yearEndLabel } from './fiscalYears';
 import { cents, isFiniteNumber } from './money';
-import type { BookPolicy } from './register';
+import type { BookPolicy, RegisterDocument } from './register';
 import { disposalTaxOutcome } from './tax';
 
 export type HealthSeverity = 'critical' | 'review';
@@ -755,3 +755,19 @@ export const healthPanelText = {
     'Ledvik Checks are designed to highlight data-quality and import-review matters. They do not replace professional judgement, audit procedures, or review of the underlying records. Dispose records a full disposal only.',
   close: 'Close',
 };
+
+/** The check context of a register on a day. */
+export function registerHealthContext(register: Pick<RegisterDocument, 'fyEndMonth' | 'registerSettings'>, today: string): HealthContext {
+  const stored = [register.fyEndMonth, register.registerSettings.financialYearEnd].find(
+    (m): m is number => typeof m === 'number' && Number.isInteger(m) && m >= 1 && m <= 12,
+  );
+  const fyEndMonth = stored ?? null;
+  const convention: unknown = register.registerSettings.depreciationConvention;
+  return {
+    policy: registerDepreciationPolicy(register.registerSettings),
+    isFarmingEntity: register.registerSettings.isFarmingEntity === true,
+    fyEndMonth,
+    reportFyYear: healthReportYear(fyEndMonth, today),
+    ...(typeof convention === 'string' ? { convention } : {}),
+  };
+}
