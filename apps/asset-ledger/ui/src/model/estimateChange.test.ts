@@ -190,6 +190,8 @@ describe('the prior remaining life', () => {
     ['a change without a remaining life', computer({ estimateChangeDate: '2025-03-01', estimateChangeCarryingAmount: 8000 }), 6000, undefined],
     ['no useful life', computer({ usefulLife: undefined }), 6000, undefined],
     ['cost not above the residual', computer({ residualValue: 10000 }), 6000, 0],
+    ['with a residual: 10 000 less 1 000 over 5, carrying 5 500', computer({ residualValue: 1000 }), 5500, Q.of(4500).div(Q.of(9000).div(5)).cents()],
+    ['after a change with a residual: 6 000 less 1 000 over 4, carrying 3 500', computer({ estimateChangeDate: '2025-03-01', estimateChangeCarryingAmount: 6000, estimateChangeResidualValue: 1000, estimateChangeUsefulLifeRemaining: 4 }), 3500, Q.of(2500).div(Q.of(5000).div(4)).cents()],
     ['to four decimals', computer(), 7000.01, Math.round((7000.01 / 2000) * 10000) / 10000],
   ] as const)('%s', (_, a, carrying, expected) => {
     expect(priorRemainingLife(a, carrying)).toBe(expected);
