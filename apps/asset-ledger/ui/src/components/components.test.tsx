@@ -13,6 +13,7 @@ import {
 } from './estimateWarning';
 import { HealthBadge } from './HealthBadge';
 import { AffectedAssets, HealthPanel } from './HealthPanel';
+import { useRegisterHealth } from './useRegisterHealth';
 
 const everything: EstimateWarningOptions = {
   retrospectiveAssetCount: 3,
@@ -178,5 +179,17 @@ describe('the health badge and panel', () => {
     expect(closed).not.toContain('<table>');
     const unlabelled = renderToStaticMarkup(<AffectedAssets issue={issue} dateLabel={null} open onToggle={() => {}} />);
     expect(unlabelled).toContain('<th>FY-end carrying amount</th>');
+  });
+});
+
+describe('the health result of a register', () => {
+  it('is the result of the checks over its assets', () => {
+    const assets = [asset({ cost: -1 }), asset({ taxPeriod: undefined })];
+    function Probe() {
+      const result = useRegisterHealth(assets, context);
+      return <HealthBadge result={result} onOpen={() => {}} />;
+    }
+    expect(renderToStaticMarkup(<Probe />)).toBe(renderToStaticMarkup(<HealthBadge result={runRegisterHealth(assets, context)} onOpen={() => {}} />));
+    expect(renderToStaticMarkup(<Probe />)).toContain('Attention Required · 1 critical · 1 review');
   });
 });
