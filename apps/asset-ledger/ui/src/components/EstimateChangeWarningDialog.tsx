@@ -1,7 +1,7 @@
 // The confirmation every change in accounting estimate (and every
 // accounting change of register settings) passes through.
 
-import { useEffect, useId, useState } from 'react';
+import { useId, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import {
   cancelEstimateWarning,
@@ -78,18 +78,16 @@ export function EstimateChangeWarningView(props: EstimateChangeWarningViewProps)
   );
 }
 
-/** The dialog: opening it resets every field; cancelling clears the reason. */
-export function EstimateChangeWarningDialog(props: EstimateChangeWarningDialogProps) {
-  const { open, onCancel, ...rest } = props;
+/** The dialog: each opening starts from every field's default; cancelling clears the reason. */
+export function EstimateChangeWarningDialog({ open, ...rest }: EstimateChangeWarningDialogProps) {
+  return open ? <OpenEstimateChangeWarning {...rest} /> : null;
+}
+
+function OpenEstimateChangeWarning(props: Omit<EstimateChangeWarningDialogProps, 'open'>) {
   const [state, setState] = useState<EstimateWarningState>(() => openEstimateWarning(props));
-  const defaultDate = props.effectiveDate?.default ?? '';
-  useEffect(() => {
-    if (open) setState({ ...openEstimateWarning({}), effectiveDate: defaultDate });
-  }, [open, defaultDate]);
-  if (!open) return null;
   const cancel = () => {
     setState(cancelEstimateWarning);
-    onCancel();
+    props.onCancel();
   };
-  return <EstimateChangeWarningView {...rest} state={state} onChange={setState} onCancel={cancel} />;
+  return <EstimateChangeWarningView {...props} state={state} onChange={setState} onCancel={cancel} />;
 }

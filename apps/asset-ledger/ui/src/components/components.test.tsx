@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { Asset } from '../model/asset';
 import { taxTreatmentLabels } from '../model/assetClasses';
 import { runRegisterHealth, type HealthContext } from '../model/health';
-import { EstimateChangeWarningView } from './EstimateChangeWarningDialog';
+import { EstimateChangeWarningDialog, EstimateChangeWarningView } from './EstimateChangeWarningDialog';
 import {
   canConfirmEstimateWarning,
   cancelEstimateWarning,
@@ -90,6 +90,16 @@ describe('the estimate warning dialog state', () => {
     expect(bare).not.toContain('I understand');
     expect(bare).not.toContain('Remaining useful life');
     expect(bare).not.toContain('Effective date');
+  });
+
+  it('opens at the defaults with confirm disabled, and renders nothing while closed', () => {
+    const dialog = (open: boolean) =>
+      renderToStaticMarkup(<EstimateChangeWarningDialog open={open} {...everything} onConfirm={() => {}} onCancel={() => {}} />);
+    const html = dialog(true);
+    expect(confirmButton(html)[0]).toContain('disabled');
+    expect(html).toContain('value="15/06/2025"');
+    expect(html).not.toContain('checked');
+    expect(dialog(false)).toBe('');
   });
 });
 
