@@ -13,3 +13,6 @@ export * from './tax';
 export * from './capitalisation';
 export * from './classification';
 export * from './disposal';
+export * from './deferredTax';
+export * from './estimateChange';
+export * from './health';

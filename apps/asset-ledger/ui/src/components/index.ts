@@ -1,0 +1,6 @@
+// The asset ledger's components that the shell mounts.
+export * from './estimateWarning';
+export * from './EstimateChangeWarningDialog';
+export * from './HealthBadge';
+export * from './HealthPanel';
+export * from './useRegisterHealth';
