@@ -68,14 +68,6 @@ std::string_view interval_label(PaymentInterval interval) {
   }
   return "";
 }
-std::string_view interval_word(PaymentInterval interval) {
-  switch (interval) {
-    case PaymentInterval::Monthly: return "month";
-    case PaymentInterval::Quarterly: return "quarter";
-    case PaymentInterval::Annually: return "year";
-  }
-  return "";
-}
 std::string_view framework_label(AccountingFramework framework) {
   return framework == AccountingFramework::FullIfrs ? "Full IFRS (IFRS 16)" : "IFRS for SMEs";
 }
