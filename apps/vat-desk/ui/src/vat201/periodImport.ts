@@ -221,13 +221,16 @@ export function importVat201(client: VatClient, values: Partial<Vat201Values>, o
 
   const existing = client.periods.find((p) => p.periodCode === target);
   const period = existing ?? createPeriod(target, client.periodType);
+  // Recording alone would answer an imported period unchanged, and the
+  // import would read as done: an import that is not a confirmed
+  // replacement is refused instead.
   if (period.vat201Imported && options.replace !== true) throw new Error(importMessages.replacementReason);
   const warnings = [...options.parseWarnings];
   if (options.vatMismatch) warnings.push(vatNumberMismatchWarning(values.vatNumber, client.vatNumber));
   const imported = recordVat201Source(period, { ...values, taxPeriod: stated ?? target }, {
     sourceFileName: options.sourceFileName,
     warnings,
-    replace: true,
+    replace: options.replace === true || !period.vat201Imported,
     parserConfidence: options.parserConfidence,
     acceptedVatNumberMismatch: options.vatMismatch === true,
     acceptedPeriodMismatch: stated !== null && stated !== target,
