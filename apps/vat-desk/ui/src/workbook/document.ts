@@ -273,6 +273,14 @@ export function createEmptyWorkbook(): VatWorkbook {
   return { version: 2, clients: [], activeClientId: null, updatedAt: nowStamp() };
 }
 
+/** The import fields of a period that holds no VAT201. */
+export function noVat201Import(): Pick<
+  VatPeriod,
+  'vat201Imported' | 'vat201SourceFileName' | 'vat201ImportWarnings' | 'vat201ManuallyEdited' | 'vat201ActiveSourceId' | 'vat201Sources'
+> {
+  return { vat201Imported: false, vat201SourceFileName: null, vat201ImportWarnings: [], vat201ManuallyEdited: false, vat201ActiveSourceId: null, vat201Sources: [] };
+}
+
 /** A new period of the code (trimmed); throws the code's validation message. */
 export function createPeriod(periodCode: string, periodType: PeriodType): VatPeriod {
   const code = periodCode.trim();
@@ -284,12 +292,7 @@ export function createPeriod(periodCode: string, periodType: PeriodType): VatPer
     periodCode: code,
     periodStart,
     periodEnd,
-    vat201Imported: false,
-    vat201SourceFileName: null,
-    vat201ImportWarnings: [],
-    vat201ManuallyEdited: false,
-    vat201ActiveSourceId: null,
-    vat201Sources: [],
+    ...noVat201Import(),
     vat201ManualOverrides: [],
     reviewAcceptances: [],
     vat201: emptyVat201Values(),

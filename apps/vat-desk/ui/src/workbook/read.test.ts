@@ -11,6 +11,19 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** A legacy source's fields that no import decided: active, nothing accepted or superseded. */
+const activeUnaccepted = {
+  actionBy: null,
+  acceptedVatNumberMismatch: false,
+  acceptedPeriodMismatch: false,
+  acceptedWarnings: [],
+  acceptedAt: null,
+  active: true,
+  supersededAt: null,
+  supersededBySourceId: null,
+  replacementReason: null,
+};
+
 const emptyWorkbook = { version: 2, clients: [], activeClientId: null, updatedAt: now };
 
 const v2 = (client: Record<string, unknown>, extra: Record<string, unknown> = {}) => ({
@@ -125,15 +138,7 @@ describe('reading the stored workbook', () => {
         parsedValues: { ...emptyVat201Values(), vatPayableRefundableBox20: 12.5, vatNumber: '4123456789' },
         parserWarnings: warnings,
         parserConfidence: confidence,
-        actionBy: null,
-        acceptedVatNumberMismatch: false,
-        acceptedPeriodMismatch: false,
-        acceptedWarnings: [],
-        acceptedAt: null,
-        active: true,
-        supersededAt: null,
-        supersededBySourceId: null,
-        replacementReason: null,
+        ...activeUnaccepted,
       },
     ]);
   });
@@ -329,15 +334,7 @@ describe('migrating a version-1 document', () => {
         parsedValues: values,
         parserWarnings: ['Migrated from a V1 manual VAT period without source-PDF provenance. Verify the values against the VAT201 or replace this source.'],
         parserConfidence: 'low',
-        actionBy: null,
-        acceptedVatNumberMismatch: false,
-        acceptedPeriodMismatch: false,
-        acceptedWarnings: [],
-        acceptedAt: null,
-        active: true,
-        supersededAt: null,
-        supersededBySourceId: null,
-        replacementReason: null,
+        ...activeUnaccepted,
       },
     ]);
     expect(a.legacyMigrationEvidence).toMatchObject({ paymentsRefunds: -12.5, explanation: 'Timing', reviewerNote: 'Checked' });

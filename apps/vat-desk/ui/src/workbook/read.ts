@@ -18,6 +18,7 @@ import {
   financialStatementInputFields,
   localUser,
   newRecordId,
+  noVat201Import,
   nowStamp,
   sourceRecord,
   workingModes,
@@ -295,14 +296,7 @@ function migratePeriod(old: unknown, importedAt: string): VatPeriod | null {
           }),
         ],
       }
-    : {
-        vat201Imported: false,
-        vat201SourceFileName: null,
-        vat201ImportWarnings: [],
-        vat201ManuallyEdited: false,
-        vat201ActiveSourceId: null,
-        vat201Sources: [],
-      };
+    : noVat201Import();
   return {
     id,
     periodCode,
