@@ -206,7 +206,7 @@ TEST(ModificationPreviews, RefusalsNameTheirCause) {
       {"balloon covers", with_balloon(lease_a(), "3000000.00"), "2027-03-01", false, "0",
        "The terminal balloon or guaranteed residual already covers the outstanding liability at that rate, so no "
        "instalment can be derived."},
-      {"only exceptions left", with_exceptions(lease_a(), {{59, dec("9000.00"), {}}, {60, dec("9000.00"), {}}}),
+      {"only exceptions left", with_exceptions(lease_a(), {{58, dec("9000.00"), {}}, {59, dec("9000.00"), {}}, {60, dec("9000.00"), {}}}),
        "2030-12-01", false, "11",
        "Every remaining instalment is a named contractual exception, so a regular instalment cannot be derived. "
        "Capture the rate change as a structural modification with stepped remaining payments instead."},
