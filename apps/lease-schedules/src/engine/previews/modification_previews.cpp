@@ -256,18 +256,12 @@ Result<std::vector<EntityPrimeChange>> normalised_prime_changes(std::vector<Enti
 
 namespace {
 
-std::string fixed_text(const Decimal& x, unsigned places) {
-  const Decimal rounded = round_to(x, places);
-  auto fixed = rounded.with_scale(places);
-  return fixed ? fixed->to_text() : rounded.to_text();
-}
-
 // "Follow entity prime — 11.75% p.a. (spread +0.00 pp)".
 std::string prime_description(double rate_percent, double spread_percent) {
   const Decimal spread = percent_or_zero(spread_percent);
-  const std::string sign = spread.is_negative() ? "-" : "+";
-  return "Follow entity prime — " + fixed_text(percent_or_zero(rate_percent), 2) + "% p.a. (spread " + sign +
-         fixed_text(spread.abs(), 2) + " pp)";
+  const std::string sign = spread_percent < 0 ? "-" : "+";
+  return "Follow entity prime — " + fixed_places_text(percent_or_zero(rate_percent), 2) + "% p.a. (spread " + sign +
+         fixed_places_text(spread.abs(), 2) + " pp)";
 }
 
 bool level_schedule(const LeaseInput& input) {
@@ -310,7 +304,7 @@ Result<PlannedFigures> planned_figures(const LeaseInput& working, const EntityPr
     figures.rate_percent = derived.implied_annual_rate_percent.to_double();
     figures.instalment = *bank_instalment;
     if (derived.exceeds_typical_movement) {
-      figures.note = "Bank instalment implies a " + fixed_text(derived.divergence_basis_points, 1) +
+      figures.note = "Bank instalment implies a " + fixed_places_text(derived.divergence_basis_points, 1) +
                      " bp move from Day 1 — check it is a rate reset.";
     }
     return figures;
@@ -320,8 +314,8 @@ Result<PlannedFigures> planned_figures(const LeaseInput& working, const EntityPr
              derive_payment(working, change.effective_date, figures.rate_percent, source));
   figures.instalment = derived.derived_payment_amount;
   if (derived.instalment_move_outruns_rate_move) {
-    figures.note = "Instalment moves " + fixed_text(derived.payment_change_percent, 1) + "% on a " +
-                   fixed_text(derived.rate_change_basis_points, 1) +
+    figures.note = "Instalment moves " + fixed_places_text(derived.payment_change_percent, 1) + "% on a " +
+                   fixed_places_text(derived.rate_change_basis_points, 1) +
                    " bp rate move. Check the effective date and any additional / bulk payment already recorded, or "
                    "enter the bank instalment to lock the lessor's schedule.";
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,14 @@ TEST(ModificationPreviews, RateAQuotedInstalmentImplies) {
   EXPECT_EQ(derived->day1_annual_rate_percent, dec("10.5000"));
   EXPECT_EQ(derived->divergence_basis_points, dec("126.4"));
   EXPECT_FALSE(derived->exceeds_typical_movement);
+}
+
+TEST(ModificationPreviews, RateThatIsNotFiniteCountsZero) {
+  auto derived = solve_modification_payment(lease_a(), kYearEnd, "2027-03-01", std::nan(""));
+  ASSERT_TRUE(derived) << derived.error();
+  EXPECT_EQ(derived->derived_payment_amount, c2(div(kLiability13, Decimal(48))));
+  EXPECT_EQ(derived->annual_rate_percent, Decimal{});
+  EXPECT_EQ(derived->rate_change_basis_points, dec("-1050.0"));
 }
 
 // ---- Refusals, whole texts ---------------------------------------------------------
@@ -395,6 +404,12 @@ TEST(EntityPrimePlan, Refusals) {
     ASSERT_FALSE(plan);
     EXPECT_EQ(plan.error(), c.message);
   }
+}
+
+TEST(EntityPrimePlan, ChangesAreSortedByDateKeepingTheirPercents) {
+  auto sorted = normalised_prime_changes({{"2027-03-01", 11.75}, {"2026-01-01", 12.0}, {"2026-06-01", 11.5}});
+  ASSERT_TRUE(sorted) << sorted.error();
+  EXPECT_EQ(*sorted, (std::vector<EntityPrimeChange>{{"2026-01-01", 12.0}, {"2026-06-01", 11.5}, {"2027-03-01", 11.75}}));
 }
 
 TEST(EntityPrimePlan, HundredPercentPasses) {
