@@ -172,6 +172,45 @@ TEST(ModificationPreviews, RateThatIsNotFiniteCountsZero) {
   EXPECT_EQ(derived->rate_change_basis_points, dec("-1050.0"));
 }
 
+TEST(ModificationPreviews, InstalmentAndRateInForce) {
+  LeaseModification termination = rate_change("2027-06-01", 16, 9.0, "12000.00");
+  termination.modification_type = ModificationType::EarlyTermination;
+  LeaseModification bulk = bulk_payment("5000.00");
+  bulk.new_payment_amount = dec("13000.00");
+  LeaseModification unpriced = rate_change("2027-09-01", 19, 0, "0");
+  unpriced.new_borrowing_rate_percent.reset();
+  LeaseModification structural = rate_change("2027-09-01", 19, 14.0, "11000.00");
+  structural.modification_type = ModificationType::StructuralModification;
+  struct Case {
+    const char* name;
+    std::vector<LeaseModification> events;
+    const char* payment;
+    double rate;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, "10000.00", 10.5},
+      {"termination and bulk skipped", {rate_change("2027-03-01", 13, 12.0, "10500.00"), termination, bulk}, "10500.00", 12.0},
+      {"zero amount skipped, last rate change carries none",
+       {rate_change("2027-03-01", 13, 12.0, "10500.00"), unpriced}, "10500.00", 10.5},
+      {"a structural change sets the instalment, not the rate",
+       {rate_change("2027-03-01", 13, 12.0, "10500.00"), structural}, "11000.00", 12.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaseInput input = lease_a();
+    input.modifications = c.events;
+    EXPECT_EQ(current_payment_amount(input), dec(c.payment));
+    EXPECT_EQ(current_annual_rate_percent(input), c.rate);
+  }
+}
+
+TEST(ModificationPreviews, AdvancePaymentRepaysOverTheRemainingInstalments) {
+  auto derived = solve_modification_payment(lease_a_advance(), kYearEnd, "2027-03-01", 11.75);
+  ASSERT_TRUE(derived) << derived.error();
+  EXPECT_EQ(derived->remaining_periods, 47u);
+  EXPECT_EQ(derived->derived_payment_amount, instalment(derived->opening_liability, dec("11.75"), 47));
+}
+
 // ---- Refusals, whole texts ---------------------------------------------------------
 
 struct Refusal {
