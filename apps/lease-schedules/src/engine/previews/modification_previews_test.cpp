@@ -339,6 +339,16 @@ TEST(ModificationPreviews, InstalmentMoveOutrunsASmallRateMove) {
   EXPECT_EQ(solve_modification_payment(exact, kYearEnd, "2027-04-01", 10.75)->payment_change_percent, dec("-5.00"));
 }
 
+TEST(ModificationPreviews, RemainingExceptionKeepsItsAmountInTheRateFlows) {
+  // Payment 30 is 50,000.00: the 18th remaining payment from period 13.
+  const LeaseInput input = with_exceptions(lease_a(), {{30, dec("50000.00"), {}}});
+  auto derived = solve_modification_rate(input, kYearEnd, "2027-03-01", dec("10240.00"));
+  ASSERT_TRUE(derived) << derived.error();
+  std::vector<Flow> flows = level(dec("10240.00"), 1, 48);
+  flows[17].amount = dec("50000.00");
+  EXPECT_TRUE(rounds_to(derived->implied_annual_rate_percent, flows, derived->opening_liability));
+}
+
 // ---- Terminal cash in the derive-rate flows ------------------------------------------
 
 TEST(ModificationPreviews, BalloonFallsAtTheEndOfTheLastPeriod) {
@@ -445,6 +455,21 @@ TEST(EntityPrimePlan, Refusals) {
   }
 }
 
+TEST(EntityPrimePlan, EachDerivationReadsTheChangesPlannedBeforeIt) {
+  // A bulk payment leaves 10,000.00 in force on a smaller liability. The first
+  // change moves the rate by exactly 50 bp, which does not flag; the second,
+  // 25 bp above the first, is compared with the first's instalment and rate.
+  LeaseRecord lease = follower(lease_a(), 0);
+  lease.input.modifications.push_back(bulk_payment("24700.00"));
+  auto plan = plan_entity_prime_change(lease, kYearEnd, {{"2027-04-01", 10.0}, {"2027-07-01", 10.25}}, std::nullopt);
+  ASSERT_TRUE(plan) << plan.error();
+  ASSERT_EQ(plan->modifications.size(), 2u);
+  const Decimal first = plan->modifications[0].new_payment_amount;
+  const Decimal change = c2(mul(div(sub(first, dec("10000")), dec("10000")), Decimal(100)));
+  EXPECT_GT(change.abs(), Decimal(5));
+  EXPECT_FALSE(plan->note);
+}
+
 TEST(EntityPrimePlan, ChangesAreSortedByDateKeepingTheirPercents) {
   auto sorted = normalised_prime_changes({{"2027-03-01", 11.75}, {"2026-01-01", 12.0}, {"2026-06-01", 11.5}});
   ASSERT_TRUE(sorted) << sorted.error();
@@ -488,6 +513,11 @@ TEST(EntityPrimePlan, BankInstalmentAppliesToTheLastChangeOnly) {
   EXPECT_EQ(last.new_borrowing_rate_percent, std::optional<double>(implied->implied_annual_rate_percent.to_double()));
   EXPECT_TRUE(rounds_to(implied->implied_annual_rate_percent, level(dec("10672.99"), 1, 45), implied->opening_liability));
   ASSERT_TRUE(implied->exceeds_typical_movement);
+  // The bank's instalment at its rounded rate remeasures the liability.
+  const Decimal remeasured = sub(c2(pv(level(dec("10672.99"), 1, 45), monthly(implied->implied_annual_rate_percent))),
+                                 implied->opening_liability);
+  EXPECT_EQ(plan->changes.at(1).remeasurement_adjustment, remeasured);
+  EXPECT_EQ(plan->total_remeasurement, add(plan->changes.at(0).remeasurement_adjustment, remeasured));
   EXPECT_EQ(plan->note, "Bank instalment implies a " + implied->divergence_basis_points.to_text() +
                             " bp move from Day 1 — check it is a rate reset.");
 }
