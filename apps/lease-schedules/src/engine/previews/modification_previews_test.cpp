@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/lease_fixtures.hpp"
+
 namespace ledvik::lease {
 namespace {
 namespace LEDVIK_UNITY_ID {
@@ -15,12 +17,7 @@ namespace LEDVIK_UNITY_ID {
 // level instalment as the balance over the sum of discount factors, and a
 // rate checked by the present values on either side of its last place.
 
-Decimal dec(const char* text) { return *Decimal::parse(text); }
-Decimal c2(const Decimal& x) { return x.round_dp(2, RoundingMode::HalfEven); }
-Decimal add(const Decimal& a, const Decimal& b) { return *a.rounded_add(b); }
-Decimal sub(const Decimal& a, const Decimal& b) { return *a.rounded_add(b.negated()); }
-Decimal mul(const Decimal& a, const Decimal& b) { return *a.rounded_mul(b); }
-Decimal div(const Decimal& a, const Decimal& b) { return *a.checked_div(b); }
+using namespace testing;  // dec, c2, add, sub, mul, div, lease_a
 Decimal monthly(const Decimal& percent) { return div(percent, Decimal(1200)); }
 
 // Sum of amount / (1 + r)^t over the flows.
@@ -82,20 +79,7 @@ Decimal instalment(const Decimal& balance, const Decimal& percent, int k) {
 
 // ---- Fixtures ------------------------------------------------------------------
 
-// A: 60 x 10,000.00 monthly in arrears at 10.5 %, from 2026-03-01.
-LeaseInput lease_a() {
-  LeaseInput input;
-  input.contract.lease_number = "A-1";
-  input.contract.provider = "Lessor";
-  input.contract.start_date = "2026-03-01";
-  input.contract.contract_end_date = "2031-02-28";
-  input.financial.payment_frequency = PaymentTiming::Arrears;
-  input.financial.payment_interval = PaymentInterval::Monthly;
-  input.financial.payment_amount = dec("10000.00");
-  input.financial.borrowing_rate_percent = 10.5;
-  input.financial.rate_source = RateSource::IncrementalBorrowing;
-  return input;
-}
+// A with its payments in advance.
 LeaseInput lease_a_advance() {
   LeaseInput input = lease_a();
   input.financial.payment_frequency = PaymentTiming::Advance;
