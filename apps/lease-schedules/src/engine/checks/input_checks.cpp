@@ -147,9 +147,11 @@ std::string format_money_text(const Decimal& amount) {
 
 Decimal cents(const Decimal& amount) noexcept { return amount.round_dp(2, RoundingMode::HalfEven); }
 
-std::string two_decimal_text(const Decimal& amount) {
-  const Decimal rounded = cents(amount);
-  auto fixed = rounded.with_scale(2);
+std::string two_decimal_text(const Decimal& amount) { return fixed_places_text(amount, 2); }
+
+std::string fixed_places_text(const Decimal& value, unsigned places) {
+  const Decimal rounded = value.round_dp(places, RoundingMode::HalfEven);
+  auto fixed = rounded.with_scale(places);
   return fixed ? fixed->to_text() : rounded.to_text();
 }
 

@@ -41,5 +41,8 @@ inline constexpr std::string_view kNotRepresentableReason = "cannot be represent
 
 // The amount in cents with exactly two places, no grouping: "1500.00", "-0.50".
 [[nodiscard]] std::string two_decimal_text(const Decimal& amount);
+// The value rounded half to even to `places` and written with exactly that
+// many: (125, 1) -> "125.0", (10.855, 2) -> "10.86".
+[[nodiscard]] std::string fixed_places_text(const Decimal& value, unsigned places);
 
 }  // namespace ledvik::lease

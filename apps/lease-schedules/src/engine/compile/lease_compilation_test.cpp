@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/lease_fixtures.hpp"
+
 namespace ledvik::lease {
 namespace {
 namespace LEDVIK_UNITY_ID {
@@ -15,12 +17,7 @@ namespace LEDVIK_UNITY_ID {
 // payments, the liability rolled period by period, the way a reviewer would
 // check a schedule by hand.
 
-Decimal dec(const char* text) { return *Decimal::parse(text); }
-Decimal c2(const Decimal& x) { return x.round_dp(2, RoundingMode::HalfEven); }
-Decimal add(const Decimal& a, const Decimal& b) { return *a.rounded_add(b); }
-Decimal sub(const Decimal& a, const Decimal& b) { return *a.rounded_add(b.negated()); }
-Decimal mul(const Decimal& a, const Decimal& b) { return *a.rounded_mul(b); }
-Decimal div(const Decimal& a, const Decimal& b) { return *a.checked_div(b); }
+using namespace testing;  // dec, c2, add, sub, mul, div, lease_a
 
 // The monthly rate of an annual percent.
 Decimal monthly(const char* percent) { return div(dec(percent), Decimal(1200)); }
@@ -84,20 +81,6 @@ Decimal opening_a(int p) { return rows_a()[static_cast<std::size_t>(p - 1)].open
 Decimal asset_a(int p) { return sub(liability_a(), mul(depreciation_a(), Decimal(p - 1))); }
 
 // ---- Fixtures ------------------------------------------------------------------
-
-LeaseInput lease_a() {
-  LeaseInput input;
-  input.contract.lease_number = "A-1";
-  input.contract.provider = "Lessor";
-  input.contract.start_date = "2026-03-01";
-  input.contract.contract_end_date = "2031-02-28";
-  input.financial.payment_frequency = PaymentTiming::Arrears;
-  input.financial.payment_interval = PaymentInterval::Monthly;
-  input.financial.payment_amount = dec("10000.00");
-  input.financial.borrowing_rate_percent = 10.5;
-  input.financial.rate_source = RateSource::IncrementalBorrowing;
-  return input;
-}
 
 LeaseInput lease_a_in_advance() {
   LeaseInput input = lease_a();
