@@ -295,9 +295,11 @@ TEST(LeaseFingerprints, EvidencePayload) {
     return lease_applied_rate_evidence_fingerprint(input, "lease-engine-v1", "incrementalBorrowing", rate,
                                                    std::nullopt);
   };
-  EXPECT_EQ(*evidence("0.0079740"), *evidence("0.007974"));
-  EXPECT_EQ(*evidence("7.974e-3"), *evidence("0.007974"));
-  EXPECT_NE(*evidence("0.008"), *evidence("0.007974"));
+  const std::string plain = *evidence("0.007974");
+  EXPECT_EQ(evidence("0.0079740").value_or("failed"), plain);
+  EXPECT_EQ(evidence("7.974e-3").value_or("failed"), plain);
+  EXPECT_EQ(evidence("7974E-6").value_or("failed"), plain);
+  EXPECT_NE(evidence("0.008").value_or(plain), plain);
   EXPECT_EQ(*evidence(std::nullopt),
             digest_of(R"({"fingerprintSchemaVersion":1,"payloadKind":"leaseAppliedRateEvidence",)"
                       R"("calculationInputFingerprint":")" + input +

@@ -10,16 +10,6 @@ namespace {
 
 constexpr std::string_view kPrepareFailure = "Cannot prepare Lease calculation for sealing: ";
 
-AppliedRateSource mapped_rate_source(const LeaseInput& input) {
-  if (!input.financial.rate_source) return AppliedRateSource::LegacyUnrecorded;
-  switch (*input.financial.rate_source) {
-    case RateSource::ImplicitCalculated: return AppliedRateSource::ImplicitCalculated;
-    case RateSource::ImplicitContract: return AppliedRateSource::ImplicitContract;
-    case RateSource::IncrementalBorrowing: break;
-  }
-  return AppliedRateSource::IncrementalBorrowing;
-}
-
 Result<void> check_sealable_evidence(const CompiledLease& compiled, const LeaseInput& input) {
   const RateEvidence& e = compiled.evidence;
   if (compiled.result.classification.treatment == LeaseTreatment::Expense) {
@@ -29,7 +19,7 @@ Result<void> check_sealable_evidence(const CompiledLease& compiled, const LeaseI
     }
     return ok();
   }
-  const AppliedRateSource expected = mapped_rate_source(input);
+  const AppliedRateSource expected = applied_rate_source_of(input);
   if (e.source != expected) {
     return fail("Cannot seal Lease result: engine rate source " + std::string(applied_rate_source_name(e.source)) +
                 " contradicts prepared input rate source " + std::string(applied_rate_source_name(expected)) + ".");

@@ -44,16 +44,6 @@ std::string_view framework_label(AccountingFramework framework) {
   return framework == AccountingFramework::IfrsSme ? kIfrsSmeLabel : kFullIfrsLabel;
 }
 
-std::string_view expected_rate_source(const LeaseInput& input) {
-  if (!input.financial.rate_source) return applied_rate_source_name(AppliedRateSource::LegacyUnrecorded);
-  switch (*input.financial.rate_source) {
-    case RateSource::ImplicitCalculated: return applied_rate_source_name(AppliedRateSource::ImplicitCalculated);
-    case RateSource::ImplicitContract: return applied_rate_source_name(AppliedRateSource::ImplicitContract);
-    case RateSource::IncrementalBorrowing: break;
-  }
-  return applied_rate_source_name(AppliedRateSource::IncrementalBorrowing);
-}
-
 Result<void> check_rows(const std::vector<AmortizationRow>& rows) {
   if (rows.empty()) return fail("capitalized result has no amortization schedule");
   std::uint32_t previous = 0;
@@ -245,7 +235,7 @@ Result<void> check_rate_lineage(const LeaseCalculationResult& result, const Leas
     }
     return ok();
   }
-  if (provenance.applied_rate_source != expected_rate_source(input)) {
+  if (provenance.applied_rate_source != applied_rate_source_name(applied_rate_source_of(input))) {
     return fail("applied rate source contradicts the stored input");
   }
   if (!provenance.applied_periodic_rate) return fail("capitalized result has no applied periodic rate");
