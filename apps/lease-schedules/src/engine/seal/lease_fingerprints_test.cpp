@@ -89,7 +89,7 @@ TEST(LeaseFingerprints, ContextPayloadAndDigest) {
   ASSERT_TRUE(payload) << payload.error();
   EXPECT_EQ(*payload, expected);
   EXPECT_EQ(payload->size(), 415u);
-  // Digests taken apart from the engine (sha256sum of the texts above).
+  // SHA-256 of the texts above, taken apart from the engine.
   EXPECT_EQ(*lease_calculation_context_fingerprint(context),
             "75f65c050d03e1e6d9fc44a58ebad5fcf1487d0534cab4250b2fafe01412bd2b");
   const LeaseCalculationContext june{"company-1780000000000", 6, AccountingFramework::FullIfrs};
@@ -116,7 +116,7 @@ TEST(LeaseFingerprints, InputPayloadsWrittenOutByHand) {
     EXPECT_EQ(*payload, c.payload);
     EXPECT_EQ(*lease_calculation_input_fingerprint(input), digest_of(c.payload));
   }
-  // Taken apart with sha256sum of the text of kPayloadA.
+  // SHA-256 of the text of kPayloadA, taken apart from the engine.
   EXPECT_EQ(*lease_calculation_input_fingerprint(read_input(kLeaseA)),
             "2d598f6604aa2bab6140255392ff883d43fafb323af103171ab3ec4211cb012b");
 }
@@ -278,6 +278,12 @@ TEST(LeaseFingerprints, InputFailures) {
     ASSERT_FALSE(fingerprint);
     EXPECT_EQ(fingerprint.error(), c.message);
   }
+  // A text that is not UTF-8 cannot be written.
+  LeaseInput broken = read_input(kLeaseA);
+  broken.contract.start_date = "2026-03-01\xff";
+  auto fingerprint = lease_calculation_input_fingerprint(broken);
+  ASSERT_FALSE(fingerprint);
+  EXPECT_TRUE(fingerprint.error().starts_with("Cannot canonicalise Lease fingerprint payload: ")) << fingerprint.error();
 }
 
 TEST(LeaseFingerprints, EvidencePayload) {
