@@ -260,6 +260,13 @@ LeaseCalculationContext lease_calculation_context(const CompanyProfile& company)
 
 std::string canonical_decimal_text(const Decimal& value) { return decimal_text(value); }
 
+std::optional<Decimal> read_periodic_rate(std::string_view text) {
+  auto rate = Decimal::parse(text);
+  if (!rate && text.find_first_of("eE") != std::string_view::npos) rate = Decimal::parse_with_exponent(text);
+  if (!rate) return std::nullopt;
+  return *rate;
+}
+
 Result<std::string> lease_calculation_context_payload(const LeaseCalculationContext& context) {
   TextWriter w = payload_writer();
   header(w, "leaseCalculationContext");
@@ -380,10 +387,7 @@ Result<std::string> lease_applied_rate_evidence_payload(std::string_view input_f
                                                         const std::optional<std::string>& solver_revision) {
   std::optional<std::string> rate_text;
   if (periodic_rate) {
-    auto rate = Decimal::parse(*periodic_rate);
-    if (!rate && periodic_rate->find_first_of("eE") != std::string::npos) {
-      rate = Decimal::parse_with_exponent(*periodic_rate);
-    }
+    const auto rate = read_periodic_rate(*periodic_rate);
     if (!rate) return fail("Cannot canonicalise Lease applied periodic rate as a decimal.");
     rate_text = canonical_decimal_text(*rate);
   }

@@ -56,6 +56,10 @@ struct LeaseCalculationContext {
 // fraction's trailing zeros: 1500.00 -> "1500", -12.50 -> "-12.5".
 [[nodiscard]] std::string canonical_decimal_text(const Decimal& value);
 
+// A stored periodic rate read as a decimal: plain notation, else exponent
+// notation when the text holds an "e" or "E"; none when neither reads.
+[[nodiscard]] std::optional<Decimal> read_periodic_rate(std::string_view text);
+
 // ---- Payloads -------------------------------------------------------------------
 // The exact JSON text each fingerprint hashes.
 

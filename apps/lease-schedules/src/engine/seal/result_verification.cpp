@@ -3,6 +3,7 @@
 #include "engine/calendar/lease_calendar.hpp"
 #include "engine/checks/input_checks.hpp"
 #include "engine/compile/lease_compilation.hpp"
+#include "engine/seal/lease_fingerprints.hpp"
 #include "ledvik/core/date/date.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
@@ -30,14 +31,6 @@ std::optional<unsigned> fixed_digits(std::string_view text, std::size_t at, std:
     value = value * 10 + static_cast<unsigned>(text[i] - '0');
   }
   return value;
-}
-
-// The periodic rate as the rate lineage reads it.
-std::optional<Decimal> rate_decimal(const std::string& text) {
-  auto rate = Decimal::parse(text);
-  if (!rate && text.find_first_of("eE") != std::string::npos) rate = Decimal::parse_with_exponent(text);
-  if (!rate) return std::nullopt;
-  return *rate;
 }
 
 std::string_view framework_label(AccountingFramework framework) {
@@ -239,7 +232,7 @@ Result<void> check_rate_lineage(const LeaseCalculationResult& result, const Leas
     return fail("applied rate source contradicts the stored input");
   }
   if (!provenance.applied_periodic_rate) return fail("capitalized result has no applied periodic rate");
-  const auto rate = rate_decimal(*provenance.applied_periodic_rate);
+  const auto rate = read_periodic_rate(*provenance.applied_periodic_rate);
   if (!rate) return fail("applied periodic rate is not a decimal");
   LEDVIK_TRY_VOID(not_negative(*rate, "applied periodic rate"));
   if (provenance.applied_rate_source != implicit) {
