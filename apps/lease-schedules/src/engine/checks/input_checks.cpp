@@ -70,9 +70,14 @@ Result<Decimal> decimal_from_float(double x) {
   return *value;
 }
 
-Result<void> check_finite_number(double x, std::string_view label) {
+Result<Decimal> labelled_decimal_from_float(double x, std::string_view label) {
   auto value = decimal_from_float(x);
   if (!value) return fail(labelled(label, value.error()));
+  return value;
+}
+
+Result<void> check_finite_number(double x, std::string_view label) {
+  LEDVIK_TRY_VOID(labelled_decimal_from_float(x, label));
   return ok();
 }
 

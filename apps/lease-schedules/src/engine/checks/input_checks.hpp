@@ -18,6 +18,8 @@ inline constexpr std::string_view kNotRepresentableReason = "cannot be represent
 // Every binary digit of the float that fits, cut to 28 places: 11.5 is 11.5,
 // 0.1 is 0.1000000000000000055511151231. Fails with one of the two reasons.
 [[nodiscard]] Result<Decimal> decimal_from_float(double x);
+// As decimal_from_float, failing with "{label} {reason}".
+[[nodiscard]] Result<Decimal> labelled_decimal_from_float(double x, std::string_view label);
 
 // "{label} {reason}" when the float does not convert.
 [[nodiscard]] Result<void> check_finite_number(double x, std::string_view label);

@@ -186,18 +186,6 @@ struct PlacedModification {
   const LeaseModification* modification = nullptr;
 };
 
-AppliedRateSource source_of(const LeaseInput& input) {
-  if (!input.financial.rate_source) return AppliedRateSource::LegacyUnrecorded;
-  switch (*input.financial.rate_source) {
-    case RateSource::ImplicitCalculated:
-      return AppliedRateSource::ImplicitCalculated;
-    case RateSource::ImplicitContract:
-      return AppliedRateSource::ImplicitContract;
-    case RateSource::IncrementalBorrowing:
-      break;
-  }
-  return AppliedRateSource::IncrementalBorrowing;
-}
 
 Result<CompiledLease> compile_capitalised(const LeaseInput& input, const ClassificationResult& classification,
                                           std::uint32_t year_end_month, std::string vat) {
@@ -550,7 +538,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
   result.amortization = std::move(rows);
   result.vat_guidance = std::move(vat);
   result.disclosure_detail = std::move(detail);
-  out.evidence.source = source_of(input);
+  out.evidence.source = applied_rate_source_of(input);
   out.evidence.periodic_rate = r0;
   if (solved) out.evidence.solver_revision = std::string(kImplicitRateSolverRevision);
   return out;
@@ -608,6 +596,19 @@ Result<CompiledLease> compile_lease_core(const LeaseInput& input, const Classifi
     return compile_expensed(input, classification, std::move(vat));
   }
   return compile_capitalised(input, classification, year_end_month, std::move(vat));
+}
+
+AppliedRateSource applied_rate_source_of(const LeaseInput& input) noexcept {
+  if (!input.financial.rate_source) return AppliedRateSource::LegacyUnrecorded;
+  switch (*input.financial.rate_source) {
+    case RateSource::ImplicitCalculated:
+      return AppliedRateSource::ImplicitCalculated;
+    case RateSource::ImplicitContract:
+      return AppliedRateSource::ImplicitContract;
+    case RateSource::IncrementalBorrowing:
+      break;
+  }
+  return AppliedRateSource::IncrementalBorrowing;
 }
 
 Result<CompiledLease> compile_lease_input(const LeaseInput& input, std::uint32_t year_end_month) {

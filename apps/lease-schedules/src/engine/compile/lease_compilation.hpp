@@ -34,6 +34,10 @@ enum class AppliedRateSource : std::uint8_t {
 // "notApplicableExpensed", "implicitCalculated", ...
 [[nodiscard]] std::string_view applied_rate_source_name(AppliedRateSource source) noexcept;
 
+// The source a capitalised lease's rate must come from, by the input's
+// `rateSource`: the same three, or LegacyUnrecorded when none is recorded.
+[[nodiscard]] AppliedRateSource applied_rate_source_of(const LeaseInput& input) noexcept;
+
 struct RateEvidence {
   AppliedRateSource source = AppliedRateSource::NotApplicableExpensed;
   std::optional<Decimal> periodic_rate;          // the rate at commencement; none when expensed
