@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,13 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+
+namespace ledvik::sample_planner::engagement_bodies {
+
+// A reply's reason for falling back, named in a failed check.
+inline void PrintTo(const EngagementTextNotLaidOut&, std::ostream* out) { *out << "the engagement's text not laid out"; }
+
+}  // namespace ledvik::sample_planner::engagement_bodies
 
 namespace ledvik::sample_planner::engagement_testing {
 
