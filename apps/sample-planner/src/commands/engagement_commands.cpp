@@ -65,7 +65,7 @@ CommandAnswer set_audit_account_project(DecodedArguments& args) {
   if (!placed) return refused(std::move(placed).error());
   // The projects' texts for the reply are written from the accounts while
   // the fingerprint is sealed (which changes nothing else).
-  std::optional<engagement_bodies::ReplyProjects> projects;
+  engagement_bodies::WrittenProjects projects = engagement_bodies::ReplyProjects();
   Result<void, sp::ValidationIssue> sealed = ok();
   core::run_beside([&] { projects = engagement_bodies::reply_projects(engagement.accounts); },
                    [&] { sealed = sp::engagement::seal_engagement_fingerprint(engagement); });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,7 @@ struct SavedEngagement {
     const Answer set = send("set_audit_account_project", R"({"engagement":)" + compact(engagement) +
                                                              R"(,"accountId":"ppe","project":)" + project_json(project) + "}");
     EXPECT_TRUE(set.ok) << set.json;
+    EXPECT_EQ(set.engagement_replies, 1u);
     const Answer saved = send("save_audit_engagement", R"({"engagement":)" + compact(set.value) + R"(,"currentPath":")" +
                                                            file.string() + R"(","suggestedName":null})");
     EXPECT_TRUE(saved.ok) << saved.json;
@@ -351,6 +353,7 @@ TEST(EngagementAccounts, ARemovalWorksOnTheSavedFileAndKeepsHandedOffOrFinalised
   fs::create_directory(saved.file.parent_path() / "audit-sample.ppe.v1.json");
   const Answer removed = saved.remove("ppe");
   ASSERT_TRUE(removed.ok) << removed.json;
+  EXPECT_EQ(removed.engagement_replies, 1u);
   const sp::engagement::Engagement left = read_back(removed.value);
   ASSERT_EQ(left.accounts.size(), 2u);
   EXPECT_EQ(left.accounts[0].account_id, "acc-1");
@@ -393,23 +396,30 @@ TEST(EngagementReply, TheTextWrittenStraightIsThePageFormsByteForByte) {
   sp::engagement::Engagement no_accounts = plain;
   no_accounts.accounts.clear();
   for (auto* e : {&named_as_a_slot, &no_accounts}) EXPECT_TRUE(sp::engagement::seal_engagement_fingerprint(*e));
+  using Refusal = engagement_bodies::EngagementTextRefusal;
+  const Refusal not_laid_out = engagement_bodies::EngagementTextNotLaidOut();
   const struct {
     const char* name;
     sp::engagement::Engagement engagement;
-    bool straight;  // written without the engagement's value
+    std::optional<Refusal> fell_back;  // none: written without the engagement's value
   } cases[] = {
-      {"no accounts", no_accounts, true},
-      {"accounts without projects", plain, true},
-      {"a populated project", holding({{0, fixture::populated()}}), true},
-      {"a finalised project", holding({{1, fixture::finalised()}}), true},
-      {"a finalised and a populated project", holding({{0, fixture::populated()}, {1, fixture::finalised()}}), true},
-      {"a text the same as a project's place", named_as_a_slot, false},
+      {"no accounts", no_accounts, std::nullopt},
+      {"accounts without projects", plain, std::nullopt},
+      {"a populated project", holding({{0, fixture::populated()}}), std::nullopt},
+      {"a finalised project", holding({{1, fixture::finalised()}}), std::nullopt},
+      {"a finalised and a populated project", holding({{0, fixture::populated()}, {1, fixture::finalised()}}),
+       std::nullopt},
+      {"a text the same as a project's place", named_as_a_slot, not_laid_out},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string expected = reply_by_value(c.engagement);
-    EXPECT_EQ(engagement_bodies::engagement_reply_text(c.engagement).has_value(), c.straight);
+    auto straight = engagement_bodies::engagement_reply_text(c.engagement);
+    EXPECT_EQ(straight ? std::nullopt : std::optional(straight.error()), c.fell_back);
+    const engagement_bodies::EngagementReplyWatch watch;
     auto reply = engagement_bodies::engagement_reply(c.engagement);
+    EXPECT_EQ(watch.replies(), 1u);
+    EXPECT_EQ(watch.fell_back(), c.fell_back ? std::vector{*c.fell_back} : std::vector<Refusal>());
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->text(), expected);
     // Read back as the page sends it, the lists come back from the cache.
@@ -418,6 +428,24 @@ TEST(EngagementReply, TheTextWrittenStraightIsThePageFormsByteForByte) {
     const sp::engagement::Engagement back = read_back(*value);
     EXPECT_EQ(back, c.engagement);
   }
+}
+
+// A project's text that cannot be written (not UTF-8) is why its engagement's
+// reply was not written straight; the value's way refuses it as well.
+TEST(EngagementReply, AProjectsTextRefusedIsWhyTheReplyFellBackAndTheValuesWayRefusesItToo) {
+  sp::engagement::Engagement engagement = read_back(two_account_engagement());
+  sp::project::AuditProject project = fixture::populated();
+  project.details.audit_objective = "bad \xff text";
+  engagement.accounts[1].project = std::move(project);
+  const engagement_bodies::EngagementTextRefusal refused = sp::engagement::StraightTextRefusal::TextRefused;
+  auto straight = engagement_bodies::engagement_reply_text(engagement);
+  ASSERT_FALSE(straight.has_value());
+  EXPECT_EQ(straight.error(), refused);
+  const engagement_bodies::EngagementReplyWatch watch;
+  auto reply = engagement_bodies::engagement_reply(engagement);
+  EXPECT_FALSE(reply.has_value());
+  EXPECT_EQ(watch.replies(), 1u);
+  EXPECT_EQ(watch.fell_back(), std::vector{refused});
 }
 
 // The finalised section's project set again, as the page does after each
@@ -498,6 +526,7 @@ TEST(EngagementReply, ASetProjectAnswersWhatSealingThenWritingGives) {
                                                              R"(,"accountId":"acc-1","project":)" +
                                                              project_json(c.project) + "}");
     ASSERT_TRUE(set.ok) << set.json;
+    EXPECT_EQ(set.engagement_replies, 1u);
     EXPECT_EQ(set.json, expected_reply->text());
     EXPECT_EQ(read_back(set.value), expected);
   }

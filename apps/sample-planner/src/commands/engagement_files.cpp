@@ -107,7 +107,7 @@ std::string project_slot(std::size_t n) { return std::string(project_slot_head.s
 
 }  // namespace
 
-std::optional<ReplyProjects> reply_projects(const std::vector<sp::engagement::EngagementAccount>& accounts) {
+WrittenProjects reply_projects(const std::vector<sp::engagement::EngagementAccount>& accounts) {
   // The lists detached as engagement_value detaches them, each project's
   // text written straight from it.
   ReplyProjects out;
@@ -116,50 +116,52 @@ std::optional<ReplyProjects> reply_projects(const std::vector<sp::engagement::En
     sp::project::AuditProject project = *accounts[i].project;
     const auto detached = sp::engagement::detach_project_evidence(project);
     auto text = sp::engagement::project_text_with_counts(project, detached);
-    if (!text) return std::nullopt;
+    if (!text) return fail(text.error());
     out.texts.push_back(std::move(*text));
     out.holders.push_back(i);
   }
   return out;
 }
 
-std::optional<std::string> engagement_reply_text(const Engagement& engagement) {
+Result<std::string, EngagementTextRefusal> engagement_reply_text(const Engagement& engagement) {
   return engagement_reply_text(engagement, reply_projects(engagement.accounts));
 }
 
-std::optional<std::string> engagement_reply_text(const Engagement& engagement, std::optional<ReplyProjects> written) {
+Result<std::string, EngagementTextRefusal> engagement_reply_text(const Engagement& engagement,
+                                                                 WrittenProjects written) {
   // The rest of the engagement is small: its value is written with a slot
   // where each project's text goes.
-  if (!written) return std::nullopt;
+  if (!written) return fail(EngagementTextRefusal(written.error()));
+  const auto not_laid_out = [] { return fail(EngagementTextRefusal(EngagementTextNotLaidOut())); };
   const std::vector<std::string>& projects = written->texts;
   const std::vector<std::size_t>& holders = written->holders;
   Engagement copy = engagement;
   for (const std::size_t i : holders) {
-    if (i >= copy.accounts.size()) return std::nullopt;
+    if (i >= copy.accounts.size()) return not_laid_out();
     copy.accounts[i].project.reset();
   }
   for (const sp::engagement::EngagementAccount& account : copy.accounts) {
-    if (account.project) return std::nullopt;  // a project not written beforehand
+    if (account.project) return not_laid_out();  // a project not written beforehand
   }
   json::Value value = sp::engagement::engagement_to_value(copy);
   json::Object* members = value.as_object();
   const auto accounts = members != nullptr ? members->find("accounts") : json::Object::iterator();
   json::Array* list = members != nullptr && accounts != members->end() ? accounts->second.as_array() : nullptr;
-  if (list == nullptr || list->size() != copy.accounts.size()) return std::nullopt;
+  if (list == nullptr || list->size() != copy.accounts.size()) return not_laid_out();
   for (std::size_t k = 0; k < holders.size(); ++k) {
     json::Object* account = (*list)[holders[k]].as_object();
-    if (account == nullptr) return std::nullopt;
+    if (account == nullptr) return not_laid_out();
     account->insert_or_assign("project", json::Value(project_slot(k)));
   }
   auto rest = json::to_compact_text(value);
-  if (!rest) return std::nullopt;
+  if (!rest) return not_laid_out();
   // Each slot met once, in the accounts' order, and nowhere else.
   std::vector<std::size_t> at;
   for (std::size_t from = rest->find(project_slot_head); from != std::string::npos;
        from = rest->find(project_slot_head, from + 1)) {
     at.push_back(from);
   }
-  if (at.size() != projects.size()) return std::nullopt;
+  if (at.size() != projects.size()) return not_laid_out();
   std::size_t length = rest->size();
   for (const std::string& text : projects) length += text.size();
   std::string out;
@@ -167,7 +169,7 @@ std::optional<std::string> engagement_reply_text(const Engagement& engagement, s
   std::size_t done = 0;
   for (std::size_t k = 0; k < at.size(); ++k) {
     const std::string slot = "\"" + project_slot(k) + "\"";
-    if (rest->compare(at[k], slot.size(), slot) != 0) return std::nullopt;
+    if (rest->compare(at[k], slot.size(), slot) != 0) return not_laid_out();
     out.append(*rest, done, at[k] - done).append(projects[k]);
     done = at[k] + slot.size();
   }
@@ -175,12 +177,31 @@ std::optional<std::string> engagement_reply_text(const Engagement& engagement, s
   return out;
 }
 
+namespace {
+
+thread_local EngagementReplyWatch* innermost_reply_watch = nullptr;
+
+}  // namespace
+
+EngagementReplyWatch::EngagementReplyWatch() : outer_(innermost_reply_watch) { innermost_reply_watch = this; }
+
+EngagementReplyWatch::~EngagementReplyWatch() { innermost_reply_watch = outer_; }
+
+void EngagementReplyWatch::note(const std::optional<EngagementTextRefusal>& fell_back) {
+  for (EngagementReplyWatch* watch = innermost_reply_watch; watch != nullptr; watch = watch->outer_) {
+    ++watch->replies_;
+    if (fell_back) watch->fell_back_.push_back(*fell_back);
+  }
+}
+
 CommandAnswer engagement_reply(const Engagement& engagement) {
   return engagement_reply(engagement, reply_projects(engagement.accounts));
 }
 
-CommandAnswer engagement_reply(const Engagement& engagement, std::optional<ReplyProjects> projects) {
-  if (auto text = engagement_reply_text(engagement, std::move(projects))) return std::move(*text);
+CommandAnswer engagement_reply(const Engagement& engagement, WrittenProjects projects) {
+  auto straight = engagement_reply_text(engagement, std::move(projects));
+  EngagementReplyWatch::note(straight ? std::nullopt : std::optional(straight.error()));
+  if (straight) return std::move(straight).value();
   LEDVIK_TRY(json::Value value, engagement_value(engagement));
   auto text = json::to_compact_text(value);
   if (!text) return fail(audit_error(project_error_code, std::move(text).error()));

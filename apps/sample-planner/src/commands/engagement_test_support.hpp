@@ -1,6 +1,7 @@
 #pragma once
 // What the engagement command tests share: a call through the real
-// dispatcher answered on the calling thread, the answer's JSON, whole error
+// dispatcher answered on the calling thread (its engagement replies checked
+// to be written straight), the answer's JSON, whole error
 // records written out, small argument documents, and a scratch user whose
 // Documents folder, local data and papers root are fresh folders.
 #include <gtest/gtest.h>
@@ -9,14 +10,23 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "commands/dispatch.hpp"
+#include "commands/engagement_bodies.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+
+namespace ledvik::sample_planner::engagement_bodies {
+
+// A reply's reason for falling back, named in a failed check.
+inline void PrintTo(const EngagementTextNotLaidOut&, std::ostream* out) { *out << "the engagement's text not laid out"; }
+
+}  // namespace ledvik::sample_planner::engagement_bodies
 
 namespace ledvik::sample_planner::engagement_testing {
 
@@ -26,6 +36,7 @@ struct Answer {
   bool ok = false;
   std::string json;
   json::Value value;
+  std::size_t engagement_replies = 0;  // written for the call
   // A member path of the answer ("engagement.details.entityName"); null when absent.
   [[nodiscard]] const json::Value& at(std::string_view path) const {
     static const json::Value none;
@@ -43,7 +54,10 @@ struct Answer {
   }
 };
 
-// The call through the planner's dispatcher, a task's part run here.
+// The call through the planner's dispatcher, a task's part run here. Every
+// engagement reply it writes must be written straight, not by way of the
+// engagement's value (the same bytes, but none of the texts it was built to
+// write falls back unseen).
 inline Answer send(std::string_view name, std::string args = "{}") {
   const PlannerCommand* command = find_planner_command(name);
   EXPECT_NE(command, nullptr) << name;
@@ -51,14 +65,17 @@ inline Answer send(std::string_view name, std::string args = "{}") {
   std::optional<platform::BridgeAnswer> got;
   platform::CommandCall call{std::string(name), std::move(args),
                              platform::Responder([&got](platform::BridgeAnswer a) { got = std::move(a); })};
+  const engagement_bodies::EngagementReplyWatch watch;
   if (command->runs == Runs::Window) {
     EXPECT_TRUE(dispatch_planner_command(call));
   } else {
     run_planner_task(*command, call);
   }
+  EXPECT_EQ(watch.fell_back(), std::vector<engagement_bodies::EngagementTextRefusal>())
+      << name << " wrote its engagement reply by way of the engagement's value";
   EXPECT_TRUE(got.has_value()) << name << " was not answered";
   if (!got) return {};
-  Answer answer{got->ok, got->json, json::Value()};
+  Answer answer{got->ok, got->json, json::Value(), watch.replies()};
   auto value = json::read_strict_json_value(answer.json);
   EXPECT_TRUE(value.has_value()) << answer.json;
   if (value) answer.value = std::move(value).value();
