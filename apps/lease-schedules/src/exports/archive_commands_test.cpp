@@ -9,6 +9,8 @@
 #include "commands/command_table.hpp"
 #include "deletion/archived_deletion.hpp"
 #include "engine/calendar/lease_calendar.hpp"
+#include "engine/seal/lease_fingerprints.hpp"
+#include "engine/seal/result_sealing.hpp"
 #include "exports/case_csv.hpp"
 #include "exports/export_commands.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
@@ -273,6 +275,44 @@ TEST_F(ArchiveCommands, CaseExportSavesCancelsAndBlocks) {
             R"({"status":"blocked","path":null,"blockReason":"activeCompanyChanged","readinessCode":null,)"
             R"("message":"Active company changed. Refresh the workspace and try exporting again."})");
   EXPECT_FALSE(call("export_lease_case_csv", R"({"activeCompanyId":"c1","leaseId":"lease-1"})").ok);
+}
+
+// Without a check put in by the test, the export asks the saved result's own
+// verdict: a lease sealed under its entity exports, the same lease with a
+// figure changed after sealing is blocked with that verdict.
+TEST_F(ArchiveCommands, CaseExportAsksTheSavedResultsOwnVerdict) {
+  auto input = read_lease_input_json(
+      R"({"framework":"fullIfrs","contract":{"leaseNumber":"A-1","provider":"Lessor","startDate":"2026-03-01",)"
+      R"("contractEndDate":"2031-02-28","assetValue":0},"financial":{"borrowingRatePercent":10.5,)"
+      R"("paymentFrequency":"arrears","paymentInterval":"monthly","paymentAmount":10000.00,)"
+      R"("rateSource":"incrementalBorrowing"},"modifications":[]})");
+  ASSERT_TRUE(input) << input.error();
+  const auto sealed = seal_lease_result("lease-1", *input, lease_calculation_context(company("c1", "=Corp")));
+  ASSERT_TRUE(sealed) << sealed.error();
+  LeaseRecord lease;
+  lease.id = "lease-1";
+  lease.company_id = "c1";
+  lease.input = sealed->input;
+  lease.result = sealed->result;
+  lease.result_provenance = sealed->provenance;
+  lease.updated_at = "2026-07-26T10:00:00+00:00";
+  LeaseRecord changed = lease;
+  changed.id = "lease-2";
+  changed.result->amortization.at(0).interest_expense = dec("4070.93");
+  put_register({lease, changed});
+
+  script(platform::json_quote(out("sealed.csv").string()));
+  const Answer saved = call("export_lease_case_csv", R"({"activeCompanyId":"c1","leaseId":"lease-1"})");
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_EQ(saved.json, R"({"status":"saved","path":)" + platform::json_quote(out("sealed.csv").string()) +
+                            R"(,"blockReason":null,"readinessCode":"verifiedCurrent","message":null})");
+  EXPECT_EQ(read_file(out("sealed.csv")), "\xEF\xBB\xBF" + build_lease_case_csv(lease));
+
+  const Answer blocked = call("export_lease_case_csv", R"({"activeCompanyId":"c1","leaseId":"lease-2"})");
+  ASSERT_TRUE(blocked.ok) << blocked.json;
+  EXPECT_NE(blocked.json.find(R"({"status":"blocked","path":null,"blockReason":"resultNotVerified",)"), std::string::npos)
+      << blocked.json;
+  EXPECT_EQ(blocked.json.find(R"("readinessCode":"verifiedCurrent")"), std::string::npos) << blocked.json;
 }
 
 TEST_F(ArchiveCommands, EveryReadinessButVerifiedCurrentIsBlocked) {

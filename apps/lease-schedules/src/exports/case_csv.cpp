@@ -68,7 +68,7 @@ std::string_view interval_label(PaymentInterval interval) {
   }
   return "";
 }
-std::string_view framework_label(AccountingFramework framework) {
+std::string_view case_framework_text(AccountingFramework framework) {
   return framework == AccountingFramework::FullIfrs ? "Full IFRS (IFRS 16)" : "IFRS for SMEs";
 }
 
@@ -186,7 +186,7 @@ void append_details(std::vector<std::string>& lines, const LeaseRecord& lease) {
   row("Unguaranteed residual treatment", "Implicit-rate derivation only; excluded from the lessee liability");
   row("Payment frequency", financial.payment_frequency == PaymentTiming::Advance ? "Advance" : "Arrears");
   row("Payment interval", std::string(interval_label(financial.payment_interval)));
-  row("Accounting framework", std::string(framework_label(input.framework)));
+  row("Accounting framework", std::string(case_framework_text(input.framework)));
   row("Last updated", lease.updated_at);
   if (const auto& result = lease.result) {
     row("Treatment", result->classification.treatment == LeaseTreatment::Capitalize ? "Capitalize" : "Expense");

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/seal/lease_fingerprints.hpp"
+#include "engine/seal/result_readiness.hpp"
 #include "exports/case_csv.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
@@ -19,8 +21,9 @@ namespace {
 std::mutex check_mutex;
 LeaseReadinessCheck installed_check;
 
-Result<ResultReadiness> readiness_not_built(const LeaseRecord&, const CompanyProfile&) {
-  return fail(program_kit::not_available_error().message);
+// The saved result's verdict, worked out afresh under the entity's context.
+Result<ResultReadiness> saved_result_readiness(const LeaseRecord& lease, const CompanyProfile& company) {
+  return lease_result_readiness(lease, lease_calculation_context(company));
 }
 
 std::string json_or_null(const std::optional<std::string>& text) {
@@ -63,7 +66,7 @@ Result<std::optional<std::filesystem::path>> choose_csv_path(std::string title, 
 LeaseReadinessCheck lease_readiness_check() {
   std::lock_guard lock(check_mutex);
   if (installed_check) return installed_check;
-  return readiness_not_built;
+  return saved_result_readiness;
 }
 
 ScopedReadinessCheck::ScopedReadinessCheck(LeaseReadinessCheck check) {
