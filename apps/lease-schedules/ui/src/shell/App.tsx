@@ -12,6 +12,7 @@ import { readGuideProgress, storeGuideProgress } from './guideState';
 import { focusAfterGuide, initialNavigation, navigate, type Navigation } from './navigation';
 import { AuditPage, DetailPage, RegisterPage } from './Pages';
 import { effectiveLeaseView, leaseViewTooltip, readViewPreference, storeViewPreference, type LeaseView } from './view';
+import type { LeaseCommands } from '../commands';
 
 export const loaderStorageKey = 'ledvik-lease-schedules-loader-variant';
 
@@ -27,7 +28,7 @@ function useWindowWidth(): number | null {
   return width;
 }
 
-export function AppRoot() {
+export function AppRoot({ commands }: { commands: LeaseCommands }) {
   const settings = useAppConfig();
   const company = useCompany();
   const register = useLeaseRegister();
@@ -95,7 +96,7 @@ export function AppRoot() {
           <RegisterPage onAddLease={() => dispatch({ kind: 'addLease' })} onOpenLease={(id) => dispatch({ kind: 'openLease', id })} />
         ) : null}
         {nav.page === 'detail' ? (
-          <DetailPage key={nav.generation} leaseId={nav.lease} view={view} onDone={() => dispatch({ kind: 'backToRegister' })} />
+          <DetailPage key={nav.generation} leaseId={nav.lease} view={view} commands={commands} onDone={() => dispatch({ kind: 'backToRegister' })} />
         ) : null}
         {nav.page === 'audit' ? <AuditPage /> : null}
       </div>

@@ -12,7 +12,7 @@ function EntityStore({ commands }: { commands: LeaseCommands }) {
   const { refreshLeases } = useLeaseRegister();
   return (
     <CompanyProvider commands={commands} onActiveCompanyChanged={() => void refreshLeases().catch(() => undefined)}>
-      <AppRoot />
+      <AppRoot commands={commands} />
     </CompanyProvider>
   );
 }
