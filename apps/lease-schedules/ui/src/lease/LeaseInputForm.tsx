@@ -330,9 +330,9 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
           ) : null}
           {followEntityPrime ? (
             <>
-              <label className="lease-field">
-                Margin direction
+              <Field id="margin-direction" label="Margin direction">
                 <select
+                  id="margin-direction"
                   value={direction}
                   onChange={(event) => {
                     const next = event.target.value as MarginDirection;
@@ -343,7 +343,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
                   <option value="plus">Prime plus</option>
                   <option value="less">Prime less</option>
                 </select>
-              </label>
+              </Field>
               <Field id="prime-margin" label="Margin from prime (%)" tooltip="WesBank example: prime 10.50% and Prime less 0.90 → applied 9.60%.">
                 <input
                   id="prime-margin"
@@ -391,21 +391,19 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
           error={fieldErrors['payment-amount']}
           onChange={(paymentAmount) => financialEdit({ paymentAmount })}
         />
-        <label className="lease-field">
-          Payment timing
+        <Field id="payment-frequency" label="Payment timing" error={fieldErrors['payment-frequency']}>
           <select id="payment-frequency" value={financial.paymentFrequency} disabled={locked} onChange={(event) => financialEdit({ paymentFrequency: event.target.value as FinancialTerms['paymentFrequency'] })}>
             <option value="arrears">In arrears</option>
             <option value="advance">In advance</option>
           </select>
-        </label>
-        <label className="lease-field">
-          Payment interval
+        </Field>
+        <Field id="payment-interval" label="Payment interval" error={fieldErrors['payment-interval']}>
           <select id="payment-interval" value={financial.paymentInterval} disabled={locked} onChange={(event) => financialEdit({ paymentInterval: event.target.value as FinancialTerms['paymentInterval'] })}>
             <option value="monthly">Monthly</option>
             <option value="quarterly">Quarterly</option>
             <option value="annually">Annually</option>
           </select>
-        </label>
+        </Field>
         <MoneyField
           label="Balloon payment"
           tooltip="A lump-sum payment due at the end of the lease term, in addition to regular payments. Common in vehicle and equipment finance."
