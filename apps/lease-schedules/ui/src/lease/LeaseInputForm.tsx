@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { Field, LimitedTextField, MoneyField, PercentField } from '../controls/fields';
 import { amountDecimalText } from '../controls/amounts';
+import './lease-form.css';
 import type { AccountingFramework, ContractDetails, EntityPrimeHistoryRow, FinancialTerms, LeaseInput, RateSource, SchedulePreview } from '../records';
 import {
   autoCorrected,

@@ -102,6 +102,12 @@ export function withType(state: DialogState, type: ModificationType): DialogStat
   return { ...state, type, stepped: type === 'structuralModification' ? state.stepped : false, adHocPreview: type === 'adHocPayment' ? state.adHocPreview : null };
 }
 
+const zero: ExactDecimal = { units: 0n, scale: 0 };
+const dec = (text: DecimalText) => requireDecimal(text);
+
+/** The amount is above zero. */
+export const positiveAmount = (text: DecimalText) => compareDecimals(dec(text), zero) > 0;
+
 /** Ticking stepped payments starts from one tranche of 1 period at the new payment (Day 1's when that is 0). */
 export function withStepped(state: DialogState, stepped: boolean, originalPayment: number | string): DialogState {
   if (!stepped) return { ...state, stepped };
@@ -115,8 +121,6 @@ export function withAddedTranche(state: DialogState, originalPayment: number | s
   return { ...state, tranches: [...state.tranches, { periods: 1, amount: last ? last.amount : money(originalPayment) }] };
 }
 
-const zero: ExactDecimal = { units: 0n, scale: 0 };
-const dec = (text: DecimalText) => requireDecimal(text);
 const cents = (d: ExactDecimal) => canonicalDecimalText(decimalText(roundHalfAwayFromZero(d, 2)));
 
 export interface AdHocAmounts {
