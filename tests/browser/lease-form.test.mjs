@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
 
 describe('lease form', () => {
   const isolation = isolatedEnvironment();
@@ -83,5 +83,35 @@ describe('lease form', () => {
     assert.equal(await form.getByLabel('Annual escalation (%)', { exact: true }).count(), 0);
     await form.getByRole('heading', { name: 'D · Initial measurement (IFRS 16.24)' }).waitFor();
     assert.equal(existsSync(join(data, 'lease_register.json')), false);
+  });
+
+  it('sends an input the commands read: amounts as decimal text, the short exemption keys', async () => {
+    // The new lease as the form holds it after the typing above, with a custom schedule.
+    const input = {
+      framework: 'fullIfrs',
+      contract: { leaseNumber: '', provider: '', startDate: '2026-03-01', contractEndDate: '2031-02-28', assetValue: 0, ownershipTransfer: true, underlyingAssetKind: 'movable' },
+      financial: {
+        borrowingRatePercent: 10.5,
+        paymentFrequency: 'arrears',
+        paymentInterval: 'monthly',
+        paymentAmount: '12500.5',
+        paymentSchedule: { kind: 'custom', entries: [{ period: 1, amount: '12500.5' }, { period: 2, amount: '12500.5' }] },
+        rateSource: 'implicitContract',
+        deferredPeriodMonths: null,
+      },
+      ifrs16Exemptions: { shortTerm: false, lowValue: false },
+      smeTest: { transfersOwnership: true, bargainPurchaseOption: false, leaseTermPercentOfLife: 0, pvPercentOfFairValue: 0 },
+      smeOperatingLeaseExpenseBasis: 'straightLine',
+      modifications: [],
+      prepaymentsAtCommencement: '0',
+      initialDirectCosts: '0',
+      leaseIncentiveReceived: '0',
+      restorationCostEstimate: '0',
+    };
+    const read = await invokeFrom(app.page, 'preview_schedule', { input });
+    assert.equal(read.ok, false);
+    assert.match(JSON.stringify(read.error), /This step is not available in this version yet/);
+    const refused = await invokeFrom(app.page, 'preview_schedule', { input: { ...input, financial: { ...input.financial, paymentAmount: '12,50' } } });
+    assert.match(JSON.stringify(refused.error), /invalid args `input` for command `preview_schedule`/);
   });
 });
