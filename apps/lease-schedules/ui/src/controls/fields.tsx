@@ -14,20 +14,27 @@ interface FieldFrame {
   disabled?: boolean;
 }
 
-/** The label, the "?" that opens the tooltip, the hint and the error of one field. */
+/** A "?" that opens the tooltip below the heading it sits in. */
+export function Tip({ label, tooltip }: { label: string; tooltip: string }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button type="button" className="lease-field__tip" aria-label={`About ${label}`} aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+        ?
+      </button>
+      {open ? <span className="lease-field__tooltip">{tooltip}</span> : null}
+    </>
+  );
+}
+
+/** The label and tooltip, the hint and the error of one field. */
 export function Field({ label, id, tooltip, hint, error, children }: FieldFrame & { id: string; children: ReactNode }) {
-  const [tipOpen, setTipOpen] = useState(false);
   return (
     <div className="lease-field">
       <div className="lease-field__head">
         <label htmlFor={id}>{label}</label>
-        {tooltip ? (
-          <button type="button" className="lease-field__tip" aria-label={`About ${label}`} aria-expanded={tipOpen} onClick={() => setTipOpen((o) => !o)}>
-            ?
-          </button>
-        ) : null}
+        {tooltip ? <Tip label={label} tooltip={tooltip} /> : null}
       </div>
-      {tipOpen && tooltip ? <p className="lease-field__tooltip">{tooltip}</p> : null}
       {children}
       {hint ? <p className="lease-field__hint">{hint}</p> : null}
       {error ? (

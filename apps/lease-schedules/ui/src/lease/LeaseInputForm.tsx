@@ -4,7 +4,7 @@
 
 import { useEffect, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
-import { Field, LimitedTextField, MoneyField, PercentField } from '../controls/fields';
+import { Field, LimitedTextField, MoneyField, PercentField, Tip } from '../controls/fields';
 import { amountDecimalText } from '../controls/amounts';
 import './lease-form.css';
 import type { AccountingFramework, ContractDetails, EntityPrimeHistoryRow, FinancialTerms, LeaseInput, RateSource, SchedulePreview } from '../records';
@@ -83,13 +83,32 @@ const errorIdsInHiddenSections = [
   'terminal-cash-flows',
 ];
 
-function Toggle({ label, description, checked, disabled, onChange, id }: { label: string; description: string; checked: boolean; disabled?: boolean; onChange: (on: boolean) => void; id?: string }) {
+function Toggle({
+  label,
+  description,
+  tooltip,
+  checked,
+  disabled,
+  onChange,
+  id,
+}: {
+  label: string;
+  description: string;
+  tooltip?: string;
+  checked: boolean;
+  disabled?: boolean;
+  onChange: (on: boolean) => void;
+  id?: string;
+}) {
   return (
-    <label className="lease-toggle" id={id}>
-      <input type="checkbox" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} />
-      <span className="lease-toggle__label">{label}</span>
-      <span className="lease-toggle__description">{description}</span>
-    </label>
+    <div className="lease-field" id={id}>
+      <label className="lease-toggle">
+        <input type="checkbox" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} />
+        <span className="lease-toggle__label">{label}</span>
+        <span className="lease-toggle__description">{description}</span>
+      </label>
+      {tooltip ? <Tip label={label} tooltip={tooltip} /> : null}
+    </div>
   );
 }
 
@@ -245,7 +264,10 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
           </>
         )}
         <div className="lease-field" role="radiogroup" aria-label="Ownership transfers to lessee">
-          <span className="lease-field__label">Ownership transfers to lessee</span>
+          <div className="lease-field__head">
+            <span className="lease-field__label">Ownership transfers to lessee</span>
+            <Tip label="Ownership transfers to lessee" tooltip={ownershipTooltip} />
+          </div>
           <label>
             <input type="radio" name="ownership" checked={ownership === true} disabled={locked} onChange={() => onChange(chooseOwnership(input, true, locks))} />
             Yes, ownership transfers
@@ -257,9 +279,23 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
           <p className="lease-field__hint">
             {locked ? 'Saved answers are locked to preserve the original lease inputs.' : 'New leases start with Yes. Review this assumption against the contract and choose No if ownership will not transfer.'}
           </p>
+          {locked && contract.ownershipTransfer === undefined ? (
+            <p className="lease-note">
+              {ownership === null ? 'Ownership transfer was not recorded.' : 'Showing the saved ownership answer from classification.'} Existing classification and purchase-option treatment are retained.
+            </p>
+          ) : null}
+          <p className="lease-note">
+            For capitalised leases, expected ownership uses the asset’s useful life; otherwise depreciation uses the shorter of useful life and lease term. For SMEs, this answer also affects finance-lease classification; other indicators still apply when No is selected.
+          </p>
         </div>
         <div className="lease-field" role="radiogroup" aria-label="Underlying asset">
-          <span className="lease-field__label">Underlying asset</span>
+          <div className="lease-field__head">
+            <span className="lease-field__label">Underlying asset</span>
+            <Tip
+              label="Underlying asset"
+              tooltip="Chooses the VAT guidance sentence only — immovable property (a building or land) versus movable property (a vehicle, plant or equipment). Ledvik does not compute a VAT amount."
+            />
+          </div>
           {(['immovable', 'movable'] as const).map((kind) => (
             <label key={kind}>
               <input
@@ -277,6 +313,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
           <Field
             id="useful-life"
             label="Useful life of asset (months)"
+            tooltip="Economic useful life of the underlying asset. With an ownership transfer the right-of-use asset depreciates over this life (even past the lease term); without one it depreciates over the shorter of this life and the lease term. Explicit Yes requires a useful life for a capitalised lease. Leave blank only where useful life is not required for the recorded ownership treatment."
             error={fieldErrors['useful-life']}
             hint={contract.ownershipTransfer === true && contract.usefulLifeMonths === undefined ? 'Required when ownership transfers to the lessee.' : undefined}
           >
@@ -441,6 +478,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
                   id="short-term-exemption"
                   label="Elect short-term exemption"
                   description="Lease term ≤ 12 months — expense on a straight-line basis instead of capitalising."
+                  tooltip="IFRS 16.5 — A lessee may elect not to apply the recognition requirements to short-term leases (lease term of 12 months or less). Payments are recognised as an expense on a straight-line basis over the lease term. The election is made by class of underlying asset."
                   checked={exemptions.shortTerm}
                   disabled={locked || shortTermTooLong(input)}
                   onChange={(shortTerm) => onChange(editElections(input, { shortTerm }))}
@@ -448,6 +486,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
                 <Toggle
                   label="Elect low-value exemption"
                   description="Low-value underlying asset — expense on a straight-line basis instead of capitalising."
+                  tooltip="IFRS 16.5 — A lessee may elect not to apply the recognition requirements to leases for which the underlying asset is of low value (IFRS 16 Basis for Conclusions paragraph BC100 suggests approximately USD 5,000 when new). Payments are recognised as an expense on a straight-line basis."
                   checked={exemptions.lowValue}
                   disabled={locked}
                   onChange={(lowValue) => onChange(editElections(input, { lowValue }))}
@@ -455,6 +494,18 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
               </>
             ) : (
               <div id="sme-classification">
+                <div className="lease-field" role="radiogroup" aria-label="Transfer of ownership — SME classification">
+                  <span className="lease-field__label">Transfer of ownership — SME classification</span>
+                  <label>
+                    <input type="radio" name="sme-ownership" checked={ownershipAnswer(input, true) === true} disabled={locked} onChange={() => onChange(chooseOwnership(input, true, locks))} />
+                    Yes, ownership transfers
+                  </label>
+                  <label>
+                    <input type="radio" name="sme-ownership" checked={ownershipAnswer(input, true) === false} disabled={locked} onChange={() => onChange(chooseOwnership(input, false, locks))} />
+                    No, ownership does not transfer
+                  </label>
+                  <p className="lease-field__hint">The ownership choice above also records this Section 20 finance-lease indicator.</p>
+                </div>
                 <Toggle
                   label="Bargain purchase option"
                   description="Bargain purchase option likely exercised."
@@ -522,6 +573,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
               <Toggle
                 label="Elect Section 20.15(b) inflation basis"
                 description="Recognise each lease payment as incurred when increases in the payments compensate the lessor for expected general-inflation cost increases."
+                tooltip="IFRS for SMEs Section 20.15(b) — use only where the contractual payment increases are structured in line with expected general inflation. The election is recorded for this lease at commencement."
                 checked={input.smeOperatingLeaseExpenseBasis === 'asIncurredExpectedInflation'}
                 disabled={locked}
                 onChange={(on) => onChange({ ...input, smeOperatingLeaseExpenseBasis: on ? 'asIncurredExpectedInflation' : 'straightLine' })}
@@ -577,6 +629,9 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
     </form>
   );
 }
+
+const ownershipTooltip =
+  'IFRS 16.32 / IFRS for SMEs 20.12 — review whether ownership passes to the lessee by the end of the lease. Expected ownership means useful-life depreciation; otherwise use the shorter of useful life and lease term. For SMEs this choice also sets the ownership-transfer finance-lease indicator. No alone does not make a lease operating: other indicators and purchase-option answers still apply. This choice does not add a purchase-option exercise cash flow.';
 
 const initialMeasurementFields = [
   ['prepaymentsAtCommencement', 'Prepayments at commencement', 'IFRS 16.24(a) — lease payments made at or before commencement, added to the ROU asset cost.'],
