@@ -47,7 +47,6 @@ export interface AppConfig {
 }
 
 export type ImportLeasesRequest = { activeCompanyId: string; xlsxContent: number[] };
-export type LeaseInput = Record<string, unknown>;
 export type PreviewEntityPrimeRequest = Record<string, unknown>;
 export type ApplyEntityPrimeRequest = Record<string, unknown>;
 export type SaveLeaseRequest = Record<string, unknown>;
@@ -55,3 +54,148 @@ export type DeleteLeaseRequest = Record<string, unknown>;
 export type ModifyLeaseRequest = Record<string, unknown>;
 export type GeneratePortfolioReportingRequest = Record<string, unknown>;
 export type ExportLeaseToExcelRequest = Record<string, unknown>;
+
+// ---- The lease input, as the lease commands read it ----------------------
+// Money is exact decimal text (sent as a JSON string, which the commands'
+// decimal reader takes); percents and the asset's fair value are numbers.
+
+/** An exact decimal amount as plain text ("1250.5", "0"). */
+export type DecimalText = string;
+
+export type PaymentTiming = 'advance' | 'arrears';
+export type PaymentInterval = 'monthly' | 'quarterly' | 'annually';
+export type RateSource = 'implicitCalculated' | 'implicitContract' | 'incrementalBorrowing';
+export type SmeOperatingLeaseExpenseBasis = 'straightLine' | 'asIncurredExpectedInflation';
+export type UnderlyingAssetKind = 'immovable' | 'movable';
+export type ModificationType =
+  | 'floatingRateChange'
+  | 'cpiIndexEscalation'
+  | 'structuralModification'
+  | 'partialTermination'
+  | 'scopeIncrease'
+  | 'earlyTermination'
+  | 'adHocPayment';
+
+export interface CustomPaymentEntry {
+  period: number;
+  amount: DecimalText;
+  paymentDate?: string;
+}
+
+export type PaymentSchedule =
+  | { kind: 'level' }
+  | { kind: 'levelWithExceptions'; exceptions: CustomPaymentEntry[] }
+  | { kind: 'fixedAnnualEscalation'; annualPercent: number }
+  | { kind: 'knownIndexSchedule'; annualIncreasePercents: number[] }
+  | { kind: 'custom'; entries: CustomPaymentEntry[] };
+
+export type PaymentScheduleKind = PaymentSchedule['kind'];
+
+export interface ContractDetails {
+  leaseNumber: string;
+  provider: string;
+  startDate: string;
+  contractEndDate: string;
+  assetValue: number;
+  usefulLifeMonths?: number;
+  ownershipTransfer?: boolean;
+  underlyingAssetKind?: UnderlyingAssetKind;
+}
+
+export interface FinancialTerms {
+  borrowingRatePercent: number;
+  paymentFrequency: PaymentTiming;
+  paymentInterval: PaymentInterval;
+  paymentAmount: DecimalText;
+  paymentSchedule?: PaymentSchedule;
+  rateSource?: RateSource | null;
+  cashPriceOfAsset?: DecimalText | null;
+  balloonPayment?: DecimalText | null;
+  guaranteedResidual?: DecimalText | null;
+  unguaranteedResidual?: DecimalText | null;
+  deferredPeriodMonths?: number | null;
+  firstPaymentDate?: string;
+  ibrJustification?: string | null;
+}
+
+/** The exemption elections; the form writes the short keys, a saved lease holds the long ones. */
+export interface LeasePolicy {
+  shortTerm?: boolean;
+  lowValue?: boolean;
+  shortTermExemption?: boolean;
+  lowValueExemption?: boolean;
+}
+
+export interface SmeClassificationTest {
+  transfersOwnership: boolean;
+  bargainPurchaseOption: boolean;
+  leaseTermPercentOfLife: number;
+  pvPercentOfFairValue: number;
+}
+
+export interface LeaseMigration {
+  importDate: string;
+  liabilityAtImport: DecimalText;
+  rouAtImport: DecimalText;
+}
+
+export interface LeaseModification {
+  modificationType: ModificationType;
+  effectiveDate?: string;
+  effectiveFromPeriod: number;
+  newPaymentAmount: DecimalText;
+  newBorrowingRatePercent?: number;
+  newContractEndDate?: string;
+  scopeDecreasePercent?: number;
+  scopeIncreasePercent?: number;
+  settlementAmount?: DecimalText;
+  remainingPayments?: CustomPaymentEntry[];
+  adHocPaymentAmount?: DecimalText;
+  description: string;
+}
+
+/** A new event as the page hands it to the modify command. */
+export interface LeaseModificationPayload {
+  modificationType: ModificationType;
+  effectiveDate: string;
+  newPaymentAmount: DecimalText;
+  newBorrowingRatePercent?: number;
+  newContractEndDate?: string;
+  scopeDecreasePercent?: number;
+  scopeIncreasePercent?: number;
+  settlementAmount?: DecimalText;
+  remainingPayments?: CustomPaymentEntry[];
+  adHocPaymentAmount?: DecimalText;
+  description: string;
+}
+
+export interface LeaseInput {
+  framework: AccountingFramework;
+  contract: ContractDetails;
+  financial: FinancialTerms;
+  ifrs16Exemptions: LeasePolicy | null;
+  smeTest: SmeClassificationTest | null;
+  smeOperatingLeaseExpenseBasis?: SmeOperatingLeaseExpenseBasis;
+  modifications: LeaseModification[];
+  prepaymentsAtCommencement?: DecimalText;
+  initialDirectCosts?: DecimalText;
+  leaseIncentiveReceived?: DecimalText;
+  restorationCostEstimate?: DecimalText;
+  migration?: LeaseMigration;
+}
+
+/** What the schedule preview answers, as the schedule inputs read it. */
+export interface SchedulePreview {
+  numPeriods?: number;
+  reconciliation?: {
+    paymentCount: number;
+    totalPayments: number;
+    presentValue: number;
+    discountRatePercent: number;
+    fairValue?: number | null;
+    difference?: number | null;
+    warning?: string | null;
+    trailingGapWarning?: string | null;
+  } | null;
+  exceptions?: { index: number; paymentNumber?: number | null; error?: string | null }[];
+}

@@ -11,7 +11,8 @@ import {
   isoOf,
   monthGrid,
   monthTitle,
-  readDateEntry,
+  readBoundedDateEntry,
+  boundsProblem,
   weekdayHeads,
   yearInRange,
   type Day,
@@ -54,6 +55,10 @@ interface Props {
   escapeKeepsText?: boolean;
   /** A day, Today or Clear chosen in the calendar is written into the text box with an input event. */
   inputEventOnChoice?: boolean;
+  /** The earliest date taken, as YYYY-MM-DD: earlier typed dates are refused and earlier days cannot be chosen. */
+  earliest?: string;
+  /** The latest date taken, as YYYY-MM-DD, likewise. */
+  latest?: string;
 }
 
 const POPUP_GAP = 6;
@@ -96,6 +101,8 @@ export function DateField({
   openOnFocus = true,
   escapeKeepsText = false,
   inputEventOnChoice = false,
+  earliest,
+  latest,
 }: Props) {
   const ownId = useId();
   const id = givenId ?? ownId;
@@ -108,7 +115,7 @@ export function DateField({
   const inputRef = useRef<HTMLInputElement>(null);
   const popupRef = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
-  const readEntry = (text: string) => readDateEntry(text, { dayMonthYearOnly });
+  const readEntry = (text: string) => readBoundedDateEntry(text, { earliest, latest }, { dayMonthYearOnly });
   // The value this field last passed on while typing: its coming back is no
   // change from outside.
   const passedWhileTyping = useRef<string | null>(null);
@@ -202,7 +209,11 @@ export function DateField({
     pass(iso);
     inputRef.current?.focus();
   };
-  const choose = (day: Day) => chooseValue(isoOf(day));
+  const choose = (day: Day) => {
+    // A day outside the bounds is not taken, from the calendar or by Enter.
+    if (boundsProblem(isoOf(day), { earliest, latest }) !== null) return;
+    chooseValue(isoOf(day));
+  };
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === 'Escape') {
@@ -336,6 +347,7 @@ export function DateField({
               const isToday = sameDay(day, now);
               const isChosen = sameDay(day, chosen);
               const isFocused = sameDay(day, focused);
+              const outOfBounds = boundsProblem(iso, { earliest, latest }) !== null;
               const classes = ['calendar-day'];
               if (outside) classes.push('outside');
               if (isToday) classes.push('today');
@@ -352,6 +364,7 @@ export function DateField({
                   aria-pressed={isChosen}
                   data-outside={outside || undefined}
                   data-focused={isFocused || undefined}
+                  disabled={outOfBounds || undefined}
                   onMouseDown={(event) => event.preventDefault()}
                   onClick={() => choose(day)}
                 >

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addMonths, calendarDay, escapeEntry, monthGrid, monthTitle, readDateEntry } from './dateEntry';
+import { addMonths, boundsProblem, calendarDay, escapeEntry, monthGrid, monthTitle, readBoundedDateEntry, readDateEntry } from './dateEntry';
 
 describe('reading a typed date', () => {
   it('accepts the four forms and names the first problem', () => {
@@ -84,5 +84,25 @@ describe('calendar days', () => {
 
   it('names the month in South African English', () => {
     expect(monthTitle(2025, 7)).toBe('July 2025');
+  });
+});
+
+describe('earliest and latest dates', () => {
+  it.each([
+    ['2024-02-29', {}, null],
+    ['2024-02-29', { earliest: '2024-03-01' }, 'The date cannot be before 01/03/2024.'],
+    ['2024-03-01', { earliest: '2024-03-01' }, null],
+    ['2029-03-01', { earliest: '2024-03-01', latest: '2029-02-28' }, 'The date cannot be after 28/02/2029.'],
+    ['2029-02-28', { earliest: '2024-03-01', latest: '2029-02-28' }, null],
+    ['2020-01-01', { earliest: '', latest: '' }, null],
+  ])('%s within %j: %j', (iso, bounds, problem) => {
+    expect(boundsProblem(iso, bounds)).toBe(problem);
+  });
+
+  it('a typed date outside the bounds is a problem, other readings are kept', () => {
+    expect(readBoundedDateEntry('29/02/2024', { earliest: '2024-03-01' })).toEqual({ kind: 'problem', message: 'The date cannot be before 01/03/2024.' });
+    expect(readBoundedDateEntry('01/03/2024', { earliest: '2024-03-01' })).toEqual({ kind: 'date', iso: '2024-03-01' });
+    expect(readBoundedDateEntry('', { earliest: '2024-03-01' })).toEqual({ kind: 'empty' });
+    expect(readBoundedDateEntry('31/02/2024', { earliest: '2024-03-01' })).toEqual({ kind: 'problem', message: 'There is no 31/02 in 2024.' });
   });
 });

@@ -43,6 +43,32 @@ export function readDateEntry(typed: string, options: DateEntryOptions = {}): Da
   return { kind: 'date', iso: `${yyyy}-${mm}-${dd}` };
 }
 
+/** The earliest and latest dates a field takes, each as YYYY-MM-DD; an empty or absent bound does not limit. */
+export interface DateBounds {
+  earliest?: string;
+  latest?: string;
+}
+
+const isoShape = /^(\d{4})-(\d{2})-(\d{2})$/;
+const shownDay = (iso: string) => iso.replace(isoShape, '$3/$2/$1');
+
+/** Why a date lies outside the bounds, or null when it does not. */
+export function boundsProblem(iso: string, bounds: DateBounds): string | null {
+  const earliest = bounds.earliest && isoShape.test(bounds.earliest) ? bounds.earliest : null;
+  const latest = bounds.latest && isoShape.test(bounds.latest) ? bounds.latest : null;
+  if (earliest && iso < earliest) return `The date cannot be before ${shownDay(earliest)}.`;
+  if (latest && iso > latest) return `The date cannot be after ${shownDay(latest)}.`;
+  return null;
+}
+
+/** Reads a typed date and checks it against the bounds. */
+export function readBoundedDateEntry(typed: string, bounds: DateBounds, options: DateEntryOptions = {}): DateEntry {
+  const entry = readDateEntry(typed, options);
+  if (entry.kind !== 'date') return entry;
+  const problem = boundsProblem(entry.iso, bounds);
+  return problem ? { kind: 'problem', message: problem } : entry;
+}
+
 /** What the field holds while the user types: the typed text (null when none) and whether the calendar is open. */
 export interface EntryState {
   typed: string | null;

@@ -14,6 +14,7 @@ import { AuditLogScreen, AuditTrailPanel } from '../audit/AuditViews';
 import type { LeaseCommands } from '../commands';
 import { DetailPage, RegisterPage } from './Pages';
 import { effectiveLeaseView, leaseViewTooltip, readViewPreference, storeViewPreference, type LeaseView } from './view';
+import type { LeaseCommands } from '../commands';
 
 export const loaderStorageKey = 'ledvik-lease-schedules-loader-variant';
 
@@ -99,7 +100,7 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
           <RegisterPage onAddLease={() => dispatch({ kind: 'addLease' })} onOpenLease={(id) => dispatch({ kind: 'openLease', id })} />
         ) : null}
         {nav.page === 'detail' ? (
-          <DetailPage key={nav.generation} leaseId={nav.lease} view={view} onDone={() => dispatch({ kind: 'backToRegister' })} />
+          <DetailPage key={nav.generation} leaseId={nav.lease} view={view} commands={commands} onDone={() => dispatch({ kind: 'backToRegister' })} />
         ) : null}
         {nav.page === 'audit' ? <AuditLogScreen commands={commands} /> : null}
       </div>

@@ -5,6 +5,8 @@ import { useState } from 'react';
 import { useCompany } from './providers/CompanyProvider';
 import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import type { LeaseView } from './view';
+import type { LeaseCommands } from '../commands';
+import { LeaseDraft } from '../lease/LeaseDraft';
 
 export function RegisterPage({ onAddLease, onOpenLease }: { onAddLease: () => void; onOpenLease: (id: string) => void }) {
   const { activeCompany } = useCompany();
@@ -29,7 +31,18 @@ export function RegisterPage({ onAddLease, onOpenLease }: { onAddLease: () => vo
   );
 }
 
-export function DetailPage({ leaseId, view, onDone }: { leaseId: string | null; view: LeaseView; onDone: () => void }) {
+export function DetailPage({
+  leaseId,
+  view,
+  commands,
+  onDone,
+}: {
+  leaseId: string | null;
+  view: LeaseView;
+  commands: LeaseCommands;
+  onDone: () => void;
+}) {
+  const { activeCompany } = useCompany();
   // The draft lives as long as the page: the guide opened over it leaves it be.
   const [draft, setDraft] = useState('');
   return (
@@ -38,6 +51,7 @@ export function DetailPage({ leaseId, view, onDone }: { leaseId: string | null; 
         Lease notes
         <textarea value={draft} onChange={(event) => setDraft(event.target.value)} />
       </label>
+      <LeaseDraft commands={commands} company={activeCompany ?? null} />
       <button type="button" onClick={onDone}>
         Cancel
       </button>
