@@ -14,7 +14,6 @@ import { AuditLogScreen, AuditTrailPanel } from '../audit/AuditViews';
 import type { LeaseCommands } from '../commands';
 import { DetailPage, RegisterPage } from './Pages';
 import { effectiveLeaseView, leaseViewTooltip, readViewPreference, storeViewPreference, type LeaseView } from './view';
-import type { LeaseCommands } from '../commands';
 
 export const loaderStorageKey = 'ledvik-lease-schedules-loader-variant';
 
