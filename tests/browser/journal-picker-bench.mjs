@@ -109,6 +109,7 @@ const app = await startProgram({ program: 'ledvik_journal_picker', env, isolatio
 let windowSeconds;
 const steps = [];
 let delays;
+let handOverDelays = [];
 let exportSeconds = NaN;
 // The peak of the program's and its browser's summed resident memory, sampled every 200 ms from the start.
 let peakResident = 0;
@@ -135,7 +136,8 @@ try {
     document.addEventListener('change', () => (window.__bench.chosen = performance.now()), true);
     window.addEventListener('keydown', (event) => {
       const handled = performance.now() - event.timeStamp;
-      requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - event.timeStamp]));
+      const at = event.timeStamp;
+      requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - at, at]));
     });
   });
   let reading = true;
@@ -163,9 +165,11 @@ try {
     await button('Use the confirmed journal grouping').click();
   }
   await page.getByRole('heading', { name: 'Do these look like the routine population?' }).waitFor({ timeout: 600000 });
+  const routineInPage = await page.evaluate(() => performance.now() - window.__bench.chosen);
   reading = false;
   await presses;
   await step(FLAT ? 'the confirmed read to the routine pass' : 'choice to the routine pass');
+  if (!FLAT) steps.push(['  of which in the page, from the file chosen', routineInPage]);
   await button('Looks correct, extract material and year end').click();
   await page.getByRole('heading', { name: 'What is left after material and year end' }).waitFor({ timeout: 600000 });
   await step('to the unusual pass');
@@ -174,12 +178,17 @@ try {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   windowSeconds = (performance.now() - started) / 1000;
   await step('to the sample pass');
-  delays = await page.evaluate(() => window.__bench.delays);
+  // Apart: the key presses made before the page had the file, while the debugging protocol handed it over.
+  delays = await page.evaluate(() => window.__bench.delays.filter((d) => d[2] >= window.__bench.chosen));
+  handOverDelays = await page.evaluate(() => window.__bench.delays.filter((d) => d[2] < window.__bench.chosen));
   longTasks = await page.evaluate(() => {
-    const { longTasks: tasks, marks } = window.__bench;
+    const { longTasks: tasks, marks, chosen } = window.__bench;
     const ends = Object.entries(marks).sort((a, b) => a[1] - b[1]);
-    // Each long task under the step it ended in.
-    return tasks.map(([start, duration]) => [ends.find(([, at]) => at >= start + duration)?.[0] ?? 'after the flow', duration]);
+    // Each long task under the step it ended in; one begun before the page had the file is the debugging protocol's hand-over of it.
+    return tasks.map(([start, duration]) => [
+      start < chosen ? 'the file handed over by the debugging protocol, until the page has it' : (ends.find(([, at]) => at >= start + duration)?.[0] ?? 'after the flow'),
+      duration,
+    ]);
   });
   const exportStarted = performance.now();
   await button('Sign off and export').click();
@@ -209,11 +218,15 @@ console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
 for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
 console.log(`window, sign-off and export (workbook and packet saved): ${exportSeconds.toFixed(2)} s`);
 console.log(`node, the same functions on the same file: ${Number.isNaN(nodeSeconds) ? `not measured\n${node.stdout}\n${node.stderr}` : `${nodeSeconds.toFixed(2)} s`}`);
-for (const l of node.stdout.split('\n').filter((l) => /^(node:|node steps:|node export:|journals )/.test(l.trim()))) console.log(`  ${l.trim()}`);
+for (const l of node.stdout.split('\n').map((l) => l.replace(/\x1b\[[0-9;]*m/g, '').trim()).filter((l) => /^(node:|node steps:|node export:|journals )/.test(l))) console.log(`  ${l}`);
 if (!Number.isNaN(nodeSeconds)) console.log(`ratio: ${(windowSeconds / nodeSeconds).toFixed(1)} times the Node time`);
 console.log(
-  `input delay while reading (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
+  `input delay while reading, from the file in the page (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
 );
+if (handOverDelays.length > 0) {
+  const most = Math.max(...handOverDelays.map((d) => d[1]));
+  console.log(`  (and ${handOverDelays.length} key presses while the debugging protocol handed the file over, before the page had it: to the next frame max ${most.toFixed(1)} ms)`);
+}
 const longest = {};
 for (const [name, ms] of longTasks) longest[name] = Math.max(longest[name] ?? 0, ms);
 console.log(
