@@ -5,7 +5,10 @@
 // reads, a key press is sent every 100 ms through the browser's input; the
 // delay from each event's time stamp to its handler and to the next frame is
 // kept. Prints the window time (the file handed to the page over the
-// debugging protocol included), the Node time, their ratio and the delays.
+// debugging protocol included), the Node time, their ratio and the delays,
+// the longest main-thread task in each step, the peak of the program's and
+// its browser's resident memory summed over their processes (sampled every
+// 200 ms) and the load average.
 //
 // Then, outside the flow's time, the sign-off and export of the sample (the
 // workbook and the packet saved). JP_BENCH_ROWS sets the report's rows;
@@ -14,7 +17,7 @@
 //   LEDVIK_BIN=build/bin node tests/browser/journal-picker-bench.mjs
 
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
@@ -52,6 +55,43 @@ function flatReport(path) {
   return lines.length;
 }
 
+/** The process and every process under it (the program, its browser and the browser's own). */
+function processTree(root) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(name));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = [];
+  for (const pending = [root]; pending.length > 0; ) {
+    const pid = pending.pop();
+    tree.push(pid);
+    pending.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+/** The summed resident memory of the process tree, in bytes. */
+function treeResident(root) {
+  let bytes = 0;
+  for (const pid of processTree(root)) {
+    try {
+      const rss = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+      if (rss) bytes += Number(rss[1]) * 1024;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return bytes;
+}
+
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length === 0 ? NaN : s[Math.floor(s.length / 2)];
@@ -69,7 +109,14 @@ const app = await startProgram({ program: 'ledvik_journal_picker', env, isolatio
 let windowSeconds;
 const steps = [];
 let delays;
+let handOverDelays = [];
 let exportSeconds = NaN;
+// The peak of the program's and its browser's summed resident memory, sampled every 200 ms from the start.
+let peakResident = 0;
+const sampler = setInterval(() => {
+  peakResident = Math.max(peakResident, treeResident(app.pid));
+}, 200);
+let longTasks = [];
 try {
   const { page } = app;
   page.setDefaultTimeout(900000);
@@ -79,12 +126,18 @@ try {
   await button('Import the journal report').click();
   await page.getByRole('heading', { name: 'Bring in the journal report' }).waitFor();
   await page.evaluate(() => {
-    window.__bench = { delays: [], chosen: null };
+    window.__bench = { delays: [], chosen: null, longTasks: [] };
+    // The main thread's tasks past 50 ms from here on: the longest is how long the window could not answer.
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.__bench.longTasks.push([entry.startTime, entry.duration]);
+    }).observe({ type: 'longtask' });
+    window.__bench.marks = {};
     // When the page has the file: the time before it is the file's hand-over over the debugging protocol.
     document.addEventListener('change', () => (window.__bench.chosen = performance.now()), true);
     window.addEventListener('keydown', (event) => {
       const handled = performance.now() - event.timeStamp;
-      requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - event.timeStamp]));
+      const at = event.timeStamp;
+      requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - at, at]));
     });
   });
   let reading = true;
@@ -96,7 +149,8 @@ try {
   })();
   const started = performance.now();
   let mark = started;
-  const step = (name) => {
+  const step = async (name) => {
+    await page.evaluate((n) => (window.__bench.marks[n] = performance.now()), name);
     const now = performance.now();
     steps.push([name, now - mark]);
     mark = now;
@@ -104,25 +158,38 @@ try {
   await page.getByLabel('Journal report workbook').setInputFiles(file);
   if (FLAT) {
     await page.getByRole('heading', { name: 'Confirm the flat-register journal grouping and full report scope.' }).waitFor({ timeout: 600000 });
-    step('the read that asks to confirm');
+    await step('the read that asks to confirm');
     const inPage = await page.evaluate(() => performance.now() - window.__bench.chosen);
     steps.push(['  of which in the page, from the file chosen', inPage]);
     await page.getByRole('checkbox').check();
     await button('Use the confirmed journal grouping').click();
   }
   await page.getByRole('heading', { name: 'Do these look like the routine population?' }).waitFor({ timeout: 600000 });
+  const routineInPage = await page.evaluate(() => performance.now() - window.__bench.chosen);
   reading = false;
   await presses;
-  step(FLAT ? 'the confirmed read to the routine pass' : 'choice to the routine pass');
+  await step(FLAT ? 'the confirmed read to the routine pass' : 'choice to the routine pass');
+  if (!FLAT) steps.push(['  of which in the page, from the file chosen', routineInPage]);
   await button('Looks correct, extract material and year end').click();
   await page.getByRole('heading', { name: 'What is left after material and year end' }).waitFor({ timeout: 600000 });
-  step('to the unusual pass');
+  await step('to the unusual pass');
   await button('View the sample').click();
   await page.getByRole('heading', { name: 'Material, year end, unusual, kept' }).waitFor({ timeout: 600000 });
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   windowSeconds = (performance.now() - started) / 1000;
-  step('to the sample pass');
-  delays = await page.evaluate(() => window.__bench.delays);
+  await step('to the sample pass');
+  // Apart: the key presses made before the page had the file, while the debugging protocol handed it over.
+  delays = await page.evaluate(() => window.__bench.delays.filter((d) => d[2] >= window.__bench.chosen));
+  handOverDelays = await page.evaluate(() => window.__bench.delays.filter((d) => d[2] < window.__bench.chosen));
+  longTasks = await page.evaluate(() => {
+    const { longTasks: tasks, marks, chosen } = window.__bench;
+    const ends = Object.entries(marks).sort((a, b) => a[1] - b[1]);
+    // Each long task under the step it ended in; one begun before the page had the file is the debugging protocol's hand-over of it.
+    return tasks.map(([start, duration]) => [
+      start < chosen ? 'the file handed over by the debugging protocol, until the page has it' : (ends.find(([, at]) => at >= start + duration)?.[0] ?? 'after the flow'),
+      duration,
+    ]);
+  });
   const exportStarted = performance.now();
   await button('Sign off and export').click();
   await page.getByRole('heading', { name: 'Sign the sample' }).waitFor();
@@ -131,6 +198,8 @@ try {
   await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 900000 });
   exportSeconds = (performance.now() - exportStarted) / 1000;
 } finally {
+  peakResident = Math.max(peakResident, treeResident(app.pid));
+  clearInterval(sampler);
   await app.stop();
 }
 
@@ -149,8 +218,19 @@ console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
 for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
 console.log(`window, sign-off and export (workbook and packet saved): ${exportSeconds.toFixed(2)} s`);
 console.log(`node, the same functions on the same file: ${Number.isNaN(nodeSeconds) ? `not measured\n${node.stdout}\n${node.stderr}` : `${nodeSeconds.toFixed(2)} s`}`);
-for (const l of node.stdout.split('\n').filter((l) => /^(node:|journals )/.test(l.trim()))) console.log(`  ${l.trim()}`);
+for (const l of node.stdout.split('\n').map((l) => l.replace(/\x1b\[[0-9;]*m/g, '').trim()).filter((l) => /^(node:|node steps:|node export:|journals )/.test(l))) console.log(`  ${l}`);
 if (!Number.isNaN(nodeSeconds)) console.log(`ratio: ${(windowSeconds / nodeSeconds).toFixed(1)} times the Node time`);
 console.log(
-  `input delay while reading (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
+  `input delay while reading, from the file in the page (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
 );
+if (handOverDelays.length > 0) {
+  const most = Math.max(...handOverDelays.map((d) => d[1]));
+  console.log(`  (and ${handOverDelays.length} key presses while the debugging protocol handed the file over, before the page had it: to the next frame max ${most.toFixed(1)} ms)`);
+}
+const longest = {};
+for (const [name, ms] of longTasks) longest[name] = Math.max(longest[name] ?? 0, ms);
+console.log(
+  `longest main-thread task per step (over 50 ms): ${Object.keys(longest).length === 0 ? 'none' : Object.entries(longest).map(([n, ms]) => `${n} ${ms.toFixed(0)} ms`).join('; ')}`,
+);
+console.log(`program + browser peak resident memory (summed over their processes): ${(peakResident / 1_073_741_824).toFixed(2)} GiB`);
+console.log(`load average: ${readFileSync('/proc/loadavg', 'utf8').trim()}`);

@@ -11,6 +11,8 @@ import './busy.css';
 interface Props {
   /** The running step's label; nothing shows while it is null. */
   label: string | null;
+  /** How far the running step has come, under the label in place of a tip; none by default. */
+  detail?: string | null;
   tips: readonly string[];
   /** Picks the first tip; defaults to Math.random. */
   random?: () => number;
@@ -38,7 +40,7 @@ function useBusyTip(shown: boolean, tips: readonly string[], random: () => numbe
   return tip === null ? null : (tips[tip] ?? null);
 }
 
-export function BusyIndicator({ label, tips, random = Math.random, mark }: OverlayProps) {
+export function BusyIndicator({ label, detail = null, tips, random = Math.random, mark }: OverlayProps) {
   const shown = label !== null;
   const tip = useBusyTip(shown, tips, random);
 
@@ -49,7 +51,7 @@ export function BusyIndicator({ label, tips, random = Math.random, mark }: Overl
           {mark ?? <BusyMark />}
           <div className="busy-text">
             <div className="busy-label">{label}</div>
-            {tip !== null && <div className="busy-tip">{tip}</div>}
+            {detail !== null ? <div className="busy-tip busy-detail">{detail}</div> : tip !== null && <div className="busy-tip">{tip}</div>}
           </div>
         </div>
       )}

@@ -1,5 +1,6 @@
 // The busy pill at the window's bottom right, on the suite's indicator: a
-// left-pointing chevron whose green dot circles its point, and the label.
+// left-pointing chevron whose green dot circles its point, and the label, with
+// the reading's progress under it while a report is read.
 
 import { BusyIndicator } from '@ledvik/ui-shared/busy';
 
@@ -14,10 +15,11 @@ function PickerMark() {
   );
 }
 
-export function BusyPill({ label }: { label: string | null }) {
+/** The label, and under it how far the running step has come, when it tells. */
+export function BusyPill({ label, detail = null }: { label: string | null; detail?: string | null }) {
   return (
     <div className="picker-busy">
-      <BusyIndicator label={label} tips={[]} mark={<PickerMark />} />
+      <BusyIndicator label={label} detail={detail} tips={[]} mark={<PickerMark />} />
     </div>
   );
 }

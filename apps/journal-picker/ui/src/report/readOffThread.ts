@@ -1,19 +1,25 @@
 // `read_journal_report` away from the page's main thread: CSV and xlsx
-// reports are read in a worker; a legacy .xls, whose grid comes from the
-// native command, and any page without workers are read in place, as is a
-// report whose worker fails to start or to answer. The result is the same.
+// reports are read and their journals flagged in a worker; a legacy .xls,
+// whose grid comes from the native command, and any page without workers are
+// read in place, as is a report whose worker fails to start or to answer. The
+// result is the same; the listener hears how far the reading has come.
 
+import { HandOver, type HandOverMessage, type ReadAnswer } from './readHandOver';
+import type { ProgressListener } from './readProgress';
 import { read_journal_report } from './readReport';
-import type { JournalReportResult, ReportConfirmation } from './recognition';
+import type { ReportConfirmation } from './recognition';
 import { is_ole_compound_file, type LegacyReader } from './reportGrid';
+import type { BackupSettings } from '../selection/selection';
 
 export function read_journal_report_off_thread(
   bytes: Uint8Array,
   fileName: string,
   legacyReader: LegacyReader | undefined,
   confirmation: ReportConfirmation | null,
-): Promise<JournalReportResult> {
-  const inPlace = () => read_journal_report(bytes, fileName, legacyReader, confirmation);
+  settings: BackupSettings,
+  listener: ProgressListener,
+): Promise<ReadAnswer> {
+  const inPlace = async (): Promise<ReadAnswer> => ({ result: await read_journal_report(bytes, fileName, legacyReader, confirmation, listener), flagged: null });
   if (typeof Worker === 'undefined' || is_ole_compound_file(bytes)) return inPlace();
   let worker: Worker;
   try {
@@ -22,18 +28,28 @@ export function read_journal_report_off_thread(
     return inPlace();
   }
   return new Promise((resolve) => {
-    worker.onmessage = (event: MessageEvent<JournalReportResult>) => {
-      worker.terminate();
-      resolve(event.data);
-    };
-    const fallBack = (event: Event) => {
-      event.preventDefault();
+    const handOver = new HandOver();
+    const fallBack = (event?: Event) => {
+      event?.preventDefault();
       worker.terminate();
       resolve(inPlace());
+    };
+    worker.onmessage = (event: MessageEvent<HandOverMessage>) => {
+      if (event.data.kind === 'broken') {
+        fallBack();
+        return;
+      }
+      const progress = handOver.take(event.data);
+      if (progress) listener(progress);
+      const answer = handOver.answer(settings);
+      if (answer) {
+        worker.terminate();
+        resolve(answer);
+      }
     };
     worker.onerror = fallBack;
     worker.onmessageerror = fallBack;
     // A copy: the bytes stay here for a read in place.
-    worker.postMessage({ bytes, fileName, confirmation });
+    worker.postMessage({ bytes, fileName, confirmation, settings });
   });
 }

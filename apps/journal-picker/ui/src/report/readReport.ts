@@ -24,6 +24,7 @@ import {
   type Grid,
   type LegacyReader,
 } from './reportGrid';
+import type { ProgressListener } from './readProgress';
 import { read_xlsx_sheets } from './xlsxSheets';
 
 const fileLine = (fileName: string) => `File: ${fileName}`;
@@ -51,6 +52,7 @@ async function readReport(
   fileName: string,
   legacyReader: LegacyReader | undefined,
   confirmation: ReportConfirmation | null,
+  listener: ProgressListener | undefined,
 ): Promise<JournalReportResult> {
   if (is_raw_biff_stream(bytes)) {
     return {
@@ -63,7 +65,7 @@ async function readReport(
   if (looks_like_csv(bytes)) {
     let grid: Grid;
     try {
-      grid = read_csv_grid(bytes);
+      grid = read_csv_grid(bytes, listener);
     } catch (error) {
       // Past the CSV limits the read ends as any other thrown read does.
       if (error instanceof Error && error.message === TOO_LARGE) throw error;
@@ -78,8 +80,10 @@ async function readReport(
     const legacy = await read_legacy_xls_grid(bytes, fileName, legacyReader);
     if (!legacy.ok) return legacy;
     sheet = legacy;
+    listener?.({ step: 'rows', done: legacy.grid.length, total: legacy.grid.length });
   } else {
-    const sheets = await read_xlsx_sheets(bytes);
+    const sheets = await read_xlsx_sheets(bytes, listener);
+    listener?.({ step: 'journals', rows: sheets.reduce((rows, s) => rows + s.grid.length, 0) });
     const chosen = choose_report_sheet(sheets, confirmation);
     return completed(
       chosen.result,
@@ -88,19 +92,22 @@ async function readReport(
       sheets.map((s) => s.name),
     );
   }
+  listener?.({ step: 'journals', rows: sheet.grid.length });
   return completed(recognise_journal_report(sheet.grid, sheet.name, confirmation), fileName, bytes, []);
 }
 
 /**
  * The one result of reading a chosen report file. The legacy reader is given
  * only in the desktop window; the confirmation only when the user re-reads a
- * file after confirming its grouping and scope.
+ * file after confirming its grouping and scope; the listener hears how far
+ * the reading has come.
  */
 export async function read_journal_report(
   bytes: Uint8Array,
   fileName: string,
   legacyReader?: LegacyReader,
   confirmation: ReportConfirmation | null = null,
+  listener?: ProgressListener,
 ): Promise<JournalReportResult> {
   try {
     if (confirmation !== null) {
@@ -115,7 +122,7 @@ export async function read_journal_report(
         return mismatch;
       }
     }
-    return await readReport(bytes, fileName, legacyReader, confirmation);
+    return await readReport(bytes, fileName, legacyReader, confirmation, listener);
   } catch (error) {
     return {
       ok: false,

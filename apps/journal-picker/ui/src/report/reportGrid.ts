@@ -4,6 +4,7 @@
 
 import type { JournalReportGrid } from '../records';
 import { cellText, normaliseCellDate, parseCellAmount, type CellValue } from './journalValues';
+import { mapRows, type ProgressListener } from './readProgress';
 
 /** One cell of a report grid. */
 export interface ReportCell {
@@ -219,12 +220,12 @@ export function csv_cell(field: string): ReportCell {
   return to_report_cell(t);
 }
 
-/** The grid of a CSV file; throws on bytes that are not UTF-8 and past the CSV limits. */
-export function read_csv_grid(bytes: Uint8Array): Grid {
+/** The grid of a CSV file, its rows read told to the listener; throws on bytes that are not UTF-8 and past the CSV limits. */
+export function read_csv_grid(bytes: Uint8Array, listener?: ProgressListener): Grid {
   if (bytes.length > CSV_LIMITS.maxBytes) tooLarge();
   let text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
   if (text.startsWith('\ufeff')) text = text.slice(1);
-  return split_csv_records(text, choose_csv_delimiter(text)).map((record) => record.map(csv_cell));
+  return mapRows(split_csv_records(text, choose_csv_delimiter(text)), (record) => record.map(csv_cell), listener);
 }
 
 // ---------------------------------------------------------------- failures

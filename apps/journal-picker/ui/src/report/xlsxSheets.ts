@@ -2,6 +2,7 @@
 
 import type ExcelJS from 'exceljs';
 import { TOO_LARGE, to_report_cell, type Grid, type ReportCell, type SheetGrid } from './reportGrid';
+import { ROWS_BETWEEN_REPORTS, type ProgressListener } from './readProgress';
 import { read_sheet_xml } from './sheetXml';
 import { check_xlsx_archive, reportXlsxLimits } from './xlsxCheck';
 
@@ -13,8 +14,8 @@ function dimensionEnd(sheet: ExcelJS.Worksheet): { bottom: number; right: number
   return { bottom: dimensions?.bottom ?? 0, right: dimensions?.right ?? 0 };
 }
 
-/** One exceljs sheet as a grid from A1, at least 12 columns wide; throws past the grid limits. */
-export function sheet_to_grid(sheet: ExcelJS.Worksheet): Grid {
+/** One exceljs sheet as a grid from A1, at least 12 columns wide, its rows read told to the listener; throws past the grid limits. */
+export function sheet_to_grid(sheet: ExcelJS.Worksheet, listener?: ProgressListener): Grid {
   const { bottom, right } = dimensionEnd(sheet);
   const height = Math.max(sheet.rowCount, bottom);
   const width = Math.max(sheet.columnCount, right, MIN_WIDTH);
@@ -27,12 +28,14 @@ export function sheet_to_grid(sheet: ExcelJS.Worksheet): Grid {
     const cells: ReportCell[] = [];
     for (let c = 1; c <= width; c += 1) cells.push(to_report_cell(row.getCell(c).value));
     grid.push(cells);
+    if (listener && r % ROWS_BETWEEN_REPORTS === 0 && r < height) listener({ step: 'rows', done: r, total: height });
   }
+  listener?.({ step: 'rows', done: height, total: height });
   return grid;
 }
 
 /** Every worksheet in workbook order; throws on a refused, unreadable or sheetless workbook. */
-export async function read_xlsx_sheets(bytes: Uint8Array): Promise<SheetGrid[]> {
+export async function read_xlsx_sheets(bytes: Uint8Array, listener?: ProgressListener): Promise<SheetGrid[]> {
   await check_xlsx_archive(bytes, reportXlsxLimits);
   const { default: Excel } = await import('exceljs');
   const workbook = new Excel.Workbook();
@@ -45,5 +48,5 @@ export async function read_xlsx_sheets(bytes: Uint8Array): Promise<SheetGrid[]> 
     return sheets;
   }
   if (workbook.worksheets.length === 0) throw new Error('The workbook has no worksheets.');
-  return workbook.worksheets.map((sheet) => ({ name: sheet.name, grid: sheet_to_grid(sheet) }));
+  return workbook.worksheets.map((sheet) => ({ name: sheet.name, grid: sheet_to_grid(sheet, listener) }));
 }

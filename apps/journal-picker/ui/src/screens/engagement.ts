@@ -3,6 +3,7 @@
 
 import type { BackupStage, EngagementBackup } from '../backup/engagementBackup';
 import type { PapersRootStatus } from '../records';
+import type { ReadAnswer } from '../report/readHandOver';
 import type { JournalReportResult, JournalReportSuccess } from '../report/recognition';
 import { formatRands, parseMaterialityText, settingsForImport } from '../selection/materiality';
 import {
@@ -96,9 +97,14 @@ export function onStatus(e: Engagement, status: PapersRootStatus): Engagement {
   return { ...applied, launchApplied: true, ...(e.stage === 'welcome' ? { stage: 'wizard' as const, step: 1 as const, status: null } : {}) };
 }
 
-/** An accepted report: flagged with the settings, pre-ticked afresh; reasons, count and initials stay. */
-export function withAcceptedReport(e: Engagement, result: JournalReportSuccess, fileName: string): Engagement {
-  const flagged = computeJournalFlags(result.journals, settingsForImport(e.settings, e.materialityText));
+/**
+ * An accepted report: flagged with the settings, pre-ticked afresh; reasons,
+ * count and initials stay. Journals flagged already (off the page) are taken
+ * as they are while they were flagged with the settings of now.
+ */
+export function withAcceptedReport(e: Engagement, result: JournalReportSuccess, fileName: string, held: ReadAnswer['flagged'] = null): Engagement {
+  const settings = settingsForImport(e.settings, e.materialityText);
+  const flagged = held && JSON.stringify(held.settings) === JSON.stringify(settings) ? held.journals : computeJournalFlags(result.journals, settings);
   return {
     ...e,
     fileName,

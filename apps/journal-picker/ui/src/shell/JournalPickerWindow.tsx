@@ -28,9 +28,10 @@ import { Notice } from '../components/Notice';
 import { packetDownloadName, sampleCopyName, SIGN_BEFORE_EXPORT, type SampleExportInputs } from '../export/packet';
 import { buildSampleExport } from '../export/sampleExport';
 import { read_journal_report_off_thread } from '../report/readOffThread';
+import { readProgressText, type ReadProgress } from '../report/readProgress';
 import { parseIsoDate } from '../report/journalValues';
 import type { JournalReportFailure, ReportConfirmation } from '../report/recognition';
-import { formatRands, parseMaterialityText } from '../selection/materiality';
+import { formatRands, parseMaterialityText, settingsForImport } from '../selection/materiality';
 import { withTick } from '../selection/selection';
 import {
   cleared,
@@ -89,6 +90,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
     setE(state.current);
   };
   const [busy, setBusy] = useState<string | null>(null);
+  const [progress, setProgress] = useState<ReadProgress | null>(null);
   const [clearOpen, setClearOpen] = useState(false);
   const [status, setStatus] = useState<PapersRootStatus | null>(commands.available ? null : fallbackStatus);
   const statusRef = useRef(status);
@@ -199,9 +201,19 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
         if (current()) failed(failureText(error, 'Could not read the file.'));
         return;
       }
-      const result = await read_journal_report_off_thread(bytes, file.name, commands.available ? commands.readJournalReportGrid : undefined, confirmation);
+      const settings = settingsForImport(state.current.settings, state.current.materialityText);
+      const { result, flagged } = await read_journal_report_off_thread(
+        bytes,
+        file.name,
+        commands.available ? commands.readJournalReportGrid : undefined,
+        confirmation,
+        settings,
+        (step) => {
+          if (current()) setProgress(step);
+        },
+      );
       if (!current()) return;
-      if (result.ok) update((c) => withAcceptedReport(c, result, file.name));
+      if (result.ok) update((c) => withAcceptedReport(c, result, file.name, flagged));
       else {
         if (result.confirmation) pending.current = file;
         update((c) => withRefusedReport(c, result, file.name));
@@ -209,7 +221,10 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
     } catch (error) {
       if (current()) failed(failureText(error, REPORT_FALLBACK));
     } finally {
-      if (current()) setBusy(null);
+      if (current()) {
+        setBusy(null);
+        setProgress(null);
+      }
     }
   };
 
@@ -367,6 +382,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
     guard.current.start();
     pending.current = null;
     setBusy(null);
+    setProgress(null);
     update(() => cleared(heldStatus()));
   };
 
@@ -503,7 +519,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
           if (file) void openEngagement(file);
         }}
       />
-      <BusyPill label={busy} />
+      <BusyPill label={busy} detail={progress && readProgressText(progress)} />
       {clearOpen && <ConfirmClear onCancel={() => setClearOpen(false)} onConfirm={clearAll} />}
     </div>
   );
