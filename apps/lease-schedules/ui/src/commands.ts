@@ -8,21 +8,12 @@
 import { commandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { Problem } from '@ledvik/ui-shared/failure';
-import type { LeaseCommandTable, LeaseCommandTableName } from './generated/commandTable';
+import type { LeaseCommands } from './leaseCall';
 
 /** The code a plain-text refusal of a lease command carries on the page. */
 export const leaseCommandFailed = 'LEASE_COMMAND_FAILED';
 
-export type LeaseCall = <N extends LeaseCommandTableName>(
-  name: N,
-  args?: LeaseCommandTable[N]['args'],
-) => Promise<LeaseCommandTable[N]['reply']>;
-
-export interface LeaseCommands {
-  /** Whether the desktop shell's command bridge is present. */
-  readonly available: boolean;
-  readonly call: LeaseCall;
-}
+export type { LeaseCall, LeaseCommands } from './leaseCall';
 
 /** The bridge with each plain-text refusal turned into a failure record of that text. */
 export function textKeepingBridge(bridge: LedvikBridge): LedvikBridge {

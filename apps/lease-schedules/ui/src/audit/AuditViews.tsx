@@ -3,7 +3,7 @@
 // afresh when it opens.
 
 import { useEffect, useMemo, useState } from 'react';
-import type { LeaseCommands } from '../commands';
+import type { LeaseCommands } from '../leaseCall';
 import { failureText } from '../failure';
 import type { AuditEvent } from '../records';
 import { useCompany } from '../shell/providers/CompanyProvider';

@@ -3,7 +3,7 @@
 // (exportBlockedMessage) and the ids.
 
 import { useState } from 'react';
-import type { LeaseCommands } from '../commands';
+import type { LeaseCommands } from '../leaseCall';
 import { failureText } from '../failure';
 import { caseExportFailure, caseExportOutcome, exportOutsideDesktopText, type ExportOutcome, type LeaseCaseExportResult } from './caseExport';
 

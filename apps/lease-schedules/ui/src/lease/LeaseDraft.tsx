@@ -3,7 +3,7 @@
 // after each change.
 
 import { useEffect, useRef, useState } from 'react';
-import type { LeaseCommands } from '../commands';
+import type { LeaseCommands } from '../leaseCall';
 import type { CompanyProfile, LeaseInput, SchedulePreview } from '../records';
 import { defaultLeaseInput } from './form';
 import { LeaseInputForm } from './LeaseInputForm';

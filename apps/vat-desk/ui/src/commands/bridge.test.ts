@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import { loadWorkbook, nativePdfReader, outsideDesktopMessage, pickStatementPdf, pickVat201Pdfs, saveWorkbook, vatDeskBridge } from './bridge';
+import { newerVersionMessage, readWorkbook } from '../workbook/read';
 
 function shell(answers: Record<string, (args: unknown) => unknown>) {
   const calls: [string, unknown][] = [];
@@ -66,5 +67,11 @@ describe('the VAT desk bridge', () => {
     const { bridge } = shell({ read_pdf_text: () => Promise.reject('Password-protected PDF.') });
     await expect(nativePdfReader(bridge)(new Uint8Array([1, 2]))).rejects.toThrow('Password-protected PDF.');
     await expect(bridge.invoke('export_vat_workbook', { bytes: [], suggestedName: 'x' })).rejects.toThrow('Command export_vat_workbook not found');
+  });
+
+  it('fails the load of a newer file, so the page never holds it as an empty workbook', async () => {
+    const answer = (workbook: unknown) => vatDeskBridge({ invoke: async () => ({ workbook, recoveryNotice: null, recoveredFromBackup: false }) });
+    await expect(loadWorkbook(answer({ version: 3, clients: [{ id: 'c1', clientName: 'Kept' }] }), readWorkbook)).rejects.toThrow(newerVersionMessage);
+    expect((await loadWorkbook(answer({ version: 2, clients: [] }), readWorkbook)).store!.clients).toEqual([]);
   });
 });

@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadWorkbook, vatDeskBridge } from '../commands/bridge';
 import { emptyVat201Values } from '../vat201/boxes';
 import { legacySourceFileName, legacySourceWarning, newerVersionMessage, normaliseAnnualReconciliation, readWorkbook } from './read';
 
@@ -53,14 +52,6 @@ describe('reading the stored workbook', () => {
   it.each([3, 2.5, 40])('refuses a document of version %s rather than reading it as empty', (version) => {
     expect(() => readWorkbook({ version, clients: [{ id: 'x' }] })).toThrow(newerVersionMessage);
     expect(newerVersionMessage).toBe('The saved VAT Desk file was made by a newer version of Ledvik. Update Ledvik on this computer, then open it again.');
-  });
-
-  it('fails the load of a newer file, so the page never holds it as an empty workbook', async () => {
-    const stored = { version: 3, clients: [{ id: 'c1', clientName: 'Kept' }] };
-    const bridge = vatDeskBridge({ invoke: async () => ({ workbook: stored, recoveryNotice: null, recoveredFromBackup: false }) });
-    await expect(loadWorkbook(bridge, readWorkbook)).rejects.toThrow(newerVersionMessage);
-    const version2 = vatDeskBridge({ invoke: async () => ({ workbook: v2({}), recoveryNotice: null, recoveredFromBackup: false }) });
-    expect((await loadWorkbook(version2, readWorkbook)).store!.clients.map((c) => c.clientName)).toEqual(['Acme']);
   });
 
   it.each([
