@@ -173,22 +173,22 @@ describe('computeAnnualScope', () => {
   });
 
   it('names each period with open items and their boxes', () => {
-    const warned = importedPeriod('202412', { ...cleanReturn(), vatNumber: '4000000000' }, [
+    const warned = importedPeriod('202503', { ...cleanReturn(), vatNumber: '4000000000' }, [
       'Could not parse box 19 from VAT201.',
       'The VAT number on this VAT201 (4000000000) does not match the active client (4123456789).',
       'Could not parse box 19 from VAT201.',
     ]);
-    const unexplained = importedPeriod('202501');
+    const unexplained = importedPeriod('202504');
     const withBooks = { ...unexplained, books: { ...unexplained.books, booksOutputVat: 100, booksInputVat: 60 } };
-    const startedOnly = { ...createPeriod('202502', 'monthly'), books: { ...unexplained.books, booksOutputVat: 100, booksInputVat: 60 } };
-    const evaluation = evaluateAnnualReconciliation(client([warned, withBooks, startedOnly]));
-    expect(evaluation.coverage.periodsWithReviewItems).toEqual(['202412', '202501']);
-    expect(evaluation.coverage.periodsWithReviewItemDetails).toEqual(['202412 (Box 19, source warning)', '202501']);
-    expect(evaluation.coverage.startedIncompletePeriodCodes).toEqual(['202502']);
+    const startedOnly = { ...createPeriod('202505', 'monthly'), books: { ...unexplained.books, booksOutputVat: 100, booksInputVat: 60 } };
+    const evaluation = evaluateAnnualReconciliation(client([warned, withBooks, startedOnly], { financialYear: 2026 }));
+    expect(evaluation.coverage.periodsWithReviewItems).toEqual(['202503', '202504']);
+    expect(evaluation.coverage.periodsWithReviewItemDetails).toEqual(['202503 (Box 19, source warning)', '202504']);
+    expect(evaluation.coverage.startedIncompletePeriodCodes).toEqual(['202505']);
     expect(evaluation.statusReasons).toContain(
-      'Monthly source warnings remain in 202412 (Box 19, source warning); 202501. Open the monthly working paper, then correct each value or accept the warning. An accepted warning releases the annual paper.',
+      'Monthly source warnings remain in 202503 (Box 19, source warning); 202504. Open the monthly working paper, then correct each value or accept the warning. An accepted warning releases the annual paper.',
     );
-    expect(evaluation.remainingSteps).toContain('Finish the monthly books work already started for 202502.');
+    expect(evaluation.remainingSteps).toContain('Finish the monthly books work already started for 202505.');
   });
 });
 
@@ -294,12 +294,14 @@ describe('evaluateAnnualReconciliation', () => {
   });
 
   it.each([
-    { output: 1799.99, reason: 'The output VAT comparison has an unexplained balance of 0.01.' },
-    { output: 1800.01, reason: 'The output VAT comparison has an unexplained balance of -0.01.' },
-    { output: 1800.004, reason: null },
-    { output: 1799.996, reason: null },
-  ])('output VAT per books $output', ({ output, reason }) => {
+    { output: 1799.99, unexplained: 0.01, reason: 'The output VAT comparison has an unexplained balance of 0.01.' },
+    { output: 1800.01, unexplained: -0.01, reason: 'The output VAT comparison has an unexplained balance of -0.01.' },
+    { output: 1800.004, unexplained: 0, reason: null },
+    { output: 1799.996, unexplained: 0, reason: null },
+  ])('output VAT per books $output', ({ output, unexplained, reason }) => {
     const evaluation = evaluateAnnualReconciliation(completeClient({ outputVatPerBooks: output }));
+    // + 0 reads a rounded negative zero as zero.
+    expect(evaluation.outputVatComparison.unexplained! + 0).toBe(unexplained);
     expect(evaluation.status).toBe(reason === null ? 'Complete' : 'Review required');
     expect(evaluation.statusReasons).toEqual(reason === null ? [completeReason] : [reason]);
     expect(countMaterialComparisons(evaluation)).toBe(reason === null ? 0 : 1);

@@ -217,6 +217,22 @@ describe('reconcilePeriod', () => {
     expect(reconcilePeriod(imported({}, b), clientVat).booksNet).toBe(net);
   });
 
+  it('uses the VAT the books imply and keeps the control account as a second check', () => {
+    const c = reconcilePeriod(imported({}, revenueBooks({ booksOutputVat: 1400, booksInputVat: 500 })), clientVat);
+    expect(c).toMatchObject({
+      booksOutputVat: 1500,
+      outputBasis: 'derived',
+      booksInputVat: 450,
+      inputBasis: 'derived',
+      booksNet: 1050,
+      controlOutputVat: 1400,
+      controlInputVat: 500,
+      controlOutputDifference: 100,
+      controlInputDifference: -50,
+      derivedStatus: 'Reconciled',
+    });
+  });
+
   it('pairs a VAT number mismatch with review, and not-imported periods with nothing from the return', () => {
     const mismatch = reconcilePeriod(imported({ vatNumber: '4000000000' }), clientVat);
     expect(mismatch.vatNumberMismatch).toBe(true);
@@ -305,12 +321,6 @@ describe('testIncomeAgainstControl', () => {
       expected: { status: 'differs', expectedOutputVat: 1500, difference: 100, standardRatedBase: 10000, looksVatInclusive: false, suggestedExclusiveBase: null, ordinaryExplanations: [...ordinaryIncomeExplanations] },
     },
     {
-      name: 'agreement on the raw control figure (adjustments not applied)',
-      over: { booksStandardRatedTurnover: 10000, booksOutputVat: 1500.004, adjustments: [adjustment({ amount: 100 })] },
-      expected: { status: 'agrees', expectedOutputVat: 1500, ordinaryExplanations: [] },
-      zeroDifference: true,
-    },
-    {
       name: 'no control figure',
       over: { booksProceedsOnAssetsSold: 2000 },
       expected: { status: 'awaiting-control-account', standardRatedBase: 2000, expectedOutputVat: 300, difference: null, controlAccountOutputVat: null },
@@ -320,11 +330,15 @@ describe('testIncomeAgainstControl', () => {
       over: { booksZeroRatedTurnover: 5000, booksOutputVat: 10 },
       expected: { status: 'not-testable', standardRatedBase: null, expectedOutputVat: null, difference: null, controlAccountOutputVat: 10, ordinaryExplanations: [] },
     },
-  ])('$name', ({ over, expected, zeroDifference }) => {
-    const result = testIncomeAgainstControl(books(over));
-    expect(result).toMatchObject(expected);
-    // -0.004 rounds to a negative zero: zero all the same.
-    if (zeroDifference) expect(result.difference === 0).toBe(true);
+  ])('$name', ({ over, expected }) => {
+    expect(testIncomeAgainstControl(books(over))).toMatchObject(expected);
+  });
+
+  it('agrees on the raw control figure, its adjustments not applied', () => {
+    const result = testIncomeAgainstControl(books({ booksStandardRatedTurnover: 10000, booksOutputVat: 1500.004, adjustments: [adjustment({ amount: 100 })] }));
+    expect(result).toMatchObject({ status: 'agrees', expectedOutputVat: 1500, controlAccountOutputVat: 1500.004, looksVatInclusive: false, ordinaryExplanations: [] });
+    // -0.004 rounds to a negative zero: + 0 reads it as zero.
+    expect(result.difference! + 0).toBe(0);
   });
 
   it('gives the three ordinary explanations in order', () => {
