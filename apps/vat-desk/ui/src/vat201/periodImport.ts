@@ -299,11 +299,18 @@ export interface ReviewItem {
 
 const gatingBoxes: readonly string[] = ['13', '19', '20'];
 
-function resolvingOverride(period: VatPeriod, sourceId: string | null, field: Vat201BoxField | null): Vat201ManualOverride | null {
+/**
+ * The correction that settles a box warning of one source: the latest
+ * override of that source and box to a number. For the active source it
+ * counts only while the period still shows the corrected value; a
+ * superseded source keeps the corrections recorded against it.
+ */
+export function resolvingOverride(period: VatPeriod, sourceId: string | null, field: Vat201BoxField | null): Vat201ManualOverride | null {
   if (field === null || sourceId === null) return null;
   for (let i = period.vat201ManualOverrides.length - 1; i >= 0; i -= 1) {
     const o = period.vat201ManualOverrides[i]!;
     if (o.sourceId !== sourceId || o.field !== field || typeof o.currentValue !== 'number' || !Number.isFinite(o.currentValue)) continue;
+    if (sourceId !== activeVat201SourceId(period)) return o;
     // A later change of the box that no override recorded undoes the correction.
     return period.vat201[field] === o.currentValue ? o : null;
   }
