@@ -45,5 +45,5 @@ export const acrossYearEnd: TableRow[] = [
   { description: 'VAT BALANCE : TAX PERIOD 202503', tax: '200.00', ...zero, balance: '200.00' },
   { description: 'CUMULATIVE BALANCE', tax: '650.00', penalty: '30.00', interest: '20.00', balance: '700.00' },
 ];
-export const acrossYearEndAfter = (unallocated = '125.00') => standardAfter(unallocated, ['0.00', '0.00', '0.00', '0.00', '700.00', '700.00']);
+export const acrossYearEndAfter = (unallocated = '125.00', total = '700.00') => standardAfter(unallocated, ['0.00', '0.00', '0.00', '0.00', total, total]);
 export const acrossYearEndStatement: StatementOptions = { rows: acrossYearEnd, header: acrossYearEndHeader, after: acrossYearEndAfter() };
