@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { validateStatementModel, type CheckCode } from '../statements/checks';
 import type { Stream, TransactionType } from '../statements/model';
 import { fixtureSha } from '../statements/statementFixture.test-support';
-import { supersedeStatement, type StatementRecord } from '../statements/store';
+import { emptyStatementStore, loadStatementStore, supersedeStatement, type StatementRecord } from '../statements/store';
 import { acceptStatement, confirmClassification, reconcileStatementGroups, rejectStatement, reviewMessages, type ClassificationReview } from './review';
 import { modelOf, recordOf, twoReturns, twoReturnsAfter, twoReturnsStatement } from './sarsFixture.test-support';
 
@@ -217,5 +217,17 @@ describe('refusals', () => {
     const confirmed = confirmClassification(await manual(), second, review('return', 'vat', '202502'));
     expect(confirmed.reviewStatus).toBe('ready_for_user_review');
     expect(acceptStatement(confirmed, decision).reviewStatus).toBe('accepted');
+  });
+});
+
+describe('reviewed statements on load', () => {
+  it('keeps every record the review actions made, unchanged', async () => {
+    const corrected = confirmClassification(await ready(), first, review('payment', 'diesel', '202503'));
+    const confirmed = confirmClassification(await recordOf((await ready()).model, 'vatsa-2'), second, review('return', 'vat', '202502'));
+    const acceptedOne = acceptStatement(await recordOf((await ready()).model, 'vatsa-3'), decision);
+    const rejectedOne = rejectStatement(await recordOf((await ready()).model, 'vatsa-4'), decision);
+    const statements = [corrected, confirmed, acceptedOne, rejectedOne];
+    const stored = JSON.parse(JSON.stringify({ ...emptyStatementStore(), activeStatementId: 'vatsa-3', statements }));
+    expect(loadStatementStore(stored)).toEqual({ ...emptyStatementStore(), activeStatementId: 'vatsa-3', statements });
   });
 });

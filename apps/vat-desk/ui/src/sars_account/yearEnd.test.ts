@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fixtureSha } from '../statements/statementFixture.test-support';
-import { emptyStatementStore, type StatementRecord, type StatementStore, type YearEndControl, type YearEndReconcilingItem } from '../statements/store';
+import { emptyStatementStore, loadStatementStore, type StatementRecord, type StatementStore, type YearEndControl, type YearEndReconcilingItem } from '../statements/store';
 import { acceptStatement } from './review';
 import { acrossYearEnd, acrossYearEndAfter, acrossYearEndHeader, acrossYearEndStatement, modelOf, recordOf, zero } from './sarsFixture.test-support';
 import {
@@ -303,6 +303,7 @@ describe('editing the control', () => {
     expect(computeYearEndControl(record, yearEndControlOf(prepared, client, record.id)).status).toBe('complete');
     const removed = removeYearEndReconcilingItem(prepared, yearEndControlOf(prepared, client, record.id), withItem.reconcilingItems[0]!.id);
     expect(yearEndControlOf(removed, client, record.id)).toMatchObject({ reconcilingItems: [], preparedAt: null });
+    for (const kept of [added, prepared, removed]) expect(loadStatementStore(JSON.parse(JSON.stringify(kept)))).toEqual(kept);
   });
 
   it.each<[string, YearEndEdit]>([
