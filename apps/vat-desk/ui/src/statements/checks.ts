@@ -7,6 +7,8 @@ import {
   effectiveStream,
   effectiveTaxPeriod,
   effectiveType,
+  groupedUnderControls,
+  inPrintedOrder,
   type EvidenceRule,
   type StatementControl,
   type StatementModel,
@@ -186,7 +188,7 @@ export function validateStatementModel(model: StatementModel): StatementValidati
   const list = new CheckList();
   const { source } = model;
   const sha = source.sourceSha256;
-  const transactions = [...model.transactions].sort((a, b) => a.rawRow.sourcePage - b.rawRow.sourcePage || a.rawRow.sourceRow - b.rawRow.sourceRow);
+  const transactions = inPrintedOrder(model.transactions);
   const controls = model.controls;
   const ofType = (type: StatementControl['controlType']) => controls.filter((c) => c.controlType === type);
   const periodControls = controls.filter((c) => c.controlType === 'vat_balance' || c.controlType === 'diesel_balance');
@@ -315,16 +317,7 @@ export function validateStatementModel(model: StatementModel): StatementValidati
   // 8. Each period control's group.
   const groups: Group[] = [];
   let chainFailed = false;
-  // Each transaction listed once under every control its grouping evidence names, in printed order.
-  const grouped = new Map<string, StatementTransaction[]>();
-  for (const t of transactions) {
-    const named = new Set(t.classificationEvidence.filter((e) => e.rule === 'period_balance_grouping').map((e) => e.sourceControlId ?? ''));
-    for (const id of named) {
-      const members = grouped.get(id);
-      if (members) members.push(t);
-      else grouped.set(id, [t]);
-    }
-  }
+  const grouped = groupedUnderControls(transactions);
   for (const control of periodControls) {
     if (control.taxPeriod === null) continue;
     const members = grouped.get(control.id) ?? [];

@@ -159,6 +159,28 @@ export const effectiveType = (t: StatementTransaction): TransactionType => t.con
 export const effectiveStream = (t: StatementTransaction): Stream | null => t.confirmedStream ?? t.proposedStream;
 export const effectiveTaxPeriod = (t: StatementTransaction): string | null => t.confirmedTaxPeriod ?? t.proposedTaxPeriod;
 
+/** The transactions in printed order: by page, then row. */
+export function inPrintedOrder(transactions: readonly StatementTransaction[]): StatementTransaction[] {
+  return [...transactions].sort((a, b) => a.rawRow.sourcePage - b.rawRow.sourcePage || a.rawRow.sourceRow - b.rawRow.sourceRow);
+}
+
+/**
+ * The members of each balance control's group: every transaction listed once
+ * under each control its grouping evidence names, in printed order.
+ */
+export function groupedUnderControls(transactions: readonly StatementTransaction[]): Map<string, StatementTransaction[]> {
+  const grouped = new Map<string, StatementTransaction[]>();
+  for (const t of inPrintedOrder(transactions)) {
+    const named = new Set(t.classificationEvidence.filter((e) => e.rule === 'period_balance_grouping').map((e) => e.sourceControlId ?? ''));
+    for (const id of named) {
+      const members = grouped.get(id);
+      if (members) members.push(t);
+      else grouped.set(id, [t]);
+    }
+  }
+  return grouped;
+}
+
 const missing = (): PrintedAmount => ({ raw: null, cents: null, printedSign: 'missing' });
 const copy = <T>(value: T): T => structuredClone(value);
 

@@ -105,13 +105,18 @@ export function statementHistory(store: StatementStore): { id: string; label: st
   return [...store.statements].reverse().map((s) => ({ id: s.id, label: `${s.model.source.sourceFileName} · ${reviewStatusWords(s.reviewStatus)}` }));
 }
 
-function required(value: string, label: string): string {
+/** The refusal of a change to a statement that is not in active use. */
+export const onlyActiveStatement = 'Only the active statement can be changed.';
+
+/** The trimmed text; refuses a blank one with "<label> is required.". */
+export function required(value: string, label: string): string {
   const trimmed = value.trim();
   if (trimmed === '') throw new Error(`${label} is required.`);
   return trimmed;
 }
 
-function nextEventId(record: StatementRecord): string {
+/** The id of the next review event of the record. */
+export function nextEventId(record: StatementRecord): string {
   return `${record.id}:review-event:${record.reviewEvents.length + 1}`;
 }
 
@@ -153,7 +158,7 @@ export interface Supersession {
 
 /** A copy of the active record marked as superseded by another, with its review event; the record given is untouched. */
 export function supersedeStatement(record: StatementRecord, input: Supersession): StatementRecord {
-  if (!record.active || record.reviewStatus === 'superseded') throw new Error('Only the active statement can be changed.');
+  if (!record.active || record.reviewStatus === 'superseded') throw new Error(onlyActiveStatement);
   const actionBy = required(input.actionBy, 'Reviewer name');
   const reason = required(input.reason, 'Supersession reason');
   const replacement = required(input.supersededByStatementId, 'Replacement statement ID');
