@@ -1,5 +1,6 @@
 #include "input/lease_input_preparation.hpp"
 
+#include <charconv>
 #include <cmath>
 
 #include "engine/calendar/lease_calendar.hpp"
@@ -85,9 +86,13 @@ std::string cell_text(const LeaseCell& cell) {
       return std::to_string(cell.integer);
     case LeaseCell::Kind::Float: {
       if (auto date = excel_serial_date_text(cell.number)) return *date;
-      auto exact = decimal_from_float(cell.number);
-      if (!exact) return {};
-      return exact->round_dp(2, RoundingMode::HalfEven).to_normalized_text();
+      if (!std::isfinite(cell.number)) return {};
+      // The number as the sheet shows it: its shortest decimal that reads back.
+      char digits[400];
+      const auto written = std::to_chars(digits, digits + sizeof digits, cell.number, std::chars_format::fixed);
+      auto shown = Decimal::parse(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+      if (written.ec != std::errc() || !shown) return {};
+      return shown->round_dp(2, RoundingMode::HalfEven).to_normalized_text();
     }
     case LeaseCell::Kind::Boolean:
       return cell.boolean ? "true" : "false";
