@@ -157,9 +157,10 @@ std::string built_description(const LeaseModificationPayload& event) {
 // Steps 9 to 12: the event's period, checked against the events already recorded.
 Result<std::uint32_t> place_event(const LeaseInput& input, LeaseModificationPayload& event) {
   LEDVIK_TRY(Date start, parse_iso_date_field(input.contract.start_date));
+  (void)start;
   LEDVIK_TRY(Date effective, parse_iso_date_field(event.effective_date));
-  LEDVIK_TRY(std::uint32_t period,
-             check_on_or_after_lease_start(start, effective, input.financial.payment_interval));
+  // The mapping every recorded event is resolved with, so the periods compare.
+  LEDVIK_TRY(std::uint32_t period, period_of_date_anchored(input, effective));
   std::vector<std::uint32_t> recorded;
   for (const LeaseModification& earlier : input.modifications) {
     LEDVIK_TRY(std::uint32_t at, resolve_modification_effective_date(earlier, input));
