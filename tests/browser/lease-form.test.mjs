@@ -81,6 +81,8 @@ describe('lease form', () => {
 
     await kind.selectOption({ label: 'Level (constant)' });
     assert.equal(await form.getByLabel('Annual escalation (%)', { exact: true }).count(), 0);
+    // The reconciliation line is the native preview's answer for the typed lease.
+    await form.getByTestId('schedule-reconciliation').filter({ hasText: /^60 payments · total R 750,030\.00 · PV at \d+\.\d{2}% = R [\d,]+\.\d{2}/ }).waitFor();
     await form.getByRole('heading', { name: 'D · Initial measurement (IFRS 16.24)' }).waitFor();
     assert.equal(existsSync(join(data, 'lease_register.json')), false);
   });
@@ -109,8 +111,17 @@ describe('lease form', () => {
       restorationCostEstimate: '0',
     };
     const read = await invokeFrom(app.page, 'preview_schedule', { input });
-    assert.equal(read.ok, false);
-    assert.match(JSON.stringify(read.error), /This step is not available in this version yet/);
+    assert.equal(read.ok, true, JSON.stringify(read.error));
+    assert.equal(read.value.numPeriods, 60);
+    assert.deepEqual(read.value.exceptions, []);
+    assert.equal(read.value.error, null);
+    const r = read.value.reconciliation;
+    assert.deepEqual(Object.keys(r), ['paymentCount', 'totalPayments', 'presentValue', 'discountRatePercent', 'fairValue', 'difference', 'warning', 'trailingGapWarning']);
+    assert.equal(r.paymentCount, 2);
+    assert.equal(r.totalPayments, 25001);
+    assert.equal(r.fairValue, null);
+    assert.equal(r.difference, null);
+    assert.equal(r.trailingGapWarning, 'The custom schedule stops at period 2: periods 3 to 60 have no entry and will pay nothing. If the contract pays over the full term, enter the remaining periods.');
     const refused = await invokeFrom(app.page, 'preview_schedule', { input: { ...input, financial: { ...input.financial, paymentAmount: '12,50' } } });
     assert.match(JSON.stringify(refused.error), /invalid args `input` for command `preview_schedule`/);
   });

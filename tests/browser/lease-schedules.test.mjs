@@ -142,7 +142,11 @@ describe('lease schedules window', () => {
 
   it('reaches its commands and refuses names and operations it does not grant', async () => {
     const notAvailable = 'This step is not available in this version yet. Nothing was changed.';
-    assert.deepEqual(await app.invoke('get_leases', {}), { ok: false, error: notAvailable });
+    assert.deepEqual(await app.invoke('get_leases', {}), {
+      ok: true,
+      value: { schemaVersion: 1, registerName: 'Lease Register', leases: [], authoritativeSummariesAvailable: true, blockingLeaseIds: [] },
+    });
+    assert.deepEqual(await app.invoke('generate_lease_import_template', {}), { ok: false, error: notAvailable });
     const companies = await app.invoke('get_companies', {});
     assert.equal(companies.ok, true);
     assert.deepEqual(companies.value.companies.map((c) => c.name), ['Default Entity']);

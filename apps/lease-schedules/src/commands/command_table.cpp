@@ -4,6 +4,9 @@
 #include <type_traits>
 
 #include "commands/company_commands.hpp"
+#include "commands/modify_commands.hpp"
+#include "commands/preview_commands.hpp"
+#include "commands/register_commands.hpp"
 #include "deletion/archived_deletion.hpp"
 #include "exports/export_commands.hpp"
 #include "ledvik/program_kit/not_available.hpp"
@@ -173,6 +176,34 @@ Reply export_lease_case_csv_body(CompanyState& state, const CaseCsvArgs& args) {
   return export_lease_case_csv(state, args.active_company_id, args.lease_id, lease_readiness_check());
 }
 
+Reply compile_lease_body(CompanyState& state, const InputArgs& args) { return compile_lease(state, args.input); }
+Reply preview_schedule_body(CompanyState& state, const InputArgs& args) { return preview_schedule(state, args.input); }
+Reply preview_ad_hoc_period_body(CompanyState& state, const InputDateArgs& args) {
+  return preview_ad_hoc_period(state, args.input, args.effective_date);
+}
+Reply derive_modification_rate_body(CompanyState& state, const RateDerivationArgs& args) {
+  return derive_modification_rate(state, args.input, args.effective_date, args.new_payment_amount);
+}
+Reply derive_modification_payment_body(CompanyState& state, const PaymentDerivationArgs& args) {
+  return derive_modification_payment(state, args.input, args.effective_date, args.new_borrowing_rate_percent);
+}
+Reply get_leases_body(CompanyState& state, const program_kit::NoArguments&) { return get_leases(state); }
+Reply save_lease_body(CompanyState& state, const RequestArgs<SaveLeaseRequest>& args) {
+  return save_lease(state, args.request);
+}
+Reply delete_lease_body(CompanyState& state, const RequestArgs<DeleteLeaseRequest>& args) {
+  return delete_lease(state, args.request);
+}
+Reply modify_lease_body(CompanyState& state, const RequestArgs<ModifyLeaseRequest>& args) {
+  return modify_lease(state, args.request);
+}
+Reply get_lease_register_path_body(CompanyState&, const program_kit::NoArguments&) {
+  return get_lease_register_path_reply();
+}
+Reply write_binary_file_body(CompanyState&, const WriteBinaryArgs& args) {
+  return write_binary_file(args.path, std::string_view(reinterpret_cast<const char*>(args.bytes.data()), args.bytes.size()));
+}
+
 void answer_pending(CompanyState& state, bool locks, const platform::Responder& responder) {
   if (locks) {
     auto held = state.with([](WorkspaceState&) {});
@@ -216,26 +247,26 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<IdArgs, true, &delete_company_body>("delete_company", inline_, "WorkspaceState"),
       lease_command<EntityIdArgs, true, &delete_entity_with_archive_body>("delete_entity_with_archive", task,
                                                                          "WorkspaceState"),
-      lease_command<InputArgs, true>("compile_lease", inline_, "unknown"),
-      lease_command<RateDerivationArgs, true>("derive_modification_rate", inline_, "unknown"),
-      lease_command<InputDateArgs, true>("preview_ad_hoc_period", inline_, "unknown"),
-      lease_command<InputArgs, true>("preview_schedule", inline_, "unknown"),
-      lease_command<PaymentDerivationArgs, true>("derive_modification_payment", inline_, "unknown"),
+      lease_command<InputArgs, true, &compile_lease_body>("compile_lease", inline_, "unknown"),
+      lease_command<RateDerivationArgs, true, &derive_modification_rate_body>("derive_modification_rate", inline_, "unknown"),
+      lease_command<InputDateArgs, true, &preview_ad_hoc_period_body>("preview_ad_hoc_period", inline_, "unknown"),
+      lease_command<InputArgs, true, &preview_schedule_body>("preview_schedule", inline_, "unknown"),
+      lease_command<PaymentDerivationArgs, true, &derive_modification_payment_body>("derive_modification_payment", inline_, "unknown"),
       lease_command<RequestArgs<PreviewEntityPrimeRequest>, true>("preview_entity_prime", inline_, "unknown"),
       lease_command<RequestArgs<ApplyEntityPrimeRequest>, true>("apply_entity_prime", inline_, "unknown"),
       lease_command<NoArguments, false>("fetch_published_prime", task, "number[]"),
       lease_command<NoArguments, false>("fetch_published_absa_prime", task, "number[]"),
       lease_command<NoArguments, false>("open_published_prime_source", inline_, "null"),
       lease_command<NoArguments, false>("open_published_absa_prime_source", inline_, "null"),
-      lease_command<NoArguments, true>("get_leases", inline_, "unknown"),
-      lease_command<RequestArgs<SaveLeaseRequest>, true>("save_lease", inline_, "unknown"),
-      lease_command<RequestArgs<DeleteLeaseRequest>, true>("delete_lease", inline_, "unknown"),
+      lease_command<NoArguments, true, &get_leases_body>("get_leases", inline_, "unknown"),
+      lease_command<RequestArgs<SaveLeaseRequest>, true, &save_lease_body>("save_lease", inline_, "unknown"),
+      lease_command<RequestArgs<DeleteLeaseRequest>, true, &delete_lease_body>("delete_lease", inline_, "unknown"),
       lease_command<LeaseArchiveArgs, true, &delete_lease_with_archive_body>("delete_lease_with_archive", task, "unknown"),
-      lease_command<RequestArgs<ModifyLeaseRequest>, true>("modify_lease", inline_, "unknown"),
+      lease_command<RequestArgs<ModifyLeaseRequest>, true, &modify_lease_body>("modify_lease", inline_, "unknown"),
       lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true>("generate_consolidated_disclosure", inline_, "unknown"),
-      lease_command<NoArguments, false>("get_lease_register_path", inline_, "string"),
+      lease_command<NoArguments, false, &get_lease_register_path_body>("get_lease_register_path", inline_, "string"),
       lease_command<WriteTextArgs, false>("write_text_file", inline_, "null"),
-      lease_command<WriteBinaryArgs, false>("write_binary_file", inline_, "null"),
+      lease_command<WriteBinaryArgs, false, &write_binary_file_body>("write_binary_file", inline_, "null"),
       lease_command<NoArguments, false>("generate_lease_import_template", inline_, "unknown"),
       lease_command<NoArguments, false>("save_lease_import_template", task, "unknown"),
       lease_command<ImportArgs, true>("import_leases", inline_, "unknown"),

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/reporting_date/reporting_date.hpp"
+#include "input/lease_input_preparation.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -19,15 +20,6 @@ namespace ledvik::lease {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The first `limit` characters (code points) of valid UTF-8 text.
-std::string first_characters(std::string_view text, std::size_t limit) {
-  std::size_t pos = 0;
-  for (std::size_t count = 0; pos < text.size() && count < limit; ++count) {
-    pos += text::decode_utf8_at(text, pos).length;
-  }
-  return std::string(text.substr(0, pos));
-}
 
 Result<std::string> workspace_reply(const WorkspaceState& workspace) {
   auto text = records::to_compact_text(workspace);
@@ -74,7 +66,7 @@ Result<std::string> create_company(CompanyState& state, std::string_view name, s
       return fail("Financial year-end month must be between 1 and 12.");
     }
     created.id = new_company_id();
-    created.name = first_characters(trimmed, company_name_characters);
+    created.name = leading_characters(trimmed, company_name_characters);
     created.accounting_framework = chosen;
     created.financial_year_end_month = financial_year_end_month;
     give_default_entity_prime(created);

@@ -212,6 +212,17 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
       {"delete_lease_with_archive", R"({"leaseId":"l","activeCompanyId":"nobody"})"},
       {"export_lease_case_csv", R"({"activeCompanyId":"nobody","leaseId":"l"})"},
       {"export_audit_trail_csv", R"({"contents":"x","suggestedName":""})"},
+      {"get_leases", "{}"},
+      {"get_lease_register_path", "{}"},
+      {"write_binary_file", R"({"path":"relative.bin","bytes":[1]})"},
+      {"compile_lease", R"({"input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}}})"},
+      {"preview_schedule", R"({"input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}}})"},
+      {"preview_ad_hoc_period", R"({"input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}},"effectiveDate":"x"})"},
+      {"derive_modification_rate", R"({"input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}},"effectiveDate":"x","newPaymentAmount":1})"},
+      {"derive_modification_payment", R"({"input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}},"effectiveDate":"x","newBorrowingRatePercent":1})"},
+      {"save_lease", R"({"request":{"activeCompanyId":"nobody","input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}}}})"},
+      {"delete_lease", R"({"request":{"id":"l","activeCompanyId":"nobody"}})"},
+      {"modify_lease", R"({"request":{"leaseId":"l","activeCompanyId":"nobody","modification":{"modificationType":"floatingRateChange","effectiveDate":"2026-01-01","newPaymentAmount":1,"description":""}}})"},
   };
   // The save dialog answers as dismissed.
   const fs::path script = home.temporary() / "dialogs.json";
@@ -224,7 +235,7 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
     EXPECT_FALSE(program_kit::test_support::is_not_available(a.json)) << a.json;
   }
   testing::test_support::set_env("LEDVIK_DIALOG_SCRIPT", std::nullopt);
-  EXPECT_EQ(refusal(call(state, "get_leases")), not_available);
+  EXPECT_EQ(refusal(call(state, "generate_lease_import_template")), not_available);
 }
 
 // Record arguments are read from the call's value: the whole refusal, with no

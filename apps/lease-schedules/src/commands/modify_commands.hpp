@@ -1,0 +1,21 @@
+#pragma once
+// Recording one lease event on a saved lease of the active entity: checked,
+// placed in the schedule, appended to the lease's events, the lease sealed
+// again, a "modifyLease" audit event saved, then the register. Answers the
+// entity's readiness view or one message text.
+
+#include <string>
+
+#include "commands/company_state.hpp"
+#include "engine/records/lease_requests.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::lease {
+
+// The shortest decimal that reads back as the same float, without exponent
+// (10.5, 0).
+[[nodiscard]] std::string percent_as_shown(double percent);
+
+[[nodiscard]] Result<std::string> modify_lease(CompanyState& state, const ModifyLeaseRequest& request);
+
+}  // namespace ledvik::lease

@@ -1,0 +1,348 @@
+#include "commands/register_commands.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "engine/calendar/lease_calendar.hpp"
+#include "engine/checks/input_checks.hpp"
+#include "engine/classification/lease_classification.hpp"
+#include "engine/compile/lease_compilation.hpp"
+#include "engine/previews/modification_previews.hpp"
+#include "engine/rates/lease_rates.hpp"
+#include "engine/seal/result_readiness.hpp"
+#include "engine/seal/result_sealing.hpp"
+#include "input/lease_input_preparation.hpp"
+#include "ledvik/core/date/date.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "storage/files.hpp"
+#include "storage/register.hpp"
+#include "storage/workspace.hpp"
+
+namespace ledvik::lease {
+
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+std::function<void()>& after_new_lease_register_write() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+constexpr std::string_view set_entity_prime_first_text =
+    "Set entity prime first. Open Entity prime, enter the rate and effective date, then save this lease as a "
+    "follower.";
+constexpr std::string_view lease_prefix = "lease-";
+
+std::string duplicate_number_text(const std::string& number) {
+  return "A lease with number '" + number + "' already exists for this entity. Choose a different lease number.";
+}
+
+// The lease number already used by another lease of the entity.
+Result<void> check_unique_lease_number(const LeasePortfolio& portfolio, const std::string& entity_id,
+                                       const std::optional<std::string>& own_id, const std::string& number) {
+  if (number.empty()) return ok();
+  for (const LeaseRecord& lease : portfolio.leases) {
+    if (!lease_belongs_to_entity(lease, entity_id)) continue;
+    if (own_id && lease.id == *own_id) continue;
+    const std::string_view other = text::trim_white_space(lease.input.contract.lease_number);
+    if (other.size() == number.size() && text::equals_ignore_ascii_case(other, number)) {
+      return fail(duplicate_number_text(number));
+    }
+  }
+  return ok();
+}
+
+// A new id the register does not carry yet: the next free millisecond number.
+std::string free_lease_id(const LeasePortfolio& portfolio, std::string id) {
+  const auto taken = [&](const std::string& candidate) {
+    return std::any_of(portfolio.leases.begin(), portfolio.leases.end(),
+                       [&](const LeaseRecord& lease) { return lease.id == candidate; });
+  };
+  if (!taken(id)) return id;
+  std::uint64_t millis = std::stoull(id.substr(lease_prefix.size()));
+  do {
+    ++millis;
+    id = std::string(lease_prefix) + std::to_string(millis);
+  } while (taken(id));
+  return id;
+}
+
+// The borrowing rate of a new follower: spread plus the entity prime in
+// force at the start date; the input's own rate when none is.
+Result<void> set_follower_start_rate(LeaseInput& input, const CompanyProfile& company, double spread) {
+  if (!company.entity_prime_percent || !company.entity_prime_as_at || text::is_blank(*company.entity_prime_as_at)) {
+    return fail(std::string(set_entity_prime_first_text));
+  }
+  LEDVIK_TRY(Date start, parse_iso_date_field(input.contract.start_date));
+  std::optional<double> prime;
+  std::optional<Date> latest;
+  for (const EntityPrimeHistoryRow& row : company.entity_prime_history) {
+    auto date = parse_iso_date_field(row.effective_date);
+    if (!date || *date > start) continue;
+    if (!latest || *date >= *latest) {
+      latest = *date;
+      prime = row.percent;
+    }
+  }
+  if (!prime) {
+    auto as_at = parse_iso_date_field(*company.entity_prime_as_at);
+    if (as_at && *as_at <= start) prime = *company.entity_prime_percent;
+  }
+  if (prime) input.financial.borrowing_rate_percent = std::max(0.0, spread + *prime);
+  return ok();
+}
+
+void take_sealed(LeaseRecord& record, SealedLease sealed) {
+  record.input = std::move(sealed.input);
+  record.result = std::move(sealed.result);
+  record.result_provenance = std::move(sealed.provenance);
+}
+
+// The floating rate changes that carry a new follower through the entity
+// prime's resets inside its term, sealed again when there are any.
+Result<void> add_prime_resets(LeaseRecord& record, const CompanyProfile& company,
+                              const LeaseCalculationContext& context) {
+  LEDVIK_TRY(std::vector<EntityPrimeChangeInTerm> in_term, entity_prime_changes_in_term(company, record));
+  if (in_term.empty()) return ok();
+  LEDVIK_TRY(ClassificationResult classification, classify_lease(record.input));
+  if (classification.treatment != LeaseTreatment::Capitalize) return ok();
+  LEDVIK_TRY(std::vector<EntityPrimeChangeInTerm> again, entity_prime_changes_in_term(company, record));
+  std::vector<EntityPrimeChange> changes;
+  for (const EntityPrimeChangeInTerm& change : again) changes.push_back({change.effective_date, change.percent});
+  auto plan = plan_entity_prime_change(record, company.financial_year_end_month, changes, std::nullopt);
+  if (!plan || plan->modifications.empty()) return ok();
+  LeaseInput input = record.input;
+  for (LeaseModification& modification : plan->modifications) input.modifications.push_back(std::move(modification));
+  LEDVIK_TRY(SealedLease sealed, seal_lease_result(record.id, input, context));
+  take_sealed(record, std::move(sealed));
+  return ok();
+}
+
+std::string money_two_places(double amount) {
+  auto exact = decimal_from_float(amount);
+  return two_decimal_text(exact ? *exact : Decimal());
+}
+
+// After a failed workspace step: the register put back only when nothing
+// has written it since.
+std::string rolled_back_text(const std::string& workspace_error, const LeasePortfolio& previous,
+                             const LeasePortfolio& written) {
+  std::string out = "Lease could not be saved because the audit workspace could not be updated: " + workspace_error;
+  auto current = load_lease_register();
+  if (!current) {
+    return out + " The current lease portfolio could not be verified before rollback: " + current.error() +
+           " Rollback was skipped to protect any newer write.";
+  }
+  if (!(lease_register_to_value(*current) == lease_register_to_value(written))) {
+    return out +
+           " The lease portfolio changed after this save attempt, so rollback was skipped to protect a newer write.";
+  }
+  auto restored = save_lease_register(previous);
+  if (!restored) return out + " The lease portfolio rollback also failed: " + restored.error();
+  return out + " The lease portfolio change was rolled back.";
+}
+
+Result<std::string> save_existing_lease(const SaveLeaseRequest& request, const CompanyProfile& company,
+                                        const LeaseInput& input) {
+  const std::string& id = *request.id;
+  LEDVIK_TRY(SealedLease sealed, seal_lease_result(id, input, lease_calculation_context(company)));
+  const std::string updated_at = now_rfc3339();
+  auto saved = update_lease_register([&](LeasePortfolio& portfolio) -> Result<void> {
+    LEDVIK_TRY_VOID(check_unique_lease_number(portfolio, company.id, request.id, input.contract.lease_number));
+    auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
+                              [&](const LeaseRecord& lease) { return lease.id == id; });
+    if (found == portfolio.leases.end()) return fail("Lease '" + id + "' not found in portfolio.");
+    if (!lease_belongs_to_entity(*found, company.id)) {
+      return fail(std::string("Lease does not belong to the active company."));
+    }
+    LeaseRecord record;
+    record.id = id;
+    record.company_id = company.id;
+    take_sealed(record, sealed);
+    record.last_original_input_correction = found->last_original_input_correction;
+    record.updated_at = updated_at;
+    record.follow_entity_prime = request.follow_entity_prime.value_or(found->follow_entity_prime);
+    record.prime_spread_percent = request.prime_spread_percent.value_or(found->prime_spread_percent);
+    *found = std::move(record);
+    return ok();
+  });
+  if (!saved) return fail(std::move(saved).error());
+  return lease_register_view_reply(*saved, company);
+}
+
+Result<std::string> save_new_lease(CompanyState& state, const SaveLeaseRequest& request, const CompanyProfile& company,
+                                   const LeaseInput& input) {
+  const bool follower = request.follow_entity_prime.value_or(false);
+  const double spread = request.prime_spread_percent.value_or(0);
+  const LeaseCalculationContext context = lease_calculation_context(company);
+  std::string reply;
+  auto locked = with_register_lock([&]() -> Result<void> {
+    LEDVIK_TRY(LeasePortfolio previous, load_lease_register());
+    LeaseRecord record;
+    record.id = free_lease_id(previous, new_lease_id());
+    record.company_id = company.id;
+    record.follow_entity_prime = follower;
+    record.prime_spread_percent = spread;
+    LEDVIK_TRY(SealedLease sealed, seal_lease_result(record.id, input, context));
+    take_sealed(record, std::move(sealed));
+    if (follower) LEDVIK_TRY_VOID(add_prime_resets(record, company, context));
+    record.updated_at = now_rfc3339();
+    LEDVIK_TRY_VOID(check_unique_lease_number(previous, company.id, std::nullopt, input.contract.lease_number));
+
+    LeasePortfolio written = previous;
+    written.leases.push_back(record);
+    LEDVIK_TRY_VOID(save_lease_register(written));
+    if (after_new_lease_register_write()) after_new_lease_register_write()();
+    const std::string description = "Created new lease " + lease_reference(record) + " for entity " + company.name +
+                                    " \xE2\x80\x94 Day 1 fair value " + money_two_places(input.contract.asset_value);
+    auto recorded = change_workspace_and_save(state, [&](WorkspaceState& workspace) -> Result<void> {
+      if (workspace.active_company_id != company.id) return fail(std::string(active_company_changed_on_save_text));
+      append_audit_event(workspace, AuditActionType::CreateLease, record.id, description);
+      return ok();
+    });
+    if (!recorded) return fail(rolled_back_text(recorded.error(), previous, written));
+    LEDVIK_TRY(reply, lease_register_view_reply(written, company));
+    return ok();
+  });
+  if (!locked) return fail(std::move(locked).error());
+  return reply;
+}
+
+}  // namespace LEDVIK_UNITY_ID
+using namespace LEDVIK_UNITY_ID;
+}  // namespace
+
+void set_after_new_lease_register_write(std::function<void()> hook) { after_new_lease_register_write() = std::move(hook); }
+
+Result<CompanyProfile> copy_active_company(CompanyState& state) {
+  Result<CompanyProfile> found = fail(std::string());
+  LEDVIK_TRY_VOID(state.with([&](WorkspaceState& workspace) { found = find_active_company(workspace); }));
+  return found;
+}
+
+Result<CompanyProfile> copy_named_active_company(CompanyState& state, std::string_view active_company_id,
+                                                 std::string_view changed_text) {
+  Result<CompanyProfile> found = fail(std::string());
+  LEDVIK_TRY_VOID(state.with([&](WorkspaceState& workspace) {
+    if (workspace.active_company_id != active_company_id) {
+      found = fail(std::string(changed_text));
+      return;
+    }
+    found = find_active_company(workspace);
+  }));
+  return found;
+}
+
+std::string lease_reference(const LeaseRecord& lease) {
+  const std::string& number = lease.input.contract.lease_number;
+  return text::trim_white_space(number).empty() ? lease.id : number;
+}
+
+LeaseRegisterView build_lease_register_view(const LeasePortfolio& portfolio, const CompanyProfile& company) {
+  LeaseRegisterView view;
+  view.schema_version = portfolio.schema_version;
+  view.register_name = portfolio.register_name.text;
+  const LeaseCalculationContext context = lease_calculation_context(company);
+  for (const LeaseRecord& lease : portfolio.leases) {
+    if (!lease_belongs_to_entity(lease, company.id)) continue;
+    ResultReadiness readiness = lease_result_readiness(lease, context);
+    if (readiness.blocking) view.blocking_lease_ids.push_back(lease.id);
+    view.leases.push_back({lease, std::move(readiness)});
+  }
+  view.authoritative_summaries_available = view.blocking_lease_ids.empty();
+  return view;
+}
+
+Result<std::string> lease_register_view_reply(const LeasePortfolio& portfolio, const CompanyProfile& company) {
+  records::TextBuffer out;
+  auto written = write_lease_register_view(out, build_lease_register_view(portfolio, company));
+  if (!written) return fail("Serialisation error: " + written.error());
+  return std::move(out).take();
+}
+
+void append_json_number(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  json::append_shortest_float(out, value);
+}
+
+void append_json_decimal(std::string& out, const Decimal& value) { append_json_number(out, value.to_double()); }
+
+Result<std::string> get_leases(CompanyState& state) {
+  LEDVIK_TRY(CompanyProfile company, copy_active_company(state));
+  LEDVIK_TRY(LeasePortfolio portfolio, load_lease_register());
+  return lease_register_view_reply(portfolio, company);
+}
+
+Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request) {
+  LEDVIK_TRY(CompanyProfile company,
+             copy_named_active_company(state, request.active_company_id, active_company_changed_on_save_text));
+  LEDVIK_TRY(LeaseInput input, normalise_lease_input(request.input));
+  if (request.id) return save_existing_lease(request, company, input);
+  if (request.follow_entity_prime.value_or(false)) {
+    LEDVIK_TRY_VOID(set_follower_start_rate(input, company, request.prime_spread_percent.value_or(0)));
+  }
+  return save_new_lease(state, request, company, input);
+}
+
+Result<std::string> delete_lease(CompanyState& state, const DeleteLeaseRequest& request) {
+  std::string active;
+  Result<void> same = ok();
+  LEDVIK_TRY_VOID(state.with([&](WorkspaceState& workspace) {
+    if (workspace.active_company_id != request.active_company_id) same = fail(std::string(active_company_changed_text));
+    active = workspace.active_company_id;
+  }));
+  LEDVIK_TRY_VOID(same);
+  auto saved = update_lease_register([&](LeasePortfolio& portfolio) -> Result<void> {
+    auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
+                              [&](const LeaseRecord& lease) { return lease.id == request.id; });
+    if (found == portfolio.leases.end()) return fail("Lease '" + request.id + "' not found in portfolio.");
+    if (!lease_belongs_to_entity(*found, active)) return fail(std::string("Lease does not belong to the active company."));
+    portfolio.leases.erase(found);
+    return ok();
+  });
+  if (!saved) return fail(std::move(saved).error());
+  LeasePortfolio kept = *saved;
+  std::erase_if(kept.leases, [&](const LeaseRecord& lease) { return !lease_belongs_to_entity(lease, active); });
+  auto text = records::to_compact_text(kept);
+  if (!text) return fail("Serialisation error: " + text.error());
+  return std::move(*text);
+}
+
+Result<std::string> compile_lease(CompanyState& state, const LeaseInput& input) {
+  LEDVIK_TRY(CompanyProfile company, copy_active_company(state));
+  LEDVIK_TRY(LeaseInput prepared, normalise_lease_input(input));
+  prepared.framework = company.accounting_framework;
+  LEDVIK_TRY(CompiledLease compiled, compile_lease_input(prepared, company.financial_year_end_month));
+  auto result = records::to_compact_text(compiled.result);
+  if (!result) return fail("Serialisation error: " + result.error());
+  std::string out = "{\"result\":" + *result + ",\"solvedImplicitRate\":";
+  if (auto periodic = compiled.solved_implicit_rate()) {
+    LEDVIK_TRY(Decimal annual, annual_effective_rate_percent(*periodic, prepared.financial.payment_interval));
+    append_json_decimal(out, annual.round_dp(6, RoundingMode::HalfEven));
+  } else {
+    out += "null";
+  }
+  out += "}";
+  return out;
+}
+
+Result<std::string> get_lease_register_path_reply() {
+  LEDVIK_TRY(std::filesystem::path path, lease_register_path());
+  std::string out;
+  if (!json::append_quoted_text(out, path.string())) return fail(std::string("Serialisation error: the path is not UTF-8"));
+  return out;
+}
+
+Result<std::string> write_binary_file(std::string_view path, std::string_view bytes) {
+  LEDVIK_TRY_VOID(write_guarded_file(path, bytes));
+  return std::string("null");
+}
+
+}  // namespace ledvik::lease

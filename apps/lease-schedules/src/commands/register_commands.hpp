@@ -1,0 +1,61 @@
+#pragma once
+// The lease register commands: list, save (with a sealed calculation) and
+// delete the active entity's leases, the calculation of the page's draft,
+// and the two small file commands. Each reads `lease_register.json` afresh
+// and answers compact JSON text or one message text; register changes go
+// through the register lock, company-state changes through the store's
+// change forms.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "commands/company_state.hpp"
+#include "engine/company_records.hpp"
+#include "engine/records/lease_register.hpp"
+#include "engine/records/lease_requests.hpp"
+#include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::lease {
+
+inline constexpr std::string_view active_company_changed_on_save_text =
+    "Active company changed. Refresh the workspace and try saving again.";
+inline constexpr std::string_view active_company_changed_text =
+    "Active company changed. Refresh the workspace and try again.";
+
+// Under the company state lock: the active entity, copied.
+[[nodiscard]] Result<CompanyProfile> copy_active_company(CompanyState& state);
+// As copy_active_company, first refusing when the state's active entity is
+// not `active_company_id` (with `changed_text`).
+[[nodiscard]] Result<CompanyProfile> copy_named_active_company(CompanyState& state, std::string_view active_company_id,
+                                                               std::string_view changed_text);
+
+// A lease's reference in texts: its lease number unless blank, else its id.
+[[nodiscard]] std::string lease_reference(const LeaseRecord& lease);
+
+// The entity's leases in register order with their readiness.
+[[nodiscard]] LeaseRegisterView build_lease_register_view(const LeasePortfolio& portfolio,
+                                                          const CompanyProfile& company);
+[[nodiscard]] Result<std::string> lease_register_view_reply(const LeasePortfolio& portfolio,
+                                                            const CompanyProfile& company);
+
+// A figure as the page reads it: the nearest double, shortest form; null
+// when not finite.
+void append_json_number(std::string& out, double value);
+void append_json_decimal(std::string& out, const Decimal& value);
+
+[[nodiscard]] Result<std::string> get_leases(CompanyState& state);
+[[nodiscard]] Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request);
+[[nodiscard]] Result<std::string> delete_lease(CompanyState& state, const DeleteLeaseRequest& request);
+// {result, solvedImplicitRate}: the draft calculated under the active
+// entity's framework and year end; nothing stored.
+[[nodiscard]] Result<std::string> compile_lease(CompanyState& state, const LeaseInput& input);
+[[nodiscard]] Result<std::string> get_lease_register_path_reply();
+[[nodiscard]] Result<std::string> write_binary_file(std::string_view path, std::string_view bytes);
+
+// For tests: runs between the register write of a new lease and the
+// workspace step (nothing when empty).
+void set_after_new_lease_register_write(std::function<void()> hook);
+
+}  // namespace ledvik::lease
