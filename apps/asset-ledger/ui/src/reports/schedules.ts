@@ -54,7 +54,7 @@ import {
 
 export const notComputedHeading = 'Not computed — tax position unconfirmed';
 export const unconfirmedExplanation =
-  'These assets have no confirmed tax position, so no wear-and-tear figures are calculated for them and they contribute nothing to the totals above. Resolve each asset's tax position — or record a take-on deferral election — and it joins the schedule.';
+  "These assets have no confirmed tax position, so no wear-and-tear figures are calculated for them and they contribute nothing to the totals above. Resolve each asset's tax position — or record a take-on deferral election — and it joins the schedule.";
 export const noAllowanceHeading = 'No allowance applies';
 export const noAllowanceExplanation =
   'These assets attract no tax allowance by determination, so no deferred tax arises on them. There is nothing to reconcile externally — they do not appear in a wear-and-tear schedule.';
@@ -418,8 +418,10 @@ export function buildEstimateChangeSchedule(
   const ctx = yearContext(fy, fyEndMonth, convention, policy);
   const rows: EstimateChangeRow[] = [];
   for (const asset of assets) {
+    // Oldest first, so that one asset's changes read in the order they were made.
     const chain = storedChain(asset);
-    chain.forEach((change, i) => {
+    [...chain.keys()].reverse().forEach((i) => {
+      const change = chain[i]!;
       const view = estimateView(asset, change);
       if (
         !isFiniteNumber(view.cost) ||
