@@ -20,14 +20,20 @@ describe('tax rundown', () => {
   const assets: Asset[] = [
     office('OFFI0010', { purchaseDate: '2024-06-01', cost: 6000.6, usefulLife: 5, taxTreatment: wearAndTear, taxPeriod: 5 }),
     office('OFFI0002', { purchaseDate: '2025-03-01', cost: 3000, usefulLife: 3, taxTreatment: wearAndTear, taxPeriod: 3 }),
+    office('OFFI0004', { purchaseDate: '2024-06-01', cost: 500, usefulLife: 5, taxTreatment: wearAndTear, taxUnconfirmed: true }),
     office('OFFI0003', { purchaseDate: '2024-06-01', cost: 1000, usefulLife: 5, taxTreatment: 'Section 11(f) leasehold improvements' }),
     { code: 'SOLR0001', name: 'Panels', assetClass: 'Solar & renewable energy plant', purchaseDate: '2025-05-01', cost: 20000, usefulLife: 20, taxTreatment: 'Section 12B solar PV under 1MW (100%)' },
   ];
   const rundown = buildTaxRundown(assets, feb, fy);
 
   it('lists a superseded Section 11(f) asset among the unconfirmed rows, in no section', () => {
-    expect(rundown.unconfirmedRows).toEqual([{ code: 'OFFI0003', name: 'Asset OFFI0003', assetClass: 'Office equipment', cost: 1000, reason: supersededLabelReason }]);
-    expect(rundown.groups.flatMap((g) => g.rows.map((r) => r.code))).not.toContain('OFFI0003');
+    expect(rundown.unconfirmedRows).toEqual([
+      { code: 'OFFI0003', name: 'Asset OFFI0003', assetClass: 'Office equipment', cost: 1000, reason: supersededLabelReason },
+      { code: 'OFFI0004', name: 'Asset OFFI0004', assetClass: 'Office equipment', cost: 500, reason: 'Tax treatment marked as unconfirmed' },
+    ]);
+    const inSections = rundown.groups.flatMap((g) => g.rows.map((r) => r.code));
+    expect(inSections).not.toContain('OFFI0003');
+    expect(inSections).not.toContain('OFFI0004');
   });
 
   it('groups by section in key order with rows by code and totals to the cent', () => {
