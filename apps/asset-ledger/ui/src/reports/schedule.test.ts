@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../model';
-import { Q } from '../model/exactFigures.test-support';
+import { Q, rand } from '../model/exactFigures.test-support';
 import {
   buildRegisterSchedule,
   buildScheduleRow,
@@ -173,6 +173,7 @@ describe('dashboard figures', () => {
       { code: 'COMP1', name: 'PC', assetClass: 'Computer', purchaseDate: '2025-05-01', cost: 3000.3, usefulLife: 3 },
       { code: 'COMP2', name: 'PC', assetClass: 'Computer', purchaseDate: '2025-05-02', cost: 0.3, usefulLife: 3, disposed: true, disposalDate: '2025-12-01', proceeds: 0.1 },
       office('OFFI2', { purchaseDate: '2023-06-01', cost: 600, usefulLife: 5, disposed: true, disposalDate: '2025-10-01', proceeds: 50 }),
+      { code: 'UNKN1', name: 'Shelf', assetClass: 'Racking', purchaseDate: '2024-05-01', cost: 0, usefulLife: 5 },
     ];
     const m = dashboardMetricsAtYearEnd(assets, feb, fy, 'Monthly', {});
     expect(m.additionsByClass).toEqual([
@@ -185,6 +186,16 @@ describe('dashboard figures', () => {
     ]);
     expect(m.currentYearAdditions).toBe(7001);
     expect(m.cashFlowFromProceeds).toBe(50.1);
+    // Built-in classes in display order when not nil; a class of the register's own is kept even at nil.
+    expect(m.costByClass).toEqual([
+      { className: 'Computer', cost: 3000.3 },
+      { className: 'Machinery', cost: 4000.4 },
+      { className: 'Racking', cost: 0 },
+    ]);
+    // The copier: 120 a year from June 2023, 29 months to October 2025; the PC: 0.10 a year from 2 May (30 of 31 days) to December.
+    const copier = Q.of(50).sub(rand(Q.of(600).sub(Q.of(120).mul(29).div(12)).cents()));
+    const pc = Q.of(1, 10).sub(rand(Q.of(3, 10).sub(Q.of(1, 10).mul(Q.of(7).add(Q.of(30, 31))).div(12)).cents()));
+    expect(m.netProfitLossOnDisposal).toBe(copier.add(pc).cents());
   });
 
   it('gives the seven position figures at a date, work in progress at cost', () => {
