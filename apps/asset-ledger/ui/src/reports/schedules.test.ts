@@ -167,7 +167,9 @@ describe('changes in estimate', () => {
   it.each([
     ['a diminishing-balance change without a rate', { estimateChangeMethod: 'DiminishingBalance', estimateChangeResidualValue: 100, estimateChangeUsefulLifeRemaining: 1 }, 'Book method set to Diminishing balance at rate required% with a planned straight-line tail, effective 2025-09-01; Remaining useful life set to 1 year'],
     ['a residual and life change without a history entry', { estimateChangeResidualValue: 500, estimateChangeUsefulLifeRemaining: 2 }, 'Residual value changed from R100.00 to R500.00; Remaining useful life set to 2 years'],
-    ['a history entry naming no change', { estimateChangeResidualValue: 100, estimateChangeUsefulLifeRemaining: 2, history: true }, 'Remaining useful life set to 2 years'],
+    ['a history entry naming no change', { estimateChangeResidualValue: 100, estimateChangeUsefulLifeRemaining: 2, history: { residualValue: 100, priorRemainingUsefulLife: 2 } }, 'Remaining useful life set to 2 years'],
+    ['a residual and life revision from the history', { estimateChangeResidualValue: 100, estimateChangeUsefulLifeRemaining: 2, history: { residualValue: 50, priorRemainingUsefulLife: 3.04 } }, 'Residual value changed from R50.00 to R100.00; Remaining useful life revised from 3 to 2 years'],
+    ['a life revision to one year', { estimateChangeResidualValue: 100, estimateChangeUsefulLifeRemaining: 1, history: { residualValue: 100.001, priorRemainingUsefulLife: 2.25 } }, 'Remaining useful life revised from 2.3 to 1 year'],
   ])('describes %s', (_, fields, text) => {
     const { history, ...rest } = fields as Record<string, unknown>;
     const a = office('OFFI0007', {
@@ -179,7 +181,10 @@ describe('changes in estimate', () => {
       estimateChangeCarryingAmount: 8000,
       ...rest,
       changeHistory: history
-        ? [{ timestamp: 't', field: 'estimate_change', oldValue: { residualValue: 100, priorRemainingUsefulLife: 2 }, newValue: { effectiveDate: '2025-09-01' }, reason: 'r' }]
+        ? [
+            { timestamp: 't', field: 'estimate_change', oldValue: history, newValue: { effectiveDate: '2025-09-01' }, reason: 'r' },
+            { timestamp: 't', field: 'estimate_change', oldValue: { residualValue: 1 }, newValue: { effectiveDate: '2024-09-01' }, reason: 'another change, not this one' },
+          ]
         : [],
     } as Partial<Asset>);
     expect(buildEstimateChangeSchedule([a], feb, fy, 'Monthly', {}).rows.map((r) => r.changeDescription)).toEqual([text]);
