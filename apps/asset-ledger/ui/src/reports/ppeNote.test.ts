@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { transferFromWip, type Asset } from '../model';
+import { transferFromWip, unconfirmedPresentationNotice, type Asset } from '../model';
+import { buildRegisterSchedule } from './schedule';
 import { Q } from '../model/exactFigures.test-support';
 import { buildAfsPpeNote, buildPpeMovementNote, hasClassTransfers, movementColumns, transferRowLabel, type PpeMovementRow } from './ppeNote';
 
@@ -175,5 +176,27 @@ describe('the year roll-forward and the financial-statement note', () => {
     });
     expect(note.currentTotals.className).toBe('Total');
     expect(note.currentTotals.closing).toBe(note.totals.currentCarrying);
+  });
+});
+
+describe('class changes waiting for confirmation', () => {
+  const unconfirmed: Asset = {
+    code: 'OFFI0004',
+    name: 'Printer',
+    assetClass: 'Office equipment',
+    purchaseDate: '2024-06-01',
+    cost: 900,
+    usefulLife: 3,
+    changeHistory: [{ timestamp: '2025-04-01 09:00:00', field: 'assetClass', oldValue: 'Computer', newValue: 'Office equipment', reason: 'Moved' }],
+  };
+  const plain: Asset = { ...unconfirmed, code: 'OFFI0005', changeHistory: [] };
+
+  it('notes the presentation on the closing class row and on the schedule row, only where there is one', () => {
+    const rows = buildPpeMovementNote([unconfirmed], fy, feb, 'Monthly', {});
+    expect(rows.map((r) => [r.className, r.classificationNote])).toEqual([['Office equipment', unconfirmedPresentationNotice]]);
+    expect(buildPpeMovementNote([plain], fy, feb, 'Monthly', {})[0]).not.toHaveProperty('classificationNote');
+    const [withNote, without] = buildRegisterSchedule([unconfirmed, plain], feb, fy, 'Monthly', {}).groups[0]!.rows;
+    expect(withNote!.classification).toBe(unconfirmedPresentationNotice);
+    expect(without).not.toHaveProperty('classification');
   });
 });
