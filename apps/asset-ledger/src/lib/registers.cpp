@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::string_view no_filename = "Cannot determine filename.";
 constexpr std::string_view not_found = "Register file not found.";
+constexpr std::string_view repeated_name_refusal = "Duplicate JSON object key is not supported";
 
 // The member `name` of `value` when it is a text.
 const std::string* text_member(const json::Value& value, std::string_view name) {
@@ -96,11 +97,18 @@ Outcome<std::string> file_name_of(const fs::path& path) {
   return name;
 }
 
-// The valid backup of the register file named `filename`, when there is one.
+// The valid backup of the register file named `filename`, when there is one:
+// a file that reads as text, is not blank and is JSON. One the strict reader
+// refuses only for a repeated member name still counts, so that restoring it
+// says why it cannot be taken ("Backup file contains invalid JSON.") rather
+// than that there is none.
 Outcome<std::optional<fs::path>> valid_backup(std::string_view filename) {
   LEDVIK_TRY(fs::path backups, backups_folder());
   fs::path backup = backups / filename;
-  if (!read_document(backup)) return std::optional<fs::path>();
+  auto text = read_text(backup);
+  if (!text || text::is_blank(*text)) return std::optional<fs::path>();
+  auto value = json::read_strict_json_value(*text);
+  if (!value && value.error().find(repeated_name_refusal) == std::string::npos) return std::optional<fs::path>();
   return std::optional<fs::path>(std::move(backup));
 }
 
