@@ -1,0 +1,316 @@
+import ExcelJS from 'exceljs';
+import { describe, expect, it } from 'vitest';
+import { defaultRegisterDocument, type Asset, type RegisterDocument } from '../model';
+import {
+  buildDepreciationScheduleWorkbook,
+  exportDepreciationSchedule,
+  plainExportWorkbook,
+  registerExportBytes,
+  registerExportFileName,
+  reportFileName,
+  saveExcelExport,
+  workbookBytes,
+  type DepreciationScheduleRow,
+  type SaveTarget,
+} from '.';
+
+async function readBack(bytes: Uint8Array): Promise<ExcelJS.Workbook> {
+  const book = new ExcelJS.Workbook();
+  await book.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
+  return book;
+}
+
+/** Every row of a sheet as its cell values, from column A. */
+function values(sheet: ExcelJS.Worksheet): unknown[][] {
+  const out: unknown[][] = [];
+  sheet.eachRow({ includeEmpty: true }, (row, n) => {
+    out[n - 1] = (row.values as unknown[]).slice(1).map((v) => (v === undefined ? null : v));
+  });
+  return Array.from(out, (r) => r ?? []);
+}
+
+function recordingTarget(chosen: string | null) {
+  const writes: { path: string; bytes: Uint8Array }[] = [];
+  const asked: { defaultPath: string; title: string }[] = [];
+  const target: SaveTarget = {
+    async choosePath(defaultPath, title) {
+      asked.push({ defaultPath, title });
+      return chosen;
+    },
+    async write(path, bytes) {
+      writes.push({ path, bytes });
+    },
+  };
+  return { target, writes, asked };
+}
+
+describe('report file names', () => {
+  it.each([
+    ['Acme (Pty). Ltd', 'Tax_Rundown_Acme_Pty_Ltd_FY2025.xlsx'],
+    ['', 'Tax_Rundown_Register_FY2025.xlsx'],
+    ['   ', 'Tax_Rundown_Register_FY2025.xlsx'],
+    ['(.)', 'Tax_Rundown__FY2025.xlsx'],
+    ['Ümit  Bakkerij-Noord ' + 'x'.repeat(40), 'Tax_Rundown_mit_Bakkerij-Noord_xxxxxxxxxxxxxxxxxxxxx_FY2025.xlsx'],
+  ])('%j gives %s', (company, name) => {
+    expect(reportFileName('Tax_Rundown', company, 2025)).toBe(name);
+  });
+
+  it('names the register export after the company, the year-end month and the day', () => {
+    const now = new Date(Date.UTC(2025, 2, 4, 23, 30));
+    const register = defaultRegisterDocument('  Acme (Pty) Ltd ');
+    expect(registerExportFileName(register, 'acme.json', now)).toBe('Acme_Pty_Ltd__export_2025-03-04.xlsx'.replace('__', '_'));
+    register.registerSettings.financialYearEnd = 6;
+    expect(registerExportFileName(register, 'acme.json', now)).toBe('Acme_Pty_Ltd_Jun_2025-03-04.xlsx');
+    const unnamed = defaultRegisterDocument('');
+    unnamed.fyEndMonth = 2;
+    expect(registerExportFileName(unnamed, 'old  client.JSON', now)).toBe('old_client_Feb_2025-03-04.xlsx');
+  });
+});
+
+describe('the plain export', () => {
+  it('puts a disclaimer in A1 and the headers in row 3', async () => {
+    const book = plainExportWorkbook(
+      [
+        { 'Asset Code': 'A1', 'Asset Name': 'Desk', Cost: 100 },
+        { 'Asset Code': 'A2', 'Asset Name': 'Chair', Cost: 50.5 },
+      ],
+      { sheetName: 'Tax Rundown', disclaimer: 'Projection only: not a closed year.', headers: ['Asset Name', 'Cost'] },
+    );
+    const read = await readBack(await workbookBytes(book));
+    expect(values(read.getWorksheet('Tax Rundown')!)).toEqual([
+      ['Projection only: not a closed year.'],
+      [],
+      ['Asset Name', 'Cost'],
+      ['Desk', 100],
+      ['Chair', 50.5],
+    ]);
+  });
+
+  it('takes the columns in the order they first occur and adds the extra sheets in order', async () => {
+    const book = plainExportWorkbook([{ a: 1 }, { b: 'x', a: 2 }], {
+      extraSheets: [
+        { sheetName: 'Only headers', headers: ['H1', 'H2'] },
+        { sheetName: 'Rows', rows: [{ c: true }] },
+        { sheetName: 'Empty' },
+      ],
+    });
+    const read = await readBack(await workbookBytes(book));
+    expect(read.worksheets.map((s) => s.name)).toEqual(['Export', 'Only headers', 'Rows', 'Empty']);
+    expect(values(read.getWorksheet('Export')!)).toEqual([
+      ['a', 'b'],
+      [1],
+      [2, 'x'],
+    ]);
+    expect(values(read.getWorksheet('Only headers')!)).toEqual([['H1', 'H2']]);
+    expect(values(read.getWorksheet('Rows')!)).toEqual([['c'], [true]]);
+    expect(read.getWorksheet('Empty')!.rowCount).toBe(0);
+  });
+
+  it('writes only when a path was chosen', async () => {
+    const cancelled = recordingTarget(null);
+    expect(await saveExcelExport([{ a: 1 }], 'x.xlsx', {}, cancelled.target)).toBe(false);
+    expect(cancelled.asked).toEqual([{ defaultPath: 'x.xlsx', title: 'Save Excel export' }]);
+    expect(cancelled.writes).toEqual([]);
+    const chosen = recordingTarget('/out/x.xlsx');
+    expect(await saveExcelExport([{ a: 1 }], 'x.xlsx', { title: 'Save tax rundown export' }, chosen.target)).toBe(true);
+    expect(chosen.asked[0]!.title).toBe('Save tax rundown export');
+    expect(chosen.writes.map((w) => w.path)).toEqual(['/out/x.xlsx']);
+    expect(values((await readBack(chosen.writes[0]!.bytes)).getWorksheet('Export')!)).toEqual([['a'], [1]]);
+  });
+});
+
+const asset = (fields: Partial<Asset>): Asset => ({ code: 'A', name: 'N', assetClass: 'Office equipment', ...fields });
+
+describe('the register export', () => {
+  const now = new Date(Date.UTC(2025, 4, 6, 7, 8, 9));
+
+  it('holds four sheets with notes when the register is empty', async () => {
+    const register = defaultRegisterDocument('Acme');
+    const read = await readBack(await registerExportBytes(register, { now }));
+    expect(read.worksheets.map((s) => s.name)).toEqual(['Register Settings', 'Assets', 'Register Audit Log', 'Asset Audit Log']);
+    expect(values(read.getWorksheet('Register Settings')!)).toEqual([
+      ['Field', 'Value'],
+      ['Schema Version', 1],
+      ['Company Name', 'Acme'],
+      ['Responsible Person', ''],
+      ['Financial Year End Month', ''],
+      ['Tax Rate (%)', ''],
+      ['Farming Entity', false],
+      ['Depreciation Convention', 'Monthly'],
+      ['Default Depreciation Method', 'Straight-line'],
+      ['Diminishing Balance Rate (%)', ''],
+      ['Book Depreciation Version', 'Legacy straight-line'],
+      ['Take-on Tax Deferral Elected On', ''],
+      ['Export Timestamp', '2025-05-06T07:08:09.000Z'],
+    ]);
+    expect(values(read.getWorksheet('Assets')!)).toEqual([['note'], ['No assets']]);
+    expect(values(read.getWorksheet('Register Audit Log')!)).toEqual([['note'], ['No register audit entries']]);
+    expect(values(read.getWorksheet('Asset Audit Log')!)).toEqual([['note'], ['No asset history']]);
+  });
+
+  it('writes every asset field, the audit log as text and each history entry', async () => {
+    const register: RegisterDocument = {
+      ...defaultRegisterDocument('Acme'),
+      taxRate: 27,
+      registerSettings: {
+        ...defaultRegisterDocument('Acme').registerSettings,
+        bookDepreciationVersion: 1,
+        defaultDepreciationMethod: 'DiminishingBalance',
+        diminishingBalanceRate: 20,
+        financialYearEnd: 6,
+      },
+      assets: [
+        asset({
+          code: 'OE-001',
+          name: '=HYPERLINK("x")',
+          cost: 1200.5,
+          purchaseDate: '2024-01-31',
+          wipNotInUse: true,
+          changeHistory: [
+            { timestamp: '2025-01-01T00:00:00.000Z', field: 'assetClass', oldValue: 'Computers', newValue: 'Office equipment', reason: 'Wrong class', classification: { mode: 'transfer', effectiveDate: '2024-07-01' } },
+            { timestamp: '2025-01-02T00:00:00.000Z', field: 'cost', oldValue: { a: 1 }, newValue: null, reason: 'Fix' },
+          ],
+        }),
+      ],
+      registerAuditLog: [{ timestamp: 't', field: 'taxRate', oldValue: 28, newValue: [27], reason: 'Rate', category: 'settings' }],
+    };
+    const read = await readBack(await registerExportBytes(register, { now, methodText: () => 'Diminishing balance at 20%' }));
+    const assets = values(read.getWorksheet('Assets')!);
+    const header = assets[0] as string[];
+    const field = (name: string) => assets[1]![header.indexOf(name)];
+    expect(header.slice(0, 6)).toEqual(['code', 'name', 'location', 'supplier', 'assetClass', 'classPresentation']);
+    expect(header.at(-1)).toBe('taxState');
+    expect(header).toHaveLength(43);
+    expect(field('name')).toBe('=HYPERLINK("x")');
+    expect(field('classPresentation')).toBe('Computers → Office equipment, effective 2024-07-01');
+    expect(field('cost')).toBe(1200.5);
+    expect(field('depreciationMethod')).toBe('Diminishing balance at 20%');
+    expect(field('diminishingBalanceRate')).toBe(20);
+    expect(field('status')).toBe('WIP');
+    expect(field('disposed')).toBe(false);
+    expect(field('origin')).toBe('manual');
+    expect(field('location')).toBe('');
+    expect(field('taxState')).toBe('Not yet applicable');
+    expect(values(read.getWorksheet('Register Audit Log')!)).toEqual([
+      ['timestamp', 'field', 'oldValue', 'newValue', 'reason', 'category'],
+      ['t', 'taxRate', '28', '[27]', 'Rate', 'settings'],
+    ]);
+    expect(values(read.getWorksheet('Asset Audit Log')!)).toEqual([
+      ['assetCode', 'assetName', 'timestamp', 'field', 'oldValue', 'newValue', 'reason', 'classificationMode', 'effectiveDate'],
+      ['OE-001', '=HYPERLINK("x")', '2025-01-01T00:00:00.000Z', 'assetClass', 'Computers', 'Office equipment', 'Wrong class', 'transfer', '2024-07-01'],
+      ['OE-001', '=HYPERLINK("x")', '2025-01-02T00:00:00.000Z', 'cost', '{"a":1}', '', 'Fix'],
+    ]);
+    const settings = values(read.getWorksheet('Register Settings')!);
+    expect(settings.slice(4, 11)).toEqual([
+      ['Financial Year End Month', 6],
+      ['Tax Rate (%)', 27],
+      ['Farming Entity', false],
+      ['Depreciation Convention', 'Monthly'],
+      ['Default Depreciation Method', 'Diminishing balance'],
+      ['Diminishing Balance Rate (%)', 20],
+      ['Book Depreciation Version', 1],
+    ]);
+  });
+});
+
+function scheduleRow(fields: Partial<DepreciationScheduleRow>): DepreciationScheduleRow {
+  return {
+    code: 'A', name: 'Asset', assetClass: 'Computers', originalCost: 1000, openingAccumDep: 100, openingCarryingValue: 900,
+    additions: 0, disposedInFy: false, currentYearDepreciation: 200, closingAccumDep: 300, closingCarryingValue: 700,
+    method: 'Straight-line over 5 years', purchaseDate: '2023-03-01', takeOnDate: '', residualValue: 0, depreciableAmount: 1000,
+    usefulLife: 5, rate: 20, monthsInPeriod: 12, calculation: 'R1 000.00 ÷ 5 years × 12/12', calculationNotes: 'Full year',
+    disposalDate: '', disposalProceeds: null, carryingAmountDisposed: 0, profitLossOnDisposal: null, ...fields,
+  };
+}
+
+describe('the depreciation schedule workbook', () => {
+  const schedule = {
+    groups: [
+      {
+        className: 'Computers',
+        rows: [
+          scheduleRow({ code: 'C-1', name: '+cmd', originalCost: 1234567.89, depreciableAmount: 1234567.89 }),
+          scheduleRow({ code: 'C-2', additions: 1000, openingAccumDep: 0, openingCarryingValue: 0 }),
+        ],
+      },
+      {
+        className: 'Vehicles',
+        rows: [
+          scheduleRow({
+            code: 'V-1', assetClass: 'Vehicles', disposedInFy: true, closingAccumDep: 0, closingCarryingValue: 0,
+            disposalDate: '2025-01-15', disposalProceeds: 500, carryingAmountDisposed: 700, profitLossOnDisposal: -200,
+            monthsInPeriod: 10.5, calculation: 'x'.repeat(150), calculationNotes: 'n'.repeat(20),
+          }),
+        ],
+      },
+    ],
+  };
+  const options = { fyEndMonth: 2, preparedOn: new Date(2025, 2, 5), disclaimer: 'Projection: figures may change.' };
+
+  it('totals each class with SUM formulas over its rows and the grand total over the subtotals', async () => {
+    const read = await readBack(await workbookBytes(buildDepreciationScheduleWorkbook(schedule, ' Acme ', 2025, options)));
+    const sheet = read.getWorksheet('Depreciation Schedule')!;
+    const lines = [1, 2, 3, 4, 5, 6].map((r) => sheet.getCell(r, 1).value);
+    expect(lines).toEqual([
+      'Acme — Depreciation schedule for the year ended 28 February 2025',
+      'Period start: 1 March 2024',
+      'Reporting framework: IFRS for SMEs, Section 17',
+      'Prepared on: 5 March 2025',
+      'Currency: South African Rand (R)',
+      'Projection: figures may change.',
+    ]);
+    expect(sheet.getCell(6, 1).font?.italic).toBe(true);
+    expect(sheet.getCell(1, 1).font).toMatchObject({ bold: true, size: 14 });
+    expect(sheet.getRow(1).height).toBe(24);
+    expect(sheet.getRow(7).values).toEqual([, 'Asset code', 'Description', 'Class', 'Opening cost', 'Additions (cost)', 'Disposals (cost)', 'Closing cost', 'Opening accumulated depreciation', 'Depreciation', 'Accumulated depreciation on disposals', 'Closing accumulated depreciation', 'Opening carrying amount', 'Carrying amount disposed', 'Closing carrying amount', 'Disposal proceeds', 'Profit/(loss) on disposal', 'Residual value', 'Depreciable amount']);
+    expect(sheet.getCell(8, 1).value).toBe('Computers');
+    expect(sheet.getCell(9, 2).value).toBe("'+cmd");
+    expect(sheet.getCell(9, 4).value).toBe(1234567.89);
+    expect(sheet.getCell(9, 4).numFmt).toBe('"R"#,##0.00;"R"(#,##0.00);"R"0.00');
+    expect(sheet.getCell(11, 2).value).toBe('Computers total');
+    expect(sheet.getCell(11, 4).value).toEqual({ formula: 'SUM(D9:D10)', result: 1234567.89 });
+    expect(sheet.getCell(11, 5).value).toEqual({ formula: 'SUM(E9:E10)', result: 1000 });
+    // A class of one asset still sums its single row.
+    expect(sheet.getCell(12, 1).value).toBe('Vehicles');
+    expect(sheet.getCell(14, 2).value).toBe('Vehicles total');
+    expect(sheet.getCell(14, 6).value).toEqual({ formula: 'SUM(F13:F13)', result: 1000 });
+    expect(sheet.getCell(14, 16).value).toEqual({ formula: 'SUM(P13:P13)', result: -200 });
+    expect(sheet.getCell(15, 2).value).toBe('Grand total');
+    expect(sheet.getCell(15, 4).value).toEqual({ formula: 'SUM(D11,D14)', result: 1235567.89 });
+    expect(sheet.getCell(15, 9).value).toEqual({ formula: 'SUM(I11,I14)', result: 600 });
+    expect(sheet.pageSetup.printArea).toBe('A7:R15');
+    expect(sheet.pageSetup.paperSize).toBe(8);
+    expect(sheet.views[0]).toMatchObject({ state: 'frozen', ySplit: 7, showGridLines: false });
+    const widths = sheet.columns.map((c) => c.width);
+    expect(widths.slice(0, 3)).toEqual([14, 28, 18]);
+    // "R1,234,567.89" is 13 characters; headers longer than the set width widen it; 28 at most.
+    expect(widths[3]).toBe(16);
+    expect(widths[7]).toBe(28);
+    expect(widths[9]).toBe(28);
+    expect(widths[8]).toBe(14);
+    expect(widths[15]).toBe(27);
+    expect(sheet.headerFooter.oddFooter).toBe('&L&9Ledvik Asset Ledger&C&9Page &P of &N&R&9Year ended 28 February 2025');
+  });
+
+  it('lists each row working with dates, formats and fitted heights', async () => {
+    const read = await readBack(await workbookBytes(buildDepreciationScheduleWorkbook(schedule, '', 2025, options)));
+    expect(read.getWorksheet('Depreciation Schedule')!.getCell(1, 1).value).toBe(
+      'Register — Depreciation schedule for the year ended 28 February 2025',
+    );
+    const notes = read.getWorksheet('Calculation notes')!;
+    expect(notes.getCell(2, 11).value).toBe('R1,000.00 ÷ 5 years × 12/12');
+    expect(notes.getCell(2, 4).value).toEqual(new Date(Date.UTC(2023, 2, 1)));
+    expect(notes.getCell(2, 4).numFmt).toBe('dd/mm/yyyy');
+    expect(notes.getCell(2, 10).numFmt).toBe('0');
+    expect(notes.getCell(4, 10).numFmt).toBe('0.00');
+    expect(notes.getRow(2).height).toBe(29);
+    expect(notes.getRow(4).height).toBe(57);
+    expect(notes.views[0]).toMatchObject({ state: 'frozen', ySplit: 1 });
+  });
+
+  it('saves under its report name only when a path is chosen', async () => {
+    const chosen = recordingTarget(null);
+    expect(await exportDepreciationSchedule(schedule, 'Acme (Pty). Ltd', 2025, options, chosen.target)).toBe(false);
+    expect(chosen.asked).toEqual([{ defaultPath: 'Depreciation_Schedule_Acme_Pty_Ltd_FY2025.xlsx', title: 'Save depreciation schedule export' }]);
+  });
+});
