@@ -426,8 +426,10 @@ TEST(AssetLedgerTable, HoldsTheTwelveCommandsOnTheWindowThread) {
 // Every built row answers with its own work, never the kit's not-available answer.
 TEST_F(AssetLedgerCommands, NoBuiltRowAnswersNotAvailable) {
   for (const program_kit::CommandEntry& e : asset_ledger_command_entries()) {
-    const Answer got = call(std::string(e.name), R"({"path":"x.json","registerPath":"x.json","filename":"x.json",)"
-                                                 R"("companyName":"X","data":{},"bytes":[],"config":{"theme":"light","totalRegistersCreated":0}})");
+    const std::string path = as_json((temp.path() / "x.json").string());
+    const Answer got = call(std::string(e.name), R"({"path":)" + path + R"(,"registerPath":)" + path +
+                                                     R"(,"filename":"x.json","companyName":"X","data":{},"bytes":[],)"
+                                                     R"("config":{"theme":"light","totalRegistersCreated":0}})");
     EXPECT_FALSE(program_kit::test_support::is_not_available(got.json)) << e.name << ": " << got.json;
   }
 }
