@@ -154,8 +154,13 @@ function assetHistoryRows(assets: readonly Asset[]): ExportRow[] {
   return rows;
 }
 
-/** The four sheets: settings, assets, the register's audit log and the assets' histories. */
-export function registerExportWorkbook(register: RegisterDocument, options: RegisterExportOptions = {}): ExcelJS.Workbook {
+export interface RegisterExportSheet {
+  sheetName: string;
+  rows: ExportRow[];
+}
+
+/** The four sheets' rows: settings, assets, the register's audit log and the assets' histories. */
+export function registerExportSheets(register: RegisterDocument, options: RegisterExportOptions = {}): RegisterExportSheet[] {
   const methodText = options.methodText ?? storedMethod;
   const assets = register.assets.map((a) => assetRow(a, register, methodText));
   const audit = (register.registerAuditLog ?? []).map((e) => ({
@@ -167,14 +172,18 @@ export function registerExportWorkbook(register: RegisterDocument, options: Regi
     category: asText(e.category),
   }));
   const history = assetHistoryRows(register.assets);
-  return plainExportWorkbook(settingsRows(register, options.now ?? new Date()), {
-    sheetName: 'Register Settings',
-    extraSheets: [
-      { sheetName: 'Assets', rows: assets.length > 0 ? assets : [{ note: 'No assets' }] },
-      { sheetName: 'Register Audit Log', rows: audit.length > 0 ? audit : [{ note: 'No register audit entries' }] },
-      { sheetName: 'Asset Audit Log', rows: history.length > 0 ? history : [{ note: 'No asset history' }] },
-    ],
-  });
+  return [
+    { sheetName: 'Register Settings', rows: settingsRows(register, options.now ?? new Date()) },
+    { sheetName: 'Assets', rows: assets.length > 0 ? assets : [{ note: 'No assets' }] },
+    { sheetName: 'Register Audit Log', rows: audit.length > 0 ? audit : [{ note: 'No register audit entries' }] },
+    { sheetName: 'Asset Audit Log', rows: history.length > 0 ? history : [{ note: 'No asset history' }] },
+  ];
+}
+
+/** The four sheets as one plain workbook. */
+export function registerExportWorkbook(register: RegisterDocument, options: RegisterExportOptions = {}): ExcelJS.Workbook {
+  const [settings, ...extra] = registerExportSheets(register, options);
+  return plainExportWorkbook(settings!.rows, { sheetName: settings!.sheetName, extraSheets: extra });
 }
 
 export async function registerExportBytes(register: RegisterDocument, options: RegisterExportOptions = {}): Promise<Uint8Array> {
