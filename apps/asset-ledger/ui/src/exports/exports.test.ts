@@ -3,6 +3,8 @@ import { describe, expect, it } from 'vitest';
 import { defaultRegisterDocument, type Asset, type RegisterDocument } from '../model';
 import {
   buildDepreciationScheduleWorkbook,
+  disposedAssetsSheet,
+  exportDisposedAssets,
   exportDepreciationSchedule,
   plainExportWorkbook,
   registerExportBytes,
@@ -11,6 +13,7 @@ import {
   saveExcelExport,
   workbookBytes,
   type DepreciationScheduleRow,
+  type DisposedAssetRow,
   type SaveTarget,
 } from '.';
 
@@ -312,5 +315,72 @@ describe('the depreciation schedule workbook', () => {
     const chosen = recordingTarget(null);
     expect(await exportDepreciationSchedule(schedule, 'Acme (Pty). Ltd', 2025, options, chosen.target)).toBe(false);
     expect(chosen.asked).toEqual([{ defaultPath: 'Depreciation_Schedule_Acme_Pty_Ltd_FY2025.xlsx', title: 'Save depreciation schedule export' }]);
+  });
+});
+
+function disposedRow(fields: Partial<DisposedAssetRow>): DisposedAssetRow {
+  return {
+    assetReference: 'V-1', description: 'Bakkie', assetClass: 'Vehicles', purchaseDate: '2021-03-01', availableForUseDate: null,
+    disposalDate: '2025-01-15', disposalType: 'Sold', disposalReason: null, buyerReference: null, originalCost: 250000,
+    priorAccumulatedDepreciation: 100000, currentYearDepreciation: 20000, accumulatedDepreciationBeforeDisposal: 120000,
+    carryingAmountBeforeDisposal: 130000, proceeds: 120000, bookGain: 0, bookLoss: 10000, taxTreatment: 'Section 11(e)',
+    taxCost: 250000, priorAccumulatedAllowances: 150000, currentYearAllowance: 50000, totalAccumulatedAllowances: 200000,
+    taxValueBeforeDisposal: 50000, recoupment: 70000, scrappingAllowance: 0, taxStatus: 'confirmed', journalReference: null,
+    ...fields,
+  };
+}
+
+describe('the Disposed Assets sheet', () => {
+  const schedule = {
+    rows: [
+      disposedRow({}),
+      disposedRow({ assetReference: 'C-9', description: '@sum', disposalReason: ' -stolen', taxStatus: 'unconfirmed', proceeds: null, bookLoss: -5 }),
+    ],
+    totals: {
+      originalCostDisposed: 500000, carryingAmountDisposed: 260000, proceeds: 120000, grossGains: 0, grossLosses: 19995,
+      recoupments: 140000, scrappingAllowances: 0, unresolvedTaxCases: 1,
+    },
+  };
+
+  it('lays out its titles, 27 headers, guarded texts and the totals row', async () => {
+    const book = new ExcelJS.Workbook();
+    disposedAssetsSheet(book, schedule, { companyName: 'Acme', periodLabel: 'Financial year ended 28 February 2025' });
+    const sheet = (await readBack(await workbookBytes(book))).getWorksheet('Disposed Assets')!;
+    expect([1, 2, 3, 4].map((r) => sheet.getCell(r, 1).value)).toEqual(['Disposed Assets', 'Acme', 'Financial year ended 28 February 2025', null]);
+    expect([1, 2, 3, 4, 5].map((r) => sheet.getRow(r).height)).toEqual([24, 20, 20, 10, 54]);
+    const header = (sheet.getRow(5).values as unknown[]).slice(1);
+    expect(header).toHaveLength(27);
+    expect(header[25]).toBe('Tax Status');
+    expect(sheet.getCell(5, 1).font).toMatchObject({ bold: true, color: { argb: 'FFFFFFFF' } });
+    expect(sheet.getCell(5, 1).fill).toMatchObject({ fgColor: { argb: 'FF1E3A5F' } });
+    expect(sheet.getCell(5, 1).alignment).toEqual({ wrapText: true, vertical: 'middle' });
+    expect(sheet.views[0]).toMatchObject({ state: 'frozen', ySplit: 5 });
+    const widths = sheet.columns.map((c) => c.width);
+    // "Asset Reference" 15+2; "Class" at least 16; dates at least 14, "Available-for-use Date" 24;
+    // amounts at least 18, "Accumulated Depreciation Before Disposal" 42.
+    expect([widths[0], widths[2], widths[3], widths[4], widths[9], widths[12], widths[15]]).toEqual([17, 16, 15, 24, 18, 42, 18]);
+    expect(sheet.getCell(7, 2).value).toBe("'@sum");
+    expect(sheet.getCell(7, 8).value).toBe("' -stolen");
+    expect(sheet.getCell(7, 15).value).toBe(null);
+    expect(sheet.getCell(7, 26).value).toBe('Unconfirmed');
+    expect(sheet.getCell(6, 26).value).toBe('Confirmed');
+    expect(sheet.getCell(7, 17).numFmt).toBe('#,##0.00;[Red]-#,##0.00;0.00');
+    expect(sheet.getCell(6, 1).numFmt).toBeUndefined();
+    const totals = (sheet.getRow(8).values as unknown[]).slice(1);
+    expect(totals[0]).toBe('Totals');
+    expect([totals[9], totals[13], totals[14], totals[15], totals[16], totals[23], totals[24], totals[25]]).toEqual([
+      500000, 260000, 120000, 0, 19995, 140000, 0, '1 unresolved',
+    ]);
+    expect(totals[10]).toBeUndefined();
+  });
+
+  it('asks for the path before it builds the sheet', async () => {
+    const cancelled = recordingTarget(null);
+    const options = { companyName: 'Acme', periodLabel: 'x', defaultFilename: 'Disposed_Assets_Acme_FY2025.xlsx' };
+    expect(await exportDisposedAssets(schedule, options, cancelled.target)).toBe(false);
+    expect(cancelled.asked).toEqual([{ defaultPath: 'Disposed_Assets_Acme_FY2025.xlsx', title: 'Save Disposed Assets schedule' }]);
+    const chosen = recordingTarget('/out/d.xlsx');
+    expect(await exportDisposedAssets(schedule, options, chosen.target)).toBe(true);
+    expect((await readBack(chosen.writes[0]!.bytes)).getWorksheet('Disposed Assets')!.getCell(8, 1).value).toBe('Totals');
   });
 });
