@@ -5,6 +5,11 @@ import {
   buildDepreciationScheduleWorkbook,
   disposedAssetsSheet,
   exportDisposedAssets,
+  exportDeferredTax,
+  exportEstimateChanges,
+  exportLeasedAssets,
+  exportTaxRundown,
+  unconfirmedExplanation,
   exportDepreciationSchedule,
   plainExportWorkbook,
   registerExportBytes,
@@ -382,5 +387,91 @@ describe('the Disposed Assets sheet', () => {
     const chosen = recordingTarget('/out/d.xlsx');
     expect(await exportDisposedAssets(schedule, options, chosen.target)).toBe(true);
     expect((await readBack(chosen.writes[0]!.bytes)).getWorksheet('Disposed Assets')!.getCell(8, 1).value).toBe('Totals');
+  });
+});
+
+describe('the single-report workbooks', () => {
+  const projection = 'Projection year: figures are not final.';
+
+  it('exports a rundown of only unconfirmed assets with headers on the main sheet', async () => {
+    const chosen = recordingTarget('/out/t.xlsx');
+    const saved = await exportTaxRundown(
+      { groups: [], unconfirmedRows: [{ code: 'C-1', name: 'Laptop', assetClass: 'Computers', cost: 15000, reason: 'No tax treatment recorded.' }] },
+      'Acme (Pty). Ltd',
+      2025,
+      {},
+      chosen.target,
+    );
+    expect(saved).toBe(true);
+    expect(chosen.asked).toEqual([{ defaultPath: 'Tax_Rundown_Acme_Pty_Ltd_FY2025.xlsx', title: 'Save tax rundown export' }]);
+    const book = await readBack(chosen.writes[0]!.bytes);
+    expect(book.worksheets.map((w) => w.name)).toEqual(['Tax Rundown', 'Unconfirmed Tax Positions']);
+    expect(values(book.getWorksheet('Tax Rundown')!)).toEqual([
+      ['Tax Section', 'Asset Code', 'Asset Name', 'Original Cost', 'Opening Accumulated Tax Allowance', 'Current Year Tax Allowance', 'Closing Tax Value', 'S8(4)(a) Recoupment', 'S11(o) Scrapping Allowance', 'Disposed in FY'],
+    ]);
+    expect(values(book.getWorksheet('Unconfirmed Tax Positions')!)).toEqual([
+      ['Asset Code', 'Asset Name', 'Asset Class', 'Original Cost', 'Reason'],
+      [unconfirmedExplanation],
+      ['C-1', 'Laptop', 'Computers', 15000, 'No tax treatment recorded.'],
+    ]);
+  });
+
+  it('puts a projection disclaimer in A1 and the rundown headers in row 3', async () => {
+    const chosen = recordingTarget('/out/t.xlsx');
+    const row = { code: 'A', name: 'Desk', cost: 100, openingAccumTax: 10, currentYearAllowance: 20, closingTaxValue: 70, taxSection: 'Section 11(e)', disposedInFy: true, recoupment: 0, scrappingAllowance: 0 };
+    await exportTaxRundown({ groups: [{ rows: [row] }], unconfirmedRows: [] }, 'Acme', 2026, { disclaimer: projection }, chosen.target);
+    const book = await readBack(chosen.writes[0]!.bytes);
+    expect(book.worksheets.map((w) => w.name)).toEqual(['Tax Rundown']);
+    const sheet = values(book.getWorksheet('Tax Rundown')!);
+    expect(sheet[0]).toEqual([projection]);
+    expect(sheet[1]).toEqual([]);
+    expect(sheet[2]![0]).toBe('Tax Section');
+    expect(sheet[3]).toEqual(['Section 11(e)', 'A', 'Desk', 100, 10, 20, 70, 0, 0, 'Yes']);
+  });
+
+  it('refuses the deferred tax export while the gate is blocked, and writes nothing', async () => {
+    const chosen = recordingTarget('/out/d.xlsx');
+    const schedule = { taxRate: 27, rows: [], noAllowanceRows: [], excludedAtTakeOnRows: [], gate: { blocked: true } };
+    await expect(exportDeferredTax(schedule, 'Acme', 2025, {}, chosen.target)).rejects.toThrow(
+      'Deferred tax cannot be exported while assets have no confirmed tax position.',
+    );
+    expect(chosen.asked).toEqual([]);
+    expect(chosen.writes).toEqual([]);
+  });
+
+  it('lists the class columns last under a disclaimer and adds the extra deferred tax sheets', async () => {
+    const chosen = recordingTarget('/out/d.xlsx');
+    const schedule = {
+      taxRate: 27,
+      rows: [
+        { code: 'A', name: 'Desk', accountingNbv: 100, taxBase: 80, temporaryDifference: 20, deferredTaxBalance: 5.4 },
+        { code: 'B', name: 'Van', assetClass: 'Vehicles', classification: 'Computers → Vehicles, effective 2024-07-01', accountingNbv: 10, taxBase: 10, temporaryDifference: 0, deferredTaxBalance: 0 },
+      ],
+      noAllowanceRows: [{ code: 'L', name: 'Land', assetClass: 'Land', accountingNbv: 500 }],
+      excludedAtTakeOnRows: [],
+      gate: { blocked: false },
+    };
+    expect(await exportDeferredTax(schedule, 'Acme', 2025, { disclaimer: projection }, chosen.target)).toBe(true);
+    const book = await readBack(chosen.writes[0]!.bytes);
+    expect(book.worksheets.map((w) => w.name)).toEqual(['Deferred Tax', 'No Allowance Applies']);
+    const sheet = values(book.getWorksheet('Deferred Tax')!);
+    expect(sheet[2]).toEqual(['Asset Code', 'Asset Name', 'Accounting NBV', 'Tax Base', 'Temporary Difference', 'Deferred Tax Balance', 'Tax Rate (%)', 'Asset Class', 'Class presentation']);
+    expect(sheet[3]).toEqual(['A', 'Desk', 100, 80, 20, 5.4, 27]);
+    expect(sheet[4]).toEqual(['B', 'Van', 10, 10, 0, 0, 27, 'Vehicles', 'Computers → Vehicles, effective 2024-07-01']);
+    expect(values(book.getWorksheet('No Allowance Applies')!)[2]).toEqual(['L', 'Land', 'Land', 500]);
+  });
+
+  it('lays out the leased assets and the IAS 8 disclosure under their own names', async () => {
+    const leased = recordingTarget('/out/l.xlsx');
+    await exportLeasedAssets({ rows: [{ code: 'A', name: 'Car', cost: 9, accumDepreciation: 3, carryingValue: 6 }] }, '', 2025, {}, leased.target);
+    expect(leased.asked[0]).toEqual({ defaultPath: 'Leased_Assets_Register_FY2025.xlsx', title: 'Save leased assets export' });
+    expect(values((await readBack(leased.writes[0]!.bytes)).getWorksheet('Leased Assets')!)).toEqual([
+      ['Asset Code', 'Asset Name', 'Original Cost', 'Accumulated Depreciation', 'Carrying Value'],
+      ['A', 'Car', 9, 3, 6],
+    ]);
+    const ias8 = recordingTarget('/out/i.xlsx');
+    await exportEstimateChanges({ rows: [] }, 'Acme', 2025, {}, ias8.target);
+    expect(ias8.asked[0]).toEqual({ defaultPath: 'IAS8_Disclosure_Acme_FY2025.xlsx', title: 'Save IAS 8 disclosure export' });
+    expect((await readBack(ias8.writes[0]!.bytes)).getWorksheet('IAS 8 Disclosure')!.rowCount).toBe(0);
   });
 });

@@ -5,10 +5,11 @@
 // (DepreciationScheduleInput, DisposedAssetsInput), so the report screens
 // hand them those schedules as they are.
 //
-// Still to come: the tax rundown, deferred tax, leased assets, IAS 8 and
-// PPE note workbooks, which lay out the report schedules of ../reports
-// through saveExcelExport (the PPE note adds the Disposed Assets sheet as an
-// extra sheet); they are wired once those schedules are in place.
+// The tax rundown, deferred tax, leased assets and IAS 8 workbooks read
+// their schedules the same way (reportExports.ts). Still to come: the PPE
+// note workbook (its note rows, the Book Depreciation Basis sheet with the
+// method texts, and the Disposed Assets sheet as an extra sheet), wired once
+// the report schedules of ../reports are in place.
 
 export * from './fileNames';
 export * from './nativeSave';
@@ -16,3 +17,4 @@ export * from './plainExport';
 export * from './registerExport';
 export * from './depreciationSchedule';
 export * from './disposedAssets';
+export * from './reportExports';
