@@ -8,6 +8,7 @@ import {
   exportDeferredTax,
   exportEstimateChanges,
   exportLeasedAssets,
+  exportPpeNote,
   exportTaxRundown,
   unconfirmedExplanation,
   exportDepreciationSchedule,
@@ -473,5 +474,54 @@ describe('the single-report workbooks', () => {
     await exportEstimateChanges({ rows: [] }, 'Acme', 2025, {}, ias8.target);
     expect(ias8.asked[0]).toEqual({ defaultPath: 'IAS8_Disclosure_Acme_FY2025.xlsx', title: 'Save IAS 8 disclosure export' });
     expect((await readBack(ias8.writes[0]!.bytes)).getWorksheet('IAS 8 Disclosure')!.rowCount).toBe(0);
+  });
+});
+
+describe('the PPE note workbook', () => {
+  const base = { openGross: 1000, openAccum: 200, openNBV: 800, adds: 100, transfers: 0, dispNBV: 0, depCharge: 50, closeGross: 1100, closeAccum: 250, closeNBV: 850 };
+  const disposals = {
+    rows: [],
+    totals: { originalCostDisposed: 0, carryingAmountDisposed: 0, proceeds: 0, grossGains: 0, grossLosses: 0, recoupments: 0, scrappingAllowances: 0, unresolvedTaxCases: 0 },
+  };
+  const bookBasis = [{ code: 'A', name: 'Desk', method: 'Straight-line over 5 years' }];
+
+  it('has only the plain columns without transfers or reviews, and a total row', async () => {
+    const chosen = recordingTarget('/out/p.xlsx');
+    const rows = [{ className: 'Computers', ...base }, { className: 'Vehicles', ...base, adds: 0.1 }];
+    await exportPpeNote(rows, 'Acme', 2025, { priorLabel: '29 February 2024', closingLabel: '28 February 2025', bookBasis, disposals }, chosen.target);
+    expect(chosen.asked[0]).toEqual({ defaultPath: 'PPE_Note_Acme_FY2025.xlsx', title: 'Save PPE note export' });
+    const book = await readBack(chosen.writes[0]!.bytes);
+    expect(book.worksheets.map((w) => w.name)).toEqual(['PPE Note', 'Book Depreciation Basis', 'Disposed Assets']);
+    expect(values(book.getWorksheet('PPE Note')!)).toEqual([
+      ['Asset Class', 'Gross Carrying Amount (29 February 2024)', 'Accumulated Depreciation (Opening)', 'Net Book Value (Opening)', 'Additions at Cost', 'Disposals at Net Book Value', 'Depreciation Charge for the Year', 'Gross Carrying Amount (28 February 2025)', 'Accumulated Depreciation (Closing)', 'Net Book Value (Closing)'],
+      ['Computers', 1000, 200, 800, 100, 0, 50, 1100, 250, 850],
+      ['Vehicles', 1000, 200, 800, 0.1, 0, 50, 1100, 250, 850],
+      ['Total', 2000, 400, 1600, 100.1, 0, 100, 2200, 500, 1700],
+    ]);
+    expect(values(book.getWorksheet('Book Depreciation Basis')!)).toEqual([['Asset Code', 'Asset Name', 'Method'], ['A', 'Desk', 'Straight-line over 5 years']]);
+    const disposed = book.getWorksheet('Disposed Assets')!;
+    expect(disposed.getCell(3, 1).value).toBe('Financial year ended 28 February 2025');
+    expect(disposed.getCell(6, 26).value).toBe('0 unresolved');
+  });
+
+  it('adds the transfer, class-transfer and review columns when a row needs them', async () => {
+    const chosen = recordingTarget('/out/p.xlsx');
+    const rows = [
+      { className: 'Computers', ...base, transfers: -300, classTransferGross: -400, classTransferAccum: -100, classificationNote: 'needs confirmation' },
+      { className: 'Vehicles', ...base, transfers: 300 },
+    ];
+    await exportPpeNote(rows, 'Acme', 2025, { bookBasis, disposals }, chosen.target);
+    const sheet = values((await readBack(chosen.writes[0]!.bytes)).getWorksheet('PPE Note')!);
+    expect(sheet[0]).toEqual([
+      'Asset Class', 'Gross Carrying Amount (Opening)', 'Accumulated Depreciation (Opening)', 'Net Book Value (Opening)', 'Additions at Cost',
+      'Transfers between Classes and Work in Progress (NBV)', 'Class Transfers - Gross Cost', 'Class Transfers - Accumulated Depreciation',
+      'Disposals at Net Book Value', 'Depreciation Charge for the Year', 'Gross Carrying Amount (Closing)', 'Accumulated Depreciation (Closing)',
+      'Net Book Value (Closing)', 'Classification review',
+    ]);
+    expect(sheet[1]).toEqual(['Computers', 1000, 200, 800, 100, -300, -400, -100, 0, 50, 1100, 250, 850, 'needs confirmation']);
+    expect(sheet[3]!.slice(0, 8)).toEqual(['Total', 2000, 400, 1600, 200, 0, -400, -100]);
+    const wipOnly = recordingTarget('/out/w.xlsx');
+    await exportPpeNote([{ className: 'Computers', ...base, transfers: 50 }], 'Acme', 2025, { bookBasis, disposals }, wipOnly.target);
+    expect(values((await readBack(wipOnly.writes[0]!.bytes)).getWorksheet('PPE Note')!)[0]![5]).toBe('Transfers from Work in Progress');
   });
 });

@@ -5,11 +5,11 @@
 // (DepreciationScheduleInput, DisposedAssetsInput), so the report screens
 // hand them those schedules as they are.
 //
-// The tax rundown, deferred tax, leased assets and IAS 8 workbooks read
-// their schedules the same way (reportExports.ts). Still to come: the PPE
-// note workbook (its note rows, the Book Depreciation Basis sheet with the
-// method texts, and the Disposed Assets sheet as an extra sheet), wired once
-// the report schedules of ../reports are in place.
+// The tax rundown, deferred tax, leased assets, IAS 8 and PPE note
+// workbooks read their schedules the same way (reportExports.ts); the report
+// screens call them with the schedules of ../reports once those are in
+// place (the PPE note's Book Depreciation Basis rows carry the register
+// schedule's method texts).
 
 export * from './fileNames';
 export * from './nativeSave';

@@ -5,6 +5,7 @@
 import { reportFileName, type ReportPrefix } from './fileNames';
 import { saveExcelExport, type ExcelExportOptions, type ExportRow } from './plainExport';
 import { nativeSaveTarget, type SaveTarget } from './nativeSave';
+import { disposedAssetsSheet, type DisposedAssetsInput } from './disposedAssets';
 
 // The report schedules' shared explanations, as the screens and the audit
 // pack show them. When the report schedules are in place their module holds
@@ -248,5 +249,105 @@ export function exportEstimateChanges(
     sheetName: 'IAS 8 Disclosure',
     title: 'Save IAS 8 disclosure export',
     disclaimer,
+  }, target);
+}
+
+export interface PpeNoteRow {
+  className: string;
+  openGross: number;
+  openAccum: number;
+  openNBV: number;
+  adds: number;
+  transfers: number;
+  dispNBV: number;
+  depCharge: number;
+  closeGross: number;
+  closeAccum: number;
+  closeNBV: number;
+  classTransferGross?: number;
+  classTransferAccum?: number;
+  classificationNote?: string;
+}
+
+export interface PpeNoteExportOptions extends ReportExportOptions {
+  /** Long dates of the previous and the current year-end; "Opening" and "Closing" when missing. */
+  priorLabel?: string;
+  closingLabel?: string;
+  /** One row per asset of the register with its method text at the year-end. */
+  bookBasis: readonly { code: string; name: string; method: string }[];
+  /** The year's disposals schedule. */
+  disposals: DisposedAssetsInput;
+}
+
+const cents = (x: number) => Math.round(x * 100) / 100;
+
+/** The note's rows under their headers, the columns that apply, and the total row. */
+export function ppeNoteRows(rows: readonly PpeNoteRow[], priorLabel = 'Opening', closingLabel = 'Closing'): ExportRow[] {
+  const classTransfers = rows.some((r) => r.classTransferGross !== undefined || r.classTransferAccum !== undefined);
+  const transfers = rows.some((r) => r.transfers !== 0) || classTransfers;
+  const review = rows.some((r) => r.classificationNote !== undefined);
+  const transferLabel = classTransfers ? 'Transfers between Classes and Work in Progress (NBV)' : 'Transfers from Work in Progress';
+  const line = (r: Omit<PpeNoteRow, 'classificationNote'> & { classificationNote?: string }): ExportRow => ({
+    'Asset Class': r.className,
+    [`Gross Carrying Amount (${priorLabel})`]: r.openGross,
+    'Accumulated Depreciation (Opening)': r.openAccum,
+    'Net Book Value (Opening)': r.openNBV,
+    'Additions at Cost': r.adds,
+    ...(transfers ? { [transferLabel]: r.transfers } : {}),
+    ...(classTransfers
+      ? { 'Class Transfers - Gross Cost': r.classTransferGross ?? 0, 'Class Transfers - Accumulated Depreciation': r.classTransferAccum ?? 0 }
+      : {}),
+    'Disposals at Net Book Value': r.dispNBV,
+    'Depreciation Charge for the Year': r.depCharge,
+    [`Gross Carrying Amount (${closingLabel})`]: r.closeGross,
+    'Accumulated Depreciation (Closing)': r.closeAccum,
+    'Net Book Value (Closing)': r.closeNBV,
+    ...(review ? { 'Classification review': r.classificationNote ?? '' } : {}),
+  });
+  const sum = (pick: (r: PpeNoteRow) => number) => cents(rows.reduce((t, r) => t + pick(r), 0));
+  const total = line({
+    className: 'Total',
+    openGross: sum((r) => r.openGross),
+    openAccum: sum((r) => r.openAccum),
+    openNBV: sum((r) => r.openNBV),
+    adds: sum((r) => r.adds),
+    transfers: sum((r) => r.transfers),
+    dispNBV: sum((r) => r.dispNBV),
+    depCharge: sum((r) => r.depCharge),
+    closeGross: sum((r) => r.closeGross),
+    closeAccum: sum((r) => r.closeAccum),
+    closeNBV: sum((r) => r.closeNBV),
+    ...(classTransfers ? { classTransferGross: sum((r) => r.classTransferGross ?? 0), classTransferAccum: sum((r) => r.classTransferAccum ?? 0) } : {}),
+  });
+  if (review) (total as Record<string, unknown>)['Classification review'] = '';
+  return [...rows.map(line), total];
+}
+
+export function exportPpeNote(
+  rows: readonly PpeNoteRow[],
+  companyName: string,
+  year: number,
+  options: PpeNoteExportOptions,
+  target: SaveTarget = nativeSaveTarget,
+): Promise<boolean> {
+  const prior = options.priorLabel || 'Opening';
+  const closing = options.closingLabel || 'Closing';
+  const noteRows = ppeNoteRows(rows, prior, closing);
+  return saveReport('PPE_Note', companyName, year, noteRows, {
+    sheetName: 'PPE Note',
+    title: 'Save PPE note export',
+    ...(options.disclaimer ? { headers: Object.keys(noteRows[0]!), disclaimer: options.disclaimer } : {}),
+    extraSheets: [
+      {
+        sheetName: 'Book Depreciation Basis',
+        rows: options.bookBasis.map((b) => ({ 'Asset Code': b.code, 'Asset Name': b.name, Method: b.method })),
+        headers: ['Asset Code', 'Asset Name', 'Method'],
+      },
+      {
+        sheetName: 'Disposed Assets',
+        worksheet: (book, sheetName) =>
+          disposedAssetsSheet(book, options.disposals, { companyName, periodLabel: `Financial year ended ${closing}` }, sheetName),
+      },
+    ],
   }, target);
 }
