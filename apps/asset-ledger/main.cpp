@@ -1,0 +1,3 @@
+#include "lib/application.hpp"
+
+int main() { ledvik::asset_ledger::start_application(); }

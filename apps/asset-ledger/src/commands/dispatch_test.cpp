@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "commands/dispatch.hpp"
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
+#include "lib/application.hpp"
+#include "lib/registers.hpp"
+
+namespace ledvik::asset_ledger {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace fs = std::filesystem;
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+using platform::testing::read_text;
+using platform::testing::write_text;
+using program_kit::test_support::Answer;
+
+std::string as_json(std::string_view text) { return platform::json_quote(text); }
+
+// Calls go through the real dispatcher with a scratch local application-data folder.
+class AssetLedgerCommands : public ::testing::Test {
+ protected:
+  AssetLedgerCommands() : local_("LOCALAPPDATA", (temp.path() / "local").string()) {}
+
+  [[nodiscard]] fs::path app_data() const { return temp.path() / "local" / "com.ledvik.assetledger"; }
+  [[nodiscard]] fs::path config_file() const { return app_data() / "app_config.json"; }
+  [[nodiscard]] fs::path clients() const { return app_data() / "clients"; }
+  [[nodiscard]] fs::path backups() const { return app_data() / "backups"; }
+
+  static Answer call(const std::string& name, const std::string& args = "{}") {
+    Answer answer = program_kit::test_support::call_and_wait(dispatch_asset_ledger_command, name, args);
+    EXPECT_TRUE(answer.handled) << name;
+    return answer;
+  }
+  // The answer's text: the reply when it succeeded, the refusal's sentence otherwise.
+  static std::string refusal(const Answer& answer) {
+    EXPECT_FALSE(answer.ok) << answer.json;
+    auto value = json::read_strict_json_value(answer.json);
+    if (!value || value->as_text() == nullptr) return "not a text: " + answer.json;
+    return *value->as_text();
+  }
+  static std::string reply_text(const Answer& answer) {
+    json::Value value = program_kit::test_support::reply_value(answer);
+    return value.as_text() != nullptr ? *value.as_text() : "not a text: " + answer.json;
+  }
+  std::string create(const std::string& company) {
+    return reply_text(call("create_register", R"({"companyName":)" + as_json(company) + "}"));
+  }
+  Answer save(const fs::path& path, const std::string& data) {
+    return call("save_register", R"({"path":)" + as_json(path.string()) + R"(,"data":)" + data + "}");
+  }
+  Answer load(const fs::path& path) { return call("load_register", R"({"path":)" + as_json(path.string()) + "}"); }
+
+  TempFolder temp;
+
+ private:
+  ScopedVariable local_;
+};
+
+// ---- Configuration ------------------------------------------------------------------
+
+TEST_F(AssetLedgerCommands, NoConfigurationGivesTheDefaults) {
+  const Answer got = call("get_app_config");
+  ASSERT_TRUE(got.ok) << got.json;
+  EXPECT_EQ(got.json,
+            R"({"defaultCurrency":"ZAR","eulaAccepted":false,"eulaVersionAccepted":null,)"
+            R"("storageDirectory":null,"theme":"system","totalRegistersCreated":0})");
+  EXPECT_FALSE(fs::exists(config_file()));
+}
+
+TEST_F(AssetLedgerCommands, ASavedConfigurationListsItsSixKeysSortedAndFillsTheCurrency) {
+  const Answer saved = call("save_app_config",
+                            R"({"config":{"theme":"light","totalRegistersCreated":3,"eulaAccepted":true,)"
+                            R"("eulaVersionAccepted":"2024-1","storageDirectory":null}})");
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_EQ(saved.json, "null");
+  EXPECT_EQ(read_text(config_file()),
+            "{\n  \"defaultCurrency\": \"ZAR\",\n  \"eulaAccepted\": true,\n  \"eulaVersionAccepted\": \"2024-1\",\n"
+            "  \"storageDirectory\": null,\n  \"theme\": \"light\",\n  \"totalRegistersCreated\": 3\n}");
+  EXPECT_EQ(call("get_app_config").json,
+            R"({"defaultCurrency":"ZAR","eulaAccepted":true,"eulaVersionAccepted":"2024-1",)"
+            R"("storageDirectory":null,"theme":"light","totalRegistersCreated":3})");
+}
+
+struct DamagedConfig {
+  const char* name;
+  const char* text;
+  const char* detail;
+};
+
+class DamagedConfiguration : public AssetLedgerCommands, public ::testing::WithParamInterface<DamagedConfig> {};
+
+// Every command that needs the storage root stops with the file's message, and
+// the file is left as it is.
+TEST_P(DamagedConfiguration, StopsEveryRegisterCommandAndIsNotRewritten) {
+  write_text(config_file(), GetParam().text);
+  const std::string expected = std::string("App config contains invalid JSON: ") + GetParam().detail;
+  const fs::path some = clients() / "acme.json";
+  const std::string path = as_json(some.string());
+  const std::vector<std::pair<std::string, std::string>> calls = {
+      {"get_app_config", "{}"},
+      {"get_clients_dir", "{}"},
+      {"list_registers", "{}"},
+      {"save_register", R"({"path":)" + path + R"(,"data":{"assets":[]}})"},
+      {"create_register", R"({"companyName":"Acme"})"},
+      {"delete_register", R"({"path":)" + path + "}"},
+      {"backup_active_register", R"({"filename":"acme.json","data":{}})"},
+      {"restore_register_from_backup", R"({"registerPath":)" + path + "}"},
+      {"set_storage_directory", R"({"path":")" + (temp.path() / "moved").string() + R"("})"},
+  };
+  for (const auto& [name, args] : calls) EXPECT_EQ(refusal(call(name, args)), expected) << name;
+  EXPECT_EQ(read_text(config_file()), GetParam().text);
+  EXPECT_FALSE(fs::exists(clients()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, DamagedConfiguration,
+    ::testing::Values(DamagedConfig{"NoTheme", R"({"totalRegistersCreated":0})", "missing field `theme` at line 1 column 27"},
+                      DamagedConfig{"NoCount", R"({"theme":"light"})", "missing field `totalRegistersCreated` at line 1 column 17"},
+                      DamagedConfig{"KeyTwice", R"({"theme":"light","theme":"dark","totalRegistersCreated":0})",
+                                    "duplicate field `theme` at line 1 column 24"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(AssetLedgerCommands, AConfigurationWithoutCurrencyReadsAsRand) {
+  write_text(config_file(), R"({"theme":"dark","totalRegistersCreated":7,"extra":1})");
+  EXPECT_EQ(call("get_app_config").json,
+            R"({"defaultCurrency":"ZAR","eulaAccepted":false,"eulaVersionAccepted":null,)"
+            R"("storageDirectory":null,"theme":"dark","totalRegistersCreated":7})");
+}
+
+TEST_F(AssetLedgerCommands, StorageDirectoryIsTrimmedAndAnswersItsClientsFolder) {
+  EXPECT_EQ(refusal(call("set_storage_directory", R"({"path":"   "})")), "Storage directory path cannot be empty.");
+  EXPECT_FALSE(fs::exists(config_file()));
+  const fs::path root = temp.path() / "x" / "y";
+  const Answer moved = call("set_storage_directory", R"({"path":)" + as_json(" " + root.string() + " ") + "}");
+  EXPECT_EQ(reply_text(moved), (root / "clients").string());
+  EXPECT_TRUE(fs::is_directory(root / "clients"));
+  EXPECT_TRUE(fs::is_directory(root / "backups"));
+  auto stored = json::read_strict_json_value(read_text(config_file()));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored->find("storageDirectory"), json::Value(root.string()));
+  EXPECT_EQ(reply_text(call("get_clients_dir")), (root / "clients").string());
+}
+
+// ---- Register files -----------------------------------------------------------------
+
+TEST_F(AssetLedgerCommands, CreatedFileNamesComeFromTheCompanyName) {
+  struct Row {
+    const char* company;
+    const char* file;
+  };
+  const Row rows[] = {{"Acme (Pty) Ltd", "acme_pty_ltd.json"},
+                      {"Acme (Pty) Ltd", "acme_pty_ltd_2.json"},
+                      {"!!!", "my_register.json"},
+                      {"  \xC3\x9Cmit   Bakkerij ", "\xC3\xBCmit_bakkerij.json"}};
+  for (const Row& row : rows) EXPECT_EQ(create(row.company), (clients() / row.file).string()) << row.company;
+  EXPECT_EQ(read_text(clients() / "\xC3\xBCmit_bakkerij.json"),
+            "{\n  \"assets\": [],\n  \"fyEndMonth\": null,\n  \"registerAuditLog\": [],\n  \"registerSettings\": {\n"
+            "    \"companyName\": \"\xC3\x9Cmit   Bakkerij\",\n    \"defaultDepreciationMethod\": \"StraightLine\",\n"
+            "    \"depreciationConvention\": \"Monthly\",\n    \"financialYearEnd\": null,\n"
+            "    \"isFarmingEntity\": false,\n    \"responsiblePerson\": \"\"\n  },\n  \"schemaVersion\": 1,\n"
+            "  \"taxRate\": null\n}");
+  auto config = json::read_strict_json_value(read_text(config_file()));
+  ASSERT_TRUE(config);
+  EXPECT_EQ(*config->find("totalRegistersCreated"), json::Value(std::uint64_t{4}));
+}
+
+TEST_F(AssetLedgerCommands, TheListShowsSharedNamesWithTheirStemsAndLeavesDamagedFilesOut) {
+  create("Acme Ltd");
+  create(" acme ltd ");
+  write_text(clients() / "beta.json", R"({"register_settings":{"company_name":"Beta","financial_year_end":6},"assets":[{},{}]})");
+  write_text(clients() / "plain.json", R"({"fyEndMonth":2})");
+  write_text(clients() / "damaged.json", "{\"assets\": [");
+  write_text(clients() / "twice.json", R"({"companyName":"A","companyName":"B"})");
+  write_text(clients() / "blank.json", "  \n");
+  write_text(clients() / "scratch.json.4-0.tmp", R"({"companyName":"Temp"})");
+  write_text(clients() / "upper.JSON", R"({"companyName":"Upper"})");
+  const Answer got = call("list_registers");
+  ASSERT_TRUE(got.ok) << got.json;
+  auto list = json::read_strict_json_value(got.json);
+  ASSERT_TRUE(list) << got.json;
+  const json::Array* entries = list->as_array();
+  ASSERT_NE(entries, nullptr);
+  std::vector<std::string> shown;
+  std::vector<std::string> stamps;
+  for (const json::Value& entry : *entries) {
+    shown.push_back(program_kit::test_support::member_text(entry, "displayName").value_or("?"));
+    stamps.push_back(program_kit::test_support::member_text(entry, "lastModified").value_or("?"));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Acme Ltd (acme_ltd)", "acme ltd (acme_ltd_2)", "Beta", "plain"}));
+  ASSERT_EQ(stamps.size(), 4u);
+  const std::string beta_path = (clients() / "beta.json").string();
+  const std::string stamp = stamps[2];
+  EXPECT_EQ(got.json.substr(got.json.find(R"({"path":)" + as_json(beta_path))),
+            R"({"path":)" + as_json(beta_path) +
+                R"(,"filename":"beta.json","companyName":"Beta","displayName":"Beta","assetCount":2,"fyEndMonth":6,)"
+                R"("lastModified":)" + as_json(stamp) + R"(},{"path":)" + as_json((clients() / "plain.json").string()) +
+                R"(,"filename":"plain.json","companyName":"","displayName":"plain","assetCount":0,"fyEndMonth":2,)"
+                R"("lastModified":)" + as_json(stamps[3]) + "}]");
+  ASSERT_EQ(stamp.size(), 20u);
+  EXPECT_EQ(stamp[10], 'T');
+  EXPECT_EQ(stamp.back(), 'Z');
+}
+
+TEST_F(AssetLedgerCommands, SaveRefusesTheFirstFaultyAssetInOrder) {
+  const fs::path file = create("Acme");
+  struct Row {
+    const char* assets;
+    const char* refusal;
+  };
+  const Row rows[] = {
+      {R"("none")", R"(Register is invalid: "assets" must be a list.)"},
+      {R"([{"name":"A"},{"code":" C2 ","name":"B"},{"name":"  "}])", "Asset #3 is missing a name."},
+      {R"([{"code":" ","name":" Desk ","cost":-0.01}])", "Asset Desk has a negative cost. Cost cannot be less than zero."},
+      {R"([{"name":"Desk","usefulLife":0}])", "Asset Desk has a useful life of 0. Useful life must be greater than zero."},
+      {R"([{"name":"Desk","usefulLife":-5}])", "Asset Desk has a useful life of -5. Useful life must be greater than zero."},
+      {R"([{"name":"Desk","usefulLife":-2.5}])", "Asset Desk has a useful life of -2.5. Useful life must be greater than zero."},
+      {R"([{"name":"Desk","purchaseDate":"2024/01/05"}])", "Asset Desk has an invalid purchase date. Use YYYY-MM-DD."},
+      {R"([{"name":"Desk","purchaseDate":"2024-01-05","availableForUseDate":" 2024-01-06"}])",
+       "Asset Desk has an invalid available for use date. Use YYYY-MM-DD."},
+      {R"([{"name":"Desk","disposalDate":"2024-02-30"}])", "Asset Desk has an invalid disposal date. Use YYYY-MM-DD."},
+      {R"([{"name":"Desk","origin":"manual","purchaseDate":"2999-01-01"}])",
+       "Asset Desk has a purchase date in the future."},
+      {R"([{"name":"Desk","isImported":false,"availableForUseDate":"2999-01-01"}])",
+       "Asset Desk has an available for use date in the future."},
+      {R"([{"name":"Desk","purchaseDate":"2024-03-01","availableForUseDate":"2024-02-01"}])",
+       "Asset Desk has an available for use date before its purchase date."},
+      {R"([{"name":"Desk","origin":"imported","purchaseDate":"2024-03-01","disposalDate":"2999-01-01"}])",
+       "Asset Desk has a disposal date in the future."},
+      {R"([{"name":"Desk","purchaseDate":"2024-03-01","disposalDate":"2024-02-01"}])",
+       "Asset Desk has a disposal date before its purchase date."},
+      {R"([{"name":"Desk","purchaseDate":"2024-03-01","availableForUseDate":"2024-04-01","disposalDate":"2024-03-15"}])",
+       "Asset Desk has a disposal date before its available for use date."},
+  };
+  const std::string before = read_text(file);
+  for (const Row& row : rows) {
+    EXPECT_EQ(refusal(save(file, std::string(R"({"assets":)") + row.assets + "}")), row.refusal) << row.assets;
+  }
+  EXPECT_EQ(read_text(file), before);
+  // Imported assets may carry future purchase dates; absent or blank fields are not checked.
+  const Answer imported =
+      save(file, R"({"assets":[{"name":"Desk","origin":"imported","purchaseDate":"2999-01-01","usefulLife":null},)"
+                 R"({"name":"Chair","isImported":true,"purchaseDate":"2999-01-01","disposalDate":" "}],"b":1})");
+  ASSERT_TRUE(imported.ok) << imported.json;
+  EXPECT_EQ(read_text(file),
+            "{\n  \"assets\": [\n    {\n      \"name\": \"Desk\",\n      \"origin\": \"imported\",\n      \"purchaseDate\": "
+            "\"2999-01-01\",\n      \"usefulLife\": null\n    },\n    {\n      \"disposalDate\": \" \",\n      "
+            "\"isImported\": true,\n      \"name\": \"Chair\",\n      \"purchaseDate\": \"2999-01-01\"\n    }\n  ],\n"
+            "  \"b\": 1\n}");
+}
+
+TEST_F(AssetLedgerCommands, SaveDeleteAndRestoreStayInsideTheClientsFolder) {
+  create("Acme");
+  const fs::path outside = temp.path() / "outside.json";
+  write_text(outside, "{}");
+  const fs::path sneaky = clients() / ".." / ".." / ".." / "outside.json";
+  // A folder whose name only begins with the clients folder's.
+  const fs::path sibling = app_data() / "clientsx" / "acme.json";
+  write_text(sibling, "{}");
+  for (const fs::path& path : {outside, sneaky, sibling}) {
+    EXPECT_EQ(refusal(save(path, "{}")), "Register path is outside the clients directory.") << path;
+    EXPECT_EQ(refusal(call("delete_register", R"({"path":)" + as_json(path.string()) + "}")),
+              "Register path is outside the clients directory.");
+    EXPECT_EQ(refusal(call("restore_register_from_backup", R"({"registerPath":)" + as_json(path.string()) + "}")),
+              "Register path is outside the clients directory.");
+  }
+  EXPECT_EQ(read_text(outside), "{}");
+  EXPECT_EQ(refusal(save(clients() / "new.json", "{}")),
+            "Cannot resolve register path: No such file or directory");
+  EXPECT_FALSE(fs::exists(clients() / "new.json"));
+  // A link inside the folder that points out of it is judged by where it leads.
+  fs::create_symlink(outside, clients() / "link.json");
+  EXPECT_EQ(refusal(save(clients() / "link.json", "{}")), "Register path is outside the clients directory.");
+  EXPECT_EQ(refusal(call("delete_register", R"({"path":)" + as_json((clients() / "gone.json").string()) + "}")),
+            "Register file not found.");
+}
+
+TEST_F(AssetLedgerCommands, DeleteRemovesTheFileAndItsScratchCopyButKeepsTheBackup) {
+  const fs::path file = create("Acme");
+  write_text(clients() / "acme.tmp", "partial");
+  ASSERT_TRUE(call("backup_active_register", R"({"filename":"acme.json","data":{"assets":[]}})").ok);
+  const Answer gone = call("delete_register", R"({"path":)" + as_json(file.string()) + "}");
+  ASSERT_TRUE(gone.ok) << gone.json;
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(clients() / "acme.tmp"));
+  EXPECT_EQ(read_text(backups() / "acme.json"), "{\n  \"assets\": []\n}");
+}
+
+TEST_F(AssetLedgerCommands, BackupNamesMustBeOnePlainFileName) {
+  for (const char* name : {"../x.json", "a/b.json", "..", ".", "", "a\\\\b.json"}) {
+    EXPECT_EQ(refusal(call("backup_active_register", std::string(R"({"filename":")") + name + R"(","data":{}})")),
+              "Cannot determine filename.")
+        << name;
+  }
+  EXPECT_FALSE(fs::exists(app_data() / "x.json"));
+  EXPECT_FALSE(fs::exists(backups() / "a"));
+}
+
+TEST_F(AssetLedgerCommands, DamagedRegistersLoadAsCorruptedWithWhatTheBackupOffers) {
+  const fs::path file = create("Acme");
+  const Answer fine = load(file);
+  ASSERT_TRUE(fine.ok);
+  EXPECT_EQ(fine.json.substr(0, 22), R"({"status":"ok","data":)");
+  EXPECT_TRUE(fine.json.ends_with(R"(},"backupAvailable":false,"backupPath":null})")) << fine.json;
+  write_text(file, "   ");
+  EXPECT_EQ(load(file).json, R"({"status":"corrupted","data":null,"backupAvailable":false,"backupPath":null})");
+  write_text(backups() / "acme.json", R"({"assets":[]})");
+  const std::string with_backup = R"({"status":"corrupted","data":null,"backupAvailable":true,"backupPath":)" +
+                                  as_json((backups() / "acme.json").string()) + "}";
+  EXPECT_EQ(load(file).json, with_backup);
+  write_text(file, R"({"assets":[],"assets":[]})");
+  EXPECT_EQ(load(file).json, with_backup);
+  // Any path may be read.
+  const fs::path elsewhere = temp.path() / "elsewhere.json";
+  write_text(elsewhere, R"({"a":1})");
+  EXPECT_EQ(load(elsewhere).json, R"({"status":"ok","data":{"a":1},"backupAvailable":false,"backupPath":null})");
+}
+
+TEST_F(AssetLedgerCommands, RestoreTakesOnlyAValidBackup) {
+  const fs::path file = create("Acme");
+  const std::string args = R"({"registerPath":)" + as_json(file.string()) + "}";
+  const std::string before = read_text(file);
+  EXPECT_EQ(refusal(call("restore_register_from_backup", args)), "No valid backup found for this register.");
+  write_text(backups() / "acme.json", " \n ");
+  EXPECT_EQ(refusal(call("restore_register_from_backup", args)), "No valid backup found for this register.");
+  write_text(backups() / "acme.json", "{\"assets\": [");
+  EXPECT_EQ(refusal(call("restore_register_from_backup", args)), "No valid backup found for this register.");
+  // A backup with a key twice is there, but the strict reader refuses it.
+  write_text(backups() / "acme.json", R"({"a":1,"a":2})");
+  EXPECT_EQ(refusal(call("restore_register_from_backup", args)), "Backup file contains invalid JSON.");
+  EXPECT_EQ(read_text(file), before);
+  write_text(backups() / "acme.json", R"({"assets":[{"name":"Desk"}]})");
+  const Answer restored = call("restore_register_from_backup", args);
+  ASSERT_TRUE(restored.ok) << restored.json;
+  EXPECT_EQ(restored.json, R"({"assets":[{"name":"Desk"}]})");
+  EXPECT_EQ(read_text(file), "{\n  \"assets\": [\n    {\n      \"name\": \"Desk\"\n    }\n  ]\n}");
+}
+
+// ---- Binary files -------------------------------------------------------------------
+
+TEST_F(AssetLedgerCommands, BinaryFilesAreWrittenWholeWithTheirFolders) {
+  const fs::path book = temp.path() / "out" / "deep" / "book.xlsx";
+  const Answer wrote = call("write_binary_file", R"({"path":)" + as_json(book.string()) + R"(,"bytes":[80,75,0,255]})");
+  ASSERT_TRUE(wrote.ok) << wrote.json;
+  EXPECT_EQ(read_text(book), std::string("PK\0\xFF", 4));
+  write_text(temp.path() / "blocked", "a file");
+  EXPECT_EQ(refusal(call("write_binary_file",
+                         R"({"path":)" + as_json((temp.path() / "blocked" / "x.xlsx").string()) + R"(,"bytes":[1]})")),
+            "Cannot create directory: Not a directory");
+}
+
+// The process may write no file larger than `limit` bytes while this lives
+// (a write past it fails with "File too large" instead of raising a signal).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit lowered = previous_;
+    lowered.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_signal_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previous_signal_)(int) = nullptr;
+};
+
+TEST_F(AssetLedgerCommands, AFailedBinaryWriteLeavesTheEarlierFileByteIdentical) {
+  const fs::path book = temp.path() / "book.xlsx";
+  const std::string earlier("earlier\0workbook", 16);
+  write_text(book, earlier);
+  std::string bytes = "[";
+  for (int k = 0; k < 64; ++k) bytes += (k == 0 ? "" : ",") + std::to_string(k);
+  bytes += "]";
+  Answer failed;
+  {
+    FileSizeLimit limit(8);
+    failed = call("write_binary_file", R"({"path":)" + as_json(book.string()) + R"(,"bytes":)" + bytes + "}");
+  }
+  EXPECT_EQ(refusal(failed), "Cannot write file: File too large");
+  EXPECT_EQ(read_text(book), earlier);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(temp.path())) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"book.xlsx"}));  // no temporary file left
+}
+
+// ---- The table ----------------------------------------------------------------------
+
+TEST(AssetLedgerTable, HoldsTheTwelveCommandsOnTheWindowThread) {
+  std::vector<std::string> names;
+  for (const program_kit::CommandEntry& e : asset_ledger_command_entries()) {
+    names.emplace_back(e.name);
+    EXPECT_EQ(e.runs, program_kit::RunsOn::WindowThread) << e.name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"get_app_config", "save_app_config", "set_storage_directory",
+                                             "get_clients_dir", "list_registers", "load_register", "save_register",
+                                             "create_register", "delete_register", "backup_active_register",
+                                             "restore_register_from_backup", "write_binary_file"}));
+  platform::CommandCall call{"get_app_configs", "{}", platform::Responder([](platform::BridgeAnswer) {})};
+  EXPECT_FALSE(dispatch_asset_ledger_command(call));
+}
+
+// Every built row answers with its own work, never the kit's not-available answer.
+TEST_F(AssetLedgerCommands, NoBuiltRowAnswersNotAvailable) {
+  for (const program_kit::CommandEntry& e : asset_ledger_command_entries()) {
+    const std::string path = as_json((temp.path() / "x.json").string());
+    const Answer got = call(std::string(e.name), R"({"path":)" + path + R"(,"registerPath":)" + path +
+                                                     R"(,"filename":"x.json","companyName":"X","data":{},"bytes":[],)"
+                                                     R"("config":{"theme":"light","totalRegistersCreated":0}})");
+    EXPECT_FALSE(program_kit::test_support::is_not_available(got.json)) << e.name << ": " << got.json;
+  }
+}
+
+TEST(AssetLedgerProgram, IsConfiguredAsTheAssetLedger) {
+  const platform::AppConfig config = build_application_config();
+  EXPECT_EQ(config.product_name, "Ledvik");
+  EXPECT_EQ(config.version, "1.1.1");
+  EXPECT_EQ(config.identifier, "com.ledvik.assetledger");
+  EXPECT_EQ(config.window.title, "Ledvik Asset Ledger");
+  EXPECT_EQ(config.window.width, 1200);
+  EXPECT_EQ(config.window.height, 800);
+  EXPECT_EQ(config.window.min_width, 900);
+  EXPECT_EQ(config.window.min_height, 600);
+  EXPECT_EQ(config.content_security_policy, program_kit::tool_content_security_policy);
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::asset_ledger

@@ -1,0 +1,85 @@
+#pragma once
+// The register files: one JSON document per client company in the clients
+// folder, one automatic backup of each in the backups folder, and the binary
+// files (Excel workbooks) the page builds.
+//
+//   LEDVIK_TRY(std::vector<RegisterSummary> list, list_registers());
+//
+// A register is read with the strict reader (a repeated key makes the file
+// damaged) and written through the suite's atomic JSON write. Saving,
+// deleting and restoring touch only files inside the clients folder, the two
+// compared as canonical paths component by component; loading reads any path.
+// Every failure is the one sentence the page shows; nothing is written when a
+// check fails.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/date/date.hpp"
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "lib/storage.hpp"
+
+namespace ledvik::asset_ledger {
+
+struct RegisterSummary {
+  std::string path;
+  std::string filename;
+  std::string company_name;
+  std::string display_name;
+  std::uint64_t asset_count = 0;
+  std::optional<std::uint64_t> fy_end_month;
+  std::string last_modified;
+};
+constexpr auto record_schema(records::For<RegisterSummary>) {
+  namespace r = records;
+  return r::schema<RegisterSummary>(
+      "struct RegisterSummary", r::Unknown::Ignore, r::required("path", &RegisterSummary::path, r::text),
+      r::required("filename", &RegisterSummary::filename, r::text),
+      r::required("companyName", &RegisterSummary::company_name, r::text),
+      r::required("displayName", &RegisterSummary::display_name, r::text),
+      r::required("assetCount", &RegisterSummary::asset_count, r::u64),
+      r::optional("fyEndMonth", &RegisterSummary::fy_end_month, r::u64, r::Absent::WriteNull),
+      r::required("lastModified", &RegisterSummary::last_modified, r::text));
+}
+
+// The answer of a load: the document, or "corrupted" with what a backup offers.
+struct LoadResponse {
+  std::string status;
+  std::optional<json::Value> data;
+  bool backup_available = false;
+  std::optional<std::string> backup_path;
+};
+
+// The list of registers, sorted for showing.
+[[nodiscard]] Outcome<std::vector<RegisterSummary>> list_registers();
+[[nodiscard]] Outcome<LoadResponse> load_register(const std::filesystem::path& path);
+[[nodiscard]] Result<void, std::string> save_register(const std::filesystem::path& path, const json::Value& data);
+// The path of the new register file.
+[[nodiscard]] Outcome<std::filesystem::path> create_register(std::string_view company_name);
+[[nodiscard]] Result<void, std::string> delete_register(const std::filesystem::path& path);
+[[nodiscard]] Result<void, std::string> backup_active_register(std::string_view filename, const json::Value& data);
+// The restored document.
+[[nodiscard]] Outcome<json::Value> restore_register_from_backup(const std::filesystem::path& register_path);
+[[nodiscard]] Result<void, std::string> write_binary_file(const std::filesystem::path& path,
+                                                          std::span<const std::uint8_t> bytes);
+
+// The checks a saved register must pass: the first refusal, or none.
+[[nodiscard]] std::optional<std::string> register_refusal(const json::Value& data, const Date& today);
+
+// The file name stem a company name gives ("Acme (Pty) Ltd": "acme_pty_ltd").
+[[nodiscard]] std::string register_stem(std::string_view company_name);
+
+// The document a new register starts as.
+[[nodiscard]] json::Value default_register_document(std::string_view company_name);
+
+// The replies as the page receives them.
+[[nodiscard]] Answer summaries_json(const std::vector<RegisterSummary>& list);
+[[nodiscard]] Answer load_response_json(const LoadResponse& response);
+
+}  // namespace ledvik::asset_ledger

@@ -1,0 +1,191 @@
+// The whole register as a plain workbook, saved before a register is removed
+// from the device: its settings, every asset with every stored field, the
+// register's audit log and every asset's change history.
+
+import type ExcelJS from 'exceljs';
+import {
+  assetOrigin,
+  classificationNote,
+  estimateChangeRecord,
+  registerDepreciationPolicy,
+  taxState,
+  taxStateLabels,
+  type Asset,
+  type RegisterDocument,
+} from '../model';
+import { plainExportWorkbook, workbookBytes, type CellValue, type ExportRow } from './plainExport';
+
+/**
+ * The text that names an asset's depreciation method with every change in
+ * estimate. The register schedule's method text is passed in by the caller;
+ * without it the asset's stored method stands.
+ */
+export type MethodText = (asset: Asset) => string;
+const storedMethod: MethodText = (asset) => asset.depreciationMethod ?? '';
+
+export interface RegisterExportOptions {
+  methodText?: MethodText;
+  now?: Date;
+}
+
+const orEmpty = (value: CellValue): CellValue => (value === undefined || value === null ? '' : value);
+const flag = (value: boolean | undefined): boolean => value === true;
+
+/** A stored value written as text: empty for nothing, records and lists as JSON text. */
+function asText(value: unknown): string {
+  if (value === undefined || value === null) return '';
+  if (typeof value === 'string') return value;
+  if (typeof value === 'object') return JSON.stringify(value);
+  return String(value);
+}
+
+function settingsRows(register: RegisterDocument, now: Date): ExportRow[] {
+  const s = register.registerSettings;
+  const policy = registerDepreciationPolicy(s);
+  const rows: [string, CellValue][] = [
+    ['Schema Version', register.schemaVersion],
+    ['Company Name', s.companyName],
+    ['Responsible Person', s.responsiblePerson],
+    ['Financial Year End Month', orEmpty(s.financialYearEnd ?? register.fyEndMonth)],
+    ['Tax Rate (%)', orEmpty(register.taxRate)],
+    ['Farming Entity', s.isFarmingEntity],
+    ['Depreciation Convention', s.depreciationConvention],
+    ['Default Depreciation Method', policy.method === 'DiminishingBalance' ? 'Diminishing balance' : 'Straight-line'],
+    ['Diminishing Balance Rate (%)', orEmpty(policy.rate)],
+    ['Book Depreciation Version', s.bookDepreciationVersion ?? 'Legacy straight-line'],
+    ['Take-on Tax Deferral Elected On', orEmpty(s.takeOnTaxDeferralElectedOn)],
+    ['Export Timestamp', now.toISOString()],
+  ];
+  return rows.map(([Field, Value]) => ({ Field, Value }));
+}
+
+function assetRow(asset: Asset, register: RegisterDocument, methodText: MethodText): ExportRow {
+  const policyRate = registerDepreciationPolicy(register.registerSettings).rate;
+  const note = classificationNote(asset);
+  const estimate = estimateChangeRecord(asset);
+  const row: Record<string, CellValue> = {
+    code: orEmpty(asset.code),
+    name: orEmpty(asset.name),
+    location: orEmpty(asset.location),
+    supplier: orEmpty(asset.supplier),
+    assetClass: orEmpty(asset.assetClass),
+  };
+  if (note !== '') row.classPresentation = note;
+  Object.assign(row, {
+    purchaseDate: orEmpty(asset.purchaseDate),
+    availableForUseDate: orEmpty(asset.availableForUseDate),
+    cost: orEmpty(asset.cost),
+    residualValue: orEmpty(asset.residualValue),
+    usefulLife: orEmpty(asset.usefulLife),
+    depreciationMethod: methodText(asset),
+    diminishingBalanceRate: orEmpty(asset.diminishingBalanceRate ?? policyRate),
+    estimateChange:
+      asset.estimateChangeDate && estimate
+        ? JSON.stringify({
+            date: estimate.date,
+            method: estimate.method,
+            diminishingBalanceRate: estimate.diminishingBalanceRate,
+            residualValue: estimate.residualValue,
+            usefulLifeRemaining: estimate.usefulLifeRemaining,
+            carryingAmount: estimate.carryingAmount,
+            previous: estimate.previous,
+          })
+        : '',
+    serial: orEmpty(asset.serial),
+    numberPlate: orEmpty(asset.numberPlate),
+    vin: orEmpty(asset.vin),
+    engineNumber: orEmpty(asset.engineNumber),
+    taxTreatment: orEmpty(asset.taxTreatment),
+    taxPeriod: orEmpty(asset.taxPeriod),
+    takeOnDate: orEmpty(asset.takeOnDate),
+    leaseTermYears: orEmpty(asset.leaseTermYears),
+    takeOnAccDepreciation: orEmpty(asset.takeOnAccDepreciation),
+    depreciationCompleteAtTakeOn: asset.depreciationCompleteAtTakeOn === true ? true : '',
+    takeOnCarryingAmount: orEmpty(asset.takeOnCarryingAmount),
+    takeOnSource: orEmpty(asset.takeOnSource),
+    takeOnAccTaxAllowances: orEmpty(asset.takeOnAccTaxAllowances),
+    disposed: flag(asset.disposed),
+    disposalDate: orEmpty(asset.disposalDate),
+    proceeds: orEmpty(asset.proceeds),
+    profitLoss: orEmpty(asset.profitLoss),
+    isImported: flag(asset.isImported),
+    origin: assetOrigin(asset),
+    isLeased: flag(asset.isLeased),
+    leaseContractNumber: orEmpty(asset.leaseContractNumber),
+    wipNotInUse: flag(asset.wipNotInUse),
+    status: asset.status ?? (asset.wipNotInUse === true ? 'WIP' : 'Active'),
+    taxUnconfirmed: flag(asset.taxUnconfirmed),
+    s12cNewOrUnused: flag(asset.s12cNewOrUnused),
+    noAllowanceDeclared: flag(asset.noAllowanceDeclared),
+    taxDeferralExcluded: flag(asset.taxDeferralExcluded),
+    taxCost: orEmpty(asset.taxCost),
+    taxState: taxStateLabels[taxState(asset)],
+  });
+  return row;
+}
+
+function presentationOf(value: unknown): { mode: string; effectiveDate?: unknown } | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const mode = (value as { mode?: unknown }).mode;
+  return typeof mode === 'string' ? (value as { mode: string; effectiveDate?: unknown }) : null;
+}
+
+function assetHistoryRows(assets: readonly Asset[]): ExportRow[] {
+  const rows: ExportRow[] = [];
+  for (const asset of assets) {
+    for (const entry of asset.changeHistory ?? []) {
+      const row: Record<string, CellValue> = {
+        assetCode: asText(asset.code),
+        assetName: asText(asset.name),
+        timestamp: asText(entry.timestamp),
+        field: asText(entry.field),
+        oldValue: asText(entry.oldValue),
+        newValue: asText(entry.newValue),
+        reason: asText(entry.reason),
+      };
+      const presentation = presentationOf(entry.classification);
+      if (presentation) {
+        row.classificationMode = presentation.mode;
+        row.effectiveDate = presentation.mode === 'transfer' ? asText(presentation.effectiveDate) : 'Retrospective correction';
+      }
+      rows.push(row);
+    }
+  }
+  return rows;
+}
+
+export interface RegisterExportSheet {
+  sheetName: string;
+  rows: ExportRow[];
+}
+
+/** The four sheets' rows: settings, assets, the register's audit log and the assets' histories. */
+export function registerExportSheets(register: RegisterDocument, options: RegisterExportOptions = {}): RegisterExportSheet[] {
+  const methodText = options.methodText ?? storedMethod;
+  const assets = register.assets.map((a) => assetRow(a, register, methodText));
+  const audit = (register.registerAuditLog ?? []).map((e) => ({
+    timestamp: asText(e.timestamp),
+    field: asText(e.field),
+    oldValue: asText(e.oldValue),
+    newValue: asText(e.newValue),
+    reason: asText(e.reason),
+    category: asText(e.category),
+  }));
+  const history = assetHistoryRows(register.assets);
+  return [
+    { sheetName: 'Register Settings', rows: settingsRows(register, options.now ?? new Date()) },
+    { sheetName: 'Assets', rows: assets.length > 0 ? assets : [{ note: 'No assets' }] },
+    { sheetName: 'Register Audit Log', rows: audit.length > 0 ? audit : [{ note: 'No register audit entries' }] },
+    { sheetName: 'Asset Audit Log', rows: history.length > 0 ? history : [{ note: 'No asset history' }] },
+  ];
+}
+
+/** The four sheets as one plain workbook. */
+export function registerExportWorkbook(register: RegisterDocument, options: RegisterExportOptions = {}): ExcelJS.Workbook {
+  const [settings, ...extra] = registerExportSheets(register, options);
+  return plainExportWorkbook(settings!.rows, { sheetName: settings!.sheetName, extraSheets: extra });
+}
+
+export async function registerExportBytes(register: RegisterDocument, options: RegisterExportOptions = {}): Promise<Uint8Array> {
+  return workbookBytes(registerExportWorkbook(register, options));
+}
