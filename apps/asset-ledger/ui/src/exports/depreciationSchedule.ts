@@ -13,6 +13,8 @@ import {
   isReportingFramework,
   type ReportingFramework,
 } from '../model';
+import { round2 } from '../reports/common';
+import { rowCostRollForward } from '../reports/schedule';
 import { reportFileName } from './fileNames';
 import { saveWorkbookBytes, workbookBytes } from './plainExport';
 import { nativeSaveTarget, type SaveTarget } from './nativeSave';
@@ -68,19 +70,8 @@ const columnCount = 18;
 const headerFill = 'FFD7EFE9';
 const classFill = 'FFEFF8F5';
 
-const round2 = (x: number) => Math.round(x * 100) / 100;
-
 /** Opening, disposed and closing cost, and the accumulated depreciation taken out on disposal. */
-export function costRollForward(row: DepreciationScheduleRow) {
-  const openingCost = round2(row.originalCost - row.additions);
-  const disposalsCost = row.disposedInFy ? row.originalCost : 0;
-  return {
-    openingCost,
-    disposalsCost,
-    closingCost: round2(openingCost + row.additions - disposalsCost),
-    accumDepOnDisposals: row.disposedInFy ? round2(row.openingAccumDep + row.currentYearDepreciation - row.closingAccumDep) : 0,
-  };
-}
+export const costRollForward = rowCostRollForward;
 
 export const scheduleHeaders = [
   'Asset code', 'Description', 'Class', 'Opening cost', 'Additions (cost)', 'Disposals (cost)', 'Closing cost',

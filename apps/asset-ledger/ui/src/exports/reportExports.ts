@@ -8,14 +8,9 @@ import { nativeSaveTarget, type SaveTarget } from './nativeSave';
 import { disposedAssetsSheet, type DisposedAssetsInput } from './disposedAssets';
 
 // The report schedules' shared explanations, as the screens and the audit
-// pack show them. When the report schedules are in place their module holds
-// these texts and the exports take them from there.
-export const unconfirmedExplanation =
-  'These assets have no confirmed tax position, so no wear-and-tear figures are calculated for them and they contribute nothing to the totals above. Resolve each asset’s tax position — or record a take-on deferral election — and it joins the schedule.';
-export const noAllowanceExplanation =
-  'These assets attract no tax allowance by determination, so no deferred tax arises on them. There is nothing to reconcile externally — they do not appear in a wear-and-tear schedule.';
-export const excludedAtTakeOnExplanation =
-  'These take-on assets are excluded from deferred tax by your election. Their wear and tear is maintained outside Ledvik, so this is the list to reconcile against your existing schedule.';
+// pack show them.
+export { excludedAtTakeOnExplanation, noAllowanceExplanation, unconfirmedExplanation } from '../reports/schedules';
+import { excludedAtTakeOnExplanation, noAllowanceExplanation, unconfirmedExplanation } from '../reports/schedules';
 
 export const deferredTaxBlockedMessage = 'Deferred tax cannot be exported while assets have no confirmed tax position.';
 

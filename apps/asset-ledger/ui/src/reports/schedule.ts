@@ -339,7 +339,9 @@ export interface CostRollForward {
   accumDepOnDisposals: number;
 }
 
-export function rowCostRollForward(row: ScheduleRow): CostRollForward {
+export function rowCostRollForward(
+  row: Pick<ScheduleRow, 'originalCost' | 'additions' | 'disposedInFy' | 'openingAccumDep' | 'currentYearDepreciation' | 'closingAccumDep'>,
+): CostRollForward {
   const openingCost = round2(row.originalCost - row.additions);
   const disposalsCost = row.disposedInFy ? row.originalCost : 0;
   return {
