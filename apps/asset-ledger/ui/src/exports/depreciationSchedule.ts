@@ -17,7 +17,7 @@ import { round2 } from '../reports/common';
 import { rowCostRollForward } from '../reports/schedule';
 import { reportFileName } from './fileNames';
 import { saveWorkbookBytes, workbookBytes } from './plainExport';
-import { nativeSaveTarget, type SaveTarget } from './nativeSave';
+import type { SaveTarget } from './saveTarget';
 
 /**
  * The fields of a register-schedule row this workbook reads (the register
@@ -341,7 +341,7 @@ export async function exportDepreciationSchedule(
   companyName: string,
   year: number,
   options: DepreciationScheduleOptions = {},
-  target: SaveTarget = nativeSaveTarget,
+  target: SaveTarget,
 ): Promise<boolean> {
   const bytes = await workbookBytes(buildDepreciationScheduleWorkbook(schedule, companyName, year, options));
   return saveWorkbookBytes(

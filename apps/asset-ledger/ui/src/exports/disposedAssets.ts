@@ -5,7 +5,7 @@
 import ExcelJS from 'exceljs';
 import { safeText } from '@ledvik/ui-shared/workbook';
 import { workbookBytes } from './plainExport';
-import { nativeSaveTarget, type SaveTarget } from './nativeSave';
+import type { SaveTarget } from './saveTarget';
 
 /** The fields of a disposals-schedule row this sheet reads. */
 export interface DisposedAssetRow {
@@ -134,7 +134,7 @@ export function disposedAssetsSheet(
 export async function exportDisposedAssets(
   schedule: DisposedAssetsInput,
   options: { companyName: string; periodLabel: string; defaultFilename: string },
-  target: SaveTarget = nativeSaveTarget,
+  target: SaveTarget,
 ): Promise<boolean> {
   const path = await target.choosePath(options.defaultFilename, 'Save Disposed Assets schedule');
   if (path === null) return false;

@@ -12,7 +12,7 @@
 // schedule's method texts).
 
 export * from './fileNames';
-export * from './nativeSave';
+export * from './saveTarget';
 export * from './plainExport';
 export * from './registerExport';
 export * from './depreciationSchedule';

@@ -3,8 +3,7 @@
 // written to bytes and saved through the native save dialog.
 
 import ExcelJS from 'exceljs';
-import type { SaveTarget } from './nativeSave';
-import { nativeSaveTarget } from './nativeSave';
+import type { SaveTarget } from './saveTarget';
 
 export type CellValue = string | number | boolean | null | undefined;
 export type ExportRow = Readonly<Record<string, CellValue>>;
@@ -91,7 +90,7 @@ export async function saveWorkbookBytes(
   bytes: Uint8Array,
   defaultPath: string,
   title: string,
-  target: SaveTarget = nativeSaveTarget,
+  target: SaveTarget,
 ): Promise<boolean> {
   const path = await target.choosePath(defaultPath, title);
   if (path === null) return false;
@@ -104,7 +103,7 @@ export async function saveExcelExport(
   rows: readonly ExportRow[],
   defaultPath: string,
   options: ExcelExportOptions = {},
-  target: SaveTarget = nativeSaveTarget,
+  target: SaveTarget,
 ): Promise<boolean> {
   const bytes = await workbookBytes(plainExportWorkbook(rows, options));
   return saveWorkbookBytes(bytes, defaultPath, options.title ?? 'Save Excel export', target);

@@ -4,7 +4,7 @@
 
 import { reportFileName, type ReportPrefix } from './fileNames';
 import { saveExcelExport, type ExcelExportOptions, type ExportRow } from './plainExport';
-import { nativeSaveTarget, type SaveTarget } from './nativeSave';
+import type { SaveTarget } from './saveTarget';
 import { disposedAssetsSheet, type DisposedAssetsInput } from './disposedAssets';
 
 // The report schedules' shared explanations, as the screens and the audit
@@ -97,7 +97,7 @@ export function exportTaxRundown(
   companyName: string,
   year: number,
   { disclaimer }: ReportExportOptions = {},
-  target: SaveTarget = nativeSaveTarget,
+  target: SaveTarget,
 ): Promise<boolean> {
   const rows: ExportRow[] = schedule.groups.flatMap((g) =>
     g.rows.map((r) => ({
@@ -151,7 +151,7 @@ export async function exportDeferredTax(
   companyName: string,
   year: number,
   { disclaimer }: ReportExportOptions = {},
-  target: SaveTarget = nativeSaveTarget,
+  target: SaveTarget,
 ): Promise<boolean> {
   if (schedule.gate.blocked) throw new Error(deferredTaxBlockedMessage);
   const rows: ExportRow[] = schedule.rows.map((r) => ({
@@ -208,7 +208,7 @@ export function exportLeasedAssets(
   companyName: string,
   year: number,
   { disclaimer }: ReportExportOptions = {},
-  target: SaveTarget = nativeSaveTarget,
+  target: SaveTarget,
 ): Promise<boolean> {
   const rows = schedule.rows.map((r) => ({
     'Asset Code': r.code,
@@ -229,7 +229,7 @@ export function exportEstimateChanges(
   companyName: string,
   year: number,
   { disclaimer }: ReportExportOptions = {},
-  target: SaveTarget = nativeSaveTarget,
+  target: SaveTarget,
 ): Promise<boolean> {
   const rows = schedule.rows.map((r) => ({
     'Asset Code': r.code,
@@ -323,7 +323,7 @@ export function exportPpeNote(
   companyName: string,
   year: number,
   options: PpeNoteExportOptions,
-  target: SaveTarget = nativeSaveTarget,
+  target: SaveTarget,
 ): Promise<boolean> {
   const prior = options.priorLabel || 'Opening';
   const closing = options.closingLabel || 'Closing';
