@@ -14,42 +14,13 @@ import {
   type ReportingFramework,
 } from '../model';
 import { round2 } from '../reports/common';
-import { rowCostRollForward } from '../reports/schedule';
+import { rowCostRollForward, type ScheduleRow } from '../reports/schedule';
 import { reportFileName } from './fileNames';
 import { saveWorkbookBytes, workbookBytes } from './plainExport';
 import type { SaveTarget } from './saveTarget';
 
-/**
- * The fields of a register-schedule row this workbook reads (the register
- * schedule of the reports gives them, one group per class).
- */
-export interface DepreciationScheduleRow {
-  code: string;
-  name: string;
-  assetClass: string;
-  originalCost: number;
-  openingAccumDep: number;
-  openingCarryingValue: number;
-  additions: number;
-  disposedInFy: boolean;
-  currentYearDepreciation: number;
-  closingAccumDep: number;
-  closingCarryingValue: number;
-  method: string;
-  purchaseDate: string;
-  takeOnDate: string;
-  residualValue: number;
-  depreciableAmount: number;
-  usefulLife: number | null;
-  rate: number | null;
-  monthsInPeriod: number;
-  calculation: string;
-  calculationNotes: string;
-  disposalDate: string;
-  disposalProceeds: number | null;
-  carryingAmountDisposed: number;
-  profitLossOnDisposal: number | null;
-}
+/** A register-schedule row, as the reports' register schedule gives it. */
+export type DepreciationScheduleRow = ScheduleRow;
 
 export interface DepreciationScheduleInput {
   groups: readonly { className: string; rows: readonly DepreciationScheduleRow[] }[];

@@ -10,7 +10,8 @@ import { disposedAssetsSheet, type DisposedAssetsInput } from './disposedAssets'
 // The report schedules' shared explanations, as the screens and the audit
 // pack show them.
 export { excludedAtTakeOnExplanation, noAllowanceExplanation, unconfirmedExplanation } from '../reports/schedules';
-import { excludedAtTakeOnExplanation, noAllowanceExplanation, unconfirmedExplanation } from '../reports/schedules';
+import { excludedAtTakeOnExplanation, noAllowanceExplanation, unconfirmedExplanation, type TaxRundownScheduleRow } from '../reports/schedules';
+import type { PpeMovementRow } from '../reports/ppeNote';
 
 export const deferredTaxBlockedMessage = 'Deferred tax cannot be exported while assets have no confirmed tax position.';
 
@@ -20,18 +21,7 @@ export interface ReportExportOptions {
 
 export interface TaxRundownInput {
   groups: readonly {
-    rows: readonly {
-      code: string;
-      name: string;
-      cost: number;
-      openingAccumTax: number;
-      currentYearAllowance: number;
-      closingTaxValue: number;
-      taxSection: string;
-      disposedInFy: boolean;
-      recoupment: number;
-      scrappingAllowance: number;
-    }[];
+    rows: readonly TaxRundownScheduleRow[];
   }[];
   unconfirmedRows: readonly { code: string; name: string; assetClass: string; cost: number; reason: string }[];
 }
@@ -247,22 +237,8 @@ export function exportEstimateChanges(
   }, target);
 }
 
-export interface PpeNoteRow {
-  className: string;
-  openGross: number;
-  openAccum: number;
-  openNBV: number;
-  adds: number;
-  transfers: number;
-  dispNBV: number;
-  depCharge: number;
-  closeGross: number;
-  closeAccum: number;
-  closeNBV: number;
-  classTransferGross?: number;
-  classTransferAccum?: number;
-  classificationNote?: string;
-}
+/** A class row of the PPE movement note, as the reports build it. */
+export type PpeNoteRow = PpeMovementRow;
 
 export interface PpeNoteExportOptions extends ReportExportOptions {
   /** Long dates of the previous and the current year-end; "Opening" and "Closing" when missing. */
