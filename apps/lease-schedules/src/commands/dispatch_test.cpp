@@ -12,6 +12,7 @@
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "lib/lib.hpp"
+#include "prime_rates/published_prime.hpp"
 #include "storage/storage_test_home.hpp"
 
 namespace ledvik::lease {
@@ -212,7 +213,20 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
       {"delete_lease_with_archive", R"({"leaseId":"l","activeCompanyId":"nobody"})"},
       {"export_lease_case_csv", R"({"activeCompanyId":"nobody","leaseId":"l"})"},
       {"export_audit_trail_csv", R"({"contents":"x","suggestedName":""})"},
+      {"preview_entity_prime", R"({"request":{"changes":[{"effectiveDate":"2026-06-01","percent":11}]}})"},
+      {"preview_entity_prime", R"({"request":{"changes":[]}})"},
+      {"apply_entity_prime", R"({"request":{"activeCompanyId":"nobody","changes":[{"effectiveDate":"2026-06-01","percent":11}]}})"},
+      {"fetch_published_prime", "{}"},
+      {"fetch_published_absa_prime", "{}"},
+      {"open_published_prime_source", "{}"},
+      {"open_published_absa_prime_source", "{}"},
   };
+  // The bank pages are a closed loopback port and a handler that is not there.
+  PublishedPrimeSettings banks;
+  banks.fnb_address = "https://127.0.0.1:1/rates";
+  banks.absa_address = "https://127.0.0.1:1/indices";
+  banks.handler.program = (home.temporary() / "no-such-opener").string();
+  ScopedPublishedPrimeSettings offline(banks);
   // The save dialog answers as dismissed.
   const fs::path script = home.temporary() / "dialogs.json";
   std::ofstream(script, std::ios::binary) << "[null]";
