@@ -65,7 +65,7 @@ describe('published prime readings', () => {
     await expect(fetchPublishedPageBytes({ commands: offline, fetch: fetcher as unknown as typeof fetch }, 'fetch_published_prime', developmentPaths.fnb)).rejects.toThrow(
       'The published prime page is too large. Paste the dated history instead.',
     );
-    expect(fetcher.mock.calls[0]![0]).toBe('/__lease-rates/prime');
+    expect((fetcher.mock.calls[0] as unknown[])[0]).toBe('/__lease-rates/prime');
     expect((fetcher.mock.calls[0] as unknown[])[1]).toMatchObject({ cache: 'no-store' });
     expect(cancelled).toBe(1);
     const failing = (async () => new Response('', { status: 503 })) as unknown as typeof fetch;
