@@ -184,6 +184,15 @@ TEST(PublishedPrime, PagesOpenWithTheDesktopHandler) {
   EXPECT_TRUE(refused.json.starts_with("\"Could not open the browser. ")) << refused.json;
 }
 
+// The page opens the same two addresses outside the program.
+TEST(PublishedPrime, ThePageHoldsTheBuiltAddresses) {
+  std::ifstream in(std::filesystem::path(LEDVIK_SOURCE_DIR) / "apps/lease-schedules/ui/src/primeRates/addresses.ts");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("fnb: '" + std::string(fnb_prime_page) + "',"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("absa: '" + std::string(absa_prime_page) + "',"), std::string::npos) << text.str();
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease
