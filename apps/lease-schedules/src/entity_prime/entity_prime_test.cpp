@@ -177,6 +177,19 @@ TEST_F(EntityPrime, PreviewRowsOnePerEdge) {
   EXPECT_FALSE(row(low, "L6").block_reason) << *row(low, "L6").block_reason;
 }
 
+TEST_F(EntityPrime, AFailingClassificationIsNotCapitalised) {
+  LeasePortfolio p;
+  LeaseRecord broken = follower("B1", "c1", 0.5, "2026-03-01", "not a date");
+  p.leases.push_back(broken);
+  ASSERT_TRUE(save_lease_register(p));
+  const auto rows = preview(R"({"changes":[{"effectiveDate":"2026-06-01","percent":11}]})");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].capitalised);
+  ASSERT_TRUE(rows[0].block_reason);
+  EXPECT_FALSE(rows[0].include);
+  EXPECT_EQ(rows[0].old_payment_amount, testing::dec("10000.00"));
+}
+
 TEST_F(EntityPrime, SameDateTwiceIsRefusedWhateverThePercents) {
   const auto a = call("preview_entity_prime",
                       R"({"changes":[{"effectiveDate":"2026-06-01","percent":11},{"effectiveDate":"2026-06-01","percent":12}]})");
