@@ -8,8 +8,10 @@
 #include "commands/preview_commands.hpp"
 #include "commands/register_commands.hpp"
 #include "deletion/archived_deletion.hpp"
+#include "entity_prime/entity_prime.hpp"
 #include "exports/export_commands.hpp"
 #include "ledvik/program_kit/not_available.hpp"
+#include "prime_rates/published_prime.hpp"
 
 namespace ledvik::lease {
 
@@ -203,6 +205,24 @@ Reply get_lease_register_path_body(CompanyState&, const program_kit::NoArguments
 Reply write_binary_file_body(CompanyState&, const WriteBinaryArgs& args) {
   return write_binary_file(args.path, std::string_view(reinterpret_cast<const char*>(args.bytes.data()), args.bytes.size()));
 }
+Reply preview_entity_prime_body(CompanyState& state, const RequestArgs<PreviewEntityPrimeRequest>& args) {
+  return preview_entity_prime(state, args.request);
+}
+Reply apply_entity_prime_body(CompanyState& state, const RequestArgs<ApplyEntityPrimeRequest>& args) {
+  return apply_entity_prime(state, args.request);
+}
+Reply fetch_published_prime_body(CompanyState&, const program_kit::NoArguments&) {
+  return fetch_published_prime_bytes(PrimeBank::Fnb);
+}
+Reply fetch_published_absa_prime_body(CompanyState&, const program_kit::NoArguments&) {
+  return fetch_published_prime_bytes(PrimeBank::Absa);
+}
+Reply open_published_prime_source_body(CompanyState&, const program_kit::NoArguments&) {
+  return open_published_prime_page(PrimeBank::Fnb);
+}
+Reply open_published_absa_prime_source_body(CompanyState&, const program_kit::NoArguments&) {
+  return open_published_prime_page(PrimeBank::Absa);
+}
 
 void answer_pending(CompanyState& state, bool locks, const platform::Responder& responder) {
   if (locks) {
@@ -252,12 +272,17 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<InputDateArgs, true, &preview_ad_hoc_period_body>("preview_ad_hoc_period", inline_, "unknown"),
       lease_command<InputArgs, true, &preview_schedule_body>("preview_schedule", inline_, "unknown"),
       lease_command<PaymentDerivationArgs, true, &derive_modification_payment_body>("derive_modification_payment", inline_, "unknown"),
-      lease_command<RequestArgs<PreviewEntityPrimeRequest>, true>("preview_entity_prime", inline_, "unknown"),
-      lease_command<RequestArgs<ApplyEntityPrimeRequest>, true>("apply_entity_prime", inline_, "unknown"),
-      lease_command<NoArguments, false>("fetch_published_prime", task, "number[]"),
-      lease_command<NoArguments, false>("fetch_published_absa_prime", task, "number[]"),
-      lease_command<NoArguments, false>("open_published_prime_source", inline_, "null"),
-      lease_command<NoArguments, false>("open_published_absa_prime_source", inline_, "null"),
+      lease_command<RequestArgs<PreviewEntityPrimeRequest>, true, &preview_entity_prime_body>("preview_entity_prime",
+                                                                                        inline_, "unknown"),
+      lease_command<RequestArgs<ApplyEntityPrimeRequest>, true, &apply_entity_prime_body>("apply_entity_prime", inline_,
+                                                                                    "unknown"),
+      lease_command<NoArguments, false, &fetch_published_prime_body>("fetch_published_prime", task, "number[]"),
+      lease_command<NoArguments, false, &fetch_published_absa_prime_body>("fetch_published_absa_prime", task,
+                                                                         "number[]"),
+      lease_command<NoArguments, false, &open_published_prime_source_body>("open_published_prime_source", inline_,
+                                                                          "null"),
+      lease_command<NoArguments, false, &open_published_absa_prime_source_body>("open_published_absa_prime_source",
+                                                                               inline_, "null"),
       lease_command<NoArguments, true, &get_leases_body>("get_leases", inline_, "unknown"),
       lease_command<RequestArgs<SaveLeaseRequest>, true, &save_lease_body>("save_lease", inline_, "unknown"),
       lease_command<RequestArgs<DeleteLeaseRequest>, true, &delete_lease_body>("delete_lease", inline_, "unknown"),

@@ -12,6 +12,7 @@
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "lib/lib.hpp"
+#include "prime_rates/published_prime.hpp"
 #include "storage/storage_test_home.hpp"
 
 namespace ledvik::lease {
@@ -223,7 +224,20 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
       {"save_lease", R"({"request":{"activeCompanyId":"nobody","input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}}}})"},
       {"delete_lease", R"({"request":{"id":"l","activeCompanyId":"nobody"}})"},
       {"modify_lease", R"({"request":{"leaseId":"l","activeCompanyId":"nobody","modification":{"modificationType":"floatingRateChange","effectiveDate":"2026-01-01","newPaymentAmount":1,"description":""}}})"},
+      {"preview_entity_prime", R"({"request":{"changes":[{"effectiveDate":"2026-06-01","percent":11}]}})"},
+      {"preview_entity_prime", R"({"request":{"changes":[]}})"},
+      {"apply_entity_prime", R"({"request":{"activeCompanyId":"nobody","changes":[{"effectiveDate":"2026-06-01","percent":11}]}})"},
+      {"fetch_published_prime", "{}"},
+      {"fetch_published_absa_prime", "{}"},
+      {"open_published_prime_source", "{}"},
+      {"open_published_absa_prime_source", "{}"},
   };
+  // The bank pages are a closed loopback port and a handler that is not there.
+  PublishedPrimeSettings banks;
+  banks.fnb_address = "https://127.0.0.1:1/rates";
+  banks.absa_address = "https://127.0.0.1:1/indices";
+  banks.handler.program = (home.temporary() / "no-such-opener").string();
+  ScopedPublishedPrimeSettings offline(banks);
   // The save dialog answers as dismissed.
   const fs::path script = home.temporary() / "dialogs.json";
   std::ofstream(script, std::ios::binary) << "[null]";

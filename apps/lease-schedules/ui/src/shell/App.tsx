@@ -13,6 +13,8 @@ import { focusAfterGuide, initialNavigation, navigate, type Navigation } from '.
 import { AuditLogScreen, AuditTrailPanel } from '../audit/AuditViews';
 import type { LeaseCommands } from '../commands';
 import { DetailPage, RegisterPage } from './Pages';
+import { EntityPrimePanel } from '../entityPrime/EntityPrimePanel';
+import { followerSpans } from '../entityPrime/panel';
 import { effectiveLeaseView, leaseViewTooltip, readViewPreference, storeViewPreference, type LeaseView } from './view';
 
 export const loaderStorageKey = 'ledvik-lease-schedules-loader-variant';
@@ -37,6 +39,7 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
   const [preference, setPreference] = useState<LeaseView>(() => readViewPreference());
   const [complianceOpen, setComplianceOpen] = useState(false);
   const [trailOpen, setTrailOpen] = useState(false);
+  const [primeOpen, setPrimeOpen] = useState(false);
   const [loaderVariant] = useState(() => loaderVariantFor(loaderStorageKey));
   const width = useWindowWidth();
   const remembered = useRef<Element | null>(null);
@@ -96,7 +99,11 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
         ) : null}
         {nav.page === 'entities' ? <EntityPicker onEnterRegister={() => dispatch({ kind: 'enterRegister' })} /> : null}
         {nav.page === 'dashboard' ? (
-          <RegisterPage onAddLease={() => dispatch({ kind: 'addLease' })} onOpenLease={(id) => dispatch({ kind: 'openLease', id })} />
+          <RegisterPage
+            onAddLease={() => dispatch({ kind: 'addLease' })}
+            onOpenLease={(id) => dispatch({ kind: 'openLease', id })}
+            onOpenPrime={() => setPrimeOpen(true)}
+          />
         ) : null}
         {nav.page === 'detail' ? (
           <DetailPage key={nav.generation} leaseId={nav.lease} view={view} commands={commands} onDone={() => dispatch({ kind: 'backToRegister' })} />
@@ -117,6 +124,18 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
       ) : null}
       {complianceOpen ? <ComplianceDialog onClose={() => setComplianceOpen(false)} /> : null}
       {trailOpen ? <AuditTrailPanel onClose={() => setTrailOpen(false)} /> : null}
+      {primeOpen && company.activeCompany ? (
+        <EntityPrimePanel
+          commands={commands}
+          company={company.activeCompany}
+          activeCompanyId={company.activeCompany.id}
+          leaseSpans={followerSpans(register.portfolio?.leases ?? [], company.activeCompany.id)}
+          onClose={() => setPrimeOpen(false)}
+          onApplied={async () => {
+            await Promise.all([company.refreshCompanies().catch(() => undefined), register.refreshLeases().catch(() => undefined)]);
+          }}
+        />
+      ) : null}
     </>
   );
 }

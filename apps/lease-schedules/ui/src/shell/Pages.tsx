@@ -8,13 +8,29 @@ import type { LeaseView } from './view';
 import type { LeaseCommands } from '../commands';
 import { LeaseDraft } from '../lease/LeaseDraft';
 
-export function RegisterPage({ onAddLease, onOpenLease }: { onAddLease: () => void; onOpenLease: (id: string) => void }) {
+/** The portfolio's prime button: the saved entity prime, or "Set prime". */
+export function primeButtonText(percent: number | undefined): string {
+  return percent === undefined ? 'Set prime' : `Prime ${percent.toFixed(2)}%`;
+}
+
+export function RegisterPage({
+  onAddLease,
+  onOpenLease,
+  onOpenPrime,
+}: {
+  onAddLease: () => void;
+  onOpenLease: (id: string) => void;
+  onOpenPrime: () => void;
+}) {
   const { activeCompany } = useCompany();
   const { portfolio } = useLeaseRegister();
   return (
     <section className="lease-page" aria-labelledby="lease-register-title">
       <h1 id="lease-register-title">Lease register</h1>
       <p className="lease-page__entity">{activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}</p>
+      <button type="button" disabled={!activeCompany} onClick={onOpenPrime}>
+        {primeButtonText(activeCompany?.entityPrimePercent)}
+      </button>
       <ul className="lease-page__leases">
         {(portfolio?.leases ?? []).map((lease) => (
           <li key={lease.id}>

@@ -1,0 +1,242 @@
+// The lease program's "Entity prime" panel through the real program, on a
+// workspace and register written before the start: published rows against
+// the saved history, pasted rows replacing them, an undated manual row, the
+// follower review with a blocked lease and bank instalments, a failed and a
+// successful confirm, and a bank answer that arrives after the panel closed.
+// The bank downloads are answered by routes with hand-written pages; the
+// previews and the apply are the program's own.
+
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, describe, it } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { routeCommands } from './command-routes.mjs';
+
+const workspaceOf = (data) => JSON.parse(readFileSync(join(data, 'ledvik_workspace.json'), 'utf8'));
+
+const leaseInput = (number, schedule) => ({
+  framework: 'fullIfrs',
+  contract: { leaseNumber: number, provider: 'Acme Leasing', startDate: '2025-03-01', contractEndDate: '2030-02-28', assetValue: 0, usefulLifeMonths: 60 },
+  financial: {
+    borrowingRatePercent: 11.75,
+    paymentFrequency: 'arrears',
+    paymentInterval: 'monthly',
+    paymentAmount: 12500,
+    paymentSchedule: schedule,
+    rateSource: 'incrementalBorrowing',
+    ibrJustification: 'Bank quote',
+  },
+  ifrs16Exemptions: { shortTermExemption: false, lowValueExemption: false },
+  modifications: [],
+});
+
+const follower = (id, number, schedule = { kind: 'level' }) => ({
+  id,
+  companyId: 'company-1',
+  input: leaseInput(number, schedule),
+  updatedAt: '2025-03-01T00:00:00+00:00',
+  followEntityPrime: true,
+  primeSpreadPercent: 0.5,
+});
+
+const fnbPage = (rows) => `<!doctype html><html><body>
+<h2>Prime Lending Rate</h2><p>Published at 2026-05-30 08:00</p>
+<table><tr><td>Prime</td><td>11.25 %</td></tr></table>
+<h3>Historical Prime Rates</h3>
+<table><tr><th>Date</th><th>Rate</th></tr>${rows.map(([d, p]) => `<tr><td>${d}</td><td>${p}</td></tr>`).join('')}</table>
+</body></html>`;
+
+const answer = (route, reply) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(reply) });
+const bytes = (text) => [...Buffer.from(text, 'utf8')];
+const requestOf = (route) => JSON.parse(route.request().postData()).args.request;
+
+describe('lease entity prime panel', () => {
+  const isolation = isolatedEnvironment();
+  const data = join(isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules');
+  mkdirSync(data, { recursive: true });
+  writeFileSync(
+    join(data, 'ledvik_workspace.json'),
+    JSON.stringify({
+      schemaVersion: 1,
+      activeCompanyId: 'company-1',
+      companies: [
+        {
+          id: 'company-1',
+          name: 'Acme',
+          accountingFramework: 'fullIfrs',
+          financialYearEndMonth: 2,
+          entityPrimePercent: 11.25,
+          entityPrimeAsAt: '2026-09-01',
+          entityPrimeHistory: [
+            { effectiveDate: '2026-01-01', percent: 10.5 },
+            { effectiveDate: '2026-09-01', percent: 11.25 },
+          ],
+        },
+      ],
+      auditLog: [],
+    }),
+  );
+  writeFileSync(
+    join(data, 'lease_register.json'),
+    JSON.stringify({
+      schemaVersion: 1,
+      registerName: 'Lease Register',
+      leases: [follower('L1', 'A-1'), follower('L2', 'S-2', { kind: 'fixedAnnualEscalation', annualPercent: 6 }), follower('L3', 'A-3')],
+    }),
+  );
+  let app;
+  let panel;
+  after(async () => {
+    await app?.stop();
+    isolation.cleanup();
+  });
+
+  const openPanel = async (page) => {
+    await page.getByRole('button', { name: 'Prime 11.25%' }).click();
+    panel = page.getByRole('dialog', { name: 'Entity prime' });
+    await panel.waitFor();
+    return panel;
+  };
+
+  it('keeps a published row equal to a saved one unticked, and pasting replaces the published rows', async () => {
+    app = await startProgram({ program: 'ledvik_lease_schedules', isolation });
+    const { page } = app;
+    await page.getByRole('button', { name: /^01 Acme/ }).click();
+    await page.getByRole('heading', { name: 'Lease register' }).waitFor();
+    await openPanel(page);
+    await panel.getByText('Acme · Interest rates').waitFor();
+    await panel.getByText('Currently saved: 11.25% from 2026-09-01. Identical saved dates stay visible but unticked.').waitFor();
+
+    await routeCommands(page, (route, name) =>
+      name === 'fetch_published_prime'
+        ? answer(route, { ok: true, value: bytes(fnbPage([['01/09/2026', '11.25%'], ['01/01/2026', '10.75%'], ['01/06/2025', '10.00%']])) })
+        : route.continue(),
+    );
+    await panel.getByRole('button', { name: 'Get published prime' }).click();
+    await panel.getByRole('button', { name: 'Refresh history' }).waitFor();
+    await panel.getByText('Published 2026-05-30 — not an effective date').waitFor();
+    await page.unrouteAll();
+
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-09-01' }).isChecked(), false, 'equal to the saved row');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-01' }).isChecked(), true, 'another percent on a saved date');
+    assert.equal(await panel.getByRole('table', { name: '2026' }).getByRole('textbox', { name: 'Prime %' }).first().inputValue(), '10.75');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2025-06-01' }).isChecked(), true);
+
+    await panel.getByLabel('Paste dated history').fill('31/01/2026 10.50%');
+    await panel.getByRole('button', { name: 'Use pasted history' }).click();
+    await panel.getByRole('checkbox', { name: 'Include 2026-01-31' }).waitFor();
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2025-06-01' }).count(), 0, 'the published rows are gone');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-01' }).isChecked(), false, 'the saved row is back');
+    assert.equal(await panel.getByRole('table', { name: '2026' }).getByRole('textbox', { name: 'Prime %' }).first().inputValue(), '10.50');
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include 2026-01-31' }).isChecked(), true);
+
+    await panel.getByLabel('Paste dated history').fill('31 Sept 2025 11%');
+    await panel.getByRole('button', { name: 'Use pasted history' }).click();
+    await panel.getByRole('alert').filter({ hasText: 'Line 1: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.' }).waitFor();
+    await panel.getByRole('checkbox', { name: 'Include 2026-01-31' }).waitFor();
+  });
+
+  it('sends no undated row, blocks a stepped lease and sends no override for "0" or "abc"', async () => {
+    const { page } = app;
+    await panel.getByRole('button', { name: 'Add a prime date' }).click();
+    await panel.getByRole('button', { name: 'Undated rows (1)' }).waitFor();
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include undated row' }).isChecked(), true);
+
+    const previews = [];
+    let seen = () => {};
+    await routeCommands(page, async (route, name) => {
+      if (name !== 'preview_entity_prime') return route.continue();
+      previews.push(requestOf(route));
+      await route.continue();
+      seen();
+    });
+    const nextPreview = () => new Promise((done) => (seen = done));
+    let answered = nextPreview();
+    await panel.getByRole('button', { name: 'Review followers' }).click();
+    await answered;
+    await panel.getByText('Review the rate and instalment changes for each lease.').waitFor();
+    assert.deepEqual(previews[0], { changes: [{ effectiveDate: '2026-01-31', percent: 10.5 }], paymentOverrides: [] });
+
+    const blocked = panel.getByRole('checkbox', { name: 'Include S-2' });
+    assert.equal(await blocked.isDisabled(), true);
+    assert.equal(await blocked.isChecked(), false);
+    assert.equal(await panel.getByRole('textbox', { name: 'Bank instalment for S-2' }).isDisabled(), true);
+    await panel.getByText(/^This lease has a stepped payment schedule/).waitFor();
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include A-1' }).isChecked(), true);
+    await panel.getByText('Applied 2026-01-31').first().waitFor();
+    await panel.getByText('11.75% → 11.00%').first().waitFor();
+
+    await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('0');
+    await panel.getByRole('textbox', { name: 'Bank instalment for A-3' }).fill('abc');
+    answered = nextPreview();
+    await panel.getByRole('button', { name: 'Update preview' }).click();
+    await answered;
+    assert.equal(previews.length, 2);
+    assert.deepEqual(previews[1].paymentOverrides, []);
+    await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('12000');
+    await panel.getByRole('button', { name: 'Update preview' }).click();
+    await panel.getByText(/→ R 12,000\.00$/).waitFor();
+    assert.deepEqual(previews[2].paymentOverrides, [{ leaseId: 'L1', newPaymentAmount: 12000 }]);
+    await panel.getByRole('textbox', { name: 'Bank instalment for A-1' }).fill('');
+    await page.unrouteAll();
+  });
+
+  it('keeps the ticks after a failed apply, and confirming with none ticked saves the history', async () => {
+    const { page } = app;
+    await panel.getByRole('checkbox', { name: 'Include A-1' }).uncheck();
+    await routeCommands(page, (route, name) => (name === 'apply_entity_prime' ? answer(route, { ok: false, error: 'Disk full.' }) : route.continue()));
+    await panel.getByRole('button', { name: 'Confirm' }).click();
+    await panel.getByRole('alert').filter({ hasText: 'Disk full.' }).waitFor();
+    await page.unrouteAll();
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include A-1' }).isChecked(), false);
+    assert.equal(await panel.getByRole('checkbox', { name: 'Include A-3' }).isChecked(), true);
+    assert.equal(workspaceOf(data).companies[0].entityPrimeHistory.length, 2, 'nothing saved');
+
+    await panel.getByRole('checkbox', { name: 'Include A-3' }).uncheck();
+    await panel.getByRole('button', { name: 'Confirm' }).click();
+    await panel.getByText('Your update summary').waitFor();
+    await panel.getByText('Entity prime saved at 10.50% as at 2026-01-31.').waitFor();
+    await panel.getByText('Remesured 0 leases.').waitFor();
+    const workspace = workspaceOf(data);
+    assert.deepEqual(workspace.companies[0].entityPrimeHistory, [
+      { effectiveDate: '2026-01-01', percent: 10.5 },
+      { effectiveDate: '2026-01-31', percent: 10.5 },
+      { effectiveDate: '2026-09-01', percent: 11.25 },
+    ]);
+    assert.equal(workspace.auditLog.at(-1).description, 'Updated entity prime to 10.50% as at 2026-01-31 (1 dated change(s))');
+    const register = JSON.parse(readFileSync(join(data, 'lease_register.json'), 'utf8'));
+    assert.deepEqual(register.leases.map((l) => l.input.modifications.length), [0, 0, 0]);
+    await panel.getByRole('button', { name: 'Done' }).click();
+    await panel.waitFor({ state: 'detached' });
+  });
+
+  it('drops a bank answer that arrives after the panel closed', async () => {
+    const { page } = app;
+    let release;
+    const held = new Promise((done) => (release = done));
+    let answered;
+    const delivered = new Promise((done) => (answered = done));
+    await routeCommands(page, async (route, name) => {
+      if (name !== 'fetch_published_prime') return route.continue();
+      await held;
+      await answer(route, { ok: true, value: bytes(fnbPage([['01/01/2024', '9.00%']])) });
+      answered();
+    });
+    await openPanel(page);
+    await panel.getByRole('button', { name: 'Get published prime' }).click();
+    await panel.getByRole('button', { name: 'Reading published prime…' }).waitFor();
+    await panel.getByRole('button', { name: 'Close' }).click();
+    await panel.waitFor({ state: 'detached' });
+    await openPanel(page);
+    release();
+    await delivered;
+    // A round trip through the program after the late answer.
+    await panel.getByRole('button', { name: 'Review followers' }).isVisible();
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.equal(await panel.getByRole('button', { name: 'Get published prime' }).count(), 1);
+    assert.equal(await panel.getByRole('button', { name: '2024 (1)' }).count(), 0);
+    assert.equal(await panel.getByText('Fetch the Historical Prime Rates table, or paste dated rows. Absa’s current quote cannot drive remesurement dates.').count(), 1);
+    await page.unrouteAll();
+  });
+});
