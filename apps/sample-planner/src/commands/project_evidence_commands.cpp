@@ -1,5 +1,6 @@
 // A project's imported evidence: accepting a reviewed import, and handing
-// the page the accepted rows and a finalised snapshot whole.
+// the page the accepted rows and a finalised snapshot, whole or with only the
+// population units its side model reads.
 #include <algorithm>
 #include <array>
 #include <cctype>
