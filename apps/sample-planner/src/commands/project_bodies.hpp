@@ -53,8 +53,17 @@ struct EvidenceAnswer {
   json::JsonText held;
   std::shared_ptr<platform::AnswerWriting> written;
 };
+// With `unit_count`, the text ends with a member "populationUnitCount" of
+// that count: for evidence whose population's units are in part.
 [[nodiscard]] Result<EvidenceAnswer, std::string> snapshot_evidence_answer(
-    const sample_planning::project::FinalisedSelectionSnapshot& snapshot, std::size_t held_limit);
+    const sample_planning::project::FinalisedSelectionSnapshot& snapshot, std::size_t held_limit,
+    std::optional<std::uint64_t> unit_count = std::nullopt);
+
+// The snapshot with only the population units its run and preview name: the
+// units selected, those the risk evaluation matched a rule on and the
+// residual units left unassigned, in stored order; everything else as it is.
+[[nodiscard]] sample_planning::project::FinalisedSelectionSnapshot snapshot_with_units_named(
+    const sample_planning::project::FinalisedSelectionSnapshot& snapshot);
 
 // Answers a command whose answer may be written as it is sent (a finalised
 // snapshot's evidence); false, answering nothing, for any other command.

@@ -630,6 +630,59 @@ TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPai
   }
 }
 
+// Asked for its named units only, the evidence lists of its population the
+// units the run selected, those a risk rule matched and the residual units
+// left unassigned, in stored order, and names how many it holds; every other
+// member is the whole evidence's.
+TEST(EvidenceCommands, EvidenceWithNamedUnitsOnlyKeepsThoseUnitsAndCountsThemAll) {
+  const AuditProject p = paired_run();
+  const std::string project = page_project(p);
+  bool some_left_out = false;
+  for (const auto& snapshot : p.finalised_snapshots) {
+    SCOPED_TRACE(snapshot.sample_run.run_id);
+    std::set<std::string> named;
+    for (const auto& unit : snapshot.sample_run.selected_units) named.insert(unit.unit_id);
+    for (const auto& assessment : snapshot.selection_preview->risk_evaluation.unit_assessments) {
+      if (!assessment.matches.empty()) named.insert(assessment.unit_id);
+    }
+    for (const auto& unit : snapshot.selection_preview->exclusions.unassigned_residual_units) named.insert(unit);
+    std::vector<std::string> kept;
+    for (const auto& unit : snapshot.population.units.get()) {
+      if (named.contains(unit.unit_id)) kept.push_back(unit.unit_id);
+    }
+    ASSERT_FALSE(kept.empty());
+    some_left_out = some_left_out || kept.size() < snapshot.population.units->size();
+
+    const auto answer = call_planner("audit_snapshot_evidence",
+                                     arguments({{"project", project},
+                                                {"snapshotId", json_text(snapshot.snapshot_id)},
+                                                {"namedUnitsOnly", "true"}}));
+    ASSERT_TRUE(answer.ok) << answer.json;
+    const json::Value evidence = parsed(answer.json);
+    const json::Array* units = member(evidence, {"population", "units"}).as_array();
+    ASSERT_NE(units, nullptr);
+    std::vector<std::string> sent;
+    for (const json::Value& unit : *units) sent.push_back(text_at(unit, {"unitId"}));
+    EXPECT_EQ(sent, kept);
+    std::string whole = evidence_as_the_text_writer_writes_it(snapshot_with_units_named(snapshot));
+    whole.pop_back();
+    EXPECT_EQ(answer.json,
+              whole + ",\"populationUnitCount\":" + std::to_string(snapshot.population.units->size()) + "}");
+
+    // Asked without it, or with false, the evidence is whole.
+    for (const char* flag : {"false", "null"}) {
+      const auto plain = call_planner("audit_snapshot_evidence",
+                                      arguments({{"project", project},
+                                                 {"snapshotId", json_text(snapshot.snapshot_id)},
+                                                 {"namedUnitsOnly", flag}}));
+      ASSERT_TRUE(plain.ok) << plain.json;
+      EXPECT_EQ(plain.json, evidence_as_the_text_writer_writes_it(snapshot));
+    }
+  }
+  // The credit side's population holds units its run does not name.
+  EXPECT_TRUE(some_left_out);
+}
+
 // The evidence text is the text writer's bytes, with a reconciliation and
 // without, and is written once into a text of exactly its own length (a text
 // grown as it is written would hold spare room, and a copy beside it while

@@ -1,5 +1,6 @@
 // A project's imported evidence: accepting a reviewed import, and handing
-// the page the accepted rows and a finalised snapshot whole.
+// the page the accepted rows and a finalised snapshot, whole or with only the
+// population units its side model reads.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "commands/memory_return.hpp"
@@ -143,7 +145,8 @@ CommandAnswer import_movements(const PlannerCommand& command, DecodedArguments& 
 // (the text writer's compact bytes, its rows written without its
 // per-character escaping), to a length counter or into the buffer.
 template <class Writer>
-void write_snapshot_evidence(Writer& out, const pj::FinalisedSelectionSnapshot& snapshot) {
+void write_snapshot_evidence(Writer& out, const pj::FinalisedSelectionSnapshot& snapshot,
+                             std::optional<std::uint64_t> unit_count = std::nullopt) {
   static constexpr auto members = pj::snapshot_members();
   out.begin_object();
   std::apply(
@@ -162,6 +165,11 @@ void write_snapshot_evidence(Writer& out, const pj::FinalisedSelectionSnapshot& 
         (write(member), ...);
       },
       members);
+  // Evidence whose units are in part names how many its population holds.
+  if (unit_count) {
+    out.key("populationUnitCount");
+    out.unsigned_integer(*unit_count);
+  }
   out.end_object();
 }
 
@@ -363,9 +371,10 @@ class EvidenceWriter : json::VouchingWriter {
  public:
   // The count of a snapshot's evidence: its length, its frame and its long
   // lists' lengths.
-  static Result<void, std::string> count(EvidenceLength& counter, const pj::FinalisedSelectionSnapshot& snapshot) {
+  static Result<void, std::string> count(EvidenceLength& counter, const pj::FinalisedSelectionSnapshot& snapshot,
+                                         std::optional<std::uint64_t> unit_count) {
     records::CompactWriter<EvidenceLength> count(counter);
-    write_snapshot_evidence(count, snapshot);
+    write_snapshot_evidence(count, snapshot, unit_count);
     if (auto counted = count.finish(); !counted) return fail(counted.error());
     return ok();
   }
@@ -379,12 +388,13 @@ class EvidenceWriter : json::VouchingWriter {
 
   static Result<json::JsonText, std::string> write(const pj::FinalisedSelectionSnapshot& snapshot) {
     EvidenceLength counter(snapshot);
-    LEDVIK_TRY_VOID(count(counter, snapshot));
-    return write_counted(counter, snapshot);
+    LEDVIK_TRY_VOID(count(counter, snapshot, std::nullopt));
+    return write_counted(counter, snapshot, std::nullopt);
   }
 
   static Result<json::JsonText, std::string> write_counted(const EvidenceLength& counter,
-                                                           const pj::FinalisedSelectionSnapshot& snapshot) {
+                                                           const pj::FinalisedSelectionSnapshot& snapshot,
+                                                           std::optional<std::uint64_t> unit_count) {
     // The evidence text itself, in a text sized by the count: each long list
     // the count measured is written by its blocks at once, straight into its
     // place; a list whose elements do not come out at the lengths counted is
@@ -402,7 +412,7 @@ class EvidenceWriter : json::VouchingWriter {
       return written;
     });
     records::CompactWriter<decltype(text)> out(text);
-    write_snapshot_evidence(out, snapshot);
+    write_snapshot_evidence(out, snapshot, unit_count);
     if (auto written = out.finish(); !written) return fail(written.error());
     std::string evidence = std::move(text).take();
     if (!all_laid || evidence.size() != counter.length() || !frame_reads(counter)) {
@@ -566,14 +576,32 @@ Result<json::JsonText, std::string> snapshot_evidence_text(const pj::FinalisedSe
 }
 
 Result<EvidenceAnswer, std::string> snapshot_evidence_answer(const pj::FinalisedSelectionSnapshot& snapshot,
-                                                             std::size_t held_limit) {
+                                                             std::size_t held_limit,
+                                                             std::optional<std::uint64_t> unit_count) {
   EvidenceLength counter(snapshot);
-  LEDVIK_TRY_VOID(EvidenceWriter::count(counter, snapshot));
+  LEDVIK_TRY_VOID(EvidenceWriter::count(counter, snapshot, unit_count));
   if (counter.length() > held_limit && EvidenceWriter::frame_reads(counter)) {
     return EvidenceAnswer{{}, std::make_shared<EvidenceWriting>(counter, give_memory_back)};
   }
-  LEDVIK_TRY(json::JsonText text, EvidenceWriter::write_counted(counter, snapshot));
+  LEDVIK_TRY(json::JsonText text, EvidenceWriter::write_counted(counter, snapshot, unit_count));
   return EvidenceAnswer{std::move(text), nullptr};
+}
+
+pj::FinalisedSelectionSnapshot snapshot_with_units_named(const pj::FinalisedSelectionSnapshot& snapshot) {
+  std::unordered_set<std::string_view> named;
+  for (const auto& unit : snapshot.sample_run.selected_units) named.insert(unit.unit_id);
+  const auto& preview = snapshot.selection_preview.get();
+  for (const auto& assessment : preview.risk_evaluation.unit_assessments) {
+    if (!assessment.matches.empty()) named.insert(assessment.unit_id);
+  }
+  for (const std::string& unit : preview.exclusions.unassigned_residual_units) named.insert(unit);
+  std::vector<sp::PopulationUnit> units;
+  for (const sp::PopulationUnit& unit : snapshot.population.units.get()) {
+    if (named.contains(unit.unit_id)) units.push_back(unit);
+  }
+  pj::FinalisedSelectionSnapshot in_part = snapshot;
+  in_part.population.units = sp::SharedUnits(std::move(units));
+  return in_part;
 }
 
 std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& command, DecodedArguments& args) {
@@ -592,13 +620,18 @@ bool answer_written_command(const PlannerCommand& command, DecodedArguments& arg
     const CommandProofs proofs;
     const auto& project = args.get<pj::AuditProject>(0);
     const std::string& snapshot_id = args.text(1);
+    const bool* named_units = args.find<bool>(2);
+    const bool in_part = named_units != nullptr && *named_units;
     auto outcome = run_worker([&]() -> CommandAnswer {
       if (auto issues = pj::validate_project_document(project); !issues.empty()) {
         return fail(command_error_from_issues(std::move(issues)));
       }
       for (const pj::FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
         if (snapshot.snapshot_id != snapshot_id) continue;
-        auto evidence = snapshot_evidence_answer(snapshot, platform::whole_answer_limit);
+        auto evidence =
+            in_part ? snapshot_evidence_answer(snapshot_with_units_named(snapshot), platform::whole_answer_limit,
+                                               snapshot.population.units->size())
+                    : snapshot_evidence_answer(snapshot, platform::whole_answer_limit);
         if (!evidence) return fail(audit_error(sp::project_error_code, evidence.error()));
         written = std::move(evidence->written);
         return std::move(evidence->held);

@@ -83,7 +83,7 @@ const methodCases: Array<[keyof CommandApi, unknown[], string, Record<string, un
   ['adoptLauncherClient', [{ clientName: 'Acme', yearEnd: '2025-02-28', extra: 1 }], 'adopt_launcher_client', { clientName: 'Acme', yearEnd: '2025-02-28' }],
   ['importRows', [project], 'audit_import_rows', { project }],
   ['importMovements', [project], 'audit_import_movements', { project }],
-  ['snapshotEvidence', [project, 's-1'], 'audit_snapshot_evidence', { project, snapshotId: 's-1' }],
+  ['snapshotEvidence', [project, 's-1'], 'audit_snapshot_evidence', { project, snapshotId: 's-1', namedUnitsOnly: true }],
   ['pickAndReadEngagementLedger', [], 'pick_and_read_engagement_ledger', {}],
   ['readEngagementLedgerPath', ['/gl.json', { q1: 'a' }], 'read_engagement_ledger_path', { path: '/gl.json', answers: { q1: 'a' } }],
   ['importEngagementLedger', [engagement, '/e.json', '/gl.json', 'AB', {}], 'import_engagement_ledger', { engagement, engagementPath: '/e.json', path: '/gl.json', actor: 'AB', answers: {}, manual: null }],

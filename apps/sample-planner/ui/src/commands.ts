@@ -396,7 +396,8 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       send('adopt_launcher_client', { clientName: client.clientName, yearEnd: client.yearEnd }),
     importRows: (project) => send('audit_import_rows', { project }),
     importMovements: (project) => send('audit_import_movements', { project }),
-    snapshotEvidence: (project, snapshotId) => send('audit_snapshot_evidence', { project, snapshotId }),
+    // Only the units the side models read: the population's count comes beside them.
+    snapshotEvidence: (project, snapshotId) => send('audit_snapshot_evidence', { project, snapshotId, namedUnitsOnly: true }),
     pickAndReadEngagementLedger: () => send('pick_and_read_engagement_ledger'),
     readEngagementLedgerPath: (path, answers) => send('read_engagement_ledger_path', { path, answers }),
     importEngagementLedger: (engagement, engagementPath, path, actor, answers, manual) =>

@@ -181,6 +181,15 @@ function metricAmount(metrics: unknown): string {
   return text(obj(metrics).absoluteMonetaryValue) ?? '0';
 }
 
+/**
+ * How many units the snapshot's population holds: its units listed, or, for
+ * evidence that lists only the units its run and preview name, the count it
+ * gives beside them.
+ */
+export function populationUnitCount(snapshot: Json): number {
+  return typeof snapshot.populationUnitCount === 'number' ? snapshot.populationUnitCount : list(obj(snapshot.population).units).length;
+}
+
 /** The overall row of the population summary: the bridge from the source rows to what was selected. */
 export function overallSummaryRow(snapshot: Json, selectedItems: readonly SelectedItemRow[]): PopulationSummaryRow {
   const population = obj(snapshot.population);
@@ -190,7 +199,7 @@ export function overallSummaryRow(snapshot: Json, selectedItems: readonly Select
     label: 'Overall finalised population',
     populationItems: metricCount(bridge.sourceRows),
     populationAmount: metricAmount(bridge.sourceRows),
-    eligibleItems: list(population.units).length,
+    eligibleItems: populationUnitCount(snapshot),
     eligibleAmount: metricAmount(bridge.eligibleRows),
     excludedItems: metricCount(bridge.structuralExclusions) + metricCount(bridge.userExclusions),
     excludedAmount: summarySum([metricAmount(bridge.structuralExclusions), metricAmount(bridge.userExclusions)]),
@@ -512,7 +521,7 @@ const categoryRows: [string, string][] = [
 export function categorySummaryRows(snapshot: Json): PopulationSummaryRow[] {
   const population = obj(snapshot.population);
   const coverage = obj(obj(snapshot.selectionPreview).coverage ?? obj(snapshot.sampleRun).coverage);
-  const units = list(population.units).length;
+  const units = populationUnitCount(snapshot);
   const eligible = metricAmount(obj(population.bridge).eligibleRows);
   return categoryRows.map(([key, label]) => {
     const category = obj(coverage[key]);
