@@ -7,6 +7,7 @@
 
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/http/http_get.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::lease {
 
@@ -42,18 +43,6 @@ bool asks_for_captcha(std::string_view body) {
 
 const std::string& address_of(PrimeBank bank, const PublishedPrimeSettings& settings) {
   return bank == PrimeBank::Fnb ? settings.fnb_address : settings.absa_address;
-}
-
-std::string byte_array_json(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 4 + 2);
-  out += '[';
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) out += ',';
-    out += std::to_string(static_cast<unsigned char>(bytes[i]));
-  }
-  out += ']';
-  return out;
 }
 
 }  // namespace LEDVIK_UNITY_ID
@@ -97,7 +86,7 @@ Result<std::string> fetch_published_prime_page(PrimeBank bank, const PublishedPr
 Result<std::string> fetch_published_prime_bytes(PrimeBank bank) {
   try {
     LEDVIK_TRY(std::string bytes, fetch_published_prime_page(bank, published_prime_settings()));
-    return byte_array_json(bytes);
+    return platform::json_byte_list(bytes);
   } catch (const std::exception& stopped) {
     return fail("The download stopped: " + std::string(stopped.what()));
   } catch (...) {

@@ -140,17 +140,7 @@ Result<std::optional<PickedFile>, std::string> pick_import_file(std::string_view
       name.empty() ? std::string(chosen_kind->fallback_name) : text::with_broken_utf8_replaced(name), std::move(*bytes)}};
 }
 
-std::string byte_list_json(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 4 + 2);
-  out += '[';
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) out += ',';
-    out += std::to_string(static_cast<unsigned char>(bytes[i]));
-  }
-  out += ']';
-  return out;
-}
+std::string byte_list_json(std::string_view bytes) { return platform::json_byte_list(bytes); }
 
 std::string picked_file_json(const std::optional<PickedFile>& picked) {
   if (!picked) return "null";

@@ -33,14 +33,7 @@ Result<std::vector<PickedPdf>, std::string> pick_pdfs(std::string title, bool mu
 }
 
 void append_record(std::string& out, const PickedPdf& picked) {
-  out += R"({"name":)" + platform::json_quote(picked.name) + R"(,"bytes":[)";
-  bool first = true;
-  for (char c : picked.bytes) {
-    if (!first) out += ',';
-    first = false;
-    out += std::to_string(static_cast<unsigned char>(c));
-  }
-  out += "]}";
+  out += R"({"name":)" + platform::json_quote(picked.name) + R"(,"bytes":)" + platform::json_byte_list(picked.bytes) + "}";
 }
 
 }  // namespace

@@ -34,6 +34,25 @@ std::string json_quote(std::string_view text) {
   return written ? std::move(*written) : std::string("\"\"");
 }
 
+std::string json_byte_list(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out.push_back('[');
+  char digits[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    unsigned value = static_cast<unsigned char>(bytes[i]);
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n > 0) out.push_back(digits[--n]);
+  }
+  out.push_back(']');
+  return out;
+}
+
 // ---- Responder -------------------------------------------------------------
 
 struct Responder::State {

@@ -387,6 +387,21 @@ TEST_F(BridgeTest, GrantedShellCommandGoesToThePlugin) {
   EXPECT_EQ(answers.all(), (std::vector<BridgeAnswer>{{true, "null"}}));
 }
 
+// Raw bytes reach the page as a list of their values, every byte from 0 to 255
+// written as its number.
+TEST(JsonByteList, WritesEachByteAsItsNumber) {
+  EXPECT_EQ(json_byte_list(""), "[]");
+  EXPECT_EQ(json_byte_list(std::string_view("\0", 1)), "[0]");
+  EXPECT_EQ(json_byte_list("\x09\x0a\x63\x64\x7f\x80\xff"), "[9,10,99,100,127,128,255]");
+  std::string all;
+  std::string expected = "[";
+  for (int b = 0; b < 256; ++b) {
+    all.push_back(static_cast<char>(b));
+    expected += (b > 0 ? "," : "") + std::to_string(b);
+  }
+  EXPECT_EQ(json_byte_list(all), expected + "]");
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

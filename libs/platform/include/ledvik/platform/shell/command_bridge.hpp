@@ -317,4 +317,8 @@ class CommandBridge {
 // are not UTF-8 become U+FFFD.
 [[nodiscard]] std::string json_quote(std::string_view text);
 
+// `bytes` as a JSON list of numbers 0 to 255, the form the page reads raw
+// bytes in.
+[[nodiscard]] std::string json_byte_list(std::string_view bytes);
+
 }  // namespace ledvik::platform
