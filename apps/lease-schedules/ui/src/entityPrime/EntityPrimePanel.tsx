@@ -4,7 +4,7 @@
 // panel closed, or after a newer read started, are dropped.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
-import type { LeaseCommands } from '../commands';
+import type { LeaseCommands } from '../leaseCall';
 import { formatMoney } from '../controls/amounts';
 import { failureText } from '../failure';
 import type { CompanyProfile } from '../records';

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { LeaseCommands } from '../commands';
+import type { LeaseCommands } from '../leaseCall';
 import { developmentPaths, fetchPublishedPageBytes, openFnbPrimePage, readPastedPrimeHistory, readPublishedAbsaPrime, readPublishedFnbPrime } from './published';
 import { absaPage, fnbPage } from './fixtures.test-support';
 

@@ -4,7 +4,7 @@
 // browser during development the page fetches the Vite server's paths
 // (a proxy to the banks) and opens a new tab.
 
-import type { LeaseCommands } from '../commands';
+import type { LeaseCommands } from '../leaseCall';
 import { primePageAddresses } from './addresses';
 import {
   parseAbsaPrimePage,
