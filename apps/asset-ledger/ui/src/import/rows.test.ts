@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseImportRow, validateImportRow, type StagedImportRow } from './rows';
+import { parseImportRow, revalidateImportRow, validateImportRow, type StagedImportRow } from './rows';
 import { mapImportHeaders } from './vocabulary';
 
 const base: Record<string, string> = {
@@ -208,5 +208,16 @@ describe('tax-update rows', () => {
       expect(r.warnings).toEqual(warnings);
       expect(r.status).toBe(errors.length > 0 ? 'error' : 'tax_update');
     }
+  });
+});
+
+describe('revalidation', () => {
+  it('clears the findings of the other mode', () => {
+    const record = { ...base, 'Purchase date': '' };
+    const strict = stage(record, 'strict');
+    const again = revalidateImportRow(strict, mapImportHeaders(Object.keys(record)), undefined, 'legacy');
+    expect(again.status).toBe('review');
+    expect(again.errors).toEqual([]);
+    expect(again.legacyFlags).toEqual(['missing-purchase-date']);
   });
 });

@@ -21,6 +21,7 @@ import {
   declaresNoAllowance,
   isRepealedLeaseholdSection,
   isUnrecognisedTreatment,
+  lifeBand,
   newOrUsedMessage,
   readAmount,
   readDate,
@@ -386,6 +387,16 @@ export function validateImportRow(
       'Take-on date is required when accumulated depreciation or carrying amount at take-on is provided. Enter the date these opening balances apply to (YYYY-MM-DD).',
     );
   }
+  if (
+    p.takeOnDate &&
+    !hasBalances &&
+    p.takeOnAccTaxAllowances === undefined &&
+    (p.purchaseDate === undefined || p.purchaseDate < p.takeOnDate)
+  ) {
+    warn(
+      'Take-on balances missing — depreciation will be reconstructed from purchase date. If the source register carries accumulated depreciation or a carrying amount, check that its column was recognised (see the ignored-columns notice).',
+    );
+  }
   if (context && p.takeOnDate) {
     const firstMonth = (context.fyEndMonth % 12) + 1;
     if (p.takeOnDate.slice(5) === `${String(firstMonth).padStart(2, '0')}-01`) {
@@ -458,6 +469,15 @@ export function validateImportRow(
       if (facts?.life && !(n >= facts.life.min && n <= facts.life.max) && !row.errors.some((e) => e.field === 'usefulLife')) {
         fieldWarn('usefulLife', normsAdvice);
       }
+      const twelves = n % 12 === 0;
+      if (!row.errors.some((e) => e.field === 'usefulLife') && (n > 50 || (twelves && n > 20 && lifeBand(className ?? '', n) !== 'ok'))) {
+        const message =
+          `Useful life of ${n} years is unusually long${className ? ` for ${className}` : ''}.` +
+          (twelves ? ` It is also a multiple of 12 — if the source column held months, ${n} months is ${n / 12} years.` : '') +
+          ' Confirm the unit and value before relying on depreciation.';
+        warn(message);
+        fieldWarn('usefulLife', message);
+      }
     }
     if (p.takeOnDate && c !== undefined && p.purchaseDate && p.purchaseDate < p.takeOnDate && !hasBalances) {
       const m =
@@ -512,4 +532,24 @@ export function validateImportRow(
   }
   row.status = row.errors.length > 0 ? 'error' : row.legacyFlags.length > 0 ? 'review' : 'valid';
   return row;
+}
+
+/** Clears a row's findings and checks it again, after an edit or a change of mode. */
+export function revalidateImportRow(
+  row: StagedImportRow,
+  headers: HeaderMap,
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+  options: { existingClass?: string } = {},
+): StagedImportRow {
+  const fresh: StagedImportRow = {
+    ...row,
+    parsed: { ...row.parsed },
+    status: row.isUpdate ? 'tax_update' : 'valid',
+    errors: [],
+    warnings: [],
+    fieldWarnings: [],
+    legacyFlags: [],
+  };
+  return validateImportRow(fresh, headers, context, mode, options);
 }
