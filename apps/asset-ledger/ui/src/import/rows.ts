@@ -1,0 +1,555 @@
+// Staged import rows: a source record parsed into asset fields and checked
+// before it may enter the register. Nothing is corrected silently; the one
+// adjustment made to a source figure (the accumulated-depreciation clamp) is
+// recorded on the row.
+
+import { compareDecimals, parseDecimal, subtractDecimals, type ExactDecimal } from '@ledvik/ui-shared/decimal';
+import {
+  assetClassDepreciates,
+  assetClassFacts,
+  defaultTaxPeriod,
+  leaseholdClass,
+  otherPpeClass,
+  section12cLabel,
+  taxTreatmentLabels,
+  validateLeaseTerm,
+  type TaxTreatmentLabel,
+} from '../model/assetClasses';
+import { cents, plainAmount } from '../model/money';
+import {
+  ambiguousDateMessage,
+  declaresNoAllowance,
+  isRepealedLeaseholdSection,
+  isUnrecognisedTreatment,
+  lifeBand,
+  newOrUsedMessage,
+  readAmount,
+  readDate,
+  readFlag,
+  readNewOrUsed,
+  readTaxTreatment,
+  unreadableDateMessage,
+  unrecognisedTreatmentMessage,
+} from './values';
+import { cellText, matchAssetClass, type ImportField } from './vocabulary';
+
+export type ImportMode = 'strict' | 'legacy';
+export type LegacyFlag = 'missing-purchase-date' | 'unreadable-purchase-date' | 'residual-equals-cost' | 'missing-lease-term';
+
+export interface ParsedAsset {
+  code?: string;
+  name?: string;
+  location?: string;
+  supplier?: string;
+  assetClass?: string;
+  customAssetClass?: string;
+  serial?: string;
+  numberPlate?: string;
+  vin?: string;
+  engineNumber?: string;
+  purchaseDate?: string;
+  availableForUseDate?: string;
+  takeOnDate?: string;
+  cost?: number;
+  residualValue?: number;
+  usefulLife?: number;
+  takeOnAccDepreciation?: number;
+  takeOnCarryingAmount?: number;
+  takeOnAccTaxAllowances?: number;
+  taxTreatment?: TaxTreatmentLabel | null;
+  noAllowanceDeclared?: boolean;
+  taxPeriod?: number;
+  s12cNewOrUnused?: boolean;
+  taxUnconfirmed?: boolean;
+  wipNotInUse?: boolean;
+  status?: 'WIP' | 'Active';
+  isLeased?: boolean;
+  leaseContractNumber?: string;
+  leaseTermYears?: number;
+  depreciationCompleteAtTakeOn?: boolean;
+}
+
+export interface StagedImportRow {
+  id: string;
+  rowNumber: number;
+  raw: Record<string, string>;
+  parsed: ParsedAsset;
+  status: 'valid' | 'review' | 'error' | 'tax_update';
+  errors: { field: string; message: string }[];
+  warnings: string[];
+  fieldWarnings: { field: string; message: string }[];
+  legacyFlags: LegacyFlag[];
+  existingCode?: string;
+  isUpdate?: boolean;
+  userEdited?: boolean;
+  accumulatedDepreciationClamp?: { sourceValue: number; adoptedValue: number; reason: string };
+}
+
+export interface ValidationContext {
+  fyEndMonth: number;
+  currentReportingYear: number;
+  depreciationMethod?: string;
+}
+
+export type HeaderMap = Partial<Record<ImportField, string>>;
+
+const textFields = ['name', 'location', 'supplier', 'serial', 'numberPlate', 'vin', 'engineNumber', 'leaseContractNumber'] as const;
+
+/** The source record's fields read into asset fields. */
+export function parseImportRow(
+  record: Readonly<Record<string, string>>,
+  headers: HeaderMap,
+  sheetName?: string,
+  customClass?: string,
+): ParsedAsset {
+  const raw = (field: ImportField): string => {
+    const heading = headers[field];
+    return heading === undefined ? '' : cellText(record[heading]);
+  };
+  const parsed: ParsedAsset = { isLeased: false };
+  const code = raw('code');
+  if (code) parsed.code = code.toUpperCase();
+  for (const f of textFields) {
+    const t = raw(f);
+    if (t) parsed[f] = t;
+  }
+  const sheetClass = sheetName ? matchAssetClass(sheetName) : undefined;
+  const columnClass = matchAssetClass(raw('assetClass'));
+  if (sheetClass?.kind === 'match') parsed.assetClass = sheetClass.className;
+  else if (customClass) {
+    parsed.assetClass = customClass;
+    parsed.customAssetClass = customClass;
+  } else if (columnClass.kind === 'match') parsed.assetClass = columnClass.className;
+
+  for (const f of ['purchaseDate', 'availableForUseDate', 'takeOnDate'] as const) {
+    const r = readDate(raw(f));
+    if (r.ok) parsed[f] = r.iso;
+  }
+  for (const f of ['cost', 'residualValue', 'takeOnAccDepreciation', 'takeOnCarryingAmount', 'takeOnAccTaxAllowances'] as const) {
+    const v = readAmount(raw(f));
+    if (v !== undefined) parsed[f] = v;
+  }
+  const life = readAmount(raw('usefulLife'));
+  if (life !== undefined && life >= 1) parsed.usefulLife = Math.round(life);
+
+  const condition = readNewOrUsed(raw('s12cNewOrUnused'));
+  if (typeof condition === 'boolean') parsed.s12cNewOrUnused = condition;
+  const treatment = raw('taxTreatment');
+  if (declaresNoAllowance(treatment)) parsed.noAllowanceDeclared = true;
+  else if (treatment) parsed.taxTreatment = readTaxTreatment(treatment) ?? (isUnrecognisedTreatment(treatment) ? null : undefined);
+  if (parsed.taxTreatment === undefined) delete parsed.taxTreatment;
+  for (const f of ['taxPeriod', 'leaseTermYears'] as const) {
+    const v = readAmount(raw(f));
+    if (v !== undefined && v > 0) parsed[f] = Math.round(v);
+  }
+  if (raw('depreciationCompleteAtTakeOn').toUpperCase() === 'TRUE') parsed.depreciationCompleteAtTakeOn = true;
+  const wip = readFlag(raw('wipNotInUse'));
+  if (wip !== undefined) {
+    parsed.wipNotInUse = wip;
+    parsed.status = wip ? 'WIP' : 'Active';
+  }
+  const unconfirmed = readFlag(raw('taxUnconfirmed'));
+  if (unconfirmed !== undefined) parsed.taxUnconfirmed = unconfirmed;
+  const leased = readFlag(raw('isLeased'));
+  if (leased !== undefined) parsed.isLeased = leased;
+
+  const { cost, takeOnAccDepreciation: acc, takeOnCarryingAmount: carrying } = parsed;
+  if (cost !== undefined && (acc === undefined) !== (carrying === undefined)) {
+    if (acc !== undefined) parsed.takeOnCarryingAmount = cents(cost - acc);
+    else parsed.takeOnAccDepreciation = cents(cost - carrying!);
+  }
+  return parsed;
+}
+
+// ---------------------------------------------------------------- checks
+
+const clampTolerance = parseDecimal('0.005')!;
+const exact = (n: number): ExactDecimal | null => parseDecimal(String(n));
+
+/** How far a is above b, compared exactly on decimal text: 'within' 0.005, 'beyond' it, or 'not above'. */
+function excessOver(a: number, b: number): 'not above' | 'within' | 'beyond' {
+  const da = exact(a);
+  const db = exact(b);
+  if (!da || !db) return a > b ? 'beyond' : 'not above';
+  const diff = subtractDecimals(da, db);
+  if (diff.units <= 0n) return 'not above';
+  return compareDecimals(diff, clampTolerance) <= 0 ? 'within' : 'beyond';
+}
+
+const tolerance = (cost: number): number => Math.max(1, 0.005 * Math.abs(cost));
+
+function fullyDepreciated(p: ParsedAsset): boolean {
+  const c = p.cost;
+  const r = p.residualValue ?? 0;
+  const t = tolerance(c ?? 0);
+  if (c !== undefined && c > 0 && p.takeOnAccDepreciation !== undefined && Math.abs(p.takeOnAccDepreciation - c) <= t) return true;
+  if (p.takeOnCarryingAmount !== undefined) return Math.abs(p.takeOnCarryingAmount) <= t || Math.abs(p.takeOnCarryingAmount - r) <= t;
+  if (c !== undefined && p.takeOnAccDepreciation !== undefined) {
+    const d = c - p.takeOnAccDepreciation;
+    return Math.abs(d) <= t || Math.abs(d - r) <= t;
+  }
+  return false;
+}
+
+function rawOf(row: StagedImportRow, headers: HeaderMap, field: ImportField): string {
+  const heading = headers[field];
+  return heading === undefined ? '' : cellText(row.raw[heading]);
+}
+
+const noAllowanceWithFigure =
+  '"No allowance" cannot be combined with an accumulated tax allowance figure. Either the asset has no allowance (clear the allowance column) or it has one (enter the tax treatment that was claimed).';
+const repealedWarning =
+  'Section 11(f) is the repealed leasehold-improvement section. Imported as Section 11(g) leasehold improvements — confirm this is the intended treatment.';
+const notAvailable = (what: string, className: string): string =>
+  `${what} is not normally available for ${className}. Imported as entered — review this tax treatment before finalising.`;
+const newOrUsedIgnored =
+  'A New-or-Used value was supplied but the tax treatment is not Section 12C — the value was ignored. Only Section 12C uses this column.';
+const periodIgnored =
+  'A Tax Period value was supplied but the tax treatment is not Section 11(e) — the value was ignored. Only Section 11(e) wear-and-tear uses an electable write-off period.';
+const normsAdvice = 'This value deviates from industry norms derived from SARS interpretations.';
+const offers = (className: string, label: string): boolean =>
+  (assetClassFacts(className)?.treatments ?? []).some((k) => taxTreatmentLabels[k - 1] === label);
+
+function applyClamp(row: StagedImportRow): void {
+  const p = row.parsed;
+  const c = p.cost;
+  const a = p.takeOnAccDepreciation;
+  if (c === undefined || a === undefined || !Number.isFinite(c) || !Number.isFinite(a) || !(c > 0)) return;
+  if (row.accumulatedDepreciationClamp && a === c && p.takeOnCarryingAmount === 0) return;
+  if (excessOver(a, c) !== 'within') return;
+  row.accumulatedDepreciationClamp = { sourceValue: a, adoptedValue: c, reason: 'within shared tolerance' };
+  p.takeOnAccDepreciation = c;
+  p.takeOnCarryingAmount = 0;
+}
+
+function validateTaxUpdate(row: StagedImportRow, headers: HeaderMap, existingClass: string | undefined): void {
+  const p = row.parsed;
+  const err = (field: string, message: string) => row.errors.push({ field, message });
+  const treatmentText = rawOf(row, headers, 'taxTreatment');
+  const allowanceText = rawOf(row, headers, 'takeOnAccTaxAllowances');
+  const conditionText = rawOf(row, headers, 's12cNewOrUnused');
+  const periodText = rawOf(row, headers, 'taxPeriod');
+  if (isUnrecognisedTreatment(treatmentText)) err('taxTreatment', unrecognisedTreatmentMessage(treatmentText));
+  if (isRepealedLeaseholdSection(treatmentText)) row.warnings.push(repealedWarning);
+  if (p.noAllowanceDeclared && p.takeOnAccTaxAllowances !== undefined && p.takeOnAccTaxAllowances !== 0) {
+    err('takeOnAccTaxAllowances', noAllowanceWithFigure);
+  }
+  if (allowanceText && readAmount(allowanceText) === undefined) err('takeOnAccTaxAllowances', 'Accumulated tax allowances must be a valid number.');
+  else if ((p.takeOnAccTaxAllowances ?? 0) < 0) err('takeOnAccTaxAllowances', 'Accumulated tax allowances cannot be negative.');
+  const className = existingClass ?? p.assetClass;
+  if (className && p.taxTreatment === section12cLabel && !offers(className, section12cLabel)) {
+    row.warnings.push(notAvailable('Section 12C', className));
+  }
+  if (className && p.taxTreatment === taxTreatmentLabels[1] && !offers(className, taxTreatmentLabels[1])) {
+    row.warnings.push(notAvailable('Section 12B farming', className));
+  }
+  const condition = readNewOrUsed(conditionText);
+  if (condition === 'invalid') err('s12cNewOrUnused', newOrUsedMessage(conditionText));
+  else if (condition !== undefined && p.taxTreatment !== section12cLabel) row.warnings.push(newOrUsedIgnored);
+  if (periodText) {
+    if (p.taxTreatment === taxTreatmentLabels[0]) {
+      const v = readAmount(periodText);
+      if (!(v !== undefined && v > 0)) err('taxPeriod', 'Tax period must be a positive number of years.');
+    } else row.warnings.push(periodIgnored);
+  }
+  if (!treatmentText && !allowanceText && !periodText && !row.userEdited) {
+    row.warnings.push('No tax fields provided in this row — existing asset tax data will be unchanged.');
+  }
+  row.status = row.errors.length > 0 ? 'error' : 'tax_update';
+}
+
+function lastDayOfMonth(year: number, month: number): string {
+  const d = new Date(Date.UTC(year, month, 0));
+  return `${year}-${String(month).padStart(2, '0')}-${String(d.getUTCDate()).padStart(2, '0')}`;
+}
+
+/** Checks a staged row and sets its errors, warnings, flags and status. */
+export function validateImportRow(
+  row: StagedImportRow,
+  headers: HeaderMap,
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+  options: { existingClass?: string } = {},
+): StagedImportRow {
+  if (row.isUpdate) {
+    validateTaxUpdate(row, headers, options.existingClass);
+    return row;
+  }
+  applyClamp(row);
+  const p = row.parsed;
+  const legacy = mode === 'legacy';
+  const err = (field: string, message: string) => row.errors.push({ field, message });
+  const warn = (message: string) => row.warnings.push(message);
+  const fieldWarn = (field: string, message: string) => row.fieldWarnings.push({ field, message });
+  const raw = (f: ImportField) => rawOf(row, headers, f);
+
+  const completeText = raw('depreciationCompleteAtTakeOn');
+  if (completeText && completeText.toUpperCase() !== 'TRUE') {
+    err('depreciationCompleteAtTakeOn', 'Depreciation Complete at Take-on must be TRUE or blank.');
+  }
+  if (raw('takeOnAccDepreciation') && readAmount(raw('takeOnAccDepreciation')) === undefined) {
+    err('takeOnAccDepreciation', 'Accumulated depreciation at take-on must be a valid number.');
+  }
+  if (raw('takeOnCarryingAmount') && readAmount(raw('takeOnCarryingAmount')) === undefined) {
+    err('takeOnCarryingAmount', 'Carrying amount at take-on must be a valid number.');
+  }
+  if (!p.name) err('name', 'Asset name is required.');
+  const className = p.assetClass;
+  if (!className) {
+    const m = matchAssetClass(raw('assetClass'));
+    err(
+      'assetClass',
+      m.kind === 'ambiguous'
+        ? `Asset category "${raw('assetClass')}" matches more than one class (${m.candidates.join(', ')}). Choose one in the editor — Ledvik does not guess.`
+        : 'Asset category could not be recognised. Check the CSV value.',
+    );
+  }
+  const treatmentText = raw('taxTreatment');
+  if (isUnrecognisedTreatment(treatmentText)) err('taxTreatment', unrecognisedTreatmentMessage(treatmentText));
+  if (isRepealedLeaseholdSection(treatmentText)) warn(repealedWarning);
+  if (p.noAllowanceDeclared && p.takeOnAccTaxAllowances !== undefined && p.takeOnAccTaxAllowances !== 0) {
+    err('takeOnAccTaxAllowances', noAllowanceWithFigure);
+  }
+  if (className) {
+    if (p.taxTreatment === taxTreatmentLabels[1] && !offers(className, taxTreatmentLabels[1])) warn(notAvailable('Section 12B farming', className));
+    if (className === otherPpeClass && !p.taxTreatment && !p.noAllowanceDeclared) {
+      p.taxUnconfirmed = true;
+      warn('Other PPE has no automatic tax allowance. Select and document a supported tax treatment before relying on tax or deferred-tax reports.');
+    }
+    if (p.taxTreatment === taxTreatmentLabels[2] && !offers(className, taxTreatmentLabels[2])) warn(notAvailable('Section 12B solar', className));
+    if (p.taxTreatment === section12cLabel && !offers(className, section12cLabel)) warn(notAvailable('Section 12C', className));
+  }
+  const conditionText = raw('s12cNewOrUnused');
+  const condition = readNewOrUsed(conditionText);
+  if (condition === 'invalid') err('s12cNewOrUnused', newOrUsedMessage(conditionText));
+  else if (condition !== undefined && p.taxTreatment !== section12cLabel) {
+    warn(newOrUsedIgnored);
+    delete p.s12cNewOrUnused;
+  }
+  if (p.taxTreatment === section12cLabel && p.s12cNewOrUnused === undefined) {
+    warn(
+      'Section 12C recorded without the new-or-used election — the allowance defaults to used 20% × 5. Register Health will name the asset; tick New if the plant was new. Export is blocked until answered.',
+    );
+  }
+  if (p.taxTreatment === taxTreatmentLabels[0] && !((p.taxPeriod ?? 0) > 0)) {
+    const period = className && assetClassFacts(className) ? defaultTaxPeriod(className) : 5;
+    warn(
+      `No S11(e) write-off period supplied — the ${period}-year default for ${className ?? ''} will drive the allowance until the period is confirmed on the asset. Register Health lists it until then.`,
+    );
+  }
+
+  const depreciates = !className || !assetClassFacts(className) || assetClassDepreciates(className);
+  const fully = fullyDepreciated(p);
+  const hasBalances =
+    p.takeOnAccDepreciation !== undefined || p.takeOnCarryingAmount !== undefined || !!raw('takeOnAccDepreciation') || !!raw('takeOnCarryingAmount');
+
+  // Purchase date.
+  if (p.purchaseDate === undefined) {
+    const text = raw('purchaseDate');
+    const flag = (f: LegacyFlag) => row.legacyFlags.push(f);
+    if (text === '') {
+      if (p.depreciationCompleteAtTakeOn) {
+        // Nothing remains to depreciate.
+      } else if (!depreciates) {
+        warn('Purchase date is blank. This class is not depreciated, so a missing date does not block take-on — add one when known.');
+      } else if (fully) {
+        warn('Purchase date is blank on a fully depreciated take-on asset. Accepted because no future depreciation remains — add a date later if needed.');
+      } else if (legacy) {
+        warn(
+          'Assets without purchase dates can be preserved as legacy imported assets, but depreciation and tax calculations may be incomplete until purchase dates are captured. Ledvik recommends adding purchase dates where available.',
+        );
+        flag('missing-purchase-date');
+      } else err('purchaseDate', 'Purchase date is required.');
+    } else if (readDate(text).ok === false && (readDate(text) as { reason: string }).reason === 'ambiguous') {
+      err('purchaseDate', ambiguousDateMessage(text));
+    } else if (legacy) {
+      warn(
+        `Source purchase date "${text}" could not be interpreted. Ledvik did not guess the date. The asset was imported as a legacy asset without a purchase date and must be reviewed.`,
+      );
+      flag('unreadable-purchase-date');
+    } else err('purchaseDate', unreadableDateMessage(text, 'purchase date'));
+  }
+  let takeOnDateError = false;
+  for (const [field, what] of [
+    ['availableForUseDate', 'available for use date'],
+    ['takeOnDate', 'take-on date'],
+  ] as const) {
+    const text = raw(field);
+    if (!text || p[field] !== undefined) continue;
+    const r = readDate(text);
+    err(field, !r.ok && r.reason === 'ambiguous' ? ambiguousDateMessage(text) : unreadableDateMessage(text, what));
+    if (field === 'takeOnDate') takeOnDateError = true;
+    warn(`Could not parse ${what} "${text}". Asset imported without this date.`);
+  }
+  if (hasBalances && p.takeOnDate === undefined && !takeOnDateError) {
+    err(
+      'takeOnDate',
+      'Take-on date is required when accumulated depreciation or carrying amount at take-on is provided. Enter the date these opening balances apply to (YYYY-MM-DD).',
+    );
+  }
+  if (
+    p.takeOnDate &&
+    !hasBalances &&
+    p.takeOnAccTaxAllowances === undefined &&
+    (p.purchaseDate === undefined || p.purchaseDate < p.takeOnDate)
+  ) {
+    warn(
+      'Take-on balances missing — depreciation will be reconstructed from purchase date. If the source register carries accumulated depreciation or a carrying amount, check that its column was recognised (see the ignored-columns notice).',
+    );
+  }
+  if (context && p.takeOnDate) {
+    const firstMonth = (context.fyEndMonth % 12) + 1;
+    if (p.takeOnDate.slice(5) === `${String(firstMonth).padStart(2, '0')}-01`) {
+      warn(
+        "This take-on date is the first day of a financial year. Ledvik accrues from the month after the take-on month, so year one will carry 11 of 12 months' depreciation and wear-and-tear. If a full first year is intended, date the take-on as the last day of the old financial year.",
+      );
+    }
+  }
+  if (context && p.purchaseDate) {
+    const yearEnd = lastDayOfMonth(context.currentReportingYear, context.fyEndMonth);
+    const carriesOpening = hasBalances || p.takeOnAccTaxAllowances !== undefined;
+    const invalidSequence =
+      p.purchaseDate > yearEnd || (p.takeOnDate !== undefined && (p.takeOnDate > yearEnd || (carriesOpening && p.purchaseDate > p.takeOnDate)));
+    if (invalidSequence) err('purchaseDate', `Row ${row.rowNumber}: Date sequence invalid.`);
+  }
+
+  // Cost.
+  const c = p.cost;
+  if (c === undefined) err('cost', 'Cost is required.');
+  else if (c < 0) {
+    err(
+      'cost',
+      legacy
+        ? "Negative amounts may represent disposals, write-offs, transfers, reclassifications, or corrections. Ledvik's calculation engine cannot yet preserve negative balances without distorting them, so this row stays blocked even in Legacy Take-on Import. Review it in Duzor Arazir Ararevu later, or exclude it from this import."
+        : 'Cost must be a positive number.',
+    );
+  } else if (c === 0) err('cost', 'Cost must be a positive number.');
+
+  const residual = p.residualValue ?? 0;
+  const costOr0 = c ?? 0;
+  if (depreciates) {
+    const lifeText = raw('usefulLife');
+    const lifeHeading = headers.usefulLife ?? '';
+    const l = readAmount(lifeText.replace(/%/g, ''));
+    if (lifeText && l !== undefined && l <= 0) {
+      err(
+        'usefulLife',
+        l === 0
+          ? `Row ${row.rowNumber}: Useful life is 0. 0 usually means fully depreciated — supply the original useful life and accumulated depreciation instead.`
+          : `Row ${row.rowNumber}: Useful life cannot be negative.`,
+      );
+    } else if (lifeText.includes('%')) {
+      err('usefulLife', 'Useful life looks like a depreciation rate (contains %), not a number of years.');
+    } else if (l !== undefined && l > 0 && l < 1) {
+      err('usefulLife', 'Useful life looks like a depreciation rate (a value between 0 and 1), not a number of years.');
+    } else if (p.usefulLife === undefined) {
+      if (!p.depreciationCompleteAtTakeOn && !fully) {
+        if (hasBalances) {
+          err(
+            'usefulLife',
+            'Useful life is required for a take-on asset that still has a depreciable balance. Fully depreciated take-on assets may leave useful life blank.',
+          );
+        } else warn('Useful life not provided. Depreciation cannot be calculated until a useful life is set.');
+      }
+    } else {
+      const n = p.usefulLife;
+      const headingWords = lifeHeading.toLowerCase();
+      if (/\b(?:months?|mths?|mos?)\b/.test(headingWords)) {
+        err(
+          'usefulLife',
+          'Useful life is stated in months, but normal import does not safely convert month-based terms. Please clean this register with the Asset Register Rededer before importing, or confirm the depreciation term manually.',
+        );
+      } else if (!/\b(?:years?|yrs?)\b/.test(headingWords) && n % 12 === 0) {
+        err(
+          'usefulLife',
+          'Ledvik detected a useful life value that may be months or years. Please clean this register with the Asset Register Rededer before importing, or confirm the depreciation term manually. Ledvik did not guess the unit.',
+        );
+      }
+      const facts = className ? assetClassFacts(className) : undefined;
+      if (facts?.life && !(n >= facts.life.min && n <= facts.life.max) && !row.errors.some((e) => e.field === 'usefulLife')) {
+        fieldWarn('usefulLife', normsAdvice);
+      }
+      const twelves = n % 12 === 0;
+      if (!row.errors.some((e) => e.field === 'usefulLife') && (n > 50 || (twelves && n > 20 && lifeBand(className ?? '', n) !== 'ok'))) {
+        const message =
+          `Useful life of ${n} years is unusually long${className ? ` for ${className}` : ''}.` +
+          (twelves ? ` It is also a multiple of 12 — if the source column held months, ${n} months is ${n / 12} years.` : '') +
+          ' Confirm the unit and value before relying on depreciation.';
+        warn(message);
+        fieldWarn('usefulLife', message);
+      }
+    }
+    if (p.takeOnDate && c !== undefined && p.purchaseDate && p.purchaseDate < p.takeOnDate && !hasBalances) {
+      const m =
+        "Accumulated depreciation and carrying amount are both blank for this dated take-on asset purchased before the take-on date. Blank is treated as missing information, never as nil — Ledvik cannot confirm the opening balance. Review before relying on this asset's figures.";
+      warn(m);
+      fieldWarn('takeOnAccDepreciation', m);
+    }
+    if (className === otherPpeClass && p.residualValue === undefined) {
+      err('residualValue', 'Other PPE requires a confirmed residual value (enter 0 if none).');
+    } else if (residual < 0) err('residualValue', 'Residual value cannot be negative.');
+    else if (costOr0 > 0 && legacy && residual === costOr0) row.legacyFlags.push('residual-equals-cost');
+    else if (costOr0 > 0 && residual >= costOr0) {
+      err('residualValue', `Residual value (R${plainAmount(residual)}) cannot equal or exceed cost (R${plainAmount(costOr0)}).`);
+    }
+  }
+
+  const a = p.takeOnAccDepreciation;
+  if (a !== undefined) {
+    const excess = excessOver(a, costOr0);
+    if (a < 0) err('takeOnAccDepreciation', 'Accumulated depreciation cannot be negative.');
+    else if (excess === 'beyond') {
+      err('takeOnAccDepreciation', `Accumulated depreciation (R${a.toFixed(2)}) exceeds original cost (R${costOr0.toFixed(2)}).`);
+    } else if (residual > 0 && costOr0 - a < residual - tolerance(costOr0)) {
+      err('residualValue', `NBV at take-on (R${plainAmount(costOr0 - a)}) cannot be below the residual value (R${plainAmount(residual)}).`);
+    }
+  }
+  const k = p.takeOnCarryingAmount;
+  if (k !== undefined) {
+    if (k < 0) err('takeOnCarryingAmount', 'Carrying amount / NBV cannot be negative.');
+    else if (costOr0 > 0 && k > costOr0) {
+      err('takeOnCarryingAmount', `Carrying amount / NBV (R${plainAmount(k)}) exceeds original cost (R${plainAmount(costOr0)}).`);
+    } else if (residual > 0 && k < residual - tolerance(costOr0)) {
+      err('residualValue', `Carrying amount at take-on (R${plainAmount(k)}) cannot be below the residual value (R${plainAmount(residual)}).`);
+    }
+  }
+  if (a !== undefined && k !== undefined && costOr0 > 0 && Math.abs(cents(costOr0 - a) - cents(k)) > tolerance(costOr0)) {
+    warn('Source carrying amount does not agree to cost less accumulated depreciation. Review before import.');
+  }
+  if ((p.takeOnAccTaxAllowances ?? 0) < 0) err('takeOnAccTaxAllowances', 'Accumulated tax allowances cannot be negative.');
+  if (className === leaseholdClass && p.leaseTermYears === undefined && legacy) {
+    warn(
+      'Lease term (years) is not provided for this Leasehold Improvements asset. Ledvik will preserve the imported values as legacy data, but book depreciation will use the useful life alone (without the lease-term cap) and the Section 11(g) tax allowance cannot be calculated until the lease term is set.',
+    );
+    row.legacyFlags.push('missing-lease-term');
+  } else if (className) {
+    const lease = validateLeaseTerm(className, p.leaseTermYears);
+    if (!lease.ok) err('leaseTermYears', lease.message);
+  }
+  if (row.accumulatedDepreciationClamp) {
+    const clamp = row.accumulatedDepreciationClamp;
+    warn(`Accumulated depreciation source value R${clamp.sourceValue} was adopted as R${clamp.adoptedValue} within shared tolerance (R0.005).`);
+  }
+  row.status = row.errors.length > 0 ? 'error' : row.legacyFlags.length > 0 ? 'review' : 'valid';
+  return row;
+}
+
+/** Clears a row's findings and checks it again, after an edit or a change of mode. */
+export function revalidateImportRow(
+  row: StagedImportRow,
+  headers: HeaderMap,
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+  options: { existingClass?: string } = {},
+): StagedImportRow {
+  const fresh: StagedImportRow = {
+    ...row,
+    parsed: { ...row.parsed },
+    status: row.isUpdate ? 'tax_update' : 'valid',
+    errors: [],
+    warnings: [],
+    fieldWarnings: [],
+    legacyFlags: [],
+  };
+  return validateImportRow(fresh, headers, context, mode, options);
+}

@@ -1,0 +1,75 @@
+import { describe, expect, it } from 'vitest';
+import { findFieldValue, isTotalRow, looksLikeTotal, mapImportHeaders, matchAssetClass, normaliseHeader, rowTotalKind } from './vocabulary';
+
+describe('class names', () => {
+  it.each([
+    ['Motor Vehicles', { kind: 'match', className: 'Motor vehicles', alias: 'Motor vehicles' }],
+    ['VEHICLES', { kind: 'match', className: 'Motor vehicles', alias: 'vehicles' }],
+    ['voertuie', { kind: 'match', className: 'Motor vehicles', alias: 'voertuie' }],
+    ['Vehicle', { kind: 'match', className: 'Motor vehicles', alias: 'vehicle' }],
+    ['Equipment', { kind: 'never' }],
+    ['Plant', { kind: 'never' }],
+    ['Fittings', { kind: 'never' }],
+    ['Plant and machinery', { kind: 'match', className: 'Machinery', alias: 'machinery' }],
+    ['Computer desk', { kind: 'ambiguous', candidates: ['Computer', 'Furniture & fittings'] }],
+    ['Hilux table top', { kind: 'match', className: 'Motor vehicles', alias: 'Hilux table top', evidence: 'make_model' }],
+    ['Isuzu', { kind: 'match', className: 'Motor vehicles', alias: 'Isuzu', evidence: 'make_model' }],
+    ['Kia', { kind: 'nothing' }],
+    ['Toyota Hilux', { kind: 'match', className: 'Motor vehicles', alias: 'toyota' }],
+    ['Irrigation & water infrastructu', { kind: 'match', className: 'Irrigation & water infrastructure', alias: 'irrigation' }],
+    ['', { kind: 'nothing' }],
+  ])('%s', (text, expected) => {
+    expect(matchAssetClass(text)).toEqual(expected);
+  });
+});
+
+describe('totals', () => {
+  it.each(['TOTAL ASSETS', 'Totaal', 'Deferred tax movement', 'Reconciliation', 'Depreciation', 'Test'])(
+    '%s looks like a total',
+    (text) => {
+      expect(looksLikeTotal(text)).toBe(true);
+    },
+  );
+  it.each(['Toyota Hilux', 'Dell laptop', ''])('%s is no total', (text) => {
+    expect(looksLikeTotal(text)).toBe(false);
+  });
+  it('a vehicle described from the word total, with a code and a date, stays an asset', () => {
+    const row = { description: 'Total Toyota Hilux', code: 'FA-12', purchaseDate: '2023-04-01', cost: 350000 };
+    expect(isTotalRow(row)).toBe(false);
+    expect(isTotalRow({ ...row, code: '', purchaseDate: '' , cost: undefined })).toBe(true);
+    expect(isTotalRow({ ...row, description: 'Total assets' })).toBe(true);
+  });
+  it.each([
+    [['', 'Grand Total', '12 500'], 'total'],
+    [['Totaalbedrag', '5'], 'total'],
+    [['Laptop', '5'], undefined],
+    [['', ' '], undefined],
+  ])('row cells %j', (cells, kind) => {
+    expect(rowTotalKind(cells)).toBe(kind);
+  });
+});
+
+describe('headings', () => {
+  it.each([
+    ['Useful_Life (years)', 'useful life'],
+    ['useful-life', 'useful life'],
+    ['Cost (ex VAT)', 'cost'],
+    ['Lease Term (years)', 'lease term'],
+  ])('%s reads as %s', (heading, normalised) => {
+    expect(normaliseHeader(heading)).toBe(normalised);
+  });
+  it('claims headings field by field, each once', () => {
+    const mapped = mapImportHeaders(['Asset Code', 'Description', 'Cost (ex VAT)', 'Lease Term (years)', 'Useful_Life (years)', 'Notes']);
+    expect(mapped).toEqual({
+      code: 'Asset Code',
+      name: 'Description',
+      cost: 'Cost (ex VAT)',
+      leaseTermYears: 'Lease Term (years)',
+      usefulLife: 'Useful_Life (years)',
+    });
+  });
+  it('finds a field value by its heading, skipping the sheet column', () => {
+    expect(findFieldValue({ __sheet: 'x', 'Useful_Life (years)': ' 5 ' }, 'usefulLife')).toEqual({ header: 'Useful_Life (years)', text: '5' });
+    expect(findFieldValue({ Cost: 1 }, 'usefulLife')).toBeUndefined();
+  });
+});
