@@ -140,6 +140,8 @@ describe('disclosure checklist window', () => {
     const sent = [];
     // While set, a screener answer's request waits for this promise.
     let holdScreener = null;
+    // The one request held back: only its own reply counts, not a late finish of an earlier answer.
+    let heldRequest = null;
     try {
       const { page } = app;
       page.on('request', (request) => {
@@ -150,7 +152,10 @@ describe('disclosure checklist window', () => {
       // A screener answer's reply is held back until the test lets it go, so the screen is seen before it.
       await page.route('**/*', async (route) => {
         const body = route.request().postData() ?? '';
-        if (holdScreener && body.includes('"disclosure_set_screener"')) await holdScreener;
+        if (holdScreener && body.includes('"disclosure_set_screener"')) {
+          heldRequest = route.request();
+          await holdScreener;
+        }
         await route.continue();
       });
       await page.getByText('Acme · year end 28/02/2025').waitFor();
@@ -172,7 +177,7 @@ describe('disclosure checklist window', () => {
       await screeners.getByText('+ Inventories added').waitFor();
       let screenerReplied = false;
       page.on('requestfinished', (request) => {
-        if ((request.postData() ?? '').includes('"disclosure_set_screener"')) screenerReplied = true;
+        if (heldRequest && request === heldRequest) screenerReplied = true;
       });
       let letReplyGo;
       holdScreener = new Promise((done) => {
@@ -183,6 +188,7 @@ describe('disclosure checklist window', () => {
       await page.getByText('Inventories — Does the entity hold inventory? — No').waitFor();
       assert.notEqual((await picker.textContent()).trim(), 'Inventories');
       await screeners.getByText('− Inventories hidden').waitFor();
+      assert.ok(heldRequest, 'the no answer was sent and held');
       assert.equal(screenerReplied, false, 'the screen changed before the reply');
       holdScreener = null;
       letReplyGo();
