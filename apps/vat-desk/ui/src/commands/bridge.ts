@@ -76,6 +76,23 @@ export async function saveWorkbook(bridge: VatDeskBridge, store: unknown): Promi
   await bridge.invoke('save_vat_workbook', { workbook: store });
 }
 
+/** The file name the client's working paper is offered under: "VAT Desk working paper - <client name> FY<year>.xlsx". */
+export function workingPaperFileName(client: { clientName: string; financialYear: number }): string {
+  const name = (client.clientName === '' ? 'client' : client.clientName).replace(/[\\/:*?"<>|]+/g, ' ').trim();
+  return `VAT Desk working paper - ${name} FY${client.financialYear}.xlsx`;
+}
+
+/**
+ * Exports the client's working paper through the native save dialog: the
+ * saved path, or null when the user cancelled; a failure rejects with its
+ * text. The working paper's bytes are not built in this version, and the
+ * native export answers that the step is not available, so every export
+ * fails and nothing is written.
+ */
+export async function exportVatWorkbook(bridge: VatDeskBridge, client: { clientName: string; financialYear: number }): Promise<string | null> {
+  return bridge.invoke('export_vat_workbook', { bytes: [], suggestedName: workingPaperFileName(client) });
+}
+
 /** The PDF reader the VAT201 and statement readers take: the native text layer of the bytes. */
 export function nativePdfReader(bridge: VatDeskBridge): (bytes: Uint8Array) => Promise<PdfText> {
   return (bytes) => bridge.invoke('read_pdf_text', { bytes: Array.from(bytes) });
