@@ -55,7 +55,7 @@ describe('the VAT desk window', () => {
   it('opens its page under its own title and policy', async () => {
     const { page } = app;
     assert.equal(await page.title(), 'Ledvik VAT Desk');
-    await page.getByRole('heading', { name: 'Ledvik VAT Desk' }).waitFor();
+    await page.getByRole('heading', { name: 'VAT Desk', level: 1 }).waitFor();
     const policy = await page.evaluate(async () => (await fetch('/index.html')).headers.get('content-security-policy'));
     assert.match(policy, /^default-src 'self'; script-src 'self'[^;]*; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; connect-src 'self'$/);
   });

@@ -1,0 +1,517 @@
+// The VAT desk's window through the real program in Chromium: the start
+// screen, the guided set-up, the overview, autosave and manual save, the
+// load that failed, client removal refused while the export is not in this
+// version, and VAT201 returns (drawn here by reportlab) uploaded one at a
+// time or a year at a time through scripted dialogs.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const notAvailable = 'This step is not available in this version yet. Nothing was changed.';
+
+// Draws each return of the list into the folder: {name, period (or null for
+// none), vat} gives a VAT201 text layer, {name, scan: true} a page of pictures only.
+const drawer = `
+import json, sys
+from reportlab.lib.pagesizes import A4
+from reportlab.pdfgen import canvas
+folder, spec = sys.argv[1], json.loads(sys.argv[2])
+for item in spec:
+    pdf = canvas.Canvas(folder + '/' + item['name'], pagesize=A4, invariant=1)
+    if item.get('scan'):
+        pdf.setFillGray(0.4)
+        pdf.rect(60, 400, 470, 380, fill=1, stroke=0)
+    else:
+        lines = ['VAT201 Declaration']
+        if item.get('period'):
+            lines.append('Tax Period (CCYYMM) ' + item['period'])
+        lines += ['VAT Reg No. ' + item.get('vat', '4123456789'),
+                  '1 11 500.00 R Standard rate supplies', '4 1 500.00 R Output tax', '13 1 500.00 R Total output tax',
+                  '14 200.00 R Capital goods', '15 300.00 R Other goods', '19 500.00 R Total input tax',
+                  '20 1 000.00 R Payable', '38 1 000.00 R Total payable']
+        pdf.setFont('Helvetica', 11)
+        y = 790
+        for line in lines:
+            pdf.drawString(60, y, line)
+            y -= 20
+    pdf.showPage()
+    pdf.save()
+`;
+
+function drawReturns(folder, spec) {
+  execFileSync('/usr/bin/python3', ['-c', drawer, folder, JSON.stringify(spec)]);
+  return Object.fromEntries(spec.map((s) => [s.name, join(folder, s.name)]));
+}
+
+const storeFolder = (iso) => join(iso.env.LOCALAPPDATA, 'com.ledvik.vatdesk');
+const storeFile = (iso) => join(storeFolder(iso), 'vat-desk-workbook.json');
+const stored = (iso) => JSON.parse(readFileSync(storeFile(iso), 'utf8'));
+
+/** Counts the page's save commands from here on. */
+function watchSaves(page) {
+  const seen = [];
+  page.on('request', (request) => {
+    if (request.method() === 'POST' && (request.postData() ?? '').startsWith('{"name":"save_vat_workbook"')) seen.push(Date.now());
+  });
+  return seen;
+}
+
+/** Dialog answers in order from the program's first dialog: `answer(x)` adds the next. */
+function scriptedAnswers(app) {
+  const answers = [];
+  return (answer) => {
+    answers.push(answer);
+    app.answerDialogs(answers);
+  };
+}
+
+const header = (page) => page.locator('.vat-header');
+const saveLine = (page) => page.locator('.vat-save-message');
+
+async function createClient(page, { name, vat = '4123456789', month = 'Jun', year = '2025', cycle = 'Every month' }) {
+  await page.getByRole('button', { name: 'Start new client' }).click();
+  await page.getByLabel('Client name').fill(name);
+  await page.getByLabel('VAT number').fill(vat);
+  await page.getByRole('group', { name: 'Year-end month' }).getByRole('button', { name: month, exact: true }).click();
+  const yearField = page.getByLabel('Financial year', { exact: true });
+  await yearField.fill(year);
+  await yearField.press('Enter');
+  await page.getByRole('radio', { name: new RegExp(`^${cycle}`) }).click();
+  await page.getByRole('button', { name: 'Create client & periods' }).click();
+  await page.getByRole('heading', { name, level: 2 }).waitFor();
+}
+
+describe('the VAT desk start screen, set-up and saving', () => {
+  let app;
+  let iso;
+  before(async () => {
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+  });
+
+  it('starts with no saved clients and writes nothing', async () => {
+    const { page } = app;
+    await page.getByRole('heading', { name: 'No saved clients yet' }).waitFor();
+    await page.getByText('Start a new client to create the first VAT file — it takes about a minute.').waitFor();
+    assert.equal(await page.getByRole('heading', { name: 'VAT Desk', level: 1 }).count(), 1);
+    await sleep(1500);
+    assert.equal(existsSync(storeFile(iso)), false);
+  });
+
+  it('creates twelve periods, opens the overview on the client name and saves it once', async () => {
+    const { page } = app;
+    const saves = watchSaves(page);
+    await createClient(page, { name: 'Karoo Traders' });
+    const focused = await page.evaluate(() => document.activeElement?.textContent);
+    assert.equal(focused, 'Karoo Traders');
+    await page.getByText('VAT 4123456789 · FY2025 (year-end June) · Monthly VAT periods').first().waitFor();
+    const rows = page.locator('.vat-periods tbody tr');
+    assert.equal(await rows.count(), 12);
+    assert.match(await rows.first().innerText(), /Jul 2024\s+202407/);
+    assert.match(await rows.last().innerText(), /Jun 2025\s+202506/);
+    for (let i = 0; i < 60 && !existsSync(storeFile(iso)); i += 1) await sleep(100);
+    await sleep(1200);
+    assert.equal(saves.length, 1);
+    const book = stored(iso);
+    assert.deepEqual([book.version, book.clients.length, book.clients[0].periods.length, book.activeClientId], [2, 1, 12, book.clients[0].id]);
+    await page.getByText(/^Saved locally \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/).waitFor();
+  });
+
+  it('gives three quick changes one save, and shows saving, saved and pending in turn', async () => {
+    const { page } = app;
+    const saves = watchSaves(page);
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    assert.equal(saves.length, 1);
+    // Three changes within 800 ms: open the annual paper and come back, twice.
+    // Every line the save message shows, in turn.
+    await page.evaluate(() => {
+      window.shownSaveLines = [];
+      const note = () => {
+        const text = document.querySelector('.vat-header .vat-save-message')?.textContent ?? '';
+        if (text !== '' && window.shownSaveLines.at(-1) !== text) window.shownSaveLines.push(text);
+      };
+      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    const before = saves.length;
+    // Three changes within 800 ms: the client left and opened again, and left.
+    await page.getByRole('button', { name: 'Switch client' }).click();
+    await page.getByRole('button', { name: 'Open Karoo Traders' }).click();
+    await page.getByRole('button', { name: 'Switch client' }).click();
+    await page.getByRole('button', { name: 'Open Karoo Traders' }).click();
+    await header(page).getByText('Changes pending autosave…').waitFor();
+    await sleep(2000);
+    assert.equal(saves.length - before, 1, 'one autosave after the last of the changes');
+    assert.equal(await saveLine(page).count(), 0, 'the autosave cleared the pending line');
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    assert.deepEqual(await page.evaluate(() => window.shownSaveLines), ['Changes pending autosave…', 'Saving…', 'Saved locally.']);
+  });
+
+  it('adds a custom period by its code once and refuses it again', async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Switch client' }).click();
+    await createClient(page, { name: 'Custom Co', cycle: 'Choose periods myself' });
+    await page.getByText('No periods yet. Use custom period type and Add period, or recreate the client.').waitFor();
+    const field = page.getByLabel('Add period (CCYYMM)');
+    await field.fill('202506');
+    await page.getByRole('button', { name: 'Add period' }).click();
+    await header(page).getByText('Period Jun 2025 (202506) added.').waitFor();
+    await field.fill('202506');
+    await field.press('Enter');
+    await header(page).getByText('Period Jun 2025 (202506) already exists.').waitFor();
+    assert.equal(await page.locator('.vat-periods tbody tr').count(), 1);
+  });
+
+  it("hides one client's export and import lines once another is open", async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Export Excel' }).first().click();
+    await header(page).getByText(`Export failed: ${notAvailable}`).waitFor();
+    await page.getByRole('button', { name: 'Switch client' }).click();
+    await page.getByRole('button', { name: 'Open Karoo Traders' }).click();
+    await page.getByRole('heading', { name: 'Karoo Traders', level: 2 }).waitFor();
+    assert.equal(await page.getByText(`Export failed: ${notAvailable}`).count(), 0);
+    assert.equal(await page.getByText('Period Jun 2025 (202506) already exists.').count(), 0);
+  });
+
+  it('keeps a client whose export is not available, with the reason', async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Switch client' }).click();
+    await page.getByRole('button', { name: 'Remove Custom Co' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Remove client' });
+    await dialog.getByText('Custom Co · VAT 4123456789 · FY2025').waitFor();
+    await dialog.getByRole('button', { name: 'Export to Excel & remove' }).click();
+    await dialog.getByText(`Remove failed: ${notAvailable}. The client was not removed.`).waitFor();
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    assert.equal(await page.getByRole('dialog').count(), 0);
+    assert.equal(await page.getByRole('button', { name: 'Remove Custom Co' }).count(), 1);
+    await sleep(1200);
+    assert.deepEqual(stored(iso).clients.map((c) => c.clientName), ['Karoo Traders', 'Custom Co']);
+  });
+
+  it('opens the active client again in a new window', async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Open Karoo Traders' }).click();
+    await sleep(1500);
+    await app.stop();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    await app.page.getByRole('heading', { name: 'Karoo Traders', level: 2 }).waitFor();
+    assert.equal(await app.page.evaluate(() => document.activeElement?.textContent), 'Karoo Traders');
+  });
+
+  it('shows the first autosave failure once', async () => {
+    const { page } = app;
+    // The file's place taken by a folder: every write of it fails.
+    rmSync(storeFile(iso));
+    mkdirSync(storeFile(iso));
+    await page.getByRole('button', { name: 'Switch client' }).click();
+    await page.getByRole('button', { name: 'Open Karoo Traders' }).click();
+    await header(page).getByText('Autosave is unavailable here — use Save to store your work.').waitFor();
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await header(page).getByText(/^Save failed: /).waitFor();
+    const failed = await saveLine(page).innerText();
+    await page.getByRole('button', { name: 'Switch client' }).click();
+    await page.getByRole('button', { name: 'Open Karoo Traders' }).click();
+    await sleep(1500);
+    assert.equal(await saveLine(page).innerText(), failed);
+    rmSync(storeFile(iso), { recursive: true });
+  });
+});
+
+describe('the VAT desk after a load that failed, and after a restored backup', () => {
+  it('leaves the unreadable file as it was after a client is created', async () => {
+    const iso = isolatedEnvironment();
+    mkdirSync(storeFolder(iso), { recursive: true });
+    const newer = '{\n  "clients": [],\n  "version": 3\n}';
+    writeFileSync(storeFile(iso), newer);
+    const app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    try {
+      const { page } = app;
+      const failure =
+        'VAT Desk could not open the saved data. The active file was not replaced. The saved VAT Desk file was made by a newer version of Ledvik. Update Ledvik on this computer, then open it again.';
+      await page.getByText(failure).waitFor();
+      const saves = watchSaves(page);
+      await createClient(page, { name: 'After Failure' });
+      await sleep(1500);
+      await page.getByRole('button', { name: 'Save', exact: true }).click();
+      await sleep(500);
+      assert.equal(await saveLine(page).innerText(), failure);
+      assert.equal(saves.length, 0);
+      assert.equal(readFileSync(storeFile(iso), 'utf8'), newer);
+    } finally {
+      await app.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('shows a restored backup as the save message until a manual save, and the start screen for an active client that is gone', async () => {
+    const iso = isolatedEnvironment();
+    mkdirSync(storeFolder(iso), { recursive: true });
+    writeFileSync(storeFile(iso), '{"version": 2, "version": 2}');
+    const client = { id: 'kept', clientName: 'Backup Co', vatNumber: '', financialYearEndMonth: 2, financialYear: 2025, periodType: 'monthly', periods: [], updatedAt: '2025-03-01T10:00:00.000Z' };
+    writeFileSync(`${storeFile(iso)}.bak`, JSON.stringify({ version: 2, clients: [client], activeClientId: 'gone', updatedAt: '2025-03-01T10:00:00.000Z' }));
+    const app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    try {
+      const { page } = app;
+      const notice = `The saved VAT Desk file was damaged. Ledvik restored the last valid backup and preserved the damaged file as '${storeFile(iso)}.corrupt'.`;
+      await page.getByText(notice).waitFor();
+      await page.getByRole('heading', { name: 'Open existing client' }).waitFor();
+      await page.getByText('Backup Co').waitFor();
+      const saves = watchSaves(page);
+      await page.getByRole('button', { name: 'Open Backup Co' }).click();
+      await sleep(1500);
+      assert.equal(saves.length, 1, 'an autosave ran');
+      assert.equal(await saveLine(page).innerText(), notice);
+      await page.getByRole('button', { name: 'Save', exact: true }).click();
+      await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    } finally {
+      await app.stop();
+      iso.cleanup();
+    }
+  });
+});
+
+describe('VAT201 returns uploaded one at a time', () => {
+  let app;
+  let iso;
+  let scratch;
+  let files;
+  let answer;
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat201-'));
+    files = drawReturns(scratch, [
+      { name: 'Jun 2025.pdf', period: '202506' },
+      { name: 'Jun 2025 reissued.pdf', period: '202506' },
+      { name: 'May 2025.pdf', period: '202505' },
+      { name: 'Dec 2023.pdf', period: '202312' },
+      { name: 'Other vendor.pdf', period: '202504', vat: '4999999999' },
+      { name: 'No period.pdf', period: null },
+      { name: 'Apr 2025.pdf', period: '202504' },
+      { name: 'Month 13.pdf', period: '202513' },
+      { name: 'Scanned.pdf', scan: true },
+    ]);
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
+    await createClient(app.page, { name: 'Karoo Traders' });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  const preview = (page) => page.getByRole('region', { name: 'Review before importing' });
+  const row = (page, code) => page.locator('.vat-periods tbody tr', { hasText: code });
+
+  it('previews a clean read, writes nothing until it is confirmed, then opens the monthly paper', async () => {
+    const { page } = app;
+    await sleep(1200);
+    const saves = watchSaves(page);
+    answer(files['Jun 2025.pdf']);
+    await page.getByRole('button', { name: 'Upload VAT201 PDF' }).click();
+    await header(page).getByText('Parsed VAT201 for period 202506. Confirm import below.').waitFor();
+    await preview(page).getByText('Jun 2025 (202506)').first().waitFor();
+    await preview(page).getByText('R 1,000.00').first().waitFor();
+    await sleep(1200);
+    assert.equal(saves.length, 0);
+    assert.equal(stored(iso).clients[0].periods.some((p) => p.vat201Imported), false);
+    await preview(page).getByRole('button', { name: 'Import VAT201 for 202506' }).click();
+    await header(page).getByText('VAT201 for 202506 imported.').waitFor();
+    await page.getByText(notAvailable).waitFor();
+    await page.getByRole('button', { name: 'Back to VAT Desk overview' }).click();
+    assert.match(await row(page, '202506').innerText(), /Imported successfully/);
+    await sleep(1200);
+    const june = stored(iso).clients[0].periods.find((p) => p.periodCode === '202506');
+    assert.deepEqual([june.vat201Imported, june.vat201SourceFileName], [true, 'Jun 2025.pdf']);
+  });
+
+  it('opens each decision with its own status line and button', async () => {
+    const { page } = app;
+    const cases = [
+      [files['Dec 2023.pdf'], null, 'This VAT201 period (202312) is outside the current financial year. Add it anyway?', 'Add it anyway'],
+      [files['Other vendor.pdf'], null, 'The VAT number on this VAT201 does not match the active client. Review the warning before importing.', 'Import anyway'],
+      [files['No period.pdf'], '202503', 'Tax period could not be read from the PDF. Review the preview before confirming the target period.', 'Import into 202503'],
+    ];
+    for (const [path, rowCode, status, button] of cases) {
+      answer(path);
+      if (rowCode === null) await page.getByRole('button', { name: 'Upload VAT201 PDF' }).click();
+      else await page.getByRole('button', { name: `Upload VAT201 ${rowCode}` }).click();
+      await header(page).getByText(status).waitFor();
+      await preview(page).getByRole('button', { name: button }).waitFor();
+      await preview(page).getByRole('button', { name: 'Cancel', exact: true }).click();
+      await header(page).getByText('Import cancelled.').waitFor();
+    }
+  });
+
+  it('offers the detected period for a return chosen from another row', async () => {
+    const { page } = app;
+    answer(files['May 2025.pdf']);
+    await page.getByRole('button', { name: 'Replace VAT201 202506' }).click();
+    await header(page).getByText('This PDF appears to be for period 202505, but you selected period 202506.').waitFor();
+    await preview(page).getByRole('button', { name: 'Import into detected period 202505' }).click();
+    await header(page).getByText('VAT201 for 202505 imported.').waitFor();
+    await page.getByRole('button', { name: 'Back to VAT Desk overview' }).click();
+    assert.match(await row(page, '202505').innerText(), /Imported successfully/);
+    assert.match(await row(page, '202506').innerText(), /Replace VAT201/);
+  });
+
+  it('replaces a return only with a reason, which the superseded source keeps', async () => {
+    const { page } = app;
+    answer(files['Jun 2025 reissued.pdf']);
+    await page.getByRole('button', { name: 'Upload VAT201 PDF' }).click();
+    await header(page).getByText('Period 202506 already has a VAT201. Review the preview and choose replace or cancel.').waitFor();
+    const replace = preview(page).getByRole('button', { name: 'Replace existing VAT201' });
+    assert.equal(await replace.isDisabled(), true);
+    await preview(page).getByPlaceholder('Why is this VAT201 replacing the active source?').fill('SARS reissued the return');
+    await replace.click();
+    await header(page).getByText('VAT201 for 202506 imported.').waitFor();
+    await page.getByRole('button', { name: 'Back to VAT Desk overview' }).click();
+    await sleep(1200);
+    const june = stored(iso).clients[0].periods.find((p) => p.periodCode === '202506');
+    assert.deepEqual(
+      june.vat201Sources.map((s) => [s.sourceFileName, s.active, s.replacementReason]),
+      [
+        ['Jun 2025.pdf', false, 'SARS reissued the return'],
+        ['Jun 2025 reissued.pdf', true, null],
+      ],
+    );
+  });
+
+  it('guides a scanned PDF, closes on Escape, and chooses again for the same row', async () => {
+    const { page } = app;
+    answer(files['Scanned.pdf']);
+    await page.getByRole('button', { name: 'Upload VAT201 202504' }).click();
+    const dialog = page.getByRole('dialog', { name: 'This PDF looks like a scan' });
+    await dialog.waitFor();
+    await header(page).getByText('VAT201 import stopped safely. Follow the PDF guidance shown on screen.').waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'This PDF looks like a scan');
+    await dialog.getByText('The pages are pictures, so Ledvik cannot select and read the printed VAT201 text yet. No VAT201 values were imported.').waitFor();
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByRole('dialog').count(), 0);
+
+    answer(files['Scanned.pdf']);
+    await page.getByRole('button', { name: 'Upload VAT201 202504' }).click();
+    await dialog.waitFor();
+    const asked = app.dialogRequests().length;
+    answer(files['May 2025.pdf']);
+    await dialog.getByRole('button', { name: 'Choose a different PDF' }).click();
+    await header(page).getByText('This PDF appears to be for period 202505, but you selected period 202504.').waitFor();
+    assert.equal(app.dialogRequests().length, asked + 1);
+    await preview(page).getByRole('button', { name: 'Cancel', exact: true }).click();
+  });
+
+  it('stops a return for month 13 as unexpected with the period message as detail', async () => {
+    const { page } = app;
+    answer(files['Month 13.pdf']);
+    await page.getByRole('button', { name: 'Upload VAT201 PDF' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Ledvik could not open this PDF' });
+    await dialog.waitFor();
+    await dialog.getByText('Technical detail').click();
+    await dialog.getByText('VAT201 source period is invalid. VAT period month must be between 01 and 12.', { exact: true }).waitFor();
+    await dialog.getByRole('button', { name: 'Close', exact: true }).click();
+    assert.equal(await page.getByRole('dialog').count(), 0);
+  });
+});
+
+describe('a year of VAT201 returns', () => {
+  let app;
+  let iso;
+  let scratch;
+  let files;
+  let answer;
+  const months = ['202407', '202408', '202409', '202410', '202411', '202412', '202501', '202502', '202503', '202504', '202505'];
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat201-year-'));
+    files = drawReturns(scratch, [
+      ...months.map((m) => ({ name: `${m}.pdf`, period: m })),
+      { name: 'June scan.pdf', scan: true },
+      { name: 'June a.pdf', period: '202506' },
+      { name: 'June b.pdf', period: '202506' },
+      { name: 'July again.pdf', period: '202407' },
+    ]);
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
+    await createClient(app.page, { name: 'Year Co' });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  const entries = (page) => page.getByRole('list', { name: 'Batch files' }).getByRole('listitem');
+  const statuses = (page) =>
+    entries(page).evaluateAll((items) =>
+      items.map((li) => [li.querySelector('.vat-batch-name').textContent, li.querySelector('.vat-batch-status').textContent, li.querySelector('button').textContent].join(' ')),
+    );
+
+  it('reads twelve files with one scan, imports the eleven ready and names the scan', async () => {
+    const { page } = app;
+    answer([files['June scan.pdf'], ...months.map((m) => files[`${m}.pdf`])]);
+    await page.getByRole('button', { name: 'Import a year of VAT201s' }).click();
+    await header(page).getByText('Read 12 files. 1 could not be read. Nothing has been imported yet — open each one below and confirm it.').waitFor();
+    await page.getByText('Batch import — 12 files read').waitFor();
+    const listed = await statuses(page);
+    assert.deepEqual(listed.slice(0, 11), months.map((m) => `${m} — ${m}.pdf Ready to confirm Open`));
+    assert.equal(listed[11], 'June scan.pdf Could not be read Open');
+    await page.getByText('11 files go straight into their own period. Nothing already imported is replaced.').waitFor();
+    await page.getByRole('button', { name: 'Import all ready (11)' }).click();
+    await header(page).getByText('11 imported · 1 still needs review: June scan.pdf.').waitFor();
+    await page.getByText('11 imported · 1 still to confirm').waitFor();
+    assert.equal(await page.getByRole('region', { name: 'Review before importing' }).count(), 0);
+    await sleep(1200);
+    const periods = stored(iso).clients[0].periods;
+    assert.deepEqual(periods.filter((p) => p.vat201Imported).map((p) => p.periodCode), months);
+    await page.getByRole('button', { name: 'Open June scan.pdf' }).click();
+    await page.getByRole('dialog', { name: 'This PDF looks like a scan' }).waitFor();
+    await header(page).getByText('June scan.pdf could not be read. The rest of the batch is unaffected.').waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Clear the batch' }).click();
+    await header(page).getByText('Batch cleared.').waitFor();
+    assert.equal(await page.getByRole('list', { name: 'Batch files' }).count(), 0);
+  });
+
+  it('imports the first of two files for an empty period, never replaces an imported one, and skips on cancel', async () => {
+    const { page } = app;
+    answer([files['June a.pdf'], files['June b.pdf'], files['July again.pdf']]);
+    await page.getByRole('button', { name: 'Import a year of VAT201s' }).click();
+    await header(page).getByText('Read 3 files. Nothing has been imported yet — open each one below and confirm it.').waitFor();
+    assert.deepEqual(await statuses(page), [
+      '202407 — July again.pdf Needs a decision Open',
+      '202506 — June a.pdf Ready to confirm Open',
+      '202506 — June b.pdf Ready to confirm Open',
+    ]);
+    await page.getByRole('button', { name: 'Import all ready (2)' }).click();
+    await header(page).getByText('1 imported · 2 still need review: 202407, 202506.').waitFor();
+    assert.deepEqual(await statuses(page), [
+      '202407 — July again.pdf Needs a decision Open',
+      '202506 — June a.pdf Imported Review again',
+      '202506 — June b.pdf Needs a decision Open',
+    ]);
+    await page.getByText('Every remaining file needs a decision.').waitFor();
+    await page.getByRole('button', { name: 'Open July again.pdf' }).click();
+    await header(page).getByText('Period 202407 already has a VAT201. Review the preview and choose replace or cancel.').waitFor();
+    await page.getByRole('button', { name: 'Cancel import' }).click();
+    await header(page).getByText('Period 202506 already has a VAT201. Review the preview and choose replace or cancel.').waitFor();
+    assert.equal((await statuses(page))[0], '202407 — July again.pdf Skipped — nothing imported Open');
+    await page.getByRole('button', { name: 'Cancel import' }).click();
+    await header(page).getByText('Every file in the batch has been dealt with.').waitFor();
+    await page.getByText('Batch complete. Imported and skipped files are listed below.').waitFor();
+    await sleep(1200);
+    const periods = stored(iso).clients[0].periods;
+    const sources = (code) => periods.find((p) => p.periodCode === code).vat201Sources.map((s) => s.sourceFileName);
+    assert.deepEqual([sources('202407'), sources('202506')], [['202407.pdf'], ['June a.pdf']]);
+  });
+});
