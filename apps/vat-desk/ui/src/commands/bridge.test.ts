@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
-import { loadWorkbook, nativePdfReader, outsideDesktopMessage, pickStatementPdf, pickVat201Pdfs, saveWorkbook, vatDeskBridge } from './bridge';
+import {
+  exportVatWorkbook,
+  loadWorkbook,
+  nativePdfReader,
+  outsideDesktopMessage,
+  pickStatementPdf,
+  pickVat201Pdfs,
+  saveWorkbook,
+  vatDeskBridge,
+  workingPaperFileName,
+} from './bridge';
 import { newerVersionMessage, readWorkbook } from '../workbook/read';
 
 function shell(answers: Record<string, (args: unknown) => unknown>) {
@@ -73,5 +83,27 @@ describe('the VAT desk bridge', () => {
     const answer = (workbook: unknown) => vatDeskBridge({ invoke: async () => ({ workbook, recoveryNotice: null, recoveredFromBackup: false }) });
     await expect(loadWorkbook(answer({ version: 3, clients: [{ id: 'c1', clientName: 'Kept' }] }), readWorkbook)).rejects.toThrow(newerVersionMessage);
     expect((await loadWorkbook(answer({ version: 2, clients: [] }), readWorkbook)).store!.clients).toEqual([]);
+  });
+});
+
+describe('the working paper export', () => {
+  it.each([
+    ['Acme (Pty) Ltd', 'VAT Desk working paper - Acme (Pty) Ltd FY2025.xlsx'],
+    ['  A/B:"C"<D>|E*?  ', 'VAT Desk working paper - A B C D E FY2025.xlsx'],
+    ['A: B', 'VAT Desk working paper - A  B FY2025.xlsx'],
+    ['', 'VAT Desk working paper - client FY2025.xlsx'],
+  ])('offers %j under its own file name', (clientName, name) => {
+    expect(workingPaperFileName({ clientName, financialYear: 2025 })).toBe(name);
+  });
+
+  it('passes the native refusal on, so nothing counts as exported', async () => {
+    const refusal = 'This step is not available in this version yet. Nothing was changed.';
+    const { bridge, calls } = shell({
+      export_vat_workbook: () => {
+        throw refusal;
+      },
+    });
+    await expect(exportVatWorkbook(bridge, { clientName: 'Acme', financialYear: 2025 })).rejects.toThrow(refusal);
+    expect(calls).toEqual([['export_vat_workbook', { bytes: [], suggestedName: 'VAT Desk working paper - Acme FY2025.xlsx' }]]);
   });
 });
