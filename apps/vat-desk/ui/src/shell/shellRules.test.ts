@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
+import { emptyStatementStore } from '../statements/store';
 import { createClient, createEmptyWorkbook, type VatWorkbook } from '../workbook/document';
 import {
+  withAnnualChanged,
+  withEvidence,
+  withPeriodChanged,
+  withReviewItemAccepted,
+  withWorkingMode,
   messageAfterChange,
   messageFor,
   monthlyReviewItemsText,
@@ -106,5 +112,32 @@ describe('removing a client behind its export', () => {
     const outcome = await removeClientAfterExport(only, acme, async () => '/tmp/Acme.xlsx', async (w) => void saved.push(w));
     expect(saved.map((w) => [w.clients.length, w.activeClientId])).toEqual([[0, null]]);
     expect(outcome).toEqual({ kind: 'removed', workbook: saved[0], message: 'Client removed. Evidence workbook exported to /tmp/Acme.xlsx.' });
+  });
+});
+
+describe("the working papers' changes", () => {
+  const prepared = { ...acme, annualReconciliation: { ...acme.annualReconciliation, preparationComplete: true, preparedAt: '2026-03-01T00:00:00.000Z', periodScopeConfirmed: true } };
+  const at = '2026-04-01T08:00:00.000Z';
+
+  it('changes one period and withdraws the annual preparation, keeping its scope', () => {
+    const changed = withPeriodChanged(prepared, period.id, (p) => ({ ...p, notes: 'Checked' }), at);
+    expect(changed.periods.map((p) => p.notes)).toEqual(acme.periods.map((p) => (p.id === period.id ? 'Checked' : '')));
+    expect(changed.annualReconciliation).toMatchObject({ preparationComplete: false, preparedAt: null, periodScopeConfirmed: true, updatedAt: at });
+  });
+
+  it('stamps an annual change, on an empty record when the client has none', () => {
+    const none = { ...acme, annualReconciliation: undefined as never };
+    const changed = withAnnualChanged(none, (r) => ({ ...r, notes: 'FS agreed' }), at);
+    expect(changed.annualReconciliation).toMatchObject({ notes: 'FS agreed', updatedAt: at, preparationComplete: false });
+  });
+
+  it('records an acceptance by the local user, and sets the mode and the evidence', () => {
+    const accepted = withReviewItemAccepted(acme, period.id, { id: 'item-1', sourceId: null }, at);
+    expect(accepted.periods.find((p) => p.id === period.id)!.reviewAcceptances).toEqual([
+      { id: 'acceptance-item-1', itemId: 'item-1', sourceId: null, note: '', acceptedAt: at, acceptedBy: 'Local user' },
+    ]);
+    expect(withWorkingMode(acme, 'annual_only').workingMode).toBe('annual_only');
+    const store = { ...emptyStatementStore(), activeStatementId: 'x' };
+    expect(withEvidence(acme, store).sarsAccountEvidence).toBe(store);
   });
 });

@@ -3,8 +3,11 @@
 // for the client they were made for, the save messages, the removal of a
 // client behind its export, and the counted sentences of the overview.
 
+import { annualRecordOf, reopenClientAnnualPreparation } from '../reconciliation/annual';
+import type { StatementStore } from '../statements/store';
 import { formatMoney, missingAmount } from '../vat201/amounts';
-import { removeClient, type VatClient, type VatWorkbook } from '../workbook/document';
+import { acceptReviewItem, type ReviewItem } from '../vat201/periodImport';
+import { localUser, nowStamp, removeClient, type AnnualReconciliation, type VatClient, type VatPeriod, type VatWorkbook, type WorkingMode } from '../workbook/document';
 
 // ---- Routes ------------------------------------------------------------------------------------
 
@@ -61,6 +64,34 @@ export function resolveRoute(workbook: VatWorkbook, activeClientId: string | nul
     return client.periods.some((p) => p.id === route.periodId) ? { kind: 'monthly', client, periodId: route.periodId } : { kind: 'unavailable' };
   }
   return { kind: route.kind, client };
+}
+
+// ---- What the working papers may change ---------------------------------------------------------
+// The papers never write the workbook: each of their changes is one of
+// these, applied to the active client by the window.
+
+/** One period changed; the annual reconciliation is no longer prepared (its period scope stands). */
+export function withPeriodChanged(client: VatClient, periodId: string, change: (period: VatPeriod) => VatPeriod, at = nowStamp()): VatClient {
+  const changed = { ...client, periods: client.periods.map((p) => (p.id === periodId ? change(p) : p)) };
+  return reopenClientAnnualPreparation(changed, false, at);
+}
+
+/** The annual reconciliation (or an empty one) changed and stamped. */
+export function withAnnualChanged(client: VatClient, change: (record: AnnualReconciliation) => AnnualReconciliation, at = nowStamp()): VatClient {
+  return { ...client, annualReconciliation: { ...change(annualRecordOf(client)), updatedAt: at } };
+}
+
+export function withWorkingMode(client: VatClient, workingMode: WorkingMode): VatClient {
+  return { ...client, workingMode };
+}
+
+/** A review item of a period accepted by the local user now. */
+export function withReviewItemAccepted(client: VatClient, periodId: string, item: Pick<ReviewItem, 'id' | 'sourceId'>, at = nowStamp()): VatClient {
+  return { ...client, periods: client.periods.map((p) => (p.id === periodId ? acceptReviewItem(p, item, { acceptedAt: at, acceptedBy: localUser }) : p)) };
+}
+
+export function withEvidence(client: VatClient, sarsAccountEvidence: StatementStore): VatClient {
+  return { ...client, sarsAccountEvidence };
 }
 
 // ---- Feedback lines ------------------------------------------------------------------------------
