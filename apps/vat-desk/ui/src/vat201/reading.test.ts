@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { returnBoxLines } from './returnFixture.test-support';
 import { extractVat201Text, parseVat201Text, unreadablePdfMessage, type PdfTextLayer } from './reading';
 
 // A return as its text layer reads, every required field present.
@@ -8,14 +9,7 @@ const complete = [
   'Other Name  Karoo  Traders   VAT Reg No. 4123456789',
   'Date (CCYYMMDD) 20250725',
   '4123456789VC1234567 Payment',
-  '1 11 500.00 R Standard rate supplies',
-  '4 1 500.00 R Output tax',
-  '13 1 500.00 R Total output tax',
-  '14 200.00 R Capital goods',
-  '15 300.00 R Other goods',
-  '19 500.00 R Total input tax',
-  '20 1 000.00 R Payable',
-  '38 1 000.00 R Total payable',
+  ...returnBoxLines,
 ];
 const text = (lines: string[]) => lines.join('\n');
 const without = (prefix: string) => complete.filter((l) => !l.startsWith(prefix));

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createClient, type VatClient } from '../../workbook/document';
 import type { PdfTextLayer } from '../reading';
+import { returnBoxLines } from '../returnFixture.test-support';
 import {
   batchEntry,
   batchReadMessage,
@@ -20,14 +21,7 @@ const returnLines = (period: string, vat = '4123456789') => [
   'VAT201 Declaration',
   `Tax Period (CCYYMM) ${period}`,
   `VAT Reg No. ${vat}`,
-  '1 11 500.00 R Standard rate supplies',
-  '4 1 500.00 R Output tax',
-  '13 1 500.00 R Total output tax',
-  '14 200.00 R Capital goods',
-  '15 300.00 R Other goods',
-  '19 500.00 R Total input tax',
-  '20 1 000.00 R Payable',
-  '38 1 000.00 R Total payable',
+  ...returnBoxLines,
 ];
 const layer = (lines: string[]): PdfTextLayer => ({ pages: [{ items: lines.map((text) => ({ text, endsLine: true })) }] });
 const file = (name: string) => ({ name, bytes: async () => new Uint8Array([1]) });
