@@ -127,7 +127,7 @@ describe('the VAT desk start screen, set-up and saving', () => {
     await page.getByText(/^Saved locally \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/).waitFor();
   });
 
-  it('gives three quick changes one save, and shows saving, saved and pending in turn', async () => {
+  it('gives changes within 800 ms one save, and shows pending, saving and saved in turn', async () => {
     const { page } = app;
     const saves = watchSaves(page);
     await page.getByRole('button', { name: 'Save', exact: true }).click();
@@ -144,11 +144,24 @@ describe('the VAT desk start screen, set-up and saving', () => {
       new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
     });
     const before = saves.length;
-    // Three changes within 800 ms: the client left and opened again, and left.
-    await page.getByRole('button', { name: 'Switch client' }).click();
-    await page.getByRole('button', { name: 'Open Karoo Traders' }).click();
-    await page.getByRole('button', { name: 'Switch client' }).click();
-    await page.getByRole('button', { name: 'Open Karoo Traders' }).click();
+    // Changes well within 800 ms of each other: the client left and opened again, twice.
+    await page.evaluate(async () => {
+      const press = async (label) => {
+        for (let i = 0; i < 50; i += 1) {
+          const button = [...document.querySelectorAll('button')].find((b) => b.textContent === label.text && (label.aria === undefined || b.getAttribute('aria-label') === label.aria));
+          if (button) {
+            button.click();
+            return;
+          }
+          await new Promise((r) => setTimeout(r, 5));
+        }
+        throw new Error(`no button ${label.text}`);
+      };
+      for (let round = 0; round < 2; round += 1) {
+        await press({ text: 'Switch client' });
+        await press({ text: 'Open', aria: 'Open Karoo Traders' });
+      }
+    });
     await header(page).getByText('Changes pending autosave…').waitFor();
     await sleep(2000);
     assert.equal(saves.length - before, 1, 'one autosave after the last of the changes');
