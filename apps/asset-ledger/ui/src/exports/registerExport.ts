@@ -32,7 +32,7 @@ const orEmpty = (value: CellValue): CellValue => (value === undefined || value =
 const flag = (value: boolean | undefined): boolean => value === true;
 
 /** A stored value written as text: empty for nothing, records and lists as JSON text. */
-function asText(value: unknown): string {
+export function asText(value: unknown): string {
   if (value === undefined || value === null) return '';
   if (typeof value === 'string') return value;
   if (typeof value === 'object') return JSON.stringify(value);
@@ -124,7 +124,8 @@ function assetRow(asset: Asset, register: RegisterDocument, methodText: MethodTe
   return row;
 }
 
-function presentationOf(value: unknown): { mode: string; effectiveDate?: unknown } | null {
+/** A change entry's class presentation record, when it carries one with a mode. */
+export function presentationOf(value: unknown): { mode: string; effectiveDate?: unknown } | null {
   if (typeof value !== 'object' || value === null) return null;
   const mode = (value as { mode?: unknown }).mode;
   return typeof mode === 'string' ? (value as { mode: string; effectiveDate?: unknown }) : null;
