@@ -63,6 +63,10 @@ async function bench(count: number) {
   const bytes = await client.requestAuditPackBytes(pack);
   const workerMs = performance.now() - start;
   clearInterval(timer);
+  // For comparison: the same two stages on the page itself, which freeze it throughout.
+  const pageStart = performance.now();
+  await auditPackBytes(buildAuditPack(register, fixtureYear, options));
+  const pageMs = performance.now() - pageStart;
   return {
     count,
     rows: schedule.groups.reduce((n, g) => n + g.rows.length, 0),
@@ -70,6 +74,7 @@ async function bench(count: number) {
     packMs,
     workerMs,
     longestGapMs: longestGap,
+    pageMs,
     bytes: bytes.length,
     workerReplies: replies(),
   };

@@ -121,18 +121,20 @@ describe('building a pack', () => {
 
   it('lists an asset captured without any date as held, its cost in the held known cost', () => {
     const undated: Asset = { code: 'FURN0001', name: 'Chairs', assetClass: 'Furniture & fittings', cost: 2500.5 };
-    const pack = packOf(plus(undated));
+    // Bought after the year end: neither on the schedule nor held.
+    const later: Asset = { code: 'FURN0003', name: 'Shelves', assetClass: 'Furniture & fittings', purchaseDate: '2026-05-01', cost: 700, usefulLife: 6 };
+    const pack = packOf(plus(undated, later));
     expect(pack.calculationRows.map((r) => r.code)).not.toContain('FURN0001');
     expect(pack.heldAssets).toEqual({
       rows: [
         { code: 'FURN0001', name: 'Chairs', assetClass: 'Furniture & fittings', status: 'Active', purchaseDate: null, takeOnDate: null, cost: 2500.5, reason: heldReason },
       ],
-      capturedAssetCount: 7,
-      capturedKnownCost: 1442000 + 2500.5,
+      capturedAssetCount: 8,
+      capturedKnownCost: 1442000 + 2500.5 + 700,
       heldKnownCost: 2500.5,
-      // The work in progress: neither scheduled nor held.
-      otherAssetCount: 1,
-      otherKnownCost: 30000,
+      // The work in progress and the later purchase: neither scheduled nor held.
+      otherAssetCount: 2,
+      otherKnownCost: 30700,
       unknownCostCount: 0,
     });
   });
