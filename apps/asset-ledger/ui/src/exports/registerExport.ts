@@ -155,6 +155,28 @@ function assetHistoryRows(assets: readonly Asset[]): ExportRow[] {
   return rows;
 }
 
+/** An entry of the register's audit log, every value as text. */
+export type RegisterAuditRow = {
+  timestamp: string;
+  field: string;
+  oldValue: string;
+  newValue: string;
+  reason: string;
+  category: string;
+};
+
+/** The register's audit log, every value as text. */
+export function registerAuditRows(register: RegisterDocument): RegisterAuditRow[] {
+  return (register.registerAuditLog ?? []).map((e) => ({
+    timestamp: asText(e.timestamp),
+    field: asText(e.field),
+    oldValue: asText(e.oldValue),
+    newValue: asText(e.newValue),
+    reason: asText(e.reason),
+    category: asText(e.category),
+  }));
+}
+
 export interface RegisterExportSheet {
   sheetName: string;
   rows: ExportRow[];
@@ -164,14 +186,7 @@ export interface RegisterExportSheet {
 export function registerExportSheets(register: RegisterDocument, options: RegisterExportOptions = {}): RegisterExportSheet[] {
   const methodText = options.methodText ?? storedMethod;
   const assets = register.assets.map((a) => assetRow(a, register, methodText));
-  const audit = (register.registerAuditLog ?? []).map((e) => ({
-    timestamp: asText(e.timestamp),
-    field: asText(e.field),
-    oldValue: asText(e.oldValue),
-    newValue: asText(e.newValue),
-    reason: asText(e.reason),
-    category: asText(e.category),
-  }));
+  const audit = registerAuditRows(register);
   const history = assetHistoryRows(register.assets);
   return [
     { sheetName: 'Register Settings', rows: settingsRows(register, options.now ?? new Date()) },

@@ -96,7 +96,7 @@ class CrashingWorker extends LoopbackWorker {
   prevented = 0;
   override postMessage(message: PackRequest): void {
     this.received.push(message);
-    setTimeout(() => this.onerror?.({ message: 'Worker script failed', preventDefault: () => (this.prevented += 1) } as ErrorEvent), 0);
+    setTimeout(() => this.onerror?.({ message: 'Worker script failed', preventDefault: () => (this.prevented += 1) } as unknown as ErrorEvent), 0);
   }
 }
 

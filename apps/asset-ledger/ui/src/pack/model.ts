@@ -53,7 +53,7 @@ import {
   type TaxRundown,
   type TemporaryDifferenceSchedule,
 } from '../reports';
-import { asText, presentationOf } from '../exports/registerExport';
+import { asText, presentationOf, registerAuditRows, type RegisterAuditRow } from '../exports/registerExport';
 
 export const noYearEndMonthMessage = 'Cannot build the register audit pack without a financial year-end month.';
 export const missingAssetMessage = (code: string) => `Register audit pack: no asset found for schedule row ${code}.`;
@@ -149,15 +149,6 @@ export interface ReversedAcquisitionRow {
   declaredBy: string;
   reason: string;
   declaration: string;
-}
-
-export interface RegisterAuditRow {
-  timestamp: string;
-  field: string;
-  oldValue: string;
-  newValue: string;
-  reason: string;
-  category: string;
 }
 
 export interface AssetChangeRow extends RegisterAuditRow {
@@ -502,14 +493,7 @@ export function buildAuditPack(register: RegisterDocument, reportFyYear: number,
       reason: asText(r.reason),
       declaration: (r.declaration ?? []).join(' '),
     })),
-    registerAuditLog: (register.registerAuditLog ?? []).map((e) => ({
-      timestamp: asText(e.timestamp),
-      field: asText(e.field),
-      oldValue: asText(e.oldValue),
-      newValue: asText(e.newValue),
-      reason: asText(e.reason),
-      category: asText(e.category),
-    })),
+    registerAuditLog: registerAuditRows(register),
     assetChangeLog: assetChangeRows(assets),
   };
 }

@@ -8,6 +8,7 @@
 
 import ExcelJS, { type Worksheet } from 'exceljs';
 import { brandMarkPng } from '@ledvik/ui-shared/workbook/brand-mark';
+import { writeCoverTitleBand } from '@ledvik/ui-shared/workbook/cover';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 import type { AuditPack, CalculationRow, ClassSection } from './model';
 import {
@@ -20,6 +21,7 @@ import {
   writeSheetTitle,
   writeTable,
   type PackCell,
+  type TableOptions,
 } from './layout';
 import { excludedAtTakeOnExplanation, noAllowanceExplanation, sumOf, unconfirmedExplanation } from '../reports';
 
@@ -31,23 +33,6 @@ const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 const formatsOn = (columns: readonly number[], format: string = money) => Object.fromEntries(columns.map((c) => [c, format]));
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, k) => from + k);
 const withDisclaimer = (text: string, pack: AuditPack) => (pack.projectionDisclaimer ? `${text} ${pack.projectionDisclaimer}` : text);
-
-export const fixedSheetNames = [
-  'Cover',
-  'Register Summary',
-  'Assets Pending Review',
-  'Depreciation Calculations',
-  'PPE Note',
-  'AFS PPE Note',
-  'Disposals',
-  'Tax Rundown',
-  'Deferred Tax',
-  'Leased Assets',
-  'IAS 8 Disclosure',
-  'Reversed Acquisitions',
-  'Register Audit Log',
-  'Asset Change Log',
-] as const;
 
 /** The class sheets' names: characters a sheet name may not hold made blanks, 31 at most, unique among themselves. */
 export function classSheetNames(classNames: readonly string[]): string[] {
@@ -69,6 +54,22 @@ function newSheet(book: ExcelJS.Workbook, name: string, footer: string): Workshe
   const sheet = book.addWorksheet(name);
   setUpSheet(sheet, footer);
   return sheet;
+}
+
+/** A sheet that is its title and one table. */
+interface TableSheet {
+  name: string;
+  footer?: string;
+  title: string;
+  subtitle: string;
+  headers: readonly string[];
+  rows: readonly (readonly PackCell[])[];
+  options: TableOptions;
+}
+
+function tableSheet(book: ExcelJS.Workbook, footer: string, spec: TableSheet): void {
+  const sheet = newSheet(book, spec.name, spec.footer ?? footer);
+  writeTable(sheet, writeSheetTitle(sheet, spec.title, spec.subtitle), spec.headers, spec.rows, spec.options);
 }
 
 // ---- Cover
@@ -116,16 +117,7 @@ function coverSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string, she
   product.font = { size: 11, color: { argb: packPalette.muted } };
   product.alignment = { vertical: 'middle' };
 
-  sheet.mergeCells('A4:E4');
-  const title = sheet.getCell('A4');
-  title.value = 'Full Asset Ledger — Audit Pack';
-  title.font = { bold: true, size: 14, color: { argb: packPalette.white } };
-  title.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: packPalette.navy } };
-  title.alignment = { vertical: 'middle', indent: 1 };
-  sheet.getRow(4).height = 30;
-  sheet.mergeCells('A5:E5');
-  sheet.getCell('A5').fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: packPalette.teal } };
-  sheet.getRow(5).height = 4;
+  writeCoverTitleBand(sheet, 'Full Asset Ledger — Audit Pack', 30);
 
   let at = 7;
   if (pack.projectionDisclaimer) at = writeCallout(sheet, at, 'PROJECTION', pack.projectionDisclaimer, packPalette.amber, 5);
@@ -360,34 +352,28 @@ function classSheet(book: ExcelJS.Workbook, pack: AuditPack, section: ClassSecti
   );
 }
 
-function pendingReviewSheet(book: ExcelJS.Workbook, pack: AuditPack): void {
-  const held = pack.heldAssets!;
-  const sheet = newSheet(book, 'Assets Pending Review', `${pack.companyName} — captured assets pending review`);
-  const at = writeSheetTitle(
-    sheet,
-    'Assets Pending Review',
+const pendingReviewSheet = (pack: AuditPack, held: NonNullable<AuditPack['heldAssets']>): TableSheet => ({
+  name: 'Assets Pending Review',
+  footer: `${pack.companyName} — captured assets pending review`,
+  title: 'Assets Pending Review',
+  subtitle:
     'Captured register assets with missing calculation dates. Known cost remains visible; uncomputed amounts are blank. These rows are outside the selected-year depreciation schedule and PPE calculation totals.',
-  );
-  writeTable(
-    sheet,
-    at,
-    [
-      'Asset code',
-      'Description',
-      'Captured class',
-      'Status',
-      'Purchase date',
-      'Take-on date',
-      'Known captured cost',
-      'Depreciation charge',
-      'Accumulated depreciation',
-      'Carrying amount',
-      'Review required',
-    ],
-    held.rows.map((r) => [r.code, r.name, r.assetClass, r.status, r.purchaseDate, r.takeOnDate, r.cost, null, null, null, r.reason]),
-    { formats: formatsOn(range(7, 10)), widths: [18, 34, 28, 18, 18, 18, 24, 22, 26, 22, 64] },
-  );
-}
+  headers: [
+    'Asset code',
+    'Description',
+    'Captured class',
+    'Status',
+    'Purchase date',
+    'Take-on date',
+    'Known captured cost',
+    'Depreciation charge',
+    'Accumulated depreciation',
+    'Carrying amount',
+    'Review required',
+  ],
+  rows: held.rows.map((r) => [r.code, r.name, r.assetClass, r.status, r.purchaseDate, r.takeOnDate, r.cost, null, null, null, r.reason]),
+  options: { formats: formatsOn(range(7, 10)), widths: [18, 34, 28, 18, 18, 18, 24, 22, 26, 22, 64] },
+});
 
 function calculationsSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): void {
   const sheet = newSheet(book, 'Depreciation Calculations', footer);
@@ -562,13 +548,7 @@ function afsNoteSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): 
 
 // ---- The schedules
 
-function disposalsSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): void {
-  const sheet = newSheet(book, 'Disposals', footer);
-  const at = writeSheetTitle(
-    sheet,
-    'Disposals',
-    `${pack.companyName} — assets disposed of during the year ended ${pack.fyEndLabel}, with book and tax outcomes.`,
-  );
+function disposalsSheet(pack: AuditPack): TableSheet {
   const t = pack.disposals.totals;
   const total: PackCell[] = new Array<PackCell>(20).fill(null);
   total[0] = 'Total';
@@ -580,10 +560,11 @@ function disposalsSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string)
   total[16] = t.recoupments;
   total[17] = t.scrappingAllowances;
   total[18] = `${t.unresolvedTaxCases} unresolved`;
-  writeTable(
-    sheet,
-    at,
-    [
+  return {
+    name: 'Disposals',
+    title: 'Disposals',
+    subtitle: `${pack.companyName} — assets disposed of during the year ended ${pack.fyEndLabel}, with book and tax outcomes.`,
+    headers: [
       'Asset code',
       'Description',
       'Asset class',
@@ -605,7 +586,7 @@ function disposalsSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string)
       'Tax status',
       'Journal reference',
     ],
-    pack.disposals.rows.map((r) => [
+    rows: pack.disposals.rows.map((r) => [
       r.assetReference,
       r.description,
       r.assetClass,
@@ -627,13 +608,13 @@ function disposalsSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string)
       r.taxStatus === 'confirmed' ? 'Confirmed' : 'Unconfirmed',
       r.journalReference,
     ]),
-    {
+    options: {
       formats: formatsOn([...range(9, 14), ...range(16, 18)]),
       widths: [16, 32, 24, 14, 14, 16, 30, 22, 16, 24, 22, 16, 16, 16, 26, 20, 16, 20, 14, 22],
       total,
       emptyMessage: 'No assets were disposed of during this financial year.',
     },
-  );
+  };
 }
 
 function taxRundownSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): void {
@@ -747,36 +728,30 @@ function deferredTaxSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: strin
   }
 }
 
-function leasedSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): void {
-  const sheet = newSheet(book, 'Leased Assets', footer);
-  const at = writeSheetTitle(sheet, 'Leased Assets', `${pack.companyName} — assets held under lease at ${pack.fyEndLabel}.`);
+function leasedSheet(pack: AuditPack): TableSheet {
   const t = pack.leased.totals;
-  writeTable(
-    sheet,
-    at,
-    ['Asset code', 'Description', 'Cost', 'Accumulated depreciation', 'Carrying amount'],
-    pack.leased.rows.map((r) => [r.code, r.name, r.cost, r.accumDepreciation, r.carryingValue]),
-    {
+  return {
+    name: 'Leased Assets',
+    title: 'Leased Assets',
+    subtitle: `${pack.companyName} — assets held under lease at ${pack.fyEndLabel}.`,
+    headers: ['Asset code', 'Description', 'Cost', 'Accumulated depreciation', 'Carrying amount'],
+    rows: pack.leased.rows.map((r) => [r.code, r.name, r.cost, r.accumDepreciation, r.carryingValue]),
+    options: {
       formats: formatsOn(range(3, 5)),
       widths: [16, 36, 20, 26, 22],
       total: ['Total', null, t.cost, t.accumDepreciation, t.carryingValue],
       emptyMessage: 'No assets are held under lease at this reporting date.',
     },
-  );
+  };
 }
 
-function ias8Sheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): void {
-  const sheet = newSheet(book, 'IAS 8 Disclosure', footer);
-  const at = writeSheetTitle(
-    sheet,
-    'IAS 8 — Changes in Accounting Estimate',
-    `${pack.companyName} — estimate changes applied during the year ended ${pack.fyEndLabel}, accounted for prospectively.`,
-  );
+function ias8Sheet(pack: AuditPack): TableSheet {
   const t = pack.ias8.totals;
-  writeTable(
-    sheet,
-    at,
-    [
+  return {
+    name: 'IAS 8 Disclosure',
+    title: 'IAS 8 — Changes in Accounting Estimate',
+    subtitle: `${pack.companyName} — estimate changes applied during the year ended ${pack.fyEndLabel}, accounted for prospectively.`,
+    headers: [
       'Asset code',
       'Description',
       'Change applied',
@@ -785,65 +760,45 @@ function ias8Sheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): voi
       'Effect on the current year',
       'Effect on future periods',
     ],
-    pack.ias8.rows.map((r) => [r.code, r.name, r.changeDescription, r.oldDepreciation, r.newDepreciation, r.currentYearImpact, r.futurePeriodsImpact]),
-    {
+    rows: pack.ias8.rows.map((r) => [r.code, r.name, r.changeDescription, r.oldDepreciation, r.newDepreciation, r.currentYearImpact, r.futurePeriodsImpact]),
+    options: {
       formats: formatsOn(range(4, 7)),
       widths: [16, 32, 46, 26, 26, 24, 24],
       total: ['Total', null, null, t.oldDepreciation, t.newDepreciation, t.currentYearImpact, t.futurePeriodsImpact],
       emptyMessage: 'No changes in accounting estimate were applied during this financial year.',
     },
-  );
+  };
 }
 
 // ---- The trail
 
-function reversedSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): void {
-  const sheet = newSheet(book, 'Reversed Acquisitions', footer);
-  const at = writeSheetTitle(
-    sheet,
-    'Reversed Acquisitions — captured in error',
-    'Assets declared never to have been acquired. They are excluded from every other sheet in this pack and from every figure Ledvik reports, in this and all prior years. Their asset codes are retired permanently. The full history is included regardless of reporting year.',
-  );
-  writeTable(
-    sheet,
-    at,
-    ['Asset code', 'Description', 'Class', 'Cost', 'Reversed on', 'Declared by', 'Reason', 'Declaration signed'],
-    pack.reversedAcquisitions.map((r) => [r.code, r.name, r.assetClass, r.cost, r.reversedOn, r.declaredBy, r.reason, r.declaration]),
-    { formats: { 4: money }, widths: [16, 32, 24, 18, 22, 26, 52, 96], emptyMessage: 'No acquisition has been reversed on this register.' },
-  );
-}
-
-function auditLogSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): void {
-  const sheet = newSheet(book, 'Register Audit Log', footer);
-  const at = writeSheetTitle(
-    sheet,
-    'Register Audit Log',
-    'Register-level changes recorded by Ledvik, in the order they were made. The full log is included regardless of reporting year.',
-  );
-  writeTable(
-    sheet,
-    at,
-    ['Timestamp', 'Field', 'Previous value', 'New value', 'Reason', 'Category'],
-    pack.registerAuditLog.map((r) => [r.timestamp, r.field, r.oldValue, r.newValue, r.reason, r.category]),
-    { widths: [24, 30, 32, 32, 52, 28], emptyMessage: 'No register-level changes have been recorded.' },
-  );
-}
-
-function changeLogSheet(book: ExcelJS.Workbook, pack: AuditPack, footer: string): void {
-  const sheet = newSheet(book, 'Asset Change Log', footer);
-  const at = writeSheetTitle(
-    sheet,
-    'Asset Change Log',
-    'Per-asset field changes recorded by Ledvik, with the reason captured at the time. The full log is included regardless of reporting year.',
-  );
-  writeTable(
-    sheet,
-    at,
-    ['Asset code', 'Description', 'Timestamp', 'Field', 'Previous value', 'New value', 'Reason'],
-    pack.assetChangeLog.map((r) => [r.assetCode, r.assetName, r.timestamp, r.field, r.oldValue, r.newValue, r.reason]),
-    { widths: [16, 30, 24, 28, 30, 30, 52], emptyMessage: 'No asset-level changes have been recorded.' },
-  );
-}
+const trailSheets = (pack: AuditPack): TableSheet[] => [
+  {
+    name: 'Reversed Acquisitions',
+    title: 'Reversed Acquisitions — captured in error',
+    subtitle:
+      'Assets declared never to have been acquired. They are excluded from every other sheet in this pack and from every figure Ledvik reports, in this and all prior years. Their asset codes are retired permanently. The full history is included regardless of reporting year.',
+    headers: ['Asset code', 'Description', 'Class', 'Cost', 'Reversed on', 'Declared by', 'Reason', 'Declaration signed'],
+    rows: pack.reversedAcquisitions.map((r) => [r.code, r.name, r.assetClass, r.cost, r.reversedOn, r.declaredBy, r.reason, r.declaration]),
+    options: { formats: { 4: money }, widths: [16, 32, 24, 18, 22, 26, 52, 96], emptyMessage: 'No acquisition has been reversed on this register.' },
+  },
+  {
+    name: 'Register Audit Log',
+    title: 'Register Audit Log',
+    subtitle: 'Register-level changes recorded by Ledvik, in the order they were made. The full log is included regardless of reporting year.',
+    headers: ['Timestamp', 'Field', 'Previous value', 'New value', 'Reason', 'Category'],
+    rows: pack.registerAuditLog.map((r) => [r.timestamp, r.field, r.oldValue, r.newValue, r.reason, r.category]),
+    options: { widths: [24, 30, 32, 32, 52, 28], emptyMessage: 'No register-level changes have been recorded.' },
+  },
+  {
+    name: 'Asset Change Log',
+    title: 'Asset Change Log',
+    subtitle: 'Per-asset field changes recorded by Ledvik, with the reason captured at the time. The full log is included regardless of reporting year.',
+    headers: ['Asset code', 'Description', 'Timestamp', 'Field', 'Previous value', 'New value', 'Reason'],
+    rows: pack.assetChangeLog.map((r) => [r.assetCode, r.assetName, r.timestamp, r.field, r.oldValue, r.newValue, r.reason]),
+    options: { widths: [16, 30, 24, 28, 30, 30, 52], emptyMessage: 'No asset-level changes have been recorded.' },
+  },
+];
 
 // ---- The workbook
 
@@ -864,18 +819,16 @@ export function buildAuditPackWorkbook(pack: AuditPack): ExcelJS.Workbook {
   coverSheet(book, pack, footer, names);
   summarySheet(book, pack, footer);
   pack.classSections.forEach((section, k) => classSheet(book, pack, section, names[k]!));
-  if (pack.heldAssets) pendingReviewSheet(book, pack);
+  if (pack.heldAssets) tableSheet(book, footer, pendingReviewSheet(pack, pack.heldAssets));
   calculationsSheet(book, pack, footer);
   ppeNoteSheet(book, pack, footer);
   afsNoteSheet(book, pack, footer);
-  disposalsSheet(book, pack, footer);
+  tableSheet(book, footer, disposalsSheet(pack));
   taxRundownSheet(book, pack, footer);
   deferredTaxSheet(book, pack, footer);
-  leasedSheet(book, pack, footer);
-  ias8Sheet(book, pack, footer);
-  reversedSheet(book, pack, footer);
-  auditLogSheet(book, pack, footer);
-  changeLogSheet(book, pack, footer);
+  tableSheet(book, footer, leasedSheet(pack));
+  tableSheet(book, footer, ias8Sheet(pack));
+  for (const spec of trailSheets(pack)) tableSheet(book, footer, spec);
   return book;
 }
 
