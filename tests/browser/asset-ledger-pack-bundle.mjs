@@ -1,22 +1,20 @@
-// The asset ledger's audit-pack test page bundled the way the program's page
-// is: a module entry with the pack's module worker beside it, served to the
-// program's window under /__pack/ by routing, so that the worker is the one
-// the page's own build makes.
+// The asset ledger's audit-pack test page bundled with the program's own
+// build settings: a module entry with the pack's module worker beside it,
+// served to the program's window under /__pack/ by routing, so that the
+// worker is the one the page's own build makes.
 
 import { resolve } from 'node:path';
 import { build } from 'vite';
 
-const repoRoot = resolve(import.meta.dirname, '..', '..');
+const appFolder = resolve(import.meta.dirname, '..', '..', 'apps', 'asset-ledger', 'ui');
 
 /** The bundle's files by path ("/__pack/entry.js" and the worker's). */
 export async function packPageFiles() {
   const out = await build({
-    configFile: false,
+    configFile: resolve(appFolder, 'vite.config.ts'),
     logLevel: 'silent',
-    root: repoRoot,
+    root: appFolder,
     base: '/__pack/',
-    resolve: { conditions: ['browser'] },
-    worker: { format: 'es' },
     build: {
       write: false,
       minify: false,
