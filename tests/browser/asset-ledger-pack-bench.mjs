@@ -22,6 +22,7 @@ try {
   console.log(`ratio (worker pack and bytes / schedule on the page): ${(r.workerMs / r.scheduleMs).toFixed(1)}`);
   console.log(`longest gap of the page's 10 ms timer during the worker build: ${ms(r.longestGapMs)}`);
   console.log(`for comparison, pack and bytes on the page: ${ms(r.pageMs)}`);
+  console.log(`a structured copy on the page of the register: ${ms(r.registerCloneMs)}, of the pack: ${ms(r.packCloneMs)}`);
   console.log(`load average: ${readFileSync('/proc/loadavg', 'utf8').trim()}`);
 } finally {
   await app.stop();

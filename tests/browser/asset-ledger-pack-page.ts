@@ -63,6 +63,13 @@ async function bench(count: number) {
   const bytes = await client.requestAuditPackBytes(pack);
   const workerMs = performance.now() - start;
   clearInterval(timer);
+  // What the page itself spends on the hand-overs: a copy of the register and of the pack.
+  let cloneStart = performance.now();
+  structuredClone(register);
+  const registerCloneMs = performance.now() - cloneStart;
+  cloneStart = performance.now();
+  structuredClone(pack);
+  const packCloneMs = performance.now() - cloneStart;
   // For comparison: the same two stages on the page itself, which freeze it throughout.
   const pageStart = performance.now();
   await auditPackBytes(buildAuditPack(register, fixtureYear, options));
@@ -75,6 +82,8 @@ async function bench(count: number) {
     workerMs,
     longestGapMs: longestGap,
     pageMs,
+    registerCloneMs,
+    packCloneMs,
     bytes: bytes.length,
     workerReplies: replies(),
   };
