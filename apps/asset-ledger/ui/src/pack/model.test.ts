@@ -152,12 +152,18 @@ describe('building a pack', () => {
 
   it('gives two assets sharing a code a row each, both described by the first', () => {
     const first: Asset = { code: 'DUP1', name: 'First', assetClass: 'Computer', purchaseDate: '2024-03-01', cost: 9000, usefulLife: 3, serial: 'A' };
-    const second: Asset = { code: 'DUP1', name: 'Second', assetClass: 'Computer', purchaseDate: '2025-09-01', cost: 3000, usefulLife: 3, serial: 'B' };
+    const second: Asset = { code: 'DUP1', name: 'Second', assetClass: 'Office equipment', purchaseDate: '2025-09-01', cost: 3000, usefulLife: 4, serial: 'B' };
     const pack = packOf(withAssets([first, second]));
+    // Each asset is scheduled under its own class ...
+    expect(pack.classSections.map((s) => [s.className, s.assetCount])).toEqual([
+      ['Computer', 1],
+      ['Office equipment', 1],
+    ]);
+    // ... and both rows are described by the first asset with the code.
     const rows = pack.calculationRows;
-    expect(rows.map((r) => [r.code, r.name, r.serial, r.cost])).toEqual([
-      ['DUP1', 'First', 'A', 9000],
-      ['DUP1', 'First', 'A', 3000],
+    expect(rows.map((r) => [r.code, r.name, r.serial, r.assetClass, r.usefulLifeYears, r.cost])).toEqual([
+      ['DUP1', 'First', 'A', 'Computer', 3, 9000],
+      ['DUP1', 'First', 'A', 'Computer', 3, 3000],
     ]);
     // Their own amounts: the second was bought in the year.
     expect(rows.map((r) => r.additions)).toEqual([0, 3000]);

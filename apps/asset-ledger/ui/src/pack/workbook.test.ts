@@ -127,11 +127,15 @@ describe('class sheet names', () => {
     expect(columnA(cover)).toContain('plant tools (2)');
   });
 
-  it('lets the writer refuse a class named like a fixed sheet', async () => {
-    const register = { ...consistentRegister(), assets: [{ code: 'C1', name: 'x', assetClass: 'Cover', purchaseDate: '2024-04-01', cost: 100, usefulLife: 4 }] };
+  it.each([
+    ['Cover', 'Worksheet name already exists: Cover'],
+    ['disposals', 'Worksheet name already exists: Disposals'],
+    ["'Quoted'", "The first or last character of worksheet name cannot be a single quotation mark: 'Quoted'"],
+  ])('lets the writer refuse a class named %j', async (assetClass, message) => {
+    const register = { ...consistentRegister(), assets: [{ code: 'C1', name: 'x', assetClass, purchaseDate: '2024-04-01', cost: 100, usefulLife: 4 }] };
     const pack = packOf(register);
-    expect(() => buildAuditPackWorkbook(pack)).toThrow('Worksheet name already exists: Cover');
-    await expect(auditPackBytes(pack)).rejects.toThrow('Worksheet name already exists: Cover');
+    expect(() => buildAuditPackWorkbook(pack)).toThrow(message);
+    await expect(auditPackBytes(pack)).rejects.toThrow(message);
   });
 });
 
