@@ -131,11 +131,22 @@ export function presentationOf(value: unknown): { mode: string; effectiveDate?: 
   return typeof mode === 'string' ? (value as { mode: string; effectiveDate?: unknown }) : null;
 }
 
-function assetHistoryRows(assets: readonly Asset[]): ExportRow[] {
-  const rows: ExportRow[] = [];
-  for (const asset of assets) {
-    for (const entry of asset.changeHistory ?? []) {
-      const row: Record<string, CellValue> = {
+/** An entry of an asset's change history, every value as text. */
+export type AssetChangeText = {
+  assetCode: string;
+  assetName: string;
+  timestamp: string;
+  field: string;
+  oldValue: string;
+  newValue: string;
+  reason: string;
+};
+
+/** Every asset's change history in register order, each entry as text with its class presentation record, when it has one. */
+export function assetChangeEntries(assets: readonly Asset[]): { text: AssetChangeText; presentation: ReturnType<typeof presentationOf> }[] {
+  return assets.flatMap((asset) =>
+    (asset.changeHistory ?? []).map((entry) => ({
+      text: {
         assetCode: asText(asset.code),
         assetName: asText(asset.name),
         timestamp: asText(entry.timestamp),
@@ -143,16 +154,21 @@ function assetHistoryRows(assets: readonly Asset[]): ExportRow[] {
         oldValue: asText(entry.oldValue),
         newValue: asText(entry.newValue),
         reason: asText(entry.reason),
-      };
-      const presentation = presentationOf(entry.classification);
-      if (presentation) {
-        row.classificationMode = presentation.mode;
-        row.effectiveDate = presentation.mode === 'transfer' ? asText(presentation.effectiveDate) : 'Retrospective correction';
-      }
-      rows.push(row);
+      },
+      presentation: presentationOf(entry.classification),
+    })),
+  );
+}
+
+function assetHistoryRows(assets: readonly Asset[]): ExportRow[] {
+  return assetChangeEntries(assets).map(({ text, presentation }) => {
+    const row: Record<string, CellValue> = { ...text };
+    if (presentation) {
+      row.classificationMode = presentation.mode;
+      row.effectiveDate = presentation.mode === 'transfer' ? asText(presentation.effectiveDate) : 'Retrospective correction';
     }
-  }
-  return rows;
+    return row;
+  });
 }
 
 /** An entry of the register's audit log, every value as text. */

@@ -53,7 +53,7 @@ import {
   type TaxRundown,
   type TemporaryDifferenceSchedule,
 } from '../reports';
-import { asText, presentationOf, registerAuditRows, type RegisterAuditRow } from '../exports/registerExport';
+import { asText, assetChangeEntries, registerAuditRows, type RegisterAuditRow } from '../exports/registerExport';
 
 export const noYearEndMonthMessage = 'Cannot build the register audit pack without a financial year-end month.';
 export const missingAssetMessage = (code: string) => `Register audit pack: no asset found for schedule row ${code}.`;
@@ -349,30 +349,16 @@ export function buildTieOuts(schedule: RegisterSchedule, ppeNote: readonly PpeMo
 // ---- Logs
 
 function assetChangeRows(assets: readonly Asset[]): AssetChangeRow[] {
-  const rows: AssetChangeRow[] = [];
-  for (const asset of assets) {
-    for (const entry of asset.changeHistory ?? []) {
-      let reason = asText(entry.reason);
-      const presentation = presentationOf(entry.classification);
-      if (presentation) {
-        reason +=
-          presentation.mode === 'transfer'
-            ? `; Class transfer effective ${asText(presentation.effectiveDate)}`
-            : '; Retrospective correction of classification';
-      }
-      rows.push({
-        assetCode: asText(asset.code),
-        assetName: asText(asset.name),
-        timestamp: asText(entry.timestamp),
-        field: asText(entry.field),
-        oldValue: asText(entry.oldValue),
-        newValue: asText(entry.newValue),
-        reason,
-        category: 'asset',
-      });
+  return assetChangeEntries(assets).map(({ text, presentation }) => {
+    let reason = text.reason;
+    if (presentation) {
+      reason +=
+        presentation.mode === 'transfer'
+          ? `; Class transfer effective ${asText(presentation.effectiveDate)}`
+          : '; Retrospective correction of classification';
     }
-  }
-  return rows;
+    return { ...text, reason, category: 'asset' };
+  });
 }
 
 // ---- The pack
