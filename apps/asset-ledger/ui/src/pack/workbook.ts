@@ -67,9 +67,9 @@ interface TableSheet {
   options: TableOptions;
 }
 
-function tableSheet(book: ExcelJS.Workbook, footer: string, spec: TableSheet): void {
-  const sheet = newSheet(book, spec.name, spec.footer ?? footer);
-  writeTable(sheet, writeSheetTitle(sheet, spec.title, spec.subtitle), spec.headers, spec.rows, spec.options);
+function tableSheet(book: ExcelJS.Workbook, footer: string, table: TableSheet): void {
+  const sheet = newSheet(book, table.name, table.footer ?? footer);
+  writeTable(sheet, writeSheetTitle(sheet, table.title, table.subtitle), table.headers, table.rows, table.options);
 }
 
 // ---- Cover
@@ -828,7 +828,7 @@ export function buildAuditPackWorkbook(pack: AuditPack): ExcelJS.Workbook {
   deferredTaxSheet(book, pack, footer);
   tableSheet(book, footer, leasedSheet(pack));
   tableSheet(book, footer, ias8Sheet(pack));
-  for (const spec of trailSheets(pack)) tableSheet(book, footer, spec);
+  for (const table of trailSheets(pack)) tableSheet(book, footer, table);
   return book;
 }
 
