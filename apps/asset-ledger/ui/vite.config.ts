@@ -16,5 +16,7 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
   },
+  // The audit pack's module worker is bundled as a module too.
+  worker: { format: 'es' },
   server: { port: 1420, strictPort: true },
 });

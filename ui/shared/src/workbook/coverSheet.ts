@@ -88,6 +88,20 @@ function writeValue(cell: Cell, value: CoverValue): void {
   cell.alignment = { vertical: 'top', wrapText: true };
 }
 
+/** The cover's title in bold white on navy across A4 to E4, `height` points high, and the teal stripe below it. */
+export function writeCoverTitleBand(sheet: Worksheet, text: string, height: number): void {
+  sheet.mergeCells('A4:E4');
+  const title = sheet.getCell('A4');
+  title.value = safeText(text);
+  title.font = { bold: true, size: 14, color: { argb: palette.white } };
+  title.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.navy } };
+  title.alignment = { vertical: 'middle', indent: 1 };
+  sheet.getRow(4).height = height;
+  sheet.mergeCells('A5:E5');
+  sheet.getCell('A5').fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.teal } };
+  sheet.getRow(5).height = 4;
+}
+
 /** Adds the sheet "Cover" to the workbook and gives it. */
 export function addCoverSheet(book: Workbook, cover: CoverDescription): Worksheet {
   const sheet = book.addWorksheet('Cover');
@@ -110,16 +124,7 @@ export function addCoverSheet(book: Workbook, cover: CoverDescription): Workshee
   product.value = cover.product;
   product.font = { size: 11, color: { argb: palette.muted } };
 
-  sheet.mergeCells('A4:E4');
-  const title = sheet.getCell('A4');
-  title.value = safeText(cover.title);
-  title.font = { bold: true, size: 14, color: { argb: palette.white } };
-  title.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.navy } };
-  title.alignment = { vertical: 'middle', indent: 1 };
-  sheet.getRow(4).height = 28;
-  sheet.mergeCells('A5:E5');
-  sheet.getCell('A5').fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.teal } };
-  sheet.getRow(5).height = 4;
+  writeCoverTitleBand(sheet, cover.title, 28);
 
   let at = 7;
   for (const section of cover.sections) {

@@ -12,7 +12,7 @@ export type ReportPrefix =
   | 'Depreciation_Schedule';
 
 /** The company part of a file name: ASCII letters, digits, "_", "-" and blanks kept, blanks as "_", at most 40 characters. */
-function companyPart(companyName: string): string {
+export function companyPart(companyName: string): string {
   const trimmed = companyName.trim();
   if (trimmed === '') return 'Register';
   return trimmed
@@ -24,6 +24,12 @@ function companyPart(companyName: string): string {
 /** "<prefix>_<company>_FY<year>.xlsx". */
 export function reportFileName(prefix: ReportPrefix, companyName: string, year: number): string {
   return `${prefix}_${companyPart(companyName)}_FY${year}.xlsx`;
+}
+
+/** "Ledvik_Asset_Ledger_<company>_FY<year>.xlsx", the audit pack's name; "Register" for a company part that cleans to nothing. */
+export function auditPackFileName(companyName: string, year: number): string {
+  const company = companyPart(companyName);
+  return `Ledvik_Asset_Ledger_${company === '' ? 'Register' : company}_FY${year}.xlsx`;
 }
 
 /** "<company or file stem>_<Mon or export>_<today, UTC>.xlsx", for the whole-register export. */

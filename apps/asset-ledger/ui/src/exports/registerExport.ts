@@ -32,7 +32,7 @@ const orEmpty = (value: CellValue): CellValue => (value === undefined || value =
 const flag = (value: boolean | undefined): boolean => value === true;
 
 /** A stored value written as text: empty for nothing, records and lists as JSON text. */
-function asText(value: unknown): string {
+export function asText(value: unknown): string {
   if (value === undefined || value === null) return '';
   if (typeof value === 'string') return value;
   if (typeof value === 'object') return JSON.stringify(value);
@@ -124,17 +124,29 @@ function assetRow(asset: Asset, register: RegisterDocument, methodText: MethodTe
   return row;
 }
 
-function presentationOf(value: unknown): { mode: string; effectiveDate?: unknown } | null {
+/** A change entry's class presentation record, when it carries one with a mode. */
+export function presentationOf(value: unknown): { mode: string; effectiveDate?: unknown } | null {
   if (typeof value !== 'object' || value === null) return null;
   const mode = (value as { mode?: unknown }).mode;
   return typeof mode === 'string' ? (value as { mode: string; effectiveDate?: unknown }) : null;
 }
 
-function assetHistoryRows(assets: readonly Asset[]): ExportRow[] {
-  const rows: ExportRow[] = [];
-  for (const asset of assets) {
-    for (const entry of asset.changeHistory ?? []) {
-      const row: Record<string, CellValue> = {
+/** An entry of an asset's change history, every value as text. */
+export type AssetChangeText = {
+  assetCode: string;
+  assetName: string;
+  timestamp: string;
+  field: string;
+  oldValue: string;
+  newValue: string;
+  reason: string;
+};
+
+/** Every asset's change history in register order, each entry as text with its class presentation record, when it has one. */
+export function assetChangeEntries(assets: readonly Asset[]): { text: AssetChangeText; presentation: ReturnType<typeof presentationOf> }[] {
+  return assets.flatMap((asset) =>
+    (asset.changeHistory ?? []).map((entry) => ({
+      text: {
         assetCode: asText(asset.code),
         assetName: asText(asset.name),
         timestamp: asText(entry.timestamp),
@@ -142,16 +154,43 @@ function assetHistoryRows(assets: readonly Asset[]): ExportRow[] {
         oldValue: asText(entry.oldValue),
         newValue: asText(entry.newValue),
         reason: asText(entry.reason),
-      };
-      const presentation = presentationOf(entry.classification);
-      if (presentation) {
-        row.classificationMode = presentation.mode;
-        row.effectiveDate = presentation.mode === 'transfer' ? asText(presentation.effectiveDate) : 'Retrospective correction';
-      }
-      rows.push(row);
+      },
+      presentation: presentationOf(entry.classification),
+    })),
+  );
+}
+
+function assetHistoryRows(assets: readonly Asset[]): ExportRow[] {
+  return assetChangeEntries(assets).map(({ text, presentation }) => {
+    const row: Record<string, CellValue> = { ...text };
+    if (presentation) {
+      row.classificationMode = presentation.mode;
+      row.effectiveDate = presentation.mode === 'transfer' ? asText(presentation.effectiveDate) : 'Retrospective correction';
     }
-  }
-  return rows;
+    return row;
+  });
+}
+
+/** An entry of the register's audit log, every value as text. */
+export type RegisterAuditRow = {
+  timestamp: string;
+  field: string;
+  oldValue: string;
+  newValue: string;
+  reason: string;
+  category: string;
+};
+
+/** The register's audit log, every value as text. */
+export function registerAuditRows(register: RegisterDocument): RegisterAuditRow[] {
+  return (register.registerAuditLog ?? []).map((e) => ({
+    timestamp: asText(e.timestamp),
+    field: asText(e.field),
+    oldValue: asText(e.oldValue),
+    newValue: asText(e.newValue),
+    reason: asText(e.reason),
+    category: asText(e.category),
+  }));
 }
 
 export interface RegisterExportSheet {
@@ -163,14 +202,7 @@ export interface RegisterExportSheet {
 export function registerExportSheets(register: RegisterDocument, options: RegisterExportOptions = {}): RegisterExportSheet[] {
   const methodText = options.methodText ?? storedMethod;
   const assets = register.assets.map((a) => assetRow(a, register, methodText));
-  const audit = (register.registerAuditLog ?? []).map((e) => ({
-    timestamp: asText(e.timestamp),
-    field: asText(e.field),
-    oldValue: asText(e.oldValue),
-    newValue: asText(e.newValue),
-    reason: asText(e.reason),
-    category: asText(e.category),
-  }));
+  const audit = registerAuditRows(register);
   const history = assetHistoryRows(register.assets);
   return [
     { sheetName: 'Register Settings', rows: settingsRows(register, options.now ?? new Date()) },
