@@ -124,8 +124,7 @@ bool lease_number_taken(const LeasePortfolio& portfolio, std::string_view entity
 // memory and its audit event stored.
 Result<void> import_one_row(CompanyState& state, const ImportRow& row, std::size_t n, const CompanyProfile& company,
                             LeasePortfolio& portfolio, std::vector<std::string>& warnings) {
-  LEDVIK_TRY(ImportedLeaseTerms terms, read_import_terms(row, n));
-  LEDVIK_TRY(LeaseInput input, imported_lease_input(terms, company.accounting_framework));
+  LEDVIK_TRY(LeaseInput input, imported_row_input(row, n, company.accounting_framework));
   add_balance_warnings(input, n, warnings);
   LEDVIK_TRY(LeaseInput prepared, normalise_lease_input(std::move(input)));
   if (lease_number_taken(portfolio, company.id, prepared.contract.lease_number)) {
@@ -335,6 +334,11 @@ Result<LeaseInput> imported_lease_input(const ImportedLeaseTerms& terms, Account
   input.migration = LeaseMigration{terms.import_date, cents(terms.liability), cents(terms.rou_asset)};
   LEDVIK_TRY(input.financial.payment_amount, import_level_payment(input));
   return input;
+}
+
+Result<LeaseInput> imported_row_input(const ImportRow& row, std::size_t n, AccountingFramework framework) {
+  LEDVIK_TRY(ImportedLeaseTerms terms, read_import_terms(row, n));
+  return imported_lease_input(terms, framework);
 }
 
 Result<std::string> import_leases(CompanyState& state, std::string_view active_company_id,

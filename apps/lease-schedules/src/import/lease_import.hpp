@@ -82,6 +82,11 @@ struct ImportedLeaseTerms {
 };
 [[nodiscard]] Result<LeaseInput> imported_lease_input(const ImportedLeaseTerms& terms, AccountingFramework framework);
 
+// The row steps before the register is consulted: the row's texts checked
+// and read ("Row {n}: ..."), the liability above zero and the ROU asset not
+// below it, then the lease input built.
+[[nodiscard]] Result<LeaseInput> imported_row_input(const ImportRow& row, std::size_t n, AccountingFramework framework);
+
 // The command: {importedCount, warnings, portfolio} as JSON text, or the
 // first failure's text.
 [[nodiscard]] Result<std::string> import_leases(CompanyState& state, std::string_view active_company_id,

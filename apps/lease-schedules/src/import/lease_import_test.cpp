@@ -513,6 +513,50 @@ TEST_F(LeaseImportCommand, TheTemplateSaveCancelsOrReplaces) {
   EXPECT_EQ(refusal(call("save_lease_import_template")), "Invalid save path.");
 }
 
+// ---- The fuzz target's seeds ----------------------------------------------------------
+
+// The seeds of the workbook fuzz target are workbooks of these tests
+// (written again with LEDVIK_WRITE_GENERATED=1); each still reads as it did.
+TEST_F(LeaseImportCommand, TheFuzzSeedsAreTestWorkbooks) {
+  const fs::path folder = fs::path(LEDVIK_SOURCE_DIR) / "apps/lease-schedules/src/import/fuzz-corpus/lease_import";
+  const auto tmp = home_.temporary();
+  struct Seed {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    std::string outcome;  // the rows read, or the refusal
+  };
+  auto xlsx = build_lease_import_template();
+  ASSERT_TRUE(xlsx) << xlsx.error();
+  const std::vector<Seed> seeds = {
+      {"template.xlsx", std::vector<std::uint8_t>(xlsx->begin(), xlsx->end()), "1 rows"},
+      {"empty-first-sheet.xlsx", workbook_of(tmp, {{"Empty", {}}, {"Leases", {headings(), lease_row("L-1")}}}),
+       "Import file is empty."},
+      {"headings-only.xlsx", workbook_of(tmp, {{"Leases", {headings()}}}), "Import file contains no data rows."},
+      {"blank-row-between.xlsx",
+       workbook_of(tmp, {{"Leases", {headings(), lease_row("L-1"), {}, lease_row("L-2", std::string("R 1,250,000.00"),
+                                                                                 std::string("\xE2\x82\xAC" "500"),
+                                                                                 std::string("10.5%"), "15/01/2024",
+                                                                                 "Jan 15, 2029", "45306")}}}),
+       "2 rows"},
+      {"hidden-first-sheet.xlsx",
+       workbook_of(tmp, {{"Hidden", {headings(), lease_row("H-1")}, true}, {"Visible", {headings(), lease_row("V-1")}}}),
+       "1 rows"},
+      {"serial-numbers.xlsx",
+       workbook_of(tmp, {{"Leases", {headings(), {std::string("N-1"), std::string("Lessor"), 45292.0, 45657.0,
+                                                  std::string("2024-04-01"), 45000.0, 45000.0, 0.0}}}}),
+       "1 rows"},
+  };
+  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
+    fs::create_directories(folder);
+    for (const Seed& seed : seeds) ts::write_text(folder / seed.name, std::string(seed.bytes.begin(), seed.bytes.end()));
+  }
+  for (const Seed& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    auto rows = read_lease_import_rows(read_bytes(folder / seed.name));
+    EXPECT_EQ(rows ? std::to_string(rows->size()) + " rows" : rows.error(), seed.outcome);
+  }
+}
+
 // ---- The expected balances -----------------------------------------------------------
 
 TEST(LeaseImportExpectedBalances, TheTemplateExample) {
