@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/command_table.hpp"
+#include "engine/checks/input_checks.hpp"
 #include "import/lease_import.hpp"
 #include "import/lease_import_template.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -398,6 +399,16 @@ TEST_F(LeaseImportCommand, IdsOfOneMillisecondStayApart) {
 
 // ---- The template -------------------------------------------------------------------
 
+// A number cell as a spreadsheet shows it under the template's two number
+// formats (grouped with two places, or two places).
+std::string shown_as_formatted(const wb::Cell& cell) {
+  auto value = Decimal::parse(cell.stored_text());
+  if (!value) return cell.display_text();
+  if (cell.number_format() == "#,##0.00") return format_money_text(*value).substr(2);  // without "R "
+  if (cell.number_format() == "0.00") return fixed_places_text(*value, 2);
+  return cell.display_text();
+}
+
 TEST_F(LeaseImportCommand, TheTemplateReadsBack) {
   Answer a = call("generate_lease_import_template");
   ASSERT_TRUE(a.ok) << a.json;
@@ -444,6 +455,11 @@ TEST_F(LeaseImportCommand, TheTemplateReadsBack) {
     EXPECT_EQ(cell->number_format(), e.format) << e.column;
     EXPECT_FALSE(cell->bold()) << e.column;
   }
+
+  EXPECT_EQ(shown_as_formatted(*sheet.find(1, 5)), "450,000.00");
+  EXPECT_EQ(shown_as_formatted(*sheet.find(1, 6)), "440,000.00");
+  EXPECT_EQ(shown_as_formatted(*sheet.find(1, 7)), "8.50");
+  EXPECT_FALSE(sheet.find(2, 0));
 
   // The widths and the amount columns' format, as the sheet's part states them.
   const std::string sheet_xml = [&] {
