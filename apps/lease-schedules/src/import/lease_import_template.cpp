@@ -24,7 +24,7 @@ namespace LEDVIK_UNITY_ID {
 // nothing reaches a folder.
 class TemplateMemoryFile {
  public:
-  TemplateMemoryFile() : fd_(memfd_create("ledvik-lease-import-template", MFD_CLOEXEC)) {}
+  explicit TemplateMemoryFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC)) {}
   TemplateMemoryFile(const TemplateMemoryFile&) = delete;
   TemplateMemoryFile& operator=(const TemplateMemoryFile&) = delete;
   ~TemplateMemoryFile() {
@@ -40,7 +40,7 @@ class TemplateMemoryFile {
       const ssize_t got = ::pread(fd_, buffer, sizeof buffer, offset);
       if (got < 0) {
         if (errno == EINTR) continue;
-        return fail(std::string(std::strerror(errno)));
+        return fail(std::string("cannot read the built workbook: ") + std::strerror(errno));
       }
       if (got == 0) return bytes;
       bytes.append(buffer, static_cast<std::size_t>(got));
@@ -62,7 +62,11 @@ class TemplateBook {
     if (book_ != nullptr) lxw_workbook_free(book_);
   }
   [[nodiscard]] lxw_workbook* get() const { return book_; }
-  [[nodiscard]] lxw_error close() { return workbook_close(std::exchange(book_, nullptr)); }
+  [[nodiscard]] Result<void> close() {
+    const lxw_error e = workbook_close(std::exchange(book_, nullptr));
+    if (e != LXW_NO_ERROR) return fail(std::string("cannot serialise the workbook: ") + lxw_strerror(e));
+    return ok();
+  }
 
  private:
   lxw_workbook* book_;
@@ -82,7 +86,7 @@ using namespace LEDVIK_UNITY_ID;
 }  // namespace
 
 Result<std::string> build_lease_import_template() {
-  TemplateMemoryFile file;
+  TemplateMemoryFile file("ledvik-lease-import-template");
   if (!file.open()) return fail("Cannot create worksheet: " + std::string(std::strerror(errno)));
   TemplateBook book(file.path());
   lxw_worksheet* sheet =
@@ -125,7 +129,8 @@ Result<std::string> build_lease_import_template() {
   }
   LEDVIK_TRY_VOID(template_step(worksheet_set_column(sheet, 7, 7, 12, nullptr), width_error));
 
-  LEDVIK_TRY_VOID(template_step(book.close(), "Cannot build Excel template"));
+  auto closed = book.close();
+  if (!closed) return fail("Cannot build Excel template: " + closed.error());
   auto bytes = file.contents();
   if (!bytes) return fail("Cannot build Excel template: " + bytes.error());
   return std::move(*bytes);
