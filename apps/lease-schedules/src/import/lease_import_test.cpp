@@ -96,6 +96,66 @@ std::vector<CellValue> lease_row(std::string number, CellValue liability = 90000
           std::move(liability), std::move(rou), std::move(rate)};
 }
 
+// ---- Cells as the import reads them ---------------------------------------------------
+
+// Each cell kind of the reader as the lease import's cell: whole numbers are
+// integers, other numbers keep their stored decimal text (exact), numbers
+// formatted as dates go by their serial; under the amount and rate headings
+// no number is a date.
+TEST(LeaseImportCells, KindsAndTexts) {
+  testing::StorageHome home;
+  const fs::path path = home.temporary() / "cells.xlsx";
+  lxw_workbook* book = workbook_new(path.c_str());
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Cells");
+  lxw_format* date = workbook_add_format(book);
+  format_set_num_format(date, "dd/mm/yyyy");
+  worksheet_write_number(sheet, 0, 0, 45000, nullptr);
+  worksheet_write_number(sheet, 0, 1, 1234.005, nullptr);
+  worksheet_write_number(sheet, 0, 2, 12.5, nullptr);
+  worksheet_write_number(sheet, 0, 3, 45306, date);
+  worksheet_write_string(sheet, 0, 4, "  text  ", nullptr);
+  worksheet_write_boolean(sheet, 0, 5, 1, nullptr);
+  worksheet_write_number(sheet, 0, 6, 9999, nullptr);
+  worksheet_write_number(sheet, 0, 7, 45000.75, nullptr);
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+  auto read = wb::read_workbook(read_bytes(path), import::SourceLimits{});
+  ASSERT_TRUE(read) << read.error().description;
+  const wb::Sheet& cells = read->sheets()[0];
+  struct Case {
+    std::uint32_t column;
+    LeaseCell::Kind kind;
+    std::string as_dates, as_numbers;
+  };
+  const Case cases[] = {
+      {0, LeaseCell::Kind::Integer, "2023-03-15", "45000"},
+      {1, LeaseCell::Kind::Float, "1234", "1234"},
+      {2, LeaseCell::Kind::Float, "12.5", "12.5"},
+      {3, LeaseCell::Kind::DateTime, "2024-01-15", "2024-01-15"},
+      {4, LeaseCell::Kind::Text, "text", "text"},
+      {5, LeaseCell::Kind::Boolean, "true", "true"},
+      {6, LeaseCell::Kind::Integer, "9999", "9999"},
+      {7, LeaseCell::Kind::Float, "2023-03-15", "45000.75"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    auto cell = cells.find(0, c.column);
+    ASSERT_TRUE(cell);
+    const LeaseCell lease_cell = lease_cell_of(*cell, cells.date_system());
+    EXPECT_EQ(lease_cell.kind, c.kind);
+    EXPECT_EQ(cell_text(lease_cell), c.as_dates);
+    EXPECT_EQ(cell_text(lease_cell, SerialNumbers::AsNumbers), c.as_numbers);
+  }
+
+  // A stored decimal beyond what a double holds is rounded from its own digits.
+  LeaseCell exact;
+  exact.kind = LeaseCell::Kind::Float;
+  exact.number = 0.125000000000000001;  // the double is 0.125 exactly
+  exact.text = "0.125000000000000001";
+  EXPECT_EQ(cell_text(exact), "0.13");
+  exact.text.clear();
+  EXPECT_EQ(cell_text(exact), "0.12");
+}
+
 // ---- The command through the dispatcher ----------------------------------------------
 
 class LeaseImportCommand : public ::testing::Test {
