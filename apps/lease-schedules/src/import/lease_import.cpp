@@ -115,7 +115,7 @@ void add_balance_warnings(const LeaseInput& input, std::size_t n, std::vector<st
 bool lease_number_taken(const LeasePortfolio& portfolio, std::string_view entity_id, std::string_view number) {
   const std::string_view wanted = text::trim_white_space(number);
   return std::any_of(portfolio.leases.begin(), portfolio.leases.end(), [&](const LeaseRecord& lease) {
-    return lease.company_id && *lease.company_id == entity_id &&
+    return lease_belongs_to_entity(lease, entity_id) &&
            text::equals_ignore_ascii_case(text::trim_white_space(lease.input.contract.lease_number), wanted);
   });
 }

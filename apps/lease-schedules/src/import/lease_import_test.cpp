@@ -16,6 +16,7 @@
 #include "import/lease_import.hpp"
 #include "import/lease_import_template.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/import/testing/workbook_fixtures.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "storage/register.hpp"
@@ -146,6 +147,14 @@ TEST(LeaseImportCells, KindsAndTexts) {
     EXPECT_EQ(cell_text(lease_cell, SerialNumbers::AsNumbers), c.as_numbers);
   }
 
+  // A date of a workbook counting from 1904 is the same calendar day.
+  auto mac = wb::read_workbook(import::testing::workbook_fixture("openpyxl_1904.xlsx"), import::SourceLimits{});
+  ASSERT_TRUE(mac) << mac.error().description;
+  ASSERT_EQ(mac->date_system(), wb::DateSystem::from1904);
+  auto first = mac->sheets()[0].find(0, 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(cell_text(lease_cell_of(*first, mac->date_system())), "2024-03-31");
+
   // A stored decimal beyond what a double holds is rounded from its own digits.
   LeaseCell exact;
   exact.kind = LeaseCell::Kind::Float;
@@ -228,6 +237,8 @@ TEST_F(LeaseImportCommand, WorkbookLevelRefusals) {
                         std::string("End Date"), std::string("Import Date"), std::string("Liability At Import")}};
   const Case cases[] = {
       {"not a workbook", not_a_zip, "Cannot read Excel file: "},
+      {"an xls workbook", import::testing::workbook_fixture("xlwt_ledger.xls"),
+       "Cannot read Excel file: the file is not an xlsx workbook."},
       {"first sheet empty, second full", workbook_of(tmp, {{"Empty", {}}, {"Leases", {headings(), lease_row("L-1")}}}),
        "Import file is empty."},
       {"two headings missing", workbook_of(tmp, {{"Leases", renamed}}), "Missing required column 'roua_at_import'."},
