@@ -2,7 +2,9 @@
 // command, against sealing the same prepared inputs alone, in the same run:
 // the import adds the workbook read, the row checks, the expected balances,
 // an audit event and a workspace write per row and one register write.
-// Prints both times and their ratio; one run each.
+// Prints both times and their ratio, and for scale the same number of audit
+// events appended and saved alone (the workspace written after each, as the
+// import writes it); one run each.
 //
 //   build/bin/lease_import_bench [rows]
 
@@ -19,6 +21,7 @@
 
 #include "engine/seal/lease_fingerprints.hpp"
 #include "engine/seal/result_sealing.hpp"
+#include "commands/register_commands.hpp"
 #include "import/lease_import.hpp"
 #include "storage/register.hpp"
 #include "storage/workspace.hpp"
@@ -106,11 +109,41 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto stored = load_lease_register();
+
+  // The import's one register write and its answer's readiness view, alone.
+  std::size_t register_bytes = 0;
+  const double register_write = milliseconds([&] {
+    if (stored && save_lease_register(*stored)) register_bytes = fs::file_size(*lease_register_path());
+  });
+  std::size_t view_bytes = 0;
+  const double view = milliseconds([&] {
+    if (auto text = lease_register_view_reply(*stored, company)) view_bytes = text->size();
+  });
+
+  const fs::path elsewhere = scratch / "events-alone";
+  fs::create_directories(elsewhere);
+  ::setenv("LOCALAPPDATA", elsewhere.c_str(), 1);
+  if (!save_workspace_state(workspace)) return 1;
+  CompanyState events_state(workspace);
+  bool saved_all = true;
+  const double events = milliseconds([&] {
+    for (long r = 1; r <= rows; ++r) {
+      saved_all = append_audit_event_and_save(events_state, AuditActionType::CreateLease, "lease-" + std::to_string(r),
+                                              "Imported lease LEASE-" + std::to_string(r) +
+                                                  " \xE2\x80\x94 liability 100000.00, ROU 90000.00 at 2026-06-30")
+                      .has_value() &&
+                  saved_all;
+    }
+  });
+  if (!saved_all) return 1;
   std::printf("rows %ld, workbook %zu bytes, register %zu leases\n", rows, bytes.size(),
               stored ? stored->leases.size() : 0);
   std::printf("import_leases      %10.1f ms\n", importing);
   std::printf("seal_lease_result  %10.1f ms (the same inputs alone)\n", sealing);
   std::printf("ratio              %10.2f\n", importing / sealing);
+  std::printf("register write     %10.1f ms (%zu bytes)\n", register_write, register_bytes);
+  std::printf("readiness view    %10.1f ms (%zu bytes)\n", view, view_bytes);
+  std::printf("events saved alone %10.1f ms (%ld audit events, the workspace written after each)\n", events, rows);
   fs::remove_all(scratch);
   return 0;
 }
