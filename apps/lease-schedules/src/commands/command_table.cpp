@@ -306,7 +306,7 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<NoArguments, false, &generate_lease_import_template_body>("generate_lease_import_template", inline_,
                                                                             "unknown"),
       lease_command<NoArguments, false, &save_lease_import_template_body>("save_lease_import_template", task, "unknown"),
-      lease_command<ImportArgs, true, &import_leases_body>("import_leases", inline_, "unknown"),
+      lease_command<ImportArgs, true, &import_leases_body>("import_leases", task, "unknown"),
       lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true>("export_leases_to_excel", task, "unknown"),
       lease_command<RequestArgs<ExportLeaseToExcelRequest>, true>("export_lease_to_excel", task, "unknown"),
       lease_command<AuditCsvArgs, false, &export_audit_trail_csv_body>("export_audit_trail_csv", task, "unknown"),

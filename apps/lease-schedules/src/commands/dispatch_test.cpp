@@ -82,7 +82,7 @@ TEST(LeaseCommandTable, ThirtyFourNamesEverywhere) {
     tasks += e.runs == program_kit::RunsOn::BlockingPool ? 1 : 0;
   }
   EXPECT_EQ(table, expected);
-  EXPECT_EQ(tasks, 9u);
+  EXPECT_EQ(tasks, 10u);
 
   const platform::AppConfig config = build_application_config();
   std::set<std::string> manifest;
