@@ -146,7 +146,14 @@ describe('lease schedules window', () => {
       ok: true,
       value: { schemaVersion: 1, registerName: 'Lease Register', leases: [], authoritativeSummariesAvailable: true, blockingLeaseIds: [] },
     });
-    assert.deepEqual(await app.invoke('generate_lease_import_template', {}), { ok: false, error: notAvailable });
+    // The import template comes back as the bytes of an xlsx package.
+    const template = await app.invoke('generate_lease_import_template', {});
+    assert.equal(template.ok, true);
+    assert.deepEqual(template.value.slice(0, 4), [80, 75, 3, 4]);
+    assert.deepEqual(await app.invoke('write_text_file', { path: '/tmp/nowhere.txt', contents: 'y' }), {
+      ok: false,
+      error: notAvailable,
+    });
     const companies = await app.invoke('get_companies', {});
     assert.equal(companies.ok, true);
     assert.deepEqual(companies.value.companies.map((c) => c.name), ['Default Entity']);

@@ -10,6 +10,8 @@
 #include "deletion/archived_deletion.hpp"
 #include "entity_prime/entity_prime.hpp"
 #include "exports/export_commands.hpp"
+#include "import/lease_import.hpp"
+#include "import/lease_import_template.hpp"
 #include "ledvik/program_kit/not_available.hpp"
 #include "prime_rates/published_prime.hpp"
 
@@ -220,6 +222,15 @@ Reply fetch_published_absa_prime_body(CompanyState&, const program_kit::NoArgume
 Reply open_published_prime_source_body(CompanyState&, const program_kit::NoArguments&) {
   return open_published_prime_page(PrimeBank::Fnb);
 }
+Reply generate_lease_import_template_body(CompanyState&, const program_kit::NoArguments&) {
+  return generate_lease_import_template();
+}
+Reply save_lease_import_template_body(CompanyState&, const program_kit::NoArguments&) {
+  return save_lease_import_template();
+}
+Reply import_leases_body(CompanyState& state, const ImportArgs& args) {
+  return import_leases(state, args.request.active_company_id, args.request.xlsx_content);
+}
 Reply open_published_absa_prime_source_body(CompanyState&, const program_kit::NoArguments&) {
   return open_published_prime_page(PrimeBank::Absa);
 }
@@ -292,9 +303,10 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<NoArguments, false, &get_lease_register_path_body>("get_lease_register_path", inline_, "string"),
       lease_command<WriteTextArgs, false>("write_text_file", inline_, "null"),
       lease_command<WriteBinaryArgs, false, &write_binary_file_body>("write_binary_file", inline_, "null"),
-      lease_command<NoArguments, false>("generate_lease_import_template", inline_, "unknown"),
-      lease_command<NoArguments, false>("save_lease_import_template", task, "unknown"),
-      lease_command<ImportArgs, true>("import_leases", inline_, "unknown"),
+      lease_command<NoArguments, false, &generate_lease_import_template_body>("generate_lease_import_template", inline_,
+                                                                            "unknown"),
+      lease_command<NoArguments, false, &save_lease_import_template_body>("save_lease_import_template", task, "unknown"),
+      lease_command<ImportArgs, true, &import_leases_body>("import_leases", task, "unknown"),
       lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true>("export_leases_to_excel", task, "unknown"),
       lease_command<RequestArgs<ExportLeaseToExcelRequest>, true>("export_lease_to_excel", task, "unknown"),
       lease_command<AuditCsvArgs, false, &export_audit_trail_csv_body>("export_audit_trail_csv", task, "unknown"),

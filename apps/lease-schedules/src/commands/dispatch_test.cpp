@@ -82,7 +82,7 @@ TEST(LeaseCommandTable, ThirtyFourNamesEverywhere) {
     tasks += e.runs == program_kit::RunsOn::BlockingPool ? 1 : 0;
   }
   EXPECT_EQ(table, expected);
-  EXPECT_EQ(tasks, 9u);
+  EXPECT_EQ(tasks, 10u);
 
   const platform::AppConfig config = build_application_config();
   std::set<std::string> manifest;
@@ -189,7 +189,7 @@ TEST(LeaseDispatch, ArgumentRefusalsAreWrapped) {
   EXPECT_EQ(refusal(call(state, "create_company", R"({"name":"A","framework":"fullIfrs","financialYearEndMonth":13})")),
             platform::json_quote("Financial year-end month must be between 1 and 12."));
   EXPECT_EQ(refusal(call(state, "import_leases", R"({"request":{"activeCompanyId":"c","xlsxContent":[0,255],"x":1}})")),
-            not_available);
+            platform::json_quote("Active company changed. Refresh the workspace and try again."));
 }
 
 // The rows whose bodies are built never give the kit's not-available answer,
@@ -231,6 +231,9 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
       {"fetch_published_absa_prime", "{}"},
       {"open_published_prime_source", "{}"},
       {"open_published_absa_prime_source", "{}"},
+      {"generate_lease_import_template", "{}"},
+      {"save_lease_import_template", "{}"},
+      {"import_leases", R"({"request":{"activeCompanyId":"nobody","xlsxContent":[1]}})"},
   };
   // The bank pages are a closed loopback port and a handler that is not there.
   PublishedPrimeSettings banks;
@@ -249,7 +252,7 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
     EXPECT_FALSE(program_kit::test_support::is_not_available(a.json)) << a.json;
   }
   testing::test_support::set_env("LEDVIK_DIALOG_SCRIPT", std::nullopt);
-  EXPECT_EQ(refusal(call(state, "generate_lease_import_template")), not_available);
+  EXPECT_EQ(refusal(call(state, "write_text_file", R"({"path":"/tmp/x","contents":"y"})")), not_available);
 }
 
 // Record arguments are read from the call's value: the whole refusal, with no

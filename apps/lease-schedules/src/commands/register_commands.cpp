@@ -56,21 +56,6 @@ Result<void> check_unique_lease_number(const LeasePortfolio& portfolio, const st
   return ok();
 }
 
-// A new id the register does not carry yet: the next free millisecond number.
-std::string free_lease_id(const LeasePortfolio& portfolio, std::string id) {
-  const auto taken = [&](const std::string& candidate) {
-    return std::any_of(portfolio.leases.begin(), portfolio.leases.end(),
-                       [&](const LeaseRecord& lease) { return lease.id == candidate; });
-  };
-  if (!taken(id)) return id;
-  std::uint64_t millis = std::stoull(id.substr(lease_prefix.size()));
-  do {
-    ++millis;
-    id = std::string(lease_prefix) + std::to_string(millis);
-  } while (taken(id));
-  return id;
-}
-
 // The borrowing rate of a new follower: spread plus the entity prime in
 // force at the start date; the input's own rate when none is.
 Result<void> set_follower_start_rate(LeaseInput& input, const CompanyProfile& company, double spread) {
@@ -215,6 +200,20 @@ Result<std::string> save_new_lease(CompanyState& state, const SaveLeaseRequest& 
 }  // namespace LEDVIK_UNITY_ID
 using namespace LEDVIK_UNITY_ID;
 }  // namespace
+
+std::string free_lease_id(const LeasePortfolio& portfolio, std::string id) {
+  const auto taken = [&](const std::string& candidate) {
+    return std::any_of(portfolio.leases.begin(), portfolio.leases.end(),
+                       [&](const LeaseRecord& lease) { return lease.id == candidate; });
+  };
+  if (!taken(id)) return id;
+  std::uint64_t millis = std::stoull(id.substr(lease_prefix.size()));
+  do {
+    ++millis;
+    id = std::string(lease_prefix) + std::to_string(millis);
+  } while (taken(id));
+  return id;
+}
 
 void set_after_new_lease_register_write(std::function<void()> hook) { after_new_lease_register_write() = std::move(hook); }
 

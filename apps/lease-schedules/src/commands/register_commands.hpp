@@ -31,6 +31,10 @@ inline constexpr std::string_view active_company_changed_text =
 [[nodiscard]] Result<CompanyProfile> copy_named_active_company(CompanyState& state, std::string_view active_company_id,
                                                                std::string_view changed_text);
 
+// `id` ("lease-" and milliseconds) when no lease of the register carries
+// it, else the next millisecond number that none carries.
+[[nodiscard]] std::string free_lease_id(const LeasePortfolio& portfolio, std::string id);
+
 // A lease's reference in texts: its lease number unless blank, else its id.
 [[nodiscard]] std::string lease_reference(const LeaseRecord& lease);
 

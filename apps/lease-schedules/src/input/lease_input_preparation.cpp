@@ -79,19 +79,24 @@ std::optional<std::string> excel_serial_date_text(double x) {
   return day->to_iso();
 }
 
-std::string cell_text(const LeaseCell& cell) {
+std::string cell_text(const LeaseCell& cell, SerialNumbers numbers) {
+  const bool dates = numbers == SerialNumbers::AsDates;
   switch (cell.kind) {
     case LeaseCell::Kind::Integer:
-      if (auto date = excel_serial_date_text(static_cast<double>(cell.integer))) return *date;
+      if (auto date = dates ? excel_serial_date_text(static_cast<double>(cell.integer)) : std::nullopt) return *date;
       return std::to_string(cell.integer);
     case LeaseCell::Kind::Float: {
-      if (auto date = excel_serial_date_text(cell.number)) return *date;
+      if (auto date = dates ? excel_serial_date_text(cell.number) : std::nullopt) return *date;
       if (!std::isfinite(cell.number)) return {};
-      // The number as the sheet shows it: its shortest decimal that reads back.
-      char digits[400];
-      const auto written = std::to_chars(digits, digits + sizeof digits, cell.number, std::chars_format::fixed);
-      auto shown = Decimal::parse(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
-      if (written.ec != std::errc() || !shown) return {};
+      // The number as the file stores it; else its shortest decimal that reads back.
+      auto shown = Decimal::parse(cell.text);
+      if (cell.text.empty() || !shown) {
+        char digits[400];
+        const auto written = std::to_chars(digits, digits + sizeof digits, cell.number, std::chars_format::fixed);
+        if (written.ec != std::errc()) return {};
+        shown = Decimal::parse(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+      }
+      if (!shown) return {};
       return shown->round_dp(2, RoundingMode::HalfEven).to_normalized_text();
     }
     case LeaseCell::Kind::Boolean:

@@ -63,16 +63,22 @@ struct LeaseCell {
   std::int64_t integer = 0;
   double number = 0;  // Float, and DateTime's serial number
   bool boolean = false;
-  std::string text;   // Text, and DateTime's own text
+  std::string text;   // Text; DateTime's own text; Float's stored decimal text, when the file holds one
 };
+
+// Whether a number cell in the serial-date range reads as a date (the date
+// columns) or as the number itself (the amount and rate columns).
+enum class SerialNumbers : std::uint8_t { AsDates, AsNumbers };
 
 // The day `x` days after 1899-12-30 when the floor of a finite x lies from
 // 10000 to 99999 ("YYYY-MM-DD"); nothing otherwise.
 [[nodiscard]] std::optional<std::string> excel_serial_date_text(double x);
 
-// A date for a serial in the date range; an integer in decimal; a float as
-// its exact decimal at two places (half to even) without trailing zeros, a
-// non-finite one empty; "true"/"false"; text trimmed; empty for the rest.
-[[nodiscard]] std::string cell_text(const LeaseCell& cell);
+// A date for a serial in the date range (integers and floats only with
+// AsDates); an integer in decimal; a float as its exact decimal (its stored
+// text when given, else its shortest form) at two places (half to even)
+// without trailing zeros, a non-finite one empty; "true"/"false"; text
+// trimmed; empty for the rest.
+[[nodiscard]] std::string cell_text(const LeaseCell& cell, SerialNumbers numbers = SerialNumbers::AsDates);
 
 }  // namespace ledvik::lease
