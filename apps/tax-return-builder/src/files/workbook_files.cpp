@@ -97,10 +97,14 @@ fs::path sibling_path(const fs::path& path, std::string_view extension) {
 Result<TaxWorkbookFile, std::string> read_workbook_file(const fs::path& path) {
   auto bytes = platform::read_regular_file(path, stored_workbook_limit);
   if (!bytes) return fail("Cannot read workbook: " + bytes.error().message);
-  if (!text::is_valid_utf8(*bytes)) {
+  return parse_workbook_file(*bytes);
+}
+
+Result<TaxWorkbookFile, std::string> parse_workbook_file(std::string_view bytes) {
+  if (!text::is_valid_utf8(bytes)) {
     return fail(std::string("Cannot parse workbook JSON: stream did not contain valid UTF-8"));
   }
-  auto record = records::read_record_from_text<TaxWorkbookFile>(*bytes);
+  auto record = records::read_record_from_text<TaxWorkbookFile>(bytes);
   if (!record) return fail("Cannot parse workbook JSON: " + record.error());
   return std::move(*record);
 }

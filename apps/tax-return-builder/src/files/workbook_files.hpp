@@ -100,6 +100,10 @@ struct WorkbookList {
 // ---- Reading and writing one file -------------------------------------------------
 
 [[nodiscard]] Result<TaxWorkbookFile, std::string> read_workbook_file(const std::filesystem::path& path);
+// The record a file's bytes hold, or "Cannot parse workbook JSON: ..." when
+// they are not one (a member given twice anywhere, a missing member, a value
+// of the wrong type, anything after the record).
+[[nodiscard]] Result<TaxWorkbookFile, std::string> parse_workbook_file(std::string_view bytes);
 
 // Replaces the file with the value as pretty JSON, members in ascending order.
 [[nodiscard]] Result<void, std::string> write_file_atomically(const std::filesystem::path& path,
