@@ -5,12 +5,11 @@
 // _blank links.
 
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { clickBlankLink, isolatedEnvironment, startProgram, stubOpener } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const onePixel =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
 
@@ -23,11 +22,8 @@ describe('the tax program started from the launcher', () => {
 
   before(async () => {
     iso = isolatedEnvironment();
-    opener = join(iso.root, 'bin');
-    mkdirSync(opener);
-    writeFileSync(join(opener, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opener}/opened'\n`);
-    chmodSync(join(opener, 'xdg-open'), 0o755);
-    iso.env.PATH = `${opener}:${process.env.PATH}`;
+    opener = stubOpener(iso.root);
+    iso.env.PATH = `${opener.bin}:${process.env.PATH}`;
     iso.env.LEDVIK_UPDATE_MANIFEST_URL = 'http://127.0.0.1:9/nothing';
     folder = join(iso.env.LOCALAPPDATA, 'com.ledvik.taxreturnbuilder', 'Workbooks');
     launcher = await startProgram({ program: 'ledvik_launcher', isolation: iso, env: iso.env, dialogAnswers: [] });
@@ -118,18 +114,8 @@ describe('the tax program started from the launcher', () => {
   it('sends a _blank https link to the desktop opener and keeps its page', async () => {
     const { page } = app;
     const before = page.url();
-    await page.evaluate(() => {
-      const a = document.createElement('a');
-      a.id = 'sars';
-      a.href = 'https://www.sars.gov.za/';
-      a.target = '_blank';
-      a.textContent = 'SARS';
-      document.body.appendChild(a);
-    });
-    await page.click('#sars');
-    const file = join(opener, 'opened');
-    for (let i = 0; i < 100 && !existsSync(file); i += 1) await sleep(50);
-    assert.deepEqual(readFileSync(file, 'utf8').trim().split('\n'), ['https://www.sars.gov.za/']);
+    await clickBlankLink(page, 'https://www.sars.gov.za/');
+    assert.deepEqual(await opener.opened(), ['https://www.sars.gov.za/']);
     assert.equal(page.url(), before);
   });
 });

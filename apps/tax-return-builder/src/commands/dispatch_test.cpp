@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -20,6 +18,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/not_available.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
 #include "lib/application.hpp"
 
 namespace ledvik::tax_return_builder {
@@ -32,10 +31,7 @@ using platform::testing::TempFolder;
 using platform::testing::read_text;
 using platform::testing::write_text;
 
-struct Answer {
-  bool ok = false;
-  std::string json;
-};
+using program_kit::test_support::Answer;
 
 std::string as_json_text(std::string_view text) { return platform::json_quote(text); }
 
@@ -72,22 +68,8 @@ class TaxFixture : public ::testing::Test {
   [[nodiscard]] fs::path corrupt(const std::string& id) const { return fs::path(main(id).string() + ".corrupt"); }
 
   static Answer call(std::string name, std::string args = "{}") {
-    const platform::AppConfig config = build_application_config();
-    platform::CommandGate gate(config.permissions, config.capability, config.window.label);
-    platform::CommandBridge bridge(gate, dispatch_tax_command,
-                                   [](platform::CommandCall& c) { c.responder.reject_text("shell command reached"); });
-    auto mutex = std::make_shared<std::mutex>();
-    auto got = std::make_shared<std::optional<Answer>>();
-    bridge.invoke(std::move(name), std::move(args), nullptr, [mutex, got](platform::BridgeAnswer a) {
-      std::lock_guard held(*mutex);
-      *got = Answer{a.ok, a.json};
-    });
-    EXPECT_TRUE(platform::testing::eventually([&] {
-      std::lock_guard held(*mutex);
-      return got->has_value();
-    }));
-    std::lock_guard held(*mutex);
-    return got->value_or(Answer{});
+    return program_kit::test_support::call_through_window(build_application_config(), dispatch_tax_command,
+                                                          std::move(name), std::move(args));
   }
 
   static Answer save(const std::string& request) { return call("save_tax_workbook", R"({"request":)" + request + "}"); }

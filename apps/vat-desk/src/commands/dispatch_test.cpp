@@ -5,7 +5,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -29,10 +28,7 @@ using platform::testing::TempFolder;
 using platform::testing::read_text;
 using platform::testing::write_text;
 
-struct Answer {
-  bool ok = false;
-  std::string json;
-};
+using program_kit::test_support::Answer;
 
 std::string as_json_text(std::string_view text) { return platform::json_quote(text); }
 
@@ -51,22 +47,8 @@ class VatDeskFixture : public ::testing::Test {
   [[nodiscard]] fs::path corrupt() const { return folder() / "vat-desk-workbook.json.corrupt"; }
 
   Answer call(std::string name, std::string args = "{}") const {
-    const platform::AppConfig config = build_application_config();
-    platform::CommandGate gate(config.permissions, config.capability, config.window.label);
-    platform::CommandBridge bridge(gate, make_command_handler(setting),
-                                   [](platform::CommandCall& c) { c.responder.reject_text("shell command reached"); });
-    auto mutex = std::make_shared<std::mutex>();
-    auto got = std::make_shared<std::optional<Answer>>();
-    bridge.invoke(std::move(name), std::move(args), nullptr, [mutex, got](platform::BridgeAnswer a) {
-      std::lock_guard held(*mutex);
-      *got = Answer{a.ok, a.json};
-    });
-    EXPECT_TRUE(platform::testing::eventually([&] {
-      std::lock_guard held(*mutex);
-      return got->has_value();
-    }));
-    std::lock_guard held(*mutex);
-    return got->value_or(Answer{});
+    return program_kit::test_support::call_through_window(build_application_config(), make_command_handler(setting),
+                                                          std::move(name), std::move(args));
   }
 
   Answer load() const { return call("load_vat_workbook"); }
