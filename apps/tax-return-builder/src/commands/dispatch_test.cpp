@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/not_available.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
+#include "ledvik/program_kit/testing/generated_file.hpp"
 #include "lib/application.hpp"
 
 namespace ledvik::tax_return_builder {
@@ -94,16 +92,7 @@ class TaxFixture : public ::testing::Test {
 // ---- The table, the manifest and the window --------------------------------------
 
 TEST(TaxCommandTable, PageCommandTypesMatchTheTable) {
-  const fs::path file = fs::path(LEDVIK_SOURCE_DIR) / "apps/tax-return-builder/ui/src/generated/commandTable.ts";
-  const std::string expected = page_command_table();
-  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << expected;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), expected) << file;
+  program_kit::test_support::expect_generated_file("apps/tax-return-builder/ui/src/generated/commandTable.ts", page_command_table());
 }
 
 TEST(TaxCommandTable, SixCommandsInOrderTheirThreadsPermissionsAndTheGate) {

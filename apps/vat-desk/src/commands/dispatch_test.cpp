@@ -15,6 +15,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
+#include "ledvik/program_kit/testing/generated_file.hpp"
 #include "lib/application.hpp"
 #include "lib/pdf_picker.hpp"
 
@@ -75,16 +76,7 @@ class VatDeskFixture : public ::testing::Test {
 // ---- The table, the manifest and the window --------------------------------------
 
 TEST(VatDeskCommandTable, PageCommandTypesMatchTheTable) {
-  const fs::path file = fs::path(LEDVIK_SOURCE_DIR) / "apps/vat-desk/ui/src/generated/commandTable.ts";
-  const std::string expected = page_command_table();
-  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << expected;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), expected) << file;
+  program_kit::test_support::expect_generated_file("apps/vat-desk/ui/src/generated/commandTable.ts", page_command_table());
 }
 
 TEST(VatDeskCommandTable, SixNamesInTheTableTheManifestAndTheGate) {
