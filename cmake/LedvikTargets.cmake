@@ -286,18 +286,27 @@ function(ledvik_library)
   endif()
 endfunction()
 
-# ledvik_program(NAME <id> NAMESPACE <c++ namespace> [DEPS ...] [TEST_DEPS ...] [PRECOMPILE ...])
+# ledvik_program(NAME <id> NAMESPACE <c++ namespace> [EXECUTABLE <name>] [DIST <folder>]
+#                [DEPS ...] [TEST_DEPS ...] [PRECOMPILE ...])
 #   One program of the suite, called from apps/<folder>/CMakeLists.txt:
 #   src/ (start-up, command table, thin command bodies) becomes the library
 #   <id>_app that tests call, on the program kit; ui/ (when it has a
-#   package.json) is built and embedded as <namespace>::embedded_assets();
-#   main.cpp becomes the executable ledvik_<id>. The src/ folder is never
-#   published as an include root: only the program's own targets see it.
+#   package.json) is built into dist-<folder> (or DIST) and embedded as
+#   <namespace>::embedded_assets(); main.cpp becomes the executable
+#   ledvik_<id>, or EXECUTABLE where the deliverable has a name of its own.
+#   The src/ folder is never published as an include root: only the
+#   program's own targets see it.
 function(ledvik_program)
-  cmake_parse_arguments(P "" "NAME;NAMESPACE" "DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(P "" "NAME;NAMESPACE;EXECUTABLE;DIST" "DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
+  if(NOT P_EXECUTABLE)
+    set(P_EXECUTABLE ledvik_${P_NAME})
+  endif()
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(RELATIVE_PATH workspace ${CMAKE_SOURCE_DIR} ${dir})
   get_filename_component(folder ${dir} NAME)
+  if(NOT P_DIST)
+    set(P_DIST dist-${folder})
+  endif()
   ledvik_library(NAME ${P_NAME}_app DIR ${dir}
     PUBLIC_DEPS ledvik_program_kit ledvik_papers ledvik_platform ledvik_core ${P_DEPS}
     TEST_DEPS ${P_TEST_DEPS}
@@ -313,12 +322,12 @@ function(ledvik_program)
     ledvik_embed_ui(TARGET ${P_NAME}_app
       WORKSPACE ${workspace}/ui
       UI_DIR ${dir}/ui
-      DIST dist-${folder}
+      DIST ${P_DIST}
       NAMESPACE ${P_NAMESPACE}
       FUNCTION embedded_assets)
   endif()
-  add_executable(ledvik_${P_NAME} ${dir}/main.cpp)
-  target_link_libraries(ledvik_${P_NAME} PRIVATE ${P_NAME}_app)
-  target_include_directories(ledvik_${P_NAME} PRIVATE ${dir}/src)
-  ledvik_warnings(ledvik_${P_NAME})
+  add_executable(${P_EXECUTABLE} ${dir}/main.cpp)
+  target_link_libraries(${P_EXECUTABLE} PRIVATE ${P_NAME}_app)
+  target_include_directories(${P_EXECUTABLE} PRIVATE ${dir}/src)
+  ledvik_warnings(${P_EXECUTABLE})
 endfunction()

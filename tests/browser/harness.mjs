@@ -583,3 +583,37 @@ export async function installScriptedBridge(page, answer) {
     });
   });
 }
+
+/**
+ * A stand-in for the desktop opener (xdg-open) in `folder`: put `bin` first
+ * on a program's PATH; opened() waits up to five seconds for its first call
+ * and gives every argument it was handed, one a line, in order.
+ */
+export function stubOpener(folder) {
+  const bin = join(folder, 'bin');
+  const log = join(bin, 'opened');
+  mkdirSync(bin, { recursive: true });
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${log}'\n`);
+  chmodSync(join(bin, 'xdg-open'), 0o755);
+  return {
+    bin,
+    opened: async () => {
+      for (let i = 0; i < 100 && !existsSync(log); i += 1) await sleep(50);
+      return existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n') : [];
+    },
+  };
+}
+
+/** Adds a link to `href` with the target "_blank" to the page and clicks it. */
+export async function clickBlankLink(page, href) {
+  await page.evaluate((address) => {
+    const a = document.createElement('a');
+    a.id = 'ledvik-blank-link';
+    a.href = address;
+    a.target = '_blank';
+    a.textContent = 'Open';
+    document.body.appendChild(a);
+  }, href);
+  await page.click('#ledvik-blank-link');
+  await page.evaluate(() => document.getElementById('ledvik-blank-link')?.remove());
+}

@@ -5,13 +5,12 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { clickBlankLink, isolatedEnvironment, startProgram, stubOpener } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const drawer = new URL('../../libs/pdf-text/testing/draw_pdfs.py', import.meta.url).pathname;
 const statementDrawer = new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname;
 
@@ -29,15 +28,12 @@ describe('the VAT desk window', () => {
 
   before(async () => {
     scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat-desk-'));
-    opener = join(scratch, 'bin');
-    mkdirSync(opener);
-    writeFileSync(join(opener, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opener}/opened'\n`);
-    chmodSync(join(opener, 'xdg-open'), 0o755);
+    opener = stubOpener(scratch);
     const returnPdf = pdf('return');
     const gone = join(scratch, 'gone.pdf');
     statementPdf = join(scratch, 'VATSA March.pdf');
     execFileSync('/usr/bin/python3', [statementDrawer, 'short', statementPdf]);
-    const iso = isolatedEnvironment({ PATH: `${opener}:${process.env.PATH}` });
+    const iso = isolatedEnvironment({ PATH: `${opener.bin}:${process.env.PATH}` });
     folder = join(iso.env.LOCALAPPDATA, 'com.ledvik.vatdesk');
     app = await startProgram({
       program: 'ledvik_vat_desk',
@@ -128,18 +124,8 @@ describe('the VAT desk window', () => {
   it('sends a _blank https link to the desktop opener', async () => {
     const { page } = app;
     const before = page.url();
-    await page.evaluate(() => {
-      const a = document.createElement('a');
-      a.id = 'sars';
-      a.href = 'https://www.sars.gov.za/';
-      a.target = '_blank';
-      a.textContent = 'SARS';
-      document.body.appendChild(a);
-    });
-    await page.click('#sars');
-    const file = join(opener, 'opened');
-    for (let i = 0; i < 100 && !existsSync(file); i += 1) await sleep(50);
-    assert.deepEqual(readFileSync(file, 'utf8').trim().split('\n'), ['https://www.sars.gov.za/']);
+    await clickBlankLink(page, 'https://www.sars.gov.za/');
+    assert.deepEqual(await opener.opened(), ['https://www.sars.gov.za/']);
     assert.equal(page.url(), before);
   });
 

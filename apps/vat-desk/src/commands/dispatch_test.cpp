@@ -5,7 +5,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
+#include "ledvik/program_kit/testing/generated_file.hpp"
 #include "lib/application.hpp"
 #include "lib/pdf_picker.hpp"
 
@@ -29,10 +29,7 @@ using platform::testing::TempFolder;
 using platform::testing::read_text;
 using platform::testing::write_text;
 
-struct Answer {
-  bool ok = false;
-  std::string json;
-};
+using program_kit::test_support::Answer;
 
 std::string as_json_text(std::string_view text) { return platform::json_quote(text); }
 
@@ -51,22 +48,8 @@ class VatDeskFixture : public ::testing::Test {
   [[nodiscard]] fs::path corrupt() const { return folder() / "vat-desk-workbook.json.corrupt"; }
 
   Answer call(std::string name, std::string args = "{}") const {
-    const platform::AppConfig config = build_application_config();
-    platform::CommandGate gate(config.permissions, config.capability, config.window.label);
-    platform::CommandBridge bridge(gate, make_command_handler(setting),
-                                   [](platform::CommandCall& c) { c.responder.reject_text("shell command reached"); });
-    auto mutex = std::make_shared<std::mutex>();
-    auto got = std::make_shared<std::optional<Answer>>();
-    bridge.invoke(std::move(name), std::move(args), nullptr, [mutex, got](platform::BridgeAnswer a) {
-      std::lock_guard held(*mutex);
-      *got = Answer{a.ok, a.json};
-    });
-    EXPECT_TRUE(platform::testing::eventually([&] {
-      std::lock_guard held(*mutex);
-      return got->has_value();
-    }));
-    std::lock_guard held(*mutex);
-    return got->value_or(Answer{});
+    return program_kit::test_support::call_through_window(build_application_config(), make_command_handler(setting),
+                                                          std::move(name), std::move(args));
   }
 
   Answer load() const { return call("load_vat_workbook"); }
@@ -93,16 +76,7 @@ class VatDeskFixture : public ::testing::Test {
 // ---- The table, the manifest and the window --------------------------------------
 
 TEST(VatDeskCommandTable, PageCommandTypesMatchTheTable) {
-  const fs::path file = fs::path(LEDVIK_SOURCE_DIR) / "apps/vat-desk/ui/src/generated/commandTable.ts";
-  const std::string expected = page_command_table();
-  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << expected;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), expected) << file;
+  program_kit::test_support::expect_generated_file("apps/vat-desk/ui/src/generated/commandTable.ts", page_command_table());
 }
 
 TEST(VatDeskCommandTable, SixNamesInTheTableTheManifestAndTheGate) {

@@ -14,6 +14,7 @@
 
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/shell/answer_pieces.hpp"
+#include "ledvik/platform/shell/application.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/not_available.hpp"
 
@@ -41,6 +42,28 @@ Answer call_and_wait(Dispatch&& dispatch, const std::string& name, const std::st
   }
   platform::BridgeAnswer answer = future.get();
   platform::write_answer_whole(answer);  // an answer written as it is sent, as the page gets it
+  return {true, answer.ok, answer.json};
+}
+
+// Calls `name` as the program's window does: through the window's gate
+// (the configuration's permissions and capability) and the bridge, to the
+// program's handler, and waits for the one answer. A name the handler does
+// not take gets the shell's own refusal; a shell command the window is
+// granted is answered "shell command reached".
+inline Answer call_through_window(const platform::AppConfig& config, platform::CommandHandler handler,
+                                  std::string name, std::string args = "{}") {
+  platform::CommandGate gate(config.permissions, config.capability, config.window.label);
+  platform::CommandBridge bridge(gate, std::move(handler),
+                                 [](platform::CommandCall& c) { c.responder.reject_text("shell command reached"); });
+  auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
+  auto future = promise->get_future();
+  bridge.invoke(std::move(name), std::move(args), nullptr,
+                [promise](platform::BridgeAnswer a) { promise->set_value(std::move(a)); });
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "no answer";
+    return {true, false, ""};
+  }
+  platform::BridgeAnswer answer = future.get();
   return {true, answer.ok, answer.json};
 }
 

@@ -1,0 +1,3 @@
+#include "lib/application.hpp"
+
+int main() { ledvik::tax_return_builder::start_application(); }

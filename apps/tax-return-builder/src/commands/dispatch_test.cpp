@@ -1,0 +1,609 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "commands/dispatch.hpp"
+#include "files/default_document.hpp"
+#include "files/workbook_files.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/program_kit/not_available.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
+#include "ledvik/program_kit/testing/generated_file.hpp"
+#include "lib/application.hpp"
+
+namespace ledvik::tax_return_builder {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace fs = std::filesystem;
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+using platform::testing::read_text;
+using platform::testing::write_text;
+
+using program_kit::test_support::Answer;
+
+std::string as_json_text(std::string_view text) { return platform::json_quote(text); }
+
+json::Value parsed(const std::string& text) {
+  auto value = json::read_strict_json_value(text);
+  EXPECT_TRUE(value) << text;
+  return value ? *value : json::Value();
+}
+
+std::string text_of(const json::Value& value, std::string_view member) {
+  const json::Value* found = value.find(member);
+  return found != nullptr && found->as_text() != nullptr ? *found->as_text() : std::string("<none>");
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) out.push_back(entry.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Calls go through the real bridge (the window's gate, then the dispatcher)
+// with a scratch roaming folder.
+class TaxFixture : public ::testing::Test {
+ protected:
+  TaxFixture() : appdata_("APPDATA", (temp.path() / "roaming").string()) {}
+
+  [[nodiscard]] fs::path folder() const {
+    return temp.path() / "roaming" / "com.ledvik.taxreturnbuilder" / "Workbooks";
+  }
+  [[nodiscard]] fs::path main(const std::string& id) const { return folder() / (id + ".taxworkbook.json"); }
+  [[nodiscard]] fs::path bak(const std::string& id) const { return fs::path(main(id).string() + ".bak"); }
+  [[nodiscard]] fs::path corrupt(const std::string& id) const { return fs::path(main(id).string() + ".corrupt"); }
+
+  static Answer call(std::string name, std::string args = "{}") {
+    return program_kit::test_support::call_through_window(build_application_config(), dispatch_tax_command,
+                                                          std::move(name), std::move(args));
+  }
+
+  static Answer save(const std::string& request) { return call("save_tax_workbook", R"({"request":)" + request + "}"); }
+  static Answer load(const std::string& id) { return call("load_tax_workbook", R"({"id":)" + as_json_text(id) + "}"); }
+  static Answer remove(const std::string& id) { return call("delete_tax_workbook", R"({"id":)" + as_json_text(id) + "}"); }
+  static Answer list() { return call("get_tax_workbooks"); }
+
+  // A stored file as the program writes it, by hand.
+  void store(const std::string& file_id, const std::string& id, const std::string& updated_at,
+             const std::string& document = "{}") const {
+    write_text(main(file_id), R"({"workbook":)" + document + R"(,"updatedAt":")" + updated_at + R"(","id":")" + id +
+                                  R"(","entityName":"E )" + id + R"(","yearOfAssessment":"2026-02-28",)" +
+                                  R"("schemaVersion":"v0.1.1","createdAt":"2020-01-01T00:00:00Z"})");
+  }
+
+  TempFolder temp;
+
+ private:
+  ScopedVariable appdata_;
+};
+
+// ---- The table, the manifest and the window --------------------------------------
+
+TEST(TaxCommandTable, PageCommandTypesMatchTheTable) {
+  program_kit::test_support::expect_generated_file("apps/tax-return-builder/ui/src/generated/commandTable.ts", page_command_table());
+}
+
+TEST(TaxCommandTable, SixCommandsInOrderTheirThreadsPermissionsAndTheGate) {
+  std::vector<std::string> names;
+  std::set<std::string> inline_names;
+  for (const program_kit::CommandEntry& e : tax_command_entries()) {
+    names.emplace_back(e.name);
+    if (e.runs == program_kit::RunsOn::WindowThread) inline_names.insert(std::string(e.name));
+  }
+  const std::vector<std::string> expected = {"get_tax_workbooks", "create_tax_workbook", "load_tax_workbook",
+                                             "save_tax_workbook", "delete_tax_workbook", "export_tax_workbook"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(inline_names, std::set<std::string>(expected.begin(), expected.end() - 1));
+  EXPECT_EQ(tax_app_commands_set, "tax-app-commands");
+  EXPECT_EQ(tax_app_commands_permissions(),
+            (std::vector<std::string>{"allow-get-tax-workbooks", "allow-create-tax-workbook", "allow-load-tax-workbook",
+                                      "allow-save-tax-workbook", "allow-delete-tax-workbook",
+                                      "allow-export-tax-workbook"}));
+
+  const platform::AppConfig config = build_application_config();
+  platform::CommandGate gate(config.permissions, config.capability, "main");
+  for (const std::string& name : expected) EXPECT_EQ(gate.check(name), platform::GateVerdict::ProgramCommand) << name;
+  for (const char* granted : {"plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save", "plugin:shell|open"}) {
+    EXPECT_EQ(gate.check(granted), platform::GateVerdict::ShellCommand) << granted;
+  }
+  for (const char* refused : {"plugin:shell|execute", "plugin:dialog|confirm", "Get_tax_workbooks", "get_tax_workbooks ",
+                              "get_tax_workbook", ""}) {
+    EXPECT_NE(gate.check(refused), platform::GateVerdict::ProgramCommand) << refused;
+    EXPECT_NE(gate.check(refused), platform::GateVerdict::ShellCommand) << refused;
+  }
+  platform::CommandCall unknown{"get_tax_workbook", "{}", platform::Responder([](platform::BridgeAnswer) {})};
+  EXPECT_FALSE(dispatch_tax_command(unknown));
+}
+
+TEST(TaxProgramConfig, IdentityWindowPolicyAndPlugins) {
+  const platform::AppConfig config = build_application_config();
+  EXPECT_EQ(config.product_name, "Ledvik Tax Return Builder");
+  EXPECT_EQ(config.version, "1.1.1");
+  EXPECT_EQ(config.identifier, "com.ledvik.taxreturnbuilder");
+  EXPECT_EQ(config.package_name, "tax-return-builder");
+  EXPECT_EQ(config.window.label, "main");
+  EXPECT_EQ(config.window.title, "Ledvik Tax Return Builder");
+  EXPECT_EQ(config.window.page, "index.html");
+  EXPECT_EQ(config.window.width, 1200);
+  EXPECT_EQ(config.window.height, 800);
+  EXPECT_EQ(config.window.min_width, 900);
+  EXPECT_EQ(config.window.min_height, 600);
+  EXPECT_EQ(config.content_security_policy,
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+            "connect-src 'self'");
+  ASSERT_NE(config.assets, nullptr);
+  const program_kit::ProgramStart start = program_start();
+  EXPECT_TRUE(start.dialog_plugin);
+  EXPECT_TRUE(start.shell_plugin);
+  EXPECT_FALSE(start.refuse_test_sessions);
+}
+
+// ---- Create and list -------------------------------------------------------------
+
+TEST_F(TaxFixture, AFirstListFindsNothingAndCreatesNothing) {
+  const Answer a = list();
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, R"({"workbooks":[],"skippedCount":0})");
+  EXPECT_FALSE(fs::exists(temp.path() / "roaming"));
+  // Extra arguments are ignored.
+  EXPECT_EQ(call("get_tax_workbooks", R"({"note":1})").json, R"({"workbooks":[],"skippedCount":0})");
+}
+
+TEST_F(TaxFixture, CreateStoresTheNativeDefaultForTheTrimmedNameOrDemo) {
+  struct Case {
+    std::string request;
+    std::string entity;
+  };
+  const std::vector<Case> cases = {
+      {R"({"entityName":" Acme "})", "Acme"},
+      {R"({"entityName":" Acme ","note":"ignored"})", "Acme"},
+      {R"({"entityName":null})", "Demo"},
+      {R"({})", "Demo"},
+      {R"({"entityName":"   "})", "Demo"},
+      {R"({"entityName":"Beta","workbook":null})", "Beta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const Answer a = call("create_tax_workbook", R"({"request":)" + c.request + "}");
+    ASSERT_TRUE(a.ok) << a.json;
+    const json::Value reply = parsed(a.json);
+    const std::string id = text_of(reply, "id");
+    EXPECT_TRUE(std::regex_match(id, std::regex("tax-[0-9]+"))) << id;
+    EXPECT_EQ(text_of(reply, "entityName"), c.entity);
+    EXPECT_EQ(text_of(reply, "yearOfAssessment"), "2026-02-28");
+    EXPECT_EQ(text_of(reply, "schemaVersion"), "v0.1.1");
+    EXPECT_EQ(text_of(reply, "createdAt"), text_of(reply, "updatedAt"));
+    EXPECT_TRUE(std::regex_match(text_of(reply, "createdAt"),
+                                 std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z")));
+    ASSERT_NE(reply.find("workbook"), nullptr);
+    EXPECT_EQ(*json::to_compact_text(*reply.find("workbook")), *json::to_compact_text(default_workbook_document(c.entity)));
+    EXPECT_EQ(*reply.find("workbook"), default_workbook_document(c.entity));
+    // The reply's members in its order, the file's sorted.
+    EXPECT_EQ(a.json.rfind(R"({"id":")" + id + R"(","entityName":)", 0), 0u) << a.json;
+    EXPECT_NE(a.json.find(R"("yearOfAssessment":"2026-02-28","schemaVersion":"v0.1.1","createdAt":)"), std::string::npos);
+    EXPECT_EQ(read_text(main(id)), *json::to_pretty_text(parsed(a.json)));
+    fs::remove(main(id));
+  }
+}
+
+TEST_F(TaxFixture, TheNativeDefaultDocumentHoldsExactlyItsMembers) {
+  EXPECT_EQ(
+      *json::to_compact_text(default_workbook_document("Acme")),
+      R"({"companyName":"Acme","currentPage":"current","currentTax":{"accountingProfit":0,)"
+      R"("assessedLossBroughtForward":0,"assessedLossDeferredTax":{"openingRecognisedAssessedLossAmount":0,)"
+      R"("openingRecognisedDta":0,"openingUnrecognisedAssessedLossAmount":0,"openingUnrecognisedDta":0,)"
+      R"("preparerNote":"","recognisedAssessedLossAmount":0,"recognisedDta":0,"recognitionOption":"review_required",)"
+      R"("reconEffectOfUnrecognisedDta":0,"unrecognisedAssessedLossAmount":0,"unrecognisedDta":0},)"
+      R"("capitalDevelopment":{"currentYearAdditions":0,"farmingLimit":{"broughtForwardQualifyingBalance":0,)"
+      R"("currentYearLimitedCapitalDevelopmentIncurred":0,"farmingIncome":0,"farmingOperatingExpenses":0,)"
+      R"("otherFarmingDeductionsBeforeLimitedCapitalDevelopment":0,"unlimitedCapitalDevelopmentDeductions":0,)"
+      R"("useAllowedDeduction":false},"openingBalance":0,"utilisedCurrentYear":0},"cgt":{"accountingLossOnDisposal":0,)"
+      R"("accountingProfitOnDisposal":0,"inclusionRate":80,"netCapitalGain":0,"netCapitalLoss":0},)"
+      R"("permanentDifferences":[],"taxBalance":{"interest":0,"openingTaxBalance":0,"priorYearBalance":0,)"
+      R"("priorYearRefundOrPayment":0,"provisional1":0,"provisional2":0,"withholdingTax":0},)"
+      R"("temporaryDifferences":[]},"deferredTax":{"items":[]},"disclaimerAccepted":true,)"
+      R"("financialYearEnd":"2026-02-28","responsiblePerson":"","setupComplete":true,"taxRate":27})");
+}
+
+TEST_F(TaxFixture, CreateWithADocumentTakesTheSummaryFromTheDocument) {
+  struct Case {
+    std::string workbook;
+    std::string entity;
+    std::string year;
+  };
+  const std::vector<Case> cases = {
+      {R"({"companyName":" Beta Ltd ","financialYearEnd":" 2027-06-30 "})", "Beta Ltd", "2027-06-30"},
+      {R"({})", "Demo", "Not set"},
+      {R"({"companyName":5,"financialYearEnd":null})", "Demo", "Not set"},
+      {R"({"companyName":["x"],"financialYearEnd":"  "})", "Demo", "Not set"},
+      {R"([1,2])", "Demo", "Not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.workbook);
+    const Answer a =
+        call("create_tax_workbook", R"({"request":{"entityName":"Ignored","workbook":)" + c.workbook + "}}");
+    ASSERT_TRUE(a.ok) << a.json;
+    const json::Value reply = parsed(a.json);
+    EXPECT_EQ(text_of(reply, "entityName"), c.entity);
+    EXPECT_EQ(text_of(reply, "yearOfAssessment"), c.year);
+    EXPECT_EQ(*reply.find("workbook"), parsed(c.workbook));
+    fs::remove(main(text_of(reply, "id")));
+  }
+}
+
+// ---- The file's bytes ------------------------------------------------------------
+
+TEST_F(TaxFixture, TheFileIsSortedPrettyJsonWithoutAFinalLineBreak) {
+  const Answer a = save(R"({"id":"bytes","workbook":{"z":{},"a":[],"f":1.0,"g":-0.5,"big":18446744073709551616,)"
+                        R"("n":[1,{"b":2,"a":"x\"y"}],"i":-3}})");
+  ASSERT_TRUE(a.ok) << a.json;
+  const json::Value reply = parsed(a.json);
+  const std::string at = text_of(reply, "updatedAt");
+  EXPECT_EQ(read_text(main("bytes")),
+            "{\n  \"createdAt\": \"" + at + "\",\n  \"entityName\": \"Demo\",\n  \"id\": \"bytes\",\n"
+            "  \"schemaVersion\": \"v0.1.1\",\n  \"updatedAt\": \"" + at + "\",\n  \"workbook\": {\n"
+            "    \"a\": [],\n    \"big\": 1.8446744073709552e19,\n    \"f\": 1.0,\n    \"g\": -0.5,\n    \"i\": -3,\n"
+            "    \"n\": [\n      1,\n      {\n        \"a\": \"x\\\"y\",\n        \"b\": 2\n      }\n    ],\n"
+            "    \"z\": {}\n  },\n  \"yearOfAssessment\": \"Not set\"\n}");
+  EXPECT_EQ(a.json, R"({"id":"bytes","entityName":"Demo","yearOfAssessment":"Not set","schemaVersion":"v0.1.1",)"
+                    R"("createdAt":")" + at + R"(","updatedAt":")" + at +
+                        R"(","workbook":{"a":[],"big":1.8446744073709552e19,"f":1.0,"g":-0.5,"i":-3,)"
+                        R"("n":[1,{"a":"x\"y","b":2}],"z":{}}})");
+  // No temporary file is left beside it.
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{"bytes.taxworkbook.json"});
+}
+
+// ---- Save ------------------------------------------------------------------------
+
+TEST_F(TaxFixture, SavingTwiceBacksUpTheFirstReEncodedAndKeepsItsCreationTime) {
+  // The first version as another writer left it: compact, members unsorted.
+  store("twice", "twice", "2021-05-05T10:00:00Z", R"({"companyName":"First","b":1,"a":2})");
+  const std::string first = read_text(main("twice"));
+  const Answer a = save(R"({"id":"twice","workbook":{"companyName":"Second"}})");
+  ASSERT_TRUE(a.ok) << a.json;
+  const json::Value reply = parsed(a.json);
+  EXPECT_EQ(text_of(reply, "createdAt"), "2020-01-01T00:00:00Z");
+  EXPECT_NE(text_of(reply, "updatedAt"), "2021-05-05T10:00:00Z");
+  EXPECT_EQ(text_of(reply, "entityName"), "Second");
+  EXPECT_EQ(read_text(bak("twice")), *json::to_pretty_text(parsed(first)));
+  EXPECT_NE(read_text(bak("twice")), first);
+  EXPECT_EQ(read_text(main("twice")), *json::to_pretty_text(reply));
+  EXPECT_FALSE(fs::exists(corrupt("twice")));
+
+  // The third save backs up the second.
+  const std::string second = read_text(main("twice"));
+  ASSERT_TRUE(save(R"({"id":"twice","workbook":{"companyName":"Third"}})").ok);
+  EXPECT_EQ(read_text(bak("twice")), second);
+  EXPECT_EQ(text_of(parsed(load("twice").json), "createdAt"), "2020-01-01T00:00:00Z");
+}
+
+TEST_F(TaxFixture, IdentifiersAreTrimmedOrRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string id;
+    std::string error;
+  };
+  const std::vector<Case> refused = {
+      {"", "Workbook id is required."},
+      {"   ", "Workbook id is required."},
+      {" a b", "Workbook id contains unsupported characters."},
+      {"a.b", "Workbook id contains unsupported characters."},
+      {"a/b", "Workbook id contains unsupported characters."},
+      {"\xc3\xa9", "Workbook id contains unsupported characters."},
+      {"../x", "Workbook id contains unsupported characters."},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(save(R"({"id":)" + as_json_text(c.id) + R"(,"workbook":{}})").json, as_json_text(c.error));
+    EXPECT_EQ(load(c.id).json, as_json_text(c.error));
+    EXPECT_EQ(remove(c.id).json, as_json_text(c.error));
+    EXPECT_FALSE(fs::exists(temp.path() / "roaming"));
+  }
+  const Answer a = save(R"({"id":" x ","workbook":{}})");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(text_of(parsed(a.json), "id"), " x ");
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{"x.taxworkbook.json"});
+  EXPECT_EQ(text_of(parsed(load("x").json), "id"), " x ");
+  ASSERT_TRUE(save(R"({"id":"x_Y-9","workbook":{}})").ok);
+  EXPECT_TRUE(fs::exists(main("x_Y-9")));
+}
+
+TEST_F(TaxFixture, SaveWithoutAnIdentifierStoresANewWorkbookAndNullIsADocument) {
+  for (const std::string& request : {std::string(R"({"workbook":{"companyName":"N"}})"),
+                                     std::string(R"({"id":null,"workbook":{"companyName":"N"}})")}) {
+    SCOPED_TRACE(request);
+    const Answer a = save(request);
+    ASSERT_TRUE(a.ok) << a.json;
+    const std::string id = text_of(parsed(a.json), "id");
+    EXPECT_TRUE(std::regex_match(id, std::regex("tax-[0-9]+"))) << id;
+    EXPECT_TRUE(fs::exists(main(id)));
+    fs::remove(main(id));
+  }
+  const Answer a = save(R"({"id":"nothing","workbook":null})");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_NE(a.json.find(R"("workbook":null})"), std::string::npos) << a.json;
+  EXPECT_EQ(*parsed(read_text(main("nothing"))).find("workbook"), json::Value(nullptr));
+  EXPECT_EQ(load("nothing").json, a.json);
+}
+
+TEST_F(TaxFixture, ArgumentRefusalsAreWrappedAndNothingIsWritten) {
+  struct Case {
+    std::string name;
+    std::string args;
+    std::string start;
+  };
+  const std::vector<Case> cases = {
+      {"save_tax_workbook", R"({"request":{"id":"w"}})",
+       "invalid args `request` for command `save_tax_workbook`: missing field `workbook`"},
+      {"save_tax_workbook", R"({})",
+       "invalid args `request` for command `save_tax_workbook`: command save_tax_workbook missing required key request"},
+      {"save_tax_workbook", R"({"request":{"id":"w","workbook":1,"workbook":2}})",
+       "invalid args `request` for command `save_tax_workbook`: "},
+      {"save_tax_workbook", R"({"request":{"id":7,"workbook":1}})",
+       "invalid args `request` for command `save_tax_workbook`: invalid type: integer `7`"},
+      {"create_tax_workbook", R"({"request":{"entityName":["A"]}})",
+       "invalid args `request` for command `create_tax_workbook`: invalid type: sequence"},
+      {"create_tax_workbook", R"({"entityName":"A"})",
+       "invalid args `request` for command `create_tax_workbook`: command create_tax_workbook missing required key "
+       "request"},
+      {"load_tax_workbook", R"({})",
+       "invalid args `id` for command `load_tax_workbook`: command load_tax_workbook missing required key id"},
+      {"load_tax_workbook", R"({"id":5})", "invalid args `id` for command `load_tax_workbook`: invalid type: integer `5`"},
+      {"delete_tax_workbook", R"({"id":null})", "invalid args `id` for command `delete_tax_workbook`: "},
+      {"export_tax_workbook", R"({"suggestedName":"Tax.xlsx"})",
+       "invalid args `bytes` for command `export_tax_workbook`: command export_tax_workbook missing required key bytes"},
+      {"export_tax_workbook", R"({"bytes":[256],"suggestedName":"Tax.xlsx"})",
+       "invalid args `bytes` for command `export_tax_workbook`: invalid value: integer `256`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.args);
+    const Answer a = call(c.name, c.args);
+    EXPECT_FALSE(a.ok);
+    auto text = json::read_strict_json_value(a.json);
+    ASSERT_TRUE(text && text->as_text() != nullptr) << a.json;
+    EXPECT_EQ(text->as_text()->rfind(c.start, 0), 0u) << *text->as_text();
+    EXPECT_FALSE(fs::exists(temp.path() / "roaming"));
+  }
+}
+
+TEST_F(TaxFixture, TheExportAnswersThatItIsNotAvailableYet) {
+  const Answer a = call("export_tax_workbook", R"({"bytes":[80,75],"suggestedName":"Tax.xlsx"})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text(program_kit::not_available_error().message));
+  EXPECT_EQ(a.json, as_json_text("This step is not available in this version yet. Nothing was changed."));
+}
+
+TEST_F(TaxFixture, AFolderThatCannotBeNamedFailsEveryWorkbookCommand) {
+  ScopedVariable unnamed("APPDATA", std::string("\xff\xfe"));
+  ScopedVariable local("LOCALAPPDATA", std::string("\xff\xfe"));
+  const std::vector<std::pair<std::string, std::string>> calls = {
+      {"get_tax_workbooks", "{}"},
+      {"create_tax_workbook", R"({"request":{}})"},
+      {"load_tax_workbook", R"({"id":"w"})"},
+      {"save_tax_workbook", R"({"request":{"workbook":{}}})"},
+      {"delete_tax_workbook", R"({"id":"w"})"},
+  };
+  for (const auto& [name, args] : calls) {
+    SCOPED_TRACE(name);
+    const Answer a = call(name, args);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.json.rfind("\"Cannot resolve workbook directory: ", 0), 0u) << a.json;
+  }
+}
+
+// ---- Load and recovery -----------------------------------------------------------
+
+TEST_F(TaxFixture, ATruncatedMainFileIsRestoredFromItsBackupAndKeptAsCorrupt) {
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Kept"}})").ok);
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Later"}})").ok);
+  const std::string backup = read_text(bak("w"));
+  const std::string whole = read_text(main("w"));
+  const std::string truncated = whole.substr(0, whole.size() / 2);
+  write_text(main("w"), truncated);
+
+  ::testing::internal::CaptureStderr();
+  const Answer a = load("w");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(text_of(*parsed(a.json).find("workbook"), "companyName"), "Kept");
+  EXPECT_EQ(read_text(corrupt("w")), truncated);
+  EXPECT_EQ(read_text(main("w")), backup);
+  EXPECT_EQ(read_text(bak("w")), backup);
+  EXPECT_EQ(said, "Tax workbook 'w' was damaged; restored the last valid backup and preserved the damaged file as '" +
+                      corrupt("w").string() + "'.\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(load("w").json, a.json);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(TaxFixture, AMissingMainFileIsRestoredFromItsBackup) {
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Kept"}})").ok);
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Later"}})").ok);
+  const std::string backup = read_text(bak("w"));
+  fs::remove(main("w"));
+  ::testing::internal::CaptureStderr();
+  const Answer a = load("w");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(text_of(*parsed(a.json).find("workbook"), "companyName"), "Kept");
+  EXPECT_EQ(read_text(main("w")), backup);
+  EXPECT_EQ(said, "Tax workbook 'w' was missing; restored the last valid backup from '" + bak("w").string() + "'.\n");
+  EXPECT_FALSE(fs::exists(corrupt("w")));
+  ASSERT_EQ(remove("w").json, "null");
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{});
+}
+
+TEST_F(TaxFixture, ADamagedFileWithoutABackupFailsIsSkippedAndASaveKeepsItsBytes) {
+  const std::vector<std::string> damaged = {
+      "{",
+      R"({"id":"w","id":"w","entityName":"E","yearOfAssessment":"Y","schemaVersion":"v","createdAt":"c",)"
+      R"("updatedAt":"u","workbook":{}})",
+      R"({"id":"w","entityName":"E","yearOfAssessment":"Y","schemaVersion":"v","createdAt":"c","updatedAt":"u",)"
+      R"("workbook":{"a":{"b":1,"b":2}}})",
+      R"({"id":"w","entityName":"E","yearOfAssessment":"Y","schemaVersion":"v","createdAt":"c","updatedAt":"u"})",
+      R"({"id":"w","entityName":5,"yearOfAssessment":"Y","schemaVersion":"v","createdAt":"c","updatedAt":"u",)"
+      R"("workbook":{}})",
+      R"({"id":"w","entityName":"E","yearOfAssessment":"Y","schemaVersion":"v","createdAt":"c","updatedAt":"u",)"
+      R"("workbook":{}} x)",
+  };
+  for (const std::string& bytes : damaged) {
+    SCOPED_TRACE(bytes);
+    fs::remove_all(folder());
+    write_text(main("w"), bytes);
+    const Answer a = load("w");
+    EXPECT_FALSE(a.ok);
+    const std::string prefix = "Tax workbook 'w' could not be opened and no valid backup is available. Cannot parse "
+                               "workbook JSON: ";
+    EXPECT_EQ(a.json.rfind("\"" + prefix, 0), 0u) << a.json;
+    EXPECT_EQ(read_text(main("w")), bytes);
+    EXPECT_FALSE(fs::exists(corrupt("w")));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(list().json, R"({"workbooks":[],"skippedCount":1})");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("Skipping unreadable tax workbook '" + main("w").string() + "': Cannot parse workbook JSON: ", 0),
+              0u)
+        << said;
+
+    // The save writes the new document and keeps the unreadable bytes, not a backup.
+    const Answer saved = save(R"({"id":"w","workbook":{"companyName":"New"}})");
+    ASSERT_TRUE(saved.ok) << saved.json;
+    EXPECT_EQ(text_of(parsed(saved.json), "entityName"), "New");
+    EXPECT_EQ(read_text(corrupt("w")), bytes);
+    EXPECT_FALSE(fs::exists(bak("w")));
+    EXPECT_EQ(text_of(parsed(load("w").json), "entityName"), "New");
+  }
+}
+
+TEST_F(TaxFixture, ADamagedFileAndADamagedBackupFailTogetherAndChangeNothing) {
+  write_text(main("w"), "{");
+  write_text(bak("w"), "[1,");
+  const Answer a = load("w");
+  EXPECT_FALSE(a.ok);
+  auto text = json::read_strict_json_value(a.json);
+  ASSERT_TRUE(text && text->as_text() != nullptr);
+  const std::string& said = *text->as_text();
+  const std::string start = "Tax workbook 'w' could not be opened and its backup is also unreadable. Active error: "
+                            "Cannot parse workbook JSON: ";
+  EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+  EXPECT_NE(said.find(" Backup error: Cannot parse workbook JSON: "), std::string::npos) << said;
+  EXPECT_EQ(read_text(main("w")), "{");
+  EXPECT_EQ(read_text(bak("w")), "[1,");
+  EXPECT_FALSE(fs::exists(corrupt("w")));
+  // A save writes over the damage, keeps it as .corrupt and leaves the backup.
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{}})").ok);
+  EXPECT_EQ(read_text(corrupt("w")), "{");
+  EXPECT_EQ(read_text(bak("w")), "[1,");
+}
+
+TEST_F(TaxFixture, ABackupOnlyDamagedReportsItsOwnError) {
+  write_text(bak("w"), "[1,");
+  const Answer a = load("w");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json.rfind("\"Cannot parse workbook JSON: ", 0), 0u) << a.json;
+  EXPECT_FALSE(fs::exists(main("w")));
+  EXPECT_EQ(load("none").json, as_json_text("Tax workbook 'none' was not found."));
+}
+
+TEST_F(TaxFixture, AFailedWriteLeavesTheFilesAsTheyWere) {
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"One"}})").ok);
+  const std::string one = read_text(main("w"));
+  // The backup cannot be put in place: the main file is not written.
+  fs::create_directories(bak("w") / "inside");
+  const Answer a = save(R"({"id":"w","workbook":{"companyName":"Two"}})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json.rfind("\"Cannot preserve the prior valid workbook backup: Cannot replace file: ", 0), 0u) << a.json;
+  EXPECT_EQ(read_text(main("w")), one);
+  EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"w.taxworkbook.json", "w.taxworkbook.json.bak"}));
+
+  // The damaged bytes cannot be kept: nothing is written over them.
+  write_text(main("d"), "{");
+  fs::create_directories(corrupt("d") / "inside");
+  const Answer b = save(R"({"id":"d","workbook":{}})");
+  EXPECT_FALSE(b.ok);
+  EXPECT_EQ(b.json.rfind("\"Cannot preserve the damaged workbook before recovery: ", 0), 0u) << b.json;
+  EXPECT_EQ(read_text(main("d")), "{");
+  // Nor does a load restore the backup over them.
+  write_text(bak("d"), read_text(main("w")));
+  const Answer c = load("d");
+  EXPECT_FALSE(c.ok);
+  EXPECT_EQ(c.json.rfind("\"Cannot preserve the damaged workbook before recovery: ", 0), 0u) << c.json;
+  EXPECT_EQ(read_text(main("d")), "{");
+}
+
+// ---- List and delete -------------------------------------------------------------
+
+TEST_F(TaxFixture, TheListReadsOnlyWorkbookFilesNewestFirst) {
+  store("old", "old", "2024-01-01T00:00:00Z");
+  store("new", "new", "2026-01-01T00:00:00Z");
+  store("stored-elsewhere", "other-id", "2025-01-01T00:00:00Z");
+  for (const char* name : {"a.taxworkbook.json.bak", "a.taxworkbook.json.corrupt", "a.taxworkbook.json.123-0.tmp",
+                           "A.TAXWORKBOOK.JSON", "notes.json", "b.taxworkbook.jsonx"}) {
+    write_text(folder() / name, "{");
+  }
+  fs::create_directories(folder() / "x.taxworkbook.json");
+  ::testing::internal::CaptureStderr();
+  const Answer a = list();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(a.ok) << a.json;
+  const auto summary = [](const std::string& id, const std::string& at) {
+    return R"({"id":")" + id + R"(","entityName":"E )" + id +
+           R"(","yearOfAssessment":"2026-02-28","schemaVersion":"v0.1.1","createdAt":"2020-01-01T00:00:00Z",)"
+           R"("updatedAt":")" + at + R"("})";
+  };
+  EXPECT_EQ(a.json, R"({"workbooks":[)" + summary("new", "2026-01-01T00:00:00Z") + "," +
+                        summary("other-id", "2025-01-01T00:00:00Z") + "," + summary("old", "2024-01-01T00:00:00Z") +
+                        R"(],"skippedCount":1})");
+  EXPECT_EQ(said.rfind("Skipping unreadable tax workbook '" + (folder() / "x.taxworkbook.json").string() +
+                           "': Cannot read workbook: ",
+                       0),
+            0u)
+      << said;
+  // Loading the stored id looks for the file named after it.
+  EXPECT_EQ(load("other-id").json, as_json_text("Tax workbook 'other-id' was not found."));
+}
+
+TEST_F(TaxFixture, EqualTimesKeepTheFolderOrder) {
+  for (const char* id : {"b1", "a2", "c3", "d4", "e5"}) store(id, id, "2025-06-01T00:00:00Z");
+  std::vector<std::string> folder_order;
+  for (const auto& entry : fs::directory_iterator(folder())) {
+    const std::string name = entry.path().filename().string();
+    folder_order.push_back(name.substr(0, name.size() - std::string(".taxworkbook.json").size()));
+  }
+  const json::Value reply = parsed(list().json);
+  const json::Value* workbooks = reply.find("workbooks");
+  const json::Array* rows = workbooks != nullptr ? workbooks->as_array() : nullptr;
+  ASSERT_NE(rows, nullptr);
+  std::vector<std::string> listed;
+  for (std::size_t i = 0; i < rows->size(); ++i) listed.push_back(text_of((*rows)[i], "id"));
+  EXPECT_EQ(listed, folder_order);
+}
+
+TEST_F(TaxFixture, DeleteRemovesTheFileAndItsBackupOrSaysNotFound) {
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{}})").ok);
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{}})").ok);
+  write_text(corrupt("w"), "kept");
+  EXPECT_EQ(remove(" w ").json, "null");
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{"w.taxworkbook.json.corrupt"});
+
+  write_text(bak("gone"), read_text(corrupt("w")));
+  const Answer a = remove("gone");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text("Tax workbook 'gone' was not found."));
+  EXPECT_TRUE(fs::exists(bak("gone")));
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::tax_return_builder

@@ -1,0 +1,38 @@
+// The records the tax program's native commands take and answer with.
+
+import type { TaxCommandTable } from './generated/commandTable';
+
+export type CommandName = keyof TaxCommandTable;
+
+/** `create_tax_workbook`'s request: a document to store, else a new default one for the name ("Demo" when blank). */
+export interface CreateTaxWorkbookRequest {
+  entityName?: string | null;
+  workbook?: unknown;
+}
+
+/** `save_tax_workbook`'s request: the stored workbook to replace (none: a new one) and the document. */
+export interface SaveTaxWorkbookRequest {
+  id?: string | null;
+  workbook: unknown;
+}
+
+/** A stored workbook's summary, as `get_tax_workbooks` lists it. */
+export interface TaxWorkbookSummary {
+  id: string;
+  entityName: string;
+  yearOfAssessment: string;
+  schemaVersion: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+/** One stored workbook: its summary and the document as the page saved it. */
+export interface TaxWorkbookFile extends TaxWorkbookSummary {
+  workbook: unknown;
+}
+
+/** `get_tax_workbooks`: the readable workbooks, newest first, and how many files could not be read. */
+export interface TaxWorkbookList {
+  workbooks: TaxWorkbookSummary[];
+  skippedCount: number;
+}
