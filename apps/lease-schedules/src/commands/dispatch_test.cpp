@@ -231,6 +231,9 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
       {"fetch_published_absa_prime", "{}"},
       {"open_published_prime_source", "{}"},
       {"open_published_absa_prime_source", "{}"},
+      {"generate_consolidated_disclosure", R"({"request":{"companyId":"nobody","reportingDate":"2027-02-28"}})"},
+      {"export_leases_to_excel", R"({"request":{"companyId":"nobody","reportingDate":"2027-02-28"}})"},
+      {"export_lease_to_excel", R"({"request":{"companyId":"nobody","leaseId":"l","reportingDate":"2027-02-28"}})"},
   };
   // The bank pages are a closed loopback port and a handler that is not there.
   PublishedPrimeSettings banks;
