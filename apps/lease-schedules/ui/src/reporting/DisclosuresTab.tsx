@@ -7,7 +7,7 @@ import {
   assetTotals,
   dayMonthYear,
   exclusionLine,
-  frameworkLabel,
+  snapshotFrameworkLabel,
   isZeroAmount,
   leaseName,
   money,
@@ -67,7 +67,7 @@ export function SnapshotDisclosure({ snapshot }: { snapshot: PortfolioReportingS
           <dt>Entity</dt>
           <dd>{snapshot.companyName}</dd>
           <dt>Framework</dt>
-          <dd>{frameworkLabel(snapshot.framework)}</dd>
+          <dd>{snapshotFrameworkLabel(snapshot.framework)}</dd>
           <dt>Reporting period</dt>
           <dd>
             {dayMonthYear(snapshot.periodStart)} – {dayMonthYear(snapshot.reportingDate)}

@@ -8,6 +8,7 @@ import { failureText } from '../failure';
 import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
 import { registerLeaseDetail, removalFailureText } from '../deletion/deletion';
 import type { CompanyProfile } from '../records';
+import { frameworkLabel } from '../entities/picker';
 import { DisclosuresTab } from './DisclosuresTab';
 import type { LeaseDates } from './disclosure';
 import { PortfolioOverview } from './PortfolioOverview';
@@ -16,6 +17,11 @@ export interface RegisterLease extends LeaseDates {
   id: string;
   input?: { contract?: { leaseNumber?: string; provider?: string; startDate?: string; contractEndDate?: string } };
   resultReadiness?: { code?: string; explanation?: string };
+}
+
+/** An entity of the switcher: its slot, name and framework ("02 Acme · IFRS 16"). */
+export function entityOptionText(company: CompanyProfile, index: number): string {
+  return `${String(index + 1).padStart(2, '0')} ${company.name} · ${frameworkLabel(company.accountingFramework)}`;
 }
 
 type Removal = { kind: 'lease'; lease: RegisterLease } | { kind: 'entity'; company: CompanyProfile };
@@ -72,9 +78,9 @@ export function RegisterScreen(props: RegisterScreenProps) {
             disabled={props.companies.length === 0}
             onChange={(event) => void props.onSelectCompany(event.target.value)}
           >
-            {props.companies.map((c) => (
+            {props.companies.map((c, index) => (
               <option key={c.id} value={c.id}>
-                {c.name}
+                {entityOptionText(c, index)}
               </option>
             ))}
           </select>

@@ -5,6 +5,7 @@
 
 import { sumDecimalTexts } from '@ledvik/ui-shared/decimal';
 import { amountDecimalText, formatMoney } from '../controls/amounts';
+import { frameworkLabel } from '../entities/picker';
 
 export type SnapshotAmount = string | number | null | undefined;
 
@@ -116,8 +117,9 @@ export function dayMonthYear(text: string): string {
   return parts.length === 3 ? `${parts[2]}/${parts[1]}/${parts[0]}` : text;
 }
 
-export const frameworkLabel = (framework: string): string =>
-  framework === 'ifrsSme' ? 'IFRS for SMEs' : framework === 'fullIfrs' ? 'IFRS 16' : framework;
+/** A snapshot's framework as the screens name it; an unknown word as it is. */
+export const snapshotFrameworkLabel = (framework: string): string =>
+  framework === 'ifrsSme' || framework === 'fullIfrs' ? frameworkLabel(framework) : framework;
 
 const exclusionLabels: Record<string, string> = {
   notVerifiedCurrent: 'Not a freshly verified saved result',
