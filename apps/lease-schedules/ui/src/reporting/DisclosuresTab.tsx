@@ -230,6 +230,32 @@ export function SnapshotDisclosure({ snapshot }: { snapshot: PortfolioReportingS
   );
 }
 
+/** The tab's content below its heading: the selector, the loading and refusal texts, the snapshot. */
+export function DisclosureBody({
+  options,
+  selected,
+  onSelect,
+  snapshot,
+  error,
+  loading,
+}: {
+  options: readonly string[];
+  selected: string;
+  onSelect: (value: string) => void;
+  snapshot: PortfolioReportingSnapshot | null;
+  error: string | null;
+  loading: boolean;
+}) {
+  return (
+    <>
+      <YearEndSelect options={options} value={selected} onChange={onSelect} guideTarget="disclosures-reporting-date" />
+      {loading ? <p role="status">Loading disclosure…</p> : null}
+      {error ? <p role="alert">{error}</p> : null}
+      {snapshot && selected !== '' ? <SnapshotDisclosure snapshot={snapshot} /> : null}
+    </>
+  );
+}
+
 export function DisclosuresTab({
   commands,
   company,
@@ -253,10 +279,7 @@ export function DisclosuresTab({
     <div data-guide-target="disclosures-panel">
       <h2>Combined lease disclosure</h2>
       <p>Entity-level year-end disclosure from sealed saved results. Totals are authoritative for the included scope only.</p>
-      <YearEndSelect options={options} value={selected} onChange={setSelected} guideTarget="disclosures-reporting-date" />
-      {loading ? <p role="status">Loading disclosure…</p> : null}
-      {error ? <p role="alert">{error}</p> : null}
-      {snapshot && selected !== '' ? <SnapshotDisclosure snapshot={snapshot} /> : null}
+      <DisclosureBody options={options} selected={selected} onSelect={setSelected} snapshot={snapshot} error={error} loading={loading} />
     </div>
   );
 }

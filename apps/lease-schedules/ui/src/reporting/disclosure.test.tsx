@@ -10,7 +10,7 @@ import {
   yearEndOptions,
   type PortfolioReportingSnapshot,
 } from './disclosure';
-import { DisclosuresTab, SnapshotDisclosure } from './DisclosuresTab';
+import { DisclosureBody, DisclosuresTab, SnapshotDisclosure } from './DisclosuresTab';
 import type { LeaseCommands } from '../leaseCall';
 
 const buckets = (amounts: number[]) =>
@@ -127,5 +127,15 @@ describe('the disclosure', () => {
     expect(tab(false, { id: 'c', financialYearEndMonth: 2 })).toBe('<p>Combined disclosures are available in the desktop application.</p>');
     expect(tab(true, null)).toBe('<p>Select a company to generate the combined lease disclosure.</p>');
     expect(tab(true, { id: 'c', financialYearEndMonth: 2 })).toContain('<select disabled="" data-guide-target="disclosures-reporting-date"><option value="" selected="">No year-end available</option></select>');
+  });
+
+  it('shows a blocked snapshot as its message and no tables', () => {
+    const blocked = 'Portfolio reporting is blocked because one or more exact-cent reconciliation controls failed.';
+    const html = renderToStaticMarkup(
+      <DisclosureBody options={['2027-02-28']} selected="2027-02-28" onSelect={() => undefined} snapshot={null} error={blocked} loading={false} />,
+    );
+    expect(html).toContain(`<p role="alert">${blocked}</p>`);
+    expect(html).not.toContain('<table');
+    expect(html).toContain('<option value="2027-02-28" selected="">28/02/2027</option>');
   });
 });
