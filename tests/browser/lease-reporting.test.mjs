@@ -1,7 +1,8 @@
 // The lease register's reporting tabs through the real program: two saved
 // capitalised leases of a February year-end entity give the portfolio totals
 // and the combined disclosure; "Export Excel" saves the audit pack through
-// the scripted save dialog, and a row's "Delete" opens "Archive & Delete".
+// the scripted save dialog, and a row's "Delete" and "Delete entity" open
+// "Archive & Delete".
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -92,5 +93,10 @@ describe('lease reporting tabs', () => {
     await modal.getByText('LSE-2 · Acme Leasing', { exact: true }).waitFor();
     await modal.getByRole('button', { name: 'Cancel' }).click();
     await modal.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Delete entity', exact: true }).click();
+    await modal.getByText('Acme', { exact: true }).waitFor();
+    await modal.getByRole('button', { name: 'Cancel' }).click();
+    await modal.waitFor({ state: 'detached' });
+    assert.equal(workspaceOf(data).companies.length, 2);
   });
 });

@@ -13,10 +13,10 @@ namespace ledvik::lease {
 namespace {
 
 // A window (from, to]: after `from`, up to and including `to`.
-bool within_year(const Date& d, const Date& from, const Date& to) { return d > from && d <= to; }
+bool in_reporting_window(const Date& d, const Date& from, const Date& to) { return d > from && d <= to; }
 
 // Adds `amount` to `sum` exactly.
-Result<void> add_to(Decimal& sum, const Decimal& amount) {
+Result<void> add_into_sum(Decimal& sum, const Decimal& amount) {
   LEDVIK_TRY(sum, add_exact(sum, amount));
   return ok();
 }
@@ -99,13 +99,13 @@ Result<ReportingProjection<ExpenseLeaseReportingDetail>> project_expense_lease_f
   for (int y = 1; y <= 100; ++y) horizons.push_back(add_years_month_end(reporting_date, y));
   for (std::int64_t n = 1; n <= periods; ++n) {
     const auto index = static_cast<std::size_t>(n - 1);
-    if (index < journals.size() && within_year(period_end_date(start, n, months), prior_year_end, reporting_date)) {
+    if (index < journals.size() && in_reporting_window(period_end_date(start, n, months), prior_year_end, reporting_date)) {
       for (const JournalLine& line : journals[index].lines) {
-        if (line.account == "Lease expense") { LEDVIK_TRY_VOID(add_to(expense, line.debit)); }
+        if (line.account == "Lease expense") { LEDVIK_TRY_VOID(add_into_sum(expense, line.debit)); }
       }
     }
     const Date paid = calendar.payment_date(n);
-    if (within_year(paid, prior_year_end, reporting_date)) { LEDVIK_TRY_VOID(add_to(cash, input.financial.payment_amount)); }
+    if (in_reporting_window(paid, prior_year_end, reporting_date)) { LEDVIK_TRY_VOID(add_into_sum(cash, input.financial.payment_amount)); }
     if (paid <= reporting_date) continue;
     std::size_t year = 0;  // 0: beyond the hundred-year search
     for (std::size_t y = 0; y < horizons.size(); ++y) {
@@ -120,13 +120,13 @@ Result<ReportingProjection<ExpenseLeaseReportingDetail>> project_expense_lease_f
     } else if (year >= 2 && year <= 5) {
       bucket = input.framework == AccountingFramework::IfrsSme ? 1 : year - 1;
     }
-    LEDVIK_TRY_VOID(add_to(buckets[bucket].lease_liability, input.financial.payment_amount));
-    LEDVIK_TRY_VOID(add_to(remaining, input.financial.payment_amount));
+    LEDVIK_TRY_VOID(add_into_sum(buckets[bucket].lease_liability, input.financial.payment_amount));
+    LEDVIK_TRY_VOID(add_into_sum(remaining, input.financial.payment_amount));
   }
   Decimal bucket_total;
   for (MaturityBucket& bucket : buckets) {
     bucket.lease_liability = cents(bucket.lease_liability);
-    LEDVIK_TRY_VOID(add_to(bucket_total, bucket.lease_liability));
+    LEDVIK_TRY_VOID(add_into_sum(bucket_total, bucket.lease_liability));
   }
   LEDVIK_TRY(Decimal difference, signed_sum({{1, cents(bucket_total)}, {-1, cents(remaining)}}));
   if (!difference.is_zero()) return ReportingControlFailure{std::string(kExpenseControlFailed)};
@@ -174,28 +174,28 @@ Result<ReportingProjection<CapitalisedLeaseReportingDetail>> project_capitalised
   for (const AmortizationRow& row : s.rows) {
     const Date ended = period_end_date(s.start, row.period, s.months);
     const Date paid = calendar.payment_date(row.period);
-    if (within_year(ended, pye, rd)) {
-      LEDVIK_TRY_VOID(add_to(interest, row.interest_expense));
+    if (in_reporting_window(ended, pye, rd)) {
+      LEDVIK_TRY_VOID(add_into_sum(interest, row.interest_expense));
       if (row.remeasurement_adjustment && row.remeasurement_adjustment->abs() >= Decimal::from_cents(1)) {
-        LEDVIK_TRY_VOID(add_to(liability.remeasurements, *row.remeasurement_adjustment));
-        LEDVIK_TRY_VOID(add_to(asset.adjustments, *row.remeasurement_adjustment));
+        LEDVIK_TRY_VOID(add_into_sum(liability.remeasurements, *row.remeasurement_adjustment));
+        LEDVIK_TRY_VOID(add_into_sum(asset.adjustments, *row.remeasurement_adjustment));
       }
-      if (row.scope_recognition_liability) { LEDVIK_TRY_VOID(add_to(liability.remeasurements, *row.scope_recognition_liability)); }
-      if (row.scope_recognition_rou) { LEDVIK_TRY_VOID(add_to(asset.adjustments, *row.scope_recognition_rou)); }
+      if (row.scope_recognition_liability) { LEDVIK_TRY_VOID(add_into_sum(liability.remeasurements, *row.scope_recognition_liability)); }
+      if (row.scope_recognition_rou) { LEDVIK_TRY_VOID(add_into_sum(asset.adjustments, *row.scope_recognition_rou)); }
       if (row.scope_derecognition_liability) {
-        LEDVIK_TRY_VOID(add_to(liability.derecognition, *row.scope_derecognition_liability));
+        LEDVIK_TRY_VOID(add_into_sum(liability.derecognition, *row.scope_derecognition_liability));
       }
-      if (row.scope_derecognition_rou) { LEDVIK_TRY_VOID(add_to(asset.derecognition, *row.scope_derecognition_rou)); }
-      LEDVIK_TRY_VOID(add_to(depreciation, row.rou_depreciation));
+      if (row.scope_derecognition_rou) { LEDVIK_TRY_VOID(add_into_sum(asset.derecognition, *row.scope_derecognition_rou)); }
+      LEDVIK_TRY_VOID(add_into_sum(depreciation, row.rou_depreciation));
     }
-    if (within_year(paid, pye, rd)) {
-      LEDVIK_TRY_VOID(add_to(liability.payments, row.payment));
-      if (row.termination_settlement) { LEDVIK_TRY_VOID(add_to(liability.payments, *row.termination_settlement)); }
-      LEDVIK_TRY_VOID(add_to(liability.principal, row.capital_repayment));
-      LEDVIK_TRY_VOID(add_to(interest_paid, row.interest_expense));
-      LEDVIK_TRY_VOID(add_to(principal_paid, row.capital_repayment));
+    if (in_reporting_window(paid, pye, rd)) {
+      LEDVIK_TRY_VOID(add_into_sum(liability.payments, row.payment));
+      if (row.termination_settlement) { LEDVIK_TRY_VOID(add_into_sum(liability.payments, *row.termination_settlement)); }
+      LEDVIK_TRY_VOID(add_into_sum(liability.principal, row.capital_repayment));
+      LEDVIK_TRY_VOID(add_into_sum(interest_paid, row.interest_expense));
+      LEDVIK_TRY_VOID(add_into_sum(principal_paid, row.capital_repayment));
     }
-    if (paid > rd) { LEDVIK_TRY_VOID(add_to(remaining, row.payment)); }
+    if (paid > rd) { LEDVIK_TRY_VOID(add_into_sum(remaining, row.payment)); }
   }
   LEDVIK_TRY(Decimal accrued_now, accrued_interest_measured_at(s, rd));
   LEDVIK_TRY(Decimal accrued_before, accrued_interest_measured_at(s, pye));
@@ -234,7 +234,7 @@ Result<ReportingProjection<CapitalisedLeaseReportingDetail>> project_capitalised
              maturity_analysis(s.rows, s.start, rd, s.months, lease.input.framework == AccountingFramework::IfrsSme,
                                s.timing, s.first_payment));
   Decimal maturity_total;
-  for (const MaturityBucket& bucket : maturity) { LEDVIK_TRY_VOID(add_to(maturity_total, bucket.lease_liability)); }
+  for (const MaturityBucket& bucket : maturity) { LEDVIK_TRY_VOID(add_into_sum(maturity_total, bucket.lease_liability)); }
 
   CapitalisedLeaseControls controls;
   LEDVIK_TRY(controls.liability_rollforward_difference,

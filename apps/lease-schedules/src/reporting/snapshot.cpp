@@ -122,7 +122,7 @@ Result<void> add_bucket_amounts(std::vector<MaturityBucket>& into, const std::ve
   return ok();
 }
 
-Result<Decimal> bucket_sum(const std::vector<MaturityBucket>& buckets) {
+Result<Decimal> snapshot_bucket_sum(const std::vector<MaturityBucket>& buckets) {
   Decimal total;
   for (const MaturityBucket& bucket : buckets) { LEDVIK_TRY(total, add_exact(total, bucket.lease_liability)); }
   return total;
@@ -130,7 +130,7 @@ Result<Decimal> bucket_sum(const std::vector<MaturityBucket>& buckets) {
 
 // Sums one member over a list of entries, exactly.
 template <class T, class Member>
-Result<Decimal> sum_over(const std::vector<T>& entries, Member member) {
+Result<Decimal> sum_over_entries(const std::vector<T>& entries, Member member) {
   Decimal total;
   for (const T& entry : entries) { LEDVIK_TRY(total, add_exact(total, member(entry))); }
   return total;
@@ -145,31 +145,31 @@ Result<void> portfolio_totals(PortfolioReportingSnapshot& s) {
   PortfolioLiabilityMovement& lm = s.liability_movement;
   const auto& details = s.lease_detail;
   using D = CapitalisedLeaseReportingDetail;
-  LEDVIK_TRY(lm.opening, sum_over(details, [](const D& d) { return d.liability.opening; }));
-  LEDVIK_TRY(lm.additions, sum_over(details, [](const D& d) { return d.liability.additions; }));
-  LEDVIK_TRY(lm.interest, sum_over(details, [](const D& d) { return d.liability.interest; }));
-  LEDVIK_TRY(lm.remeasurements, sum_over(details, [](const D& d) { return d.liability.remeasurements; }));
-  LEDVIK_TRY(lm.payments, sum_over(details, [](const D& d) { return d.liability.payments; }));
-  LEDVIK_TRY(lm.principal, sum_over(details, [](const D& d) { return d.liability.principal; }));
-  LEDVIK_TRY(lm.derecognition, sum_over(details, [](const D& d) { return d.liability.derecognition; }));
-  LEDVIK_TRY(lm.closing, sum_over(details, [](const D& d) { return d.liability.closing; }));
+  LEDVIK_TRY(lm.opening, sum_over_entries(details, [](const D& d) { return d.liability.opening; }));
+  LEDVIK_TRY(lm.additions, sum_over_entries(details, [](const D& d) { return d.liability.additions; }));
+  LEDVIK_TRY(lm.interest, sum_over_entries(details, [](const D& d) { return d.liability.interest; }));
+  LEDVIK_TRY(lm.remeasurements, sum_over_entries(details, [](const D& d) { return d.liability.remeasurements; }));
+  LEDVIK_TRY(lm.payments, sum_over_entries(details, [](const D& d) { return d.liability.payments; }));
+  LEDVIK_TRY(lm.principal, sum_over_entries(details, [](const D& d) { return d.liability.principal; }));
+  LEDVIK_TRY(lm.derecognition, sum_over_entries(details, [](const D& d) { return d.liability.derecognition; }));
+  LEDVIK_TRY(lm.closing, sum_over_entries(details, [](const D& d) { return d.liability.closing; }));
   for (Decimal* field : {&lm.opening, &lm.additions, &lm.interest, &lm.remeasurements, &lm.payments, &lm.principal,
                          &lm.derecognition, &lm.closing}) {
     *field = cents(*field);
   }
   PortfolioNetLeaseAssetMovement& am = s.net_lease_asset_movement;
-  LEDVIK_TRY(am.opening, sum_over(details, [](const D& d) { return d.net_lease_asset.opening; }));
-  LEDVIK_TRY(am.additions, sum_over(details, [](const D& d) { return d.net_lease_asset.additions; }));
-  LEDVIK_TRY(am.adjustments, sum_over(details, [](const D& d) { return d.net_lease_asset.adjustments; }));
-  LEDVIK_TRY(am.depreciation, sum_over(details, [](const D& d) { return d.net_lease_asset.depreciation; }));
-  LEDVIK_TRY(am.derecognition, sum_over(details, [](const D& d) { return d.net_lease_asset.derecognition; }));
-  LEDVIK_TRY(am.closing, sum_over(details, [](const D& d) { return d.net_lease_asset.closing; }));
+  LEDVIK_TRY(am.opening, sum_over_entries(details, [](const D& d) { return d.net_lease_asset.opening; }));
+  LEDVIK_TRY(am.additions, sum_over_entries(details, [](const D& d) { return d.net_lease_asset.additions; }));
+  LEDVIK_TRY(am.adjustments, sum_over_entries(details, [](const D& d) { return d.net_lease_asset.adjustments; }));
+  LEDVIK_TRY(am.depreciation, sum_over_entries(details, [](const D& d) { return d.net_lease_asset.depreciation; }));
+  LEDVIK_TRY(am.derecognition, sum_over_entries(details, [](const D& d) { return d.net_lease_asset.derecognition; }));
+  LEDVIK_TRY(am.closing, sum_over_entries(details, [](const D& d) { return d.net_lease_asset.closing; }));
   for (Decimal* field : {&am.opening, &am.additions, &am.adjustments, &am.depreciation, &am.derecognition, &am.closing}) {
     *field = cents(*field);
   }
   s.liability_split.total = lm.closing;
-  LEDVIK_TRY(Decimal current, sum_over(details, [](const D& d) { return d.liability.current; }));
-  LEDVIK_TRY(Decimal non_current, sum_over(details, [](const D& d) { return d.liability.non_current; }));
+  LEDVIK_TRY(Decimal current, sum_over_entries(details, [](const D& d) { return d.liability.current; }));
+  LEDVIK_TRY(Decimal non_current, sum_over_entries(details, [](const D& d) { return d.liability.non_current; }));
   s.liability_split.current = cents(current);
   s.liability_split.non_current = cents(non_current);
 
@@ -177,13 +177,13 @@ Result<void> portfolio_totals(PortfolioReportingSnapshot& s) {
   Decimal every_detail_bucket;
   for (const D& d : details) {
     LEDVIK_TRY_VOID(add_bucket_amounts(s.maturity_analysis, d.maturity_analysis));
-    LEDVIK_TRY(Decimal own, bucket_sum(d.maturity_analysis));
+    LEDVIK_TRY(Decimal own, snapshot_bucket_sum(d.maturity_analysis));
     LEDVIK_TRY(every_detail_bucket, add_exact(every_detail_bucket, own));
   }
   for (MaturityBucket& bucket : s.maturity_analysis) bucket.lease_liability = cents(bucket.lease_liability);
 
   using E = ExpenseLeaseReportingDetail;
-  LEDVIK_TRY(Decimal expense, sum_over(s.expense_detail, [](const E& e) { return e.period_expense; }));
+  LEDVIK_TRY(Decimal expense, sum_over_entries(s.expense_detail, [](const E& e) { return e.period_expense; }));
   s.expense_period_total = cents(expense);
   s.expense_commitment_maturity = empty_maturity_buckets(s.framework);
   for (const E& e : s.expense_detail) { LEDVIK_TRY_VOID(add_bucket_amounts(s.expense_commitment_maturity, e.commitment_maturity)); }
@@ -193,13 +193,13 @@ Result<void> portfolio_totals(PortfolioReportingSnapshot& s) {
   c.selected_equals_included_plus_excluded_difference =
       Decimal(static_cast<std::int64_t>(s.selected_count) - static_cast<std::int64_t>(s.included_count) -
               static_cast<std::int64_t>(s.excluded_count));
-  LEDVIK_TRY(Decimal closing_sum, sum_over(details, [](const D& d) { return d.liability.closing; }));
+  LEDVIK_TRY(Decimal closing_sum, sum_over_entries(details, [](const D& d) { return d.liability.closing; }));
   LEDVIK_TRY(c.liability_detail_equals_total_difference, difference_in_cents(closing_sum, lm.closing));
-  LEDVIK_TRY(Decimal asset_sum, sum_over(details, [](const D& d) { return d.net_lease_asset.closing; }));
+  LEDVIK_TRY(Decimal asset_sum, sum_over_entries(details, [](const D& d) { return d.net_lease_asset.closing; }));
   LEDVIK_TRY(c.net_asset_detail_equals_total_difference, difference_in_cents(asset_sum, am.closing));
   LEDVIK_TRY(Decimal split, add_exact(s.liability_split.current, s.liability_split.non_current));
   LEDVIK_TRY(c.current_non_current_difference, difference_in_cents(split, s.liability_split.total));
-  LEDVIK_TRY(Decimal portfolio_buckets, bucket_sum(s.maturity_analysis));
+  LEDVIK_TRY(Decimal portfolio_buckets, snapshot_bucket_sum(s.maturity_analysis));
   LEDVIK_TRY(c.maturity_detail_equals_total_difference, difference_in_cents(every_detail_bucket, portfolio_buckets));
   c.any_included_lease_blocking =
       std::any_of(details.begin(), details.end(), [](const D& d) { return d.controls.blocking; }) ||
@@ -213,7 +213,7 @@ Result<void> portfolio_totals(PortfolioReportingSnapshot& s) {
 }
 
 template <class T>
-void write_list(SnapshotWriter& out, std::string_view key, const std::vector<T>& items) {
+void write_snapshot_list(SnapshotWriter& out, std::string_view key, const std::vector<T>& items) {
   out.key(key);
   out.begin_array();
   for (const T& item : items) records::write_record(out, item);
@@ -366,18 +366,18 @@ Result<std::string> write_portfolio_reporting_snapshot_json(const PortfolioRepor
   out.unsigned_integer(s.included_count);
   out.key("excludedCount");
   out.unsigned_integer(s.excluded_count);
-  write_list(out, "included", s.included);
-  write_list(out, "excluded", s.excluded);
-  write_list(out, "leaseDetail", s.lease_detail);
-  write_list(out, "expenseDetail", s.expense_detail);
+  write_snapshot_list(out, "included", s.included);
+  write_snapshot_list(out, "excluded", s.excluded);
+  write_snapshot_list(out, "leaseDetail", s.lease_detail);
+  write_snapshot_list(out, "expenseDetail", s.expense_detail);
   write_liability_movement(out, s.liability_movement);
   out.key("liabilitySplit");
   records::write_record(out, s.liability_split);
   write_net_lease_asset_movement(out, s.net_lease_asset_movement);
-  write_list(out, "maturityAnalysis", s.maturity_analysis);
+  write_snapshot_list(out, "maturityAnalysis", s.maturity_analysis);
   out.key("expensePeriodTotal");
   out.text(s.expense_period_total.to_text());
-  write_list(out, "expenseCommitmentMaturity", s.expense_commitment_maturity);
+  write_snapshot_list(out, "expenseCommitmentMaturity", s.expense_commitment_maturity);
   write_reporting_controls(out, s.controls);
   out.key("snapshotHash");
   out.text(s.snapshot_hash);
