@@ -12,16 +12,18 @@ export interface SnapshotState {
   loading: boolean;
 }
 
+const idle: SnapshotState = { snapshot: null, error: null, loading: false };
+
 export function useSnapshot(
   commands: LeaseCommands,
   companyId: string | null,
   reportingDate: string,
   registerKey: unknown,
 ): SnapshotState {
-  const [state, setState] = useState<SnapshotState>({ snapshot: null, error: null, loading: false });
+  const [state, setState] = useState<SnapshotState>(idle);
   useEffect(() => {
     if (!companyId || reportingDate === '' || !commands.available) {
-      setState({ snapshot: null, error: null, loading: false });
+      setState((previous) => (previous.snapshot === null && previous.error === null && !previous.loading ? previous : idle));
       return;
     }
     let live = true;

@@ -1,7 +1,7 @@
 // The register and lease detail pages' places: the register screen with its
 // tabs, and the lease detail until its own screen arrives.
 
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useCompany } from './providers/CompanyProvider';
 import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import type { LeaseView } from './view';
@@ -29,6 +29,8 @@ export function RegisterPage({
 }) {
   const { activeCompany, store, isDesktop, setActiveCompany, deleteCompanyWithArchive } = useCompany();
   const { portfolio, refreshLeases } = useLeaseRegister();
+  // One list per loaded register: the tabs ask for a snapshot again only when it changes.
+  const leases = useMemo(() => (portfolio?.leases ?? []) as RegisterLease[], [portfolio]);
   return (
     <>
       <p className="lease-page__entity">{activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}</p>
@@ -40,7 +42,7 @@ export function RegisterPage({
         companies={store?.companies ?? []}
         activeCompany={activeCompany}
         isDesktop={isDesktop}
-        leases={(portfolio?.leases ?? []) as RegisterLease[]}
+        leases={leases}
         today={today}
         onSelectCompany={setActiveCompany}
         onDeleteEntity={deleteCompanyWithArchive}
