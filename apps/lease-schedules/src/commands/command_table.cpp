@@ -14,6 +14,7 @@
 #include "import/lease_import_template.hpp"
 #include "ledvik/program_kit/not_available.hpp"
 #include "prime_rates/published_prime.hpp"
+#include "reporting/commands.hpp"
 
 namespace ledvik::lease {
 
@@ -234,6 +235,16 @@ Reply import_leases_body(CompanyState& state, const ImportArgs& args) {
 Reply open_published_absa_prime_source_body(CompanyState&, const program_kit::NoArguments&) {
   return open_published_prime_page(PrimeBank::Absa);
 }
+Reply generate_consolidated_disclosure_body(CompanyState& state,
+                                            const RequestArgs<GeneratePortfolioReportingRequest>& args) {
+  return generate_consolidated_disclosure(state, args.request);
+}
+Reply export_leases_to_excel_body(CompanyState& state, const RequestArgs<GeneratePortfolioReportingRequest>& args) {
+  return export_leases_to_excel(state, args.request);
+}
+Reply export_lease_to_excel_body(CompanyState& state, const RequestArgs<ExportLeaseToExcelRequest>& args) {
+  return export_lease_to_excel(state, args.request);
+}
 
 void answer_pending(CompanyState& state, bool locks, const platform::Responder& responder) {
   if (locks) {
@@ -299,7 +310,8 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<RequestArgs<DeleteLeaseRequest>, true, &delete_lease_body>("delete_lease", inline_, "unknown"),
       lease_command<LeaseArchiveArgs, true, &delete_lease_with_archive_body>("delete_lease_with_archive", task, "unknown"),
       lease_command<RequestArgs<ModifyLeaseRequest>, true, &modify_lease_body>("modify_lease", inline_, "unknown"),
-      lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true>("generate_consolidated_disclosure", inline_, "unknown"),
+      lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true, &generate_consolidated_disclosure_body>(
+          "generate_consolidated_disclosure", inline_, "unknown"),
       lease_command<NoArguments, false, &get_lease_register_path_body>("get_lease_register_path", inline_, "string"),
       lease_command<WriteTextArgs, false>("write_text_file", inline_, "null"),
       lease_command<WriteBinaryArgs, false, &write_binary_file_body>("write_binary_file", inline_, "null"),
@@ -307,8 +319,10 @@ std::span<const LeaseCommand> lease_command_table() {
                                                                             "unknown"),
       lease_command<NoArguments, false, &save_lease_import_template_body>("save_lease_import_template", task, "unknown"),
       lease_command<ImportArgs, true, &import_leases_body>("import_leases", task, "unknown"),
-      lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true>("export_leases_to_excel", task, "unknown"),
-      lease_command<RequestArgs<ExportLeaseToExcelRequest>, true>("export_lease_to_excel", task, "unknown"),
+      lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true, &export_leases_to_excel_body>(
+          "export_leases_to_excel", task, "unknown"),
+      lease_command<RequestArgs<ExportLeaseToExcelRequest>, true, &export_lease_to_excel_body>("export_lease_to_excel",
+                                                                                          task, "unknown"),
       lease_command<AuditCsvArgs, false, &export_audit_trail_csv_body>("export_audit_trail_csv", task, "unknown"),
       lease_command<CaseCsvArgs, true, &export_lease_case_csv_body>("export_lease_case_csv", task, "unknown"),
   };

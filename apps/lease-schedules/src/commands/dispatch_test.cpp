@@ -234,6 +234,9 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
       {"generate_lease_import_template", "{}"},
       {"save_lease_import_template", "{}"},
       {"import_leases", R"({"request":{"activeCompanyId":"nobody","xlsxContent":[1]}})"},
+      {"generate_consolidated_disclosure", R"({"request":{"companyId":"nobody","reportingDate":"2027-02-28"}})"},
+      {"export_leases_to_excel", R"({"request":{"companyId":"nobody","reportingDate":"2027-02-28"}})"},
+      {"export_lease_to_excel", R"({"request":{"companyId":"nobody","leaseId":"l","reportingDate":"2027-02-28"}})"},
   };
   // The bank pages are a closed loopback port and a handler that is not there.
   PublishedPrimeSettings banks;

@@ -1,7 +1,5 @@
 #include "import/lease_import_template.hpp"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 
 #include "import/lease_import.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
+#include "ledvik/platform/xlsx/memory_workbook.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "storage/files.hpp"
 
@@ -19,58 +18,6 @@ namespace ledvik::lease {
 
 namespace {
 namespace LEDVIK_UNITY_ID {
-
-// The workbook is written to an anonymous memory file and read back, so
-// nothing reaches a folder.
-class TemplateMemoryFile {
- public:
-  explicit TemplateMemoryFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC)) {}
-  TemplateMemoryFile(const TemplateMemoryFile&) = delete;
-  TemplateMemoryFile& operator=(const TemplateMemoryFile&) = delete;
-  ~TemplateMemoryFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] bool open() const { return fd_ >= 0; }
-  [[nodiscard]] std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-  [[nodiscard]] Result<std::string> contents() const {
-    std::string bytes;
-    char buffer[16384];
-    off_t offset = 0;
-    for (;;) {
-      const ssize_t got = ::pread(fd_, buffer, sizeof buffer, offset);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return fail(std::string("cannot read the built workbook: ") + std::strerror(errno));
-      }
-      if (got == 0) return bytes;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-      offset += got;
-    }
-  }
-
- private:
-  int fd_;
-};
-
-// Owns the workbook until it is closed; an abandoned build frees it unwritten.
-class TemplateBook {
- public:
-  explicit TemplateBook(const std::string& path) : book_(workbook_new(path.c_str())) {}
-  TemplateBook(const TemplateBook&) = delete;
-  TemplateBook& operator=(const TemplateBook&) = delete;
-  ~TemplateBook() {
-    if (book_ != nullptr) lxw_workbook_free(book_);
-  }
-  [[nodiscard]] lxw_workbook* get() const { return book_; }
-  [[nodiscard]] Result<void> close() {
-    const lxw_error e = workbook_close(std::exchange(book_, nullptr));
-    if (e != LXW_NO_ERROR) return fail(std::string("cannot serialise the workbook: ") + lxw_strerror(e));
-    return ok();
-  }
-
- private:
-  lxw_workbook* book_;
-};
 
 Result<void> template_step(lxw_error error, std::string_view message) {
   if (error == LXW_NO_ERROR) return ok();
@@ -86,9 +33,9 @@ using namespace LEDVIK_UNITY_ID;
 }  // namespace
 
 Result<std::string> build_lease_import_template() {
-  TemplateMemoryFile file("ledvik-lease-import-template");
+  platform::xlsx::MemoryFile file("ledvik-lease-import-template");
   if (!file.open()) return fail("Cannot create worksheet: " + std::string(std::strerror(errno)));
-  TemplateBook book(file.path());
+  platform::xlsx::Book book(file.path());
   lxw_worksheet* sheet =
       book.get() == nullptr ? nullptr : workbook_add_worksheet(book.get(), std::string(lease_import_sheet_name).c_str());
   if (sheet == nullptr) return fail(std::string("Cannot create worksheet: the workbook writer could not add the sheet"));

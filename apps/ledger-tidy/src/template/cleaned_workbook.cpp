@@ -1,8 +1,6 @@
 #include "template/cleaned_workbook.hpp"
 
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/xlsx/memory_workbook.hpp"
 #include "template/package_parts.hpp"
 
 namespace ledvik::ledger_tidy {
@@ -33,58 +32,12 @@ namespace interchange = core::interchange;
 
 // ---- The writer's handles -----------------------------------------------------
 
-// The xlsx file goes to an anonymous memory file, so nothing reaches a folder.
-class MemoryFile {
+using platform::xlsx::Book;
+
+// The cleaned workbook goes to an anonymous memory file, so nothing reaches a folder.
+class MemoryFile : public platform::xlsx::MemoryFile {
  public:
-  MemoryFile() : fd_(memfd_create("ledvik-cleaned-gl", MFD_CLOEXEC)) {}
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  ~MemoryFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] bool open() const { return fd_ >= 0; }
-  [[nodiscard]] std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-  [[nodiscard]] Result<std::string> contents() const {
-    std::string bytes;
-    char buffer[65536];
-    off_t offset = 0;
-    for (;;) {
-      const ssize_t got = ::pread(fd_, buffer, sizeof buffer, offset);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return fail(std::string("cannot read the built workbook: ") + std::strerror(errno));
-      }
-      if (got == 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-      offset += got;
-    }
-    return bytes;
-  }
-
- private:
-  int fd_;
-};
-
-// Owns the workbook until it is closed; an abandoned build frees it unwritten.
-class Book {
- public:
-  explicit Book(const std::string& path) : book_(workbook_new(path.c_str())) {}
-  Book(const Book&) = delete;
-  Book& operator=(const Book&) = delete;
-  ~Book() {
-    if (book_ != nullptr) lxw_workbook_free(book_);
-  }
-  [[nodiscard]] lxw_workbook* get() const { return book_; }
-  [[nodiscard]] Result<void> close() {
-    lxw_workbook* book = std::exchange(book_, nullptr);
-    const lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR) return fail(std::string("cannot serialise the workbook: ") + lxw_strerror(e));
-    return ok();
-  }
-
- private:
-  lxw_workbook* book_;
+  MemoryFile() : platform::xlsx::MemoryFile("ledvik-cleaned-gl") {}
 };
 
 Result<void> check(lxw_error e, std::string_view what) {

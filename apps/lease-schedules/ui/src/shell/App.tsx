@@ -100,6 +100,7 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
         {nav.page === 'entities' ? <EntityPicker onEnterRegister={() => dispatch({ kind: 'enterRegister' })} /> : null}
         {nav.page === 'dashboard' ? (
           <RegisterPage
+            commands={commands}
             onAddLease={() => dispatch({ kind: 'addLease' })}
             onOpenLease={(id) => dispatch({ kind: 'openLease', id })}
             onOpenPrime={() => setPrimeOpen(true)}

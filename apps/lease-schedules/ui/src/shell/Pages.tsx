@@ -1,12 +1,13 @@
-// The register and lease detail pages' places: each arrives with its own
-// screen; until then the shell shows what it gives them.
+// The register and lease detail pages' places: the register screen with its
+// tabs, and the lease detail until its own screen arrives.
 
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useCompany } from './providers/CompanyProvider';
 import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import type { LeaseView } from './view';
 import type { LeaseCommands } from '../commands';
 import { LeaseDraft } from '../lease/LeaseDraft';
+import { RegisterScreen, type RegisterLease } from '../reporting/RegisterScreen';
 
 /** The portfolio's prime button: the saved entity prime, or "Set prime". */
 export function primeButtonText(percent: number | undefined): string {
@@ -14,36 +15,42 @@ export function primeButtonText(percent: number | undefined): string {
 }
 
 export function RegisterPage({
+  commands,
   onAddLease,
   onOpenLease,
   onOpenPrime,
+  today = () => new Date(),
 }: {
+  commands: LeaseCommands;
   onAddLease: () => void;
   onOpenLease: (id: string) => void;
   onOpenPrime: () => void;
+  today?: () => Date;
 }) {
-  const { activeCompany } = useCompany();
-  const { portfolio } = useLeaseRegister();
+  const { activeCompany, store, isDesktop, setActiveCompany, deleteCompanyWithArchive } = useCompany();
+  const { portfolio, refreshLeases } = useLeaseRegister();
+  // One list per loaded register: the tabs ask for a snapshot again only when it changes.
+  const leases = useMemo(() => (portfolio?.leases ?? []) as RegisterLease[], [portfolio]);
   return (
-    <section className="lease-page" aria-labelledby="lease-register-title">
-      <h1 id="lease-register-title">Lease register</h1>
+    <>
       <p className="lease-page__entity">{activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}</p>
       <button type="button" disabled={!activeCompany} onClick={onOpenPrime}>
         {primeButtonText(activeCompany?.entityPrimePercent)}
       </button>
-      <ul className="lease-page__leases">
-        {(portfolio?.leases ?? []).map((lease) => (
-          <li key={lease.id}>
-            <button type="button" onClick={() => onOpenLease(lease.id)}>
-              {lease.id}
-            </button>
-          </li>
-        ))}
-      </ul>
-      <button type="button" onClick={onAddLease}>
-        Add lease
-      </button>
-    </section>
+      <RegisterScreen
+        commands={commands}
+        companies={store?.companies ?? []}
+        activeCompany={activeCompany}
+        isDesktop={isDesktop}
+        leases={leases}
+        today={today}
+        onSelectCompany={setActiveCompany}
+        onDeleteEntity={deleteCompanyWithArchive}
+        onLeasesChanged={refreshLeases}
+        onOpenLease={onOpenLease}
+        onAddLease={onAddLease}
+      />
+    </>
   );
 }
 

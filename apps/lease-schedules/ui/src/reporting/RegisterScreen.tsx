@@ -1,0 +1,174 @@
+// The lease register screen: the entity switcher, the tabs "Portfolio
+// overview" (the register table with its actions and the portfolio totals)
+// and "Consolidated Disclosures".
+
+import { useState } from 'react';
+import type { LeaseCommands } from '../leaseCall';
+import { failureText } from '../failure';
+import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
+import { registerLeaseDetail, removalFailureText } from '../deletion/deletion';
+import type { CompanyProfile } from '../records';
+import { frameworkLabel } from '../entities/picker';
+import { DisclosuresTab } from './DisclosuresTab';
+import type { LeaseDates } from './disclosure';
+import { PortfolioOverview } from './PortfolioOverview';
+
+export interface RegisterLease extends LeaseDates {
+  id: string;
+  input?: { contract?: { leaseNumber?: string; provider?: string; startDate?: string; contractEndDate?: string } };
+  resultReadiness?: { code?: string; explanation?: string };
+}
+
+/** An entity of the switcher: its slot, name and framework ("02 Acme · IFRS 16"). */
+export function entityOptionText(company: CompanyProfile, index: number): string {
+  return `${String(index + 1).padStart(2, '0')} ${company.name} · ${frameworkLabel(company.accountingFramework)}`;
+}
+
+type Removal = { kind: 'lease'; lease: RegisterLease } | { kind: 'entity'; company: CompanyProfile };
+
+export interface RegisterScreenProps {
+  commands: LeaseCommands;
+  companies: readonly CompanyProfile[];
+  activeCompany: CompanyProfile | null;
+  isDesktop: boolean;
+  leases: readonly RegisterLease[];
+  today: () => Date;
+  onSelectCompany: (id: string) => Promise<void>;
+  onDeleteEntity: (id: string) => Promise<void>;
+  onLeasesChanged: () => Promise<void>;
+  onOpenLease: (id: string) => void;
+  onAddLease: () => void;
+}
+
+export function RegisterScreen(props: RegisterScreenProps) {
+  const { commands, activeCompany, leases } = props;
+  const [tab, setTab] = useState<'overview' | 'disclosures'>('overview');
+  const [removal, setRemoval] = useState<Removal | null>(null);
+  const [removing, setRemoving] = useState(false);
+  const [removalError, setRemovalError] = useState<string | null>(null);
+  const company = activeCompany ? { id: activeCompany.id, financialYearEndMonth: activeCompany.financialYearEndMonth } : null;
+
+  const confirmRemoval = async () => {
+    if (!removal) return;
+    setRemoving(true);
+    setRemovalError(null);
+    try {
+      if (removal.kind === 'lease') {
+        await commands.call('delete_lease_with_archive', { leaseId: removal.lease.id, activeCompanyId: activeCompany?.id ?? '' });
+        await props.onLeasesChanged();
+      } else {
+        await props.onDeleteEntity(removal.company.id);
+      }
+      setRemoval(null);
+    } catch (failure) {
+      setRemovalError(removalFailureText(failureText(failure)));
+    } finally {
+      setRemoving(false);
+    }
+  };
+
+  return (
+    <section className="lease-page lease-register" aria-labelledby="lease-register-title">
+      <h1 id="lease-register-title">Lease Register</h1>
+      <div className="lease-register__entity">
+        <label>
+          Reporting entity
+          <select
+            value={activeCompany?.id ?? ''}
+            disabled={props.companies.length === 0}
+            onChange={(event) => void props.onSelectCompany(event.target.value)}
+          >
+            {props.companies.map((c, index) => (
+              <option key={c.id} value={c.id}>
+                {entityOptionText(c, index)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <button
+          type="button"
+          disabled={!activeCompany}
+          onClick={() => activeCompany && setRemoval({ kind: 'entity', company: activeCompany })}
+        >
+          Delete entity
+        </button>
+      </div>
+      <div role="tablist">
+        <button type="button" role="tab" aria-selected={tab === 'overview'} onClick={() => setTab('overview')}>
+          Portfolio overview
+        </button>
+        <button
+          type="button"
+          role="tab"
+          aria-selected={tab === 'disclosures'}
+          data-guide-target="register-tab-disclosures"
+          onClick={() => setTab('disclosures')}
+        >
+          Consolidated Disclosures
+        </button>
+      </div>
+      {tab === 'overview' ? (
+        <div role="tabpanel">
+          <PortfolioOverview commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
+          <table className="lease-register__table">
+            <thead>
+              <tr>
+                <th>Lease</th>
+                <th>Lessor / provider</th>
+                <th>Start</th>
+                <th>End</th>
+                <th>Result</th>
+                <th>Actions</th>
+              </tr>
+            </thead>
+            <tbody>
+              {leases.map((lease) => {
+                const contract = lease.input?.contract ?? {};
+                return (
+                  <tr key={lease.id}>
+                    <td>{contract.leaseNumber || lease.id}</td>
+                    <td>{contract.provider ?? ''}</td>
+                    <td>{contract.startDate ?? ''}</td>
+                    <td>{contract.contractEndDate ?? ''}</td>
+                    <td title={lease.resultReadiness?.explanation}>{lease.resultReadiness?.code ?? ''}</td>
+                    <td>
+                      <button type="button" onClick={() => props.onOpenLease(lease.id)}>
+                        Open
+                      </button>
+                      <button type="button" onClick={() => setRemoval({ kind: 'lease', lease })}>
+                        Delete
+                      </button>
+                    </td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+          <button type="button" onClick={props.onAddLease}>
+            Add lease
+          </button>
+        </div>
+      ) : (
+        <div role="tabpanel">
+          <DisclosuresTab commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
+        </div>
+      )}
+      {removal ? (
+        <ArchiveDeleteModal
+          detail={
+            removal.kind === 'lease'
+              ? registerLeaseDetail(removal.lease.input?.contract?.leaseNumber ?? '', removal.lease.input?.contract?.provider ?? '')
+              : removal.company.name
+          }
+          error={removalError}
+          running={removing}
+          onCancel={() => {
+            setRemoval(null);
+            setRemovalError(null);
+          }}
+          onConfirm={() => void confirmRemoval()}
+        />
+      ) : null}
+    </section>
+  );
+}

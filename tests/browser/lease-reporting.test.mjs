@@ -1,0 +1,102 @@
+// The lease register's reporting tabs through the real program: two saved
+// capitalised leases of a February year-end entity give the portfolio totals
+// and the combined disclosure; "Export Excel" saves the audit pack through
+// the scripted save dialog, and a row's "Delete" and "Delete entity" open
+// "Archive & Delete".
+
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, describe, it } from 'node:test';
+import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
+
+const workspaceOf = (data) => JSON.parse(readFileSync(join(data, 'ledvik_workspace.json'), 'utf8'));
+
+const leaseInput = (leaseNumber, startDate, contractEndDate) => ({
+  framework: 'fullIfrs',
+  contract: { leaseNumber, provider: 'Acme Leasing', startDate, contractEndDate, assetValue: 0 },
+  financial: {
+    borrowingRatePercent: 10.5,
+    paymentFrequency: 'arrears',
+    paymentInterval: 'monthly',
+    paymentAmount: 10000,
+    rateSource: 'incrementalBorrowing',
+  },
+  modifications: [],
+});
+
+describe('lease reporting tabs', () => {
+  const isolation = isolatedEnvironment();
+  const data = join(isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules');
+  const pack = join(isolation.root, 'out', 'audit-pack.xlsx');
+  let app;
+  after(async () => {
+    await app?.stop();
+    isolation.cleanup();
+  });
+
+  it('shows the totals and the disclosure of the saved leases', async () => {
+    app = await startProgram({ program: 'ledvik_lease_schedules', isolation, dialogAnswers: [pack] });
+    const { page } = app;
+    await page.getByRole('button', { name: 'Create new entity' }).click();
+    await page.getByLabel('Entity name').fill('Acme');
+    await page.getByLabel('Financial year-end').selectOption({ label: 'February' });
+    await page.getByRole('button', { name: 'Create entity' }).click();
+    await page.getByRole('heading', { name: 'Lease register' }).waitFor();
+    const acme = workspaceOf(data).companies.find((c) => c.name === 'Acme');
+    for (const [number, start, end] of [
+      ['LSE-1', '2024-03-01', '2027-02-28'],
+      ['LSE-2', '2025-03-01', '2028-02-29'],
+    ]) {
+      const saved = await invokeFrom(page, 'save_lease', { request: { activeCompanyId: acme.id, input: leaseInput(number, start, end) } });
+      assert.equal(saved.ok, true, JSON.stringify(saved.error));
+    }
+    await page.reload();
+    await page.getByRole('button', { name: /^0\d Acme/ }).click();
+    await page.getByRole('heading', { name: 'Lease Register' }).waitFor();
+
+    // The overview: the register's leases and the snapshot's two totals.
+    await page.getByRole('cell', { name: 'LSE-1', exact: true }).waitFor();
+    await page.getByText('Lease liability (included)').waitFor();
+    await page.getByText('As at 2027-02-28').waitFor();
+    const yearEnd = page.getByLabel('Financial year-end');
+    assert.deepEqual(await yearEnd.locator('option').allTextContents(), ['29/02/2028', '28/02/2027', '28/02/2026', '28/02/2025', '29/02/2024']);
+    assert.equal(await yearEnd.inputValue(), '2027-02-28');
+
+    // The disclosure: two capitalised leases, a Total row that reconciles.
+    await page.getByRole('tab', { name: 'Consolidated Disclosures' }).click();
+    await page.getByRole('heading', { name: 'Combined lease disclosure' }).waitFor();
+    await page.getByText('Selected 2 · Included 2 · Excluded 0 · Scope complete for the approved product set').waitFor();
+    const reconcile = await page.getByTestId('rou-assets-total-reconcile').textContent();
+    const [, section, aggregate] = /^Section total closing (.+) · Snapshot aggregate closing (.+)$/.exec(reconcile);
+    assert.equal(section, aggregate);
+    const total = page.getByRole('row', { name: /^Total/ });
+    assert.equal(await total.locator('td').last().textContent(), section);
+    await page.getByText('Controls clear for the included scope.').waitFor();
+    assert.equal(await page.getByText('Leases expensed in profit or loss').count(), 0);
+  });
+
+  it('saves the audit pack through the dialog and opens the deletion modal', async () => {
+    const { page } = app;
+    await page.getByRole('tab', { name: 'Portfolio overview' }).click();
+    const exportButton = page.getByRole('button', { name: 'Export Excel' });
+    await exportButton.click();
+    await page.getByRole('button', { name: 'Export Excel' }).and(page.locator(':enabled')).waitFor();
+    const request = app.dialogRequests().at(-1);
+    assert.equal(request.title, 'Export Lease Schedules audit pack');
+    assert.match(String(request.defaultPath), /Acme-Lease-Audit-Pack-2027-02-28\.xlsx$/);
+    assert.equal(existsSync(pack), true);
+    assert.equal(readFileSync(pack).subarray(0, 2).toString(), 'PK');
+
+    await page.getByRole('row', { name: /LSE-2/ }).getByRole('button', { name: 'Delete', exact: true }).click();
+    const modal = page.getByRole('alertdialog', { name: 'Archive & Delete' });
+    await modal.getByText('LSE-2 · Acme Leasing', { exact: true }).waitFor();
+    await modal.getByRole('button', { name: 'Cancel' }).click();
+    await modal.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Delete entity', exact: true }).click();
+    await modal.getByText('Acme', { exact: true }).waitFor();
+    await modal.getByRole('button', { name: 'Cancel' }).click();
+    await modal.waitFor({ state: 'detached' });
+    assert.equal(workspaceOf(data).companies.length, 2);
+  });
+});
