@@ -5,7 +5,6 @@
 // screen (the company or the report year has changed since) shows nothing.
 
 import { section12cExportBlock, type RegisterDocument } from '../model';
-import { nativeSaveTarget } from '../commands/nativeSave';
 import { auditPackFileName } from '../exports/fileNames';
 import type { SaveTarget } from '../exports/saveTarget';
 import { pagePackClient, type AuditPackClient } from './client';
@@ -20,7 +19,7 @@ export const exportCancelledMessage = 'Export cancelled.';
 export const exportSavedMessage = (path: string) => `Full register export saved to ${path}.`;
 
 /** The chosen path, or null when the dialog was cancelled. */
-export function saveAuditPackDialog(companyName: string, reportFyYear: number, target: SaveTarget = nativeSaveTarget): Promise<string | null> {
+export function saveAuditPackDialog(companyName: string, reportFyYear: number, target: SaveTarget): Promise<string | null> {
   return target.choosePath(auditPackFileName(companyName, reportFyYear), packDialogTitle);
 }
 
@@ -28,8 +27,8 @@ export function saveAuditPackDialog(companyName: string, reportFyYear: number, t
 export async function writeAuditPack(
   path: string,
   pack: AuditPack,
+  target: SaveTarget,
   bytesSource: (pack: AuditPack) => Promise<Uint8Array> = auditPackBytes,
-  target: SaveTarget = nativeSaveTarget,
 ): Promise<void> {
   const bytes = await bytesSource(pack);
   await target.write(path, bytes);
@@ -50,7 +49,8 @@ export interface FullRegisterExport {
   /** The reports screen's generation: up by one, with its messages cleared, when the company or the report year changes. */
   generation: { readonly current: number };
   screen: ExportScreen;
-  target?: SaveTarget;
+  /** The save dialog and the write: the window shell hands in the program's own. */
+  target: SaveTarget;
   client?: AuditPackClient;
 }
 
@@ -68,7 +68,7 @@ function nextPaint(): Promise<void> {
 export async function exportFullRegister(request: FullRegisterExport): Promise<void> {
   const { register, reportFyYear, screen, generation } = request;
   if (!register || reportFyYear === null || reportFyYear === undefined) return;
-  const target = request.target ?? nativeSaveTarget;
+  const { target } = request;
   const client = request.client ?? pagePackClient;
   const blocked = section12cExportBlock(register.assets);
   if (blocked !== null) {
@@ -100,7 +100,7 @@ export async function exportFullRegister(request: FullRegisterExport): Promise<v
       appVersion: packAppVersion,
       projectionDisclaimer: request.projectionText ?? null,
     });
-    await writeAuditPack(path, pack, (p) => client.requestAuditPackBytes(p), target);
+    await writeAuditPack(path, pack, target, (p) => client.requestAuditPackBytes(p));
     if (current()) screen.status(exportSavedMessage(path));
   } catch (error) {
     if (current()) screen.alert(messageOf(error));

@@ -6,6 +6,7 @@ import { buildAuditPack, noYearEndMonthMessage } from './model';
 import { answerPackRequest, type PackReply, type PackRequest } from './protocol';
 import { consistentRegister, fixtureYear } from './packFixture.test-support';
 import { auditPackBytes } from './workbook';
+import { excelFilter, type SaveTarget } from '../exports/saveTarget';
 
 // ---- A fake bridge: the save dialog and write_binary_file
 
@@ -22,16 +23,6 @@ beforeEach(() => {
   calls = [];
   dialogAnswer = async () => '/exports/pack.xlsx';
   writeAnswer = async () => null;
-  vi.stubGlobal('window', {
-    __LEDVIK__: {
-      invoke: async (command: string, args: Record<string, unknown>) => {
-        calls.push({ command, args });
-        if (command === 'plugin:dialog|save') return dialogAnswer();
-        if (command === 'write_binary_file') return writeAnswer();
-        throw new Error(`unexpected command ${command}`);
-      },
-    },
-  });
   // Every build in a test carries the same time, in the pack and in the package.
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(new Date('2026-03-02T08:00:00.000Z'));
@@ -40,6 +31,30 @@ afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
+
+// The save target records its calls as the program's own sends them, and
+// turns a command's {code, message} refusal into an error with its message,
+// as the bridge does.
+async function bridged<T>(answer: () => Promise<T>): Promise<T> {
+  try {
+    return await answer();
+  } catch (error) {
+    const record = error as { code?: unknown; message?: unknown } | null;
+    if (record && typeof record.code === 'string' && typeof record.message === 'string') throw new Error(record.message);
+    throw error;
+  }
+}
+const target: SaveTarget = {
+  async choosePath(defaultPath, title) {
+    calls.push({ command: 'plugin:dialog|save', args: { defaultPath, title, filters: [excelFilter] } });
+    const chosen = await bridged(dialogAnswer);
+    return typeof chosen === 'string' && chosen !== '' ? chosen : null;
+  },
+  async write(path, bytes) {
+    calls.push({ command: 'write_binary_file', args: { path, bytes: Array.from(bytes) } });
+    await bridged(writeAnswer);
+  },
+};
 
 const dialogs = () => calls.filter((c) => c.command === 'plugin:dialog|save');
 const writes = () => calls.filter((c) => c.command === 'write_binary_file');
@@ -111,6 +126,7 @@ async function run(options: { register?: RegisterDocument; client?: AuditPackCli
     projectionText: options.projectionText ?? null,
     generation: options.generation ?? { current: 1 },
     screen,
+    target,
     client: options.client ?? new AuditPackClient(() => new LoopbackWorker()),
   });
   return shown;
@@ -309,14 +325,14 @@ describe('exporting the full register', () => {
     const punctuation = register();
     punctuation.registerSettings.companyName = ' (&*!) ';
     const { screen } = screenOf();
-    await exportFullRegister({ register: punctuation, reportFyYear: 2025, projectionText: null, generation: { current: 0 }, screen, client: new AuditPackClient(() => null) });
+    await exportFullRegister({ register: punctuation, reportFyYear: 2025, projectionText: null, generation: { current: 0 }, screen, target, client: new AuditPackClient(() => null) });
     expect(dialogs()[0]!.args.defaultPath).toBe('Ledvik_Asset_Ledger_Register_FY2025.xlsx');
   });
 
   it('does nothing without a register or a report year', async () => {
     const { screen, shown } = screenOf();
-    await exportFullRegister({ register: null, reportFyYear: year, projectionText: null, generation: { current: 0 }, screen });
-    await exportFullRegister({ register: register(), reportFyYear: null, projectionText: null, generation: { current: 0 }, screen });
+    await exportFullRegister({ register: null, reportFyYear: year, projectionText: null, generation: { current: 0 }, screen, target });
+    await exportFullRegister({ register: register(), reportFyYear: null, projectionText: null, generation: { current: 0 }, screen, target });
     expect(shown).toEqual({ alerts: [], statuses: [], busy: [] });
     expect(calls).toEqual([]);
   });
