@@ -34,15 +34,21 @@ function Guarded({ children }: { children: ReactNode }) {
 
 function FrameOrPicker({ commands, saveTarget }: { commands: LedgerCommands; saveTarget: SaveTarget }) {
   const { register, isLoading } = useAssetState();
-  if (isLoading) {
-    return (
-      <div className="centred spinner" role="status">
-        Loading register…
+  if (register !== null && !isLoading) return <Frame commands={commands} />;
+  // The picker stays mounted under the spinner: an open's outcome (the
+  // restore dialog, the open error) lands in it when the load ends.
+  return (
+    <>
+      {isLoading && (
+        <div className="centred spinner" role="status">
+          Loading register…
+        </div>
+      )}
+      <div hidden={isLoading}>
+        <RegisterPicker commands={commands} saveTarget={saveTarget} />
       </div>
-    );
-  }
-  if (register === null) return <RegisterPicker commands={commands} saveTarget={saveTarget} />;
-  return <Frame commands={commands} />;
+    </>
+  );
 }
 
 export function AssetLedgerShell({
