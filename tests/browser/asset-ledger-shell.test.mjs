@@ -147,10 +147,35 @@ describe('the asset ledger shell: first start, set-up and the frame', () => {
   });
 
   it('opens Register settings from the working-year button and the health panel from its badge', async () => {
+    // An asset bought a year before the year in progress lets the working year move back.
+    const path = join(folder, 'clients', 'karoo_farming_pty_ltd.json');
+    const inProgress = new Date().getMonth() + 1 <= 2 ? new Date().getFullYear() : new Date().getFullYear() + 1;
+    const earlier = inProgress - 1;
+    const register = readJson(path);
+    register.assets = [{ code: 'COMP0001', name: 'Laptop', assetClass: 'Computer', cost: 1200, usefulLife: 3, purchaseDate: `${earlier - 1}-06-01`, origin: 'manual', isImported: false, changeHistory: [] }];
+    writeFileSync(path, JSON.stringify(register));
     await openFromList(page, 'Karoo Farming \\(Pty\\) Ltd');
-    await page.getByRole('button', { name: /^Working year FY\d{4}$/ }).click();
+    await page.getByRole('button', { name: `Working year FY${inProgress}` }).click();
     const settings = page.getByRole('dialog', { name: 'Register settings' });
     await settings.getByText('Currently capturing into').waitFor();
+
+    // A backward move waits for its reason.
+    await settings.getByRole('button', { name: 'Change the working year to' }).click();
+    await settings.getByRole('option', { name: new RegExp(`^FY${earlier} — year ending`) }).click();
+    const reopen = settings.getByRole('button', { name: `Reopen FY${earlier}` });
+    assert.equal(await reopen.isDisabled(), true);
+    await settings.getByLabel('Reason (required)').fill('Late supplier invoice');
+    assert.equal(await reopen.isDisabled(), false);
+    await reopen.click();
+    await settings.getByText(`Currently capturing into FY${earlier}`).waitFor();
+    assert.equal(readJson(path).workingFyYear, earlier);
+
+    // A tax-rate change asks for the IAS 8 reason before anything is saved.
+    await settings.getByLabel('Tax rate (%)').fill('28');
+    await settings.getByRole('button', { name: 'Save changes' }).click();
+    const warning = page.getByRole('alertdialog', { name: 'WARNING: Accounting estimate change' });
+    await warning.getByRole('button', { name: 'Cancel' }).click();
+    assert.equal(readJson(path).taxRate, 27);
     await settings.getByRole('button', { name: 'Cancel' }).click();
     await page.getByRole('button', { name: /^Register Health: / }).click();
     await page.getByRole('dialog', { name: 'Register Health' }).waitFor();
