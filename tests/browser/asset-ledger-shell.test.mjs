@@ -32,6 +32,13 @@ async function openFromList(page, name) {
   await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
 }
 
+/** Waits until a field holds the value (an answer from a native dialog arrives later). */
+async function valueBecomes(field, expected) {
+  const handle = await field.elementHandle();
+  await field.page().waitForFunction(([el, want]) => el.value === want, [handle, expected]);
+  return field.inputValue();
+}
+
 const sidebarButton = (page, name) => page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name });
 
 describe('the asset ledger shell: first start, set-up and the frame', () => {
@@ -267,12 +274,16 @@ describe('the asset ledger shell: removing and restoring registers', () => {
     await page.locator('.page-area').click();
     await sidebarButton(page, 'Switch register').click({ force: true });
     await sidebarButton(page, 'Confirm switch?').click({ force: true });
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    await page.getByText('Refreshing register list…').waitFor({ state: 'detached' });
     writeFileSync(path, '');
     writeFileSync(join(folder, 'backups', 'gamma_ltd.json'), '');
-    await page.getByRole('button', { name: 'Refresh register list' }).click();
     assert.equal((await app.invoke('create_register', { companyName: 'Delta Ltd' })).ok, true);
     const delta = join(folder, 'clients', 'delta_ltd.json');
     await page.getByRole('button', { name: 'Refresh register list' }).click();
+    // Listed while whole, and no refresh still running: a damaged file is left out of the next list.
+    await page.getByRole('button', { name: /^\d\d\s*Delta Ltd/ }).waitFor();
+    await page.getByText('Refreshing register list…').waitFor({ state: 'detached' });
     writeFileSync(delta, '{');
     await page.getByRole('button', { name: /^\d\d\s*Delta Ltd/ }).click();
     await page
@@ -305,7 +316,7 @@ describe('the asset ledger shell: App settings', () => {
     await page.getByRole('button', { name: 'App settings' }).click();
     const dialog = page.getByRole('dialog', { name: 'App settings' });
     await dialog.getByRole('button', { name: 'Browse' }).click();
-    assert.equal(await dialog.getByLabel('Data storage folder').inputValue(), moved);
+    assert.equal(await valueBecomes(dialog.getByLabel('Data storage folder'), moved), moved);
     await dialog.getByRole('button', { name: 'Save settings' }).click();
     await dialog.waitFor({ state: 'detached' });
     assert.equal(readJson(join(folder, 'app_config.json')).storageDirectory, moved);
