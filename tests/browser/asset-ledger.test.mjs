@@ -25,12 +25,13 @@ describe('the asset ledger window', () => {
   it('opens its page under its own title and the tools policy', async () => {
     const { page } = app;
     assert.equal(await page.title(), 'Ledvik Asset Ledger');
-    await page.getByRole('heading', { name: 'Ledvik Asset Ledger' }).waitFor();
+    await page.getByRole('heading', { name: 'Terms of use' }).waitFor();
     const policy = await page.evaluate(async () => (await fetch('/index.html')).headers.get('content-security-policy'));
     assert.match(policy, /^default-src 'self'; script-src 'self'[^;]*; style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self'$/);
   });
 
   it('answers its commands from the native core', async () => {
+    // The page's first load has saved the configuration back in the light theme.
     assert.deepEqual(await app.invoke('get_app_config', {}), {
       ok: true,
       value: {
@@ -38,7 +39,7 @@ describe('the asset ledger window', () => {
         eulaAccepted: false,
         eulaVersionAccepted: null,
         storageDirectory: null,
-        theme: 'system',
+        theme: 'light',
         totalRegistersCreated: 0,
       },
     });

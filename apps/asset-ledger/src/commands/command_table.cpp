@@ -45,4 +45,9 @@ std::span<const program_kit::CommandEntry> asset_ledger_command_entries() {
   return entries;
 }
 
+std::string page_command_table() {
+  return program_kit::page_command_module(asset_ledger_command_entries(), "AssetLedgerCommandTable", "../records",
+                                          "src/commands/command_table.cpp");
+}
+
 }  // namespace ledvik::asset_ledger

@@ -101,5 +101,7 @@ struct AssetLedgerCommand {
 
 [[nodiscard]] std::span<const AssetLedgerCommand> asset_ledger_commands();
 [[nodiscard]] std::span<const program_kit::CommandEntry> asset_ledger_command_entries();
+// The page's typed command table (ui/src/generated/commandTable.ts), made from this table.
+[[nodiscard]] std::string page_command_table();
 
 }  // namespace ledvik::asset_ledger

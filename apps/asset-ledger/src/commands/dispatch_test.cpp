@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -421,6 +423,20 @@ TEST(AssetLedgerTable, HoldsTheTwelveCommandsOnTheWindowThread) {
                                              "restore_register_from_backup", "write_binary_file"}));
   platform::CommandCall call{"get_app_configs", "{}", platform::Responder([](platform::BridgeAnswer) {})};
   EXPECT_FALSE(dispatch_asset_ledger_command(call));
+}
+
+// The page's command types are made from the table; a change to one without the other fails here.
+TEST(AssetLedgerTable, PageCommandTypesMatchTheTable) {
+  const fs::path file = fs::path(LEDVIK_SOURCE_DIR) / "apps/asset-ledger/ui/src/generated/commandTable.ts";
+  const std::string expected = page_command_table();
+  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << expected;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), expected) << file;
 }
 
 // Every built row answers with its own work, never the kit's not-available answer.

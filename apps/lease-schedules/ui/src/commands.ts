@@ -5,9 +5,8 @@
 // failure record, so it reaches the page whole. Without the desktop shell
 // every call fails at once and sends nothing.
 
-import { commandCaller } from '@ledvik/ui-shared/commands/call';
+import { commandCaller, textKeepingBridge as keepingTexts } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
-import type { Problem } from '@ledvik/ui-shared/failure';
 import type { LeaseCommands } from './leaseCall';
 
 /** The code a plain-text refusal of a lease command carries on the page. */
@@ -17,13 +16,7 @@ export type { LeaseCall, LeaseCommands } from './leaseCall';
 
 /** The bridge with each plain-text refusal turned into a failure record of that text. */
 export function textKeepingBridge(bridge: LedvikBridge): LedvikBridge {
-  return {
-    invoke: (name, args) =>
-      bridge.invoke(name, args).catch((reason: unknown) => {
-        if (typeof reason === 'string') throw { code: leaseCommandFailed, message: reason } satisfies Problem;
-        throw reason;
-      }),
-  };
+  return keepingTexts(bridge, leaseCommandFailed);
 }
 
 export function createLeaseCommands(bridge: LedvikBridge | undefined = currentBridge()): LeaseCommands {

@@ -34,3 +34,18 @@ export function commandCaller(bridge: LedvikBridge | undefined): CommandCaller {
     }
   };
 }
+
+/**
+ * The bridge of a program whose commands refuse with one plain text: each
+ * such text becomes a failure record with the given code and that text as
+ * its message, so it reaches the page whole.
+ */
+export function textKeepingBridge(bridge: LedvikBridge, code: string): LedvikBridge {
+  return {
+    invoke: (name, args) =>
+      bridge.invoke(name, args).catch((reason: unknown) => {
+        if (typeof reason === 'string') throw { code, message: reason } satisfies Problem;
+        throw reason;
+      }),
+  };
+}

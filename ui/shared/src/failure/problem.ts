@@ -69,3 +69,15 @@ export function messageOf(error: unknown, fallback: string): string {
 export function codeOf(error: unknown): string | undefined {
   return isProblem(error) ? error.code : undefined;
 }
+
+/**
+ * The text of any failure as a program whose commands refuse in plain
+ * sentences shows it: the text itself, or the message of a record or error.
+ */
+export function failureText(failure: unknown): string {
+  if (typeof failure === 'string') return failure;
+  if (typeof failure === 'object' && failure !== null && typeof (failure as { message?: unknown }).message === 'string') {
+    return (failure as { message: string }).message;
+  }
+  return String(failure);
+}

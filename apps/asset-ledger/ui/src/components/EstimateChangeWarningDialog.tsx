@@ -41,6 +41,7 @@ export function EstimateChangeWarningView(props: EstimateChangeWarningViewProps)
       <div className="modal estimate-warning" role="alertdialog" aria-modal="true" aria-labelledby={`${id}-title`} aria-describedby={`${id}-body`}>
         <h2 id={`${id}-title`}>{text.title}</h2>
         <p id={`${id}-body`}>{text.body}</p>
+        {props.notice && <p className="estimate-warning-notice">{props.notice}</p>}
         {showsAcknowledgement(props) && (
           <label className="estimate-warning-acknowledgement">
             <input type="checkbox" checked={state.acknowledged} onChange={(event) => set({ acknowledged: event.target.checked })} />

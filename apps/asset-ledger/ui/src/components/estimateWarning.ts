@@ -10,6 +10,8 @@ export interface EstimateWarningOptions {
   askRemainingLife?: boolean;
   /** Ask for the effective date, within these bounds ("YYYY-MM-DD"), starting at the default. */
   effectiveDate?: { min: string; max: string; default: string } | null;
+  /** A restatement warning shown above the acknowledgement, when the change has one. */
+  notice?: string | null;
 }
 
 export interface EstimateWarningState {

@@ -4,3 +4,4 @@ export * from './EstimateChangeWarningDialog';
 export * from './HealthBadge';
 export * from './HealthPanel';
 export * from './useRegisterHealth';
+export * from './ExportButton';

@@ -1,0 +1,259 @@
+// The register picker, shown while no register is open: the registers of
+// the clients folder, most recently opened first, with create, open,
+// remove and, for a damaged file, restore.
+
+import { useEffect, useId, useRef, useState } from 'react';
+import { BrandMark } from '@ledvik/ui-shared/brand';
+import type { SaveTarget } from '../exports';
+import type { LedgerCommands } from '../ledgerCall';
+import { failureText } from '../ledgerCall';
+import { AppSettingsDialog } from '../settings/AppSettingsDialog';
+import { useAppConfigActions, useAppConfigState, useAssetActions } from '../store/providers';
+import { RegisterCorruptedError } from '../store/registerStore';
+import { forgetRecent, orderRegisters, pickerSlots, readRecent, recordOpened, registerDisplayName, rowMeta, rowNumber, type RecentStorage } from './recent';
+import { RemoveDialog } from './RemoveDialog';
+import { SetupForm } from './SetupForm';
+import type { RegisterSummary } from '../records';
+
+export const manualRecoveryMessage =
+  'This register file is corrupted and no valid auto-backup was found. The file may need manual recovery.';
+
+function localStore(): RecentStorage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export interface RegisterPickerProps {
+  commands: LedgerCommands;
+  saveTarget: SaveTarget;
+  storage?: RecentStorage | null;
+}
+
+let openAttempts = 0;
+
+export function RegisterPicker({ commands, saveTarget, storage = localStore() }: RegisterPickerProps) {
+  const id = useId();
+  const config = useAppConfigState();
+  const { refresh, noteRegisterOpened } = useAppConfigActions();
+  const { loadRegister, restoreRegisterFromBackup, setupRegister } = useAssetActions();
+  const [recent, setRecent] = useState(() => readRecent(storage));
+  const [opening, setOpening] = useState<string | null>(null);
+  const [openError, setOpenError] = useState<string | null>(null);
+  const [dialog, setDialog] = useState<
+    { kind: 'create' } | { kind: 'settings' } | { kind: 'remove'; register: RegisterSummary } | { kind: 'restore'; path: string } | null
+  >(null);
+
+  const refreshing = useRef(false);
+  useEffect(() => {
+    if (config.isLoading || refreshing.current) return;
+    if (config.registersLoadedAt === null || config.registerOpenedSinceLoad) {
+      if (config.registersLoadedAt === null && config.registersError !== null) return;
+      refreshing.current = true;
+      void refresh().finally(() => (refreshing.current = false));
+    }
+  }, [config.isLoading, config.registersLoadedAt, config.registerOpenedSinceLoad, config.registersError, refresh]);
+
+  const opened = (path: string) => {
+    setRecent(recordOpened(storage, path, new Date()));
+    noteRegisterOpened();
+  };
+
+  const open = async (path: string) => {
+    const attempt = ++openAttempts;
+    setOpening(path);
+    setOpenError(null);
+    try {
+      await loadRegister(path);
+      console.info(`[LDG][register-open] #${attempt} opened ${path}`);
+      opened(path);
+    } catch (e) {
+      if (e instanceof RegisterCorruptedError && e.backupAvailable) {
+        console.info(`[LDG][register-open] #${attempt} restore ${path}`);
+        setDialog({ kind: 'restore', path });
+      } else {
+        console.info(`[LDG][register-open] #${attempt} failed ${path}`);
+        setOpenError(e instanceof RegisterCorruptedError ? manualRecoveryMessage : failureText(e));
+      }
+    } finally {
+      setOpening(null);
+    }
+  };
+
+  const rows = orderRegisters(config.registers, recent);
+  const alert = config.error ?? openError;
+  const placeholders = Math.max(0, pickerSlots - rows.length);
+
+  return (
+    <div className="picker">
+      <header className="picker-header">
+        <div className="brand">
+          <BrandMark />
+          <span className="brand-name">Ledvik Tools</span>
+          <span className="tool-label">Asset Ledger</span>
+        </div>
+        <div className="picker-tools">
+          <button type="button" title="Refresh register list" aria-label="Refresh register list" onClick={() => void refresh()}>
+            ↻
+          </button>
+          <button type="button" title="App settings" aria-label="App settings" onClick={() => setDialog({ kind: 'settings' })}>
+            ⚙
+          </button>
+        </div>
+      </header>
+      <main className="picker-main">
+        <div className="picker-intro">
+          <div>
+            <h1>Your registers</h1>
+            <p>Select a client register to open, or create a new one.</p>
+          </div>
+          <button type="button" className="primary" onClick={() => setDialog({ kind: 'create' })}>
+            Create new register
+          </button>
+        </div>
+        {alert && (
+          <div className="alert" role="alert">
+            <strong>Could not continue</strong>
+            <p>{alert}</p>
+          </div>
+        )}
+        {config.registersError !== null && (
+          <div className="notice">
+            <strong>Showing the last known list.</strong>
+            <p>The register list could not be refreshed, so what you see below may be out of date. Use Refresh to try again.</p>
+          </div>
+        )}
+        {config.isLoading && rows.length > 0 && <p className="refreshing">Refreshing register list…</p>}
+        {config.isLoading && rows.length === 0 ? (
+          <div className="spinner" role="status">
+            Loading registers…
+          </div>
+        ) : rows.length === 0 ? (
+          <div className="empty">
+            <h2>No registers found</h2>
+            <p>Create your first register to get started. All data stays on this device — nothing is pre-loaded or synced from the cloud.</p>
+            <button type="button" className="primary" onClick={() => setDialog({ kind: 'create' })}>
+              Create your first register
+            </button>
+          </div>
+        ) : (
+          <section aria-labelledby={`${id}-registers`}>
+            <h2 id={`${id}-registers`}>Registers</h2>
+            <ol className="register-rows">
+              {rows.map((row, i) => (
+                <li key={row.register.path} className="register-row">
+                  <button type="button" className="open-row" disabled={opening !== null} onClick={() => void open(row.register.path)}>
+                    <span className="row-number">{rowNumber(i)}</span>
+                    <span className="row-name">{registerDisplayName(row.register)}</span>
+                    <span className="row-meta">{opening === row.register.path ? 'Opening…' : rowMeta(row)}</span>
+                  </button>
+                  <button
+                    type="button"
+                    className="remove-row"
+                    title="Remove register"
+                    aria-label={`Remove register ${registerDisplayName(row.register)}`}
+                    onClick={() => setDialog({ kind: 'remove', register: row.register })}
+                  >
+                    ✕
+                  </button>
+                </li>
+              ))}
+              {Array.from({ length: placeholders }, (_, k) => (
+                <li key={`slot-${k}`} className="register-row placeholder">
+                  <span className="row-number">{rowNumber(rows.length + k)}</span>
+                  <span className="row-name">Empty register slot</span>
+                </li>
+              ))}
+            </ol>
+          </section>
+        )}
+      </main>
+      <footer className="picker-footer">All register data stays on this device.</footer>
+
+      {dialog?.kind === 'create' && (
+        <div className="modal-backdrop" onClick={(event) => event.target === event.currentTarget && setDialog(null)}>
+          <div className="modal create-register" role="dialog" aria-modal="true" aria-labelledby={`${id}-create`}>
+            <div className="modal-title-row">
+              <h2 id={`${id}-create`}>Create new register</h2>
+              <button type="button" aria-label="Close" onClick={() => setDialog(null)}>
+                ✕
+              </button>
+            </div>
+            <p className="subtitle">Set up a new client register in about 30 seconds.</p>
+            <SetupForm
+              onCreate={async (input) => {
+                const path = await setupRegister(input);
+                void refresh();
+                opened(path);
+                setDialog(null);
+              }}
+            />
+          </div>
+        </div>
+      )}
+      {dialog?.kind === 'settings' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} />}
+      {dialog?.kind === 'remove' && (
+        <RemoveDialog
+          key={dialog.register.path}
+          register={dialog.register}
+          call={commands.call}
+          saveTarget={saveTarget}
+          onRemoved={(path) => {
+            setRecent(forgetRecent(storage, path));
+            void refresh();
+          }}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog?.kind === 'restore' && (
+        <RestoreDialog
+          onRestore={async () => {
+            await restoreRegisterFromBackup(dialog.path);
+            opened(dialog.path);
+          }}
+          onClose={() => setDialog(null)}
+        />
+      )}
+    </div>
+  );
+}
+
+function RestoreDialog({ onRestore, onClose }: { onRestore: () => Promise<void>; onClose: () => void }) {
+  const id = useId();
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const restore = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      await onRestore();
+      onClose();
+    } catch (e) {
+      setError(failureText(e));
+      setBusy(false);
+    }
+  };
+  return (
+    <div className="modal-backdrop" onClick={(event) => event.target === event.currentTarget && !busy && onClose()}>
+      <div className="modal restore-register" role="alertdialog" aria-modal="true" aria-labelledby={`${id}-title`}>
+        <h2 id={`${id}-title`}>Register file corrupted</h2>
+        <p>The register file is corrupted due to an improper shutdown. Would you like to restore from the last auto-backup?</p>
+        {error && (
+          <p className="error" role="alert">
+            {error}
+          </p>
+        )}
+        <div className="modal-actions">
+          <button type="button" onClick={onClose} disabled={busy}>
+            Cancel
+          </button>
+          <button type="button" className="primary" onClick={() => void restore()} disabled={busy}>
+            {busy ? 'Restoring…' : 'Restore'}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
