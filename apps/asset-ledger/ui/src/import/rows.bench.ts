@@ -39,7 +39,7 @@ function run(count: number): number {
       fieldWarnings: [],
       legacyFlags: [],
     };
-    validateImportRow(row, headers, { fyEndMonth: 2, currentReportingYear: 2025 }, 'legacy');
+    validateImportRow(row, { fyEndMonth: 2, currentReportingYear: 2025 }, 'legacy');
   }
   return performance.now() - start;
 }
