@@ -311,7 +311,8 @@ export interface TotalCheckRow {
   cost: number | undefined;
 }
 
-const knownBrands = ['toyota', 'ford', 'dell', 'hp', 'hewlett', 'apple', 'samsung', 'lenovo', 'nissan', 'bmw', 'mercedes', 'canon', 'epson', 'acer', 'asus'];
+/** Brand names that open an asset's description. */
+export const knownBrands = ['toyota', 'ford', 'dell', 'hp', 'hewlett', 'apple', 'samsung', 'lenovo', 'nissan', 'bmw', 'mercedes', 'canon', 'epson', 'acer', 'asus'];
 
 function isCodeLike(code: string): boolean {
   return (
