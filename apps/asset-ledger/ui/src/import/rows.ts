@@ -223,8 +223,17 @@ function fullyDepreciated(p: ParsedAsset): boolean {
   return false;
 }
 
-function rawOf(row: StagedImportRow, field: ImportField): string {
-  return findFieldValue(row.raw, field)?.text ?? '';
+/** The raw text of each field a row's checks look at, found once per row. */
+function rawReader(row: StagedImportRow): (field: ImportField) => string {
+  const seen = new Map<ImportField, string>();
+  return (field) => {
+    let text = seen.get(field);
+    if (text === undefined) {
+      text = findFieldValue(row.raw, field)?.text ?? '';
+      seen.set(field, text);
+    }
+    return text;
+  };
 }
 
 /**
@@ -289,11 +298,12 @@ function applyClamp(row: StagedImportRow): void {
 
 function validateTaxUpdate(row: StagedImportRow): void {
   const p = row.parsed;
+  const raw = rawReader(row);
   const err = (field: string, message: string) => row.errors.push({ field, message });
-  const treatmentText = rawOf(row, 'taxTreatment');
-  const allowanceText = rawOf(row, 'takeOnAccTaxAllowances');
-  const conditionText = rawOf(row, 's12cNewOrUnused');
-  const periodText = rawOf(row, 'taxPeriod');
+  const treatmentText = raw('taxTreatment');
+  const allowanceText = raw('takeOnAccTaxAllowances');
+  const conditionText = raw('s12cNewOrUnused');
+  const periodText = raw('taxPeriod');
   if (isUnrecognisedTreatment(treatmentText)) err('taxTreatment', unrecognisedTreatmentMessage(treatmentText));
   if (isRepealedLeaseholdSection(treatmentText)) row.warnings.push(repealedWarning);
   if (p.noAllowanceDeclared && p.takeOnAccTaxAllowances !== undefined && p.takeOnAccTaxAllowances !== 0) {
@@ -351,7 +361,7 @@ export function validateImportRow(
   const err = (field: string, message: string) => row.errors.push({ field, message });
   const warn = (message: string) => row.warnings.push(message);
   const fieldWarn = (field: string, message: string) => row.fieldWarnings.push({ field, message });
-  const raw = (f: ImportField) => rawOf(row, f);
+  const raw = rawReader(row);
 
   const completeText = raw('depreciationCompleteAtTakeOn');
   if (completeText && completeText.toUpperCase() !== 'TRUE') {

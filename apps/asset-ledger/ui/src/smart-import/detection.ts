@@ -149,9 +149,15 @@ export function classFromText(text: string): { className: string; keyword: strin
 
 const smallWords = new Set(['van', 'die', 'met', 'en', 'se', 'vir', 'op', 'by', 'the', 'of', 'and', 'with', 'for', 'to', 'on']);
 
+const sheetNameCache = new Map<string, { className: string; keyword: string } | undefined>();
+
+/** The class a sheet's name names; every row of a sheet asks, so the answer is kept per name. */
 export function classFromSheetName(name: string): { className: string; keyword: string } | undefined {
-  const match = classFromText(name);
-  if (match && wordsOf(name).length >= 4 && smallWords.has(normaliseClassText(match.keyword))) return undefined;
+  if (sheetNameCache.has(name)) return sheetNameCache.get(name);
+  let match = classFromText(name);
+  if (match && wordsOf(name).length >= 4 && smallWords.has(normaliseClassText(match.keyword))) match = undefined;
+  if (sheetNameCache.size >= 10_000) sheetNameCache.clear();
+  sheetNameCache.set(name, match);
   return match;
 }
 
