@@ -359,3 +359,33 @@ describe('residual and life advice by class kind', () => {
     expect(r.fieldWarnings).toEqual(fieldWarnings);
   });
 });
+
+describe('a tax update on an asset that declares no allowance', () => {
+  it.each<[string, Record<string, string>, string[]]>([
+    [
+      'an allowance figure alone',
+      { 'Accumulated tax allowances': '500' },
+      [
+        '"No allowance" cannot be combined with an accumulated tax allowance figure. Either the asset has no allowance (clear the allowance column) or it has one (enter the tax treatment that was claimed).',
+      ],
+    ],
+    ['a treatment with the figure', { 'Tax treatment': 's11(e)', 'Accumulated tax allowances': '500' }, []],
+  ])('%s', (_name, cells, errors) => {
+    const owned: Asset = { code: 'FA-1', name: 'Dell laptop', assetClass: 'Computer', noAllowanceDeclared: true };
+    const record = { Code: 'FA-1', ...cells };
+    const headers = mapImportHeaders(Object.keys(record));
+    const row: StagedImportRow = {
+      id: '1_0',
+      rowNumber: 1,
+      raw: record,
+      parsed: mergeTaxUpdate(owned, parseImportRow(record, headers), record, headers),
+      status: 'tax_update',
+      errors: [],
+      warnings: [],
+      fieldWarnings: [],
+      legacyFlags: [],
+      isUpdate: true,
+    };
+    expect(errorsOf(validateImportRow(row, undefined))).toEqual(errors);
+  });
+});
