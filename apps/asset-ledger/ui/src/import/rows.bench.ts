@@ -19,6 +19,7 @@ function record(i: number): Record<string, string> {
     Cost: `${10_000 + i},${pad(i % 100)}`,
     'Useful life (years)': String(3 + (i % 5)),
     Residual: String(100 + (i % 50)),
+    ...(i % 2 === 0 ? { 'Take-on date': '2024-02-29', 'Accumulated depreciation': String(1_000 + (i % 9_000)) } : {}),
   };
 }
 
@@ -39,7 +40,7 @@ function run(count: number): number {
       fieldWarnings: [],
       legacyFlags: [],
     };
-    validateImportRow(row, headers, { fyEndMonth: 2, currentReportingYear: 2025 }, 'legacy');
+    validateImportRow(row, { fyEndMonth: 2, currentReportingYear: 2025 }, 'legacy');
   }
   return performance.now() - start;
 }

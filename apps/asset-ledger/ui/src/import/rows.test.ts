@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { parseImportRow, revalidateImportRow, validateImportRow, type StagedImportRow } from './rows';
+import { takeOnLifeMismatchText, type Asset } from '../model/asset';
+import {
+  confirmedRemainingLifeDecision,
+  mergeTaxUpdate,
+  parseImportRow,
+  pauseDepreciationDecision,
+  revalidateImportRow,
+  validateImportRow,
+  type StagedImportRow,
+} from './rows';
 import { mapImportHeaders } from './vocabulary';
 
 const base: Record<string, string> = {
@@ -11,13 +20,21 @@ const base: Record<string, string> = {
   'Useful life (years)': '4',
 };
 
-function stage(record: Record<string, string>, mode: 'strict' | 'legacy', isUpdate = false): StagedImportRow {
+const existing: Asset = { code: 'FA-1', name: 'Dell laptop', assetClass: 'Computer', cost: 1000, taxTreatment: 'Section 11(e) wear-and-tear', taxPeriod: 3 };
+
+function stage(
+  record: Record<string, string>,
+  mode: 'strict' | 'legacy',
+  isUpdate = false,
+  options: { honour?: boolean; customClass?: string; customClasses?: Set<string>; method?: string } = {},
+): StagedImportRow {
   const headers = mapImportHeaders(Object.keys(record));
+  const parsed = parseImportRow(record, headers, undefined, options.customClass, options.honour);
   const row: StagedImportRow = {
     id: '1_0',
     rowNumber: 1,
     raw: record,
-    parsed: parseImportRow(record, headers),
+    parsed: isUpdate ? mergeTaxUpdate(existing, parsed, record, headers) : parsed,
     status: isUpdate ? 'tax_update' : 'valid',
     errors: [],
     warnings: [],
@@ -25,7 +42,12 @@ function stage(record: Record<string, string>, mode: 'strict' | 'legacy', isUpda
     legacyFlags: [],
     isUpdate,
   };
-  return validateImportRow(row, headers, { fyEndMonth: 2, currentReportingYear: 2025 }, mode, { existingClass: 'Computer' });
+  return validateImportRow(
+    row,
+    { fyEndMonth: 2, currentReportingYear: 2025, ...(options.method ? { depreciationMethod: options.method } : {}) },
+    mode,
+    options.customClasses,
+  );
 }
 
 const { 'Useful life (years)': _life, ...withoutLife } = base;
@@ -215,9 +237,155 @@ describe('revalidation', () => {
   it('clears the findings of the other mode', () => {
     const record = { ...base, 'Purchase date': '' };
     const strict = stage(record, 'strict');
-    const again = revalidateImportRow(strict, mapImportHeaders(Object.keys(record)), undefined, 'legacy');
+    const again = revalidateImportRow(strict, undefined, 'legacy');
     expect(again.status).toBe('review');
     expect(again.errors).toEqual([]);
     expect(again.legacyFlags).toEqual(['missing-purchase-date']);
+  });
+});
+
+describe("the reviewer's decisions", () => {
+  const undated = { ...base, 'Purchase date': '', 'Rodiv Ezadevo Decision': pauseDepreciationDecision };
+  const paused =
+    'Purchase date is missing under an explicit Rodiv Ezadevo decision. Future book depreciation is paused and Register Health remains red until corrected.';
+  const confirmed =
+    'Purchase date is missing. The confirmed remaining useful life will be applied prospectively from take-on and Register Health remains amber.';
+  it.each<[string, Record<string, string>, boolean, Record<string, unknown>, Expect]>([
+    [
+      'paused depreciation, recorded',
+      undated,
+      true,
+      { smartRedederDecision: pauseDepreciationDecision, depreciationPaused: true, depreciationPauseReason: 'missing_purchase_date' },
+      { status: 'review', errors: [], warningsInclude: [paused], flags: ['missing-purchase-date'] },
+    ],
+    [
+      'paused depreciation, not recorded in the decisions sheet',
+      undated,
+      false,
+      { smartRedederDecision: undefined, depreciationPaused: undefined },
+      { status: 'error', errors: ['Purchase date is required.'] },
+    ],
+    [
+      'confirmed remaining life, recorded',
+      { ...undated, 'Rodiv Ezadevo Decision': confirmedRemainingLifeDecision },
+      true,
+      { smartRedederDecision: confirmedRemainingLifeDecision, remainingUsefulLifeConfirmedAtTakeOn: true, depreciationPaused: undefined },
+      { status: 'review', errors: [], warningsInclude: [confirmed], flags: ['missing-purchase-date'] },
+    ],
+    [
+      'confirmed remaining life without a life',
+      { ...undated, 'Rodiv Ezadevo Decision': confirmedRemainingLifeDecision, 'Useful life (years)': '' },
+      true,
+      { remainingUsefulLifeConfirmedAtTakeOn: true },
+      { status: 'error', errors: ['Purchase date is required.'] },
+    ],
+    [
+      'reviewed lease term that matches',
+      { ...base, Class: 'Leasehold Improvements', 'Useful life (years)': '10', 'Lease term': '10', 'Rodiv Ezadevo Decision': 'reviewed_lease_term_years:10' },
+      false,
+      { smartRedederDecision: 'reviewed_lease_term_years:10', leaseTermYears: 10 },
+      { status: 'valid', errors: [] },
+    ],
+    [
+      'reviewed lease term that differs',
+      { ...base, Class: 'Leasehold Improvements', 'Useful life (years)': '10', 'Lease term': '12', 'Rodiv Ezadevo Decision': 'reviewed_lease_term_years:10' },
+      false,
+      { smartRedederDecision: undefined, leaseTermYears: 12 },
+      { status: 'valid', errors: [] },
+    ],
+  ])('%s', (_name, record, honour, parsed, want) => {
+    const r = stage(record, 'strict', false, { honour });
+    for (const [key, value] of Object.entries(parsed)) {
+      if (value === undefined) expect(r.parsed, key).not.toHaveProperty(key);
+      else expect(r.parsed[key as keyof typeof r.parsed], key).toEqual(value);
+    }
+    expect(r.status).toBe(want.status);
+    expect(errorsOf(r)).toEqual(want.errors);
+    for (const w of want.warningsInclude ?? []) expect(r.warnings).toContain(w);
+    expect(r.legacyFlags).toEqual(want.flags ?? []);
+  });
+});
+
+describe('merging a tax update into the register asset', () => {
+  const owned: Asset = { ...existing, s12cNewOrUnused: true, taxUnconfirmed: true };
+  it.each<[string, Record<string, string>, Record<string, unknown>]>([
+    ['no allowance', { 'Tax treatment': 'No allowance' }, { noAllowanceDeclared: true, taxTreatment: undefined, taxPeriod: undefined, s12cNewOrUnused: undefined, taxUnconfirmed: undefined }],
+    ['11(e) with a period', { 'Tax treatment': 's11(e)', 'Tax period': '4' }, { taxTreatment: 'Section 11(e) wear-and-tear', taxPeriod: 4, s12cNewOrUnused: undefined, taxUnconfirmed: undefined }],
+    ['11(e) with a zero period', { 'Tax treatment': 's11(e)', 'Tax period': '0' }, { taxPeriod: 3 }],
+    ['12C with an answer', { 'Tax treatment': '12C', 'New or used': 'used' }, { taxTreatment: 'Section 12C manufacturing plant', s12cNewOrUnused: false, taxPeriod: 3 }],
+    ['12C without an answer', { 'Tax treatment': '12C' }, { taxTreatment: 'Section 12C manufacturing plant', s12cNewOrUnused: true }],
+    ['an unrecognised treatment', { 'Tax treatment': 'zzz' }, { taxTreatment: null, taxUnconfirmed: true }],
+    ['only an allowance figure', { 'Tax treatment': '', 'Accumulated tax allowances': '300' }, { taxTreatment: 'Section 11(e) wear-and-tear', takeOnAccTaxAllowances: 300, taxUnconfirmed: true }],
+    ['a period without a treatment', { 'Tax period': '4' }, { taxPeriod: 4 }],
+  ])('%s', (_name, cells, want) => {
+    const record = { Code: 'fa-1', ...cells };
+    const headers = mapImportHeaders(Object.keys(record));
+    const view = mergeTaxUpdate(owned, parseImportRow(record, headers), record, headers);
+    expect(view).toMatchObject({ code: 'FA-1', assetClass: 'Computer', cost: 1000 });
+    for (const [key, value] of Object.entries(want)) {
+      if (value === undefined) expect(view, key).not.toHaveProperty(key);
+      else expect(view[key as keyof typeof view], key).toEqual(value);
+    }
+  });
+});
+
+describe('take-on balances against the life', () => {
+  const dated = { ...base, 'Take-on date': '2024-02-29' };
+  it.each<[string, Record<string, string>, string | undefined, boolean]>([
+    ['straight line over the life', { ...dated, 'Accumulated depreciation': '500' }, undefined, false],
+    ['far from straight line', { ...dated, 'Accumulated depreciation': '900' }, undefined, true],
+    ['far from straight line on diminishing balance', { ...dated, 'Accumulated depreciation': '900' }, 'DiminishingBalance', false],
+    ['only a carrying amount', { ...dated, 'Carrying amount': '100' }, undefined, true],
+  ])('%s', (_name, record, method, mismatch) => {
+    const r = stage(record, 'strict', false, method ? { method } : {});
+    expect(r.errors).toEqual([]);
+    expect(r.warnings.includes(takeOnLifeMismatchText)).toBe(mismatch);
+  });
+});
+
+describe('residual and life advice by class kind', () => {
+  const drones = { ...base, Class: 'Drones', 'Useful life (years)': '30' };
+  const norms = 'This value deviates from industry norms derived from SARS interpretations.';
+  it.each<[string, Record<string, string>, Set<string> | undefined, string[], { field: string; message: string }[]]>([
+    ['a standard class without the residual it expects', { ...base, Class: 'Motor vehicles', 'Useful life (years)': '5', Residual: '0' }, undefined, [], [{ field: 'residualValue', message: norms }]],
+    ['a standard class outside its life range', { ...base, 'Useful life (years)': '8' }, undefined, [], [{ field: 'usefulLife', message: norms }]],
+    ['a residual above cost', { ...base, Residual: '1200' }, undefined, ['Residual value (R1200.00) cannot equal or exceed cost (R1000.00).'], []],
+    ['a custom class named by the class column', { ...drones, Residual: '0' }, new Set(['Drones']), [], []],
+    ['a custom class with a residual above cost', { ...drones, Residual: '1200' }, new Set(['Drones']), ['Residual value (R1200.00) cannot equal or exceed cost (R1000.00).'], []],
+    ['a class the workbook does not declare', drones, undefined, ['Asset category could not be recognised. Check the CSV value.'], []],
+  ])('%s', (_name, record, customClasses, errors, fieldWarnings) => {
+    const r = stage(record, 'strict', false, customClasses ? { customClasses } : {});
+    expect(errorsOf(r)).toEqual(errors);
+    expect(r.fieldWarnings).toEqual(fieldWarnings);
+  });
+});
+
+describe('a tax update on an asset that declares no allowance', () => {
+  it.each<[string, Record<string, string>, string[]]>([
+    [
+      'an allowance figure alone',
+      { 'Accumulated tax allowances': '500' },
+      [
+        '"No allowance" cannot be combined with an accumulated tax allowance figure. Either the asset has no allowance (clear the allowance column) or it has one (enter the tax treatment that was claimed).',
+      ],
+    ],
+    ['a treatment with the figure', { 'Tax treatment': 's11(e)', 'Accumulated tax allowances': '500' }, []],
+  ])('%s', (_name, cells, errors) => {
+    const owned: Asset = { code: 'FA-1', name: 'Dell laptop', assetClass: 'Computer', noAllowanceDeclared: true };
+    const record = { Code: 'FA-1', ...cells };
+    const headers = mapImportHeaders(Object.keys(record));
+    const row: StagedImportRow = {
+      id: '1_0',
+      rowNumber: 1,
+      raw: record,
+      parsed: mergeTaxUpdate(owned, parseImportRow(record, headers), record, headers),
+      status: 'tax_update',
+      errors: [],
+      warnings: [],
+      fieldWarnings: [],
+      legacyFlags: [],
+      isUpdate: true,
+    };
+    expect(errorsOf(validateImportRow(row, undefined))).toEqual(errors);
   });
 });

@@ -8,19 +8,23 @@ import {
   assetClassDepreciates,
   assetClassFacts,
   defaultTaxPeriod,
+  isBuiltInClass,
   leaseholdClass,
   otherPpeClass,
   section12cLabel,
   taxTreatmentLabels,
   validateLeaseTerm,
+  validateResidualAgainstCost,
   type TaxTreatmentLabel,
 } from '../model/assetClasses';
+import { takeOnLifeMismatch, takeOnLifeMismatchText, type Asset } from '../model/asset';
 import { cents, plainAmount } from '../model/money';
 import {
   ambiguousDateMessage,
   declaresNoAllowance,
   isRepealedLeaseholdSection,
   isUnrecognisedTreatment,
+  industryNormsAdvice,
   lifeBand,
   newOrUsedMessage,
   readAmount,
@@ -28,10 +32,14 @@ import {
   readFlag,
   readNewOrUsed,
   readTaxTreatment,
+  residualError,
+  residualOutsideNorms,
   unreadableDateMessage,
   unrecognisedTreatmentMessage,
+  usefulLifeError,
+  usefulLifeOutsideClassRange,
 } from './values';
-import { cellText, matchAssetClass, type ImportField } from './vocabulary';
+import { cellText, findFieldValue, matchAssetClass, type ImportField } from './vocabulary';
 
 export type ImportMode = 'strict' | 'legacy';
 export type LegacyFlag = 'missing-purchase-date' | 'unreadable-purchase-date' | 'residual-equals-cost' | 'missing-lease-term';
@@ -67,7 +75,16 @@ export interface ParsedAsset {
   leaseContractNumber?: string;
   leaseTermYears?: number;
   depreciationCompleteAtTakeOn?: boolean;
+  smartRedederDecision?: string;
+  depreciationPaused?: boolean;
+  depreciationPauseReason?: string;
+  remainingUsefulLifeConfirmedAtTakeOn?: boolean;
 }
+
+/** The reviewer's decisions that a cleaned workbook may carry per row. */
+export const pauseDepreciationDecision = 'include_without_purchase_date_pause_depreciation';
+export const confirmedRemainingLifeDecision = 'include_without_purchase_date_confirmed_remaining_life';
+const reviewedLeaseTerm = /^reviewed_lease_term_years:([1-9][0-9]*)$/;
 
 export interface StagedImportRow {
   id: string;
@@ -93,6 +110,11 @@ export interface ValidationContext {
 
 export type HeaderMap = Partial<Record<ImportField, string>>;
 
+function fieldText(record: Readonly<Record<string, string>>, headers: HeaderMap, field: ImportField): string {
+  const heading = headers[field];
+  return heading === undefined ? '' : cellText(record[heading]);
+}
+
 const textFields = ['name', 'location', 'supplier', 'serial', 'numberPlate', 'vin', 'engineNumber', 'leaseContractNumber'] as const;
 
 /** The source record's fields read into asset fields. */
@@ -101,11 +123,9 @@ export function parseImportRow(
   headers: HeaderMap,
   sheetName?: string,
   customClass?: string,
+  honourRedederDecisions = false,
 ): ParsedAsset {
-  const raw = (field: ImportField): string => {
-    const heading = headers[field];
-    return heading === undefined ? '' : cellText(record[heading]);
-  };
+  const raw = (field: ImportField): string => fieldText(record, headers, field);
   const parsed: ParsedAsset = { isLeased: false };
   const code = raw('code');
   if (code) parsed.code = code.toUpperCase();
@@ -141,6 +161,18 @@ export function parseImportRow(
   for (const f of ['taxPeriod', 'leaseTermYears'] as const) {
     const v = readAmount(raw(f));
     if (v !== undefined && v > 0) parsed[f] = Math.round(v);
+  }
+  const decision = raw('smartRedederDecision');
+  if (honourRedederDecisions && decision === pauseDepreciationDecision) {
+    parsed.smartRedederDecision = decision;
+    parsed.depreciationPaused = true;
+    parsed.depreciationPauseReason = 'missing_purchase_date';
+  } else if (honourRedederDecisions && decision === confirmedRemainingLifeDecision) {
+    parsed.smartRedederDecision = decision;
+    parsed.remainingUsefulLifeConfirmedAtTakeOn = true;
+  } else {
+    const lease = reviewedLeaseTerm.exec(decision);
+    if (lease && Number(lease[1]) === parsed.leaseTermYears) parsed.smartRedederDecision = decision;
   }
   if (raw('depreciationCompleteAtTakeOn').toUpperCase() === 'TRUE') parsed.depreciationCompleteAtTakeOn = true;
   const wip = readFlag(raw('wipNotInUse'));
@@ -191,9 +223,52 @@ function fullyDepreciated(p: ParsedAsset): boolean {
   return false;
 }
 
-function rawOf(row: StagedImportRow, headers: HeaderMap, field: ImportField): string {
-  const heading = headers[field];
-  return heading === undefined ? '' : cellText(row.raw[heading]);
+/** The raw text of each field a row's checks look at, found once per row. */
+function rawReader(row: StagedImportRow): (field: ImportField) => string {
+  const seen = new Map<ImportField, string>();
+  return (field) => {
+    let text = seen.get(field);
+    if (text === undefined) {
+      text = findFieldValue(row.raw, field)?.text ?? '';
+      seen.set(field, text);
+    }
+    return text;
+  };
+}
+
+/**
+ * The register asset as the tax-update row would leave it: only the tax
+ * columns the row fills change anything.
+ */
+export function mergeTaxUpdate(
+  existing: Readonly<Asset>,
+  parsed: ParsedAsset,
+  record: Readonly<Record<string, string>>,
+  headers: HeaderMap,
+): ParsedAsset {
+  const raw = (field: ImportField): string => fieldText(record, headers, field);
+  const view = { ...existing } as unknown as ParsedAsset;
+  if (raw('taxTreatment')) {
+    if (parsed.noAllowanceDeclared) {
+      view.noAllowanceDeclared = true;
+      delete view.taxTreatment;
+      delete view.taxPeriod;
+      delete view.s12cNewOrUnused;
+      delete view.taxUnconfirmed;
+    } else if (parsed.taxTreatment) {
+      view.taxTreatment = parsed.taxTreatment;
+      delete view.taxUnconfirmed;
+      delete view.noAllowanceDeclared;
+      if (parsed.taxTreatment !== section12cLabel) delete view.s12cNewOrUnused;
+    } else view.taxTreatment = null;
+  }
+  if (raw('takeOnAccTaxAllowances')) {
+    if (parsed.takeOnAccTaxAllowances === undefined) delete view.takeOnAccTaxAllowances;
+    else view.takeOnAccTaxAllowances = parsed.takeOnAccTaxAllowances;
+  }
+  if (view.taxTreatment === section12cLabel && parsed.s12cNewOrUnused !== undefined) view.s12cNewOrUnused = parsed.s12cNewOrUnused;
+  if (view.taxTreatment === taxTreatmentLabels[0] && raw('taxPeriod') && (parsed.taxPeriod ?? 0) > 0) view.taxPeriod = parsed.taxPeriod;
+  return view;
 }
 
 const noAllowanceWithFigure =
@@ -206,7 +281,6 @@ const newOrUsedIgnored =
   'A New-or-Used value was supplied but the tax treatment is not Section 12C — the value was ignored. Only Section 12C uses this column.';
 const periodIgnored =
   'A Tax Period value was supplied but the tax treatment is not Section 11(e) — the value was ignored. Only Section 11(e) wear-and-tear uses an electable write-off period.';
-const normsAdvice = 'This value deviates from industry norms derived from SARS interpretations.';
 const offers = (className: string, label: string): boolean =>
   (assetClassFacts(className)?.treatments ?? []).some((k) => taxTreatmentLabels[k - 1] === label);
 
@@ -222,13 +296,14 @@ function applyClamp(row: StagedImportRow): void {
   p.takeOnCarryingAmount = 0;
 }
 
-function validateTaxUpdate(row: StagedImportRow, headers: HeaderMap, existingClass: string | undefined): void {
+function validateTaxUpdate(row: StagedImportRow): void {
   const p = row.parsed;
+  const raw = rawReader(row);
   const err = (field: string, message: string) => row.errors.push({ field, message });
-  const treatmentText = rawOf(row, headers, 'taxTreatment');
-  const allowanceText = rawOf(row, headers, 'takeOnAccTaxAllowances');
-  const conditionText = rawOf(row, headers, 's12cNewOrUnused');
-  const periodText = rawOf(row, headers, 'taxPeriod');
+  const treatmentText = raw('taxTreatment');
+  const allowanceText = raw('takeOnAccTaxAllowances');
+  const conditionText = raw('s12cNewOrUnused');
+  const periodText = raw('taxPeriod');
   if (isUnrecognisedTreatment(treatmentText)) err('taxTreatment', unrecognisedTreatmentMessage(treatmentText));
   if (isRepealedLeaseholdSection(treatmentText)) row.warnings.push(repealedWarning);
   if (p.noAllowanceDeclared && p.takeOnAccTaxAllowances !== undefined && p.takeOnAccTaxAllowances !== 0) {
@@ -236,7 +311,7 @@ function validateTaxUpdate(row: StagedImportRow, headers: HeaderMap, existingCla
   }
   if (allowanceText && readAmount(allowanceText) === undefined) err('takeOnAccTaxAllowances', 'Accumulated tax allowances must be a valid number.');
   else if ((p.takeOnAccTaxAllowances ?? 0) < 0) err('takeOnAccTaxAllowances', 'Accumulated tax allowances cannot be negative.');
-  const className = existingClass ?? p.assetClass;
+  const className = p.assetClass;
   if (className && p.taxTreatment === section12cLabel && !offers(className, section12cLabel)) {
     row.warnings.push(notAvailable('Section 12C', className));
   }
@@ -258,6 +333,12 @@ function validateTaxUpdate(row: StagedImportRow, headers: HeaderMap, existingCla
   row.status = row.errors.length > 0 ? 'error' : 'tax_update';
 }
 
+/** The row's take-on figures in the asset record's shape, for the record's own take-on tests. */
+function takeOnFigures(p: ParsedAsset): Asset {
+  const { purchaseDate, takeOnDate, cost, residualValue, usefulLife, takeOnAccDepreciation } = p;
+  return { code: p.code ?? '', name: p.name ?? '', assetClass: p.assetClass ?? '', purchaseDate, takeOnDate, cost, residualValue, usefulLife, takeOnAccDepreciation };
+}
+
 function lastDayOfMonth(year: number, month: number): string {
   const d = new Date(Date.UTC(year, month, 0));
   return `${year}-${String(month).padStart(2, '0')}-${String(d.getUTCDate()).padStart(2, '0')}`;
@@ -266,13 +347,12 @@ function lastDayOfMonth(year: number, month: number): string {
 /** Checks a staged row and sets its errors, warnings, flags and status. */
 export function validateImportRow(
   row: StagedImportRow,
-  headers: HeaderMap,
   context: ValidationContext | undefined,
   mode: ImportMode = 'strict',
-  options: { existingClass?: string } = {},
+  customClasses: ReadonlySet<string> = new Set(),
 ): StagedImportRow {
   if (row.isUpdate) {
-    validateTaxUpdate(row, headers, options.existingClass);
+    validateTaxUpdate(row);
     return row;
   }
   applyClamp(row);
@@ -281,7 +361,7 @@ export function validateImportRow(
   const err = (field: string, message: string) => row.errors.push({ field, message });
   const warn = (message: string) => row.warnings.push(message);
   const fieldWarn = (field: string, message: string) => row.fieldWarnings.push({ field, message });
-  const raw = (f: ImportField) => rawOf(row, headers, f);
+  const raw = rawReader(row);
 
   const completeText = raw('depreciationCompleteAtTakeOn');
   if (completeText && completeText.toUpperCase() !== 'TRUE') {
@@ -294,6 +374,17 @@ export function validateImportRow(
     err('takeOnCarryingAmount', 'Carrying amount at take-on must be a valid number.');
   }
   if (!p.name) err('name', 'Asset name is required.');
+  if (!p.assetClass) {
+    // A class column may name one of the workbook's own custom classes.
+    const text = raw('assetClass').toLowerCase();
+    for (const custom of customClasses) {
+      if (custom.toLowerCase() === text) {
+        p.assetClass = custom;
+        p.customAssetClass = custom;
+        break;
+      }
+    }
+  }
   const className = p.assetClass;
   if (!className) {
     const m = matchAssetClass(raw('assetClass'));
@@ -338,6 +429,7 @@ export function validateImportRow(
     );
   }
 
+  const standard = className !== undefined && isBuiltInClass(className) && !customClasses.has(className) && !p.customAssetClass;
   const depreciates = !className || !assetClassFacts(className) || assetClassDepreciates(className);
   const fully = fullyDepreciated(p);
   const hasBalances =
@@ -354,6 +446,16 @@ export function validateImportRow(
         warn('Purchase date is blank. This class is not depreciated, so a missing date does not block take-on — add one when known.');
       } else if (fully) {
         warn('Purchase date is blank on a fully depreciated take-on asset. Accepted because no future depreciation remains — add a date later if needed.');
+      } else if (p.smartRedederDecision === pauseDepreciationDecision) {
+        warn(
+          'Purchase date is missing under an explicit Rodiv Ezadevo decision. Future book depreciation is paused and Register Health remains red until corrected.',
+        );
+        flag('missing-purchase-date');
+      } else if (p.smartRedederDecision === confirmedRemainingLifeDecision && (p.usefulLife ?? 0) > 0) {
+        warn(
+          'Purchase date is missing. The confirmed remaining useful life will be applied prospectively from take-on and Register Health remains amber.',
+        );
+        flag('missing-purchase-date');
       } else if (legacy) {
         warn(
           'Assets without purchase dates can be preserved as legacy imported assets, but depreciation and tax calculations may be incomplete until purchase dates are captured. Ledvik recommends adding purchase dates where available.',
@@ -429,7 +531,7 @@ export function validateImportRow(
   const costOr0 = c ?? 0;
   if (depreciates) {
     const lifeText = raw('usefulLife');
-    const lifeHeading = headers.usefulLife ?? '';
+    const lifeHeading = findFieldValue(row.raw, 'usefulLife')?.header ?? '';
     const l = readAmount(lifeText.replace(/%/g, ''));
     if (lifeText && l !== undefined && l <= 0) {
       err(
@@ -465,9 +567,10 @@ export function validateImportRow(
           'Ledvik detected a useful life value that may be months or years. Please clean this register with the Asset Register Rededer before importing, or confirm the depreciation term manually. Ledvik did not guess the unit.',
         );
       }
-      const facts = className ? assetClassFacts(className) : undefined;
-      if (facts?.life && !(n >= facts.life.min && n <= facts.life.max) && !row.errors.some((e) => e.field === 'usefulLife')) {
-        fieldWarn('usefulLife', normsAdvice);
+      const lifeError = standard ? usefulLifeError(className, n, true) : undefined;
+      if (lifeError) err('usefulLife', lifeError);
+      if (standard && usefulLifeOutsideClassRange(className, n) && !row.errors.some((e) => e.field === 'usefulLife')) {
+        fieldWarn('usefulLife', industryNormsAdvice);
       }
       const twelves = n % 12 === 0;
       if (!row.errors.some((e) => e.field === 'usefulLife') && (n > 50 || (twelves && n > 20 && lifeBand(className ?? '', n) !== 'ok'))) {
@@ -489,8 +592,13 @@ export function validateImportRow(
       err('residualValue', 'Other PPE requires a confirmed residual value (enter 0 if none).');
     } else if (residual < 0) err('residualValue', 'Residual value cannot be negative.');
     else if (costOr0 > 0 && legacy && residual === costOr0) row.legacyFlags.push('residual-equals-cost');
-    else if (costOr0 > 0 && residual >= costOr0) {
-      err('residualValue', `Residual value (R${plainAmount(residual)}) cannot equal or exceed cost (R${plainAmount(costOr0)}).`);
+    else if (costOr0 > 0) {
+      const against = validateResidualAgainstCost(residual, costOr0);
+      const message = standard ? residualError(className, residual, costOr0, true) : against.ok ? undefined : against.message;
+      if (message) err('residualValue', message);
+    }
+    if (standard && !row.errors.some((e) => e.field === 'residualValue') && residualOutsideNorms(className, residual)) {
+      fieldWarn('residualValue', industryNormsAdvice);
     }
   }
 
@@ -516,6 +624,9 @@ export function validateImportRow(
   if (a !== undefined && k !== undefined && costOr0 > 0 && Math.abs(cents(costOr0 - a) - cents(k)) > tolerance(costOr0)) {
     warn('Source carrying amount does not agree to cost less accumulated depreciation. Review before import.');
   }
+  if (a !== undefined && context?.depreciationMethod !== 'DiminishingBalance' && takeOnLifeMismatch(takeOnFigures(p))) {
+    warn(takeOnLifeMismatchText);
+  }
   if ((p.takeOnAccTaxAllowances ?? 0) < 0) err('takeOnAccTaxAllowances', 'Accumulated tax allowances cannot be negative.');
   if (className === leaseholdClass && p.leaseTermYears === undefined && legacy) {
     warn(
@@ -537,10 +648,9 @@ export function validateImportRow(
 /** Clears a row's findings and checks it again, after an edit or a change of mode. */
 export function revalidateImportRow(
   row: StagedImportRow,
-  headers: HeaderMap,
   context: ValidationContext | undefined,
   mode: ImportMode = 'strict',
-  options: { existingClass?: string } = {},
+  customClasses: ReadonlySet<string> = new Set(),
 ): StagedImportRow {
   const fresh: StagedImportRow = {
     ...row,
@@ -551,5 +661,5 @@ export function revalidateImportRow(
     fieldWarnings: [],
     legacyFlags: [],
   };
-  return validateImportRow(fresh, headers, context, mode, options);
+  return validateImportRow(fresh, context, mode, customClasses);
 }

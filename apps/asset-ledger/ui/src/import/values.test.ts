@@ -1,6 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import {
   ambiguousDateMessage,
+  cutLongText,
+  depreciationTermDescription,
+  depreciationTermSeverity,
+  depreciationTermTitle,
+  lengthyTextNotice,
+  residualAdvice,
+  residualError,
+  residualOutsideNorms,
+  unusualLifeNotice,
+  usefulLifeAdvice,
+  usefulLifeError,
+  type TermUnit,
   declaresNoAllowance,
   isBlankTreatment,
   isRepealedLeaseholdSection,
@@ -161,5 +173,88 @@ describe('useful lives', () => {
     ['Buildings', 90, 'ok'],
   ] as const)('movableLifeBand %s %s', (c, y, band) => {
     expect(movableLifeBand(c, y)).toBe(band);
+  });
+});
+
+describe('field advice', () => {
+  const norms = 'This value deviates from industry norms derived from SARS interpretations.';
+  it.each<[string, unknown, boolean, string | undefined]>([
+    ['Computer', undefined, false, 'Useful life is required for this asset class.'],
+    ['Computer', Number.NaN, true, 'Useful life is required for this asset class.'],
+    ['Computer', 0, true, 'Useful life must be a positive whole number of years.'],
+    ['Computer', -2, true, 'Useful life must be a positive whole number of years.'],
+    ['Land', 10, true, 'Land does not depreciate and has no useful life.'],
+    ['Spaceships', 10, true, 'Unknown asset class: Spaceships'],
+    ['Computer', 40, true, undefined],
+    ['Computer', 4, true, undefined],
+  ])('usefulLifeError %s %s', (c, years, present, want) => {
+    expect(usefulLifeError(c, years, present)).toBe(want);
+  });
+
+  it.each<[string, number, boolean, string | undefined]>([
+    ['Computer', 8, true, norms],
+    ['Computer', 4, true, undefined],
+    ['Computer', 1, true, undefined],
+    ['Computer', 101, true, undefined],
+    ['Computer', 0, true, undefined],
+    ['Land', 8, true, undefined],
+    ['Buildings', 100, true, norms],
+  ])('usefulLifeAdvice %s %s', (c, years, present, want) => {
+    expect(usefulLifeAdvice(c, years, present)).toBe(want);
+  });
+
+  it.each<[number, boolean, string | undefined]>([
+    [1, true, 'A useful life of 1 year or over 100 years is unusual. Confirm before relying on depreciation figures.'],
+    [101, true, 'A useful life of 1 year or over 100 years is unusual. Confirm before relying on depreciation figures.'],
+    [100, true, undefined],
+    [2, true, undefined],
+    [1, false, undefined],
+  ])('unusualLifeNotice %s', (years, present, want) => {
+    expect(unusualLifeNotice(years, present)).toBe(want);
+  });
+
+  it.each<[string, unknown, number, boolean, string | undefined]>([
+    ['Computer', undefined, 1000, false, 'Enter a valid residual value (use 0 if none).'],
+    ['Computer', -1, 1000, true, 'Residual value cannot be negative.'],
+    ['Computer', 1000, 1000, true, 'Residual value (R1000.00) cannot equal or exceed cost (R1000.00).'],
+    ['Computer', 1200.5, 1000, true, 'Residual value (R1200.50) cannot equal or exceed cost (R1000.00).'],
+    ['Computer', 1200, 0, true, undefined],
+    ['Spaceships', 10, 1000, true, 'Unknown asset class: Spaceships'],
+    ['Motor vehicles', 0, 1000, true, undefined],
+  ])('residualError %s %s on %s', (c, r, cost, present, want) => {
+    expect(residualError(c, r, cost, present)).toBe(want);
+  });
+
+  it.each<[string, number, string, string | undefined, boolean]>([
+    ['Motor vehicles', 0, '0', norms, true],
+    ['Motor vehicles', 0, '', 'Blank residual is treated as R0.00.', true],
+    ['Motor vehicles', 50, '50', undefined, false],
+    ['Other PPE', 0, '0', undefined, false],
+    ['Computer', 0, '0', undefined, false],
+    ['Computer', 1000, '1000', undefined, false],
+  ])('residualAdvice %s %s "%s"', (c, r, text, want, outside) => {
+    expect(residualAdvice(c, r, 1000, true, text)).toBe(want);
+    expect(residualOutsideNorms(c, r)).toBe(outside);
+  });
+
+  it.each<[string, string | undefined, number]>([
+    ['x'.repeat(50), undefined, 50],
+    ['x'.repeat(51), 'Lengthy text may negatively impact the visual layout of the app.', 51],
+    ['x'.repeat(301), 'Lengthy text may negatively impact the visual layout of the app.', 300],
+  ])('long text of %#', (text, notice, kept) => {
+    expect(lengthyTextNotice(text)).toBe(notice);
+    expect(cutLongText(text)).toHaveLength(kept);
+  });
+
+  it.each<[TermUnit | 'mixed', string, 'high' | 'medium', string]>([
+    ['months', 'Plant - Useful life months found', 'medium', 'Ledvik found a useful life column in months. Some active assets still have a blank useful life after conversion.'],
+    ['years', 'Plant - Useful life years found', 'medium', 'Useful life is blank for assets that still appear to have depreciable value at take-on.'],
+    ['annual_rate', 'Plant - Depreciation rate found', 'high', 'Ledvik found a depreciation rate column. The clean import template uses useful life. Choose how Ledvik should handle this sheet.'],
+    ['unknown', 'Plant - Depreciation terms need review', 'medium', 'Depreciation terms on this sheet need accountant confirmation.'],
+    ['mixed', 'Plant - Depreciation terms need review', 'medium', 'Depreciation terms on this sheet need accountant confirmation.'],
+  ])('depreciation-term texts for %s', (unit, title, severity, description) => {
+    expect(depreciationTermTitle('Plant', unit)).toBe(title);
+    expect(depreciationTermSeverity(unit)).toBe(severity);
+    expect(depreciationTermDescription(unit)).toBe(description);
   });
 });

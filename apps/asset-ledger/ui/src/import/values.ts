@@ -2,7 +2,16 @@
 // treatments and useful lives. A value that could mean two things is
 // reported, never guessed.
 
-import { assetClassFacts, otherPpeClass, taxTreatmentLabels, type TaxTreatmentLabel } from '../model/assetClasses';
+import {
+  assetClassDepreciates,
+  assetClassFacts,
+  isBuiltInClass,
+  otherPpeClass,
+  taxTreatmentLabels,
+  validateResidualAgainstCost,
+  validateResidualValue,
+  type TaxTreatmentLabel,
+} from '../model/assetClasses';
 import { normaliseRowText } from './vocabulary';
 
 export { cellText } from './vocabulary';
@@ -286,4 +295,100 @@ export function movableLifeBand(className: string, years: number): MovableLifeBa
   const max = assetClassFacts(className)?.life?.max;
   if (max === undefined) return years > 20 ? 'high_risk' : years > 15 ? 'warning' : 'ok';
   return years > max + 5 ? 'high_risk' : years > max ? 'warning' : 'ok';
+}
+
+// ----------------------------------------------------------- field advice
+// Shared by the row editor and the row checks; the class facts are the
+// asset record's.
+
+export const industryNormsAdvice = 'This value deviates from industry norms derived from SARS interpretations.';
+
+/** Why a useful life cannot stand for the class; a life outside the class range is advice, not an error. */
+export function usefulLifeError(className: string, years: unknown, present: boolean): string | undefined {
+  if (!present || typeof years !== 'number' || Number.isNaN(years)) return 'Useful life is required for this asset class.';
+  if (years <= 0) return 'Useful life must be a positive whole number of years.';
+  if (!isBuiltInClass(className)) return `Unknown asset class: ${className}`;
+  if (!assetClassDepreciates(className)) return `${className} does not depreciate and has no useful life.`;
+  return undefined;
+}
+
+export function usefulLifeOutsideClassRange(className: string, years: number): boolean {
+  const life = assetClassFacts(className)?.life;
+  return !!life && years > 0 && (years < life.min || years > life.max);
+}
+
+export function unusualLifeNotice(years: number, present: boolean): string | undefined {
+  return present && (years === 1 || years > 100)
+    ? 'A useful life of 1 year or over 100 years is unusual. Confirm before relying on depreciation figures.'
+    : undefined;
+}
+
+export function residualError(className: string, residual: unknown, cost: number, present: boolean): string | undefined {
+  if (!present || typeof residual !== 'number' || Number.isNaN(residual)) return 'Enter a valid residual value (use 0 if none).';
+  if (residual < 0) return 'Residual value cannot be negative.';
+  if (cost > 0) {
+    const against = validateResidualAgainstCost(residual, cost);
+    if (!against.ok) return against.message;
+  }
+  if (!isBuiltInClass(className)) return `Unknown asset class: ${className}`;
+  return undefined;
+}
+
+/** A class that expects a residual above R0.00 (other than Other PPE) carrying none. */
+export function residualOutsideNorms(className: string, residual: number): boolean {
+  if (!(residual >= 0) || className === otherPpeClass || !isBuiltInClass(className)) return false;
+  return residual === 0 && !validateResidualValue(className, residual).ok;
+}
+
+export function usefulLifeAdvice(className: string, years: number, present: boolean): string | undefined {
+  if (usefulLifeError(className, years, present) || unusualLifeNotice(years, present)) return undefined;
+  if (years < 2 || years > 100) return undefined;
+  return usefulLifeOutsideClassRange(className, years) ? industryNormsAdvice : undefined;
+}
+
+export function residualAdvice(
+  className: string,
+  residual: number,
+  cost: number,
+  present: boolean,
+  rawText: string,
+): string | undefined {
+  if (residualError(className, residual, cost, present)) return undefined;
+  if (rawText.trim() === '') return 'Blank residual is treated as R0.00.';
+  return residualOutsideNorms(className, residual) ? industryNormsAdvice : undefined;
+}
+
+export const lengthyTextNotice = (text: string): string | undefined =>
+  text.length > 50 ? 'Lengthy text may negatively impact the visual layout of the app.' : undefined;
+
+export const cutLongText = (text: string): string => text.slice(0, 300);
+
+// ------------------------------------------------ depreciation-term issues
+
+export function depreciationTermTitle(sheet: string, unit: TermUnit | 'mixed'): string {
+  switch (unit) {
+    case 'months':
+      return `${sheet} - Useful life months found`;
+    case 'years':
+      return `${sheet} - Useful life years found`;
+    case 'annual_rate':
+      return `${sheet} - Depreciation rate found`;
+    default:
+      return `${sheet} - Depreciation terms need review`;
+  }
+}
+
+export const depreciationTermSeverity = (unit: TermUnit | 'mixed'): 'high' | 'medium' => (unit === 'annual_rate' ? 'high' : 'medium');
+
+export function depreciationTermDescription(unit: TermUnit | 'mixed'): string {
+  switch (unit) {
+    case 'annual_rate':
+      return 'Ledvik found a depreciation rate column. The clean import template uses useful life. Choose how Ledvik should handle this sheet.';
+    case 'months':
+      return 'Ledvik found a useful life column in months. Some active assets still have a blank useful life after conversion.';
+    case 'years':
+      return 'Useful life is blank for assets that still appear to have depreciable value at take-on.';
+    default:
+      return 'Depreciation terms on this sheet need accountant confirmation.';
+  }
 }

@@ -115,11 +115,13 @@ export function normaliseClassText(text: string): string {
 
 const words = (normalised: string): string[] => (normalised === '' ? [] : normalised.split(' '));
 
-function wordsEqual(a: string, b: string): boolean {
+/** Two class words are the same word when one is the other with an s or es added. */
+export function wordsEqual(a: string, b: string): boolean {
   return a === b || a === `${b}s` || b === `${a}s` || a === `${b}es` || b === `${a}es`;
 }
 
-function hasRun(text: readonly string[], run: readonly string[]): boolean {
+/** Whether the words of `run` appear consecutively in `text`, by the plural rule. */
+export function hasRun(text: readonly string[], run: readonly string[]): boolean {
   if (run.length === 0 || run.length > text.length) return false;
   for (let i = 0; i + run.length <= text.length; i++) {
     if (run.every((w, j) => wordsEqual(text[i + j]!, w))) return true;
@@ -250,6 +252,16 @@ export function matchAssetClass(text: string): ClassMatch {
   return { kind: 'ambiguous', candidates: classes.sort() };
 }
 
+/** The one class whose name or alias the text is, normalised, exactly. */
+export function classOfExactAlias(text: string): string | undefined {
+  const normalised = normaliseClassText(text);
+  if (normalised === '') return undefined;
+  const named = classNameByNormalised.get(normalised);
+  if (named) return named;
+  const classes = new Set(preparedAliases.filter((a) => a.normalised === normalised).map((a) => a.className));
+  return classes.size === 1 ? [...classes][0] : undefined;
+}
+
 export function recogniseClass(text: string): string | undefined {
   const m = matchAssetClass(text.trim());
   return m.kind === 'match' ? m.className : undefined;
@@ -299,7 +311,8 @@ export interface TotalCheckRow {
   cost: number | undefined;
 }
 
-const knownBrands = ['toyota', 'ford', 'dell', 'hp', 'hewlett', 'apple', 'samsung', 'lenovo', 'nissan', 'bmw', 'mercedes', 'canon', 'epson', 'acer', 'asus'];
+/** Brand names that open an asset's description. */
+export const knownBrands = ['toyota', 'ford', 'dell', 'hp', 'hewlett', 'apple', 'samsung', 'lenovo', 'nissan', 'bmw', 'mercedes', 'canon', 'epson', 'acer', 'asus'];
 
 function isCodeLike(code: string): boolean {
   return (
