@@ -9,6 +9,17 @@ import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
 
+// A field's value once the page has drawn it: waits up to ten seconds for the
+// expected text, then answers whatever the field holds, for the test to check.
+async function settledValue(field, expected) {
+  await field.waitFor();
+  await field
+    .page()
+    .waitForFunction(([el, want]) => el.value === want, [await field.elementHandle(), expected], { timeout: 10000 })
+    .catch(() => {});
+  return field.inputValue();
+}
+
 describe('lease form', () => {
   const isolation = isolatedEnvironment();
   const data = join(isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules');
@@ -54,7 +65,8 @@ describe('lease form', () => {
     const payment = form.getByLabel('Payment on start of the lease (VAT exclusive)', { exact: true });
     await payment.fill('12 500,5');
     await payment.press('Enter');
-    assert.equal(await payment.inputValue(), 'R 12,500.50');
+    // The amount is shown in its committed form once the field has drawn again.
+    assert.equal(await settledValue(payment, 'R 12,500.50'), 'R 12,500.50');
 
     assert.equal(existsSync(join(data, 'lease_register.json')), false);
   });
@@ -73,11 +85,11 @@ describe('lease form', () => {
 
     await kind.selectOption({ label: 'Custom period amounts' });
     await form.getByRole('button', { name: 'Add period' }).click();
-    assert.equal(await form.getByLabel('Period 2', { exact: true }).inputValue(), '2');
+    assert.equal(await settledValue(form.getByLabel('Period 2', { exact: true }), '2'), '2');
     assert.equal(await form.getByRole('button', { name: 'Remove' }).count(), 2);
 
     await kind.selectOption({ label: 'Fixed annual escalation' });
-    assert.equal(await form.getByLabel('Annual escalation (%)', { exact: true }).inputValue(), '8');
+    assert.equal(await settledValue(form.getByLabel('Annual escalation (%)', { exact: true }), '8'), '8');
 
     await kind.selectOption({ label: 'Level (constant)' });
     assert.equal(await form.getByLabel('Annual escalation (%)', { exact: true }).count(), 0);
