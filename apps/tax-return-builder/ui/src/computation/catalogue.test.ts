@@ -89,6 +89,30 @@ describe('the catalogue', () => {
     expect(adjustmentCatalogue.filter((i) => i.deferred_link_key !== undefined)).toHaveLength(26);
   });
 
+  it.each([
+    ['Learnership allowance', 'single_line', ['Learnership agreements']],
+    ['Fixed asset depreciation', 'single_line', ['Fixed assets - Depreciation']],
+    ['Capital development - limited', 'single_line', ['Capital development - limited', 'Capital development utilised - First Schedule paragraph 12']],
+    ['Consumable stores', 'current_and_previous_year_movement', ['Consumable stores - previous year', 'Consumable stores - current year']],
+    ['Provision for leave pay', 'current_and_previous_year_movement', ['Provision for leave pay - previous year', 'Provision for leave pay - current year']],
+    ['Provisions and accruals', 'current_and_previous_year_movement', ['Provisions and accruals - previous year', 'Provisions and accruals - current year']],
+    ['Income received in advance', 'current_and_previous_year_movement', ['Income received in advance - previous year', 'Income received in advance - current year']],
+    ['Doubtful debts allowance', 'current_and_previous_year_movement', ['Doubtful debts allowance - previous year', 'Doubtful debts allowance - current year']],
+    ['Doubtful debts provision (accounting)', 'current_and_previous_year_movement', ['Doubtful debts provision - current year', 'Doubtful debts provision - previous year']],
+    ['Section 24C future expenditure allowance', 'current_and_previous_year_movement', ['Section 24C allowance - previous year', 'Section 24C allowance - current year']],
+    ['Recoupment', 'single_line', ['Recoupment']],
+  ] as const)('%s generates its lines', (label, type, lines) => {
+    expect([item(label).calc_output_type, item(label).generated_calc_lines]).toEqual([type, lines]);
+  });
+
+  it('makes every other item one line of its own label', () => {
+    const special = ['Learnership allowance', 'Fixed asset depreciation', 'Capital development - limited'];
+    for (const i of adjustmentCatalogue.filter((x) => x.calc_output_type === 'single_line' && !special.includes(x.label))) {
+      expect(i.generated_calc_lines, i.label).toEqual([i.label]);
+    }
+    expect(adjustmentCatalogue.filter((x) => x.calc_output_type !== 'single_line')).toHaveLength(7);
+  });
+
   it.each(items)('classifies %s', (label, _group, key) => {
     expect(classifyLinkKey(item(label) as unknown as Record<string, unknown>)).toBe(key);
   });
