@@ -13,8 +13,8 @@ import type {
   WorksheetInputs,
 } from './document';
 
-/** A default difference row: nothing entered, its line name its own description. */
-function defaultRow(description: string, group: string, deferredLinkKey: string): AdjustmentLine {
+/** A difference row with nothing entered, its line name its own description. */
+export function defaultRow(description: string, group: string, deferredLinkKey: string): AdjustmentLine {
   return {
     id: newId(),
     description,
