@@ -749,8 +749,10 @@ export const rowsNotLoaded =
  * writes them from the same object for each). The lists of the latest
  * fingerprint asked for are held weakly, for as long as a side model holds
  * them; an import without a fingerprint has its lists made anew. Evidence
- * sent without the rows the page holds (`importRowsLeftOut`) takes the lists
- * pinned to it as it came, or those held for its fingerprint.
+ * with its rows takes the issue list held for its fingerprint and makes the
+ * rest of its own rows; evidence sent without the rows the page holds
+ * (`importRowsLeftOut`) takes all three lists, those pinned to it as it
+ * came or those held for its fingerprint.
  */
 export class ImportIssueLists {
   private fingerprint: string | null = null;
@@ -780,7 +782,8 @@ export class ImportIssueLists {
     }
     if (!fingerprint) return importRowLists(snapshot);
     const kept = fingerprint === this.fingerprint ? this.held()?.lists : undefined;
-    if (kept) return kept;
+    // Evidence with its rows makes its own exclusions and codes of them, as cheap as they are few.
+    if (kept) return { issues: kept.issues, exclusions: exclusionsAndBlockedRows(snapshot), admittedCodes: admittedCodes(obj(obj(snapshot.acceptedImport).import)) };
     const made = importRowLists(snapshot);
     this.fingerprint = fingerprint;
     this.list = new WeakRef(made.issues);
