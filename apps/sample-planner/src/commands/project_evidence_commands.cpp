@@ -1,6 +1,7 @@
 // A project's imported evidence: accepting a reviewed import, and handing
 // the page the accepted rows and a finalised snapshot, whole or with only the
-// population units its side model reads.
+// population units, import rows and row members its side model reads (and
+// none of the rows where the page holds those of the same import).
 #include <algorithm>
 #include <array>
 #include <cctype>

@@ -402,7 +402,7 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       send('adopt_launcher_client', { clientName: client.clientName, yearEnd: client.yearEnd }),
     importRows: (project) => send('audit_import_rows', { project }),
     importMovements: (project) => send('audit_import_movements', { project }),
-    // Only the units the side models read: the population's count comes beside them.
+    // Only the units, rows and row members the side models read: the population's count comes beside them.
     snapshotEvidence: (project, snapshotId, heldImportFingerprint = null) =>
       send('audit_snapshot_evidence', { project, snapshotId, namedUnitsOnly: true, sideModelRowsOnly: true, heldImportFingerprint }),
     pickAndReadEngagementLedger: () => send('pick_and_read_engagement_ledger'),
