@@ -67,7 +67,9 @@ struct EvidenceParts {
 
 // The snapshot with only the population units its run and preview name: the
 // units selected, those the risk evaluation matched a rule on and the
-// residual units left unassigned, in stored order; everything else as it is.
+// residual units left unassigned, in stored order; of the risk evaluation's
+// unit assessments only those with a match, in stored order; everything else
+// as it is.
 [[nodiscard]] sample_planning::project::FinalisedSelectionSnapshot snapshot_with_units_named(
     const sample_planning::project::FinalisedSelectionSnapshot& snapshot);
 

@@ -632,12 +632,14 @@ TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPai
 
 // Asked for its named units only, the evidence lists of its population the
 // units the run selected, those a risk rule matched and the residual units
-// left unassigned, in stored order, and names how many it holds; every other
-// member is the whole evidence's.
+// left unassigned, in stored order, and names how many it holds; of the risk
+// evaluation's assessments those with a match; every other member is the
+// whole evidence's.
 TEST(EvidenceCommands, EvidenceWithNamedUnitsOnlyKeepsThoseUnitsAndCountsThemAll) {
   const AuditProject p = paired_run();
   const std::string project = page_project(p);
   bool some_left_out = false;
+  bool some_unmatched = false;
   for (const auto& snapshot : p.finalised_snapshots) {
     SCOPED_TRACE(snapshot.sample_run.run_id);
     std::set<std::string> named;
@@ -664,7 +666,24 @@ TEST(EvidenceCommands, EvidenceWithNamedUnitsOnlyKeepsThoseUnitsAndCountsThemAll
     std::vector<std::string> sent;
     for (const json::Value& unit : *units) sent.push_back(text_at(unit, {"unitId"}));
     EXPECT_EQ(sent, kept);
-    std::string whole = evidence_as_the_text_writer_writes_it(snapshot_with_units_named(snapshot));
+    const pj::FinalisedSelectionSnapshot named_only = snapshot_with_units_named(snapshot);
+    // Of the assessments, those with a match, in stored order.
+    std::vector<std::string> assessed;
+    for (const auto& assessment : snapshot.selection_preview->risk_evaluation.unit_assessments) {
+      if (!assessment.matches.empty()) assessed.push_back(assessment.unit_id);
+    }
+    const json::Array* assessments = member(evidence, {"selectionPreview", "riskEvaluation", "unitAssessments"}).as_array();
+    ASSERT_NE(assessments, nullptr);
+    std::vector<std::string> assessed_sent;
+    for (const json::Value& assessment : *assessments) assessed_sent.push_back(text_at(assessment, {"unitId"}));
+    EXPECT_EQ(assessed_sent, assessed);
+    some_unmatched = some_unmatched || assessed.size() < snapshot.selection_preview->risk_evaluation.unit_assessments.size();
+    // Everything else is the snapshot's own.
+    pj::FinalisedSelectionSnapshot rest = named_only;
+    rest.population.units = snapshot.population.units;
+    rest.selection_preview = snapshot.selection_preview;
+    EXPECT_EQ(rest, snapshot);
+    std::string whole = evidence_as_the_text_writer_writes_it(named_only);
     whole.pop_back();
     EXPECT_EQ(answer.json,
               whole + ",\"populationUnitCount\":" + std::to_string(snapshot.population.units->size()) + "}");
@@ -679,8 +698,9 @@ TEST(EvidenceCommands, EvidenceWithNamedUnitsOnlyKeepsThoseUnitsAndCountsThemAll
       EXPECT_EQ(plain.json, evidence_as_the_text_writer_writes_it(snapshot));
     }
   }
-  // The credit side's population holds units its run does not name.
+  // The credit side's population holds units its run does not name, and assessments without a match.
   EXPECT_TRUE(some_left_out);
+  EXPECT_TRUE(some_unmatched);
 }
 
 // Of the import's rows a side model reads those with an issue, those blocked

@@ -607,6 +607,11 @@ pj::FinalisedSelectionSnapshot snapshot_with_units_named(const pj::FinalisedSele
   }
   pj::FinalisedSelectionSnapshot in_part = snapshot;
   in_part.population.units = sp::SharedUnits(std::move(units));
+  // Of the risk evaluation's assessments, those of the units it matched a rule on.
+  auto in_part_preview = preview;
+  std::erase_if(in_part_preview.risk_evaluation.unit_assessments,
+                [](const auto& assessment) { return assessment.matches.empty(); });
+  in_part.selection_preview = decltype(in_part.selection_preview)(std::move(in_part_preview));
   return in_part;
 }
 

@@ -30,10 +30,14 @@ function wholeEvidence(side: 'debits' | 'credits', extra: number, issues: number
   // The unnamed units stand before, between and after the named ones.
   const half = Math.floor(others.length / 2);
   const preview = obj(base.selectionPreview);
+  // Every unit is assessed; only the matched ones name it.
+  const risk = obj(preview.riskEvaluation);
+  const unmatched = (id: string) => ({ unitId: id, matches: [], totalScore: 0 });
+  const assessments = [...others.slice(0, half).map((u) => unmatched(u.unitId)), unmatched('U5'), ...list(risk.unitAssessments), unmatched('U-ZERO'), ...others.slice(half).map((u) => unmatched(u.unitId))];
   return {
     ...base,
     population: { ...population, units: [...others.slice(0, half), units[0], zero, ...others.slice(half), ...units.slice(1)] },
-    selectionPreview: { ...preview, exclusions: { unassignedResidualUnits: ['U-ZERO'] } },
+    selectionPreview: { ...preview, exclusions: { unassignedResidualUnits: ['U-ZERO'] }, riskEvaluation: { ...risk, unitAssessments: assessments } },
   };
 }
 
@@ -51,7 +55,14 @@ function namedUnitsOnly(evidence: Json): Json {
   ]);
   const population = obj(evidence.population);
   const units = list(population.units);
-  return { ...evidence, population: { ...population, units: units.filter((u) => named.has(obj(u).unitId)) }, populationUnitCount: units.length };
+  const risk = obj(preview.riskEvaluation);
+  return {
+    ...evidence,
+    population: { ...population, units: units.filter((u) => named.has(obj(u).unitId)) },
+    // Of the assessments, those with a match.
+    selectionPreview: { ...preview, riskEvaluation: { ...risk, unitAssessments: list(risk.unitAssessments).filter((a) => list(obj(a).matches).length > 0) } },
+    populationUnitCount: units.length,
+  };
 }
 
 describe('evidence with only its named units', () => {
@@ -62,8 +73,9 @@ describe('evidence with only its named units', () => {
   ] as const)('gives the whole evidence’s side model (%s, %i more units, %i more issues)', (side, extra, issues) => {
     const whole = wholeEvidence(side, extra, issues);
     const part = namedUnitsOnly(whole);
-    // Only the two selected units and the unassigned one travel.
+    // Only the two selected units and the unassigned one travel, and the one assessment with a match.
     expect(list(obj(part.population).units).map((u) => obj(u).unitId)).toEqual(['U5', 'U-ZERO', 'U6']);
+    expect(list(obj(obj(part.selectionPreview).riskEvaluation).unitAssessments).map((a) => obj(a).unitId)).toEqual(['U6']);
     const at = '2025-03-04T09:00:00Z';
     const fromWhole = buildSideModel(finalisedPpeProject(), whole, at);
     const fromPart = buildSideModel(finalisedPpeProject(), part, at);
