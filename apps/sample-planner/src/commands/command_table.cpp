@@ -86,7 +86,9 @@ constexpr std::array open_sample_working_paper{ArgumentSpec{"destination", K::Te
                                                ArgumentSpec{"clientName", K::Text},
                                                ArgumentSpec{"yearEnd", K::Text}};
 constexpr std::array audit_snapshot_evidence{project, ArgumentSpec{"snapshotId", K::Text},
-                                             ArgumentSpec{"namedUnitsOnly", K::OptionalBoolean}};
+                                             ArgumentSpec{"namedUnitsOnly", K::OptionalBoolean},
+                                             ArgumentSpec{"sideModelRowsOnly", K::OptionalBoolean},
+                                             ArgumentSpec{"heldImportFingerprint", K::OptionalText}};
 constexpr std::array read_engagement_ledger_path{path, answers};
 constexpr std::array import_engagement_ledger{engagement, engagement_path, path, actor, answers,
                                               ArgumentSpec{"manual", K::OptionalRecord, "ImportFileRequest"}};

@@ -53,17 +53,34 @@ struct EvidenceAnswer {
   json::JsonText held;
   std::shared_ptr<platform::AnswerWriting> written;
 };
-// With `unit_count`, the text ends with a member "populationUnitCount" of
-// that count: for evidence whose population's units are in part.
+// What evidence sent in part says of itself, in members after the 18: with
+// `unit_count`, "populationUnitCount" of that count (its population's units
+// are in part); with `rows_left_out`, "importRowsLeftOut": true (its import's
+// rows are those the page already holds, and are not sent).
+struct EvidenceParts {
+  std::optional<std::uint64_t> unit_count;
+  bool rows_left_out = false;
+};
 [[nodiscard]] Result<EvidenceAnswer, std::string> snapshot_evidence_answer(
     const sample_planning::project::FinalisedSelectionSnapshot& snapshot, std::size_t held_limit,
-    std::optional<std::uint64_t> unit_count = std::nullopt);
+    const EvidenceParts& parts = {});
 
 // The snapshot with only the population units its run and preview name: the
 // units selected, those the risk evaluation matched a rule on and the
-// residual units left unassigned, in stored order; everything else as it is.
+// residual units left unassigned, in stored order; of the risk evaluation's
+// unit assessments only those with a match, in stored order; everything else
+// as it is.
 [[nodiscard]] sample_planning::project::FinalisedSelectionSnapshot snapshot_with_units_named(
     const sample_planning::project::FinalisedSelectionSnapshot& snapshot);
+
+// The snapshot with only the import rows a side model reads, each with only
+// the members it reads (its identity, issues, decisions and classification;
+// of its normalised fields the source position, dates, texts and amount):
+// every row with an issue, blocked or excluded, and the first admitted row
+// of each account code, in stored order; the account scopes' complete rows
+// left out. With `rows_held`, none of the import's rows at all.
+[[nodiscard]] sample_planning::project::FinalisedSelectionSnapshot snapshot_with_side_model_rows(
+    const sample_planning::project::FinalisedSelectionSnapshot& snapshot, bool rows_held = false);
 
 // Answers a command whose answer may be written as it is sent (a finalised
 // snapshot's evidence); false, answering nothing, for any other command.

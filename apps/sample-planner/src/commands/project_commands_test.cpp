@@ -632,12 +632,14 @@ TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPai
 
 // Asked for its named units only, the evidence lists of its population the
 // units the run selected, those a risk rule matched and the residual units
-// left unassigned, in stored order, and names how many it holds; every other
-// member is the whole evidence's.
+// left unassigned, in stored order, and names how many it holds; of the risk
+// evaluation's assessments those with a match; every other member is the
+// whole evidence's.
 TEST(EvidenceCommands, EvidenceWithNamedUnitsOnlyKeepsThoseUnitsAndCountsThemAll) {
   const AuditProject p = paired_run();
   const std::string project = page_project(p);
   bool some_left_out = false;
+  bool some_unmatched = false;
   for (const auto& snapshot : p.finalised_snapshots) {
     SCOPED_TRACE(snapshot.sample_run.run_id);
     std::set<std::string> named;
@@ -664,7 +666,24 @@ TEST(EvidenceCommands, EvidenceWithNamedUnitsOnlyKeepsThoseUnitsAndCountsThemAll
     std::vector<std::string> sent;
     for (const json::Value& unit : *units) sent.push_back(text_at(unit, {"unitId"}));
     EXPECT_EQ(sent, kept);
-    std::string whole = evidence_as_the_text_writer_writes_it(snapshot_with_units_named(snapshot));
+    const pj::FinalisedSelectionSnapshot named_only = snapshot_with_units_named(snapshot);
+    // Of the assessments, those with a match, in stored order.
+    std::vector<std::string> assessed;
+    for (const auto& assessment : snapshot.selection_preview->risk_evaluation.unit_assessments) {
+      if (!assessment.matches.empty()) assessed.push_back(assessment.unit_id);
+    }
+    const json::Array* assessments = member(evidence, {"selectionPreview", "riskEvaluation", "unitAssessments"}).as_array();
+    ASSERT_NE(assessments, nullptr);
+    std::vector<std::string> assessed_sent;
+    for (const json::Value& assessment : *assessments) assessed_sent.push_back(text_at(assessment, {"unitId"}));
+    EXPECT_EQ(assessed_sent, assessed);
+    some_unmatched = some_unmatched || assessed.size() < snapshot.selection_preview->risk_evaluation.unit_assessments.size();
+    // Everything else is the snapshot's own.
+    pj::FinalisedSelectionSnapshot rest = named_only;
+    rest.population.units = snapshot.population.units;
+    rest.selection_preview = snapshot.selection_preview;
+    EXPECT_EQ(rest, snapshot);
+    std::string whole = evidence_as_the_text_writer_writes_it(named_only);
     whole.pop_back();
     EXPECT_EQ(answer.json,
               whole + ",\"populationUnitCount\":" + std::to_string(snapshot.population.units->size()) + "}");
@@ -679,8 +698,126 @@ TEST(EvidenceCommands, EvidenceWithNamedUnitsOnlyKeepsThoseUnitsAndCountsThemAll
       EXPECT_EQ(plain.json, evidence_as_the_text_writer_writes_it(snapshot));
     }
   }
-  // The credit side's population holds units its run does not name.
+  // The credit side's population holds units its run does not name, and assessments without a match.
   EXPECT_TRUE(some_left_out);
+  EXPECT_TRUE(some_unmatched);
+}
+
+// Of the import's rows a side model reads those with an issue, those blocked
+// or excluded and the first admitted row of each account code, and of each
+// row its identity, issues, decisions, classification and the normalised
+// fields it shows; the account scopes' complete rows not at all.
+TEST(EvidenceCommands, TheRowsASideModelReadsAreThoseWithAnIssueOrNotAdmittedOrFirstOfTheirCode) {
+  const AuditProject p = paired_run();
+  pj::FinalisedSelectionSnapshot snapshot = p.finalised_snapshots[0];
+  std::vector<sp::ImportedRow> rows = snapshot.accepted_import.import.rows.get();
+  ASSERT_GE(rows.size(), 12u);
+  for (sp::ImportedRow& row : rows) {
+    row.normalized.account_code = "4000";
+    row.normalized.counterparty = std::string("Kopano Traders");
+    row.normalized.custom_risk["weekend"] = "yes";
+    row.normalized.account_section_row = 3;
+  }
+  rows[2].issues.push_back(sp::ImportIssue{sp::ImportIssueCode::RepeatedHeader, sp::ImportIssueSeverity::Review,
+                                           std::nullopt, "Looks like a header."});
+  rows[4].classification = sp::RowClassification::Blocked;
+  rows[6].classification = sp::RowClassification::UserExcluded;
+  rows[6].user_exclusion_decision = sp::RowDecision{7, "Duplicate", "Ana", "2026-03-01T10:00:00Z"};
+  rows[6].normalized.account_code = "4100";  // excluded: not the code's first admitted row
+  rows[7].classification = sp::RowClassification::StructuralExcluded;
+  rows[8].normalized.account_code = "4100";
+  rows[9].normalized.account_code.reset();
+  snapshot.accepted_import.import.rows = sp::SharedRows(rows);
+
+  const pj::FinalisedSelectionSnapshot in_part = snapshot_with_side_model_rows(snapshot);
+  const std::vector<sp::ImportedRow>& sent = in_part.accepted_import.import.rows.get();
+  std::vector<std::string> ids;
+  for (const sp::ImportedRow& row : sent) ids.push_back(row.identity.normalized_row_id);
+  std::vector<std::string> expected;
+  for (std::size_t i : {0, 2, 4, 6, 7, 8}) expected.push_back(rows[i].identity.normalized_row_id);
+  EXPECT_EQ(ids, expected);
+  for (std::size_t n = 0; n < sent.size(); ++n) {
+    const sp::ImportedRow& was = *std::find_if(rows.begin(), rows.end(), [&](const sp::ImportedRow& row) {
+      return row.identity.normalized_row_id == sent[n].identity.normalized_row_id;
+    });
+    SCOPED_TRACE(was.identity.normalized_row_id);
+    EXPECT_EQ(sent[n].identity, was.identity);
+    EXPECT_EQ(sent[n].issues, was.issues);
+    EXPECT_EQ(sent[n].classification, was.classification);
+    EXPECT_EQ(sent[n].user_exclusion_decision, was.user_exclusion_decision);
+    EXPECT_EQ(sent[n].structural_inclusion_override, was.structural_inclusion_override);
+    const sp::NormalizedFields& a = sent[n].normalized;
+    const sp::NormalizedFields& b = was.normalized;
+    EXPECT_EQ(a.source_row_identity, b.source_row_identity);
+    EXPECT_EQ(a.dates, b.dates);
+    EXPECT_EQ(a.document_number, b.document_number);
+    EXPECT_EQ(a.journal_number, b.journal_number);
+    EXPECT_EQ(a.description, b.description);
+    EXPECT_EQ(a.account_code, b.account_code);
+    EXPECT_EQ(a.account_name, b.account_name);
+    EXPECT_EQ(a.currency, b.currency);
+    EXPECT_EQ(a.amount, b.amount);
+    // What no side shows is left out.
+    EXPECT_TRUE(sent[n].original_mapped_values.empty());
+    EXPECT_FALSE(a.counterparty.has_value());
+    EXPECT_TRUE(a.custom_risk.empty());
+    EXPECT_FALSE(a.account_section_row.has_value());
+    EXPECT_FALSE(a.source_amount_evidence.has_value());
+  }
+  // Every other member of the snapshot is as it was; held, no row is sent.
+  pj::FinalisedSelectionSnapshot rest = in_part;
+  rest.accepted_import.import.rows = snapshot.accepted_import.import.rows;
+  EXPECT_EQ(rest, snapshot);
+  EXPECT_TRUE(snapshot_with_side_model_rows(snapshot, true).accepted_import.import.rows->empty());
+}
+
+// Asked for the side model's rows only, the evidence carries the rows
+// snapshot_with_side_model_rows keeps; given the fingerprint of the import
+// the page holds the rows of, none, saying so. Without the flag the
+// fingerprint changes nothing.
+TEST(EvidenceCommands, EvidenceWithTheSideModelsRowsOnlyLeavesOutHeldRows) {
+  const AuditProject p = paired_run();
+  const std::string project = page_project(p);
+  for (const auto& snapshot : p.finalised_snapshots) {
+    SCOPED_TRACE(snapshot.sample_run.run_id);
+    const std::string count = ",\"populationUnitCount\":" + std::to_string(snapshot.population.units->size());
+    const auto ask = [&](const char* rows_only, const std::string& held) {
+      return call_planner("audit_snapshot_evidence",
+                          arguments({{"project", project},
+                                     {"snapshotId", json_text(snapshot.snapshot_id)},
+                                     {"namedUnitsOnly", "true"},
+                                     {"sideModelRowsOnly", rows_only},
+                                     {"heldImportFingerprint", held}}));
+    };
+    const auto named = snapshot_with_units_named(snapshot);
+    std::string in_part = evidence_as_the_text_writer_writes_it(snapshot_with_side_model_rows(named));
+    in_part.pop_back();
+    std::string held = evidence_as_the_text_writer_writes_it(snapshot_with_side_model_rows(named, true));
+    held.pop_back();
+    std::string units_only = evidence_as_the_text_writer_writes_it(named);
+    units_only.pop_back();
+    const std::string fingerprint = json_text(snapshot.accepted_import.full_import_fingerprint);
+    const std::string other = json_text(std::string(64, 'a'));
+    const struct {
+      const char* name;
+      const char* rows_only;
+      std::string held;
+      std::string expected;
+    } cases[] = {
+        {"rows in part", "true", "null", in_part + count + "}"},
+        {"another import's rows held", "true", other, in_part + count + "}"},
+        {"this import's rows held", "true", fingerprint, held + count + ",\"importRowsLeftOut\":true}"},
+        {"held, without the flag", "null", fingerprint, units_only + count + "}"},
+        {"held, the flag false", "false", fingerprint, units_only + count + "}"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const auto answer = ask(c.rows_only, c.held);
+      ASSERT_TRUE(answer.ok) << answer.json;
+      EXPECT_EQ(answer.json, c.expected);
+    }
+    EXPECT_LT(in_part.size(), units_only.size());
+  }
 }
 
 // The evidence text is the text writer's bytes, with a reconciliation and

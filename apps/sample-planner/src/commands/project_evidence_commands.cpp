@@ -1,6 +1,7 @@
 // A project's imported evidence: accepting a reviewed import, and handing
 // the page the accepted rows and a finalised snapshot, whole or with only the
-// population units its side model reads.
+// population units, import rows and row members its side model reads (and
+// none of the rows where the page holds those of the same import).
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -146,7 +147,7 @@ CommandAnswer import_movements(const PlannerCommand& command, DecodedArguments& 
 // per-character escaping), to a length counter or into the buffer.
 template <class Writer>
 void write_snapshot_evidence(Writer& out, const pj::FinalisedSelectionSnapshot& snapshot,
-                             std::optional<std::uint64_t> unit_count = std::nullopt) {
+                             const EvidenceParts& parts = {}) {
   static constexpr auto members = pj::snapshot_members();
   out.begin_object();
   std::apply(
@@ -166,9 +167,14 @@ void write_snapshot_evidence(Writer& out, const pj::FinalisedSelectionSnapshot& 
       },
       members);
   // Evidence whose units are in part names how many its population holds.
-  if (unit_count) {
+  if (parts.unit_count) {
     out.key("populationUnitCount");
-    out.unsigned_integer(*unit_count);
+    out.unsigned_integer(*parts.unit_count);
+  }
+  // Evidence sent without the import rows the page holds says so.
+  if (parts.rows_left_out) {
+    out.key("importRowsLeftOut");
+    out.boolean(true);
   }
   out.end_object();
 }
@@ -372,9 +378,9 @@ class EvidenceWriter : json::VouchingWriter {
   // The count of a snapshot's evidence: its length, its frame and its long
   // lists' lengths.
   static Result<void, std::string> count(EvidenceLength& counter, const pj::FinalisedSelectionSnapshot& snapshot,
-                                         std::optional<std::uint64_t> unit_count) {
+                                         const EvidenceParts& parts) {
     records::CompactWriter<EvidenceLength> count(counter);
-    write_snapshot_evidence(count, snapshot, unit_count);
+    write_snapshot_evidence(count, snapshot, parts);
     if (auto counted = count.finish(); !counted) return fail(counted.error());
     return ok();
   }
@@ -388,13 +394,13 @@ class EvidenceWriter : json::VouchingWriter {
 
   static Result<json::JsonText, std::string> write(const pj::FinalisedSelectionSnapshot& snapshot) {
     EvidenceLength counter(snapshot);
-    LEDVIK_TRY_VOID(count(counter, snapshot, std::nullopt));
-    return write_counted(counter, snapshot, std::nullopt);
+    LEDVIK_TRY_VOID(count(counter, snapshot, {}));
+    return write_counted(counter, snapshot, {});
   }
 
   static Result<json::JsonText, std::string> write_counted(const EvidenceLength& counter,
                                                            const pj::FinalisedSelectionSnapshot& snapshot,
-                                                           std::optional<std::uint64_t> unit_count) {
+                                                           const EvidenceParts& parts) {
     // The evidence text itself, in a text sized by the count: each long list
     // the count measured is written by its blocks at once, straight into its
     // place; a list whose elements do not come out at the lengths counted is
@@ -412,7 +418,7 @@ class EvidenceWriter : json::VouchingWriter {
       return written;
     });
     records::CompactWriter<decltype(text)> out(text);
-    write_snapshot_evidence(out, snapshot, unit_count);
+    write_snapshot_evidence(out, snapshot, parts);
     if (auto written = out.finish(); !written) return fail(written.error());
     std::string evidence = std::move(text).take();
     if (!all_laid || evidence.size() != counter.length() || !frame_reads(counter)) {
@@ -577,13 +583,13 @@ Result<json::JsonText, std::string> snapshot_evidence_text(const pj::FinalisedSe
 
 Result<EvidenceAnswer, std::string> snapshot_evidence_answer(const pj::FinalisedSelectionSnapshot& snapshot,
                                                              std::size_t held_limit,
-                                                             std::optional<std::uint64_t> unit_count) {
+                                                             const EvidenceParts& parts) {
   EvidenceLength counter(snapshot);
-  LEDVIK_TRY_VOID(EvidenceWriter::count(counter, snapshot, unit_count));
+  LEDVIK_TRY_VOID(EvidenceWriter::count(counter, snapshot, parts));
   if (counter.length() > held_limit && EvidenceWriter::frame_reads(counter)) {
     return EvidenceAnswer{{}, std::make_shared<EvidenceWriting>(counter, give_memory_back)};
   }
-  LEDVIK_TRY(json::JsonText text, EvidenceWriter::write_counted(counter, snapshot, unit_count));
+  LEDVIK_TRY(json::JsonText text, EvidenceWriter::write_counted(counter, snapshot, parts));
   return EvidenceAnswer{std::move(text), nullptr};
 }
 
@@ -601,6 +607,70 @@ pj::FinalisedSelectionSnapshot snapshot_with_units_named(const pj::FinalisedSele
   }
   pj::FinalisedSelectionSnapshot in_part = snapshot;
   in_part.population.units = sp::SharedUnits(std::move(units));
+  // Of the risk evaluation's assessments, those of the units it matched a rule on.
+  auto in_part_preview = preview;
+  std::erase_if(in_part_preview.risk_evaluation.unit_assessments,
+                [](const auto& assessment) { return assessment.matches.empty(); });
+  in_part.selection_preview = decltype(in_part.selection_preview)(std::move(in_part_preview));
+  return in_part;
+}
+
+namespace {
+
+// A row with only the members a side model reads of it: its identity,
+// issues, decisions and classification, and of its normalised fields the
+// source position, dates, texts and amount it shows.
+sp::ImportedRow row_as_a_side_reads_it(const sp::ImportedRow& row) {
+  sp::ImportedRow out;
+  out.identity = row.identity;
+  out.issues = row.issues;
+  out.user_exclusion_decision = row.user_exclusion_decision;
+  out.structural_inclusion_override = row.structural_inclusion_override;
+  out.classification = row.classification;
+  const sp::NormalizedFields& from = row.normalized;
+  sp::NormalizedFields& to = out.normalized;
+  to.source_row_identity = from.source_row_identity;
+  to.dates = from.dates;
+  to.journal_number = from.journal_number;
+  to.document_number = from.document_number;
+  to.description = from.description;
+  to.account_code = from.account_code;
+  to.account_name = from.account_name;
+  to.currency = from.currency;
+  to.amount = from.amount;
+  return out;
+}
+
+bool excluded(sp::RowClassification classification) {
+  return classification == sp::RowClassification::StructuralExcluded ||
+         classification == sp::RowClassification::UserExcluded;
+}
+
+}  // namespace
+
+pj::FinalisedSelectionSnapshot snapshot_with_side_model_rows(const pj::FinalisedSelectionSnapshot& snapshot,
+                                                              bool rows_held) {
+  pj::FinalisedSelectionSnapshot in_part = snapshot;
+  sp::ImportResult& imported = in_part.accepted_import.import;
+  if (imported.signed_source_account_scope) imported.signed_source_account_scope->complete_rows = sp::SharedRows();
+  if (imported.legacy_alignment_account_scope) {
+    imported.legacy_alignment_account_scope->complete_rows = sp::SharedRows();
+  }
+  if (rows_held) {
+    imported.rows = sp::SharedRows();
+    return in_part;
+  }
+  std::vector<sp::ImportedRow> rows;
+  std::unordered_set<std::string_view> codes;
+  for (const sp::ImportedRow& row : snapshot.accepted_import.import.rows.get()) {
+    // An admitted row's account code counts where it is first met.
+    const std::string* code = row.normalized.account_code ? &*row.normalized.account_code : nullptr;
+    const bool first_of_code = !excluded(row.classification) && code != nullptr && codes.insert(*code).second;
+    const bool not_admitted = excluded(row.classification) || row.classification == sp::RowClassification::Blocked;
+    if (row.issues.empty() && !not_admitted && !first_of_code) continue;
+    rows.push_back(row_as_a_side_reads_it(row));
+  }
+  imported.rows = sp::SharedRows(std::move(rows));
   return in_part;
 }
 
@@ -621,17 +691,27 @@ bool answer_written_command(const PlannerCommand& command, DecodedArguments& arg
     const auto& project = args.get<pj::AuditProject>(0);
     const std::string& snapshot_id = args.text(1);
     const bool* named_units = args.find<bool>(2);
-    const bool in_part = named_units != nullptr && *named_units;
+    const bool* side_rows = args.find<bool>(3);
+    const std::string* held_import = args.find<std::string>(4);
+    const bool units_in_part = named_units != nullptr && *named_units;
+    const bool rows_in_part = side_rows != nullptr && *side_rows;
     auto outcome = run_worker([&]() -> CommandAnswer {
       if (auto issues = pj::validate_project_document(project); !issues.empty()) {
         return fail(command_error_from_issues(std::move(issues)));
       }
       for (const pj::FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
         if (snapshot.snapshot_id != snapshot_id) continue;
-        auto evidence =
-            in_part ? snapshot_evidence_answer(snapshot_with_units_named(snapshot), platform::whole_answer_limit,
-                                               snapshot.population.units->size())
-                    : snapshot_evidence_answer(snapshot, platform::whole_answer_limit);
+        // The rows a page says it holds already are left out where the
+        // snapshot's import is the very one they were sent for.
+        const bool rows_held = rows_in_part && held_import != nullptr && !held_import->empty() &&
+                               *held_import == snapshot.accepted_import.full_import_fingerprint;
+        EvidenceParts parts;
+        if (units_in_part) parts.unit_count = snapshot.population.units->size();
+        parts.rows_left_out = rows_held;
+        std::optional<pj::FinalisedSelectionSnapshot> in_part;
+        if (units_in_part) in_part = snapshot_with_units_named(snapshot);
+        if (rows_in_part) in_part = snapshot_with_side_model_rows(in_part ? *in_part : snapshot, rows_held);
+        auto evidence = snapshot_evidence_answer(in_part ? *in_part : snapshot, platform::whole_answer_limit, parts);
         if (!evidence) return fail(audit_error(sp::project_error_code, evidence.error()));
         written = std::move(evidence->written);
         return std::move(evidence->held);

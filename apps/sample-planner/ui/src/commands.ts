@@ -253,7 +253,13 @@ export interface CommandApi {
   adoptLauncherClient(client: CurrentClient): Promise<null>;
   importRows(project: AuditProject): Promise<unknown>;
   importMovements(project: AuditProject): Promise<unknown>;
-  snapshotEvidence(project: AuditProject, snapshotId: string): Promise<unknown>;
+  /**
+   * A finalised snapshot's evidence as a side model reads it (its named units
+   * and the import rows and members the model reads); with the fingerprint
+   * of an import whose rows' lists the page holds, without those rows where
+   * the snapshot's import is that one (the answer then says `importRowsLeftOut`).
+   */
+  snapshotEvidence(project: AuditProject, snapshotId: string, heldImportFingerprint?: string | null): Promise<unknown>;
   pickAndReadEngagementLedger(): Promise<unknown>;
   readEngagementLedgerPath(path: string, answers: LedgerAnswers): Promise<unknown>;
   importEngagementLedger(
@@ -396,8 +402,9 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       send('adopt_launcher_client', { clientName: client.clientName, yearEnd: client.yearEnd }),
     importRows: (project) => send('audit_import_rows', { project }),
     importMovements: (project) => send('audit_import_movements', { project }),
-    // Only the units the side models read: the population's count comes beside them.
-    snapshotEvidence: (project, snapshotId) => send('audit_snapshot_evidence', { project, snapshotId, namedUnitsOnly: true }),
+    // Only the units, rows and row members the side models read: the population's count comes beside them.
+    snapshotEvidence: (project, snapshotId, heldImportFingerprint = null) =>
+      send('audit_snapshot_evidence', { project, snapshotId, namedUnitsOnly: true, sideModelRowsOnly: true, heldImportFingerprint }),
     pickAndReadEngagementLedger: () => send('pick_and_read_engagement_ledger'),
     readEngagementLedgerPath: (path, answers) => send('read_engagement_ledger_path', { path, answers }),
     importEngagementLedger: (engagement, engagementPath, path, actor, answers, manual) =>

@@ -66,6 +66,23 @@ export class SideModels {
     return light;
   }
 
+  /**
+   * `fetch` (a snapshot's evidence, told the fingerprint of the import whose
+   * rows the models built so far hold the lists of, or null) as the cache
+   * asks it: evidence sent without those rows keeps the lists it stands on
+   * for as long as it stands.
+   */
+  evidenceSource(
+    fetch: (project: JsonObject, snapshotId: string, heldImportFingerprint: string | null) => Promise<unknown>,
+  ): (project: JsonObject, snapshotId: string) => Promise<unknown> {
+    return async (project, snapshotId) => {
+      const held = this.issues.held();
+      const answer = await fetch(project, snapshotId, held?.fingerprint ?? null);
+      if (held && isObject(answer) && answer.importRowsLeftOut === true) this.issues.pin(answer, held.lists);
+      return answer;
+    };
+  }
+
   model(project: JsonObject, snapshot: JsonObject, generatedAt: string): SideModel {
     const kept = this.kept.get(snapshot);
     const again = kept ? restampedSideModel(kept, project, snapshot, generatedAt) : null;

@@ -5,7 +5,8 @@
 import { describe, expect, it } from 'vitest';
 import type { JsonObject } from '../records';
 import { finalisedPpeProject, finalisedPpeSnapshot, withImportIssues } from './fixture';
-import { buildSideModel } from './sideRows';
+import { buildSideModel, ImportIssueLists, rowsNotLoaded } from './sideRows';
+import { SideModels } from './exportBuild';
 
 type Json = JsonObject;
 const obj = (v: unknown): Json => (v && typeof v === 'object' && !Array.isArray(v) ? (v as Json) : {});
@@ -29,10 +30,14 @@ function wholeEvidence(side: 'debits' | 'credits', extra: number, issues: number
   // The unnamed units stand before, between and after the named ones.
   const half = Math.floor(others.length / 2);
   const preview = obj(base.selectionPreview);
+  // Every unit is assessed; only the matched ones name it.
+  const risk = obj(preview.riskEvaluation);
+  const unmatched = (id: string) => ({ unitId: id, matches: [], totalScore: 0 });
+  const assessments = [...others.slice(0, half).map((u) => unmatched(u.unitId)), unmatched('U5'), ...list(risk.unitAssessments), unmatched('U-ZERO'), ...others.slice(half).map((u) => unmatched(u.unitId))];
   return {
     ...base,
     population: { ...population, units: [...others.slice(0, half), units[0], zero, ...others.slice(half), ...units.slice(1)] },
-    selectionPreview: { ...preview, exclusions: { unassignedResidualUnits: ['U-ZERO'] } },
+    selectionPreview: { ...preview, exclusions: { unassignedResidualUnits: ['U-ZERO'] }, riskEvaluation: { ...risk, unitAssessments: assessments } },
   };
 }
 
@@ -50,7 +55,14 @@ function namedUnitsOnly(evidence: Json): Json {
   ]);
   const population = obj(evidence.population);
   const units = list(population.units);
-  return { ...evidence, population: { ...population, units: units.filter((u) => named.has(obj(u).unitId)) }, populationUnitCount: units.length };
+  const risk = obj(preview.riskEvaluation);
+  return {
+    ...evidence,
+    population: { ...population, units: units.filter((u) => named.has(obj(u).unitId)) },
+    // Of the assessments, those with a match.
+    selectionPreview: { ...preview, riskEvaluation: { ...risk, unitAssessments: list(risk.unitAssessments).filter((a) => list(obj(a).matches).length > 0) } },
+    populationUnitCount: units.length,
+  };
 }
 
 describe('evidence with only its named units', () => {
@@ -61,13 +73,154 @@ describe('evidence with only its named units', () => {
   ] as const)('gives the whole evidence’s side model (%s, %i more units, %i more issues)', (side, extra, issues) => {
     const whole = wholeEvidence(side, extra, issues);
     const part = namedUnitsOnly(whole);
-    // Only the two selected units and the unassigned one travel.
+    // Only the two selected units and the unassigned one travel, and the one assessment with a match.
     expect(list(obj(part.population).units).map((u) => obj(u).unitId)).toEqual(['U5', 'U-ZERO', 'U6']);
+    expect(list(obj(obj(part.selectionPreview).riskEvaluation).unitAssessments).map((a) => obj(a).unitId)).toEqual(['U6']);
     const at = '2025-03-04T09:00:00Z';
     const fromWhole = buildSideModel(finalisedPpeProject(), whole, at);
     const fromPart = buildSideModel(finalisedPpeProject(), part, at);
     expect(fromPart).toEqual(fromWhole);
     expect(JSON.stringify(fromPart)).toBe(JSON.stringify(fromWhole));
     expect(fromWhole.populationSummary[0].eligibleItems).toBe(extra + 4);
+  });
+});
+
+const text = (v: unknown): string | null => (typeof v === 'string' ? v : null);
+
+/**
+ * What the program sends for `evidence` asked with `sideModelRowsOnly`: the
+ * rows with an issue, blocked or excluded, and the first admitted row of each
+ * account code, each with only the members a side reads (the others as the
+ * row writer writes them absent); with `held`, none, saying so.
+ */
+function sideModelRowsOnly(evidence: Json, held = false): Json {
+  const accepted = obj(evidence.acceptedImport);
+  const imported = obj(accepted.import);
+  const withRows = (rows: Json[]): Json => ({ ...evidence, acceptedImport: { ...accepted, import: { ...imported, rows } } });
+  if (held) return { ...withRows([]), importRowsLeftOut: true };
+  const codes = new Set<string>();
+  const rows: Json[] = [];
+  for (const row of list(imported.rows).map(obj)) {
+    const classification = text(row.classification);
+    const excluded = classification === 'structural_excluded' || classification === 'user_excluded';
+    const n = obj(row.normalized);
+    const code = text(n.accountCode);
+    const first = !excluded && code !== null && !codes.has(code);
+    if (first) codes.add(code);
+    if (list(row.issues).length === 0 && !excluded && classification !== 'blocked' && !first) continue;
+    const orNull = (v: unknown) => v ?? null;
+    rows.push({
+      identity: row.identity,
+      originalMappedValues: [],
+      normalized: {
+        ...(n.sourceRowIdentity ? { sourceRowIdentity: n.sourceRowIdentity } : {}),
+        dates: n.dates,
+        journalNumber: orNull(n.journalNumber),
+        documentNumber: orNull(n.documentNumber),
+        batchNumber: null,
+        description: orNull(n.description),
+        accountCode: orNull(n.accountCode),
+        accountName: orNull(n.accountName),
+        accountSectionRow: null,
+        accountCodeSynthesised: false,
+        counterparty: null,
+        currency: orNull(n.currency),
+        customRisk: {},
+        amount: orNull(n.amount),
+      },
+      issues: row.issues,
+      userExclusionDecision: orNull(row.userExclusionDecision),
+      structuralInclusionOverride: orNull(row.structuralInclusionOverride),
+      classification: row.classification,
+    });
+  }
+  return withRows(rows);
+}
+
+/**
+ * `evidence` whose import also holds admitted rows of codes met before and a
+ * new one, each row with members no side reads; `scoped` false takes the
+ * scope's codes away, so that the tie-out takes the admitted codes of the rows.
+ */
+function withMoreRows(evidence: Json, scoped: boolean): Json {
+  const accepted = obj(evidence.acceptedImport);
+  const imported = obj(accepted.import);
+  const rows = list(imported.rows).map(obj);
+  const like = (n: number, code: string): Json => ({
+    ...rows[0],
+    identity: { ...obj(rows[0].identity), originalRowNumber: 500 + n, normalizedRowId: `row-${500 + n}` },
+    normalized: { ...obj(rows[0].normalized), accountCode: code, description: `Extra ${n}` },
+  });
+  const extra = [like(0, '1200'), like(1, '1210'), like(2, ' 1200 '), like(3, '1210'), like(4, '1300')];
+  const noisy = [...rows, ...extra].map((row) => ({
+    ...row,
+    originalMappedValues: [{ field: 'description', value: { kind: 'text', raw: 'As typed', formula: null } }],
+    normalized: { ...obj(row.normalized), counterparty: 'Kopano Traders', customRisk: { weekend: 'yes' }, sourceAmountEvidence: { cells: [] } },
+  }));
+  const out: Json = { ...evidence, acceptedImport: { ...accepted, import: { ...imported, rows: noisy } } };
+  if (!scoped) {
+    out.sectionScope = null;
+    out.populationDefinition = { ...obj(evidence.populationDefinition), accountCodes: [] };
+  }
+  return out;
+}
+
+describe('evidence with only the rows its side model reads', () => {
+  it.each([
+    ['debits', true, 0],
+    ['credits', false, 0],
+    ['debits', false, 300],
+  ] as const)('gives the whole evidence’s side model (%s, scoped %s, %i more issues)', (side, scoped, issues) => {
+    const whole = withMoreRows(wholeEvidence(side, 40, issues), scoped);
+    const part = sideModelRowsOnly(namedUnitsOnly(whole));
+    expect(list(obj(obj(part.acceptedImport).import).rows).length).toBeLessThan(list(obj(obj(whole.acceptedImport).import).rows).length);
+    const at = '2025-03-04T09:00:00Z';
+    const fromWhole = buildSideModel(finalisedPpeProject(), whole, at);
+    const fromPart = buildSideModel(finalisedPpeProject(), part, at);
+    expect(fromPart).toEqual(fromWhole);
+    expect(JSON.stringify(fromPart)).toBe(JSON.stringify(fromWhole));
+    // What the side makes of the import's rows, the admitted account codes too.
+    const lists = (evidence: Json) => new ImportIssueLists().lists(evidence);
+    expect(lists(part)).toEqual(lists(whole));
+    expect(lists(whole).admittedCodes).toEqual(['1200', '1210', '1300']);
+  });
+
+  it('asks for the second side of an import without its rows, and builds it as from the whole evidence', async () => {
+    const debits = withMoreRows(wholeEvidence('debits', 40, 120), false);
+    // The sides of a pair carry the same accepted import.
+    const credits = { ...wholeEvidence('credits', 25, 0), acceptedImport: debits.acceptedImport, sectionScope: null, populationDefinition: debits.populationDefinition };
+    const fingerprint = text(obj(debits.acceptedImport).fullImportFingerprint);
+    expect(fingerprint).not.toBeNull();
+    const byId: Record<string, Json> = { d: debits, c: credits };
+    const asked: (string | null)[] = [];
+    const models = new SideModels();
+    const fetch = models.evidenceSource(async (_project, id, held) => {
+      asked.push(held);
+      return sideModelRowsOnly(namedUnitsOnly(byId[id]), held !== null && held === fingerprint);
+    });
+    const project = finalisedPpeProject();
+    const at = '2025-03-04T09:00:00Z';
+    const first = obj(await fetch(project, 'd'));
+    const firstModel = models.model(project, first, at);
+    // Built, the first answer is lightened as the cache keeps it.
+    const light = models.lightened(first);
+    expect(light).not.toBeNull();
+    const second = obj(await fetch(project, 'c'));
+    expect(asked).toEqual([null, fingerprint]);
+    expect(second.importRowsLeftOut).toBe(true);
+    expect(list(obj(obj(second.acceptedImport).import).rows)).toEqual([]);
+    const secondModel = models.model(project, second, at);
+    expect(JSON.stringify(firstModel)).toBe(JSON.stringify(buildSideModel(project, debits, at)));
+    expect(secondModel).toEqual(buildSideModel(project, credits, at));
+    expect(JSON.stringify(secondModel)).toBe(JSON.stringify(buildSideModel(project, credits, at)));
+    // The second side takes the lists the first side's model holds.
+    expect(secondModel.mappingAndImportIssues).toBe(firstModel.mappingAndImportIssues);
+    expect(light && models.model(project, light, at).mappingAndImportIssues).toBe(firstModel.mappingAndImportIssues);
+  });
+
+  it('refuses evidence sent without its rows where no lists of them are held', () => {
+    const part = sideModelRowsOnly(namedUnitsOnly(wholeEvidence('debits', 0, 0)), true);
+    expect(() => buildSideModel(finalisedPpeProject(), part, '2025-03-04T09:00:00Z')).toThrow(rowsNotLoaded);
+    expect(() => new SideModels().model(finalisedPpeProject(), part, '2025-03-04T09:00:00Z')).toThrow(rowsNotLoaded);
   });
 });

@@ -462,8 +462,12 @@ function admittedCodes(imported: Json): string[] {
   return [...codes];
 }
 
-/** The tie-out member: account rows, the reconciliation summary, its conclusion and the bridge. */
-export function completeness(snapshot: Json): Completeness {
+/**
+ * The tie-out member: account rows, the reconciliation summary, its conclusion
+ * and the bridge; `codes` gives the import's admitted account codes (made
+ * from its rows when not given).
+ */
+export function completeness(snapshot: Json, codes?: () => string[]): Completeness {
   const recon = snapshot.trialBalanceReconciliation ? obj(snapshot.trialBalanceReconciliation) : null;
   const report = obj(recon?.report);
   const accepted = obj(snapshot.acceptedImport);
@@ -474,7 +478,9 @@ export function completeness(snapshot: Json): Completeness {
     ? list(scope.reconciliationAccountCodes).map(String)
     : definitionCodes.length > 0
       ? definitionCodes
-      : admittedCodes(imported);
+      : codes
+        ? codes()
+        : admittedCodes(imported);
   const opening = text(report.basis) === 'opening_plus_movement';
   const bridge = obj(obj(snapshot.population).bridge);
   return {
@@ -717,27 +723,76 @@ export function frozenTrialBalance(projectId: string, snapshot: Json): Json | un
   };
 }
 
+/** What a side model makes of its import's rows: the same for every side of one import. */
+export interface ImportRowLists {
+  issues: Json[];
+  exclusions: Json[];
+  admittedCodes: string[];
+}
+
+function importRowLists(snapshot: Json): ImportRowLists {
+  return {
+    issues: mappingAndImportIssues(snapshot),
+    exclusions: exclusionsAndBlockedRows(snapshot),
+    admittedCodes: admittedCodes(obj(obj(snapshot.acceptedImport).import)),
+  };
+}
+
+export const rowsNotLoaded =
+  "This finalised run's rows and population are not loaded, so the workbook cannot be built. Reopen the account and export again.";
+
 /**
- * Each accepted import's "Mapping and Import Issues" list, made once: the
- * sides of a pair carry the same accepted import, and its fingerprint covers
- * every byte of it, so the sides share one list (and the packet writes it
- * from the same object for each). The list of the latest fingerprint asked
- * for is held weakly, for as long as a side model holds it; an import
- * without a fingerprint has its list made anew.
+ * Each accepted import's lists made of its rows ("Mapping and Import Issues",
+ * the exclusions and blocked rows, the admitted account codes), made once:
+ * the sides of a pair carry the same accepted import, and its fingerprint
+ * covers every byte of it, so the sides share the lists (and the packet
+ * writes them from the same object for each). The lists of the latest
+ * fingerprint asked for are held weakly, for as long as a side model holds
+ * them; an import without a fingerprint has its lists made anew. Evidence
+ * with its rows takes the issue list held for its fingerprint and makes the
+ * rest of its own rows; evidence sent without the rows the page holds
+ * (`importRowsLeftOut`) takes all three lists, those pinned to it as it
+ * came or those held for its fingerprint.
  */
 export class ImportIssueLists {
   private fingerprint: string | null = null;
+  // Held through the issue list, which each side model built of them holds.
   private list: WeakRef<Json[]> | null = null;
+  private readonly made = new WeakMap<Json[], ImportRowLists>();
+  private readonly pinned = new WeakMap<Json, ImportRowLists>();
+
+  /** The lists held now, and the fingerprint of the import they were made of; null when none. */
+  held(): { fingerprint: string; lists: ImportRowLists } | null {
+    const issues = this.list?.deref();
+    const lists = issues ? this.made.get(issues) : undefined;
+    return this.fingerprint !== null && lists ? { fingerprint: this.fingerprint, lists } : null;
+  }
+
+  /** Keeps `lists` for `evidence` (sent without rows because they were held) for as long as it stands. */
+  pin(evidence: Json, lists: ImportRowLists): void {
+    this.pinned.set(evidence, lists);
+  }
+
+  lists(snapshot: Json): ImportRowLists {
+    const fingerprint = text(obj(snapshot.acceptedImport).fullImportFingerprint);
+    if (snapshot.importRowsLeftOut === true) {
+      const lists = this.pinned.get(snapshot) ?? (fingerprint !== null && fingerprint === this.fingerprint ? this.held()?.lists : undefined);
+      if (!lists) throw new Error(rowsNotLoaded);
+      return lists;
+    }
+    if (!fingerprint) return importRowLists(snapshot);
+    const kept = fingerprint === this.fingerprint ? this.held()?.lists : undefined;
+    // Evidence with its rows makes its own exclusions and codes of them, as cheap as they are few.
+    if (kept) return { issues: kept.issues, exclusions: exclusionsAndBlockedRows(snapshot), admittedCodes: admittedCodes(obj(obj(snapshot.acceptedImport).import)) };
+    const made = importRowLists(snapshot);
+    this.fingerprint = fingerprint;
+    this.list = new WeakRef(made.issues);
+    this.made.set(made.issues, made);
+    return made;
+  }
 
   of(snapshot: Json): Json[] {
-    const fingerprint = text(obj(snapshot.acceptedImport).fullImportFingerprint);
-    if (!fingerprint) return mappingAndImportIssues(snapshot);
-    const kept = fingerprint === this.fingerprint ? this.list?.deref() : undefined;
-    if (kept) return kept;
-    const made = mappingAndImportIssues(snapshot);
-    this.fingerprint = fingerprint;
-    this.list = new WeakRef(made);
-    return made;
+    return this.lists(snapshot).issues;
   }
 }
 
@@ -752,9 +807,8 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
   }
   const units = obj(snapshot.population).units;
   const rows = obj(obj(snapshot.acceptedImport).import).rows;
-  if (!Array.isArray(units) || !Array.isArray(rows)) {
-    throw new Error("This finalised run's rows and population are not loaded, so the workbook cannot be built. Reopen the account and export again.");
-  }
+  if (!Array.isArray(units) || !Array.isArray(rows)) throw new Error(rowsNotLoaded);
+  const lists = issues.lists(snapshot);
   const projectId = text(project.projectId) ?? '';
   const purpose = text(obj(snapshot.projectDetails).purpose);
   const expenses = purpose === 'operating-expenses';
@@ -776,7 +830,7 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
     ...(legacy ? { legacyAlignmentPopulation: legacy } : {}),
     ...(signed ? { signedSourcePopulation: signed } : {}),
     plainSummary: plainSummary(snapshot),
-    completeness: completeness(snapshot),
+    completeness: completeness(snapshot, () => lists.admittedCodes),
     ...(frozen ? { frozenTrialBalance: frozen as SideModel['frozenTrialBalance'] } : {}),
     project: sideProject(projectId, snapshot) as SideModel['project'],
     selectionMemo: selectionMemo(snapshot),
@@ -784,8 +838,8 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
     selectedItems,
     underlyingLines,
     riskRulesAndMatches: riskMatches(snapshot),
-    mappingAndImportIssues: issues.of(snapshot),
-    exclusionsAndBlockedRows: exclusionsAndBlockedRows(snapshot),
+    mappingAndImportIssues: lists.issues,
+    exclusionsAndBlockedRows: lists.exclusions,
     selectionRunAuditTrail: auditTrail(projectId, list(project.history), snapshot),
     generatedAt,
   };

@@ -272,7 +272,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   // The evidence of each snapshot of the run on show, fetched one at a time; each answer's side is
   // built as it comes and only the lighter evidence kept, before the next is asked for.
   const evidenceCache = useMemo(
-    () => new SnapshotEvidenceCache((p, id) => api.snapshotEvidence(p, id), builtAsEvidenceComes(sideModels)),
+    () => new SnapshotEvidenceCache(sideModels.evidenceSource((p, id, held) => api.snapshotEvidence(p, id, held)), builtAsEvidenceComes(sideModels)),
     [api, sideModels],
   );
   const [, setEvidenceSeen] = useState(0);
