@@ -107,11 +107,11 @@ TEST_F(LedgerLink, UnusableConfigurationFallsBackToTheDataFolder) {
 
 TEST_F(LedgerLink, RegistersSortedByLowerCasedName) {
   const fs::path clients = ledger() / "clients";
-  for (const char* name : {"b.json", "Alpha.JSON", "alpha-2.json", "notes.txt", "json"}) write_text(clients / name, "{}");
+  for (const char* name : {"b.json", "Alpha.JSON", "alpha-2.json", "notes.txt", "json", "Zulu.json"}) write_text(clients / name, "{}");
   fs::create_directories(clients / "x.json");
   write_text(clients / "nested" / "deep.json", "{}");
   const auto before = files();
-  EXPECT_EQ(list(), registers({"Alpha.JSON", "alpha-2.json", "b.json"}, clients));
+  EXPECT_EQ(list(), registers({"Alpha.JSON", "alpha-2.json", "b.json", "Zulu.json"}, clients));
   EXPECT_EQ(files(), before);
 }
 
