@@ -7,7 +7,9 @@
 #include "ledger_link/ledger_link.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/program_kit/not_available.hpp"
+#include "storage/state_files.hpp"
 #include "storage/workspace.hpp"
+#include "storage/workspace_store.hpp"
 
 namespace ledvik::fuel_register {
 
@@ -129,9 +131,34 @@ Reply record_json(const Record& record) {
 
 Reply not_available() { return fail(std::string(program_kit::not_available_error().message)); }
 
+Reply load_workspace_body(const program_kit::NoArguments&) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(WorkspaceLoadResult loaded, load_diesel_workspace(folder));
+  return record_json(loaded);
+}
+
+Reply save_workspace_body(const SaveWorkspaceArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(DieselWorkspace saved, save_diesel_workspace(folder, args.expected_revision, args.workspace));
+  return record_json(saved);
+}
+
+Reply load_document_body(const EntityArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(DocumentLoadResult loaded, load_diesel_document(folder, args.entity_id));
+  return document_load_json(loaded);
+}
+
+Reply save_document_body(const SaveDocumentArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY_VOID(save_diesel_document(folder, args.entity_id, args.expected_workspace_revision,
+                                       args.allow_unregistered_entity, args.document));
+  return std::string("null");
+}
+
 Reply get_diesel_data_dir_body(const program_kit::NoArguments&) {
   LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
-  return platform::json_quote(text::with_broken_utf8_replaced(folder.string()));
+  return platform::json_quote(path_text(folder));
 }
 
 Reply delete_without_backup_body(const RemoveArgs& args) {
@@ -180,10 +207,10 @@ constexpr RunsOn task = RunsOn::BlockingPool;
 
 std::span<const FuelCommand> fuel_command_table() {
   static const std::vector<FuelCommand> table = {
-      fuel_command<NoArguments>("load_diesel_workspace", inline_, "WorkspaceLoadResult"),
-      fuel_command<SaveWorkspaceArgs>("save_diesel_workspace", inline_, "DieselWorkspace"),
-      fuel_command<EntityArgs>("load_diesel_document", inline_, "DocumentLoadResult"),
-      fuel_command<SaveDocumentArgs>("save_diesel_document", inline_, "null"),
+      fuel_command<NoArguments, &load_workspace_body>("load_diesel_workspace", inline_, "WorkspaceLoadResult"),
+      fuel_command<SaveWorkspaceArgs, &save_workspace_body>("save_diesel_workspace", inline_, "DieselWorkspace"),
+      fuel_command<EntityArgs, &load_document_body>("load_diesel_document", inline_, "DocumentLoadResult"),
+      fuel_command<SaveDocumentArgs, &save_document_body>("save_diesel_document", inline_, "null"),
       fuel_command<RemoveWithBackupArgs>("delete_diesel_entity", inline_, "EntityRemovalResult"),
       fuel_command<RemoveArgs, &delete_without_backup_body>("delete_diesel_entity_without_backup", inline_,
                                                             "EntityRemovalResult"),

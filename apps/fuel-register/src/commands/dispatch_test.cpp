@@ -177,7 +177,9 @@ TEST_F(FuelDispatch, ArgumentsAreDecodedBeforeAnyBody) {
        "invalid args `expectedRevision` for command `save_diesel_workspace`: "},
       {"save_diesel_workspace", R"({"workspace":)" + ws + "}",
        "invalid args `expectedRevision` for command `save_diesel_workspace`: "},
-      {"save_diesel_workspace", R"({"expectedRevision":18446744073709551615,"workspace":)" + ws + "}", not_available},
+      {"save_diesel_workspace", R"({"expectedRevision":18446744073709551615,"workspace":)" + ws + "}",
+       "The Diesel workspace changed in another open Ledvik window. No stale data was saved. Reload Ledvik before "
+       "continuing."},
       {"save_diesel_workspace", R"({"expectedRevision":3,"workspace":{"schemaVersion":2}})",
        "invalid args `workspace` for command `save_diesel_workspace`: "},
       {"save_diesel_workspace",
@@ -186,10 +188,10 @@ TEST_F(FuelDispatch, ArgumentsAreDecodedBeforeAnyBody) {
        "invalid args `workspace` for command `save_diesel_workspace`: "},
       {"save_diesel_document",
        R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"allowUnregisteredEntity":false,"document":[1,2]})",
-       not_available},
+       "Cannot verify the workspace before saving the company document: Failed to read Fuel Register state '"},
       {"save_diesel_document",
        R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"allowUnregisteredEntity":false,"document":7})",
-       not_available},
+       "Cannot verify the workspace before saving the company document: Failed to read Fuel Register state '"},
       {"save_diesel_document", R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"document":{}})",
        "invalid args `allowUnregisteredEntity` for command `save_diesel_document`: "},
       {"load_diesel_document", R"({"entityId":5})", "invalid args `entityId` for command `load_diesel_document`: "},
@@ -200,7 +202,10 @@ TEST_F(FuelDispatch, ArgumentsAreDecodedBeforeAnyBody) {
       {"render_sheet_pdf", R"({"html":"<p>","suggestedName":"w"})", not_available},
       {"read_diesel_retention_file", R"({"entityId":"ent-1"})",
        "invalid args `relativePath` for command `read_diesel_retention_file`: "},
-      {"load_diesel_workspace", "{}", not_available},
+      {"delete_diesel_entity",
+       R"({"entityId":"ent-1","backupPath":"/b.xlsx","expectedBackupBytes":1,"expectedBackupSha256":"00","nextWorkspace":)" +
+           ws + "}",
+       not_available},
   };
   for (const Case& c : cases) {
     const Answer answer = call(c.name, c.args);
@@ -210,10 +215,12 @@ TEST_F(FuelDispatch, ArgumentsAreDecodedBeforeAnyBody) {
       EXPECT_EQ(text, not_available) << c.name << " " << c.args;
     } else {
       EXPECT_EQ(text.rfind(c.expected, 0), 0u) << c.name << " " << c.args << " -> " << text;
-      EXPECT_GT(text.size(), c.expected.size()) << "no reason given: " << text;
+      if (c.expected.back() != '.') {
+        EXPECT_GT(text.size(), c.expected.size()) << "no reason given: " << text;
+      }
     }
   }
-  EXPECT_FALSE(fs::exists(data_dir()));
+  EXPECT_FALSE(fs::exists(data_dir() / "workspace.json"));
 }
 
 TEST_F(FuelDispatch, DataFolderIsMadeOnFirstRun) {

@@ -87,9 +87,11 @@ LdgRegisterRead read_ldg_register(const fs::path& path) {
   auto document = json::read_strict_json_value(*bytes);
   if (!document || !document->is_object()) return unreadable();
   const json::Value* assets = document->find("assets");
-  if (assets == nullptr || assets->as_array() == nullptr) return unreadable();
+  const json::Array* list = assets == nullptr ? nullptr : assets->as_array();
+  if (list == nullptr) return unreadable();
   LdgRegisterRead out{"ok", {}};
-  for (const json::Value& asset : *assets->as_array()) {
+  for (std::size_t i = 0, n = list->size(); i < n; ++i) {
+    const json::Value& asset = (*list)[i];
     if (!asset.is_object()) continue;
     std::string code = trimmed_text(asset.find("code"));
     if (code.empty()) continue;
