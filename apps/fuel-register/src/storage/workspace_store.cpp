@@ -14,6 +14,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "storage/company_folders.hpp"
 #include "storage/state_files.hpp"
 
 namespace ledvik::fuel_register {
@@ -279,22 +280,6 @@ Result<void> ensure_regular_folder(const fs::path& folder, std::string_view labe
     return fail("The " + std::string(label) + " folder is not a regular directory; no company data was changed.");
   }
   return ok();
-}
-
-// The company folder, when its canonical parent is the canonical entities
-// folder inside the canonical data folder (compared by component).
-Result<fs::path> resolve_company_folder(const fs::path& data_dir, const std::string& id) {
-  std::error_code ec;
-  const fs::path data = fs::canonical(data_dir, ec);
-  if (ec) return fail("Cannot resolve the Diesel data folder: " + ec.message());
-  const fs::path entities = fs::canonical(data_dir / entities_folder_name, ec);
-  if (ec) return fail("Cannot resolve the Diesel entities folder: " + ec.message());
-  const fs::path company = fs::canonical(data_dir / entities_folder_name / id, ec);
-  if (ec) return fail("Cannot resolve the company folder: " + ec.message());
-  if (entities.parent_path() != data || company.parent_path() != entities || !is_regular_directory(company)) {
-    return fail(std::string("The company folder escaped the Diesel data folder; no company data was changed."));
-  }
-  return company;
 }
 
 }  // namespace
