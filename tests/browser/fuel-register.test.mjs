@@ -106,3 +106,23 @@ describe('the fuel register window', () => {
     assert.match(JSON.stringify(refused), /invalid args `expectedRevision` for command `save_diesel_workspace`/);
   });
 });
+
+describe("the launcher's Fuel Register tile", () => {
+  it('finds the fuel register beside it', async () => {
+    const program = await startProgram({
+      program: 'ledvik_launcher',
+      env: { LEDVIK_UPDATE_MANIFEST_URL: 'http://127.0.0.1:9/nothing' },
+    });
+    try {
+      const listed = await program.invoke('tool_availability', {});
+      assert.equal(listed.ok, true);
+      assert.deepEqual(
+        listed.value.find((t) => t.command === 'launch_diesel'),
+        { command: 'launch_diesel', available: true, reason: null },
+      );
+    } finally {
+      await program.stop();
+      program.isolation?.cleanup();
+    }
+  });
+});
