@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { isolatedEnvironment, runToExit, startProgram } from './harness.mjs';
 
 describe('the fuel register window', () => {
   let app;
@@ -124,5 +124,17 @@ describe("the launcher's Fuel Register tile", () => {
       await program.stop();
       program.isolation?.cleanup();
     }
+  });
+});
+
+describe('the fuel register without a display', () => {
+  it('ends with status 101 and the reason, no window', async () => {
+    const result = await runToExit({
+      program: 'ledvik_fuel_register',
+      env: { LEDVIK_BROWSER_HEADLESS: '0', DISPLAY: '', WAYLAND_DISPLAY: '' },
+    });
+    assert.equal(result.code, 101);
+    assert.match(result.stderr, /^error while running Ledvik Fuel Register: No display is available/m);
+    assert.equal(result.browserStarted, false);
   });
 });

@@ -31,6 +31,7 @@ program_kit::ProgramStart program_start() {
   start.dialog_plugin = true;
   start.shell_plugin = true;
   start.refuse_test_sessions = false;
+  start.run_failure_text = "error while running Ledvik Fuel Register";
   return start;
 }
 
