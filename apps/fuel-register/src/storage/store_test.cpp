@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,18 @@ TEST(FuelCompanyIds, Canonical) {
     auto id = validate_company_id(c.id);
     EXPECT_EQ(id ? *id : id.error(), c.expected) << c.id;
   }
+}
+
+// A holder whose work throws leaves the lock unusable for every later taker.
+TEST(FuelStorageLock, UnusableAfterAnAbnormalEnd) {
+  EXPECT_EQ(storage_mutex().unavailable_message(), "Fuel Register storage lock is unavailable.");
+  program_kit::StorageLock lock("Fuel Register");
+  auto first = lock.run<int>([]() -> Result<int> { return 1; });
+  EXPECT_EQ(first.value(), 1);
+  auto thrown = lock.run<int>([]() -> Result<int> { throw std::runtime_error("disk gone"); });
+  EXPECT_EQ(thrown.error(), "Fuel Register storage stopped unexpectedly: disk gone");
+  auto later = lock.run<int>([]() -> Result<int> { return 2; });
+  EXPECT_EQ(later.error(), "Fuel Register storage lock is unavailable.");
 }
 
 TEST_F(FuelStore, DamagedFileWithGoodBackupIsRecovered) {
