@@ -23,6 +23,7 @@
 
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/storage_lock.hpp"
 
 namespace ledvik::vat_desk {
 
@@ -37,29 +38,11 @@ using RoamingFolder = std::function<Result<std::filesystem::path, std::string>()
 // The platform's roaming folder.
 [[nodiscard]] Result<std::filesystem::path, std::string> roaming_folder();
 
-// The one lock of every load and save in the process. A holder that ends
-// abnormally inside it (throws) leaves it unavailable: every later call
-// fails with lock_unavailable_message.
-class StorageLock {
+// The one lock of every load and save in the process (see the kit's lock):
+// "VAT Desk storage lock is unavailable." after a holder ended abnormally.
+class StorageLock : public program_kit::StorageLock {
  public:
-  template <class T, class F>
-  Result<T, std::string> run(F&& work) {
-    std::lock_guard held(mutex_);
-    if (broken_) return fail(std::string(lock_unavailable_message));
-    try {
-      return work();
-    } catch (const std::exception& e) {
-      broken_ = true;
-      return fail(std::string("VAT Desk storage stopped unexpectedly: ") + e.what());
-    } catch (...) {
-      broken_ = true;
-      return fail(std::string("VAT Desk storage stopped unexpectedly."));
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  bool broken_ = false;
+  StorageLock() : program_kit::StorageLock("VAT Desk") {}
 };
 
 // The process's lock.

@@ -57,7 +57,7 @@ int run_program_once(const ProgramStart& start, const StartUpRecovery& recover) 
 
   auto status = platform::run_application(*config, std::move(registrations));
   if (!status) {
-    std::cerr << "An error occurred while running the application: " << status.error() << "\n";
+    std::cerr << start.run_failure_text << ": " << status.error() << "\n";
     return startup_failed_status;
   }
   return *status;

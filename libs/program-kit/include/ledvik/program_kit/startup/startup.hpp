@@ -51,6 +51,9 @@ struct ProgramStart {
   bool shell_plugin = false;
   // A program that never serves a test session skips the refusal.
   bool refuse_test_sessions = true;
+  // What standard error says before the shell's reason when the window
+  // cannot be shown or its event loop fails.
+  std::string_view run_failure_text = "An error occurred while running the application";
   // A fatal start-up error aborts the process (after the reason on standard
   // error) instead of ending it with status 101.
   bool abort_on_failure = false;

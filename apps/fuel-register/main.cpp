@@ -1,0 +1,3 @@
+#include "lib/application.hpp"
+
+int main() { ledvik::fuel_register::start_application(); }

@@ -1,0 +1,258 @@
+#include "commands/command_table.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "ledger_link/ledger_link.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/program_kit/not_available.hpp"
+#include "storage/state_files.hpp"
+#include "storage/workspace.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace ledvik::fuel_register {
+
+namespace {
+
+namespace r = ledvik::records;
+using program_kit::RunsOn;
+
+constexpr auto workspace_record = r::record<DieselWorkspace>;
+
+// ---- Argument records, one per shape -------------------------------------------
+
+struct SaveWorkspaceArgs {
+  std::uint64_t expected_revision = 0;
+  DieselWorkspace workspace;
+};
+constexpr auto record_schema(r::For<SaveWorkspaceArgs>) {
+  return r::schema<SaveWorkspaceArgs>(
+      "struct SaveWorkspaceArgs", r::Unknown::Ignore,
+      r::required("expectedRevision", &SaveWorkspaceArgs::expected_revision, r::u64),
+      r::required("workspace", &SaveWorkspaceArgs::workspace, workspace_record));
+}
+struct EntityArgs {
+  std::string entity_id;
+};
+constexpr auto record_schema(r::For<EntityArgs>) {
+  return r::schema<EntityArgs>("struct EntityArgs", r::Unknown::Ignore,
+                               r::required("entityId", &EntityArgs::entity_id, r::text));
+}
+struct SaveDocumentArgs {
+  std::string entity_id;
+  std::uint64_t expected_workspace_revision = 0;
+  bool allow_unregistered_entity = false;
+  json::Value document;
+};
+constexpr auto record_schema(r::For<SaveDocumentArgs>) {
+  return r::schema<SaveDocumentArgs>(
+      "struct SaveDocumentArgs", r::Unknown::Ignore, r::required("entityId", &SaveDocumentArgs::entity_id, r::text),
+      r::required("expectedWorkspaceRevision", &SaveDocumentArgs::expected_workspace_revision, r::u64),
+      r::required("allowUnregisteredEntity", &SaveDocumentArgs::allow_unregistered_entity, r::boolean),
+      r::required("document", &SaveDocumentArgs::document, program_kit::json_value));
+}
+struct RemoveWithBackupArgs {
+  std::string entity_id, backup_path;
+  std::uint64_t expected_backup_bytes = 0;
+  std::string expected_backup_sha256;
+  DieselWorkspace next_workspace;
+};
+constexpr auto record_schema(r::For<RemoveWithBackupArgs>) {
+  return r::schema<RemoveWithBackupArgs>(
+      "struct RemoveWithBackupArgs", r::Unknown::Ignore,
+      r::required("entityId", &RemoveWithBackupArgs::entity_id, r::text),
+      r::required("backupPath", &RemoveWithBackupArgs::backup_path, program_kit::path_text),
+      r::required("expectedBackupBytes", &RemoveWithBackupArgs::expected_backup_bytes, r::u64),
+      r::required("expectedBackupSha256", &RemoveWithBackupArgs::expected_backup_sha256, r::text),
+      r::required("nextWorkspace", &RemoveWithBackupArgs::next_workspace, workspace_record));
+}
+struct RemoveArgs {
+  std::string entity_id;
+  DieselWorkspace next_workspace;
+};
+constexpr auto record_schema(r::For<RemoveArgs>) {
+  return r::schema<RemoveArgs>("struct RemoveArgs", r::Unknown::Ignore,
+                               r::required("entityId", &RemoveArgs::entity_id, r::text),
+                               r::required("nextWorkspace", &RemoveArgs::next_workspace, workspace_record));
+}
+struct SheetHtmlArgs {
+  std::string html, suggested_name;
+};
+constexpr auto record_schema(r::For<SheetHtmlArgs>) {
+  return r::schema<SheetHtmlArgs>("struct SheetHtmlArgs", r::Unknown::Ignore,
+                                  r::required("html", &SheetHtmlArgs::html, r::text),
+                                  r::required("suggestedName", &SheetHtmlArgs::suggested_name, r::text));
+}
+struct ExportBytesArgs {
+  std::vector<std::uint8_t> bytes;
+  std::string suggested_name;
+};
+constexpr auto record_schema(r::For<ExportBytesArgs>) {
+  return r::schema<ExportBytesArgs>("struct ExportBytesArgs", r::Unknown::Ignore,
+                                    r::required("bytes", &ExportBytesArgs::bytes, r::list(r::u8)),
+                                    r::required("suggestedName", &ExportBytesArgs::suggested_name, r::text));
+}
+struct SourceArgs {
+  std::string source_path;
+};
+constexpr auto record_schema(r::For<SourceArgs>) {
+  return r::schema<SourceArgs>("struct SourceArgs", r::Unknown::Ignore,
+                               r::required("sourcePath", &SourceArgs::source_path, program_kit::path_text));
+}
+struct StoreEvidenceArgs {
+  std::string entity_id, source_path, expected_sha256;
+};
+constexpr auto record_schema(r::For<StoreEvidenceArgs>) {
+  return r::schema<StoreEvidenceArgs>(
+      "struct StoreEvidenceArgs", r::Unknown::Ignore, r::required("entityId", &StoreEvidenceArgs::entity_id, r::text),
+      r::required("sourcePath", &StoreEvidenceArgs::source_path, program_kit::path_text),
+      r::required("expectedSha256", &StoreEvidenceArgs::expected_sha256, r::text));
+}
+struct RetainedFileArgs {
+  std::string entity_id, relative_path;
+};
+constexpr auto record_schema(r::For<RetainedFileArgs>) {
+  return r::schema<RetainedFileArgs>("struct RetainedFileArgs", r::Unknown::Ignore,
+                                     r::required("entityId", &RetainedFileArgs::entity_id, r::text),
+                                     r::required("relativePath", &RetainedFileArgs::relative_path, r::text));
+}
+
+// ---- Bodies ---------------------------------------------------------------------
+
+using Reply = Result<std::string>;
+
+template <class Record>
+Reply record_json(const Record& record) {
+  auto text = r::to_compact_text(record);
+  if (!text) return fail("Serialisation error: " + text.error());
+  return std::move(*text);
+}
+
+Reply not_available() { return fail(std::string(program_kit::not_available_error().message)); }
+
+Reply load_workspace_body(const program_kit::NoArguments&) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(WorkspaceLoadResult loaded, load_diesel_workspace(folder));
+  return record_json(loaded);
+}
+
+Reply save_workspace_body(const SaveWorkspaceArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(DieselWorkspace saved, save_diesel_workspace(folder, args.expected_revision, args.workspace));
+  return record_json(saved);
+}
+
+Reply load_document_body(const EntityArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(DocumentLoadResult loaded, load_diesel_document(folder, args.entity_id));
+  return document_load_json(loaded);
+}
+
+Reply save_document_body(const SaveDocumentArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY_VOID(save_diesel_document(folder, args.entity_id, args.expected_workspace_revision,
+                                       args.allow_unregistered_entity, args.document));
+  return std::string("null");
+}
+
+Reply get_diesel_data_dir_body(const program_kit::NoArguments&) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  return platform::json_quote(path_text(folder));
+}
+
+Reply delete_without_backup_body(const RemoveArgs& args) {
+  LEDVIK_TRY_VOID(validate_company_id(args.entity_id));
+  const bool older_schema = args.next_workspace.schema_version == 1;
+  LEDVIK_TRY_VOID(validate_workspace(args.next_workspace));
+  if (older_schema) return fail(std::string("The next workspace must use the current schema."));
+  LEDVIK_TRY_VOID(ensure_app_data_dir());
+  // The removal itself (staging the folder, writing the next workspace,
+  // deleting the staged folder) is not in this build.
+  return not_available();
+}
+
+Reply list_ldg_registers_body(const program_kit::NoArguments&) {
+  LEDVIK_TRY(LdgRegisterList list, list_ldg_registers());
+  return record_json(list);
+}
+
+Reply read_ldg_register_body(const program_kit::PathArguments& args) {
+  return record_json(read_ldg_register(std::filesystem::path(args.path)));
+}
+
+template <class Args, auto body>
+void answer(std::string_view command, std::string_view args_json, program_kit::Payload payload,
+            const platform::Responder& responder) {
+  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
+  if (!args) return (void)responder.reject_text(args.error().text);
+  Reply reply = [&]() -> Reply {
+    if constexpr (std::is_null_pointer_v<decltype(body)>) return not_available();
+    else return body(*args);
+  }();
+  if (!reply) return (void)responder.reject_text(reply.error());
+  responder.resolve(std::move(*reply));
+}
+
+template <class Args, auto body = nullptr>
+FuelCommand fuel_command(std::string_view name, RunsOn runs, std::string_view reply) {
+  return {program_kit::command<Args>(name, runs, reply), &answer<Args, body>};
+}
+
+using program_kit::NoArguments;
+constexpr RunsOn inline_ = RunsOn::WindowThread;
+constexpr RunsOn task = RunsOn::BlockingPool;
+
+}  // namespace
+
+std::span<const FuelCommand> fuel_command_table() {
+  static const std::vector<FuelCommand> table = {
+      fuel_command<NoArguments, &load_workspace_body>("load_diesel_workspace", inline_, "WorkspaceLoadResult"),
+      fuel_command<SaveWorkspaceArgs, &save_workspace_body>("save_diesel_workspace", inline_, "DieselWorkspace"),
+      fuel_command<EntityArgs, &load_document_body>("load_diesel_document", inline_, "DocumentLoadResult"),
+      fuel_command<SaveDocumentArgs, &save_document_body>("save_diesel_document", inline_, "null"),
+      fuel_command<RemoveWithBackupArgs>("delete_diesel_entity", inline_, "EntityRemovalResult"),
+      fuel_command<RemoveArgs, &delete_without_backup_body>("delete_diesel_entity_without_backup", inline_,
+                                                            "EntityRemovalResult"),
+      fuel_command<NoArguments, &get_diesel_data_dir_body>("get_diesel_data_dir", inline_, "string"),
+      fuel_command<NoArguments, &list_ldg_registers_body>("list_ldg_registers", inline_, "LdgRegisterList"),
+      fuel_command<program_kit::PathArguments, &read_ldg_register_body>("read_ldg_register", inline_,
+                                                                        "LdgRegisterRead"),
+      fuel_command<SheetHtmlArgs>("save_sheet_print_html", task, "string | null"),
+      fuel_command<SheetHtmlArgs>("open_sheet_print_html", task, "string"),
+      fuel_command<SheetHtmlArgs>("render_sheet_pdf", task, "string"),
+      fuel_command<ExportBytesArgs>("export_diesel_json_backup", task, "string | null"),
+      fuel_command<ExportBytesArgs>("export_diesel_evidence_workbook", task, "string | null"),
+      fuel_command<SourceArgs>("read_returned_weekly_sheet_pdf", task, "number[]"),
+      fuel_command<StoreEvidenceArgs>("store_returned_weekly_sheet_pdf", task, "StoredEvidenceFile"),
+      fuel_command<SourceArgs>("read_returned_weekly_sheet_image", task, "number[]"),
+      fuel_command<StoreEvidenceArgs>("store_returned_weekly_sheet_image", task, "StoredEvidenceFile"),
+      fuel_command<EntityArgs>("list_diesel_retention_files", task, "RetainedFile[]"),
+      fuel_command<RetainedFileArgs>("read_diesel_retention_file", task, "number[]"),
+      fuel_command<EntityArgs>("delete_diesel_entity_stored_evidence", task, "StoredEvidenceRemoval"),
+  };
+  return table;
+}
+
+std::span<const program_kit::CommandEntry> fuel_commands() {
+  static const std::vector<program_kit::CommandEntry> entries = [] {
+    std::vector<program_kit::CommandEntry> out;
+    for (const FuelCommand& c : fuel_command_table()) out.push_back(c.entry);
+    return out;
+  }();
+  return entries;
+}
+
+std::vector<std::string> diesel_app_commands_permissions() {
+  std::vector<std::string> out;
+  for (const program_kit::CommandEntry& e : fuel_commands()) out.push_back(platform::allow_permission_for(e.name));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string page_command_table() {
+  return program_kit::page_command_module(fuel_commands(), "FuelCommandTable", "../records",
+                                          "src/commands/command_table.cpp");
+}
+
+}  // namespace ledvik::fuel_register

@@ -1,0 +1,129 @@
+#include "storage/state_files.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+
+namespace ledvik::fuel_register {
+
+namespace fs = std::filesystem;
+
+namespace {
+// A state file is a document the user keeps; this bounds a damaged one.
+constexpr std::uint64_t max_state_bytes = 1ULL << 30;
+}  // namespace
+
+program_kit::StorageLock& storage_mutex() {
+  static program_kit::StorageLock lock("Fuel Register");
+  return lock;
+}
+
+Result<platform::FileLock> lock_data_folder(const fs::path& data_dir) {
+  std::error_code ec;
+  fs::create_directories(data_dir, ec);
+  if (ec) return fail("Cannot create Diesel data directory for locking: " + ec.message());
+  auto held = platform::wait_for_exclusive_lock(data_dir / storage_lock_file_name);
+  if (!held) {
+    // The file opens before the lock is asked for; a file that cannot be
+    // opened at all fails before any wait.
+    std::error_code exists_ec;
+    const bool present = fs::exists(data_dir / storage_lock_file_name, exists_ec);
+    return fail(std::string(present ? "Cannot acquire the Diesel cross-process lock: "
+                                    : "Cannot open the Diesel cross-process lock: ") +
+                held.error().message);
+  }
+  return std::move(*held);
+}
+
+bool is_regular_directory(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode);
+}
+
+fs::path state_sibling_path(const fs::path& path, std::string_view suffix) {
+  std::string base = path.filename().string();
+  if (base.empty() || !text::decode_utf8(base)) base = "document.json";
+  return path.parent_path() / (base + "." + std::string(suffix));
+}
+
+std::string path_text(const fs::path& path) { return text::with_broken_utf8_replaced(path.string()); }
+
+Result<json::Value> read_state_json(const fs::path& path) {
+  auto bytes = platform::read_regular_file(path, max_state_bytes);
+  if (!bytes) return fail("Failed to read Fuel Register state '" + path_text(path) + "': " + bytes.error().message);
+  auto value = json::read_strict_json_value(*bytes);
+  if (!value) return fail("Fuel Register state JSON is invalid in '" + path_text(path) + "': " + value.error());
+  return std::move(*value);
+}
+
+Result<void> remove_stale_temp_file(const fs::path& path) {
+  fs::path stale = path;
+  stale.replace_extension("tmp");
+  struct stat info {};
+  if (::lstat(stale.c_str(), &info) != 0) return ok();
+  std::error_code ec;
+  fs::remove(stale, ec);
+  if (ec) {
+    return fail("Cannot remove stale Fuel Register temporary file '" + path_text(stale) + "': " + ec.message());
+  }
+  return ok();
+}
+
+Result<void> save_state_with_backup(const fs::path& path, const json::Value& value) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (ec) return fail("Cannot create document folder: " + ec.message());
+  LEDVIK_TRY_VOID(remove_stale_temp_file(path));
+  if (fs::exists(path, ec)) {
+    if (auto current = read_state_json(path)) {
+      auto kept = files::write_json_atomic(state_sibling_path(path, "bak"), *current);
+      if (!kept) return fail("Cannot preserve the prior valid Fuel Register backup: " + kept.error());
+    }
+  }
+  auto written = files::write_json_atomic(path, value);
+  if (!written) return fail("Failed to save Fuel Register state safely: " + written.error());
+  return ok();
+}
+
+Result<StateLoad> load_state_with_recovery(const fs::path& path) {
+  LEDVIK_TRY_VOID(remove_stale_temp_file(path));
+  const fs::path backup = state_sibling_path(path, "bak");
+  struct stat info {};
+  std::error_code ec;
+  if (::lstat(path.c_str(), &info) == 0) {
+    auto current = read_state_json(path);
+    if (current) return StateLoad{std::move(*current), std::nullopt, false};
+    if (!fs::exists(backup, ec)) {
+      return fail("Fuel Register could not open the saved file and no valid backup is available. " + current.error());
+    }
+    auto kept = read_state_json(backup);
+    if (!kept) {
+      return fail("Fuel Register could not open the saved file or its backup. Active error: " + current.error() +
+                  " Backup error: " + kept.error());
+    }
+    const fs::path corrupt = state_sibling_path(path, "corrupt");
+    fs::copy_file(path, corrupt, fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail("Cannot preserve corrupt Fuel Register state before recovery: " + ec.message());
+    LEDVIK_TRY_VOID(files::write_json_atomic(path, *kept));
+    return StateLoad{std::move(*kept),
+                     "The saved Fuel Register file was damaged. Ledvik restored the last valid backup and preserved "
+                     "the damaged file as '" +
+                         path_text(corrupt) + "'.",
+                     true};
+  }
+  if (::lstat(backup.c_str(), &info) != 0) return StateLoad{};
+  LEDVIK_TRY(json::Value kept, read_state_json(backup));
+  LEDVIK_TRY_VOID(files::write_json_atomic(path, kept));
+  return StateLoad{std::move(kept), std::string("The active Fuel Register file was missing. Ledvik restored the last valid backup."),
+                   true};
+}
+
+}  // namespace ledvik::fuel_register

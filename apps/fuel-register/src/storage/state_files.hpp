@@ -1,0 +1,79 @@
+#pragma once
+// The fuel register's data folder: the storage lock every storing command
+// holds for its whole work, the regular-directory test, and the JSON state
+// files with their backup and recovery.
+//
+//   LEDVIK_TRY(std::string reply, with_storage_lock<std::string>(folder, [&]() -> Result<std::string> {
+//     LEDVIK_TRY(StateLoad loaded, load_state_with_recovery(file));
+//     ...
+//   }));
+//
+// A state file `<name>` keeps `<name>.bak` (the previous version readable as
+// JSON, made before each overwrite) and, after a recovery, `<name>.corrupt`
+// (the damaged bytes). A leftover `<stem>.tmp` is deleted before every read
+// or write. Every file is written atomically, pretty-printed with keys in
+// ascending byte order and no final newline.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/platform/files/file_lock.hpp"
+#include "ledvik/program_kit/storage_lock.hpp"
+
+namespace ledvik::fuel_register {
+
+inline constexpr std::string_view storage_lock_file_name = ".diesel-storage.lock";
+
+// The process's storage lock: "Fuel Register storage lock is unavailable."
+// once a holder's work ended abnormally.
+[[nodiscard]] program_kit::StorageLock& storage_mutex();
+
+// Runs `work` holding the process's storage lock and then the lock file in
+// the data folder, waiting for both; mutex first, file second, released in
+// the reverse order.
+template <class T, class F>
+Result<T> with_storage_lock(const std::filesystem::path& data_dir, F&& work);
+
+// Takes the lock file (the mutex is held). Creates the data folder first.
+[[nodiscard]] Result<platform::FileLock> lock_data_folder(const std::filesystem::path& data_dir);
+
+// The entry exists, is a directory and is not a symbolic link (its own
+// metadata, links not followed).
+[[nodiscard]] bool is_regular_directory(const std::filesystem::path& path);
+
+// `<name>.<suffix>` beside the state file.
+[[nodiscard]] std::filesystem::path state_sibling_path(const std::filesystem::path& path, std::string_view suffix);
+
+// The file's one JSON value (any value, null included).
+[[nodiscard]] Result<json::Value> read_state_json(const std::filesystem::path& path);
+
+// Deletes a leftover `<stem>.tmp` beside the state file.
+[[nodiscard]] Result<void> remove_stale_temp_file(const std::filesystem::path& path);
+
+[[nodiscard]] Result<void> save_state_with_backup(const std::filesystem::path& path, const json::Value& value);
+
+struct StateLoad {
+  std::optional<json::Value> value;  // none: neither the file nor its backup exists
+  std::optional<std::string> notice;
+  bool recovered_from_backup = false;
+};
+[[nodiscard]] Result<StateLoad> load_state_with_recovery(const std::filesystem::path& path);
+
+// The path as the page shows it (bytes that are not UTF-8 replaced).
+[[nodiscard]] std::string path_text(const std::filesystem::path& path);
+
+// ---- Implementation ---------------------------------------------------------------
+
+template <class T, class F>
+Result<T> with_storage_lock(const std::filesystem::path& data_dir, F&& work) {
+  return storage_mutex().run<T>([&]() -> Result<T> {
+    LEDVIK_TRY(platform::FileLock held, lock_data_folder(data_dir));
+    return work();
+  });
+}
+
+}  // namespace ledvik::fuel_register

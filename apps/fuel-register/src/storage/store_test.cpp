@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/files/file_lock.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
+#include "storage/state_files.hpp"
+#include "storage/workspace.hpp"
+
+namespace ledvik::fuel_register {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace fs = std::filesystem;
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+using platform::testing::read_text;
+using platform::testing::write_text;
+using program_kit::test_support::Answer;
+
+const std::string stale =
+    "The Diesel workspace changed in another open Ledvik window. No stale data was saved. Reload Ledvik before "
+    "continuing.";
+
+std::string entity(const std::string& id, const std::string& kind = "client") {
+  return R"({"id":")" + id + R"(","name":"Farm )" + id + R"(","createdAt":"2027-01-01T00:00:00.000Z",)"
+         R"("updatedAt":"2027-01-01T00:00:00.000Z","kind":")" + kind + R"("})";
+}
+std::string workspace(std::uint64_t revision, const std::string& entities = entity("ent-1"),
+                      const std::string& active = "ent-1", const std::string& demo = "null", int schema = 2) {
+  return R"({"schemaVersion":)" + std::to_string(schema) + R"(,"revision":)" + std::to_string(revision) +
+         R"(,"activeEntityId":")" + active + R"(","entities":[)" + entities + R"(],"demoSession":)" + demo + "}";
+}
+
+// A member of a reply, or a failure and null.
+const json::Value& at(const json::Value& v, std::string_view key) {
+  static const json::Value none;
+  const json::Value* m = v.find(key);
+  if (m == nullptr) {
+    ADD_FAILURE() << "no member " << key;
+    return none;
+  }
+  return *m;
+}
+std::string text_at(const json::Value& v, std::string_view key) {
+  const std::string* t = at(v, key).as_text();
+  return t != nullptr ? *t : "<not a text>";
+}
+std::optional<bool> bool_at(const json::Value& v, std::string_view key) {
+  const bool* b = at(v, key).as_bool();
+  return b != nullptr ? std::optional<bool>(*b) : std::nullopt;
+}
+std::uint64_t unsigned_at(const json::Value& v, std::string_view key) {
+  const std::uint64_t* u = at(v, key).as_unsigned();
+  return u != nullptr ? *u : ~std::uint64_t{0};
+}
+// The first company of a workspace value.
+const json::Value& first_entity(const json::Value& ws) {
+  static const json::Value none;
+  const json::Array* list = at(ws, "entities").as_array();
+  if (list == nullptr || list->empty()) {
+    ADD_FAILURE() << "no companies";
+    return none;
+  }
+  return list->front();
+}
+
+// Calls through the real dispatcher over a scratch roaming folder.
+class FuelStore : public ::testing::Test {
+ protected:
+  FuelStore()
+      : roaming_("APPDATA", (temp.path() / "roaming").string()),
+        local_("LOCALAPPDATA", (temp.path() / "local").string()) {}
+
+  [[nodiscard]] fs::path data() const { return temp.path() / "roaming" / "com.ledvik.fuelregister"; }
+  [[nodiscard]] fs::path workspace_file() const { return data() / "workspace.json"; }
+  [[nodiscard]] fs::path document_of(const std::string& id) const { return data() / "entities" / id / "document.json"; }
+
+  static Answer call(const std::string& name, const std::string& args = "{}") {
+    Answer answer = program_kit::test_support::call_and_wait(dispatch_fuel_command, name, args);
+    EXPECT_TRUE(answer.handled) << name;
+    return answer;
+  }
+  static json::Value ok_value(const Answer& answer) { return program_kit::test_support::reply_value(answer); }
+  static std::string refusal(const Answer& answer) {
+    EXPECT_FALSE(answer.ok) << answer.json;
+    auto value = json::read_strict_json_value(answer.json);
+    return value && value->as_text() ? *value->as_text() : "not a text: " + answer.json;
+  }
+  static Answer save_workspace(std::uint64_t expected, const std::string& ws) {
+    return call("save_diesel_workspace", R"({"expectedRevision":)" + std::to_string(expected) + R"(,"workspace":)" + ws + "}");
+  }
+  static Answer save_document(const std::string& id, std::uint64_t revision, bool allow, const std::string& doc) {
+    return call("save_diesel_document", R"({"entityId":")" + id + R"(","expectedWorkspaceRevision":)" +
+                                            std::to_string(revision) + R"(,"allowUnregisteredEntity":)" +
+                                            (allow ? "true" : "false") + R"(,"document":)" + doc + "}");
+  }
+  static Answer load_document(const std::string& id) { return call("load_diesel_document", R"({"entityId":")" + id + R"("})"); }
+  // The stored workspace's revision.
+  [[nodiscard]] std::uint64_t stored_revision() const {
+    auto value = json::read_strict_json_value(read_text(workspace_file()));
+    return value ? unsigned_at(*value, "revision") : 0;
+  }
+
+  TempFolder temp;
+
+ private:
+  ScopedVariable roaming_;
+  ScopedVariable local_;
+};
+
+TEST(FuelCompanyIds, Canonical) {
+  struct Case {
+    std::string id, expected;
+  };
+  const std::vector<Case> cases = {
+      {" ab ", "ab"},
+      {std::string(128, 'a'), std::string(128, 'a')},
+      {std::string(129, 'a'), "Invalid company id."},
+      {"a.b", "Invalid company id."},
+      {"a/b", "Invalid company id."},
+      {"a b", "Invalid company id."},
+      {"caf\xC3\xA9", "Invalid company id."},
+      {"ent-1_X", "ent-1_X"},
+      {"", "Company id is required."},
+      {" \t ", "Company id is required."},
+  };
+  for (const Case& c : cases) {
+    auto id = validate_company_id(c.id);
+    EXPECT_EQ(id ? *id : id.error(), c.expected) << c.id;
+  }
+}
+
+// A holder whose work throws leaves the lock unusable for every later taker.
+TEST(FuelStorageLock, UnusableAfterAnAbnormalEnd) {
+  EXPECT_EQ(storage_mutex().unavailable_message(), "Fuel Register storage lock is unavailable.");
+  program_kit::StorageLock lock("Fuel Register");
+  auto first = lock.run<int>([]() -> Result<int> { return 1; });
+  EXPECT_EQ(first.value(), 1);
+  auto thrown = lock.run<int>([]() -> Result<int> { throw std::runtime_error("disk gone"); });
+  EXPECT_EQ(thrown.error(), "Fuel Register storage stopped unexpectedly: disk gone");
+  auto later = lock.run<int>([]() -> Result<int> { return 2; });
+  EXPECT_EQ(later.error(), "Fuel Register storage lock is unavailable.");
+}
+
+TEST_F(FuelStore, DamagedFileWithGoodBackupIsRecovered) {
+  for (const std::string& damaged : {std::string("{not json"), std::string(R"({"a":1,"a":2})")}) {
+    write_text(document_of("ent-1"), damaged);
+    write_text(state_sibling_path(document_of("ent-1"), "bak"), R"({"kept":true})");
+    const json::Value reply = ok_value(load_document("ent-1"));
+    EXPECT_EQ(json::to_compact_text(at(reply, "document")).value(), R"({"kept":true})");
+    const fs::path corrupt = state_sibling_path(document_of("ent-1"), "corrupt");
+    EXPECT_EQ(text_at(reply, "recoveryNotice"),
+              "The saved Fuel Register file was damaged. Ledvik restored the last valid backup and preserved the "
+              "damaged file as '" + corrupt.string() + "'.");
+    EXPECT_EQ(bool_at(reply, "recoveredFromBackup"), true);
+    EXPECT_EQ(read_text(corrupt), damaged);
+    EXPECT_EQ(read_text(document_of("ent-1")), "{\n  \"kept\": true\n}");
+  }
+}
+
+TEST_F(FuelStore, MissingFileWithBackupAndNeither) {
+  Answer answer = load_document("ent-1");
+  EXPECT_EQ(answer.json, R"({"document":null,"recoveryNotice":null,"recoveredFromBackup":false,"dataDir":)" +
+                             platform::json_quote(data().string()) + "}");
+  write_text(state_sibling_path(document_of("ent-1"), "bak"), R"([1])");
+  const json::Value reply = ok_value(load_document("ent-1"));
+  EXPECT_EQ(text_at(reply, "recoveryNotice"),
+            "The active Fuel Register file was missing. Ledvik restored the last valid backup.");
+  EXPECT_EQ(read_text(document_of("ent-1")), "[\n  1\n]");
+}
+
+TEST_F(FuelStore, ApartFromStaleTempFilesNothingElseIsSwept) {
+  write_text(document_of("ent-1"), "{}");
+  const fs::path stale_tmp = data() / "entities" / "ent-1" / "document.tmp";
+  const fs::path live_tmp = data() / "entities" / "ent-1" / ("document.json." + std::to_string(::getpid()) + "-99.tmp");
+  write_text(stale_tmp, "x");
+  write_text(live_tmp, "y");
+  ok_value(load_document("ent-1"));
+  EXPECT_FALSE(fs::exists(stale_tmp));
+  EXPECT_EQ(read_text(live_tmp), "y");
+}
+
+// Documents: checked against the durable workspace, stored as sent, the
+// previous valid version kept as the backup.
+TEST_F(FuelStore, DocumentSaves) {
+  write_text(workspace_file(), workspace(3));
+  const std::string before = read_text(workspace_file());
+  EXPECT_EQ(refusal(save_document("ent-1", 2, false, "{}")), stale);
+  EXPECT_EQ(refusal(save_document("ent-2", 3, false, "{}")),
+            "That company is no longer in the durable workspace. No stale company data was saved.");
+  EXPECT_FALSE(fs::exists(data() / "entities"));
+  EXPECT_EQ(refusal(save_document("a/b", 3, true, "{}")), "Invalid company id.");
+
+  ok_value(save_document("ent-2", 3, true, R"({"z":1,"a":{"y":2,"b":[3]}})"));
+  EXPECT_EQ(read_text(document_of("ent-2")), "{\n  \"a\": {\n    \"b\": [\n      3\n    ],\n    \"y\": 2\n  },\n  \"z\": 1\n}");
+  EXPECT_FALSE(fs::exists(state_sibling_path(document_of("ent-2"), "bak")));
+  ok_value(save_document("ent-1", 3, false, "null"));
+  EXPECT_EQ(read_text(document_of("ent-1")), "null");
+  ok_value(save_document("ent-1", 3, false, "[1,\"a\"]"));
+  EXPECT_EQ(read_text(state_sibling_path(document_of("ent-1"), "bak")), "null");
+  EXPECT_EQ(read_text(document_of("ent-1")), "[\n  1,\n  \"a\"\n]");
+  EXPECT_EQ(read_text(workspace_file()), before);
+
+  // Saving over a damaged file keeps the older good backup.
+  write_text(document_of("ent-1"), "{damaged");
+  ok_value(save_document("ent-1", 3, false, "2"));
+  EXPECT_EQ(read_text(state_sibling_path(document_of("ent-1"), "bak")), "null");
+}
+
+TEST_F(FuelStore, CompanyFolderThatIsAFileOrLinkIsRefused) {
+  write_text(workspace_file(), workspace(0, entity("ent-1") + "," + entity("ent-2"), "ent-1"));
+  write_text(data() / "entities" / "ent-1", "a file");
+  fs::create_directories(temp.path() / "elsewhere");
+  fs::create_symlink(temp.path() / "elsewhere", data() / "entities" / "ent-2");
+  EXPECT_EQ(refusal(save_document("ent-1", 0, false, "{}")),
+            "The company folder is not a regular directory; no company data was changed.");
+  EXPECT_EQ(refusal(save_document("ent-2", 0, false, "{}")),
+            "The company folder is not a regular directory; no company data was changed.");
+  EXPECT_EQ(read_text(data() / "entities" / "ent-1"), "a file");
+  EXPECT_TRUE(fs::is_empty(temp.path() / "elsewhere"));
+}
+
+TEST_F(FuelStore, WorkspaceRevisions) {
+  const std::uint64_t last = 9007199254740991ULL;
+  write_text(workspace_file(), workspace(last - 1));
+  const json::Value saved = ok_value(save_workspace(last - 1, workspace(last - 1)));
+  EXPECT_EQ(unsigned_at(saved, "revision"), last);
+  EXPECT_EQ(refusal(save_workspace(last, workspace(last))),
+            "The Diesel workspace revision limit was reached. No data was changed.");
+  EXPECT_EQ(stored_revision(), last);
+  write_text(workspace_file(), workspace(last + 1));
+  EXPECT_EQ(refusal(call("load_diesel_workspace")), "workspace.json revision is outside the supported range.");
+}
+
+TEST_F(FuelStore, StaleSavesLeaveTheFile) {
+  EXPECT_EQ(refusal(save_workspace(0, workspace(0))).rfind("Cannot verify the workspace before saving: ", 0), 0u);
+  EXPECT_FALSE(fs::exists(workspace_file()));
+  write_text(workspace_file(), workspace(5));
+  const std::string before = read_text(workspace_file());
+  EXPECT_EQ(refusal(save_workspace(4, workspace(5))), stale);  // the sent workspace disagrees
+  EXPECT_EQ(refusal(save_workspace(4, workspace(4))), stale);  // the stored one moved on
+  EXPECT_EQ(read_text(workspace_file()), before);
+  const Answer saved = save_workspace(5, workspace(5));
+  EXPECT_EQ(saved.json, R"({"schemaVersion":2,"revision":6,"activeEntityId":"ent-1","entities":[)" + entity("ent-1") +
+                            R"(],"demoSession":null})");
+  EXPECT_EQ(read_text(workspace_file()).rfind("{\n  \"activeEntityId\": \"ent-1\",\n  \"demoSession\": null,\n  \"entities\"", 0), 0u);
+}
+
+TEST_F(FuelStore, WorkspaceNormalisedOnLoadRefusedOnSave) {
+  struct Case {
+    std::string name, stored, loaded;
+  };
+  const std::string client_with_demo = workspace(4, entity("ent-1") + "," + entity("demo", "sample_demo"), "ent-1",
+                                                 R"({"demoEntityId":"demo","returnEntityId":"ent-1"})");
+  const std::vector<Case> cases = {
+      {"schema 1", workspace(4, entity("ent-1", "sample_demo"), "ent-1", "null", 1),
+       workspace(4, entity("ent-1"))},
+      {"demo session while a client is active", client_with_demo,
+       workspace(4, entity("ent-1") + "," + entity("demo", "sample_demo"))},
+  };
+  for (const Case& c : cases) {
+    write_text(workspace_file(), c.stored);
+    EXPECT_EQ(refusal(save_workspace(4, c.stored)), "The next workspace must use the current schema.") << c.name;
+    const json::Value loaded = ok_value(call("load_diesel_workspace"));
+    EXPECT_EQ(json::to_compact_text(at(loaded, "workspace")).value(),
+              json::to_compact_text(json::read_strict_json_value(c.loaded).value()).value())
+        << c.name;
+    EXPECT_EQ(json::read_strict_json_value(read_text(workspace_file())).value(),
+              json::read_strict_json_value(c.loaded).value())
+        << c.name;
+  }
+  // Defaults: no revision, no kind, no demo session.
+  write_text(workspace_file(), R"({"schemaVersion":2,"activeEntityId":"a","entities":[{"id":"a","name":"","createdAt":"t","updatedAt":"t"}]})");
+  const Answer loaded = call("load_diesel_workspace");
+  EXPECT_EQ(loaded.json,
+            R"({"workspace":{"schemaVersion":2,"revision":0,"activeEntityId":"a","entities":[{"id":"a","name":"",)"
+            R"("createdAt":"t","updatedAt":"t","kind":"client"}],"demoSession":null},"recoveryNotice":null,"dataDir":)" +
+                platform::json_quote(data().string()) + R"(,"migratedLegacy":false})");
+  // A second sample demo.
+  const std::string two_demos = workspace(0, entity("ent-1") + "," + entity("d1", "sample_demo") + "," +
+                                                 entity("d2", "sample_demo"));
+  EXPECT_EQ(refusal(save_workspace(0, two_demos)), "workspace.json contains more than one sample demo.");
+}
+
+TEST_F(FuelStore, FirstStart) {
+  const json::Value loaded = ok_value(call("load_diesel_workspace"));
+  const json::Value& ws = at(loaded, "workspace");
+  const std::string id = text_at(ws, "activeEntityId");
+  EXPECT_EQ(id.rfind("ent-", 0), 0u);
+  EXPECT_GT(id.size(), 4u);
+  EXPECT_EQ(id.find_first_not_of("0123456789", 4), std::string::npos) << id;
+  EXPECT_TRUE(at(loaded, "recoveryNotice").is_null());
+  EXPECT_EQ(bool_at(loaded, "migratedLegacy"), false);
+  const json::Value& company = first_entity(ws);
+  EXPECT_EQ(text_at(company, "name"), "");
+  const std::string created = text_at(company, "createdAt");
+  EXPECT_EQ(created.size(), 24u) << created;
+  EXPECT_NE(created.rfind("1970-", 0), 0u) << created;
+  EXPECT_TRUE(fs::exists(workspace_file()));
+  EXPECT_FALSE(fs::exists(data() / "entities"));
+}
+
+TEST_F(FuelStore, LegacyDocumentMovesIntoTheWorkspace) {
+  write_text(data() / "document.json", R"({"business":{"name":"  Karoo Farm \t"},"tanks":[]})");
+  const json::Value loaded = ok_value(call("load_diesel_workspace"));
+  const json::Value& company = first_entity(at(loaded, "workspace"));
+  EXPECT_EQ(text_at(company, "name"), "Karoo Farm");
+  EXPECT_EQ(text_at(loaded, "recoveryNotice"),
+            "Ledvik moved your existing diesel records into the multi-company workspace.");
+  EXPECT_EQ(bool_at(loaded, "migratedLegacy"), true);
+  const std::string id = text_at(company, "id");
+  EXPECT_EQ(json::read_strict_json_value(read_text(document_of(id))).value(),
+            json::read_strict_json_value(R"({"business":{"name":"  Karoo Farm \t"},"tanks":[]})").value());
+  EXPECT_FALSE(fs::exists(data() / "document.json"));
+  EXPECT_TRUE(fs::exists(data() / "document.json.migrated"));
+}
+
+TEST_F(FuelStore, InterruptedRemovalsAreReconciled) {
+  write_text(workspace_file(), workspace(2, entity("keep") + "," + entity("twin"), "keep"));
+  const fs::path staging = data() / "retention-delete-staging";
+  write_text(staging / "keep" / "document.json", "1");
+  write_text(staging / "gone" / "document.json", "2");
+  write_text(staging / "twin" / "document.json", "3");
+  write_text(data() / "entities" / "twin" / "document.json", "4");
+  const json::Value loaded = ok_value(call("load_diesel_workspace"));
+  EXPECT_EQ(text_at(loaded, "recoveryNotice"),
+            "Ledvik completed protected cleanup for company 'gone', which was already removed after backup. "
+            "Ledvik restored company 'keep' after an interrupted removal. No company data was deleted. "
+            "Ledvik found both the live and protected staged folders for company 'twin'. Neither folder was changed; "
+            "review the local data before removing this company again.");
+  EXPECT_EQ(read_text(document_of("keep")), "1");
+  EXPECT_FALSE(fs::exists(staging / "gone"));
+  EXPECT_EQ(read_text(staging / "twin" / "document.json"), "3");
+  EXPECT_EQ(read_text(document_of("twin")), "4");
+}
+
+TEST_F(FuelStore, StagedDataWithoutAWorkspaceIsRefused) {
+  write_text(data() / "retention-delete-staging" / "x" / "document.json", "1");
+  EXPECT_EQ(refusal(call("load_diesel_workspace")),
+            "Ledvik found unfinished company-removal data but no durable workspace to reconcile it against. No "
+            "staged data was changed.");
+  EXPECT_FALSE(fs::exists(workspace_file()));
+  EXPECT_FALSE(fs::exists(data() / "entities"));
+}
+
+// Another process holding the storage lock makes a save wait for it, and the
+// save then works on what that process stored.
+TEST_F(FuelStore, SaveWaitsForAnotherProcess) {
+  write_text(workspace_file(), workspace(3));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    auto held = platform::wait_for_exclusive_lock(data() / storage_lock_file_name);
+    if (!held) ::_exit(2);
+    (void)!::write(ready[1], "L", 1);
+    ::usleep(300'000);
+    write_text(workspace_file(), workspace(4));
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char signal = 0;
+  ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+  ::close(ready[0]);
+  const Answer saved = save_workspace(4, workspace(4));
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(saved.ok) << saved.json;
+  EXPECT_EQ(stored_revision(), 5u);
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::fuel_register

@@ -1,0 +1,72 @@
+#pragma once
+// The workspace file and the company documents: the bodies of the four
+// load and save commands, each under the storage lock for its whole work.
+//
+// `workspace.json` is made by the first load (one unnamed client company,
+// or the older single-company document moved into the workspace) and
+// replaced only by a save over the revision it last saw, raised by one, or
+// by a load that normalises it at the same revision. A load first finishes
+// or undoes company removals an interruption left in the staging folder.
+// A company's `document.json` is stored as sent, after the workspace's
+// revision and the company's membership are checked.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+#include "storage/workspace.hpp"
+
+namespace ledvik::fuel_register {
+
+inline constexpr std::string_view stale_workspace_message =
+    "The Diesel workspace changed in another open Ledvik window. No stale data was saved. Reload Ledvik before "
+    "continuing.";
+
+struct WorkspaceLoadResult {
+  DieselWorkspace workspace;
+  std::optional<std::string> recovery_notice;
+  std::string data_dir;
+  bool migrated_legacy = false;
+};
+constexpr auto record_schema(records::For<WorkspaceLoadResult>) {
+  namespace r = records;
+  return r::schema<WorkspaceLoadResult>(
+      "struct WorkspaceLoadResult", r::Unknown::Ignore,
+      r::required("workspace", &WorkspaceLoadResult::workspace, r::record<DieselWorkspace>),
+      r::optional("recoveryNotice", &WorkspaceLoadResult::recovery_notice, r::text, r::Absent::WriteNull),
+      r::required("dataDir", &WorkspaceLoadResult::data_dir, r::text),
+      r::required("migratedLegacy", &WorkspaceLoadResult::migrated_legacy, r::boolean));
+}
+
+struct DocumentLoadResult {
+  json::Value document;  // null: never saved
+  std::optional<std::string> recovery_notice;
+  bool recovered_from_backup = false;
+  std::string data_dir;
+};
+
+// The reply as the page receives it: {document, recoveryNotice, recoveredFromBackup, dataDir}.
+[[nodiscard]] Result<std::string> document_load_json(const DocumentLoadResult& result);
+
+// The durable workspace at `path`, checked and normalised; a read or shape
+// failure is "Cannot verify the workspace before {action}: {error}".
+[[nodiscard]] Result<DieselWorkspace> load_durable_workspace(const std::filesystem::path& path,
+                                                             std::string_view action);
+[[nodiscard]] Result<void> save_workspace_file(const std::filesystem::path& path, const DieselWorkspace& workspace);
+[[nodiscard]] Result<std::uint64_t> next_workspace_revision(std::uint64_t revision);
+
+[[nodiscard]] Result<WorkspaceLoadResult> load_diesel_workspace(const std::filesystem::path& data_dir);
+[[nodiscard]] Result<DieselWorkspace> save_diesel_workspace(const std::filesystem::path& data_dir,
+                                                            std::uint64_t expected_revision, DieselWorkspace workspace);
+
+[[nodiscard]] Result<DocumentLoadResult> load_diesel_document(const std::filesystem::path& data_dir,
+                                                              std::string_view entity_id);
+[[nodiscard]] Result<void> save_diesel_document(const std::filesystem::path& data_dir, std::string_view entity_id,
+                                                std::uint64_t expected_workspace_revision,
+                                                bool allow_unregistered_entity, const json::Value& document);
+
+}  // namespace ledvik::fuel_register
