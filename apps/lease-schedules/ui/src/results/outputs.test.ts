@@ -107,7 +107,8 @@ describe('exports', () => {
     const input = defaultLeaseInput();
     const result = resultOf();
     const verified = { code: 'verifiedCurrent' as const, blocking: false };
-    const reordered = JSON.parse(JSON.stringify({ journals: [], ...result })) as LeaseCalculationResult;
+    const reordered = Object.fromEntries(Object.entries(structuredClone(result)).reverse()) as unknown as LeaseCalculationResult;
+    expect(Object.keys(reordered)[0]).not.toBe(Object.keys(result)[0]);
     expect(exportReadiness(verified, input, result, structuredClone(input), reordered)).toEqual({ hasUnsavedPreview: false, exportBlockedMessage: null });
     // An edit leaves no current result on screen.
     expect(exportReadiness(verified, input, result, { ...input, contract: { ...input.contract, provider: 'x' } }, null)).toEqual({ hasUnsavedPreview: false, exportBlockedMessage: save });
