@@ -1,12 +1,12 @@
 // The register and lease detail pages' places: each arrives with its own
 // screen; until then the shell shows what it gives them.
 
-import { useState } from 'react';
 import { useCompany } from './providers/CompanyProvider';
 import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import type { LeaseView } from './view';
 import type { LeaseCommands } from '../commands';
-import { LeaseDraft } from '../lease/LeaseDraft';
+import { LeaseScreen } from '../lease/LeaseScreen';
+import { pageStorage } from './providers/storage';
 
 /** The portfolio's prime button: the saved entity prime, or "Set prime". */
 export function primeButtonText(percent: number | undefined): string {
@@ -52,25 +52,26 @@ export function DetailPage({
   view,
   commands,
   onDone,
+  onOpenGuide,
 }: {
   leaseId: string | null;
   view: LeaseView;
   commands: LeaseCommands;
   onDone: () => void;
+  onOpenGuide?: () => void;
 }) {
-  const { activeCompany } = useCompany();
   // The draft lives as long as the page: the guide opened over it leaves it be.
-  const [draft, setDraft] = useState('');
   return (
     <section className="lease-page" data-lease-view={view} aria-label={leaseId ? 'Edit lease' : 'New lease'}>
-      <label>
-        Lease notes
-        <textarea value={draft} onChange={(event) => setDraft(event.target.value)} />
-      </label>
-      <LeaseDraft commands={commands} company={activeCompany ?? null} />
-      <button type="button" onClick={onDone}>
-        Cancel
-      </button>
+      <LeaseScreen
+        commands={commands}
+        leaseId={leaseId}
+        viewMode={view}
+        onBackToRegister={onDone}
+        onCancel={onDone}
+        introStorage={pageStorage() ?? null}
+        onOpenGuide={onOpenGuide}
+      />
     </section>
   );
 }
