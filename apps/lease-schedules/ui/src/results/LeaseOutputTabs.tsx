@@ -8,6 +8,7 @@ import { exportBlockedText } from '../exports/caseExport';
 import type { LeaseCalculationResult, LeaseInput } from '../records';
 import { exportLeaseCaseCsv, exportLeaseToExcel, type ExportOutcome } from './exportCalls';
 import { LeaseSummary } from './LeaseSummary';
+import './results.css';
 import { exportFailureText } from './outputs';
 import { AmortisationTable, DisclosureNoteView, JournalList, VatGuidancePanel } from './panels';
 
