@@ -118,6 +118,8 @@ describe('lease screen', () => {
     await effective.fill('15/07/2024');
     await effective.press('Enter');
     const amount = dialog.getByLabel('New payment amount (VAT exclusive)', { exact: true });
+    await amount.focus();
+    await page.waitForFunction(() => document.activeElement?.value === '5000');
     await amount.fill('5100');
     await amount.press('Enter');
     await dialog.getByRole('button', { name: 'Derive from payment' }).click();

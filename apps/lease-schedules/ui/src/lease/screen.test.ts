@@ -117,6 +117,17 @@ describe('validateLeaseDraft', () => {
     for (const [name, change, want] of cases) expect(codes(draftOf(change)), name).toEqual(want);
   });
 
+  it('reads a stored lease whose amounts came back as numbers', () => {
+    const stored = draftOf((x) => {
+      (x.financial as { paymentAmount: unknown }).paymentAmount = 5000;
+      (x.financial as { balloonPayment: unknown }).balloonPayment = 0;
+    });
+    expect(codes(stored)).toEqual([]);
+    expect(codes(draftOf((x) => ((x.financial as { paymentAmount: unknown }).paymentAmount = 0)))).toEqual([
+      'payment_amount_required@payment-amount: Enter a payment amount greater than zero.',
+    ]);
+  });
+
   it('refuses a missing rate basis on save only', () => {
     const d = draftOf((x) => (x.financial.rateSource = null));
     expect(codes(d, { action: 'compile' })).toEqual([]);

@@ -4,6 +4,7 @@
 // the register, and the state machine between the inputs and the results.
 
 import { parseDecimal } from '@ledvik/ui-shared/decimal';
+import { amountDecimalText } from '../controls/amounts';
 import { failureText } from '../failure';
 import type { LeaseInput, LeaseRegisterEntry, RateSource } from '../records';
 import { elections } from './form';
@@ -88,12 +89,15 @@ export interface DraftCheckContext {
 export const leaseNumberKey = (text: string | null | undefined) => (text ?? '').trim().replace(/[A-Z]/g, (c) => c.toLowerCase());
 
 const blank = (text: string | null | undefined) => (text ?? '').trim() === '';
-const positiveDecimal = (text: string | number | null | undefined) => {
-  const d = typeof text === 'string' ? parseDecimal(text.trim()) : null;
-  return d !== null && d.units > 0n;
+// A stored lease's amounts come back from the register as JSON numbers, the
+// form's as decimal text: both are read by their shortest text.
+const decimalOf = (value: string | number | null | undefined) => {
+  const text = amountDecimalText(typeof value === 'string' ? value.trim() : value);
+  return text === null ? null : parseDecimal(text);
 };
-const finiteText = (text: string | null | undefined) => parseDecimal((text ?? '').trim()) !== null;
-const negativeText = (text: string | null | undefined) => (parseDecimal((text ?? '').trim())?.units ?? 0n) < 0n;
+const positiveDecimal = (value: string | number | null | undefined) => (decimalOf(value)?.units ?? 0n) > 0n;
+const finiteText = (value: string | number | null | undefined) => decimalOf(value) !== null;
+const negativeText = (value: string | number | null | undefined) => (decimalOf(value)?.units ?? 0n) < 0n;
 const serial = (text: string) => {
   const d = readDateText(text)!;
   return d.year * 10000 + d.month * 100 + d.day;
