@@ -155,7 +155,8 @@ describe('lease screen', () => {
 
   it('deletes the copy only once its archive is saved', async () => {
     const { page } = app;
-    app.answerDialogs([null, archive]);
+    // The script's answers count from the program's first dialog, the case CSV's.
+    app.answerDialogs([caseCsv, null, archive]);
     await page.getByRole('button', { name: 'Delete', exact: true }).click();
     const modal = page.getByRole('alertdialog', { name: 'Archive & Delete' });
     await modal.getByText('Veh-001-COPY', { exact: true }).waitFor();
