@@ -201,4 +201,19 @@ describe('lease screen', () => {
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Visualise payments');
     assert.equal(await page.evaluate(() => document.body.classList.contains('lease-visualisation-open')), false);
   });
+
+  it('keeps the inputs with the issue focused when "Compile & open calculations" fails in the full-width layout', async () => {
+    const { page } = app;
+    await page.setViewportSize({ width: 1000, height: 900 });
+    await page.getByRole('button', { name: 'Add lease' }).click();
+    // The introduction was seen on the first new lease.
+    await page.getByRole('form', { name: 'Lease input' }).waitFor();
+    assert.equal(await page.getByRole('dialog', { name: 'We know this looks like a lot. Let us break it down.' }).count(), 0);
+    assert.equal(await page.getByRole('region', { name: 'Lease calculations' }).count(), 0);
+    await page.getByRole('button', { name: 'Compile & open calculations' }).click();
+    await page.getByRole('alert', { name: 'This lease needs attention' }).waitFor();
+    await page.waitForFunction(() => document.activeElement?.id === 'lease-number');
+    assert.equal(await page.getByRole('button', { name: 'Back to lease inputs' }).count(), 0);
+    assert.equal(await page.getByRole('region', { name: 'Lease calculations' }).count(), 0);
+  });
 });
