@@ -35,6 +35,10 @@ describe('lease form', () => {
     await page.getByRole('button', { name: /^01 Default Entity/ }).click();
     await page.getByRole('heading', { name: 'Lease register' }).waitFor();
     await page.getByRole('button', { name: 'Add lease' }).click();
+    // A first new lease opens under the introduction; dismissing it marks it seen.
+    await page.getByRole('dialog', { name: 'We know this looks like a lot. Let us break it down.' }).waitFor();
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => localStorage.getItem('ledvik.lease.newLeaseIntro.v1')), 'seen');
     const form = page.getByRole('form', { name: 'Lease input' });
     await form.waitFor();
 

@@ -82,13 +82,14 @@ describe('lease schedules shell', () => {
     const { page } = app;
     await page.getByRole('button', { name: 'Add lease' }).click();
     await page.getByRole('heading', { name: 'New lease' }).waitFor();
-    await page.getByLabel('Lease notes').fill('Draft: Sandton office');
+    await page.getByRole('button', { name: 'Start capturing' }).click();
+    await page.getByLabel('Provider / lessor', { exact: true }).fill('Draft: Sandton office');
     await page.getByRole('button', { name: 'Guide' }).click();
     await page.getByRole('heading', { name: 'Guide Centre' }).waitFor();
-    assert.equal(await page.getByLabel('Lease notes').isVisible(), false);
+    assert.equal(await page.getByLabel('Provider / lessor', { exact: true }).isVisible(), false);
     await page.getByRole('button', { name: 'Close guide' }).click();
     await page.getByRole('heading', { name: 'New lease' }).waitFor();
-    assert.equal(await page.getByLabel('Lease notes').inputValue(), 'Draft: Sandton office');
+    assert.equal(await page.getByLabel('Provider / lessor', { exact: true }).inputValue(), 'Draft: Sandton office');
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Guide');
     await page.getByRole('button', { name: 'Back to register' }).click();
     await page.getByRole('heading', { name: 'Lease register' }).waitFor();

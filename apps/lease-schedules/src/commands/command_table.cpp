@@ -205,6 +205,7 @@ Reply modify_lease_body(CompanyState& state, const RequestArgs<ModifyLeaseReques
 Reply get_lease_register_path_body(CompanyState&, const program_kit::NoArguments&) {
   return get_lease_register_path_reply();
 }
+Reply write_text_file_body(CompanyState&, const WriteTextArgs& args) { return write_binary_file(args.path, args.contents); }
 Reply write_binary_file_body(CompanyState&, const WriteBinaryArgs& args) {
   return write_binary_file(args.path, std::string_view(reinterpret_cast<const char*>(args.bytes.data()), args.bytes.size()));
 }
@@ -313,7 +314,7 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true, &generate_consolidated_disclosure_body>(
           "generate_consolidated_disclosure", inline_, "unknown"),
       lease_command<NoArguments, false, &get_lease_register_path_body>("get_lease_register_path", inline_, "string"),
-      lease_command<WriteTextArgs, false>("write_text_file", inline_, "null"),
+      lease_command<WriteTextArgs, false, &write_text_file_body>("write_text_file", inline_, "null"),
       lease_command<WriteBinaryArgs, false, &write_binary_file_body>("write_binary_file", inline_, "null"),
       lease_command<NoArguments, false, &generate_lease_import_template_body>("generate_lease_import_template", inline_,
                                                                             "unknown"),

@@ -192,9 +192,9 @@ TEST(LeaseDispatch, ArgumentRefusalsAreWrapped) {
             platform::json_quote("Active company changed. Refresh the workspace and try again."));
 }
 
-// The rows whose bodies are built never give the kit's not-available answer,
-// whether they succeed or refuse; the others still do.
-TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
+// Every row of the table has its body: none gives the kit's not-available
+// answer, whether it succeeds or refuses.
+TEST(LeaseDispatch, NoRowAnswersNotAvailable) {
   testing::StorageHome home;
   CompanyState state;
   struct Case {
@@ -216,6 +216,7 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
       {"get_leases", "{}"},
       {"get_lease_register_path", "{}"},
       {"write_binary_file", R"({"path":"relative.bin","bytes":[1]})"},
+      {"write_text_file", R"({"path":"relative.txt","contents":"x"})"},
       {"compile_lease", R"({"input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}}})"},
       {"preview_schedule", R"({"input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}}})"},
       {"preview_ad_hoc_period", R"({"input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}},"effectiveDate":"x"})"},
@@ -248,14 +249,37 @@ TEST(LeaseDispatch, BuiltRowsNeverAnswerNotAvailable) {
   const fs::path script = home.temporary() / "dialogs.json";
   std::ofstream(script, std::ios::binary) << "[null]";
   testing::test_support::set_env("LEDVIK_DIALOG_SCRIPT", script.string());
+  std::set<std::string> covered;
   for (const Case& c : built) {
     SCOPED_TRACE(c.command);
+    covered.insert(c.command);
     const Answer a = call(state, c.command, c.args);
     ASSERT_TRUE(a.handled);
     EXPECT_FALSE(program_kit::test_support::is_not_available(a.json)) << a.json;
   }
   testing::test_support::set_env("LEDVIK_DIALOG_SCRIPT", std::nullopt);
-  EXPECT_EQ(refusal(call(state, "write_text_file", R"({"path":"/tmp/x","contents":"y"})")), not_available);
+  std::set<std::string> table;
+  for (const program_kit::CommandEntry& e : lease_commands()) table.insert(std::string(e.name));
+  EXPECT_EQ(covered, table);
+}
+
+// The page's text file: written whole where the path is allowed, refused in
+// the guard's words elsewhere.
+TEST(LeaseDispatch, WriteTextFileWritesTheContents) {
+  testing::StorageHome home;
+  CompanyState state;
+  const fs::path file = home.home() / "case.csv";
+  const Answer wrote = call(state, "write_text_file",
+                            R"({"path":)" + platform::json_quote(file.string()) + R"(,"contents":"a,b\nR 1,00 é"})");
+  ASSERT_TRUE(wrote.ok) << wrote.json;
+  EXPECT_EQ(wrote.json, "null");
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "a,b\nR 1,00 \xc3\xa9");
+  EXPECT_EQ(refusal(call(state, "write_text_file", R"({"path":"relative.txt","contents":"x"})")),
+            platform::json_quote("Refused to write: the path must be an absolute path inside your user folder."));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "relative.txt"));
 }
 
 // Record arguments are read from the call's value: the whole refusal, with no

@@ -199,3 +199,136 @@ export interface SchedulePreview {
   } | null;
   exceptions?: { index: number; paymentNumber?: number | null; error?: string | null }[];
 }
+
+// ---- The calculation result and the register view -------------------------
+// Amounts of a result arrive as JSON numbers; the page reads each by its
+// shortest text (`amountDecimalText`) and never sums them as doubles.
+
+export type LeaseTreatment = 'capitalize' | 'expense';
+
+export interface ClassificationResult {
+  treatment: LeaseTreatment;
+  frameworkLabel: string;
+  rationale: string[];
+  leaseTermMonths: number;
+}
+
+export interface FinanceChargeAllocation {
+  periodicRatePercent: number;
+  annualEffectiveRatePercent?: number;
+  paymentInterval: PaymentInterval;
+}
+
+export interface AmortizationRow {
+  period: number;
+  periodLabel: string;
+  openingBalance: number;
+  payment: number;
+  contingentRent?: number;
+  interestExpense: number;
+  capitalRepayment: number;
+  closingBalance: number;
+  rouDepreciation: number;
+  rouCarryingAmount: number;
+  modificationNote: string | null;
+  remeasurementAdjustment?: number;
+  modificationType?: ModificationType;
+  scopeDerecognitionLiability?: number;
+  scopeDerecognitionRou?: number;
+  modificationGainLoss?: number;
+  scopeRecognitionLiability?: number;
+  scopeRecognitionRou?: number;
+  terminationSettlement?: number;
+}
+
+export interface JournalLine {
+  account: string;
+  debit: number;
+  credit: number;
+  narration: string;
+}
+
+export interface JournalEntry {
+  title: string;
+  periodLabel: string | null;
+  lines: JournalLine[];
+}
+
+export interface MaturityBucket {
+  label: string;
+  leaseLiability: number;
+}
+
+export interface LeaseDisclosureDetail {
+  reportingDate: string;
+  rouMovement: { atCommencement: number; additions: number; depreciation: number; atReportingDate: number };
+  liabilitySplit: { total: number; current: number; nonCurrent: number };
+  maturityAnalysis: MaturityBucket[];
+}
+
+export interface LeaseCalculationResult {
+  classification: ClassificationResult;
+  initialLeaseLiability: number;
+  initialRouAsset: number;
+  commencementPayment?: number;
+  financeChargeAllocation?: FinanceChargeAllocation;
+  amortization: AmortizationRow[];
+  journals: JournalEntry[];
+  vatGuidance: string;
+  disclosureNote: string;
+  maturityAnalysis: MaturityBucket[];
+  disclosureDetail?: LeaseDisclosureDetail;
+}
+
+/** The compile reply. */
+export interface CompileLeaseReply {
+  result: LeaseCalculationResult;
+  solvedImplicitRate: number | null;
+}
+
+export type ReadinessCode =
+  | 'missingResult'
+  | 'danglingProvenance'
+  | 'legacyUnverified'
+  | 'unsupportedProvenanceSchema'
+  | 'unsupportedResultSchema'
+  | 'unsupportedFingerprintSchema'
+  | 'unsupportedHashAlgorithm'
+  | 'unsupportedEngineRevision'
+  | 'unsupportedCurrency'
+  | 'sourceRecordMismatch'
+  | 'frameworkMismatch'
+  | 'contextChanged'
+  | 'inputChanged'
+  | 'resultIntegrityFailure'
+  | 'malformedResult'
+  | 'verifiedCurrent'
+  | 'liveUnsavedPreview';
+
+export interface ResultReadiness {
+  code: ReadinessCode;
+  severity: 'info' | 'warning' | 'error';
+  blocking: boolean;
+  explanation: string;
+  correctiveAction: string;
+}
+
+export interface LeaseRegisterEntry {
+  id: string;
+  companyId: string | null;
+  input: LeaseInput;
+  result: LeaseCalculationResult | null;
+  resultProvenance?: Record<string, unknown>;
+  updatedAt: string;
+  followEntityPrime: boolean;
+  primeSpreadPercent: number;
+  resultReadiness: ResultReadiness;
+}
+
+export interface LeaseRegisterView {
+  schemaVersion: number;
+  registerName: string;
+  leases: LeaseRegisterEntry[];
+  authoritativeSummariesAvailable: boolean;
+  blockingLeaseIds: string[];
+}

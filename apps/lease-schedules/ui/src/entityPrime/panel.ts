@@ -184,7 +184,7 @@ export function summaryLines(result: EntityPrimeApplyResult, latest: EntityPrime
 }
 
 /** The term of every lease of the company that follows entity prime, as the register holds it. */
-export function followerSpans(leases: ReadonlyArray<Record<string, unknown>>, companyId: string): LeaseSpan[] {
+export function followerSpans(leases: ReadonlyArray<{ companyId?: unknown; followEntityPrime?: unknown; input?: unknown }>, companyId: string): LeaseSpan[] {
   const spans: LeaseSpan[] = [];
   for (const lease of leases) {
     if (lease.companyId !== companyId || lease.followEntityPrime !== true) continue;

@@ -1,32 +1,9 @@
 // The case CSV export of a saved lease as the output panel offers it: when
 // it may run, and what each answer of `export_lease_case_csv` shows.
 
-export type ReadinessCode =
-  | 'missingResult'
-  | 'danglingProvenance'
-  | 'legacyUnverified'
-  | 'unsupportedProvenanceSchema'
-  | 'unsupportedResultSchema'
-  | 'unsupportedFingerprintSchema'
-  | 'unsupportedHashAlgorithm'
-  | 'unsupportedEngineRevision'
-  | 'unsupportedCurrency'
-  | 'sourceRecordMismatch'
-  | 'frameworkMismatch'
-  | 'contextChanged'
-  | 'inputChanged'
-  | 'resultIntegrityFailure'
-  | 'malformedResult'
-  | 'verifiedCurrent'
-  | 'liveUnsavedPreview';
+import type { ReadinessCode, ResultReadiness } from '../records';
 
-export interface ResultReadiness {
-  code: ReadinessCode;
-  severity: 'info' | 'warning' | 'error';
-  blocking: boolean;
-  explanation: string;
-  correctiveAction: string;
-}
+export type { ReadinessCode, ResultReadiness };
 
 export interface LeaseCaseExportResult {
   status: 'saved' | 'cancelled' | 'blocked';

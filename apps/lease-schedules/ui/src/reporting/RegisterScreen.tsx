@@ -2,7 +2,7 @@
 // overview" (the register table with its actions and the portfolio totals)
 // and "Consolidated Disclosures".
 
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { failureText } from '../failure';
 import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
@@ -38,6 +38,8 @@ export interface RegisterScreenProps {
   onLeasesChanged: () => Promise<void>;
   onOpenLease: (id: string) => void;
   onAddLease: () => void;
+  /** More actions on a lease's row, after Open and Delete. */
+  rowActions?: (lease: RegisterLease) => ReactNode;
 }
 
 export function RegisterScreen(props: RegisterScreenProps) {
@@ -138,6 +140,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
                       <button type="button" onClick={() => setRemoval({ kind: 'lease', lease })}>
                         Delete
                       </button>
+                      {props.rowActions?.(lease)}
                     </td>
                   </tr>
                 );

@@ -107,7 +107,7 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
           />
         ) : null}
         {nav.page === 'detail' ? (
-          <DetailPage key={nav.generation} leaseId={nav.lease} view={view} commands={commands} onDone={() => dispatch({ kind: 'backToRegister' })} />
+          <DetailPage key={nav.generation} leaseId={nav.lease} view={view} commands={commands} onDone={() => dispatch({ kind: 'backToRegister' })} onOpenGuide={openGuide} />
         ) : null}
         {nav.page === 'audit' ? <AuditLogScreen commands={commands} /> : null}
       </div>

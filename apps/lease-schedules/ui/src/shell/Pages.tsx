@@ -6,12 +6,38 @@ import { useCompany } from './providers/CompanyProvider';
 import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import type { LeaseView } from './view';
 import type { LeaseCommands } from '../commands';
-import { LeaseDraft } from '../lease/LeaseDraft';
 import { RegisterScreen, type RegisterLease } from '../reporting/RegisterScreen';
+import { LeaseScreen } from '../lease/LeaseScreen';
+import { defaultLeaseInput } from '../lease/form';
+import type { LeaseRegisterEntry } from '../records';
+import { PaymentVisualisationDialog } from '../results/PaymentVisualisationDialog';
+import { readinessPresentation } from '../results/readiness';
+import { useAppConfig } from './providers/AppConfigProvider';
+import { pageStorage } from './providers/storage';
 
 /** The portfolio's prime button: the saved entity prime, or "Set prime". */
 export function primeButtonText(percent: number | undefined): string {
   return percent === undefined ? 'Set prime' : `Prime ${percent.toFixed(2)}%`;
+}
+
+/** "Visualise payments" of a capitalised saved result with rows; it acts only while the result may be exported. */
+function VisualiseButton({ lease, onOpen }: { lease: LeaseRegisterEntry; onOpen: () => void }) {
+  const result = lease.result;
+  if (!result || result.classification.treatment !== 'capitalize' || result.amortization.length === 0) return null;
+  const shown = readinessPresentation(lease.resultReadiness);
+  if (shown.exportable) {
+    return (
+      <button type="button" onClick={onOpen}>
+        Visualise payments
+      </button>
+    );
+  }
+  const why = shown.correctiveAction ? `${shown.label} — ${shown.correctiveAction}` : shown.label;
+  return (
+    <button type="button" aria-disabled="true" title={why} aria-label={`Visualise payments — ${why}`}>
+      Visualise payments
+    </button>
+  );
 }
 
 export function RegisterPage({
@@ -29,8 +55,11 @@ export function RegisterPage({
 }) {
   const { activeCompany, store, isDesktop, setActiveCompany, deleteCompanyWithArchive } = useCompany();
   const { portfolio, refreshLeases } = useLeaseRegister();
+  const { defaultCurrency } = useAppConfig();
+  const [visualised, setVisualised] = useState<LeaseRegisterEntry | null>(null);
   // One list per loaded register: the tabs ask for a snapshot again only when it changes.
   const leases = useMemo(() => (portfolio?.leases ?? []) as RegisterLease[], [portfolio]);
+  const entries = useMemo(() => new Map((portfolio?.leases ?? []).map((lease) => [lease.id, lease])), [portfolio]);
   return (
     <>
       <p className="lease-page__entity">{activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}</p>
@@ -49,6 +78,17 @@ export function RegisterPage({
         onLeasesChanged={refreshLeases}
         onOpenLease={onOpenLease}
         onAddLease={onAddLease}
+        rowActions={(lease) => {
+          const entry = entries.get(lease.id);
+          return entry ? <VisualiseButton lease={entry} onOpen={() => setVisualised(entry)} /> : null;
+        }}
+      />
+      <PaymentVisualisationDialog
+        open={visualised !== null}
+        input={visualised?.input ?? defaultLeaseInput()}
+        rows={visualised?.result?.amortization ?? []}
+        currency={defaultCurrency}
+        onClose={() => setVisualised(null)}
       />
     </>
   );
@@ -59,25 +99,26 @@ export function DetailPage({
   view,
   commands,
   onDone,
+  onOpenGuide,
 }: {
   leaseId: string | null;
   view: LeaseView;
   commands: LeaseCommands;
   onDone: () => void;
+  onOpenGuide?: () => void;
 }) {
-  const { activeCompany } = useCompany();
   // The draft lives as long as the page: the guide opened over it leaves it be.
-  const [draft, setDraft] = useState('');
   return (
     <section className="lease-page" data-lease-view={view} aria-label={leaseId ? 'Edit lease' : 'New lease'}>
-      <label>
-        Lease notes
-        <textarea value={draft} onChange={(event) => setDraft(event.target.value)} />
-      </label>
-      <LeaseDraft commands={commands} company={activeCompany ?? null} />
-      <button type="button" onClick={onDone}>
-        Cancel
-      </button>
+      <LeaseScreen
+        commands={commands}
+        leaseId={leaseId}
+        viewMode={view}
+        onBackToRegister={onDone}
+        onCancel={onDone}
+        introStorage={pageStorage() ?? null}
+        onOpenGuide={onOpenGuide}
+      />
     </section>
   );
 }
