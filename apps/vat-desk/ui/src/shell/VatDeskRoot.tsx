@@ -19,6 +19,8 @@ import {
 } from '../commands/bridge';
 import { SetupScreen } from '../setup/SetupScreen';
 import { createClientFromSetup, defaultSetupForm, type SetupForm } from '../setup/setupForm';
+import { MonthlyWorkingPaperScreen } from '../screens/monthly/MonthlyWorkingPaperScreen';
+import { reconcilePeriod } from '../reconciliation/period';
 import { useVat201Import } from '../vat201/screens/useVat201Import';
 import { readWorkbook } from '../workbook/read';
 import { createEmptyWorkbook, nowStamp, type VatClient, type VatWorkbook } from '../workbook/document';
@@ -36,6 +38,7 @@ import {
   notAvailableSentence,
   removeClientAfterExport,
   resolveRoute,
+  withPeriodChanged,
   routeAfter,
   saveFailureMessage,
   saveMessages,
@@ -278,6 +281,9 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
           bridge={bridge}
           customPeriodText={customPeriodText}
           exportMessage={shownExport}
+          saveMessage={saveMessage}
+          onSave={save}
+          onChangeClient={(change) => changeClient(activeClient.id, change)}
           onCustomPeriodText={setCustomPeriodText}
           onClientChange={(client) => changeClient(activeClient.id, () => client)}
           onImportMessage={(text) => setImportMessage({ clientId: activeClient.id, text })}
@@ -323,6 +329,9 @@ interface ClientWorkspaceProps {
   bridge: VatDeskBridge;
   customPeriodText: string;
   exportMessage: string;
+  saveMessage: string;
+  onSave: () => Promise<boolean>;
+  onChangeClient: (change: (client: VatClient) => VatClient) => void;
   onCustomPeriodText: (text: string) => void;
   onClientChange: (client: VatClient) => void;
   onImportMessage: (text: string) => void;
@@ -356,8 +365,24 @@ function ClientWorkspace(props: ClientWorkspaceProps) {
       </section>
     );
   }
+  const back = () => onAct({ type: 'back' });
+  if (view.kind === 'monthly') {
+    const period = client.periods.find((p) => p.id === view.periodId)!;
+    return (
+      <MonthlyWorkingPaperScreen
+        key={period.id}
+        client={client}
+        period={period}
+        computed={reconcilePeriod(period, client.vatNumber)}
+        saveMessage={props.saveMessage}
+        onBack={back}
+        onSave={props.onSave}
+        onUpdatePeriod={(periodId, change) => props.onChangeClient((c) => withPeriodChanged(c, periodId, change))}
+      />
+    );
+  }
   if (view.kind !== 'overview') {
-    const title = view.kind === 'monthly' ? 'Monthly working paper' : view.kind === 'annual' ? 'Annual VAT reconciliation' : 'SARS Account';
+    const title = view.kind === 'annual' ? 'Annual VAT reconciliation' : 'SARS Account';
     return (
       <section className="vat-card vat-paper-placeholder" aria-labelledby="vat-paper-title">
         <p className="eyebrow">{title}</p>
