@@ -341,7 +341,8 @@ describe('VAT201 returns uploaded one at a time', () => {
     assert.equal(stored(iso).clients[0].periods.some((p) => p.vat201Imported), false);
     await preview(page).getByRole('button', { name: 'Import VAT201 for 202506' }).click();
     await header(page).getByText('VAT201 for 202506 imported.').waitFor();
-    await page.getByText(notAvailable).waitFor();
+    await page.getByText('Monthly VAT reconciliation working paper').waitFor();
+    await page.getByText('Jun 2025 (202506)').waitFor();
     await page.getByRole('button', { name: 'Back to VAT Desk overview' }).click();
     assert.match(await row(page, '202506').innerText(), /Imported successfully/);
     await sleep(1200);
@@ -526,5 +527,100 @@ describe('a year of VAT201 returns', () => {
     const periods = stored(iso).clients[0].periods;
     const sources = (code) => periods.find((p) => p.periodCode === code).vat201Sources.map((s) => s.sourceFileName);
     assert.deepEqual([sources('202407'), sources('202506')], [['202407.pdf'], ['June a.pdf']]);
+  });
+});
+
+describe('the monthly working paper of an imported period', () => {
+  let app;
+  let iso;
+  let scratch;
+  let files;
+  let answer;
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat-monthly-'));
+    files = drawReturns(scratch, [{ name: 'Jun 2025.pdf', period: '202506' }]);
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
+    await createClient(app.page, { name: 'Karoo Traders' });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  const paper = (page) => page.locator('.vat-monthly');
+  const badge = (page, label) => paper(page).locator('.vat-labelled', { hasText: label }).locator('.vat-badge');
+  const commit = async (field, text) => {
+    await field.click();
+    await field.fill(text);
+    await field.press('Enter');
+  };
+
+  it('opens on import with the focus, and refuses what it must', async () => {
+    const { page } = app;
+    answer(files['Jun 2025.pdf']);
+    await page.getByRole('button', { name: 'Upload VAT201 PDF' }).click();
+    await page.getByRole('region', { name: 'Review before importing' }).getByRole('button', { name: 'Import VAT201 for 202506' }).click();
+    await paper(page).getByText('Monthly VAT reconciliation working paper').waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('vat-monthly')), true);
+    assert.equal(await badge(page, 'VAT201 import').innerText(), 'Imported successfully');
+    assert.equal(await badge(page, 'Monthly reconciliation').innerText(), 'Incomplete');
+    await paper(page).getByText('1 – 30 June 2025', { exact: true }).waitFor();
+    await paper(page).getByText('This return is internally consistent.').waitFor();
+
+    await commit(paper(page).getByLabel('Box 13', { exact: true }), '');
+    await paper(page).getByText('Box 13 cannot be cleared to blank. Ledvik keeps what the source showed; record a supported value instead.').first().waitFor();
+    await commit(paper(page).getByLabel('Box 19', { exact: true }), '5x0');
+    await paper(page).getByText('Not a valid amount. Use a decimal point or a decimal comma.').waitFor();
+    await commit(paper(page).getByLabel('Output VAT per books'), '-1');
+    await paper(page)
+      .getByText('Output VAT per books cannot be negative. Record a signed reversal below with a classification and reason.')
+      .waitFor();
+    await page.waitForTimeout(1200);
+    const june = stored(iso).clients[0].periods.find((p) => p.periodCode === '202506');
+    assert.deepEqual([june.vat201.totalOutputTaxBox13, june.vat201.totalInputTaxBox19, june.books.booksOutputVat, june.vat201ManualOverrides.length], [1500, 500, null, 0]);
+  });
+
+  it('reconciles with an accepted item and saves it', async () => {
+    const { page } = app;
+    // Revenue 10,000 gives output VAT 1,500.00; spend of 3,000 carrying VAT gives input VAT 450.00 against Box 19 of 500.00.
+    await commit(paper(page).getByLabel('Revenue excluding VAT', { exact: true }), '10000');
+    await commit(paper(page).getByLabel('Of the above, carrying input VAT excluding VAT'), '3000');
+    await paper(page).getByText('These income lines imply output VAT of R 1,500.00').waitFor();
+    assert.equal(await badge(page, 'Monthly reconciliation').innerText(), 'Component mismatch');
+    await paper(page).getByText('Correct or explain the remaining input VAT component difference of R 50.00.').waitFor();
+
+    await paper(page).getByRole('button', { name: 'Add reconciling item' }).click();
+    await paper(page)
+      .getByText('Reconciling item added. Complete its description, category, signed amount and owner. A source reference is optional but recommended.')
+      .waitFor();
+    const item = paper(page).getByRole('article', { name: 'Reconciling item 1' });
+    await item.getByLabel('Component / category').selectOption('input');
+    await item.getByRole('button', { name: 'Use -R 50.00 to clear it' }).click();
+    const recordedBy = item.getByLabel('Recorded by');
+    await commit(recordedBy, '');
+    await item.getByLabel('Accept this reconciling item').click();
+    await paper(page).getByText('Complete this reconciling item before acceptance: Every reconciling item needs a clear description. Every reconciling item needs a preparer or action owner.').waitFor();
+    assert.equal(await item.getByRole('checkbox').isChecked(), false);
+    await commit(item.getByLabel('Description'), 'Input VAT claimed on a late invoice');
+    await commit(recordedBy, 'Ann Bee');
+    await item.getByLabel('Accept this reconciling item').check();
+    await paper(page).getByText('Reconciling item accepted with its current evidence.').waitFor();
+    assert.equal(await badge(page, 'Monthly reconciliation').innerText(), 'Reconciled with accepted items');
+    await paper(page).getByText('Monthly reconciliation complete with accepted items').waitFor();
+    await paper(page).getByText('No remaining completion steps.').waitFor();
+
+    await paper(page).getByRole('button', { name: 'Save and close' }).click();
+    await page.locator('.vat-periods').waitFor();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    const june = stored(iso).clients[0].periods.find((p) => p.periodCode === '202506');
+    assert.deepEqual(
+      june.reconItems.map((i) => [i.area, i.amount, i.description, i.actionBy, i.resolved]),
+      [['input', -50, 'Input VAT claimed on a late invoice', 'Ann Bee', true]],
+    );
+    assert.deepEqual([june.books.booksStandardRatedTurnover, june.books.booksVatablePurchases], [10000, 3000]);
+    assert.match(await page.locator('.vat-periods tbody tr', { hasText: '202506' }).innerText(), /Reconciled with accepted items/);
   });
 });
