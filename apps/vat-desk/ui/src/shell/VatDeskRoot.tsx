@@ -11,6 +11,7 @@ import {
   exportVatWorkbook,
   loadWorkbook,
   nativePdfReader,
+  pickStatementPdf,
   pickVat201Pdfs,
   rejectionError,
   saveWorkbook,
@@ -21,6 +22,7 @@ import { SetupScreen } from '../setup/SetupScreen';
 import { createClientFromSetup, defaultSetupForm, type SetupForm } from '../setup/setupForm';
 import { MonthlyWorkingPaperScreen } from '../screens/monthly/MonthlyWorkingPaperScreen';
 import { reconcilePeriod } from '../reconciliation/period';
+import { SarsAccountScreen } from '../screens/sars_account/SarsAccountScreen';
 import { useVat201Import } from '../vat201/screens/useVat201Import';
 import { readWorkbook } from '../workbook/read';
 import { createEmptyWorkbook, nowStamp, type VatClient, type VatWorkbook } from '../workbook/document';
@@ -38,6 +40,7 @@ import {
   notAvailableSentence,
   removeClientAfterExport,
   resolveRoute,
+  withEvidence,
   withPeriodChanged,
   routeAfter,
   saveFailureMessage,
@@ -378,6 +381,19 @@ function ClientWorkspace(props: ClientWorkspaceProps) {
         onBack={back}
         onSave={props.onSave}
         onUpdatePeriod={(periodId, change) => props.onChangeClient((c) => withPeriodChanged(c, periodId, change))}
+      />
+    );
+  }
+  if (view.kind === 'sars-account') {
+    return (
+      <SarsAccountScreen
+        client={client}
+        saveMessage={props.saveMessage}
+        onBack={back}
+        onSave={props.onSave}
+        onUpdateEvidence={(evidence) => props.onChangeClient((c) => withEvidence(c, evidence))}
+        pickPdf={() => pickStatementPdf(bridge)}
+        readPdf={readPdf}
       />
     );
   }
