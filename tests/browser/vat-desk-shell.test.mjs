@@ -624,3 +624,107 @@ describe('the monthly working paper of an imported period', () => {
     assert.match(await page.locator('.vat-periods tbody tr', { hasText: '202506' }).innerText(), /Reconciled with accepted items/);
   });
 });
+
+describe('the SARS Account screen with drawn VATSA statements', () => {
+  const statementDrawer = new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname;
+  let app;
+  let iso;
+  let scratch;
+  let answer;
+  const pdfs = {};
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vatsa-'));
+    for (const kind of ['short', 'complex']) {
+      pdfs[kind] = join(scratch, `VATSA ${kind}.pdf`);
+      execFileSync('/usr/bin/python3', [statementDrawer, kind, pdfs[kind]]);
+    }
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
+    await createClient(app.page, { name: 'Karoo Traders' });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  const screen = (page) => page.locator('.vat-sars');
+  const history = (page) =>
+    screen(page)
+      .getByLabel('Selected statement')
+      .evaluate((s) => [...s.options].map((o) => o.textContent));
+  const importPdf = async (page, path) => {
+    answer(path);
+    await screen(page).getByRole('button', { name: 'Import VATSA PDF' }).click();
+  };
+  const line = (page, text) => screen(page).locator('.vat-paper-head .vat-message').getByText(text).waitFor();
+
+  it('imports a statement, selects the first for the same PDF again, and replaces it only with a reason', async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Open SARS Account' }).click();
+    await screen(page).getByRole('heading', { name: 'SARS Account', level: 2 }).waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('vat-sars')), true);
+    await screen(page).getByText('No VATSA statement has been imported for this client.').waitFor();
+
+    await screen(page).getByRole('button', { name: 'Import VATSA PDF' }).click();
+    await line(page, 'Enter the preparer name before importing a VATSA PDF.');
+    await screen(page).getByLabel('Prepared or reviewed by').fill('Thandi Mokoena');
+    await importPdf(page, pdfs.short);
+    await line(page, 'Statement imported locally and opened for review.');
+    assert.deepEqual(await history(page), ['VATSA short.pdf · Ready For User Review']);
+    await screen(page).getByText(/^\d+ passed$/).waitFor();
+    assert.equal(await screen(page).getByText('0 failed', { exact: true }).count(), 1);
+
+    await importPdf(page, pdfs.short);
+    await line(page, 'This exact source hash already exists. The existing statement was selected and no duplicate was added.');
+    assert.deepEqual(await history(page), ['VATSA short.pdf · Ready For User Review']);
+
+    await importPdf(page, pdfs.complex);
+    await line(page, 'Explain why the new statement replaces the current active statement, then select the PDF again.');
+    assert.deepEqual(await history(page), ['VATSA short.pdf · Ready For User Review']);
+
+    await screen(page).getByLabel('Review reason and evidence').fill('SARS issued the statement again over three pages.');
+    await importPdf(page, pdfs.complex);
+    await line(page, 'Replacement imported locally. The prior statement was retained as superseded evidence.');
+    assert.deepEqual(await history(page), ['VATSA complex.pdf · Ready For User Review', 'VATSA short.pdf · Superseded']);
+    assert.equal(await screen(page).getByLabel('Review reason and evidence').inputValue(), '');
+    await sleep(1200);
+    const evidence = stored(iso).clients[0].sarsAccountEvidence;
+    assert.deepEqual(
+      evidence.statements.map((s) => [s.model.source.sourceFileName, s.reviewStatus, s.active, s.supersessionReason]),
+      [
+        ['VATSA short.pdf', 'superseded', false, 'SARS issued the statement again over three pages.'],
+        ['VATSA complex.pdf', 'ready_for_user_review', true, null],
+      ],
+    );
+    assert.equal(evidence.activeStatementId, evidence.statements[1].id);
+  });
+
+  it('filters the movements and accepts the evidence set with a named preparer', async () => {
+    const { page } = app;
+    const rows = screen(page).getByRole('table', { name: 'Transaction table' }).locator('tbody tr');
+    assert.equal(await rows.count(), 2);
+    await screen(page).getByLabel('Transaction type filter').selectOption('refund');
+    await screen(page).getByText('No transactions match the selected filters.').waitFor();
+    await screen(page).getByLabel('Transaction type filter').selectOption('all');
+    await screen(page).getByLabel('Unresolved only').check();
+    assert.equal(await rows.count(), 2);
+    await screen(page).getByLabel('Unresolved only').uncheck();
+
+    await screen(page).getByRole('button', { name: 'Accept evidence set' }).click();
+    await line(page, 'Acceptance reason is required.');
+    await screen(page).getByLabel('Review reason and evidence').fill('Agreed to the eFiling statement.');
+    await screen(page).getByRole('button', { name: 'Accept evidence set' }).click();
+    await line(page, 'Evidence set accepted with named preparer evidence.');
+    assert.deepEqual(await history(page), ['VATSA complex.pdf · Accepted', 'VATSA short.pdf · Superseded']);
+    assert.equal(await screen(page).getByRole('button', { name: 'Accept evidence set' }).isDisabled(), true);
+    await screen(page).getByText('This evidence set has already been accepted.').waitFor();
+    await screen(page).getByRole('button', { name: 'Save SARS account review' }).first().click();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    const evidence = stored(iso).clients[0].sarsAccountEvidence;
+    assert.deepEqual([evidence.statements[1].reviewStatus, evidence.statements[1].acceptedBy], ['accepted', 'Thandi Mokoena']);
+    await screen(page).getByRole('button', { name: 'Back to overview' }).click();
+    await page.getByRole('button', { name: 'Open SARS Account' }).waitFor();
+  });
+});
