@@ -23,6 +23,8 @@ import { createClientFromSetup, defaultSetupForm, type SetupForm } from '../setu
 import { MonthlyWorkingPaperScreen } from '../screens/monthly/MonthlyWorkingPaperScreen';
 import { reconcilePeriod } from '../reconciliation/period';
 import { SarsAccountScreen } from '../screens/sars_account/SarsAccountScreen';
+import { AnnualWorkingPaperScreen } from '../screens/annual/AnnualWorkingPaperScreen';
+import { evaluateAnnualReconciliation } from '../reconciliation/annual';
 import { useVat201Import } from '../vat201/screens/useVat201Import';
 import { readWorkbook } from '../workbook/read';
 import { createEmptyWorkbook, nowStamp, type VatClient, type VatWorkbook } from '../workbook/document';
@@ -37,11 +39,13 @@ import {
   messageAfterChange,
   messageFor,
   noClientMessage,
-  notAvailableSentence,
   removeClientAfterExport,
   resolveRoute,
+  withAnnualChanged,
   withEvidence,
   withPeriodChanged,
+  withReviewItemAccepted,
+  withWorkingMode,
   routeAfter,
   saveFailureMessage,
   saveMessages,
@@ -397,17 +401,18 @@ function ClientWorkspace(props: ClientWorkspaceProps) {
       />
     );
   }
-  if (view.kind !== 'overview') {
-    const title = view.kind === 'annual' ? 'Annual VAT reconciliation' : 'SARS Account';
+  if (view.kind === 'annual') {
     return (
-      <section className="vat-card vat-paper-placeholder" aria-labelledby="vat-paper-title">
-        <p className="eyebrow">{title}</p>
-        <h2 id="vat-paper-title">{title}</h2>
-        <p>{notAvailableSentence}</p>
-        <button type="button" onClick={() => onAct({ type: 'back' })}>
-          Back to VAT Desk overview
-        </button>
-      </section>
+      <AnnualWorkingPaperScreen
+        client={client}
+        evaluation={evaluateAnnualReconciliation(client)}
+        onBack={back}
+        onSave={props.onSave}
+        onOpenMonthly={(periodId) => onAct({ type: 'open-monthly', clientId: client.id, periodId })}
+        onUpdateAnnual={(change) => props.onChangeClient((c) => withAnnualChanged(c, change))}
+        onSetWorkingMode={(mode) => props.onChangeClient((c) => withWorkingMode(c, mode))}
+        onAcceptReviewItem={(periodId, item) => props.onChangeClient((c) => withReviewItemAccepted(c, periodId, item))}
+      />
     );
   }
   return (

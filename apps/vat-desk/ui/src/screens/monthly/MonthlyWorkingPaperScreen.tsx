@@ -8,6 +8,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { isMaterial, newReconcilingItem, testIncomeAgainstControl, validateBooks, deriveBooksVat, type PeriodReconciliation } from '../../reconciliation/period';
 import { localStamp, shownMoney } from '../../shell/shellRules';
+import { reviewStatusWords } from '../../statements/store';
 import { boxDefinition, boxValue, measureCaption, totalBoxes, vat201Sections, type Vat201BoxField } from '../../vat201/boxes';
 import { acceptReviewItem, acceptReviewNotes, activeVat201SourceId, resolvingOverride, vat201ReviewItems, type ReviewItem } from '../../vat201/periodImport';
 import { checkBoxRelationships } from '../../vat201/relationships';
@@ -24,7 +25,6 @@ import {
   boxMessages,
   classificationsFor,
   clearingOffer,
-  codeWords,
   completionChecklist,
   controlFieldEdit,
   controlFields,
@@ -529,8 +529,8 @@ export function MonthlyWorkingPaperScreen({ client, period, computed, saveMessag
               <tbody>
                 {period.books.adjustments.map((a) => (
                   <tr key={a.id}>
-                    <td>{codeWords(a.component)}</td>
-                    <td>{codeWords(a.classification)}</td>
+                    <td>{reviewStatusWords(a.component)}</td>
+                    <td>{reviewStatusWords(a.classification)}</td>
                     <td>{shownMoney(a.amount)}</td>
                     <td>{a.reason}</td>
                     <td>

@@ -176,14 +176,6 @@ export function adjustmentFromForm(form: AdjustmentForm, at = nowStamp()): Adjus
   };
 }
 
-/** "output_reversal" as "Output Reversal". */
-export function codeWords(code: string): string {
-  return code
-    .split('_')
-    .map((w) => (w === '' ? w : w[0]!.toUpperCase() + w.slice(1)))
-    .join(' ');
-}
-
 // ---- Section E: reconciling items --------------------------------------------------------------
 
 export const itemScreenMessages = {
