@@ -728,3 +728,130 @@ describe('the SARS Account screen with drawn VATSA statements', () => {
     await page.getByRole('button', { name: 'Open SARS Account' }).waitFor();
   });
 });
+
+describe('the annual reconciliation from missing periods to complete', () => {
+  const months = ['202407', '202408', '202409', '202410', '202411', '202412', '202501', '202502', '202503', '202504', '202505', '202506'];
+  let app;
+  let iso;
+  let scratch;
+  let files;
+  let answer;
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat-annual-'));
+    files = drawReturns(scratch, months.map((m) => ({ name: `${m}.pdf`, period: m })));
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
+    await createClient(app.page, { name: 'Year Co' });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  const paper = (page) => page.locator('.vat-annual');
+  const stripText = (page) => paper(page).getByRole('status', { name: 'Annual status strip' }).innerText();
+  const card = (page) => page.locator('.vat-card', { has: page.getByRole('button', { name: 'Open annual reconciliation' }) });
+  const commit = async (field, text) => {
+    await field.click();
+    await field.fill(text);
+    await field.press('Enter');
+  };
+  const openAnnual = async (page) => {
+    await page.getByRole('button', { name: 'Open annual reconciliation' }).click();
+    await paper(page).getByRole('heading', { name: /^Annual reconciliation/ }).waitFor();
+  };
+  const back = async (page) => {
+    await paper(page).getByRole('button', { name: 'Back to overview' }).click();
+    await card(page).waitFor();
+  };
+
+  it('shows the missing year with the focus on the page, and the overview card agreeing', async () => {
+    const { page } = app;
+    assert.match(await card(page).innerText(), /In progress/);
+    await openAnnual(page);
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('vat-annual')), true);
+    await paper(page).getByText('Year Co · FY 2025 · year ended 30 June 2025 · VAT 4123456789').waitFor();
+    assert.match(await stripText(page), /Monthly and annual\s+0 of 12 imported · 12 missing\s+Nothing left to explain\s+In progress/);
+    await paper(page).getByText('Do this next').waitFor();
+    await paper(page).getByRole('button', { name: 'Go to step 1' }).waitFor();
+    await paper(page).getByRole('heading', { name: 'Missing VAT201 periods' }).waitFor();
+    assert.equal(await paper(page).getByRole('heading', { name: 'Is this meant to be a partial or custom year?' }).count(), 1);
+    await back(page);
+  });
+
+  it('imports the year, confirms the blank boxes and enters the four figures', async () => {
+    const { page } = app;
+    answer(months.map((m) => files[`${m}.pdf`]));
+    await page.getByRole('button', { name: 'Import a year of VAT201s' }).click();
+    await page.getByRole('button', { name: 'Import all ready (12)' }).click();
+    await header(page).getByText('12 imported.', { exact: false }).first().waitFor();
+    assert.match(await card(page).innerText(), /Review required|In progress/);
+    await openAnnual(page);
+    assert.match(await stripText(page), /12 of 12 imported\s/);
+    assert.equal(await paper(page).getByRole('heading', { name: 'Is this meant to be a partial or custom year?' }).count(), 0);
+
+    await paper(page).getByRole('heading', { name: 'Boxes left blank on the returns' }).waitFor();
+    await paper(page).getByRole('button', { name: 'Confirm these boxes are blank' }).click();
+    await paper(page).getByRole('alert').getByText('Enter who is confirming the blank boxes.').waitFor();
+    await paper(page).getByLabel('Confirmed by').fill('Ann Bee');
+    await paper(page).getByRole('alert').getByText('Enter what was inspected to confirm the boxes are blank.').waitFor();
+    assert.equal(await paper(page).getByRole('alert').getByText('Enter who is confirming the blank boxes.').count(), 0);
+    await paper(page).getByLabel('What did you check?').fill('the original SARS VAT201 PDFs');
+    await paper(page).getByRole('button', { name: 'Confirm these boxes are blank' }).click();
+    await paper(page)
+      .locator('.vat-paper-head')
+      .getByText('Blank boxes confirmed as nil. The totals that needed them now calculate, and the confirmation is on the working paper.')
+      .waitFor();
+    await paper(page).getByRole('heading', { name: 'Confirmed blank (12)' }).waitFor();
+
+    // Each return: Box 1 of 11,500.00 with Box 4 of 1,500.00, Box 13 of 1,500.00 and Box 19 of 500.00.
+    const figures = [
+      ['Financial-statement revenue or sales', '120000'],
+      ['Standard-rated sales per financial statements', '120 000,00'],
+      ['Output VAT activity per books', '18000'],
+      ['Input VAT activity per books', '5900'],
+    ];
+    for (const [label, text] of figures) await commit(paper(page).getByLabel(new RegExp(`^${label} Needed$`)), text);
+    await paper(page).locator('.vat-paper-head').getByText('Annual input updated. Preparation was reopened for review.').waitFor();
+    assert.match(await stripText(page), /1 comparison still to explain/);
+    const input = paper(page).getByRole('article', { name: 'Input VAT' });
+    assert.match(await input.innerText(), /Still to explain\s+R 100\.00/);
+  });
+
+  it('explains the input difference, finishes the paper and saves it', async () => {
+    const { page } = app;
+    await paper(page).getByRole('button', { name: 'Add to Expense / purchases' }).click();
+    await paper(page).locator('.vat-paper-head').getByText('Annual reconciling item added. Complete and accept its evidence before preparation.').waitFor();
+    const item = paper(page).getByRole('article', { name: 'Reconciling item 1' });
+    await item.getByRole('button', { name: 'Use R 100.00 to clear it' }).click();
+    await item.getByLabel('This reconciling item is complete and supported').click();
+    await paper(page).getByText('Complete this annual item before acceptance: needs a description; needs a reason; needs an evidence reference before acceptance.').waitFor();
+    await commit(item.getByLabel('Description'), 'Input VAT claimed in July on a June invoice');
+    await commit(item.getByLabel('Why did it happen?'), 'The supplier invoice arrived after the year end');
+    await commit(item.getByLabel('Evidence reference'), 'Purchases journal July');
+    await item.getByLabel('This reconciling item is complete and supported').click();
+    await paper(page).getByText('Annual reconciling item accepted. Re-mark preparation after reviewing the current paper.').waitFor();
+    assert.match(await stripText(page), /Nothing left to explain/);
+
+    await paper(page).getByLabel('Mark annual working paper as prepared').click();
+    await paper(page).locator('.vat-paper-head').getByText('Enter the preparer name before marking the annual working paper as prepared.').waitFor();
+    await paper(page).getByPlaceholder('Preparer name').last().fill('Ann Bee');
+    await paper(page).getByLabel('Mark annual working paper as prepared').click();
+    await paper(page).locator('.vat-paper-head').getByText('Annual preparation recorded against the current working paper.').waitFor();
+    await paper(page).getByText('All steps complete').waitFor();
+    await paper(page).getByText('Nothing else is needed. This annual reconciliation is complete.').waitFor();
+    assert.match(await stripText(page), /12 of 12 imported\s+Nothing left to explain\s+Complete/);
+
+    await paper(page).getByRole('status', { name: 'Annual status strip' }).getByRole('button', { name: 'Save annual working paper' }).click();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    const annual = stored(iso).clients[0].annualReconciliation;
+    assert.deepEqual(
+      [annual.preparationComplete, annual.preparedBy, annual.financialStatementInputs.inputVatPerBooks, annual.reconcilingItems.map((i) => [i.component, i.amount, i.resolved])],
+      [true, 'Ann Bee', 5900, [['input_vat', 100, true]]],
+    );
+    await back(page);
+    assert.match(await card(page).innerText(), /Complete/);
+  });
+});
