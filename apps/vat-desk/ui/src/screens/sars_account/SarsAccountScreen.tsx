@@ -30,6 +30,7 @@ import {
   type ReviewOutcome,
   type TransactionFilters,
 } from './sarsRules';
+import { YearEndSections } from './YearEndSections';
 import '../screens.css';
 
 export interface SarsAccountProps {
@@ -210,6 +211,8 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
           ) : null}
         </section>
       </div>
+
+      <YearEndSections client={client} record={record} evidence={evidence} onUpdateEvidence={onUpdateEvidence} onMessage={setMessage} />
 
       {record !== null ? (
         <details className="vat-card" open={record.reviewStatus !== 'accepted'} key={`${record.id}:${record.reviewStatus}`}>
