@@ -724,6 +724,55 @@ describe('the SARS Account screen with drawn VATSA statements', () => {
     await header(page).getByText('Saved locally.', { exact: true }).waitFor();
     const evidence = stored(iso).clients[0].sarsAccountEvidence;
     assert.deepEqual([evidence.statements[1].reviewStatus, evidence.statements[1].acceptedBy], ['accepted', 'Thandi Mokoena']);
+  });
+
+  it('prepares the reporting-date control against the books to complete', async () => {
+    const { page } = app;
+    const control = screen(page).locator('section', { has: page.getByRole('heading', { name: /^Year-end SARS account control/ }) });
+    const status = () => control.getByRole('heading', { name: /^Year-end SARS account control/ }).locator('.vat-badge').innerText();
+    const card = (title) => screen(page).getByRole('group', { name: title, exact: true }).locator('p').innerText();
+    // The financial year ends in June, after the March statement: the control starts outside it.
+    assert.equal(await status(), 'Rejected');
+    await control.getByText('The source statement does not cover the financial reporting date.').waitFor();
+    await control.getByLabel('Reporting date', { exact: true }).fill('2025-03-31');
+    await screen(page).getByText('Reporting-date view at 2025-03-31.').waitFor();
+    assert.equal(await card('SARS account balance at reporting date'), '2,500.00');
+    const books = control.getByLabel('Books VAT control balance', { exact: true });
+    await books.click();
+    await books.fill('24.001');
+    await books.press('Enter');
+    await control.getByText('Enter the books VAT control balance with no more than two decimal places.').waitFor();
+    await books.fill('2400');
+    await books.press('Enter');
+    await control.getByLabel('Books-to-SARS sign basis').selectOption('same_as_sars_raw');
+    await control.getByLabel('Accounting presentation').selectOption('liability_payable');
+    assert.equal(await card('Unexplained difference'), '-100.00');
+
+    await control.getByRole('button', { name: 'Record preparation evidence' }).click();
+    await line(page, 'Enter the named year-end preparer first.');
+    await control.getByPlaceholder('Named year-end preparer').fill('Thandi Mokoena');
+    await control.getByLabel('Description', { exact: true }).fill('Output VAT journal not yet on eFiling');
+    await control.getByLabel('Signed amount', { exact: true }).fill('-100.00');
+    await control.getByLabel('Reason', { exact: true }).fill('Journal 12 posted in March');
+    await control.getByLabel('Evidence reference', { exact: true }).fill('GL 9500');
+    await control.getByRole('button', { name: 'Add reconciling item' }).click();
+    await line(page, 'Manual year-end reconciling item recorded with audit evidence.');
+    assert.equal(await card('Unexplained difference'), '0.00');
+    assert.equal(await status(), 'Review Required');
+    await control.getByRole('button', { name: 'Record preparation evidence' }).click();
+    await line(page, 'Year-end preparation evidence recorded.');
+    assert.equal(await status(), 'Complete');
+    // The position summary and the result both label the supported amount with the chosen presentation.
+    const labelled = screen(page).getByRole('group', { name: 'VAT liability / payable', exact: true }).locator('p');
+    assert.deepEqual(await labelled.allInnerTexts(), ['2,400.00', '2,400.00']);
+
+    await screen(page).getByRole('button', { name: 'Save SARS account review' }).first().click();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    const stored_ = stored(iso).clients[0].sarsAccountEvidence.yearEndControls;
+    assert.deepEqual(
+      stored_.map((c) => [c.reportingDate, c.booksVatControlBalanceCents, c.booksBalanceSignConvention, c.accountingPresentation, c.preparedBy, c.preparedAt !== null, c.reconcilingItems.map((i) => i.amountCents)]),
+      [['2025-03-31', 240000, 'same_as_sars_raw', 'liability_payable', 'Thandi Mokoena', true, [-10000]]],
+    );
     await screen(page).getByRole('button', { name: 'Back to overview' }).click();
     await page.getByRole('button', { name: 'Open SARS Account' }).waitFor();
   });
