@@ -48,6 +48,6 @@ export function addItemFromForm(store: StatementStore, control: YearEndControl, 
 }
 
 export function recordPreparation(store: StatementStore, control: YearEndControl, at: string): YearEndOutcome {
-  
+  if (control.preparedBy.trim() === '') return { kind: 'refused', message: yearEndMessages.preparerMissing };
   return { kind: 'changed', store: recordYearEndPreparation(store, control, at), message: yearEndMessages.prepared };
 }
