@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { reconcilePeriod } from '../../reconciliation/period';
 import { emptyVat201Values, type Vat201Values } from '../../vat201/boxes';
-import { recordVat201Source, vat201ReviewItems } from '../../vat201/periodImport';
+import { acceptReviewNotes, recordVat201Source, vat201ReviewItems } from '../../vat201/periodImport';
 import { createPeriod, emptyBooks, type PeriodBooks, type PeriodReconcilingItem, type VatPeriod } from '../../workbook/document';
 import { newReconcilingItem } from '../../reconciliation/period';
 import {
+  acceptedNotesMessage,
   adjustmentFromForm,
   boxEdit,
   booksLineEdit,
@@ -189,6 +190,14 @@ describe('review notes', () => {
     [['Could not parse box 5 from VAT201.', 'Could not parse box 19 from VAT201.'], 1],
   ])('%j leaves %i open notes', (warnings, n) => {
     expect(openNotes(vat201ReviewItems(imported({}, warnings)))).toHaveLength(n);
+  });
+
+  it('leaves an accepted note out, so one open note of two offers no "Accept all notes"', () => {
+    const period = imported({}, ['Could not parse box 5 from VAT201.', 'Could not parse box 6 from VAT201.']);
+    const accepted = acceptReviewNotes(period, [vat201ReviewItems(period)[0]!], '2025-04-02T10:00:00.000Z');
+    expect(openNotes(vat201ReviewItems(accepted)).map((i) => i.boxCode)).toEqual(['6']);
+    expect(acceptedNotesMessage(1)).toBe('1 note accepted and recorded on the working paper.');
+    expect(acceptedNotesMessage(2)).toBe('2 notes accepted and recorded on the working paper.');
   });
 });
 
