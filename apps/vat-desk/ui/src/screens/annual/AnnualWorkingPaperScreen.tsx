@@ -17,7 +17,6 @@ import {
 } from '../../reconciliation/annual';
 import { isMaterial } from '../../reconciliation/period';
 import { localStamp } from '../../shell/shellRules';
-import { reviewStatusWords } from '../../statements/store';
 import { formatMoney } from '../../vat201/amounts';
 import { boxLabel } from '../../vat201/boxes';
 import type { ReviewItem } from '../../vat201/periodImport';
@@ -28,6 +27,12 @@ import { TextLine } from '../monthly/MonthlyWorkingPaperScreen';
 import {
   addItem,
   annualSteps,
+  categoryLabels,
+  componentLabels,
+  sideLabels,
+  totalFormula,
+  totalLabels,
+  unavailableText,
   annualSubtitle,
   blankBoxCountText,
   confirmBlankBoxes,
@@ -419,6 +424,56 @@ export function AnnualWorkingPaperScreen({ client, evaluation, onBack, onSave, o
         </section>
       ) : null}
 
+      <details className="vat-card">
+        <summary>See how Ledvik added the VAT201 boxes</summary>
+        <p className="eyebrow">Calculation detail</p>
+        <h3>VAT201 totals used on this page</h3>
+        <p>Ledvik adds the active monthly VAT201 values. A blank box stays unavailable and is never guessed as zero. Replacing a monthly source automatically recalculates these totals.</p>
+        {(
+          [
+            ['Sales and supplies', 'Direct declaration values and transparent combinations; no VAT rate is assumed.', totalLabels.slice(0, 11)],
+            ['Output, input and net VAT', 'Direct Boxes 13, 19, 20, 25 and 38 remain visibly distinct from category calculations.', totalLabels.slice(11)],
+          ] as const
+        ).map(([title, text, list]) => (
+          <table key={title} className="vat-table" aria-label={title}>
+            <caption>
+              {title} <span className="vat-kind">{text}</span>
+            </caption>
+            <thead>
+              <tr>
+                <th>Annual VAT201 amount</th>
+                <th>Source</th>
+                <th>Amount</th>
+              </tr>
+            </thead>
+            <tbody>
+              {list.map((t) => {
+                const total = evaluation.totals[t.key];
+                return (
+                  <tr key={t.key}>
+                    <td>
+                      {t.label} <span className="vat-kind">{t.detail}</span>
+                    </td>
+                    <td>
+                      <span className="vat-badge tone-grey">{total.source === 'direct' ? 'Directly imported' : 'Calculated'}</span> <span className="vat-kind">{totalFormula(t.key)}</span>
+                    </td>
+                    <td>
+                      {total.value === null ? (
+                        <>
+                          <span className="material">Unavailable</span> <span className="vat-hint">{unavailableText(total)}</span>
+                        </>
+                      ) : (
+                        formatMoney(total.value)
+                      )}
+                    </td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        ))}
+      </details>
+
       <section id="annual-step-2" className="vat-card" aria-labelledby="annual-step-2-title">
         <p className="eyebrow">Step 2 of 4 · Annual figures</p>
         <h3 id="annual-step-2-title">Enter four yearly figures</h3>
@@ -507,7 +562,7 @@ export function AnnualWorkingPaperScreen({ client, evaluation, onBack, onSave, o
                       <select value={item.category} onChange={(e) => act(editItem(item, { category: e.target.value as typeof item.category }))}>
                         {annualItemCategories.map((x) => (
                           <option key={x} value={x}>
-                            {reviewStatusWords(x)}
+                            {categoryLabels[x]}
                           </option>
                         ))}
                       </select>
@@ -517,7 +572,7 @@ export function AnnualWorkingPaperScreen({ client, evaluation, onBack, onSave, o
                       <select value={item.component} onChange={(e) => act(editItem(item, { component: e.target.value as typeof item.component }))}>
                         {annualItemComponents.map((x) => (
                           <option key={x} value={x}>
-                            {reviewStatusWords(x)}
+                            {componentLabels[x]}
                           </option>
                         ))}
                       </select>
@@ -527,7 +582,7 @@ export function AnnualWorkingPaperScreen({ client, evaluation, onBack, onSave, o
                       <select value={item.side} onChange={(e) => act(editItem(item, { side: e.target.value as typeof item.side }))}>
                         {annualItemSides.map((x) => (
                           <option key={x} value={x}>
-                            {reviewStatusWords(x)}
+                            {sideLabels[x]}
                           </option>
                         ))}
                       </select>

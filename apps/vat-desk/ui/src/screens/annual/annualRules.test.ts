@@ -21,6 +21,9 @@ import {
   scopeBoxShown,
   setItemAccepted,
   strip,
+  totalFormula,
+  totalLabels,
+  unavailableText,
   type AnnualAction,
 } from './annualRules';
 
@@ -182,5 +185,26 @@ describe('the year on screen', () => {
     [6, 'Karoo Traders · FY 2025 · year ended 30 June 2025 · VAT 4123456789'],
   ])('names the year ending in month %i', (month, text) => {
     expect(annualSubtitle(client([], { financialYearEndMonth: month }))).toBe(text);
+  });
+});
+
+describe('the calculation detail', () => {
+  it.each([
+    ['declaredSalesAndNonSuppliesBasis', 'Box 1 − Box 4 + Box 1A − Box 4A + Box 2 + Box 2A + Box 3'],
+    ['outputVat', 'Box 13'],
+    ['inputAdjustments', 'Box 16 + Box 17 + Box 18'],
+  ] as const)('writes the %s formula', (key, formula) => {
+    expect(totalFormula(key)).toBe(formula);
+  });
+
+  it('labels every total in order and names the periods a blank total waits on', () => {
+    const c = client([imported(year[0]!), recordVat201Source(createPeriod(year[1]!, 'monthly'), { ...emptyVat201Values(), ...cleanReturn, standardRateCapitalBox1A: null }, { sourceFileName: 'x.pdf', warnings: [], importedAt: stamp })]);
+    const totals = evaluateAnnualReconciliation(c).totals;
+    expect(totalLabels.map((t) => t.key)).toEqual(Object.keys(totals));
+    expect(totals.standardRateCapitalInclusive.value).toBeNull();
+    expect(unavailableText(totals.standardRateCapitalInclusive)).toBe(
+      `Blank source value in ${year[1]}. No zero has been assumed — confirm above that those boxes are blank on the return and this will calculate.`,
+    );
+    expect(unavailableText(evaluateAnnualReconciliation(client([])).totals.outputVat)).toBe('No supported imported source values are available. No zero has been assumed.');
   });
 });

@@ -8,8 +8,11 @@ import {
   annualItemProblems,
   countMaterialComparisons,
   makeBlankBoxConfirmations,
+  annualTotalDefinitions,
   reopenAnnualPreparation,
   type AnnualEvaluation,
+  type AnnualTotal,
+  type AnnualTotalKey,
   type BlankBoxBlocker,
 } from '../../reconciliation/annual';
 import { isMaterial, reconcilePeriod } from '../../reconciliation/period';
@@ -256,4 +259,78 @@ export function blankBoxCountText(blockers: readonly BlankBoxBlocker[]): string 
 
 export function scopeBoxShown(client: VatClient, evaluation: AnnualEvaluation): boolean {
   return evaluation.coverage.missingPeriodCodes.length > 0 || evaluation.coverage.customScope || client.legacyMigrationEvidence?.scopeReviewRequired === true;
+}
+
+// ---- Screen words --------------------------------------------------------------------------------
+
+export const categoryLabels: Record<AnnualReconcilingItem['category'], string> = {
+  sales_timing: 'Sales timing difference',
+  vat_inclusive_exclusive: 'VAT-inclusive / VAT-exclusive difference',
+  zero_rated_classification: 'Zero-rated classification difference',
+  exempt_or_non_supply: 'Exempt or non-supply difference',
+  capital_purchases: 'Capital purchases',
+  non_capital_purchases: 'Non-capital purchases',
+  prior_period_correction: 'Prior-period correction',
+  manual_adjustment: 'Manual adjustment',
+  other: 'Other explained difference',
+};
+
+export const componentLabels: Record<AnnualReconcilingItem['component'], string> = {
+  sales: 'Overall revenue or sales comparison',
+  standard_rated_sales: 'Standard-rated sales comparison',
+  output_vat: 'Output VAT comparison',
+  input_vat: 'Input VAT comparison',
+  other: 'Supporting item only',
+};
+
+export const sideLabels: Record<AnnualReconcilingItem['side'], string> = {
+  vat201: 'VAT201 return',
+  financial_statements: 'Annual financial records',
+  both: 'Both sides',
+};
+
+/** The screen label and detail of each of the 23 annual totals, in their order. */
+export const totalLabels: readonly { key: AnnualTotalKey; label: string; detail: string }[] = [
+  { key: 'standardRateOrdinaryInclusive', label: 'Ordinary standard-rated supplies, VAT inclusive', detail: 'Declared ordinary standard-rated supply value.' },
+  { key: 'standardRateCapitalInclusive', label: 'Capital standard-rated supplies, VAT inclusive', detail: 'Declared standard-rated capital goods and services.' },
+  { key: 'standardRateInclusiveTotal', label: 'Standard-rated supplies, VAT inclusive — total', detail: 'Ordinary and capital standard-rated supplies combined.' },
+  { key: 'standardRateOrdinaryExclusive', label: 'Ordinary standard-rated sales, VAT exclusive', detail: "Calculated from the return's declared inclusive value and related output VAT." },
+  { key: 'standardRateCapitalExclusive', label: 'Capital standard-rated sales, VAT exclusive', detail: 'Shown separately so capital disposals are not silently treated as ordinary revenue.' },
+  { key: 'standardRateExclusiveTotal', label: 'Standard-rated sales, VAT exclusive — total', detail: 'Calculated total of ordinary and capital standard-rated supplies.' },
+  { key: 'zeroRatedExcludingExports', label: 'Zero-rated supplies excluding exports', detail: 'Direct declaration value, kept separate from exports.' },
+  { key: 'zeroRatedExports', label: 'Zero-rated exported goods', detail: 'Direct declaration value for exports.' },
+  { key: 'zeroRatedTotal', label: 'Zero-rated sales — total', detail: 'Calculated combination of the two declared zero-rated categories.' },
+  { key: 'exemptAndNonSupplies', label: 'Exempt and non-supplies', detail: 'The VAT201 source combines exempt activity and non-supplies; Ledvik does not split them.' },
+  { key: 'declaredSalesAndNonSuppliesBasis', label: 'Declared sales and non-supplies basis', detail: 'Calculated presentation basis; it is not a financial-statement revenue total.' },
+  { key: 'outputVat', label: 'Output VAT', detail: 'Authoritative declared output VAT total used by the monthly reconciliation.' },
+  { key: 'capitalInputDomestic', label: 'Capital input VAT — domestic', detail: 'Direct declaration value for capital goods and services.' },
+  { key: 'capitalInputImported', label: 'Capital input VAT — imported', detail: 'Direct declaration value for imported capital goods.' },
+  { key: 'capitalInputTotal', label: 'Capital input VAT — total', detail: 'Calculated combination; direct source components remain visible above.' },
+  { key: 'nonCapitalInputDomestic', label: 'Non-capital input VAT — domestic', detail: 'Direct declaration value for other goods and services.' },
+  { key: 'nonCapitalInputImported', label: 'Non-capital input VAT — imported', detail: 'Direct declaration value for imported other goods.' },
+  { key: 'nonCapitalInputTotal', label: 'Non-capital input VAT — total', detail: 'Calculated combination; source categories remain separately reviewable.' },
+  { key: 'inputAdjustments', label: 'Input VAT adjustments', detail: 'Change-in-use, bad-debt and other declared input adjustments combined.' },
+  { key: 'totalInputVat', label: 'Total input VAT', detail: 'Authoritative declared input VAT total used by the monthly reconciliation.' },
+  { key: 'payableRefundableBeforeDiesel', label: 'VAT payable / (receivable) before diesel', detail: 'Signed declared amount. Refundable amounts retain the source sign.' },
+  { key: 'dieselRefundAmount', label: 'Diesel refund amount', detail: 'Direct source value shown separately; blank diesel boxes never become zero.' },
+  { key: 'payableRefundableAfterDiesel', label: 'Total payable / (receivable) after diesel', detail: 'Direct final declaration value. Monthly reconciliation continues to use Box 20.' },
+];
+
+/** A total's formula from its parts: "Box 1 − Box 4 + Box 1A". */
+export function totalFormula(key: AnnualTotalKey): string {
+  const parts = annualTotalDefinitions.find((d) => d.key === key)!.parts as readonly string[];
+  return parts
+    .map((p, i) => {
+      const code = p.replace(/^-/, '').replace(/\(0\)$/, '');
+      const sign = p.startsWith('-') ? (i === 0 ? '−' : ' − ') : i === 0 ? '' : ' + ';
+      return `${sign}Box ${code}`;
+    })
+    .join('');
+}
+
+/** Why a total is unavailable: the blank boxes of the periods that miss them, or no supported values at all. */
+export function unavailableText(total: AnnualTotal): string {
+  return total.missingValuePeriodCodes.length > 0
+    ? `Blank source value in ${total.missingValuePeriodCodes.join(', ')}. No zero has been assumed — confirm above that those boxes are blank on the return and this will calculate.`
+    : 'No supported imported source values are available. No zero has been assumed.';
 }
