@@ -341,7 +341,8 @@ describe('VAT201 returns uploaded one at a time', () => {
     assert.equal(stored(iso).clients[0].periods.some((p) => p.vat201Imported), false);
     await preview(page).getByRole('button', { name: 'Import VAT201 for 202506' }).click();
     await header(page).getByText('VAT201 for 202506 imported.').waitFor();
-    await page.getByText(notAvailable).waitFor();
+    await page.getByText('Monthly VAT reconciliation working paper').waitFor();
+    await page.getByText('Jun 2025 (202506)').waitFor();
     await page.getByRole('button', { name: 'Back to VAT Desk overview' }).click();
     assert.match(await row(page, '202506').innerText(), /Imported successfully/);
     await sleep(1200);
@@ -526,5 +527,380 @@ describe('a year of VAT201 returns', () => {
     const periods = stored(iso).clients[0].periods;
     const sources = (code) => periods.find((p) => p.periodCode === code).vat201Sources.map((s) => s.sourceFileName);
     assert.deepEqual([sources('202407'), sources('202506')], [['202407.pdf'], ['June a.pdf']]);
+  });
+});
+
+describe('the monthly working paper of an imported period', () => {
+  let app;
+  let iso;
+  let scratch;
+  let files;
+  let answer;
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat-monthly-'));
+    files = drawReturns(scratch, [{ name: 'Jun 2025.pdf', period: '202506' }]);
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
+    await createClient(app.page, { name: 'Karoo Traders' });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  const paper = (page) => page.locator('.vat-monthly');
+  const badge = (page, label) => paper(page).locator('.vat-labelled', { hasText: label }).locator('.vat-badge');
+  const commit = async (field, text) => {
+    await field.click();
+    await field.fill(text);
+    await field.press('Enter');
+  };
+
+  it('opens on import with the focus, and refuses what it must', async () => {
+    const { page } = app;
+    answer(files['Jun 2025.pdf']);
+    await page.getByRole('button', { name: 'Upload VAT201 PDF' }).click();
+    await page.getByRole('region', { name: 'Review before importing' }).getByRole('button', { name: 'Import VAT201 for 202506' }).click();
+    await paper(page).getByText('Monthly VAT reconciliation working paper').waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('vat-monthly')), true);
+    assert.equal(await badge(page, 'VAT201 import').innerText(), 'Imported successfully');
+    assert.equal(await badge(page, 'Monthly reconciliation').innerText(), 'Incomplete');
+    await paper(page).getByText('1 – 30 June 2025', { exact: true }).waitFor();
+    await paper(page).getByText('This return is internally consistent.').waitFor();
+
+    await commit(paper(page).getByLabel('Box 13', { exact: true }), '');
+    await paper(page).getByText('Box 13 cannot be cleared to blank. Ledvik keeps what the source showed; record a supported value instead.').first().waitFor();
+    await commit(paper(page).getByLabel('Box 19', { exact: true }), '5x0');
+    await paper(page).getByText('Not a valid amount. Use a decimal point or a decimal comma.').waitFor();
+    await commit(paper(page).getByLabel('Output VAT per books'), '-1');
+    await paper(page)
+      .getByText('Output VAT per books cannot be negative. Record a signed reversal below with a classification and reason.')
+      .waitFor();
+    await page.waitForTimeout(1200);
+    const june = stored(iso).clients[0].periods.find((p) => p.periodCode === '202506');
+    assert.deepEqual([june.vat201.totalOutputTaxBox13, june.vat201.totalInputTaxBox19, june.books.booksOutputVat, june.vat201ManualOverrides.length], [1500, 500, null, 0]);
+  });
+
+  it('reconciles with an accepted item and saves it', async () => {
+    const { page } = app;
+    // Revenue 10,000 gives output VAT 1,500.00; spend of 3,000 carrying VAT gives input VAT 450.00 against Box 19 of 500.00.
+    await commit(paper(page).getByLabel('Revenue excluding VAT', { exact: true }), '10000');
+    await commit(paper(page).getByLabel('Of the above, carrying input VAT excluding VAT'), '3000');
+    await paper(page).getByText('These income lines imply output VAT of R 1,500.00').waitFor();
+    assert.equal(await badge(page, 'Monthly reconciliation').innerText(), 'Component mismatch');
+    await paper(page).getByText('Correct or explain the remaining input VAT component difference of R 50.00.').waitFor();
+
+    await paper(page).getByRole('button', { name: 'Add reconciling item' }).click();
+    await paper(page)
+      .getByText('Reconciling item added. Complete its description, category, signed amount and owner. A source reference is optional but recommended.')
+      .waitFor();
+    const item = paper(page).getByRole('article', { name: 'Reconciling item 1' });
+    await item.getByLabel('Component / category').selectOption('input');
+    await item.getByRole('button', { name: 'Use -R 50.00 to clear it' }).click();
+    const recordedBy = item.getByLabel('Recorded by');
+    await commit(recordedBy, '');
+    await item.getByLabel('Accept this reconciling item').click();
+    await paper(page).getByText('Complete this reconciling item before acceptance: Every reconciling item needs a clear description. Every reconciling item needs a preparer or action owner.').waitFor();
+    assert.equal(await item.getByRole('checkbox').isChecked(), false);
+    await commit(item.getByLabel('Description'), 'Input VAT claimed on a late invoice');
+    await commit(recordedBy, 'Ann Bee');
+    await item.getByLabel('Accept this reconciling item').check();
+    await paper(page).getByText('Reconciling item accepted with its current evidence.').waitFor();
+    assert.equal(await badge(page, 'Monthly reconciliation').innerText(), 'Reconciled with accepted items');
+    await paper(page).getByText('Monthly reconciliation complete with accepted items').waitFor();
+    await paper(page).getByText('No remaining completion steps.').waitFor();
+
+    await paper(page).getByRole('button', { name: 'Save and close' }).click();
+    await page.locator('.vat-periods').waitFor();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    const june = stored(iso).clients[0].periods.find((p) => p.periodCode === '202506');
+    assert.deepEqual(
+      june.reconItems.map((i) => [i.area, i.amount, i.description, i.actionBy, i.resolved]),
+      [['input', -50, 'Input VAT claimed on a late invoice', 'Ann Bee', true]],
+    );
+    assert.deepEqual([june.books.booksStandardRatedTurnover, june.books.booksVatablePurchases], [10000, 3000]);
+    assert.match(await page.locator('.vat-periods tbody tr', { hasText: '202506' }).innerText(), /Reconciled with accepted items/);
+  });
+});
+
+describe('the SARS Account screen with drawn VATSA statements', () => {
+  const statementDrawer = new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname;
+  let app;
+  let iso;
+  let scratch;
+  let answer;
+  const pdfs = {};
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vatsa-'));
+    for (const kind of ['short', 'complex']) {
+      pdfs[kind] = join(scratch, `VATSA ${kind}.pdf`);
+      execFileSync('/usr/bin/python3', [statementDrawer, kind, pdfs[kind]]);
+    }
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
+    await createClient(app.page, { name: 'Karoo Traders' });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  const screen = (page) => page.locator('.vat-sars');
+  const history = (page) =>
+    screen(page)
+      .getByLabel('Selected statement')
+      .evaluate((s) => [...s.options].map((o) => o.textContent));
+  const importPdf = async (page, path) => {
+    answer(path);
+    await screen(page).getByRole('button', { name: 'Import VATSA PDF' }).click();
+  };
+  const line = (page, text) => screen(page).locator('.vat-paper-head .vat-message').getByText(text).waitFor();
+
+  it('imports a statement, selects the first for the same PDF again, and replaces it only with a reason', async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Open SARS Account' }).click();
+    await screen(page).getByRole('heading', { name: 'SARS Account', level: 2 }).waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('vat-sars')), true);
+    await screen(page).getByText('No VATSA statement has been imported for this client.').waitFor();
+
+    await screen(page).getByRole('button', { name: 'Import VATSA PDF' }).click();
+    await line(page, 'Enter the preparer name before importing a VATSA PDF.');
+    await screen(page).getByLabel('Prepared or reviewed by').fill('Thandi Mokoena');
+    await importPdf(page, pdfs.short);
+    await line(page, 'Statement imported locally and opened for review.');
+    assert.deepEqual(await history(page), ['VATSA short.pdf · Ready For User Review']);
+    await screen(page).getByText(/^\d+ passed$/).waitFor();
+    assert.equal(await screen(page).getByText('0 failed', { exact: true }).count(), 1);
+
+    await importPdf(page, pdfs.short);
+    await line(page, 'This exact source hash already exists. The existing statement was selected and no duplicate was added.');
+    assert.deepEqual(await history(page), ['VATSA short.pdf · Ready For User Review']);
+
+    await importPdf(page, pdfs.complex);
+    await line(page, 'Explain why the new statement replaces the current active statement, then select the PDF again.');
+    assert.deepEqual(await history(page), ['VATSA short.pdf · Ready For User Review']);
+
+    await screen(page).getByLabel('Review reason and evidence').fill('SARS issued the statement again over three pages.');
+    await importPdf(page, pdfs.complex);
+    await line(page, 'Replacement imported locally. The prior statement was retained as superseded evidence.');
+    assert.deepEqual(await history(page), ['VATSA complex.pdf · Ready For User Review', 'VATSA short.pdf · Superseded']);
+    assert.equal(await screen(page).getByLabel('Review reason and evidence').inputValue(), '');
+    await sleep(1200);
+    const evidence = stored(iso).clients[0].sarsAccountEvidence;
+    assert.deepEqual(
+      evidence.statements.map((s) => [s.model.source.sourceFileName, s.reviewStatus, s.active, s.supersessionReason]),
+      [
+        ['VATSA short.pdf', 'superseded', false, 'SARS issued the statement again over three pages.'],
+        ['VATSA complex.pdf', 'ready_for_user_review', true, null],
+      ],
+    );
+    assert.equal(evidence.activeStatementId, evidence.statements[1].id);
+  });
+
+  it('filters the movements and accepts the evidence set with a named preparer', async () => {
+    const { page } = app;
+    const rows = screen(page).getByRole('table', { name: 'Transaction table' }).locator('tbody tr');
+    assert.equal(await rows.count(), 2);
+    await screen(page).getByLabel('Transaction type filter').selectOption('refund');
+    await screen(page).getByText('No transactions match the selected filters.').waitFor();
+    await screen(page).getByLabel('Transaction type filter').selectOption('all');
+    await screen(page).getByLabel('Unresolved only').check();
+    assert.equal(await rows.count(), 2);
+    await screen(page).getByLabel('Unresolved only').uncheck();
+
+    await screen(page).getByRole('button', { name: 'Accept evidence set' }).click();
+    await line(page, 'Acceptance reason is required.');
+    await screen(page).getByLabel('Review reason and evidence').fill('Agreed to the eFiling statement.');
+    await screen(page).getByRole('button', { name: 'Accept evidence set' }).click();
+    await line(page, 'Evidence set accepted with named preparer evidence.');
+    assert.deepEqual(await history(page), ['VATSA complex.pdf · Accepted', 'VATSA short.pdf · Superseded']);
+    assert.equal(await screen(page).getByRole('button', { name: 'Accept evidence set' }).isDisabled(), true);
+    await screen(page).getByText('This evidence set has already been accepted.').waitFor();
+    await screen(page).getByRole('button', { name: 'Save SARS account review' }).first().click();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    const evidence = stored(iso).clients[0].sarsAccountEvidence;
+    assert.deepEqual([evidence.statements[1].reviewStatus, evidence.statements[1].acceptedBy], ['accepted', 'Thandi Mokoena']);
+  });
+
+  it('prepares the reporting-date control against the books to complete', async () => {
+    const { page } = app;
+    const control = screen(page).locator('section', { has: page.getByRole('heading', { name: /^Year-end SARS account control/ }) });
+    const status = () => control.getByRole('heading', { name: /^Year-end SARS account control/ }).locator('.vat-badge').innerText();
+    const card = (title) => screen(page).getByRole('group', { name: title, exact: true }).locator('p').innerText();
+    // The financial year ends in June, after the March statement: the control starts outside it.
+    assert.equal(await status(), 'Rejected');
+    await control.getByText('The source statement does not cover the financial reporting date.').waitFor();
+    await control.getByLabel('Reporting date', { exact: true }).fill('2025-03-31');
+    await screen(page).getByText('Reporting-date view at 2025-03-31.').waitFor();
+    assert.equal(await card('SARS account balance at reporting date'), '2,500.00');
+    const books = control.getByLabel('Books VAT control balance', { exact: true });
+    await books.click();
+    await books.fill('24.001');
+    await books.press('Enter');
+    await control.getByText('Enter the books VAT control balance with no more than two decimal places.').waitFor();
+    await books.fill('2400');
+    await books.press('Enter');
+    await control.getByLabel('Books-to-SARS sign basis').selectOption('same_as_sars_raw');
+    await control.getByLabel('Accounting presentation').selectOption('liability_payable');
+    assert.equal(await card('Unexplained difference'), '-100.00');
+
+    await control.getByRole('button', { name: 'Record preparation evidence' }).click();
+    await line(page, 'Enter the named year-end preparer first.');
+    await control.getByPlaceholder('Named year-end preparer').fill('Thandi Mokoena');
+    await control.getByLabel('Description', { exact: true }).fill('Output VAT journal not yet on eFiling');
+    await control.getByLabel('Signed amount', { exact: true }).fill('-100.00');
+    await control.getByLabel('Reason', { exact: true }).fill('Journal 12 posted in March');
+    await control.getByLabel('Evidence reference', { exact: true }).fill('GL 9500');
+    await control.getByRole('button', { name: 'Add reconciling item' }).click();
+    await line(page, 'Manual year-end reconciling item recorded with audit evidence.');
+    assert.equal(await card('Unexplained difference'), '0.00');
+    assert.equal(await status(), 'Review Required');
+    await control.getByRole('button', { name: 'Record preparation evidence' }).click();
+    await line(page, 'Year-end preparation evidence recorded.');
+    assert.equal(await status(), 'Complete');
+    // The position summary and the result both label the supported amount with the chosen presentation.
+    const labelled = screen(page).getByRole('group', { name: 'VAT liability / payable', exact: true }).locator('p');
+    assert.deepEqual(await labelled.allInnerTexts(), ['2,400.00', '2,400.00']);
+
+    await screen(page).getByRole('button', { name: 'Save SARS account review' }).first().click();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    const stored_ = stored(iso).clients[0].sarsAccountEvidence.yearEndControls;
+    assert.deepEqual(
+      stored_.map((c) => [c.reportingDate, c.booksVatControlBalanceCents, c.booksBalanceSignConvention, c.accountingPresentation, c.preparedBy, c.preparedAt !== null, c.reconcilingItems.map((i) => i.amountCents)]),
+      [['2025-03-31', 240000, 'same_as_sars_raw', 'liability_payable', 'Thandi Mokoena', true, [-10000]]],
+    );
+    await screen(page).getByRole('button', { name: 'Back to overview' }).click();
+    await page.getByRole('button', { name: 'Open SARS Account' }).waitFor();
+  });
+});
+
+describe('the annual reconciliation from missing periods to complete', () => {
+  const months = ['202407', '202408', '202409', '202410', '202411', '202412', '202501', '202502', '202503', '202504', '202505', '202506'];
+  let app;
+  let iso;
+  let scratch;
+  let files;
+  let answer;
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat-annual-'));
+    files = drawReturns(scratch, months.map((m) => ({ name: `${m}.pdf`, period: m })));
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
+    await createClient(app.page, { name: 'Year Co' });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  const paper = (page) => page.locator('.vat-annual');
+  const stripText = (page) => paper(page).getByRole('status', { name: 'Annual status strip' }).innerText();
+  const card = (page) => page.locator('.vat-card', { has: page.getByRole('button', { name: 'Open annual reconciliation' }) });
+  const commit = async (field, text) => {
+    await field.click();
+    await field.fill(text);
+    await field.press('Enter');
+  };
+  const openAnnual = async (page) => {
+    await page.getByRole('button', { name: 'Open annual reconciliation' }).click();
+    await paper(page).getByRole('heading', { name: /^Annual reconciliation/ }).waitFor();
+  };
+  const back = async (page) => {
+    await paper(page).getByRole('button', { name: 'Back to overview' }).click();
+    await card(page).waitFor();
+  };
+
+  it('shows the missing year with the focus on the page, and the overview card agreeing', async () => {
+    const { page } = app;
+    assert.match(await card(page).innerText(), /In progress/);
+    await openAnnual(page);
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('vat-annual')), true);
+    await paper(page).getByText('Year Co · FY 2025 · year ended 30 June 2025 · VAT 4123456789').waitFor();
+    assert.match(await stripText(page), /Monthly and annual\s+0 of 12 imported · 12 missing\s+Nothing left to explain\s+In progress/);
+    await paper(page).getByText('Do this next').waitFor();
+    await paper(page).getByRole('button', { name: 'Go to step 1' }).waitFor();
+    await paper(page).getByRole('heading', { name: 'Missing VAT201 periods' }).waitFor();
+    assert.equal(await paper(page).getByRole('heading', { name: 'Is this meant to be a partial or custom year?' }).count(), 1);
+    await back(page);
+  });
+
+  it('imports the year, confirms the blank boxes and enters the four figures', async () => {
+    const { page } = app;
+    answer(months.map((m) => files[`${m}.pdf`]));
+    await page.getByRole('button', { name: 'Import a year of VAT201s' }).click();
+    await page.getByRole('button', { name: 'Import all ready (12)' }).click();
+    await header(page).getByText('12 imported.', { exact: false }).first().waitFor();
+    assert.match(await card(page).innerText(), /Review required|In progress/);
+    await openAnnual(page);
+    assert.match(await stripText(page), /12 of 12 imported\s/);
+    assert.equal(await paper(page).getByRole('heading', { name: 'Is this meant to be a partial or custom year?' }).count(), 0);
+
+    await paper(page).getByRole('heading', { name: 'Boxes left blank on the returns' }).waitFor();
+    await paper(page).getByRole('button', { name: 'Confirm these boxes are blank' }).click();
+    await paper(page).getByRole('alert').getByText('Enter who is confirming the blank boxes.').waitFor();
+    await paper(page).getByLabel('Confirmed by').fill('Ann Bee');
+    await paper(page).getByRole('alert').getByText('Enter what was inspected to confirm the boxes are blank.').waitFor();
+    assert.equal(await paper(page).getByRole('alert').getByText('Enter who is confirming the blank boxes.').count(), 0);
+    await paper(page).getByLabel('What did you check?').fill('the original SARS VAT201 PDFs');
+    await paper(page).getByRole('button', { name: 'Confirm these boxes are blank' }).click();
+    await paper(page)
+      .locator('.vat-paper-head')
+      .getByText('Blank boxes confirmed as nil. The totals that needed them now calculate, and the confirmation is on the working paper.')
+      .waitFor();
+    await paper(page).getByRole('heading', { name: 'Confirmed blank (12)' }).waitFor();
+
+    // Each return: Box 1 of 11,500.00 with Box 4 of 1,500.00, Box 13 of 1,500.00 and Box 19 of 500.00.
+    const figures = [
+      ['Financial-statement revenue or sales', '120000'],
+      ['Standard-rated sales per financial statements', '120 000,00'],
+      ['Output VAT activity per books', '18000'],
+      ['Input VAT activity per books', '5900'],
+    ];
+    for (const [label, text] of figures) await commit(paper(page).getByLabel(new RegExp(`^${label} Needed$`)), text);
+    await paper(page).locator('.vat-paper-head').getByText('Annual input updated. Preparation was reopened for review.').waitFor();
+    assert.match(await stripText(page), /1 comparison still to explain/);
+    const input = paper(page).getByRole('article', { name: 'Input VAT' });
+    assert.match(await input.innerText(), /Still to explain\s+R 100\.00/);
+  });
+
+  it('explains the input difference, finishes the paper and saves it', async () => {
+    const { page } = app;
+    await paper(page).getByRole('button', { name: 'Add to Expense / purchases' }).click();
+    await paper(page).locator('.vat-paper-head').getByText('Annual reconciling item added. Complete and accept its evidence before preparation.').waitFor();
+    const item = paper(page).getByRole('article', { name: 'Reconciling item 1' });
+    await item.getByRole('button', { name: 'Use R 100.00 to clear it' }).click();
+    await item.getByLabel('This reconciling item is complete and supported').click();
+    await paper(page).getByText('Complete this annual item before acceptance: needs a description; needs a reason; needs an evidence reference before acceptance.').waitFor();
+    await commit(item.getByLabel('Description'), 'Input VAT claimed in July on a June invoice');
+    await commit(item.getByLabel('Why did it happen?'), 'The supplier invoice arrived after the year end');
+    await commit(item.getByLabel('Evidence reference'), 'Purchases journal July');
+    await item.getByLabel('This reconciling item is complete and supported').click();
+    await paper(page).getByText('Annual reconciling item accepted. Re-mark preparation after reviewing the current paper.').waitFor();
+    assert.match(await stripText(page), /Nothing left to explain/);
+
+    await paper(page).getByLabel('Mark annual working paper as prepared').click();
+    await paper(page).locator('.vat-paper-head').getByText('Enter the preparer name before marking the annual working paper as prepared.').waitFor();
+    await paper(page).getByPlaceholder('Preparer name').last().fill('Ann Bee');
+    await paper(page).getByLabel('Mark annual working paper as prepared').click();
+    await paper(page).locator('.vat-paper-head').getByText('Annual preparation recorded against the current working paper.').waitFor();
+    await paper(page).getByText('All steps complete').waitFor();
+    await paper(page).getByText('Nothing else is needed. This annual reconciliation is complete.').waitFor();
+    assert.match(await stripText(page), /12 of 12 imported\s+Nothing left to explain\s+Complete/);
+
+    await paper(page).getByRole('status', { name: 'Annual status strip' }).getByRole('button', { name: 'Save annual working paper' }).click();
+    await header(page).getByText('Saved locally.', { exact: true }).waitFor();
+    const annual = stored(iso).clients[0].annualReconciliation;
+    assert.deepEqual(
+      [annual.preparationComplete, annual.preparedBy, annual.financialStatementInputs.inputVatPerBooks, annual.reconcilingItems.map((i) => [i.component, i.amount, i.resolved])],
+      [true, 'Ann Bee', 5900, [['input_vat', 100, true]]],
+    );
+    await back(page);
+    assert.match(await card(page).innerText(), /Complete/);
   });
 });

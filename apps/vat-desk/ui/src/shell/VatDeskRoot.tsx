@@ -11,6 +11,7 @@ import {
   exportVatWorkbook,
   loadWorkbook,
   nativePdfReader,
+  pickStatementPdf,
   pickVat201Pdfs,
   rejectionError,
   saveWorkbook,
@@ -19,6 +20,11 @@ import {
 } from '../commands/bridge';
 import { SetupScreen } from '../setup/SetupScreen';
 import { createClientFromSetup, defaultSetupForm, type SetupForm } from '../setup/setupForm';
+import { MonthlyWorkingPaperScreen } from '../screens/monthly/MonthlyWorkingPaperScreen';
+import { reconcilePeriod } from '../reconciliation/period';
+import { SarsAccountScreen } from '../screens/sars_account/SarsAccountScreen';
+import { AnnualWorkingPaperScreen } from '../screens/annual/AnnualWorkingPaperScreen';
+import { evaluateAnnualReconciliation } from '../reconciliation/annual';
 import { useVat201Import } from '../vat201/screens/useVat201Import';
 import { readWorkbook } from '../workbook/read';
 import { createEmptyWorkbook, nowStamp, type VatClient, type VatWorkbook } from '../workbook/document';
@@ -33,9 +39,13 @@ import {
   messageAfterChange,
   messageFor,
   noClientMessage,
-  notAvailableSentence,
   removeClientAfterExport,
   resolveRoute,
+  withAnnualChanged,
+  withEvidence,
+  withPeriodChanged,
+  withReviewItemAccepted,
+  withWorkingMode,
   routeAfter,
   saveFailureMessage,
   saveMessages,
@@ -278,6 +288,9 @@ export function VatDeskRoot({ bridge: given }: { bridge?: VatDeskBridge } = {}) 
           bridge={bridge}
           customPeriodText={customPeriodText}
           exportMessage={shownExport}
+          saveMessage={saveMessage}
+          onSave={save}
+          onChangeClient={(change) => changeClient(activeClient.id, change)}
           onCustomPeriodText={setCustomPeriodText}
           onClientChange={(client) => changeClient(activeClient.id, () => client)}
           onImportMessage={(text) => setImportMessage({ clientId: activeClient.id, text })}
@@ -323,6 +336,9 @@ interface ClientWorkspaceProps {
   bridge: VatDeskBridge;
   customPeriodText: string;
   exportMessage: string;
+  saveMessage: string;
+  onSave: () => Promise<boolean>;
+  onChangeClient: (change: (client: VatClient) => VatClient) => void;
   onCustomPeriodText: (text: string) => void;
   onClientChange: (client: VatClient) => void;
   onImportMessage: (text: string) => void;
@@ -356,17 +372,47 @@ function ClientWorkspace(props: ClientWorkspaceProps) {
       </section>
     );
   }
-  if (view.kind !== 'overview') {
-    const title = view.kind === 'monthly' ? 'Monthly working paper' : view.kind === 'annual' ? 'Annual VAT reconciliation' : 'SARS Account';
+  const back = () => onAct({ type: 'back' });
+  if (view.kind === 'monthly') {
+    const period = client.periods.find((p) => p.id === view.periodId)!;
     return (
-      <section className="vat-card vat-paper-placeholder" aria-labelledby="vat-paper-title">
-        <p className="eyebrow">{title}</p>
-        <h2 id="vat-paper-title">{title}</h2>
-        <p>{notAvailableSentence}</p>
-        <button type="button" onClick={() => onAct({ type: 'back' })}>
-          Back to VAT Desk overview
-        </button>
-      </section>
+      <MonthlyWorkingPaperScreen
+        key={period.id}
+        client={client}
+        period={period}
+        computed={reconcilePeriod(period, client.vatNumber)}
+        saveMessage={props.saveMessage}
+        onBack={back}
+        onSave={props.onSave}
+        onUpdatePeriod={(periodId, change) => props.onChangeClient((c) => withPeriodChanged(c, periodId, change))}
+      />
+    );
+  }
+  if (view.kind === 'sars-account') {
+    return (
+      <SarsAccountScreen
+        client={client}
+        saveMessage={props.saveMessage}
+        onBack={back}
+        onSave={props.onSave}
+        onUpdateEvidence={(evidence) => props.onChangeClient((c) => withEvidence(c, evidence))}
+        pickPdf={() => pickStatementPdf(bridge)}
+        readPdf={readPdf}
+      />
+    );
+  }
+  if (view.kind === 'annual') {
+    return (
+      <AnnualWorkingPaperScreen
+        client={client}
+        evaluation={evaluateAnnualReconciliation(client)}
+        onBack={back}
+        onSave={props.onSave}
+        onOpenMonthly={(periodId) => onAct({ type: 'open-monthly', clientId: client.id, periodId })}
+        onUpdateAnnual={(change) => props.onChangeClient((c) => withAnnualChanged(c, change))}
+        onSetWorkingMode={(mode) => props.onChangeClient((c) => withWorkingMode(c, mode))}
+        onAcceptReviewItem={(periodId, item) => props.onChangeClient((c) => withReviewItemAccepted(c, periodId, item))}
+      />
     );
   }
   return (

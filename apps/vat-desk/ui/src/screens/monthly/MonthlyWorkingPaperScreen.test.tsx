@@ -1,0 +1,53 @@
+import { describe, expect, it } from 'vitest';
+import { renderToStaticMarkup } from 'react-dom/server';
+import { reconcilePeriod } from '../../reconciliation/period';
+import { emptyVat201Values } from '../../vat201/boxes';
+import { recordVat201Source } from '../../vat201/periodImport';
+import { createClient, createPeriod, emptyBooks, type VatPeriod } from '../../workbook/document';
+import { MonthlyWorkingPaperScreen } from './MonthlyWorkingPaperScreen';
+
+const client = createClient({ clientName: 'Karoo Traders', vatNumber: '4123456789' });
+
+/** The page as the window draws it, with a shell that records nothing. */
+function page(period: VatPeriod): string {
+  return renderToStaticMarkup(
+    <MonthlyWorkingPaperScreen
+      client={client}
+      period={period}
+      computed={reconcilePeriod(period, client.vatNumber)}
+      saveMessage="Saved locally."
+      onBack={() => undefined}
+      onSave={async () => true}
+      onUpdatePeriod={() => undefined}
+    />,
+  );
+}
+
+const text = (html: string) => html.replace(/<[^>]+>/g, ' ').replace(/&#x27;|&apos;/g, "'").replace(/\s+/g, ' ');
+const sectionA = (html: string) => text(html.slice(html.indexOf('id="monthly-section-A"'), html.indexOf('id="monthly-section-B"')));
+
+describe('the monthly working paper', () => {
+  it('shows only the empty-state text in section A without an import', () => {
+    const html = page(createPeriod('202503', 'monthly'));
+    expect(sectionA(html)).toContain('No VAT201 has been imported for this period. Return to the overview to upload the SARS-generated VAT201 PDF.');
+    expect(sectionA(html)).not.toContain('Source history');
+    expect(sectionA(html)).not.toContain('Box 13');
+    expect(text(html)).toContain('Source VAT201: Not imported');
+    expect(text(html)).toContain('1 – 31 March 2025');
+  });
+
+  it('names the VAT-exclusive base when income was entered including VAT', () => {
+    const imported = recordVat201Source(
+      createPeriod('202503', 'monthly'),
+      { ...emptyVat201Values(), vatNumber: '4123456789', taxPeriod: '202503', totalOutputTaxBox13: 1500, totalInputTaxBox19: 0, vatPayableRefundableBox20: 1500 },
+      { sourceFileName: 'mar.pdf', warnings: [], importedAt: '2025-04-10T08:00:00.000Z' },
+    );
+    const html = text(page({ ...imported, books: { ...emptyBooks(), booksStandardRatedTurnover: 11500, booksOutputVat: 1500, booksInputVat: 0 } }));
+    expect(html).toContain('Income statement implies R 1,725.00 against R 1,500.00 per the control account');
+    expect(html).toContain('A difference of R 225.00.');
+    expect(html).toContain('Read that way they imply 1500.00, which is exactly your control account.');
+    expect(html).not.toContain('payments basis');
+    expect(html).toContain('Accept this difference');
+    expect(html).toContain('Source VAT201: mar.pdf');
+  });
+});
