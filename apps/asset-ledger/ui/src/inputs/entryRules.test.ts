@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { readDateEntry, monthMoveAllowed } from '@ledvik/ui-shared/dates';
 import { randAmountText, readAmount } from '@ledvik/ui-shared/decimal';
 import { tidyYearText } from './yearField';
+import { limitedText, moneyCommitText, moneyDisplayText } from './moneyEntry';
 
 const short = { shortDayMonth: true } as const;
 
@@ -83,4 +84,34 @@ describe('year fields tidied on leaving', () => {
     [' 10 ', '10'],
   ];
   it.each(cases)('%s becomes %s', (typed, tidied) => expect(tidyYearText(typed)).toBe(tidied));
+});
+
+describe('the money input', () => {
+  const commits: Array<[string, string]> = [
+    ['', ''],
+    ['  ', ''],
+    ['(1 234,56)', '-1234.56'],
+    ['-0.00', '0.00'],
+    ['-R-5', '-R-5'],
+    ['R 1,234.5', '1234.5'],
+  ];
+  it.each(commits)('%s commits %s', (typed, text) => expect(moneyCommitText(typed)).toBe(text));
+  const shown: Array<[string, string]> = [
+    ['0.00', 'R 0.00'],
+    ['-1234.5', '-R 1,234.50'],
+    ['', ''],
+    ['-R-5', '-R-5'],
+    ['1000000000000000000000', ''],
+    ['999999999999999999999.99', 'R 999,999,999,999,999,999,999.99'],
+  ];
+  it.each(shown)('%s shows as %s', (stored, text) => expect(moneyDisplayText(stored)).toBe(text));
+  it('another symbol', () => expect(moneyDisplayText('-5', '$')).toBe('-$ 5.00'));
+});
+
+describe('free texts of the asset forms', () => {
+  it('warns above 50 characters and cuts at 300', () => {
+    expect(limitedText('a'.repeat(50))).toEqual({ text: 'a'.repeat(50), long: false });
+    expect(limitedText('a'.repeat(60))).toEqual({ text: 'a'.repeat(60), long: true });
+    expect(limitedText('a'.repeat(400)).text).toHaveLength(300);
+  });
 });
