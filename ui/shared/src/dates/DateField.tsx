@@ -16,6 +16,7 @@ import {
   weekdayHeads,
   yearInRange,
   type Day,
+  monthMoveAllowed,
 } from './dateEntry';
 import { dateText } from '../display/display';
 import './date-field.css';
@@ -59,6 +60,14 @@ interface Props {
   earliest?: string;
   /** The latest date taken, as YYYY-MM-DD, likewise. */
   latest?: string;
+  /** Reads YYYY-MM-DD or day/month/year with one or two digits for day and month, and nothing else. */
+  shortDayMonth?: boolean;
+  /** The problem shown for a text that is not a date; the field's usual one when absent. */
+  shapeMessage?: string;
+  /** An unreadable typed text gives way to the current value's display instead of showing a problem. */
+  revertUnreadable?: boolean;
+  /** The id of the element focused after a date is taken. */
+  nextFocusId?: string;
 }
 
 const POPUP_GAP = 6;
@@ -103,6 +112,10 @@ export function DateField({
   inputEventOnChoice = false,
   earliest,
   latest,
+  shortDayMonth = false,
+  shapeMessage,
+  revertUnreadable = false,
+  nextFocusId,
 }: Props) {
   const ownId = useId();
   const id = givenId ?? ownId;
@@ -115,7 +128,7 @@ export function DateField({
   const inputRef = useRef<HTMLInputElement>(null);
   const popupRef = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
-  const readEntry = (text: string) => readBoundedDateEntry(text, { earliest, latest }, { dayMonthYearOnly });
+  const readEntry = (text: string) => readBoundedDateEntry(text, { earliest, latest }, { dayMonthYearOnly, shortDayMonth, ...(shapeMessage ? { shapeMessage } : {}) });
   // The value this field last passed on while typing: its coming back is no
   // change from outside.
   const passedWhileTyping = useRef<string | null>(null);
@@ -176,7 +189,10 @@ export function DateField({
     if (typed === null) return;
     const entry = readEntry(typed);
     if (entry.kind === 'problem') {
-      setProblem(entry.message);
+      if (revertUnreadable) {
+        setTyped(null);
+        setProblem(null);
+      } else setProblem(entry.message);
       return;
     }
     setTyped(null);
@@ -184,6 +200,13 @@ export function DateField({
     const iso = entry.kind === 'date' ? entry.iso : '';
     if (entry.kind === 'date') setFocused(calendarDay(iso) ?? focused);
     pass(iso);
+    if (nextFocusId && iso !== '' && iso !== value) focusNext();
+  };
+
+  const focusNext = () => {
+    if (!nextFocusId) return;
+    setOpen(false);
+    document.getElementById(nextFocusId)?.focus();
   };
 
   const writeChoiceIntoBox = (iso: string) => {
@@ -207,7 +230,8 @@ export function DateField({
     setProblem(null);
     if (inputEventOnChoice) writeChoiceIntoBox(iso);
     pass(iso);
-    inputRef.current?.focus();
+    if (nextFocusId && iso !== value) focusNext();
+    else inputRef.current?.focus();
   };
   const choose = (day: Day) => {
     // A day outside the bounds is not taken, from the calendar or by Enter.
@@ -250,7 +274,7 @@ export function DateField({
   };
 
   const moveMonths = (n: number) => setFocused((f) => addMonths(f, n));
-  const canMove = (n: number) => yearInRange(addMonths({ ...focused, day: 1 }, n).year);
+  const canMove = (n: number) => monthMoveAllowed(focused, n, { earliest, latest });
 
   const shown = { year: focused.year, month: focused.month };
   const text = typed ?? dateText(value);

@@ -15,24 +15,49 @@ export function daysInMonth(year: number, month: number): number {
 export interface DateEntryOptions {
   /** Only dd/mm/yyyy is read; the ISO and eight-digit forms are refused as badly shaped. */
   dayMonthYearOnly?: boolean;
+  /**
+   * The short entry form: YYYY-MM-DD, or day/month/year with one or two digits
+   * for day and month and a four-digit year from the calendar's first to its
+   * last year; nothing else is read.
+   */
+  shortDayMonth?: boolean;
+  /** The problem shown for a text that has none of the forms read. */
+  shapeMessage?: string;
+}
+
+function readShortDayMonth(text: string, shape: DateEntry): DateEntry {
+  let m: RegExpExecArray | null;
+  let year: number, month: number, day: number;
+  if ((m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text))) {
+    [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  } else if ((m = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/.exec(text))) {
+    [day, month, year] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  } else {
+    return shape;
+  }
+  if (year < firstCalendarYear || year > lastCalendarYear) return shape;
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return shape;
+  return { kind: 'date', iso: isoOf({ year, month, day }) };
 }
 
 /** Checks a typed date; numbers in the problems appear as typed. */
 export function readDateEntry(typed: string, options: DateEntryOptions = {}): DateEntry {
   const text = typed.trim();
   if (text === '') return { kind: 'empty' };
+  const shape: DateEntry = { kind: 'problem', message: options.shapeMessage ?? dateShapeProblem };
+  if (options.shortDayMonth) return readShortDayMonth(text, shape);
   let dd: string, mm: string, yyyy: string;
   let m: RegExpExecArray | null;
   if ((m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(text))) {
     [dd, mm, yyyy] = [m[1]!, m[2]!, m[3]!];
   } else if (options.dayMonthYearOnly) {
-    return { kind: 'problem', message: dateShapeProblem };
+    return shape;
   } else if ((m = /^(\d{4})[-/](\d{2})[-/](\d{2})$/.exec(text))) {
     [yyyy, mm, dd] = [m[1]!, m[2]!, m[3]!];
   } else if ((m = /^(\d{2})(\d{2})((?:19|20)\d{2})$/.exec(text))) {
     [dd, mm, yyyy] = [m[1]!, m[2]!, m[3]!];
   } else {
-    return { kind: 'problem', message: dateShapeProblem };
+    return shape;
   }
   const month = Number(mm);
   if (month < 1 || month > 12) return { kind: 'problem', message: `There is no month ${mm}.` };
@@ -153,3 +178,18 @@ export function monthTitle(year: number, month: number): string {
 }
 
 export const weekdayHeads = ['Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa', 'Su'] as const;
+
+/**
+ * Whether the calendar may move by n months from the shown day: the month
+ * reached lies in the calendar's years and is not wholly outside the bounds.
+ */
+export function monthMoveAllowed(from: Day, n: number, bounds: DateBounds): boolean {
+  const first = addMonths({ ...from, day: 1 }, n);
+  if (!yearInRange(first.year)) return false;
+  const last = isoOf({ ...first, day: daysInMonth(first.year, first.month) });
+  const earliest = bounds.earliest && isoShape.test(bounds.earliest) ? bounds.earliest : null;
+  const latest = bounds.latest && isoShape.test(bounds.latest) ? bounds.latest : null;
+  if (earliest && last < earliest) return false;
+  if (latest && isoOf(first) > latest) return false;
+  return true;
+}
