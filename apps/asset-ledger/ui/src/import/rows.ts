@@ -220,7 +220,8 @@ function excessOver(a: number, b: number): 'not above' | 'within' | 'beyond' {
 
 const tolerance = (cost: number): number => Math.max(1, 0.005 * Math.abs(cost));
 
-function fullyDepreciated(p: ParsedAsset): boolean {
+/** Whether the take-on balances show nothing left to depreciate. */
+export function fullyDepreciated(p: Pick<ParsedAsset, 'cost' | 'residualValue' | 'takeOnAccDepreciation' | 'takeOnCarryingAmount'>): boolean {
   const c = p.cost;
   const r = p.residualValue ?? 0;
   const t = tolerance(c ?? 0);

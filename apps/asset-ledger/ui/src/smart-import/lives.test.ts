@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import {
   applyDepreciationTreatments,
+  completionEvidenceText,
+  hasDepreciableValue,
+  initialFieldForIssue,
+  lifeIssueText,
+  missingLifeWithBalance,
+  monthsText,
+  nearlyNoValueLeft,
+  yearsText,
   fullyDepreciatedCheck,
   includeWithoutPurchaseDate,
   keepValuesTitle,
@@ -246,5 +254,88 @@ describe('useful-life review cards', () => {
     [['Laptop', 'Desk', 'Car'], 'Laptop +2 more'],
   ])('listSummary %j', (texts, summary) => {
     expect(listSummary(texts)).toBe(summary);
+  });
+});
+
+describe('take-on balances', () => {
+  it.each([
+    ['near nothing left by carrying amount', { cost: 50_000, carryingAmount: 400 }, true],
+    ['cost less acc dep above the tolerance', { cost: 50_000, accumulatedDepreciation: 49_000 }, false],
+    ['both forms at or below the tolerance', { cost: 50_000, accumulatedDepreciation: 49_600, carryingAmount: 400 }, true],
+    ['cost alone', { cost: 50_000 }, false],
+  ])('nearlyNoValueLeft: %s', (_name, values, yes) => {
+    expect(nearlyNoValueLeft(row(values))).toBe(yes);
+  });
+
+  it.each([
+    ['depreciating with value left', row({ cost: 1_000, accumulatedDepreciation: 200 }), true],
+    ['fully depreciated', row({ cost: 1_000, accumulatedDepreciation: 1_000 }), false],
+    ['land', row({ suggestedClass: 'Land', cost: 1_000 }), false],
+    ['no values', row(), false],
+  ])('hasDepreciableValue: %s', (_name, input, yes) => {
+    expect(hasDepreciableValue(input)).toBe(yes);
+  });
+
+  it.each([
+    ['no life with a balance', row({ cost: 1_000, accumulatedDepreciation: 200 }), true],
+    ['with a life', row({ cost: 1_000, accumulatedDepreciation: 200, usefulLife: 4 }), false],
+    ['declared complete', row({ cost: 1_000, accumulatedDepreciation: 200, depreciationCompleteAtTakeOn: true }), false],
+    ['fully depreciated', row({ cost: 1_000, accumulatedDepreciation: 1_000 }), false],
+    ['excluded', row({ cost: 1_000, status: 'excluded' }), false],
+    ['land', row({ suggestedClass: 'Land', cost: 1_000 }), false],
+    ['no balances', row(), false],
+  ])('missingLifeWithBalance: %s', (_name, input, yes) => {
+    expect(missingLifeWithBalance(input)).toBe(yes);
+  });
+});
+
+describe('texts', () => {
+  it.each([
+    [yearsText(1), '1 year'],
+    [yearsText(2.5), '2.5 years'],
+    [yearsText(1 / 3), '0.33 years'],
+    [monthsText(30), '30 months (2.5 years)'],
+    [monthsText(11), undefined],
+  ])('%s', (text, expected) => {
+    expect(text).toBe(expected);
+  });
+
+  it.each([
+    [undefined, '-'],
+    [{ sourceHeader: 'Dep charge 2024', sourceValue: '0' }, 'Dep charge 2024: 0'],
+    [
+      { sourceHeader: 'Rate', sourceValue: '20%', sourcePeriodStart: '2023-03-01', sourcePeriodEnd: '2024-02-29', nominalLifeEndDate: '2019-06-30' },
+      'Rate: 20% · Source period 2023-03-01 to 2024-02-29 · Nominal life ended 2019-06-30',
+    ],
+    [{ sourceHeader: 'Rate', sourceValue: '10', sourcePeriodStart: '2023-03-01' }, 'Rate: 10 · Shared source period starts 2023-03-01'],
+  ])('completionEvidenceText %#', (evidence, text) => {
+    expect(completionEvidenceText(row({ completionEvidence: evidence }))).toBe(text);
+  });
+
+  it.each([
+    [{ type: 'description_quality', mappingField: 'assetId' }, 'assetId'],
+    [{ type: 'description_quality' }, 'description'],
+    [{ type: 'depreciation_terms', mappingField: 'cost' }, 'usefulLife'],
+    [{ type: 'class_conflict' }, 'cost'],
+  ])('initialFieldForIssue %j', (issue, field) => {
+    expect(initialFieldForIssue(issue)).toBe(field);
+  });
+
+  it('lifeIssueText uses the single advisory, the many-row text or the description', () => {
+    const sheet: SheetMapping = { sheetName: 'Register', headers: ['Life'], usefulLifeColumn: 0 };
+    const rows = [row({ id: 'a', cells: ['20'], usefulLife: 20 }), row({ id: 'b', cells: ['25'], usefulLife: 25 })];
+    const one = { type: 'useful_life_threshold', affectedRowIds: ['a'] };
+    expect(lifeIssueText(one, lifeEvidenceRows(rows, one, [sheet]))).toBe(
+      "Source: 20 in 'Life' (unit not confirmed) = 20 years — outside the usual Computer range of 3–5.",
+    );
+    const both = { ...one, affectedRowIds: ['a', 'b'] };
+    expect(lifeIssueText(both, lifeEvidenceRows(rows, both, [sheet]))).toBe(
+      "Review each row's true source value, source column, confirmed unit when known, and calculated useful life below. Ledvik changes nothing unless you choose an action.",
+    );
+    const other = { type: 'depreciation_terms', description: 'Own words.', affectedRowIds: ['a'] };
+    expect(lifeIssueText(other, [])).toBe('Own words.');
+    const [e] = lifeEvidenceRows([row({ id: 'a', usefulLife: 4, suggestedClass: undefined })], other, []);
+    expect(e.advisory).toBe('Source evidence unavailable; Ledvik currently shows 4 years (unit not confirmed) — review this useful life.');
+    expect(e).toMatchObject({ asset: 'Unnamed asset', heading: 'Unknown source column', valueKind: 'Inferred value' });
   });
 });

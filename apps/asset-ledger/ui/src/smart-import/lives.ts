@@ -1,7 +1,10 @@
 // Useful-life plausibility, row status and per-sheet depreciation treatments of the Smart Import.
 // A life is read against its class's range; other readings (a rate, months) are offered, never applied.
 import { assetClassDepreciates, assetClassFacts, otherPpeClass } from '../model/assetClasses';
-import { confirmedRemainingLifeDecision, pauseDepreciationDecision, reviewedLeaseTermDecision, reviewedLeaseTermOf } from '../import/rows';
+import {
+  confirmedRemainingLifeDecision,
+  fullyDepreciated as takeOnFullyDepreciated,
+  pauseDepreciationDecision, reviewedLeaseTermDecision, reviewedLeaseTermOf } from '../import/rows';
 import {
   movableLifeBand,
   near,
@@ -162,6 +165,17 @@ export interface SmartRow {
   reviewReason?: string;
   values?: Record<string, string>;
   depreciationProvenance?: DepreciationProvenance;
+  depreciationCompleteAtTakeOn?: boolean;
+  completionEvidence?: CompletionEvidence;
+}
+
+/** Source evidence that an asset was already depreciation-complete at take-on. */
+export interface CompletionEvidence {
+  sourceHeader: string;
+  sourceValue: string;
+  sourcePeriodStart?: string;
+  sourcePeriodEnd?: string;
+  nominalLifeEndDate?: string;
 }
 
 export interface SheetMapping {
@@ -254,6 +268,19 @@ export function hasDepreciableValue(row: SmartRow): boolean {
   if (!cls || !assetClassDepreciates(cls)) return false;
   const some = [row.cost, row.accumulatedDepreciation, row.residualValue, row.carryingAmount].some(isNum);
   return some && !fullyDepreciatedCheck(row).fullyDepreciated;
+}
+
+export function missingLifeWithBalance(row: SmartRow): boolean {
+  const cls = rowClass(row);
+  if ((row.kind ?? 'asset') !== 'asset' || row.status === 'excluded' || !cls || !assetClassDepreciates(cls)) return false;
+  if ((isNum(row.usefulLife) && row.usefulLife > 0) || row.depreciationCompleteAtTakeOn) return false;
+  if (![row.cost, row.accumulatedDepreciation, row.carryingAmount].some(isNum)) return false;
+  return !takeOnFullyDepreciated({
+    cost: row.cost,
+    residualValue: row.residualValue,
+    takeOnAccDepreciation: row.accumulatedDepreciation,
+    takeOnCarryingAmount: row.carryingAmount,
+  });
 }
 
 // ------------------------------------------------------------ depreciation treatments
@@ -554,6 +581,16 @@ export function listSummary(texts: readonly string[]): string {
   if (texts.length === 0) return '—';
   if (texts.length === 1) return texts[0];
   return `${texts[0]} +${texts.length - 1} more`;
+}
+
+export function completionEvidenceText(row: SmartRow): string {
+  const e = row.completionEvidence;
+  if (!e) return '-';
+  const parts = [`${e.sourceHeader}: ${e.sourceValue}`];
+  if (e.sourcePeriodStart && e.sourcePeriodEnd) parts.push(`Source period ${e.sourcePeriodStart} to ${e.sourcePeriodEnd}`);
+  else if (e.sourcePeriodStart) parts.push(`Shared source period starts ${e.sourcePeriodStart}`);
+  if (e.nominalLifeEndDate) parts.push(`Nominal life ended ${e.nominalLifeEndDate}`);
+  return parts.join(' · ');
 }
 
 // ------------------------------------------------------------ missing purchase dates
