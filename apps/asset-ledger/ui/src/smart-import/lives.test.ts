@@ -249,6 +249,17 @@ describe('useful-life review cards', () => {
   });
 
   it.each([
+    ['months stated in the value', '36 months', undefined, 3, 'months', 36, 'Unit stated in source'],
+    ['the sheet unit', '48', 'months' as const, 4, 'months', 48, 'Unit inferred from column mapping'],
+    ['a rate stated in the value', '20%', undefined, 5, 'percentage', 60, 'Unit stated in source'],
+    ['a mixed sheet falls back to the heading', '7', 'mixed' as const, 7, 'unknown', 84, 'Unit inferred from column mapping'],
+  ])('evidence unit: %s', (_name, value, termUnit, life, unit, months, unitSource) => {
+    const r = row({ id: 'a', cells: ['C1', 'Laptop', 'Computer', '1000', value], usefulLife: life });
+    const [e] = lifeEvidenceRows([r], issue, [{ ...sheet, termUnit }]);
+    expect(e).toMatchObject({ unit, lifeMonths: months, unitSource });
+  });
+
+  it.each([
     [[], '—'],
     [['Laptop'], 'Laptop'],
     [['Laptop', 'Desk', 'Car'], 'Laptop +2 more'],

@@ -8,6 +8,7 @@ import {
 import {
   movableLifeBand,
   near,
+  readLifeWithUnit,
   termUnitOfHeading as headingUnit,
   termUnitOfValue as termUnitOfValueSafe,
   type MovableLifeBand,
@@ -489,7 +490,8 @@ export function lifeEvidenceRows(rows: readonly SmartRow[], issue: LifeIssue, sh
     const value = row.depreciationProvenance?.sourceValue ?? (column !== undefined ? row.cells[column] : undefined);
     const own = value === undefined ? undefined : termUnitOfValueSafe(value);
     const sheetUnit = sheet?.termUnit && sheet.termUnit !== 'mixed' && sheet.termUnit !== 'unknown' ? sheet.termUnit : undefined;
-    const unit = evidenceUnitOf(own ?? sheetUnit ?? (heading ? headingUnit(heading) : undefined));
+    const termUnit = own ?? sheetUnit ?? (heading ? headingUnit(heading) : undefined);
+    const unit = evidenceUnitOf(termUnit);
     const cls = rowClass(row);
     const range = cls ? classPlausibility(cls) : undefined;
     const unitText = own ? `confirmed as ${unit}` : 'unit not confirmed';
@@ -514,7 +516,7 @@ export function lifeEvidenceRows(rows: readonly SmartRow[], issue: LifeIssue, sh
       unit,
       interpretation: interpretations[unit],
       lifeYears: life,
-      lifeMonths: unit === 'months' && value ? Number(value.replace(/[^0-9.]/g, '')) || Math.round(life * 12) : Math.round(life * 12),
+      lifeMonths: (value && termUnit ? readLifeWithUnit(termUnit, value)?.months : undefined) ?? Math.round(life * 12),
       fullyDepreciated: fullyDepreciatedCheck(row).fullyDepreciated,
       valueKind: heading && value ? 'Direct source value' : 'Inferred value',
       unitSource: own ? 'Unit stated in source' : 'Unit inferred from column mapping',
