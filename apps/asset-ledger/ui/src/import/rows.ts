@@ -84,7 +84,17 @@ export interface ParsedAsset {
 /** The reviewer's decisions that a cleaned workbook may carry per row. */
 export const pauseDepreciationDecision = 'include_without_purchase_date_pause_depreciation';
 export const confirmedRemainingLifeDecision = 'include_without_purchase_date_confirmed_remaining_life';
+const reviewedLeaseTermPrefix = 'reviewed_lease_term_years:';
 const reviewedLeaseTerm = /^reviewed_lease_term_years:([1-9][0-9]*)$/;
+
+/** The decision text recording a reviewed lease term. */
+export const reviewedLeaseTermDecision = (years: number): string => `${reviewedLeaseTermPrefix}${years}`;
+
+/** The reviewed lease term a decision text records: a whole number above 0, else nothing. */
+export function reviewedLeaseTermOf(text: string): number | undefined {
+  const m = reviewedLeaseTerm.exec(text);
+  return m ? Number(m[1]) : undefined;
+}
 
 export interface StagedImportRow {
   id: string;
@@ -171,8 +181,8 @@ export function parseImportRow(
     parsed.smartRedederDecision = decision;
     parsed.remainingUsefulLifeConfirmedAtTakeOn = true;
   } else {
-    const lease = reviewedLeaseTerm.exec(decision);
-    if (lease && Number(lease[1]) === parsed.leaseTermYears) parsed.smartRedederDecision = decision;
+    const lease = reviewedLeaseTermOf(decision);
+    if (lease !== undefined && lease === parsed.leaseTermYears) parsed.smartRedederDecision = decision;
   }
   if (raw('depreciationCompleteAtTakeOn').toUpperCase() === 'TRUE') parsed.depreciationCompleteAtTakeOn = true;
   const wip = readFlag(raw('wipNotInUse'));
@@ -210,7 +220,8 @@ function excessOver(a: number, b: number): 'not above' | 'within' | 'beyond' {
 
 const tolerance = (cost: number): number => Math.max(1, 0.005 * Math.abs(cost));
 
-function fullyDepreciated(p: ParsedAsset): boolean {
+/** Whether the take-on balances show nothing left to depreciate. */
+export function fullyDepreciated(p: Pick<ParsedAsset, 'cost' | 'residualValue' | 'takeOnAccDepreciation' | 'takeOnCarryingAmount'>): boolean {
   const c = p.cost;
   const r = p.residualValue ?? 0;
   const t = tolerance(c ?? 0);

@@ -230,7 +230,7 @@ function fromRate(unit: TermUnit, rate: number | undefined): LifeReading | undef
   return { unit, months: m, usefulLifeYears: near(m / 12) };
 }
 
-function readLifeWithUnit(unit: TermUnit, text: string): LifeReading | undefined {
+export function readLifeWithUnit(unit: TermUnit, text: string): LifeReading | undefined {
   if (text.trim() === '') return undefined;
   const percent = text.includes('%');
   const v = readAmount(text.replace(/%/g, ''));

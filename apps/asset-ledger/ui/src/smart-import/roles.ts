@@ -47,7 +47,7 @@ export function looksLikeHeaderRow(cells: readonly unknown[]): boolean {
 
 // ------------------------------------------------------------ heading tests
 
-const word = (list: string): RegExp => new RegExp(`(?:^| )(?:${list})(?= |$)`);
+export const word = (list: string): RegExp => new RegExp(`(?:^| )(?:${list})(?= |$)`);
 const months = 'jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec';
 const monthNames = 'january|february|march|april|may|june|july|august|september|october|november|december|januarie|februarie|maart|mei|junie|julie|augustus|oktober|desember|jan|feb|mar|mrt|apr|jun|jul|aug|sep|sept|oct|okt|nov|dec|des';
 const depWord = 'dep|depr|depn|depreciation';
