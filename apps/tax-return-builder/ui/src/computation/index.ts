@@ -4,4 +4,6 @@
 export * from './assessedLoss';
 export * from './catalogue';
 export * from './compile';
+export * from './deferredMeasure';
+export * from './deferredTax';
 export * from './worksheets';
