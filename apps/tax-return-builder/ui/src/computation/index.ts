@@ -4,6 +4,7 @@
 export * from './assessedLoss';
 export * from './catalogue';
 export * from './compile';
+export * from './deferredAutoPull';
 export * from './deferredMeasure';
 export * from './deferredTax';
 export * from './worksheets';
