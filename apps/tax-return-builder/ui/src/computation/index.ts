@@ -7,4 +7,5 @@ export * from './compile';
 export * from './deferredAutoPull';
 export * from './deferredMeasure';
 export * from './deferredTax';
+export * from './priorYearReview';
 export * from './worksheets';
