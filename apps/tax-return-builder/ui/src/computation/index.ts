@@ -8,4 +8,5 @@ export * from './deferredAutoPull';
 export * from './deferredMeasure';
 export * from './deferredTax';
 export * from './priorYearReview';
+export * from './reconciliation';
 export * from './worksheets';
