@@ -8,5 +8,6 @@ export * from './deferredAutoPull';
 export * from './deferredMeasure';
 export * from './deferredTax';
 export * from './priorYearReview';
+export * from './journals';
 export * from './reconciliation';
 export * from './worksheets';
