@@ -7,6 +7,7 @@ export * from './compile';
 export * from './deferredAutoPull';
 export * from './deferredMeasure';
 export * from './deferredTax';
+export * from './disclosure';
 export * from './priorYearReview';
 export * from './journals';
 export * from './reconciliation';
