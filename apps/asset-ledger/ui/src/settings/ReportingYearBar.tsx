@@ -2,10 +2,10 @@
 // restatement notice, as the dashboard, depreciation and report screens show them.
 
 import type { ReactNode } from 'react';
-import { restatementNote, yearEndLabel } from '../model';
+import { yearEndLabel } from '../model';
 import { useAssetState } from '../store/providers';
 import { useReportingYear } from './ReportingYearProvider';
-import { projectionNoticeText, restatedLead } from './yearBar';
+import { projectionNoticeText, restatementNotice } from './yearBar';
 
 export function ReportingYearSelector({ fyEndMonth, showClosingHint = true }: { fyEndMonth: number; showClosingHint?: boolean }) {
   const { targetReportingYear, setTargetReportingYear, reportingYearOptions } = useReportingYear();
@@ -41,12 +41,12 @@ export function ProjectionNotice({ targetReportingYear }: { targetReportingYear:
 
 export function RestatementNotice({ targetReportingYear }: { targetReportingYear: number }) {
   const { register } = useAssetState();
-  const note = register === null ? null : restatementNote(register, targetReportingYear);
-  if (note === null) return null;
+  const notice = register === null ? null : restatementNotice(register, targetReportingYear);
+  if (notice === null) return null;
   return (
     <p className="restatement-notice" role="status">
-      <strong>{restatedLead(targetReportingYear)}</strong>
-      {note}
+      <strong>{notice.lead}</strong>
+      {notice.note}
     </p>
   );
 }

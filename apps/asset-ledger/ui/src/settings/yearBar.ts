@@ -1,6 +1,8 @@
 // Texts of the reporting-year bar the dashboard, depreciation and report
 // screens share.
 
+import { restatementNote, type RegisterDocument } from '../model';
+
 /** The notice shown above a screen whose year lies beyond the year in progress. */
 export const projectionNoticeText = (fy: number) => `Projection View: FY ${fy} — Estimates only.`;
 
@@ -13,3 +15,9 @@ export const disclaimerOption = (fy: number, isProjection: boolean): { disclaime
 
 /** The bold lead of the restatement notice. */
 export const restatedLead = (fy: number) => `FY${fy} restated. `;
+
+/** The restatement notice of a year: the bold lead and the note, or none when the year was not restated. */
+export function restatementNotice(register: RegisterDocument, fy: number): { lead: string; note: string } | null {
+  const note = restatementNote(register, fy);
+  return note === null ? null : { lead: restatedLead(fy), note };
+}
