@@ -34,7 +34,7 @@ function Guarded({ children }: { children: ReactNode }) {
 
 function FrameOrPicker({ commands, saveTarget }: { commands: LedgerCommands; saveTarget: SaveTarget }) {
   const { register, isLoading } = useAssetState();
-  if (register !== null && !isLoading) return <Frame commands={commands} />;
+  if (register !== null && !isLoading) return <Frame commands={commands} saveTarget={saveTarget} />;
   // The picker stays mounted under the spinner: an open's outcome (the
   // restore dialog, the open error) lands in it when the load ends.
   return (

@@ -1,9 +1,10 @@
 // The application frame of an open register: the sidebar, the header, the
 // page area and the footer, with the settings dialogs and the health panel.
 
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { lazy, Suspense, useEffect, useMemo, useRef, useState } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { HealthBadge, HealthPanel, useRegisterHealth } from '../components';
+import type { SaveTarget } from '../exports/saveTarget';
 import type { LedgerCommands } from '../ledgerCall';
 import {
   isOpenWip,
@@ -20,6 +21,8 @@ import { RegisterSettingsDialog } from '../settings/RegisterSettingsDialog';
 import { ReportingYearProvider } from '../settings/ReportingYearProvider';
 import { useAssetActions, useAssetState } from '../store/providers';
 import { guardStep, heldGuard, readSidebarCollapsed, sidebarCollapsedKey, switchRegisterAttribute, type GuardInput, type SwitchGuard } from './frameState';
+
+const DepreciationScreen = lazy(() => import('../depreciation/DepreciationScreen'));
 
 export type PageId = 'dashboard' | 'assets' | 'wip' | 'depreciation' | 'reports' | 'import' | 'smartImport';
 
@@ -58,19 +61,35 @@ function store(key: string, value: string): void {
   }
 }
 
+const spinner = (
+  <div className="spinner" role="status">
+    Loading…
+  </div>
+);
+
 const hoursMinutes = (d: Date) => `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 
-export function Frame({ commands }: { commands: LedgerCommands }) {
+export function Frame({ commands, saveTarget }: { commands: LedgerCommands; saveTarget: SaveTarget }) {
   const { register, lastBackupAt } = useAssetState();
   if (register === null) return null;
   return (
     <ReportingYearProvider fyEndMonth={register.fyEndMonth} assets={register.assets} workingFyYear={register.workingFyYear}>
-      <OpenFrame register={register} lastBackupAt={lastBackupAt} commands={commands} />
+      <OpenFrame register={register} lastBackupAt={lastBackupAt} commands={commands} saveTarget={saveTarget} />
     </ReportingYearProvider>
   );
 }
 
-function OpenFrame({ register, lastBackupAt, commands }: { register: RegisterDocument; lastBackupAt: Date | null; commands: LedgerCommands }) {
+function OpenFrame({
+  register,
+  lastBackupAt,
+  commands,
+  saveTarget,
+}: {
+  register: RegisterDocument;
+  lastBackupAt: Date | null;
+  commands: LedgerCommands;
+  saveTarget: SaveTarget;
+}) {
   const { closeRegister } = useAssetActions();
   const [page, setPage] = useState<PageId>('dashboard');
   const [, setReportsTab] = useState<string | null>(null);
@@ -196,9 +215,7 @@ function OpenFrame({ register, lastBackupAt, commands }: { register: RegisterDoc
           </p>
         )}
         <main className="page-area" aria-label={pageTitles[page]}>
-          <div className="spinner" role="status">
-            Loading…
-          </div>
+          <Suspense fallback={spinner}>{page === 'depreciation' ? <DepreciationScreen saveTarget={saveTarget} /> : spinner}</Suspense>
         </main>
         <footer className="frame-footer">
           Last backup: <span className="last-backup">{lastBackupAt ? hoursMinutes(lastBackupAt) : '—'}</span>
