@@ -11,7 +11,8 @@ import { ReportingYearBar } from '../settings/ReportingYearBar';
 import { useReportingYear } from '../settings/ReportingYearProvider';
 import { disclaimerOption } from '../settings/yearBar';
 import { useAssetState } from '../store/providers';
-import { amountCell, amountOrDash, calculationFields, dayMonthYear, methodLifeCell, methodsLine, pageCount, pageRows } from './scheduleView';
+import { amountCell, amountOrDash, calculationFields, dayMonthYear, methodLifeCell, methodsLine } from './scheduleView';
+import { rowPage } from '../assets/rowPager';
 
 const columns = ['Code', 'Description', 'Purchase date', 'Method / life', 'Cost', 'Residual', 'Opening CA', 'Additions', 'Disposals', 'Depreciation', 'Closing CA', 'Calculation'];
 
@@ -85,7 +86,8 @@ function ClassRows({ group, schedule }: { group: ScheduleGroup; schedule: Regist
     setPage(0);
     setOpen(null);
   }
-  const pages = pageCount(group.rows.length);
+  const shown = rowPage(group.rows, page);
+  const pages = shown.pageCount;
   return (
     <>
       <tr className="class-heading">
@@ -93,7 +95,7 @@ function ClassRows({ group, schedule }: { group: ScheduleGroup; schedule: Regist
           {group.className}
         </th>
       </tr>
-      {pageRows(group.rows, page).map((row) => (
+      {shown.visible.map((row) => (
         <Fragment key={row.code}>
           <tr className="asset-row">
             <td>{row.code}</td>

@@ -5,7 +5,8 @@ import { buildRegisterSchedule, buildScheduleRow } from '../reports/schedule';
 import { ProjectionNotice, ReportingYearSelector } from '../settings/ReportingYearBar';
 import { ReportingYearProvider } from '../settings/ReportingYearProvider';
 import { disclaimerOption, projectionNoticeText, projectionText, restatementNotice } from '../settings/yearBar';
-import { amountCell, amountOrDash, calculationFields, dayMonthYear, methodLifeCell, methodsLine, pageCount, pageRows, schedulePageSize } from './scheduleView';
+import { amountCell, amountOrDash, calculationFields, dayMonthYear, methodLifeCell, methodsLine } from './scheduleView';
+import { rowPage } from '../assets/rowPager';
 
 const office = (code: string, more: Partial<Asset> = {}): Asset => ({
   code,
@@ -38,11 +39,10 @@ describe('schedule cells', () => {
 
   it('pages 250 rows of a class 100 at a time', () => {
     const rows = Array.from({ length: 250 }, (_, i) => i);
-    expect(schedulePageSize).toBe(100);
-    expect(pageCount(rows.length)).toBe(3);
-    expect(pageCount(0)).toBe(1);
-    expect([0, 1, 2].map((p) => pageRows(rows, p).length)).toEqual([100, 100, 50]);
-    expect(pageRows(rows, 1)[0]).toBe(100);
+    expect(rowPage(rows, 0).pageCount).toBe(3);
+    expect(rowPage([], 0).pageCount).toBe(1);
+    expect([0, 1, 2].map((p) => rowPage(rows, p).visible.length)).toEqual([100, 100, 50]);
+    expect(rowPage(rows, 1).visible[0]).toBe(100);
   });
 
   it('shows a row working with "—" for what the row does not have', () => {

@@ -4,8 +4,6 @@
 import type { ScheduleRow } from '../reports/schedule';
 import { moneyDisplay } from '../exports/depreciationSchedule';
 
-export const schedulePageSize = 100;
-
 /** An amount as the screen shows it; absent amounts read "—". */
 export function amountCell(value: number | null | undefined): string {
   return value === null || value === undefined || !Number.isFinite(value) ? '—' : moneyDisplay(value);
@@ -34,13 +32,6 @@ export function methodsLine(groups: readonly { rows: readonly Pick<ScheduleRow, 
   for (const g of groups) for (const r of g.rows) if (r.method && !seen.includes(r.method)) seen.push(r.method);
   return seen.join('. ');
 }
-
-/** The rows of one page of a class (pages counted from 0). */
-export function pageRows<T>(rows: readonly T[], page: number): T[] {
-  return rows.slice(page * schedulePageSize, (page + 1) * schedulePageSize);
-}
-
-export const pageCount = (rows: number) => Math.max(1, Math.ceil(rows / schedulePageSize));
 
 /** The working of one row under "Show calculation". */
 export function calculationFields(row: ScheduleRow): [string, string][] {
