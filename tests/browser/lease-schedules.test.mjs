@@ -141,7 +141,6 @@ describe('lease schedules window', () => {
   });
 
   it('reaches its commands and refuses names and operations it does not grant', async () => {
-    const notAvailable = 'This step is not available in this version yet. Nothing was changed.';
     assert.deepEqual(await app.invoke('get_leases', {}), {
       ok: true,
       value: { schemaVersion: 1, registerName: 'Lease Register', leases: [], authoritativeSummariesAvailable: true, blockingLeaseIds: [] },
@@ -150,9 +149,10 @@ describe('lease schedules window', () => {
     const template = await app.invoke('generate_lease_import_template', {});
     assert.equal(template.ok, true);
     assert.deepEqual(template.value.slice(0, 4), [80, 75, 3, 4]);
-    assert.deepEqual(await app.invoke('write_text_file', { path: '/tmp/nowhere.txt', contents: 'y' }), {
+    // A text file is written only where the guard allows it.
+    assert.deepEqual(await app.invoke('write_text_file', { path: 'nowhere.txt', contents: 'y' }), {
       ok: false,
-      error: notAvailable,
+      error: 'Refused to write: the path must be an absolute path inside your user folder.',
     });
     const companies = await app.invoke('get_companies', {});
     assert.equal(companies.ok, true);
