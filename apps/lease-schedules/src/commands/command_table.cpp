@@ -12,7 +12,6 @@
 #include "exports/export_commands.hpp"
 #include "import/lease_import.hpp"
 #include "import/lease_import_template.hpp"
-#include "ledvik/program_kit/not_available.hpp"
 #include "prime_rates/published_prime.hpp"
 #include "reporting/commands.hpp"
 
@@ -247,29 +246,17 @@ Reply export_lease_to_excel_body(CompanyState& state, const RequestArgs<ExportLe
   return export_lease_to_excel(state, args.request);
 }
 
-void answer_pending(CompanyState& state, bool locks, const platform::Responder& responder) {
-  if (locks) {
-    auto held = state.with([](WorkspaceState&) {});
-    if (!held) return (void)responder.reject_text(held.error());
-  }
-  responder.reject_text(program_kit::not_available_error().message);
-}
-
 template <class Args, auto body, bool locks>
 void answer(CompanyState& state, std::string_view command, std::string_view args_json, program_kit::Payload payload,
             const platform::Responder& responder) {
   auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
   if (!args) return (void)responder.reject_text(args.error().text);
-  if constexpr (std::is_null_pointer_v<decltype(body)>) {
-    answer_pending(state, locks, responder);
-  } else {
-    Reply reply = body(state, *args);
-    if (!reply) return (void)responder.reject_text(reply.error());
-    responder.resolve(std::move(*reply));
-  }
+  Reply reply = body(state, *args);
+  if (!reply) return (void)responder.reject_text(reply.error());
+  responder.resolve(std::move(*reply));
 }
 
-template <class Args, bool locks, auto body = nullptr>
+template <class Args, bool locks, auto body>
 LeaseCommand lease_command(std::string_view name, RunsOn runs, std::string_view reply) {
   return {program_kit::command<Args>(name, runs, reply), locks, &answer<Args, body, locks>};
 }
