@@ -3,8 +3,8 @@
 // rate, each as wording and a table of amounts rounded to cents.
 
 import type { TaxWorkbookDocument } from '../document/document';
-import { roundCents } from './deferredMeasure';
-import { compileDeferredTax, type CompiledDeferredTax } from './deferredTax';
+import { roundCents } from '../deferred/deferredMeasure';
+import { compileDeferredTax, type CompiledDeferredTax } from '../deferred/deferredTax';
 import { compileTaxReconciliation, enZaAmount, reconTolerance, type CompiledReconciliation } from './reconciliation';
 
 export interface NoteRow {

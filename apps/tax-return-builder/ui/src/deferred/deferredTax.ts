@@ -6,8 +6,8 @@
 
 import { isPresent, readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
-import { classifyLinkKey, linkGroupOf, type Classifiable } from './catalogue';
-import { compileCurrentTax, resolvePriorYearRate, type CompiledCurrentTax } from './compile';
+import { classifyLinkKey, linkGroupOf, type Classifiable } from '../computation/catalogue';
+import { compileCurrentTax, resolvePriorYearRate, type CompiledCurrentTax } from '../computation/compile';
 import { isMeasuredRow, measureScheduleRow, nilBalance, randText, roundCents, type DeferredSide, type MeasuredScheduleRow } from './deferredMeasure';
 
 export interface CompiledDeferredRow extends MeasuredScheduleRow {
