@@ -49,6 +49,14 @@ export interface CompiledDeferredTax {
   ociWarnings: string[];
 }
 
+/** The message of a measured row that has no item kind yet. */
+export const needsItemKindMessage = (description: string) =>
+  `${description || 'Deferred tax row'}: needs item kind (asset or liability) before measurement can compute.`;
+
+/** The message of a measured row whose closing carrying amount or tax base is blank. */
+export const incompleteInputsMessage = (description: string) =>
+  `${description || 'Deferred tax row'}: incomplete measured inputs — enter closing carrying amount and tax base (blank is not treated as zero).`;
+
 const signed = (balance: number, side: DeferredSide | undefined) => (side === 'asset' ? balance : side === 'liability' ? -balance : 0);
 
 function compiledRow(r: MeasuredScheduleRow, isGenerated: boolean): CompiledDeferredRow {
