@@ -197,6 +197,43 @@ describe('the items gathered from the compiled output', () => {
     ]);
   });
 
+  it('gathers every source in order, each with its label, page and worksheet', () => {
+    const doc = documentOf({ priorYearReview: [{ id: 'a', item: 'Plant', priorPerSchedule: 1, priorPerFS: 2 }] });
+    const out = compileOutput(doc);
+    const ct = out.currentTax;
+    const base = compileCurrentTax(doc).permanentDifferences[0]!;
+    const items = collectReviewItems(doc, {
+      ...out,
+      currentTax: {
+        ...ct,
+        permanentDifferences: [{ ...base, warning: 'Permanent' }],
+        temporaryDifferences: [{ ...base, warning: 'Temporary' }],
+        cgt: { ...ct.cgt, warnings: ['Gains'] },
+        capitalDevelopment: { ...ct.capitalDevelopment, farmingLimit: { ...ct.capitalDevelopment.farmingLimit, warnings: ['Farm'] } },
+        assessedLossDeferredTax: { ...ct.assessedLossDeferredTax, reviewNotes: ['Loss'] },
+        donations: { ...ct.donations, warnings: ['Gift warning'], reviewNotes: ['Gift note'] },
+        doubtfulDebts: { ...ct.doubtfulDebts, warnings: ['Debts'] },
+        s6quat: { ...ct.s6quat, warnings: ['Rebate'] },
+      },
+      deferredTax: { ...out.deferredTax, ociWarnings: ['Through OCI'] },
+      reconciliation: { ...out.reconciliation, temporaryConsistencyWarning: 'Recon' },
+    });
+    expect(items.map((i) => [i.id, i.sourceLabel, i.tab, i.helper ?? '', i.severity])).toEqual([
+      ['current-tax:permanent', 'Current tax', 'current', '', 'advisory'],
+      ['current-tax:temporary', 'Current tax', 'current', '', 'advisory'],
+      ['cgt:gains', 'Capital gains', 'current', 'cgt', 'advisory'],
+      ['farming:farm', 'Farming', 'current', 'farming', 'advisory'],
+      ['assessed-loss:loss', 'Assessed loss', 'current', 'assessed-loss', 'advisory'],
+      ['donations:gift-warning', 'Donations', 'current', '', 'advisory'],
+      ['donations:gift-note', 'Donations', 'current', '', 'advisory'],
+      ['doubtful-debts:debts', 'Doubtful debts', 'current', '', 'advisory'],
+      ['s6quat:rebate', 'Section 6quat', 'current', '', 'advisory'],
+      ['deferred-tax:through-oci', 'Deferred tax', 'deferred', '', 'advisory'],
+      ['prior-year:plant-opening-deferred-tax-per-the-schedule-diff', 'Prior-year deferred tax review', 'deferred', '', 'advisory'],
+      ['reconciliation:recon', 'Tax reconciliation', 'reconciliation', '', 'blocking'],
+    ]);
+  });
+
   it('trims messages and drops blank ones', () => {
     const doc = documentOf();
     const out = compileOutput(doc);
