@@ -5,7 +5,7 @@
 
 import { newId, readAmount } from '../document/amounts';
 import type { AdjustmentLine, ScheduleRow } from '../document/document';
-import { classifyLinkKey, linkGroupOf } from './catalogue';
+import { classifyLinkKey, linkGroupOf } from '../computation/catalogue';
 import { nilBalance, type ItemKind } from './deferredMeasure';
 
 type Derivation = 'none' | 'pair' | 'doubtful debts';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createDefaultDocument, defaultRow } from '../document/defaults';
 import type { AdjustmentLine, DeferredTaxItem, ScheduleRow, TaxWorkbookDocument } from '../document/document';
-import { compileCurrentTax } from './compile';
+import { compileCurrentTax } from '../computation/compile';
 import { compileDeferredTax } from './deferredTax';
 
 function documentOf(schedule: ScheduleRow[], currentTax: Partial<TaxWorkbookDocument['currentTax']> = {}, items: DeferredTaxItem[] = []): TaxWorkbookDocument {

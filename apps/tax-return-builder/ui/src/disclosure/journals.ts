@@ -5,9 +5,9 @@
 
 import { readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
-import { compileCurrentTax, type CompiledCurrentTax } from './compile';
-import { roundCents } from './deferredMeasure';
-import { compileDeferredTax, type CompiledDeferredTax } from './deferredTax';
+import { compileCurrentTax, type CompiledCurrentTax } from '../computation/compile';
+import { roundCents } from '../deferred/deferredMeasure';
+import { compileDeferredTax, type CompiledDeferredTax } from '../deferred/deferredTax';
 
 export interface JournalLine {
   account: string;

@@ -3,8 +3,8 @@
 // rate, each as wording and a table of amounts rounded to cents.
 
 import type { TaxWorkbookDocument } from '../document/document';
-import { roundCents } from './deferredMeasure';
-import { compileDeferredTax, type CompiledDeferredTax } from './deferredTax';
+import { roundCents } from '../deferred/deferredMeasure';
+import { compileDeferredTax, incompleteInputsMessage, needsItemKindMessage, type CompiledDeferredTax } from '../deferred/deferredTax';
 import { compileTaxReconciliation, enZaAmount, reconTolerance, type CompiledReconciliation } from './reconciliation';
 
 export interface NoteRow {
@@ -71,9 +71,8 @@ export function buildTaxDisclosure(document: TaxWorkbookDocument, deferredTax?: 
   }
   paragraphs.push(`Closing deferred tax assets ${rand(t.totalAsset)}; closing deferred tax liabilities ${rand(t.totalLiability)}; net ${rand(t.netBalance)}.`);
   for (const i of dt.items) if (i.explanation) paragraphs.push(`${i.description}: ${i.explanation}`);
-  const name = (d: string) => d || 'Deferred tax row';
-  for (const i of dt.items) if (i.needsClassification && !i.incompleteInputs) paragraphs.push(`${name(i.description)}: needs item kind (asset or liability) before measurement can compute.`);
-  for (const i of dt.items) if (i.incompleteInputs) paragraphs.push(`${name(i.description)}: incomplete measured inputs — enter closing carrying amount and tax base (blank is not treated as zero).`);
+  for (const i of dt.items) if (i.needsClassification && !i.incompleteInputs) paragraphs.push(needsItemKindMessage(i.description));
+  for (const i of dt.items) if (i.incompleteInputs) paragraphs.push(incompleteInputsMessage(i.description));
   const deferred: TaxNote = {
     title: 'Deferred tax',
     paragraphs,

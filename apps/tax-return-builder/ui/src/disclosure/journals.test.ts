@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createDefaultDocument } from '../document/defaults';
 import type { ScheduleRow, TaxWorkbookDocument } from '../document/document';
-import { compileCurrentTax } from './compile';
+import { compileCurrentTax } from '../computation/compile';
 import { buildTaxJournals } from './journals';
 
 function documentOf(schedule: ScheduleRow[] = []): TaxWorkbookDocument {

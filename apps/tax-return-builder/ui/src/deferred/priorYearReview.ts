@@ -39,9 +39,14 @@ export function priorYearReviewStatus(row: PriorYearReviewRow): PriorYearReviewS
   return Math.abs(readAmount(row.priorPerSchedule) - readAmount(row.priorPerFS)) < 0.01 ? 'agrees' : 'investigate';
 }
 
+/** Whether a review row's opening per schedule and per statements differ by more than half a cent. */
+export const priorYearRowDiffers = (row: PriorYearReviewRow) => Math.abs(readAmount(row.priorPerSchedule) - readAmount(row.priorPerFS)) > 0.005;
+
+/** The review message of a row whose openings differ. */
+export const priorYearRowMessage = (row: PriorYearReviewRow) =>
+  `${(typeof row.item === 'string' ? row.item : '') || 'Prior-year row'}: opening deferred tax per the schedule differs from the signed prior-year statements.`;
+
 /** The review messages of the rows whose opening per schedule and per statements differ by more than half a cent. */
 export function priorYearReviewMessages(rows: readonly PriorYearReviewRow[]): string[] {
-  return rows
-    .filter((r) => Math.abs(readAmount(r.priorPerSchedule) - readAmount(r.priorPerFS)) > 0.005)
-    .map((r) => `${(typeof r.item === 'string' ? r.item : '') || 'Prior-year row'}: opening deferred tax per the schedule differs from the signed prior-year statements.`);
+  return rows.filter(priorYearRowDiffers).map(priorYearRowMessage);
 }

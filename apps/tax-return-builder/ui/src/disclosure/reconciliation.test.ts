@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createDefaultDocument, defaultRow } from '../document/defaults';
 import type { AdjustmentLine, PreparerItem, TaxWorkbookDocument } from '../document/document';
-import { compileCurrentTax } from './compile';
+import { compileCurrentTax } from '../computation/compile';
 import { compileTaxReconciliation, enZaAmount, reconciliationAgrees, temporaryConsistencyMessage } from './reconciliation';
 
 const line = (description: string, amount: number): AdjustmentLine => ({ ...defaultRow(description, 'Permanent differences', ''), amount });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createDefaultDocument } from '../document/defaults';
 import type { ScheduleRow, TaxWorkbookDocument } from '../document/document';
-import { compileDeferredTax } from './deferredTax';
+import { compileDeferredTax } from '../deferred/deferredTax';
 import { buildTaxDisclosure } from './disclosure';
 import { compileTaxReconciliation } from './reconciliation';
 

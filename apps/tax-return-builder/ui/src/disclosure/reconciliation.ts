@@ -4,10 +4,10 @@
 
 import { readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
-import { classifyLinkKey } from './catalogue';
-import { manualChoice } from './catalogueItems';
-import { compileCurrentTax, type CompiledCurrentTax } from './compile';
-import { compileDeferredTax, type CompiledDeferredTax } from './deferredTax';
+import { classifyLinkKey } from '../computation/catalogue';
+import { manualChoice } from '../computation/catalogueItems';
+import { compileCurrentTax, type CompiledCurrentTax } from '../computation/compile';
+import { compileDeferredTax, type CompiledDeferredTax } from '../deferred/deferredTax';
 
 export interface ReconItem {
   label: string;

@@ -6,8 +6,8 @@
 
 import { isPresent, readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
-import { classifyLinkKey, linkGroupOf, type Classifiable } from './catalogue';
-import { compileCurrentTax, resolvePriorYearRate, type CompiledCurrentTax } from './compile';
+import { classifyLinkKey, linkGroupOf, type Classifiable } from '../computation/catalogue';
+import { compileCurrentTax, resolvePriorYearRate, type CompiledCurrentTax } from '../computation/compile';
 import { isMeasuredRow, measureScheduleRow, nilBalance, randText, roundCents, type DeferredSide, type MeasuredScheduleRow } from './deferredMeasure';
 
 export interface CompiledDeferredRow extends MeasuredScheduleRow {
@@ -48,6 +48,14 @@ export interface CompiledDeferredTax {
   linkReview: LinkReviewEntry[];
   ociWarnings: string[];
 }
+
+/** The message of a measured row that has no item kind yet. */
+export const needsItemKindMessage = (description: string) =>
+  `${description || 'Deferred tax row'}: needs item kind (asset or liability) before measurement can compute.`;
+
+/** The message of a measured row whose closing carrying amount or tax base is blank. */
+export const incompleteInputsMessage = (description: string) =>
+  `${description || 'Deferred tax row'}: incomplete measured inputs — enter closing carrying amount and tax base (blank is not treated as zero).`;
 
 const signed = (balance: number, side: DeferredSide | undefined) => (side === 'asset' ? balance : side === 'liability' ? -balance : 0);
 
