@@ -1,6 +1,7 @@
 // The asset ledger's asset list through the real program in Chromium, on a
 // scratch register of 250 listed assets: the row pager, the search that
-// returns to the first page and the "need tax info" filter.
+// returns to the first page and the "need tax info" filter; and the add-asset
+// wizard capturing assets onto an empty register, each save read back from disk.
 
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -93,5 +94,97 @@ describe('the asset ledger asset list', () => {
     assert.equal(await intro.count(), 0);
     const keys = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('ledvik.ldg.taxStateIntroDismissed.')));
     assert.equal(keys.length, 1);
+  });
+});
+
+describe('the asset ledger add-asset wizard', () => {
+  let app;
+  let page;
+  let path;
+  before(async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.LOCALAPPDATA, identifier);
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('button', { name: 'I accept these terms' }).click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    assert.equal((await app.invoke('create_register', { companyName: 'Acme Ltd' })).ok, true);
+    path = join(folder, 'clients', 'acme_ltd.json');
+    const register = readJson(path);
+    register.registerSettings.financialYearEnd = 2;
+    register.fyEndMonth = 2;
+    writeFileSync(path, JSON.stringify(register));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await page.getByRole('button', { name: /^\d\d\s*Acme Ltd/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Assets' }).click();
+    await page.getByText('No assets recorded yet').waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  const wizard = () => page.getByRole('dialog', { name: 'Add New Asset' });
+  const next = (label) => wizard().getByRole('button', { name: `Next: ${label}` }).click();
+  async function identity(name, className) {
+    await page.getByRole('button', { name: 'Add Asset', exact: true }).click();
+    await wizard().getByLabel('Asset name').fill(name);
+    await wizard().getByLabel('Asset category').selectOption(className);
+    await next('Dates');
+    await next('Financials');
+  }
+
+  it('captures Machinery with life 30 warned of, after refusing life 0', async () => {
+    await identity('n'.repeat(400), 'Machinery');
+    await wizard().getByRole('button', { name: /Identity/ }).click();
+    assert.equal((await wizard().getByLabel('Asset name').inputValue()).length, 300);
+    await wizard().getByText('Lengthy text may negatively impact the visual layout of the app.').waitFor();
+    await wizard().getByLabel('Asset name').fill('Lathe');
+    await wizard().getByRole('button', { name: /Financials/ }).click();
+    await wizard().getByLabel('Purchase cost').fill('50 000');
+    await wizard().getByLabel(/^Residual value/).fill('5000');
+    await wizard().getByLabel(/^Useful life/).fill('0');
+    await next('Tax & Compliance');
+    await next('Leasing');
+    await wizard().getByRole('button', { name: 'Save Asset' }).click();
+    await wizard().getByText('Useful life must be a positive whole number of years.').waitFor();
+    assert.equal(readJson(path).assets.length, 0);
+    await wizard().getByLabel(/^Useful life/).fill('30');
+    await wizard().getByText('This value deviates from industry norms derived from SARS interpretations.').waitFor();
+    await next('Tax & Compliance');
+    await next('Leasing');
+    await wizard().getByRole('button', { name: 'Save Asset' }).click();
+    await wizard().waitFor({ state: 'detached' });
+    const [saved] = readJson(path).assets;
+    assert.deepEqual(
+      [saved.code, saved.name, saved.assetClass, saved.cost, saved.residualValue, saved.usefulLife, saved.taxTreatment, saved.taxPeriod, saved.origin],
+      ['MACH0001', 'Lathe', 'Machinery', 50000, 5000, 30, 'Section 11(e) wear-and-tear', 6, 'manual'],
+    );
+    assert.equal(saved.changeHistory[0].field, 'created');
+    await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /MACH0001/ }).waitFor();
+  });
+
+  it('saves Leasehold Improvements only after "Confirm & Save", with the attestation entry', async () => {
+    await identity('Shopfitting', 'Leasehold Improvements');
+    await wizard().getByLabel('Purchase cost').fill('12000');
+    await wizard().getByLabel(/^Residual value/).fill('0');
+    await wizard().getByLabel(/^Useful life/).fill('5');
+    await next('Tax & Compliance');
+    await wizard().getByLabel('Lease Term (years)').fill('4');
+    await next('Leasing');
+    await wizard().getByRole('button', { name: 'Save Asset' }).click();
+    const attestation = page.getByRole('alertdialog', { name: 'Section 11(g) — Leasehold Improvements' });
+    await attestation.getByRole('button', { name: 'Cancel' }).click();
+    await attestation.waitFor({ state: 'detached' });
+    assert.equal(readJson(path).assets.length, 1);
+    await wizard().getByRole('button', { name: 'Save Asset' }).click();
+    await attestation.getByLabel('I confirm these conditions are met and documented.').check();
+    await attestation.getByRole('button', { name: 'Confirm & Save' }).click();
+    await wizard().waitFor({ state: 'detached' });
+    const saved = readJson(path).assets.find((a) => a.assetClass === 'Leasehold Improvements');
+    assert.equal(saved.leaseTermYears, 4);
+    assert.equal(saved.changeHistory.length, 2);
+    assert.equal(saved.changeHistory[0].field, 'created');
   });
 });

@@ -25,6 +25,7 @@ import {
   taxIntroKey,
   taxTermsLabel,
 } from './assetList';
+import { AddAssetForm } from './AddAssetForm';
 import { PagedBody } from './RowPagerBar';
 import { useRowPager } from './rowPager';
 
@@ -54,8 +55,12 @@ function keepFlag(key: string): void {
   }
 }
 
-export default function AssetListScreen({ onShowDisposed, actions = {} }: { onShowDisposed?: () => void; actions?: AssetActions }) {
+type OpenDialog = { kind: 'add' } | null;
+
+export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: () => void }) {
   const { register, activeRegisterPath } = useAssetState();
+  const [dialog, setDialog] = useState<OpenDialog>(null);
+  const actions = useMemo<AssetActions>(() => ({ onAdd: () => setDialog({ kind: 'add' }) }), []);
   const [typed, setTyped] = useState('');
   const deferred = useDeferredValue(typed);
   const query = searchQuery(deferred);
@@ -182,6 +187,7 @@ export default function AssetListScreen({ onShowDisposed, actions = {} }: { onSh
         </table>
       )}
       {line && <p className="search-line">{line}</p>}
+      {dialog?.kind === 'add' && <AddAssetForm onClose={() => setDialog(null)} />}
       {(register.reversedAssets?.length ?? 0) > 0 && (
         <ReversedSection reversed={register.reversedAssets!} open={reversedOpen} onToggle={() => setReversedOpen(!reversedOpen)} />
       )}
