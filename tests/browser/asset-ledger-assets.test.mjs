@@ -188,3 +188,92 @@ describe('the asset ledger add-asset wizard', () => {
     assert.equal(saved.changeHistory[0].field, 'created');
   });
 });
+
+describe('the asset ledger reverse dialogs', () => {
+  let app;
+  let page;
+  let path;
+  before(async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.LOCALAPPDATA, identifier);
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('button', { name: 'I accept these terms' }).click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    assert.equal((await app.invoke('create_register', { companyName: 'Acme Ltd' })).ok, true);
+    path = join(folder, 'clients', 'acme_ltd.json');
+    const register = readJson(path);
+    register.registerSettings.financialYearEnd = 2;
+    register.fyEndMonth = 2;
+    const transfer = { Event: 'WIPTransfer', AssetCode: 'BLDG0001', PreviousClass: 'Buildings', DestinationClass: 'Buildings', TransferDate: '2024-09-01', UserAction: 'Transfer to Register' };
+    register.assets = [
+      { code: 'COMP0001', name: 'Laptop', assetClass: 'Computer', cost: 1200, usefulLife: 3, purchaseDate: '2024-06-01', origin: 'manual', isImported: false, changeHistory: [] },
+      {
+        code: 'BLDG0001',
+        name: 'Warehouse',
+        assetClass: 'Buildings',
+        cost: 900000,
+        usefulLife: 40,
+        residualValue: 0,
+        purchaseDate: '2024-03-01',
+        availableForUseDate: '2024-09-01',
+        status: 'Active',
+        takeOnSource: 'wip_transfer',
+        origin: 'manual',
+        isImported: false,
+        changeHistory: [
+          { timestamp: '2024-09-01 10:00:00', field: 'status', oldValue: 'WIP', newValue: 'Active', reason: 'Transferred from WIP to active register' },
+          { timestamp: '2024-09-01 10:00:00', field: 'wip_transfer', oldValue: 'WIP', newValue: transfer, reason: 'transfer' },
+        ],
+      },
+    ];
+    writeFileSync(path, JSON.stringify(register));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await page.getByRole('button', { name: /^\d\d\s*Acme Ltd/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Assets' }).click();
+    await page.getByRole('table', { name: 'Assets' }).waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  const row = (code) => page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: new RegExp(code) });
+
+  it('reverses a WIP transfer only with a reason, back to work in progress on disk', async () => {
+    assert.equal(await row('COMP0001').getByRole('button', { name: 'Reverse Transfer' }).count(), 0);
+    await row('BLDG0001').getByRole('button', { name: 'Reverse Transfer' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Reverse Transfer' });
+    await dialog.getByText('01/09/2024').waitFor();
+    await dialog.getByRole('button', { name: 'Reverse Transfer' }).click();
+    await dialog.getByText('A reason is required to reverse a WIP transfer.').waitFor();
+    await dialog.getByLabel('Reason for Reversal').fill('Wrong available-for-use date');
+    await dialog.getByRole('button', { name: 'Reverse Transfer' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const saved = readJson(path).assets.find((a) => a.code === 'BLDG0001');
+    assert.deepEqual([saved.status, saved.wipNotInUse, saved.availableForUseDate], ['WIP', true, undefined]);
+    const last = saved.changeHistory.at(-1);
+    assert.deepEqual([last.field, last.reason], ['wip_transfer_reversed', 'Wrong available-for-use date']);
+    assert.equal(await row('BLDG0001').count(), 0);
+    await page.getByText('1 active asset').waitFor();
+  });
+
+  it('signs a reversed acquisition only with both texts, and lists it under the reversed acquisitions', async () => {
+    await row('COMP0001').getByRole('button', { name: 'Reverse', exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: 'Reverse acquisition — captured in error' });
+    const sign = dialog.getByRole('button', { name: 'Sign and reverse acquisition' });
+    assert.equal(await sign.isDisabled(), true);
+    await dialog.getByLabel('Declared by').fill('Thandi Nkosi');
+    assert.equal(await sign.isDisabled(), true);
+    await dialog.getByLabel('Reason this asset should never have been captured').fill('Wrong client');
+    assert.equal(await sign.isDisabled(), false);
+    await sign.click();
+    await dialog.waitFor({ state: 'detached' });
+    const register = readJson(path);
+    assert.equal(register.assets.some((a) => a.code === 'COMP0001'), false);
+    assert.deepEqual([register.reversedAssets[0].asset.code, register.reversedAssets[0].declaredBy, register.reversedAssets[0].reason], ['COMP0001', 'Thandi Nkosi', 'Wrong client']);
+    await page.getByRole('region', { name: 'Reversed acquisitions' }).getByRole('button', { name: 'Show' }).click();
+    await page.getByText('Thandi Nkosi').waitFor();
+  });
+});

@@ -1,7 +1,7 @@
 // The Assets page: the register's assets in use, searched and paged, with
 // their carrying amounts for the year in progress and every per-asset action.
 
-import { memo, useDeferredValue, useMemo, useState } from 'react';
+import { memo, useCallback, useDeferredValue, useMemo, useState } from 'react';
 import { formatAmount, taxStateLabels, type Asset, type ReversedAcquisition } from '../model';
 import { dayMonthYear } from '../depreciation/scheduleView';
 import { todayIso } from '../reports/schedule';
@@ -26,6 +26,7 @@ import {
   taxTermsLabel,
 } from './assetList';
 import { AddAssetForm } from './AddAssetForm';
+import { ReverseAcquisitionDialog, ReverseTransferDialog } from './ReverseDialogs';
 import { PagedBody } from './RowPagerBar';
 import { useRowPager } from './rowPager';
 
@@ -55,12 +56,19 @@ function keepFlag(key: string): void {
   }
 }
 
-type OpenDialog = { kind: 'add' } | null;
+type OpenDialog = { kind: 'add' } | { kind: 'reverseAcquisition' | 'reverseTransfer'; asset: Asset } | null;
 
 export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: () => void }) {
   const { register, activeRegisterPath } = useAssetState();
   const [dialog, setDialog] = useState<OpenDialog>(null);
-  const actions = useMemo<AssetActions>(() => ({ onAdd: () => setDialog({ kind: 'add' }) }), []);
+  const actions = useMemo<AssetActions>(
+    () => ({
+      onAdd: () => setDialog({ kind: 'add' }),
+      onReverseAcquisition: (asset) => setDialog({ kind: 'reverseAcquisition', asset }),
+      onReverseTransfer: (asset) => setDialog({ kind: 'reverseTransfer', asset }),
+    }),
+    [],
+  );
   const [typed, setTyped] = useState('');
   const deferred = useDeferredValue(typed);
   const query = searchQuery(deferred);
@@ -73,6 +81,7 @@ export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: (
   const introKey = taxIntroKey(activeRegisterPath ?? '');
   const [introDismissed, setIntroDismissed] = useState(() => readFlag(introKey));
   const [reversedOpen, setReversedOpen] = useState(false);
+  const close = useCallback(() => setDialog(null), []);
   if (register === null) return null;
 
   const month = register.fyEndMonth;
@@ -187,7 +196,9 @@ export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: (
         </table>
       )}
       {line && <p className="search-line">{line}</p>}
-      {dialog?.kind === 'add' && <AddAssetForm onClose={() => setDialog(null)} />}
+      {dialog?.kind === 'add' && <AddAssetForm onClose={close} />}
+      {dialog?.kind === 'reverseAcquisition' && <ReverseAcquisitionDialog asset={dialog.asset} onClose={close} />}
+      {dialog?.kind === 'reverseTransfer' && <ReverseTransferDialog asset={dialog.asset} onClose={close} />}
       {(register.reversedAssets?.length ?? 0) > 0 && (
         <ReversedSection reversed={register.reversedAssets!} open={reversedOpen} onToggle={() => setReversedOpen(!reversedOpen)} />
       )}
