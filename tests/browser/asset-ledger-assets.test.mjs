@@ -1,7 +1,8 @@
 // The asset ledger's asset list through the real program in Chromium, on a
 // scratch register of 250 listed assets: the row pager, the search that
 // returns to the first page and the "need tax info" filter; and the add-asset
-// wizard capturing assets onto an empty register, each save read back from disk.
+// wizard capturing assets onto an empty register, the edit form with a change in
+// estimate and the reverse dialogs, each save read back from disk.
 
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -275,5 +276,92 @@ describe('the asset ledger reverse dialogs', () => {
     assert.deepEqual([register.reversedAssets[0].asset.code, register.reversedAssets[0].declaredBy, register.reversedAssets[0].reason], ['COMP0001', 'Thandi Nkosi', 'Wrong client']);
     await page.getByRole('region', { name: 'Reversed acquisitions' }).getByRole('button', { name: 'Show' }).click();
     await page.getByText('Thandi Nkosi').waitFor();
+  });
+});
+
+describe('the asset ledger edit-asset form', () => {
+  let app;
+  let page;
+  let path;
+  before(async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.LOCALAPPDATA, identifier);
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('button', { name: 'I accept these terms' }).click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    assert.equal((await app.invoke('create_register', { companyName: 'Acme Ltd' })).ok, true);
+    path = join(folder, 'clients', 'acme_ltd.json');
+    const register = readJson(path);
+    register.registerSettings.financialYearEnd = 2;
+    register.fyEndMonth = 2;
+    register.assets = [
+      {
+        code: 'MACH0001', name: 'Lathe', assetClass: 'Machinery', cost: 10000, residualValue: 1000, usefulLife: 5, purchaseDate: '2024-06-01',
+        taxTreatment: 'Section 11(e) wear-and-tear', taxPeriod: 6, location: 'Plant', origin: 'manual', isImported: false,
+        changeHistory: [{ timestamp: '2024-06-01 08:00:00', field: 'created', oldValue: null, newValue: 'created', reason: 'Asset added to register' }],
+      },
+    ];
+    writeFileSync(path, JSON.stringify(register));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await page.getByRole('button', { name: /^\d\d\s*Acme Ltd/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Assets' }).click();
+    await page.getByRole('table', { name: 'Assets' }).waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  const form = () => page.getByRole('dialog', { name: 'Edit Asset' });
+  const open = () => page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /MACH0001/ }).getByRole('button', { name: 'Edit' }).click();
+  const step = (name) => form().getByRole('button', { name: new RegExp(`^\\d+ ${name}$`) }).click();
+
+  it('saves the location alone as one "location" entry with the reason, without the IAS 8 dialog', async () => {
+    await open();
+    await form().getByLabel('Location').fill('Workshop');
+    await step('Change Reason');
+    await form().getByLabel('Reason for this change').fill('Moved to the workshop');
+    await form().getByRole('button', { name: 'Save Changes' }).click();
+    await form().waitFor({ state: 'detached' });
+    const saved = readJson(path).assets[0];
+    assert.equal(saved.location, 'Workshop');
+    const added = saved.changeHistory.slice(1);
+    assert.deepEqual(added.map((e) => [e.field, e.oldValue, e.newValue, e.reason]), [['location', 'Plant', 'Workshop', 'Moved to the workshop']]);
+  });
+
+  it('a life of 5 to 7 opens the IAS 8 dialog: cancelled saves nothing, confirmed records the estimate change', async () => {
+    const before = readFileSync(path, 'utf8');
+    await open();
+    await step('Financials');
+    await form().getByLabel('Useful life (years)').fill('7');
+    await step('Change Reason');
+    await form().getByRole('button', { name: 'Save Changes' }).click();
+    const warning = page.getByRole('alertdialog', { name: 'WARNING: Accounting estimate change' });
+    await warning.getByRole('button', { name: 'Cancel' }).click();
+    await warning.waitFor({ state: 'detached' });
+    assert.equal(readFileSync(path, 'utf8'), before);
+    await form().getByRole('button', { name: 'Save Changes' }).click();
+    await warning.getByLabel('Reason for change').fill('Reviewed useful life');
+    await warning.getByRole('button', { name: 'Confirm change' }).click();
+    await form().waitFor({ state: 'detached' });
+    const saved = readJson(path).assets[0];
+    assert.equal(saved.estimateChangeUsefulLifeRemaining, 7);
+    assert.equal(typeof saved.estimateChangeDate, 'string');
+    assert.equal(saved.changeHistory.at(-1).field, 'estimate_change');
+  });
+
+  it('shows the audit trail newest first with its labels and values', async () => {
+    await open();
+    await form().getByRole('tab', { name: /Audit Trail/ }).click();
+    const trail = form().getByRole('list', { name: 'Audit trail' });
+    const items = await trail.locator('li').allInnerTexts();
+    assert.match(items[0], /^IAS 8 Estimate Change/);
+    assert.ok(items.some((t) => /^Location/.test(t) && t.includes('Plant') && t.includes('Workshop') && t.includes('Note: Moved to the workshop')));
+    assert.match(items.at(-1), /^Asset Created/);
+    await form().getByText(`${items.length} change records`).waitFor();
+    await form().getByRole('button', { name: 'Close' }).click();
+    await form().waitFor({ state: 'detached' });
   });
 });

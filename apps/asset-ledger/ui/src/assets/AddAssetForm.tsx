@@ -2,7 +2,7 @@
 // warned where a value departs from class norms, checked on save and handed
 // to the register store's addAsset.
 
-import { useId, useState, type ReactNode } from 'react';
+import { useState } from 'react';
 import { DateInput, LeaseholdAttestationDialog, MoneyInput, tidyYearText } from '../inputs';
 import {
   acquisitionJournal,
@@ -44,26 +44,9 @@ import {
   type LimitedField,
   type StepId,
 } from './addForm';
+import { Field, Message } from './formFields';
 import { JournalsDialog } from './JournalsDialog';
 import { StepWizard } from './StepWizard';
-
-function Message({ problem, warning }: { problem?: string | undefined; warning?: string | undefined }) {
-  if (problem) return <p className="field-error" role="alert">{problem}</p>;
-  if (warning) return <p className="field-warning">{warning}</p>;
-  return null;
-}
-
-function Field({ label, children, problem, warning, hint }: { label: string; children: (id: string) => ReactNode; problem?: string | undefined; warning?: string | undefined; hint?: string }) {
-  const id = useId();
-  return (
-    <div className="form-field">
-      <label htmlFor={id}>{label}</label>
-      {children(id)}
-      <Message problem={problem} warning={warning} />
-      {hint && !problem && !warning && <p className="hint">{hint}</p>}
-    </div>
-  );
-}
 
 export function AddAssetForm({ onClose }: { onClose: () => void }) {
   const { register } = useAssetState();
