@@ -364,4 +364,32 @@ describe('the asset ledger edit-asset form', () => {
     await form().getByRole('button', { name: 'Close' }).click();
     await form().waitFor({ state: 'detached' });
   });
+
+  it('disposes the asset as scrapped, the proceeds reset to 0 and the scrapping election declined', async () => {
+    await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /MACH0001/ }).getByRole('button', { name: 'Dispose' }).click();
+    const wizard = page.getByRole('dialog', { name: 'Dispose Asset' });
+    await wizard.getByRole('button', { name: 'Next: Disposal Details' }).click();
+    const date = wizard.getByLabel('Disposal Date', { exact: true });
+    await date.fill('1/12/2026');
+    await date.press('Tab');
+    await wizard.getByLabel(/^Disposal Proceeds/).fill('500');
+    await wizard.getByLabel(/^Disposal Proceeds/).press('Tab');
+    assert.equal(await wizard.getByLabel(/^Disposal Proceeds/).inputValue(), 'R 500.00');
+    await wizard.getByLabel('Disposal Type').selectOption('scrapped');
+    assert.equal(await wizard.getByLabel(/^Disposal Proceeds/).inputValue(), 'R 0.00');
+    await wizard.getByText(/^A scrapped asset cannot have proceeds/).waitFor();
+    await wizard.getByRole('button', { name: 'Next: Financial Impact' }).click();
+    await wizard.getByRole('group', { name: 'Section 11(o) scrapping allowance election' }).waitFor();
+    await wizard.getByText('Section 11(o) scrapping allowance not claimed (election declined at disposal).').waitFor();
+    await wizard.getByRole('button', { name: 'Next: Confirmation' }).click();
+    await wizard.getByRole('button', { name: 'Confirm Disposal' }).click();
+    await wizard.getByText('Please check the confirmation box before proceeding.').waitFor();
+    assert.equal(readJson(path).assets[0].disposed, undefined);
+    await wizard.getByRole('checkbox').check();
+    await wizard.getByRole('button', { name: 'Confirm Disposal' }).click();
+    await wizard.waitFor({ state: 'detached' });
+    const saved = readJson(path).assets[0];
+    assert.deepEqual([saved.disposed, saved.disposalDate, saved.disposalType, saved.proceeds, saved.section11oClaimed], [true, '2026-12-01', 'scrapped', 0, false]);
+    await page.getByRole('button', { name: '1 disposed' }).waitFor();
+  });
 });

@@ -26,6 +26,7 @@ import {
   taxTermsLabel,
 } from './assetList';
 import { AddAssetForm } from './AddAssetForm';
+import { DisposeDialog } from './DisposeDialog';
 import { EditAssetForm } from './EditAssetForm';
 import { ReverseAcquisitionDialog, ReverseTransferDialog } from './ReverseDialogs';
 import { PagedBody } from './RowPagerBar';
@@ -57,7 +58,7 @@ function keepFlag(key: string): void {
   }
 }
 
-type OpenDialog = { kind: 'add' } | { kind: 'edit' | 'reverseAcquisition' | 'reverseTransfer'; asset: Asset } | null;
+type OpenDialog = { kind: 'add' } | { kind: 'edit' | 'dispose' | 'reverseAcquisition' | 'reverseTransfer'; asset: Asset } | null;
 
 export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: () => void }) {
   const { register, activeRegisterPath } = useAssetState();
@@ -66,6 +67,7 @@ export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: (
     () => ({
       onAdd: () => setDialog({ kind: 'add' }),
       onEdit: (asset) => setDialog({ kind: 'edit', asset }),
+      onDispose: (asset) => setDialog({ kind: 'dispose', asset }),
       onReverseAcquisition: (asset) => setDialog({ kind: 'reverseAcquisition', asset }),
       onReverseTransfer: (asset) => setDialog({ kind: 'reverseTransfer', asset }),
     }),
@@ -200,6 +202,7 @@ export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: (
       {line && <p className="search-line">{line}</p>}
       {dialog?.kind === 'add' && <AddAssetForm onClose={close} />}
       {dialog?.kind === 'edit' && <EditAssetForm asset={dialog.asset} onClose={close} />}
+      {dialog?.kind === 'dispose' && <DisposeDialog asset={dialog.asset} onClose={close} />}
       {dialog?.kind === 'reverseAcquisition' && <ReverseAcquisitionDialog asset={dialog.asset} onClose={close} />}
       {dialog?.kind === 'reverseTransfer' && <ReverseTransferDialog asset={dialog.asset} onClose={close} />}
       {(register.reversedAssets?.length ?? 0) > 0 && (
