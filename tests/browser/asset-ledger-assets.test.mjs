@@ -13,6 +13,13 @@ import { isolatedEnvironment, startProgram } from './harness.mjs';
 const identifier = 'com.ledvik.assetledger';
 const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
 
+/** Waits until a field shows the value (the page renders after the key or the blur). */
+async function valueBecomes(field, expected) {
+  const handle = await field.elementHandle();
+  await field.page().waitForFunction(([el, want]) => el.value === want, [handle, expected]);
+  return field.inputValue();
+}
+
 describe('the asset ledger asset list', () => {
   let app;
   let page;
@@ -374,9 +381,9 @@ describe('the asset ledger edit-asset form', () => {
     await date.press('Tab');
     await wizard.getByLabel(/^Disposal Proceeds/).fill('500');
     await wizard.getByLabel(/^Disposal Proceeds/).press('Tab');
-    assert.equal(await wizard.getByLabel(/^Disposal Proceeds/).inputValue(), 'R 500.00');
+    assert.equal(await valueBecomes(wizard.getByLabel(/^Disposal Proceeds/), 'R 500.00'), 'R 500.00');
     await wizard.getByLabel('Disposal Type').selectOption('scrapped');
-    assert.equal(await wizard.getByLabel(/^Disposal Proceeds/).inputValue(), 'R 0.00');
+    assert.equal(await valueBecomes(wizard.getByLabel(/^Disposal Proceeds/), 'R 0.00'), 'R 0.00');
     await wizard.getByText(/^A scrapped asset cannot have proceeds/).waitFor();
     await wizard.getByRole('button', { name: 'Next: Financial Impact' }).click();
     await wizard.getByRole('group', { name: 'Section 11(o) scrapping allowance election' }).waitFor();
@@ -391,5 +398,68 @@ describe('the asset ledger edit-asset form', () => {
     const saved = readJson(path).assets[0];
     assert.deepEqual([saved.disposed, saved.disposalDate, saved.disposalType, saved.proceeds, saved.section11oClaimed], [true, '2026-12-01', 'scrapped', 0, false]);
     await page.getByRole('button', { name: '1 disposed' }).waitFor();
+  });
+});
+
+describe('the asset ledger work-in-progress page', () => {
+  let app;
+  let page;
+  let path;
+  before(async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.LOCALAPPDATA, identifier);
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('button', { name: 'I accept these terms' }).click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    assert.equal((await app.invoke('create_register', { companyName: 'Acme Ltd' })).ok, true);
+    path = join(folder, 'clients', 'acme_ltd.json');
+    const register = readJson(path);
+    register.registerSettings.financialYearEnd = 2;
+    register.fyEndMonth = 2;
+    register.assets = [
+      { code: 'WIPC0001', name: 'Site works', assetClass: 'WIP / Capital Work in Progress', cost: 80000, purchaseDate: '2026-04-01', origin: 'imported', isImported: true, changeHistory: [] },
+      { code: 'BLDG0001', name: 'Store room', assetClass: 'Buildings', cost: 20000, usefulLife: 40, residualValue: 0, purchaseDate: '2026-05-01', status: 'WIP', wipNotInUse: true, origin: 'manual', isImported: false, changeHistory: [{ timestamp: '2026-05-01 08:00:00', field: 'created', oldValue: null, newValue: 'created', reason: 'Asset added to register' }] },
+    ];
+    writeFileSync(path, JSON.stringify(register));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await page.getByRole('button', { name: /^\d\d\s*Acme Ltd/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.getByRole('button', { name: 'WIP 2' }).click();
+    await page.getByRole('table', { name: 'Work in progress' }).waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  const row = (code) => page.getByRole('table', { name: 'Work in progress' }).getByRole('row', { name: new RegExp(code) });
+
+  it('transfers a WIP-class balance only once a destination is chosen: Land offered, the WIP class not', async () => {
+    await page.getByText('2 work in progress assets').waitFor();
+    await row('WIPC0001').getByRole('button', { name: 'Transfer to Register' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Transfer to Register' });
+    const options = await dialog.getByLabel('Asset class after capitalisation').locator('option').allInnerTexts();
+    assert.ok(options.includes('Land'));
+    assert.ok(!options.includes('WIP / Capital Work in Progress'));
+    await dialog.getByRole('button', { name: 'Confirm transfer' }).click();
+    await dialog.getByText('Asset class after capitalisation is required.').waitFor();
+    await dialog.getByLabel('Asset class after capitalisation').selectOption('Land');
+    await dialog.getByRole('button', { name: 'Confirm transfer' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const saved = readJson(path).assets.find((a) => a.code === 'WIPC0001');
+    assert.equal(saved.assetClass, 'Land');
+    assert.match(saved.availableForUseDate, /^\d{4}-\d{2}-\d{2}$/);
+    assert.ok(saved.changeHistory.some((e) => e.field === 'wip_transfer'));
+    await page.getByText('1 work in progress asset').waitFor();
+  });
+
+  it('cancelling a WIP asset removes it and its history from the register', async () => {
+    await row('BLDG0001').getByRole('button', { name: 'Cancel WIP' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Cancel WIP asset' });
+    await dialog.getByRole('button', { name: 'Cancel WIP asset' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual(readJson(path).assets.map((a) => a.code), ['WIPC0001']);
+    await page.getByText('No work-in-progress assets. Mark an asset as WIP when adding it, or import a supported capital-work-in-progress balance.').waitFor();
   });
 });

@@ -24,6 +24,7 @@ import { guardStep, heldGuard, readSidebarCollapsed, sidebarCollapsedKey, switch
 
 const DepreciationScreen = lazy(() => import('../depreciation/DepreciationScreen'));
 const AssetListScreen = lazy(() => import('../assets/AssetListScreen'));
+const WipScreen = lazy(() => import('../wip/WipScreen'));
 
 export type PageId = 'dashboard' | 'assets' | 'wip' | 'depreciation' | 'reports' | 'import' | 'smartImport';
 
@@ -221,6 +222,8 @@ function OpenFrame({
               <DepreciationScreen saveTarget={saveTarget} />
             ) : page === 'assets' ? (
               <AssetListScreen onShowDisposed={() => go('reports', 'disposed')} />
+            ) : page === 'wip' ? (
+              <WipScreen />
             ) : (
               spinner
             )}
