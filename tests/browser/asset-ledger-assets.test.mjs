@@ -5,6 +5,7 @@
 // estimate and the reverse dialogs, each save read back from disk.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -461,5 +462,65 @@ describe('the asset ledger work-in-progress page', () => {
     await dialog.waitFor({ state: 'detached' });
     assert.deepEqual(readJson(path).assets.map((a) => a.code), ['WIPC0001']);
     await page.getByText('No work-in-progress assets. Mark an asset as WIP when adding it, or import a supported capital-work-in-progress balance.').waitFor();
+  });
+});
+
+describe('the asset ledger asset label', () => {
+  let app;
+  let page;
+  before(async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.LOCALAPPDATA, identifier);
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('button', { name: 'I accept these terms' }).click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    assert.equal((await app.invoke('create_register', { companyName: 'Acme Ltd' })).ok, true);
+    const path = join(folder, 'clients', 'acme_ltd.json');
+    const register = readJson(path);
+    register.registerSettings.financialYearEnd = 2;
+    register.fyEndMonth = 2;
+    register.assets = [
+      { code: 'MOTO0001', name: 'Bakkie', assetClass: 'Motor vehicles', numberPlate: 'CA 123-456', cost: 300000, residualValue: 50000, usefulLife: 5, purchaseDate: '2024-05-02', origin: 'manual', isImported: false, changeHistory: [] },
+    ];
+    writeFileSync(path, JSON.stringify(register));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await page.getByRole('button', { name: /^\d\d\s*Acme Ltd/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Assets' }).click();
+    await page.getByRole('table', { name: 'Assets' }).waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it("shows a QR code that decodes to the vehicle's label text", async () => {
+    await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /MOTO0001/ }).getByRole('button', { name: 'QR' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Asset Label' });
+    await dialog.getByText('Scan to read asset details in plain text.').waitFor();
+    const code = dialog.getByRole('img', { name: 'QR label for MOTO0001' });
+    await code.waitFor();
+    assert.equal(await code.evaluate((img) => img.width), 128);
+    const shot = join(app.isolation.root, 'label.png');
+    // The code has no margin of its own: the decoder is given the image on a white quiet zone.
+    const png = await code.evaluate((img) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = img.naturalWidth + 64;
+      const ctx = canvas.getContext('2d');
+      ctx.fillStyle = '#fff';
+      ctx.fillRect(0, 0, canvas.width, canvas.height);
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(img, 32, 32);
+      return canvas.toDataURL('image/png').split(',')[1];
+    });
+    writeFileSync(shot, Buffer.from(png, 'base64'));
+    const decoded = execFileSync('zbarimg', ['--raw', '-q', shot], { encoding: 'utf8' }).replace(/\n$/, '');
+    assert.equal(
+      decoded,
+      'Asset Ledger\n\nAsset Code: MOTO0001\nAsset Name: Bakkie\nRegistration / Number Plate: CA 123-456\nPurchase Date: 02/05/2024\nStill Active: Yes\nStatus: Active',
+    );
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await dialog.waitFor({ state: 'detached' });
   });
 });

@@ -26,6 +26,7 @@ import {
   taxTermsLabel,
 } from './assetList';
 import { AddAssetForm } from './AddAssetForm';
+import { AssetLabelDialog } from './AssetLabel';
 import { DisposeDialog } from './DisposeDialog';
 import { EditAssetForm } from './EditAssetForm';
 import { ReverseAcquisitionDialog, ReverseTransferDialog } from './ReverseDialogs';
@@ -58,7 +59,7 @@ function keepFlag(key: string): void {
   }
 }
 
-type OpenDialog = { kind: 'add' } | { kind: 'edit' | 'dispose' | 'reverseAcquisition' | 'reverseTransfer'; asset: Asset } | null;
+type OpenDialog = { kind: 'add' } | { kind: 'edit' | 'dispose' | 'label' | 'reverseAcquisition' | 'reverseTransfer'; asset: Asset } | null;
 
 export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: () => void }) {
   const { register, activeRegisterPath } = useAssetState();
@@ -68,6 +69,7 @@ export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: (
       onAdd: () => setDialog({ kind: 'add' }),
       onEdit: (asset) => setDialog({ kind: 'edit', asset }),
       onDispose: (asset) => setDialog({ kind: 'dispose', asset }),
+      onLabel: (asset) => setDialog({ kind: 'label', asset }),
       onReverseAcquisition: (asset) => setDialog({ kind: 'reverseAcquisition', asset }),
       onReverseTransfer: (asset) => setDialog({ kind: 'reverseTransfer', asset }),
     }),
@@ -203,6 +205,7 @@ export default function AssetListScreen({ onShowDisposed }: { onShowDisposed?: (
       {dialog?.kind === 'add' && <AddAssetForm onClose={close} />}
       {dialog?.kind === 'edit' && <EditAssetForm asset={dialog.asset} onClose={close} />}
       {dialog?.kind === 'dispose' && <DisposeDialog asset={dialog.asset} onClose={close} />}
+      {dialog?.kind === 'label' && <AssetLabelDialog asset={dialog.asset} onClose={close} />}
       {dialog?.kind === 'reverseAcquisition' && <ReverseAcquisitionDialog asset={dialog.asset} onClose={close} />}
       {dialog?.kind === 'reverseTransfer' && <ReverseTransferDialog asset={dialog.asset} onClose={close} />}
       {(register.reversedAssets?.length ?? 0) > 0 && (

@@ -27,6 +27,7 @@ import { chooseTreatment, declareNoAllowance, typeText, formWarnings, validateAd
 import { auditLabel, auditValue, changeRecordCount, newestFirst, showsValues } from './auditTrail';
 import { editChanges, editFormOf, hasEstimateChange, impliedRemainingLife, noChangesMessage, validateEditExtras, type EditField, type EditForm } from './editForm';
 import { Field, Message } from './formFields';
+import { InlineAssetLabel } from './AssetLabel';
 import { StepWizard } from './StepWizard';
 
 type EditStep = 'identity' | 'dates' | 'financials' | 'takeOn' | 'tax' | 'leasing' | 'reason';
@@ -289,6 +290,7 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
                 <p>
                   Code: {asset.code} · Category: {asset.assetClass}
                 </p>
+                <InlineAssetLabel asset={asset} />
                 {text('name')}
                 {text('location')}
                 {text('supplier')}
