@@ -23,6 +23,8 @@ import { useAssetActions, useAssetState } from '../store/providers';
 import { guardStep, heldGuard, readSidebarCollapsed, sidebarCollapsedKey, switchRegisterAttribute, type GuardInput, type SwitchGuard } from './frameState';
 
 const DepreciationScreen = lazy(() => import('../depreciation/DepreciationScreen'));
+const AssetListScreen = lazy(() => import('../assets/AssetListScreen'));
+const WipScreen = lazy(() => import('../wip/WipScreen'));
 
 export type PageId = 'dashboard' | 'assets' | 'wip' | 'depreciation' | 'reports' | 'import' | 'smartImport';
 
@@ -215,7 +217,17 @@ function OpenFrame({
           </p>
         )}
         <main className="page-area" aria-label={pageTitles[page]}>
-          <Suspense fallback={spinner}>{page === 'depreciation' ? <DepreciationScreen saveTarget={saveTarget} /> : spinner}</Suspense>
+          <Suspense fallback={spinner}>
+            {page === 'depreciation' ? (
+              <DepreciationScreen saveTarget={saveTarget} />
+            ) : page === 'assets' ? (
+              <AssetListScreen onShowDisposed={() => go('reports', 'disposed')} />
+            ) : page === 'wip' ? (
+              <WipScreen />
+            ) : (
+              spinner
+            )}
+          </Suspense>
         </main>
         <footer className="frame-footer">
           Last backup: <span className="last-backup">{lastBackupAt ? hoursMinutes(lastBackupAt) : '—'}</span>
