@@ -22,6 +22,7 @@ import { ReportingYearProvider } from '../settings/ReportingYearProvider';
 import { useAssetActions, useAssetState } from '../store/providers';
 import { guardStep, heldGuard, readSidebarCollapsed, sidebarCollapsedKey, switchRegisterAttribute, type GuardInput, type SwitchGuard } from './frameState';
 
+const DashboardScreen = lazy(() => import('../dashboard/DashboardScreen'));
 const DepreciationScreen = lazy(() => import('../depreciation/DepreciationScreen'));
 
 export type PageId = 'dashboard' | 'assets' | 'wip' | 'depreciation' | 'reports' | 'import' | 'smartImport';
@@ -215,7 +216,9 @@ function OpenFrame({
           </p>
         )}
         <main className="page-area" aria-label={pageTitles[page]}>
-          <Suspense fallback={spinner}>{page === 'depreciation' ? <DepreciationScreen saveTarget={saveTarget} /> : spinner}</Suspense>
+          <Suspense fallback={spinner}>
+            {page === 'dashboard' ? <DashboardScreen /> : page === 'depreciation' ? <DepreciationScreen saveTarget={saveTarget} /> : spinner}
+          </Suspense>
         </main>
         <footer className="frame-footer">
           Last backup: <span className="last-backup">{lastBackupAt ? hoursMinutes(lastBackupAt) : '—'}</span>
