@@ -15,6 +15,7 @@ import {
   workingYear,
   type RegisterDocument,
 } from '../model';
+import type { ReportTab } from '../reports/reportsView';
 import { todayIso } from '../reports/schedule';
 import { AppSettingsDialog } from '../settings/AppSettingsDialog';
 import { RegisterSettingsDialog } from '../settings/RegisterSettingsDialog';
@@ -24,6 +25,7 @@ import { guardStep, heldGuard, readSidebarCollapsed, sidebarCollapsedKey, switch
 
 const DashboardScreen = lazy(() => import('../dashboard/DashboardScreen'));
 const DepreciationScreen = lazy(() => import('../depreciation/DepreciationScreen'));
+const ReportsScreen = lazy(() => import('../reports/ReportsScreen'));
 
 export type PageId = 'dashboard' | 'assets' | 'wip' | 'depreciation' | 'reports' | 'import' | 'smartImport';
 
@@ -93,7 +95,7 @@ function OpenFrame({
 }) {
   const { closeRegister } = useAssetActions();
   const [page, setPage] = useState<PageId>('dashboard');
-  const [, setReportsTab] = useState<string | null>(null);
+  const [reportsTab, setReportsTab] = useState<ReportTab | null>(null);
   const [dialog, setDialog] = useState<'register' | 'app' | 'health' | null>(null);
   const [collapsed, setCollapsed] = useState(() => readSidebarCollapsed(stored(sidebarCollapsedKey)));
   const [guard, setGuard] = useState<SwitchGuard>(heldGuard);
@@ -145,7 +147,7 @@ function OpenFrame({
   const health = useRegisterHealth(register.assets, context);
   const wipCount = register.assets.filter(isOpenWip).length;
   const unconfirmed = register.assets.some((a) => unconfirmedClassChanges(a).length > 0);
-  const go = (to: PageId, tab: string | null = null) => {
+  const go = (to: PageId, tab: ReportTab | null = null) => {
     setPage(to);
     setReportsTab(tab);
   };
@@ -217,7 +219,15 @@ function OpenFrame({
         )}
         <main className="page-area" aria-label={pageTitles[page]}>
           <Suspense fallback={spinner}>
-            {page === 'dashboard' ? <DashboardScreen /> : page === 'depreciation' ? <DepreciationScreen saveTarget={saveTarget} /> : spinner}
+            {page === 'dashboard' ? (
+              <DashboardScreen />
+            ) : page === 'depreciation' ? (
+              <DepreciationScreen saveTarget={saveTarget} />
+            ) : page === 'reports' ? (
+              <ReportsScreen initialTab={reportsTab ?? 'ppe'} saveTarget={saveTarget} />
+            ) : (
+              spinner
+            )}
           </Suspense>
         </main>
         <footer className="frame-footer">
