@@ -138,6 +138,12 @@ describe('the asset ledger reports screen', () => {
       await book.xlsx.readFile(workbook);
       assert.equal(book.getWorksheet(sheet).getCell('A1').value, `DRAFT: PROJECTION FOR FY ${projection}`, name);
     }
+    // The year is the frame's: the other two screens show the same projection notice.
+    const nav = page.getByRole('navigation', { name: 'Register' });
+    for (const screen of ['Dashboard', 'Depreciation', 'Reports']) {
+      await nav.getByRole('button', { name: screen }).click();
+      await main().getByText(`Projection View: FY ${projection} — Estimates only.`).waitFor();
+    }
   });
 
   it('prints the PPE note tables and the projection paragraph without the tab bar', async () => {

@@ -567,8 +567,8 @@ function ReverseDisposalDialog({ asset, onClose }: { asset: Asset; onClose: () =
   };
   const profit = asset.profitLoss;
   return (
-    <div className="dialog-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="dialog" role="dialog" aria-modal="true" aria-label="Reverse Disposal">
+    <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+      <div className="modal" role="dialog" aria-modal="true" aria-label="Reverse Disposal">
         <header>
           <h2>Reverse Disposal</h2>
           <p>
