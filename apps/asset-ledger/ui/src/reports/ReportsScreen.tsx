@@ -140,6 +140,8 @@ export default function ReportsScreen({ initialTab = 'ppe', saveTarget }: { init
   const [alert, setAlert] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const generation = useRef({ current: 0 });
+  // The election panel's openings are counted for the screen's life, across tabs.
+  const electionOpenings = useRef(0);
   const company = register?.registerSettings.companyName ?? '';
 
   // A change of company or year starts a new generation with the messages cleared.
@@ -212,7 +214,7 @@ export default function ReportsScreen({ initialTab = 'ppe', saveTarget }: { init
         {tab === 'ppe' && <PpeTab key={exportKey} f={figures} projection={projection} options={options} saveTarget={saveTarget} />}
         {tab === 'disposed' && <DisposedTab key={exportKey} f={figures} register={register} saveTarget={saveTarget} />}
         {tab === 'tax' && <TaxTab key={exportKey} f={figures} options={options} saveTarget={saveTarget} />}
-        {tab === 'deferred' && <DeferredTab key={exportKey} f={figures} register={register} options={options} saveTarget={saveTarget} />}
+        {tab === 'deferred' && <DeferredTab key={exportKey} f={figures} register={register} options={options} saveTarget={saveTarget} openings={electionOpenings} />}
         {tab === 'leased' && <LeasedTab key={exportKey} f={figures} options={options} saveTarget={saveTarget} />}
         {tab === 'ias8' && <Ias8Tab key={exportKey} f={figures} options={options} saveTarget={saveTarget} />}
       </div>
@@ -782,12 +784,11 @@ function TaxTab({ f, options, saveTarget }: TabProps) {
 
 // ---- Deferred tax
 
-function DeferredTab({ f, register, options, saveTarget }: TabProps & { register: RegisterDocument }) {
+function DeferredTab({ f, register, options, saveTarget, openings }: TabProps & { register: RegisterDocument; openings: { current: number } }) {
   const { updateAssetsBulk, electTakeOnTaxDeferral } = useAssetActions();
   const [updating, setUpdating] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const [electionOpen, setElectionOpen] = useState(false);
-  const openings = useRef(0);
   const note = f.deferredNote;
   const gate = note.gate;
   const farming = register.registerSettings.isFarmingEntity === true;
