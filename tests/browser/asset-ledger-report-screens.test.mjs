@@ -1,8 +1,10 @@
 // The asset ledger's reports screen and dashboard through the real program in
 // Chromium, with a scratch register and scripted native dialogs: the
 // deferred-tax gate cleared by a bulk treatment and the take-on election,
-// each tab's export in a projection year, the PPE note in print, a disposal
-// reversed, and the full-register audit pack saved and cancelled.
+// each tab's export in a projection year (the Disposed Assets sheet is
+// styled, with its title in A1, and has no disclaimer), the PPE note in
+// print, a disposal reversed, and the full-register audit pack saved and
+// cancelled.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
@@ -55,6 +57,18 @@ describe('the asset ledger reports screen', () => {
         takeOnAccDepreciation: 3000,
         taxUnconfirmed: true,
       }),
+      asset({
+        code: 'MACH0001',
+        name: 'Lathe',
+        assetClass: 'Machinery',
+        cost: 10000,
+        purchaseDate: `${inProgress - 2}-03-01`,
+        ...wearAndTear,
+        estimateChangeDate: `${projection - 1}-06-01`,
+        estimateChangeCarryingAmount: 4000,
+        estimateChangeUsefulLifeRemaining: 4,
+        estimateChangeMethod: 'StraightLine',
+      }),
       ...['OFFI0001', 'OFFI0002', 'OFFI0003'].map((code) =>
         asset({ code, name: `Desk ${code}`, assetClass: 'Office equipment', cost: 600, purchaseDate: `${inProgress - 1}-03-01`, taxUnconfirmed: true }),
       ),
@@ -77,7 +91,7 @@ describe('the asset ledger reports screen', () => {
     await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
     // The program takes its dialogs' answers in order over its whole run: the
     // four tab exports, then the pack cancelled and the pack saved.
-    app.answerDialogs([...['PPE Note', 'Tax Rundown', 'Deferred Tax', 'Leased Assets'].map(saved), null, saved('pack')]);
+    app.answerDialogs([...['PPE Note', 'Tax Rundown', 'Deferred Tax', 'Leased Assets', 'IAS 8 Disclosure'].map(saved), null, saved('pack')]);
   });
   after(async () => {
     await app?.stop();
@@ -129,6 +143,7 @@ describe('the asset ledger reports screen', () => {
       ['Tax Rundown', 'Tax Rundown'],
       ['Deferred Tax', 'Deferred Tax'],
       ['Leased Assets', 'Leased Assets'],
+      ['IAS 8 Disclosure', 'IAS 8 Disclosure'],
     ]) {
       await tab(name);
       const workbook = saved(sheet);
