@@ -2,13 +2,12 @@
 // cost by class, the capital movement by class and the replacement risk.
 
 import { lazy, Suspense, useMemo, useState } from 'react';
-import { deferredTaxSummary, registerDepreciationPolicy, yearEndLabel } from '../model';
+import { deferredTaxSummary, formatAmount, registerDepreciationPolicy, yearEndLabel } from '../model';
 import { dashboardMetricsAtDate, dashboardMetricsAtYearEnd, todayIso } from '../reports';
 import { ReportingYearBar } from '../settings/ReportingYearBar';
 import { useReportingYear } from '../settings/ReportingYearProvider';
 import { useAssetState } from '../store/providers';
 import { activityTiles, assetsText, movementBarColour, movementList, positionHeading, positionTiles, type PositionBasis, type Tile } from './dashboardView';
-import { formatAmount } from '../model';
 
 const CostByClassChart = lazy(() => import('./CostByClassChart'));
 
