@@ -53,6 +53,7 @@ import {
   notCoveredExplanation,
   ppeFootnote,
   ppePrintFootnote,
+  printedAmount as printed,
   reportFigures,
   reportsFrameMessage,
   reportTabs,
@@ -318,9 +319,6 @@ function ppeTotal(rows: readonly PpeMovementRow[]): PpeMovementRow {
   }
   return total;
 }
-
-/** A printed amount: nil "—"; bracketed columns and negatives as the absolute amount in brackets. */
-const printed = (v: number, bracket = false) => (v === 0 ? '—' : bracket || v < 0 ? `(${formatAmount(Math.abs(v))})` : formatAmount(v));
 
 function PpePrint({ f, rows, total, transfers }: { f: ReportFigures; rows: PpeMovementRow[]; total: PpeMovementRow; transfers: boolean }) {
   const prior = f.priorLabel || 'Opening';

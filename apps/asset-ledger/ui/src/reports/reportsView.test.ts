@@ -13,6 +13,9 @@ import {
   gateClasses,
   noAssetsMessage,
   noYearEndMessage,
+  ppeFootnote,
+  ppePrintFootnote,
+  printedAmount,
   reasonRequiredMessage,
   reportFigures,
   reportsFrameMessage,
@@ -93,6 +96,28 @@ describe('amount cells', () => {
     [bracketText(300), { text: '(R300.00)' }],
     [bracketText(0), { text: '—', tone: 'muted' }],
   ])('%o reads %o', (cell, expected) => expect(cell).toEqual(expected));
+});
+
+describe('the PPE note', () => {
+  it.each([
+    [printedAmount(0), '—'],
+    [printedAmount(0, true), '—'],
+    [printedAmount(1500), 'R1 500.00'],
+    [printedAmount(1500, true), '(R1 500.00)'],
+    [printedAmount(-20), '(R20.00)'],
+  ])('prints %s as %s', (shown, expected) => expect(shown).toBe(expected));
+
+  it('joins the method texts of the depreciating assets at the year-end into the footnotes', () => {
+    const land = { code: 'L1', name: 'Erf', assetClass: 'Land', cost: 100000, purchaseDate: '2020-01-01' } as Asset;
+    const register = { ...defaultRegisterDocument('Acme'), fyEndMonth: 2, assets: [computer('C1'), computer('C2'), land] } as RegisterDocument;
+    const f = reportFigures(register, 2025)!;
+    expect(f.methodTexts).toEqual([f.bookBasis[0]!.method]);
+    expect(f.bookBasis.map((b) => b.code)).toEqual(['C1', 'C2', 'L1']);
+    expect(ppeFootnote(['A', 'B'])).toBe(
+      'A. B. Figures shown in brackets denote deductions from carrying amount. Amounts are stated in South African Rand (ZAR) and rounded to the nearest cent. This note is prepared in accordance with IAS 16 — Property, Plant & Equipment.',
+    );
+    expect(ppePrintFootnote(['A'])).toBe('A. Amounts are stated in South African Rand (ZAR). Figures in brackets denote deductions from carrying amount.');
+  });
 });
 
 describe('reversing a disposal', () => {

@@ -142,6 +142,9 @@ export function reportFigures(register: RegisterDocument, fy: number): ReportFig
 export const ppeFootnoteTail =
   '. Figures shown in brackets denote deductions from carrying amount. Amounts are stated in South African Rand (ZAR) and rounded to the nearest cent. This note is prepared in accordance with IAS 16 — Property, Plant & Equipment.';
 
+/** A printed amount: nil "—"; in a bracketed column, and for any negative amount, the absolute amount in brackets. */
+export const printedAmount = (v: number, bracket = false) => (v === 0 ? '—' : bracket || v < 0 ? `(${formatAmount(Math.abs(v))})` : formatAmount(v));
+
 export const ppeFootnote = (methods: readonly string[]) => `${methods.join('. ')}${ppeFootnoteTail}`;
 export const ppePrintFootnote = (methods: readonly string[]) =>
   `${methods.join('. ')}. Amounts are stated in South African Rand (ZAR). Figures in brackets denote deductions from carrying amount.`;
