@@ -220,6 +220,29 @@ describe('the register export', () => {
       ['Book Depreciation Version', 1],
     ]);
   });
+
+  it("writes the register schedule's method text with every estimate change, not the stored method", async () => {
+    const changed = asset({
+      code: 'M1',
+      purchaseDate: '2023-03-01',
+      cost: 10000,
+      usefulLife: 5,
+      depreciationMethod: 'StraightLine',
+      estimateChangeDate: '2025-09-01',
+      estimateChangeCarryingAmount: 5000,
+      estimateChangeUsefulLifeRemaining: 4,
+      estimateChangeMethod: 'DiminishingBalance',
+      estimateChangeDiminishingBalanceRate: 30,
+    });
+    const land = asset({ code: 'L1', assetClass: 'Land', cost: 500000, purchaseDate: '2020-01-01' });
+    const read = await readBack(await registerExportBytes({ ...defaultRegisterDocument('Acme'), assets: [changed, land] }, { now }));
+    const assets = values(read.getWorksheet('Assets')!);
+    const column = (assets[0] as string[]).indexOf('depreciationMethod');
+    expect(assets.slice(1).map((r) => r[column])).toEqual([
+      'Straight-line; from 2025-09-01: Diminishing balance (30%) with planned straight-line tail over the remaining useful life (prospective estimate change)',
+      'Land — not depreciated',
+    ]);
+  });
 });
 
 function scheduleRow(fields: Partial<DepreciationScheduleRow>): DepreciationScheduleRow {

@@ -13,17 +13,20 @@ import {
   type Asset,
   type RegisterDocument,
 } from '../model';
+import { depreciationMethodText } from '../reports/schedule';
 import { plainExportWorkbook, workbookBytes, type CellValue, type ExportRow } from './plainExport';
 
-/**
- * The text that names an asset's depreciation method with every change in
- * estimate. The register schedule's method text is passed in by the caller;
- * without it the asset's stored method stands.
- */
+/** The text that names an asset's depreciation method with every change in estimate. */
 export type MethodText = (asset: Asset) => string;
-const storedMethod: MethodText = (asset) => asset.depreciationMethod ?? '';
+
+/** The register schedule's method text under the register's policy, with every estimate change. */
+export const registerMethodText = (register: RegisterDocument): MethodText => {
+  const policy = registerDepreciationPolicy(register.registerSettings);
+  return (asset) => depreciationMethodText(asset, policy);
+};
 
 export interface RegisterExportOptions {
+  /** Replaces the register schedule's method text (tests only). */
   methodText?: MethodText;
   now?: Date;
 }
@@ -200,7 +203,7 @@ export interface RegisterExportSheet {
 
 /** The four sheets' rows: settings, assets, the register's audit log and the assets' histories. */
 export function registerExportSheets(register: RegisterDocument, options: RegisterExportOptions = {}): RegisterExportSheet[] {
-  const methodText = options.methodText ?? storedMethod;
+  const methodText = options.methodText ?? registerMethodText(register);
   const assets = register.assets.map((a) => assetRow(a, register, methodText));
   const audit = registerAuditRows(register);
   const history = assetHistoryRows(register.assets);

@@ -1,11 +1,12 @@
-// The register schedule and the PPE movement note over a large register,
-// against the baseline of the year-end accumulated depreciation alone for
-// the same 20,000 assets. Each runs exactly once, baseline first (the
+// The register schedule, the PPE movement note and every figure of the
+// reports screen's tabs over a large register, against the baseline of the
+// year-end accumulated depreciation alone for the same 20,000 assets. Each runs exactly once, baseline first (the
 // runner's repeats return at once; the printed lines are the figures). Run
 // with `npx vitest bench --run apps/asset-ledger/ui/src/reports/reports.bench.ts`.
 import { bench, describe } from 'vitest';
-import { assetAccumulatedDepreciationAtYearEnd, type Asset } from '../model';
+import { assetAccumulatedDepreciationAtYearEnd, defaultRegisterDocument, type Asset, type RegisterDocument } from '../model';
 import { buildPpeMovementNote } from './ppeNote';
+import { reportFigures } from './reportsView';
 import { buildRegisterSchedule } from './schedule';
 
 const COUNT = 20_000;
@@ -24,7 +25,10 @@ function asset(i: number): Asset {
     cost: 10_000 + (i % 977) * 13.37,
     residualValue: 500,
     usefulLife: 5 + (i % 15),
+    taxTreatment: 'Section 11(e) wear-and-tear',
+    taxPeriod: 3 + (i % 5),
   };
+  if (i % 25 === 3) a.isLeased = true;
   if (i % 10 === 0) Object.assign(a, { disposed: true, disposalDate: '2025-11-15', proceeds: 1000 });
   if (i % 20 === 5) {
     a.changeHistory = [
@@ -35,6 +39,7 @@ function asset(i: number): Asset {
 }
 
 const assets = Array.from({ length: COUNT }, (_, i) => asset(i));
+const register: RegisterDocument = { ...defaultRegisterDocument('Bench'), fyEndMonth: 2, taxRate: 27, assets };
 const seconds: Record<string, number> = {};
 
 function time(name: string, work: () => string) {
@@ -62,5 +67,13 @@ describe(`FY${FY} reports of ${COUNT.toLocaleString('en-US')} assets`, () => {
     if ('note' in seconds) return;
     time('note', () => `${buildPpeMovementNote(assets, FY, 2, 'Monthly', {}).length} rows`);
     console.log(`ratio note / baseline: ${(seconds.note! / seconds.baseline!).toFixed(2)}`);
+  }, ONCE);
+  bench("every figure of the reports screen's tabs", () => {
+    if ('screen' in seconds) return;
+    time('screen', () => {
+      const f = reportFigures(register, FY)!;
+      return `${f.ppeRows.length} note rows, ${f.disposals.rows.length} disposals, ${f.temporaryDifferences.rows.length} deferred rows`;
+    });
+    console.log(`ratio screen / schedule: ${(seconds.screen! / seconds.schedule!).toFixed(2)}`);
   }, ONCE);
 });

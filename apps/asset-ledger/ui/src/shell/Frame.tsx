@@ -15,6 +15,7 @@ import {
   workingYear,
   type RegisterDocument,
 } from '../model';
+import type { ReportTab } from '../reports/reportsView';
 import { todayIso } from '../reports/schedule';
 import { AppSettingsDialog } from '../settings/AppSettingsDialog';
 import { RegisterSettingsDialog } from '../settings/RegisterSettingsDialog';
@@ -22,9 +23,11 @@ import { ReportingYearProvider } from '../settings/ReportingYearProvider';
 import { useAssetActions, useAssetState } from '../store/providers';
 import { guardStep, heldGuard, readSidebarCollapsed, sidebarCollapsedKey, switchRegisterAttribute, type GuardInput, type SwitchGuard } from './frameState';
 
+const DashboardScreen = lazy(() => import('../dashboard/DashboardScreen'));
 const DepreciationScreen = lazy(() => import('../depreciation/DepreciationScreen'));
 const AssetListScreen = lazy(() => import('../assets/AssetListScreen'));
 const WipScreen = lazy(() => import('../wip/WipScreen'));
+const ReportsScreen = lazy(() => import('../reports/ReportsScreen'));
 
 export type PageId = 'dashboard' | 'assets' | 'wip' | 'depreciation' | 'reports' | 'import' | 'smartImport';
 
@@ -94,7 +97,7 @@ function OpenFrame({
 }) {
   const { closeRegister } = useAssetActions();
   const [page, setPage] = useState<PageId>('dashboard');
-  const [, setReportsTab] = useState<string | null>(null);
+  const [reportsTab, setReportsTab] = useState<ReportTab | null>(null);
   const [dialog, setDialog] = useState<'register' | 'app' | 'health' | null>(null);
   const [collapsed, setCollapsed] = useState(() => readSidebarCollapsed(stored(sidebarCollapsedKey)));
   const [guard, setGuard] = useState<SwitchGuard>(heldGuard);
@@ -146,7 +149,7 @@ function OpenFrame({
   const health = useRegisterHealth(register.assets, context);
   const wipCount = register.assets.filter(isOpenWip).length;
   const unconfirmed = register.assets.some((a) => unconfirmedClassChanges(a).length > 0);
-  const go = (to: PageId, tab: string | null = null) => {
+  const go = (to: PageId, tab: ReportTab | null = null) => {
     setPage(to);
     setReportsTab(tab);
   };
@@ -218,12 +221,16 @@ function OpenFrame({
         )}
         <main className="page-area" aria-label={pageTitles[page]}>
           <Suspense fallback={spinner}>
-            {page === 'depreciation' ? (
+            {page === 'dashboard' ? (
+              <DashboardScreen />
+            ) : page === 'depreciation' ? (
               <DepreciationScreen saveTarget={saveTarget} />
             ) : page === 'assets' ? (
               <AssetListScreen onShowDisposed={() => go('reports', 'disposed')} />
             ) : page === 'wip' ? (
               <WipScreen />
+            ) : page === 'reports' ? (
+              <ReportsScreen initialTab={reportsTab ?? 'ppe'} saveTarget={saveTarget} />
             ) : (
               spinner
             )}
