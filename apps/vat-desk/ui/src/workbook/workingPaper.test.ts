@@ -1,0 +1,147 @@
+import ExcelJS from 'exceljs';
+import { unzipSync } from 'fflate';
+import { describe, expect, it } from 'vitest';
+import { emptyVat201Values, type Vat201Values } from '../vat201/boxes';
+import { recordVat201Source } from '../vat201/periodImport';
+import { createClient, createPeriod, emptyBooks, type PeriodBooks, type VatClient, type VatPeriod } from './document';
+import { buildPeriodSheets, workingPaperSheetNames } from './workingPaper';
+
+const clientVat = '4123456789';
+const now = new Date(Date.UTC(2026, 2, 31, 9, 30));
+
+function returnValues(code: string, over: Partial<Vat201Values>): Vat201Values {
+  return { ...emptyVat201Values(), vatNumber: clientVat, taxPeriod: code, ...over };
+}
+
+const controlBooks = (over: Partial<PeriodBooks> = {}): PeriodBooks => ({ ...emptyBooks(), booksOutputVat: 1500, booksInputVat: 450, ...over });
+
+/** A period whose return was imported through the import itself, with the books given. */
+function imported(code: string, values: Partial<Vat201Values>, books: PeriodBooks = controlBooks()): VatPeriod {
+  const period = recordVat201Source(createPeriod(code, 'monthly'), returnValues(code, values), {
+    sourceFileName: `${code}.pdf`,
+    warnings: [],
+    importedAt: '2025-04-10T08:00:00.000Z',
+  });
+  return { ...period, books };
+}
+
+const agreeing = { totalOutputTaxBox13: 1500, totalInputTaxBox19: 450, vatPayableRefundableBox20: 1050 };
+
+function client(periods: VatPeriod[]): VatClient {
+  return createClient({ clientName: 'Acme Trading', vatNumber: clientVat, financialYear: 2025, financialYearEndMonth: 2, periods });
+}
+
+async function readBack(c: VatClient): Promise<ExcelJS.Workbook> {
+  const book = new ExcelJS.Workbook();
+  await book.xlsx.load((await buildPeriodSheets(c, now)).buffer as ArrayBuffer);
+  return book;
+}
+
+const rowValues = (sheet: ExcelJS.Worksheet, row: number, columns: number) =>
+  Array.from({ length: columns }, (_, k) => sheet.getCell(row, k + 1).value ?? null);
+
+/** The row whose first cell reads `label`. */
+function rowOf(sheet: ExcelJS.Worksheet, label: string): number {
+  for (let r = 1; r <= sheet.rowCount; r += 1) if (sheet.getCell(r, 1).value === label) return r;
+  throw new Error(`no row ${label}`);
+}
+
+describe('the year grid', () => {
+  it('lays out twenty columns under merged groups, frozen below row 10 and right of column 1, A4 landscape with its footer', async () => {
+    const book = await readBack(client([imported('202503', agreeing)]));
+    expect(book.worksheets.map((s) => s.name)).toEqual(workingPaperSheetNames.slice(0, book.worksheets.length));
+    expect(book.worksheets.length).toBeGreaterThanOrEqual(2);
+    const grid = book.getWorksheet('VAT recon')!;
+    expect(rowValues(grid, 10, 20)).toEqual([
+      'Period', 'Start', 'End', '1 Standard', '1A Capital', '2 Zero-rated', '2A Exports', '3 Exempt', '4 Output',
+      '4A Capital out', '13 Total out', '14 Capital in', '15 Other in', '19 Total in', '20 Payable', '25 Diesel',
+      '38 After diesel', 'Books net', 'Unexplained', 'Status',
+    ]);
+    expect(grid.getCell('A1').value).toBe('Ledvik VAT Desk — VAT recon');
+    const merges = (grid.model as unknown as { merges: string[] }).merges;
+    expect([...merges].sort()).toEqual(['A1:T1', 'A7:T7', 'A9:C9', 'D9:H9', 'I9:K9', 'L9:N9', 'O9:Q9', 'R9:T9'].sort());
+    expect(['A9', 'D9', 'I9', 'L9', 'O9', 'R9'].map((a) => grid.getCell(a).value)).toEqual([
+      'Period', 'Supplies (excluding VAT)', 'Output VAT', 'Input VAT', 'Payable / diesel', 'Books recon',
+    ]);
+    expect(grid.views[0]).toMatchObject({ state: 'frozen', xSplit: 1, ySplit: 10, showGridLines: false });
+    expect(Array.from({ length: 20 }, (_, k) => grid.getColumn(k + 1).width)).toEqual([
+      14, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 14, 13, 13, 22,
+    ]);
+    expect(grid.headerFooter.oddFooter).toBe('&L&9VAT recon&C&9Page &P of &N&R&9Ledvik VAT Desk');
+    expect(grid.pageSetup).toMatchObject({ orientation: 'landscape', paperSize: 9, fitToWidth: 1 });
+    expect(grid.autoFilter).toBe('A10:T11');
+    expect(grid.getCell('A11').value).toBe('202503');
+    expect(grid.getCell('B11').value).toEqual(new Date(Date.UTC(2025, 2, 1)));
+    expect(grid.getCell('B11').numFmt).toBe('yyyy-mm-dd');
+    expect(grid.getCell('O11').numFmt).toBe('#,##0.00;[Red](#,##0.00);-');
+    expect(grid.getCell('B3').value).toBe(clientVat);
+    expect(grid.getCell('B3').numFmt).toBe('@');
+    expect(grid.getCell('B4').value).toEqual(new Date(Date.UTC(2025, 1, 28)));
+  });
+
+  it('a client without periods: headings, no period rows, no auto-filter, a total row with empty sums', async () => {
+    const book = await readBack(client([]));
+    const grid = book.getWorksheet('VAT recon')!;
+    expect(grid.getCell('A10').value).toBe('Period');
+    expect(grid.getCell('A11').value).toBe('Total');
+    expect(rowValues(grid, 11, 19).slice(1)).toEqual(Array(18).fill(null));
+    expect(grid.getCell('T11').value).toBe('Complete');
+    expect(grid.autoFilter).toBeUndefined();
+  });
+
+  it('a period without Box 20 leaves the payable total empty while the box totals add what is there', async () => {
+    const c = client([
+      imported('202503', { ...agreeing, standardRateSuppliesBox1: 11500.1 }),
+      imported('202504', { totalOutputTaxBox13: 1500, totalInputTaxBox19: 450.25, standardRateSuppliesBox1: 0.2 }),
+      createPeriod('202505', 'monthly'),
+    ]);
+    const grid = (await readBack(c)).getWorksheet('VAT recon')!;
+    expect(grid.getCell('A13').value).toBe('202505');
+    const total = rowOf(grid, 'Total');
+    expect(total).toBe(14);
+    expect(grid.getCell(total, 4).value).toBe(11500.3);
+    expect(grid.getCell(total, 11).value).toBe(3000);
+    expect(grid.getCell(total, 14).value).toBe(900.25);
+    expect(grid.getCell(total, 15).value).toBeNull();
+    expect(grid.getCell(total, 18).value).toBeNull();
+    const control = rowOf(grid, 'VAT201 net (Box 20)');
+    expect(rowValues(grid, control, 3)).toEqual(['VAT201 net (Box 20)', null, 'Incomplete — at least one Box 20 is missing']);
+  });
+
+  it.each([
+    [1050, 'Immaterial / nil', 'FFDDF7F1'],
+    [1050.01, 'Review', 'FFFEF3C7'],
+  ])('an unexplained year difference from a Box 20 of %s reads %s, and Complete on the summary', async (box20, status, colour) => {
+    const book = await readBack(client([imported('202503', { ...agreeing, vatPayableRefundableBox20: box20 })]));
+    const grid = book.getWorksheet('VAT recon')!;
+    const row = rowOf(grid, 'Unexplained difference');
+    expect(rowValues(grid, row, 3)).toEqual(['Unexplained difference', status === 'Review' ? 0.01 : 0, status]);
+    expect((grid.getCell(row, 3).fill as ExcelJS.FillPattern).fgColor?.argb).toBe(colour);
+    const summary = book.getWorksheet('Summary')!;
+    expect(rowValues(summary, 13, 3)).toEqual(['Unexplained difference', status === 'Review' ? 0.01 : 0, 'Complete']);
+  });
+});
+
+describe('the summary', () => {
+  it('reports the year with its completeness texts and counts', async () => {
+    const book = await readBack(client([imported('202503', agreeing), createPeriod('202504', 'monthly')]));
+    const summary = book.getWorksheet('Summary')!;
+    expect(summary.getCell('A1').value).toBe('Ledvik VAT Desk - VAT working paper');
+    expect(rowValues(summary, 9, 3)).toEqual(['Measure', 'Amount', 'Completeness / review status']);
+    expect(rowValues(summary, 10, 3)).toEqual(['Total VAT201 net (Box 20)', null, 'Incomplete - at least one Box 20 is missing']);
+    expect(rowValues(summary, 14, 3)).toEqual(['Year status', 'Incomplete', '1 incomplete period(s); 0 review warning(s)']);
+    expect(summary.getCell('B5').value).toBe(2);
+    expect(summary.views[0]).toMatchObject({ state: 'frozen', ySplit: 8, showGridLines: false });
+    expect(summary.pageSetup).toMatchObject({ orientation: 'portrait', fitToWidth: 1, fitToHeight: 1 });
+  });
+
+  it('writes the properties and asks for a full recalculation on load', async () => {
+    const bytes = await buildPeriodSheets(client([]), now);
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load(bytes.buffer as ArrayBuffer);
+    expect(book.creator).toBe('Ledvik VAT Desk');
+    expect(book.company).toBe('Ledvik');
+    expect(book.subject).toBe('VAT201 reconciliation working paper');
+    expect(new TextDecoder().decode(unzipSync(bytes)['xl/workbook.xml'])).toMatch(/<calcPr[^>]*fullCalcOnLoad="1"/);
+  });
+});
