@@ -2,7 +2,8 @@ import ExcelJS from 'exceljs';
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { emptyVat201Values, type Vat201Values } from '../vat201/boxes';
-import { recordVat201Source } from '../vat201/periodImport';
+import { recordVat201Override, recordVat201Source } from '../vat201/periodImport';
+import { newReconcilingItem } from '../reconciliation/period';
 import { createClient, createPeriod, emptyBooks, type PeriodBooks, type VatClient, type VatPeriod } from './document';
 import { buildPeriodSheets, workingPaperSheetNames } from './workingPaper';
 
@@ -143,5 +144,81 @@ describe('the summary', () => {
     expect(book.company).toBe('Ledvik');
     expect(book.subject).toBe('VAT201 reconciliation working paper');
     expect(new TextDecoder().decode(unzipSync(bytes)['xl/workbook.xml'])).toMatch(/<calcPr[^>]*fullCalcOnLoad="1"/);
+  });
+});
+
+describe('the period tables', () => {
+  it('an empty client gets each table its placeholder row', async () => {
+    const book = await readBack(client([]));
+    expect(book.worksheets.map((s) => s.name)).toEqual(workingPaperSheetNames.slice(0, 8));
+    expect(rowValues(book.getWorksheet('Recon Items')!, 2, 2)).toEqual(['(none)', null]);
+    expect(rowValues(book.getWorksheet('VAT201 Imported Values')!, 2, 2)).toEqual(['(none)', null]);
+    expect(rowValues(book.getWorksheet('Import Warnings')!, 2, 3)).toEqual([null, null, 'None']);
+    expect(rowValues(book.getWorksheet('Audit Trail')!, 2, 2)).toEqual([null, 'No source or override events']);
+    for (const name of ['VAT201 Period Recon', 'Books Figures', 'Recon Items', 'Audit Trail']) {
+      const sheet = book.getWorksheet(name)!;
+      expect(sheet.views[0]).toMatchObject({ state: 'frozen', ySplit: 1, showGridLines: false });
+      expect(sheet.getRow(1).getCell(1).fill).toMatchObject({ fgColor: { argb: 'FF0F1B2D' } });
+    }
+    expect(book.getWorksheet('Import Warnings')!.autoFilter).toBe('A1:I1');
+  });
+
+  it('a superseded source keeps its warnings as history on grey and its audit event says superseded', async () => {
+    const warning = 'Could not parse box 15 from VAT201.';
+    let period = recordVat201Source(createPeriod('202503', 'monthly'), returnValues('202503', agreeing), {
+      sourceFileName: 'first.pdf',
+      warnings: [warning],
+      importedAt: '2025-04-10T08:00:00.000Z',
+    });
+    period = recordVat201Source(period, returnValues('202503', agreeing), {
+      sourceFileName: 'second.pdf',
+      warnings: ['Could not parse box 14 from VAT201.'],
+      replace: true,
+      replacementReason: 'Corrected return',
+      importedAt: '2025-05-01T08:00:00.000Z',
+    });
+    period = recordVat201Override(period, 'capitalGoodsInputBox14', 12.5, 'Per the filed return', 'Thandi');
+    const book = await readBack(client([{ ...period, books: controlBooks() }]));
+
+    const warnings = book.getWorksheet('Import Warnings')!;
+    expect(rowValues(warnings, 2, 6)).toEqual(['202503', 'first.pdf', warning, 'Yes', new Date('2025-04-10T08:00:00.000Z'), 'Historical source warning']);
+    expect((warnings.getCell(2, 1).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFF3F6F8');
+    expect(warnings.getCell(3, 6).value).toBe('Resolved by manual override');
+    expect(String(warnings.getCell(3, 7).value)).toMatch(/^capitalGoodsInputBox14 · blank → 12\.5 · Per the filed return · Thandi · /);
+    expect(warnings.getCell(3, 8).value).toBe('Note');
+    expect((warnings.getCell(3, 1).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFDDF7F1');
+
+    const audit = book.getWorksheet('Audit Trail')!;
+    expect(rowValues(audit, 2, 6)).toEqual(['202503', 'VAT201 source superseded', new Date('2025-04-10T08:00:00.000Z'), 'No', period.vat201Sources[0]!.id, 'first.pdf']);
+    expect(audit.getCell(2, 11).value).toBe('Corrected return');
+    expect(rowValues(audit, 3, 4).slice(1)).toEqual(['VAT201 source imported', new Date('2025-05-01T08:00:00.000Z'), 'Yes']);
+    expect(rowValues(audit, 4, 16).slice(1)).toEqual([
+      'Manual VAT201 override', audit.getCell(4, 3).value, null, period.vat201ManualOverrides[0]!.id, 'second.pdf',
+      null, null, null, null, null, 'capitalGoodsInputBox14', null, 12.5, 'Per the filed return', 'Thandi',
+    ]);
+
+    const values = book.getWorksheet('VAT201 Imported Values')!;
+    const box14 = Array.from({ length: values.rowCount }, (_, k) => k + 1).find((r) => values.getCell(r, 2).value === '14')!;
+    expect(rowValues(values, box14, 6)).toEqual(['202503', '14', 'Capital goods/services input VAT', 12.5, 'second.pdf', 'Manually adjusted']);
+    expect(values.rowCount).toBe(1 + 31 + 5);
+  });
+
+  it('the reconciling items, period recon and books rows carry the engine figures to the cent', async () => {
+    const period = {
+      ...imported('202503', { ...agreeing, vatPayableRefundableBox20: 1050.37 }),
+      reconItems: [newReconcilingItem('202503', { area: 'output', type: 'timing', description: 'Cut-off', amount: 0.37, notes: '=SUM(A1)' })],
+    };
+    const book = await readBack(client([period, createPeriod('202504', 'monthly')]));
+    const recon = book.getWorksheet('VAT201 Period Recon')!;
+    expect(rowValues(recon, 2, 16)).toEqual([
+      '202503', new Date(Date.UTC(2025, 2, 1)), new Date(Date.UTC(2025, 2, 31)), 'Yes', 1500, 1500, 0, 450, 450, 0, 1050.37, 1050, 0.37, 1, 0.37, 0,
+    ]);
+    expect(rowValues(recon, 3, 4)).toEqual(['202504', new Date(Date.UTC(2025, 3, 1)), new Date(Date.UTC(2025, 3, 30)), 'No']);
+    expect((recon.getCell(3, 1).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFF3F6F8');
+    const items = book.getWorksheet('Recon Items')!;
+    expect(rowValues(items, 2, 7)).toEqual(['202503', 'output', 'Cut-off', 0.37, 'timing', 'Unresolved', "'=SUM(A1)"]);
+    expect((items.getCell(2, 1).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFFEF3C7');
+    const books = book.getWorksheet('Books Figures')!;
+    expect(rowValues(books, 3, 16).slice(12)).toEqual([null, null, 'Not testable - needs an income line and the control account', 'Incomplete or invalid - review warnings']);
   });
 });

@@ -13,6 +13,7 @@ import { isMaterial, reconcilePeriod, summariseYear, type PeriodReconciliation, 
 import { roundToCents } from '../vat201/amounts';
 import { boxValue } from '../vat201/boxes';
 import type { VatClient, VatPeriod } from './document';
+import { addAuditTrail, addBooksFigures, addImportWarnings, addImportedValues, addPeriodRecon, addReconItems } from './periodSheets';
 import {
   columnSum,
   columnWidths,
@@ -298,7 +299,16 @@ export function addSummary(ctx: PaperContext): void {
 }
 
 /** The sheet builders in order; the later ones are added as they are written. */
-export const sheetBuilders: readonly ((ctx: PaperContext) => void)[] = [addYearGrid, addSummary];
+export const sheetBuilders: readonly ((ctx: PaperContext) => void)[] = [
+  addYearGrid,
+  addSummary,
+  addPeriodRecon,
+  addBooksFigures,
+  addReconItems,
+  addImportedValues,
+  addImportWarnings,
+  addAuditTrail,
+];
 
 /** A new workbook with the working paper's properties, asking for a full recalculation on load. */
 export async function newPaperBook(now: Date): Promise<ExcelJS.Workbook> {
