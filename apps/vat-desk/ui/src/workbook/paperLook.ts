@@ -99,10 +99,26 @@ export function statusTone(text: string): StatusTone {
 }
 
 /** A status cell: amber with a bold brown-amber font for review, grey for open, else green. */
-export function statusStyle(cell: ExcelJS.Cell): void {
-  const tone = statusTone(String(cell.value ?? ''));
+export function statusStyle(cell: ExcelJS.Cell, tone: StatusTone = statusTone(String(cell.value ?? ''))): void {
   cell.fill = fill(tone === 'review' ? paperColours.amber : tone === 'open' ? paperColours.grey : paperColours.green);
   cell.font = { ...(cell.font ?? {}), bold: true, color: { argb: tone === 'review' ? paperColours.brownAmber : paperColours.navy } };
+}
+
+/** The status style of the annual paper: "In progress" reads as incomplete, "Unresolved" as review. */
+export function annualStatusStyle(cell: ExcelJS.Cell): void {
+  const text = String(cell.value ?? '');
+  statusStyle(cell, text === 'Unresolved' ? 'review' : text === 'In progress' ? 'open' : statusTone(text));
+}
+
+/** A code as words: underscores become spaces, the first letter a capital. */
+export function wordLabel(code: string | null | undefined): string {
+  const text = (code ?? '').replace(/_/g, ' ');
+  return text.charAt(0).toUpperCase() + text.slice(1);
+}
+
+/** The non-blank texts joined with " | ", blank when none is left. */
+export function joinedDetail(texts: readonly (string | null | undefined)[]): string | null {
+  return textOrBlank(texts.filter((t): t is string => typeof t === 'string' && t.trim() !== '').join(' | '));
 }
 
 /** Columns top-aligned and wrapped. */

@@ -4,7 +4,8 @@ import { describe, expect, it } from 'vitest';
 import { emptyVat201Values, type Vat201Values } from '../vat201/boxes';
 import { recordVat201Override, recordVat201Source } from '../vat201/periodImport';
 import { newReconcilingItem } from '../reconciliation/period';
-import { createClient, createPeriod, emptyBooks, type PeriodBooks, type VatClient, type VatPeriod } from './document';
+import { newAnnualReconcilingItem } from '../reconciliation/annual';
+import { createClient, createPeriod, emptyBooks, generatePeriods, type PeriodBooks, type VatClient, type VatPeriod } from './document';
 import { buildPeriodSheets, workingPaperSheetNames } from './workingPaper';
 
 const clientVat = '4123456789';
@@ -150,7 +151,8 @@ describe('the summary', () => {
 describe('the period tables', () => {
   it('an empty client gets each table its placeholder row', async () => {
     const book = await readBack(client([]));
-    expect(book.worksheets.map((s) => s.name)).toEqual(workingPaperSheetNames.slice(0, 8));
+    expect(book.worksheets.map((s) => s.name)).toEqual(workingPaperSheetNames.slice(0, book.worksheets.length));
+    expect(book.worksheets.length).toBeGreaterThanOrEqual(9);
     expect(rowValues(book.getWorksheet('Recon Items')!, 2, 2)).toEqual(['(none)', null]);
     expect(rowValues(book.getWorksheet('VAT201 Imported Values')!, 2, 2)).toEqual(['(none)', null]);
     expect(rowValues(book.getWorksheet('Import Warnings')!, 2, 3)).toEqual([null, null, 'None']);
@@ -220,5 +222,103 @@ describe('the period tables', () => {
     expect((items.getCell(2, 1).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFFEF3C7');
     const books = book.getWorksheet('Books Figures')!;
     expect(rowValues(books, 3, 16).slice(12)).toEqual([null, null, 'Not testable - needs an income line and the control account', 'Incomplete or invalid - review warnings']);
+  });
+});
+
+describe('the annual sheet', () => {
+  /** A full year of imported returns; box 1A blank in 202403 only. */
+  function fullYear(): VatClient {
+    const base = client([]);
+    const periods = generatePeriods(2025, 2, 'monthly').map((p) =>
+      imported(p.periodCode, { ...agreeing, standardRateSuppliesBox1: 11500, standardRateCapitalBox1A: p.periodCode === '202403' ? null : 0 }),
+    );
+    return { ...base, periods };
+  }
+
+  function rowsOf(sheet: ExcelJS.Worksheet, section: string): unknown[][] {
+    const rows: unknown[][] = [];
+    // A band row is merged: every cell reads its title.
+    for (let r = 1; r <= sheet.rowCount; r += 1) {
+      if (sheet.getCell(r, 1).value === section && sheet.getCell(r, 2).value !== section) rows.push(rowValues(sheet, r, 13));
+    }
+    return rows;
+  }
+
+  it('confirmed blank boxes carry their note on the totals that used them and their own section rows', async () => {
+    const c = fullYear();
+    const confirmation = { id: 'bb-1', periodCode: '202403', boxCodes: ['1A'], evidenceReference: 'Filed return', confirmedBy: 'Thandi', confirmedAt: '2025-05-01T10:00:00.000Z' };
+    const withConfirmation = { ...c, annualReconciliation: { ...c.annualReconciliation, blankBoxConfirmations: [confirmation] } };
+    const sheet = (await readBack(withConfirmation)).getWorksheet('Annual Reconciliation')!;
+    expect(sheet.getCell('A1').value).toBe('Ledvik VAT Desk — Annual reconciliation');
+    const totals = rowsOf(sheet, 'Annual VAT201 totals');
+    expect(totals).toHaveLength(23);
+    const capital = totals.find((r) => r[1] === 'Standard-rated capital supplies (VAT-inclusive)')!;
+    expect(capital.slice(2, 3)).toEqual([0]);
+    expect(capital.slice(6, 9)).toEqual(['Direct VAT201 source — Box 1A', 'Direct', 'Includes blank boxes confirmed as nil in 202403.']);
+    expect(capital[12]).toBe('202403');
+    const standard = totals.find((r) => r[1] === 'Standard-rated ordinary supplies (VAT-inclusive)')!;
+    expect([standard[2], standard[8]]).toEqual([138000, null]);
+    expect(rowsOf(sheet, 'Blank-box confirmations')).toEqual([
+      [
+        'Blank-box confirmations', '202403 — Box 1A', null, null, null, null,
+        'Preparer confirmed the boxes are blank on the return and are therefore nil. Declared values were not changed.',
+        'Confirmed', 'Filed return', 'Thandi', '2025-05-01T10:00:00.000Z', null, '202403',
+      ],
+    ]);
+  });
+
+  it('a blank total says it is unavailable and names the periods without the box', async () => {
+    const sheet = (await readBack(fullYear())).getWorksheet('Annual Reconciliation')!;
+    const capital = rowsOf(sheet, 'Annual VAT201 totals').find((r) => r[1] === 'Standard-rated capital supplies (VAT-inclusive)')!;
+    expect([capital[2], capital[8], capital[12]]).toEqual([null, 'Unavailable — source value missing', '202403']);
+    expect(rowsOf(sheet, 'Blank-box confirmations')).toEqual([['Blank-box confirmations', '(none)', ...Array(11).fill(null)]]);
+    expect(rowsOf(sheet, 'Annual reconciling items')).toEqual([['Annual reconciling items', '(none)', ...Array(11).fill(null)]]);
+  });
+
+  it('annual items show categories in words and statuses in colour; open steps are grey', async () => {
+    const c = fullYear();
+    const items = [
+      newAnnualReconcilingItem({ category: 'capital_purchases', component: 'input_vat', side: 'vat201', description: 'Truck', amount: 1234.56, resolved: true }),
+      newAnnualReconcilingItem({ category: 'sales_timing', component: 'standard_rated_sales', side: 'financial_statements', description: 'Cut-off', amount: -0.01 }),
+    ];
+    const sheet = (await readBack({ ...c, annualReconciliation: { ...c.annualReconciliation, reconcilingItems: items } })).getWorksheet('Annual Reconciliation')!;
+    const rows = rowsOf(sheet, 'Annual reconciling items');
+    expect(rows.map((r) => r.slice(1, 8))).toEqual([
+      ['Truck', 1234.56, 'Capital purchases', 'Input VAT', 'VAT201 return', null, 'Accepted'],
+      ['Cut-off', -0.01, 'Sales timing', 'Standard-rated sales', 'Annual financial records', null, 'Unresolved'],
+    ]);
+    const first = Array.from({ length: sheet.rowCount }, (_, k) => k + 1).find((r) => sheet.getCell(r, 2).value === 'Truck')!;
+    expect((sheet.getCell(first, 8).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFDDF7F1');
+    expect((sheet.getCell(first + 1, 8).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFFEF3C7');
+    const open = Array.from({ length: sheet.rowCount }, (_, k) => k + 1).filter((r) => sheet.getCell(r, 8).value === 'Open');
+    expect(open.length).toBeGreaterThan(0);
+    for (const r of open) expect((sheet.getCell(r, 8).fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFF3F6F8');
+  });
+
+  it('a migrated client has its scope review row and seven evidence rows per migrated period', async () => {
+    const c = fullYear();
+    const legacy = { sourceVersion: 1 as const, originalPeriodLabel: 'March', originalPeriodType: 'monthly', originalStatus: 'Done', paymentsRefunds: 321.09, explanation: 'Paid late', reviewerNote: 'Checked' };
+    const periods = c.periods.map((p, k) => (k === 0 ? { ...p, legacyMigrationEvidence: legacy, books: { ...p.books, booksNetVat: 1050.5 } } : p));
+    const migrated: VatClient = {
+      ...c,
+      periods,
+      legacyMigrationEvidence: { sourceVersion: 1, sourceUpdatedAt: '2024-12-01T00:00:00.000Z', scopeReviewRequired: true, quarantinedPeriods: [{}, {}] },
+    };
+    const sheet = (await readBack(migrated)).getWorksheet('Annual Reconciliation')!;
+    const scope = rowsOf(sheet, 'Preparation and notes').find((r) => r[1] === 'Legacy V1 migration scope review')!;
+    expect(scope.slice(1, 11)).toEqual([
+      'Legacy V1 migration scope review', 2, null, null, null, 'Legacy V1 data had no financial-year configuration or PDF provenance',
+      'Review required', 'Amount is the count of quarantined legacy periods', null, new Date('2024-12-01T00:00:00.000Z'),
+    ]);
+    const evidence = rowsOf(sheet, 'Legacy V1 migration evidence');
+    expect(evidence.map((r) => [r[1], r[2], r[12]])).toEqual([
+      ['Original period label', null, 'Current period 202403'],
+      ['Original period type', null, 'Current period 202403'],
+      ['Original period status', null, 'Current period 202403'],
+      ['Legacy books net (reference only)', 1050.5, 'Current period 202403'],
+      ['Payments / refunds (reference only)', 321.09, 'Current period 202403'],
+      ['Original explanation', null, 'Current period 202403'],
+      ['Original reviewer note', null, 'Current period 202403'],
+    ]);
   });
 });

@@ -13,6 +13,7 @@ import { isMaterial, reconcilePeriod, summariseYear, type PeriodReconciliation, 
 import { roundToCents } from '../vat201/amounts';
 import { boxValue } from '../vat201/boxes';
 import type { VatClient, VatPeriod } from './document';
+import { addAnnualSheet } from './annualSheet';
 import { addAuditTrail, addBooksFigures, addImportWarnings, addImportedValues, addPeriodRecon, addReconItems } from './periodSheets';
 import {
   columnSum,
@@ -308,6 +309,7 @@ export const sheetBuilders: readonly ((ctx: PaperContext) => void)[] = [
   addImportedValues,
   addImportWarnings,
   addAuditTrail,
+  addAnnualSheet,
 ];
 
 /** A new workbook with the working paper's properties, asking for a full recalculation on load. */
