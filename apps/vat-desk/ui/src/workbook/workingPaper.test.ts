@@ -5,8 +5,12 @@ import { emptyVat201Values, type Vat201Values } from '../vat201/boxes';
 import { recordVat201Override, recordVat201Source } from '../vat201/periodImport';
 import { newReconcilingItem } from '../reconciliation/period';
 import { newAnnualReconcilingItem } from '../reconciliation/annual';
+import { acceptStatement } from '../sars_account/review';
+import { acrossYearEndStatement, modelOf, recordOf } from '../sars_account/sarsFixture.test-support';
+import { computeYearEndControl, defaultYearEndControl } from '../sars_account/yearEnd';
+import { emptyStatementStore, type YearEndControl } from '../statements/store';
 import { createClient, createPeriod, emptyBooks, generatePeriods, type PeriodBooks, type VatClient, type VatPeriod } from './document';
-import { buildPeriodSheets, workingPaperSheetNames } from './workingPaper';
+import { buildVatWorkingPaper, workingPaperSheetNames } from './workingPaper';
 
 const clientVat = '4123456789';
 const now = new Date(Date.UTC(2026, 2, 31, 9, 30));
@@ -35,7 +39,7 @@ function client(periods: VatPeriod[]): VatClient {
 
 async function readBack(c: VatClient): Promise<ExcelJS.Workbook> {
   const book = new ExcelJS.Workbook();
-  await book.xlsx.load((await buildPeriodSheets(c, now)).buffer as ArrayBuffer);
+  await book.xlsx.load((await buildVatWorkingPaper(c, now)).buffer as ArrayBuffer);
   return book;
 }
 
@@ -51,8 +55,7 @@ function rowOf(sheet: ExcelJS.Worksheet, label: string): number {
 describe('the year grid', () => {
   it('lays out twenty columns under merged groups, frozen below row 10 and right of column 1, A4 landscape with its footer', async () => {
     const book = await readBack(client([imported('202503', agreeing)]));
-    expect(book.worksheets.map((s) => s.name)).toEqual(workingPaperSheetNames.slice(0, book.worksheets.length));
-    expect(book.worksheets.length).toBeGreaterThanOrEqual(2);
+    expect(book.worksheets.map((s) => s.name)).toEqual([...workingPaperSheetNames]);
     const grid = book.getWorksheet('VAT recon')!;
     expect(rowValues(grid, 10, 20)).toEqual([
       'Period', 'Start', 'End', '1 Standard', '1A Capital', '2 Zero-rated', '2A Exports', '3 Exempt', '4 Output',
@@ -138,7 +141,7 @@ describe('the summary', () => {
   });
 
   it('writes the properties and asks for a full recalculation on load', async () => {
-    const bytes = await buildPeriodSheets(client([]), now);
+    const bytes = await buildVatWorkingPaper(client([]), now);
     const book = new ExcelJS.Workbook();
     await book.xlsx.load(bytes.buffer as ArrayBuffer);
     expect(book.creator).toBe('Ledvik VAT Desk');
@@ -151,8 +154,7 @@ describe('the summary', () => {
 describe('the period tables', () => {
   it('an empty client gets each table its placeholder row', async () => {
     const book = await readBack(client([]));
-    expect(book.worksheets.map((s) => s.name)).toEqual(workingPaperSheetNames.slice(0, book.worksheets.length));
-    expect(book.worksheets.length).toBeGreaterThanOrEqual(9);
+    expect(book.worksheets.map((s) => s.name)).toEqual([...workingPaperSheetNames]);
     expect(rowValues(book.getWorksheet('Recon Items')!, 2, 2)).toEqual(['(none)', null]);
     expect(rowValues(book.getWorksheet('VAT201 Imported Values')!, 2, 2)).toEqual(['(none)', null]);
     expect(rowValues(book.getWorksheet('Import Warnings')!, 2, 3)).toEqual([null, null, 'None']);
@@ -320,5 +322,106 @@ describe('the annual sheet', () => {
       ['Original explanation', null, 'Current period 202403'],
       ['Original reviewer note', null, 'Current period 202403'],
     ]);
+  });
+});
+
+describe('the SARS account sheet', () => {
+  const statementId = 'vatsa-abababababababab-1';
+  const acceptance = { actionBy: 'Sipho Dlamini', reason: 'Agreed to eFiling.', actionAt: '2025-04-07T09:30:00.000Z' };
+  const prepared = (more: Partial<YearEndControl> = {}): YearEndControl => ({
+    ...defaultYearEndControl({ financialYear: 2025, financialYearEndMonth: 2 }, statementId),
+    booksVatControlBalanceCents: 50000,
+    booksBalanceSignConvention: 'inverse_of_sars_raw',
+    accountingPresentation: 'asset_receivable',
+    preparedBy: 'Thandi Mokoena',
+    preparedAt: '2025-04-08T10:00:00.000Z',
+    ...more,
+  });
+  const sectionRows = (sheet: ExcelJS.Worksheet, section: string) =>
+    Array.from({ length: sheet.rowCount }, (_, k) => k + 1).filter((r) => sheet.getCell(r, 1).value === section);
+  const argb = (cell: ExcelJS.Cell) => (cell.fill as ExcelJS.FillPattern | undefined)?.fgColor?.argb;
+
+  it('without a statement: 29 columns, three disclaimers and the Not imported row styled grey', async () => {
+    const sheet = (await readBack(client([]))).getWorksheet('SARS Account (VATSA)')!;
+    expect(sheet.getRow(1).cellCount).toBe(29);
+    expect(sheet.getCell(1, 29).value).toBe('Raw description');
+    expect([2, 3, 4].map((r) => [sheet.getCell(r, 1).value, sheet.getCell(r, 19).value, sheet.getCell(r, 20).value])).toEqual([
+      ['Disclaimer', 'Important limitation', 'VATSA evidence does not replace VAT201.'],
+      ['Disclaimer', 'Important limitation', 'VATSA evidence does not prove an assessment is correct.'],
+      ['Disclaimer', 'Important limitation', 'VATSA evidence does not prove an assessment was accepted by the taxpayer.'],
+    ]);
+    expect(rowValues(sheet, 5, 20).filter((v) => v !== null)).toEqual([
+      'Source history', 'Not imported', 'VATSA evidence', 'Incomplete', 'No VATSA evidence has been imported for this client.',
+    ]);
+    expect(argb(sheet.getCell(5, 19))).toBe('FFF3F6F8');
+    expect(argb(sheet.getCell(2, 19))).toBeUndefined();
+    expect(sheet.rowCount).toBe(5);
+  });
+
+  it('a control without its statement is one Missing source statement row, rejected', async () => {
+    const c = client([]);
+    const store = { ...emptyStatementStore(), yearEndControls: [prepared()] };
+    const sheet = (await readBack({ ...c, sarsAccountEvidence: store })).getWorksheet('SARS Account (VATSA)')!;
+    const rows = sectionRows(sheet, 'Year-end control');
+    expect(rows).toHaveLength(1);
+    expect(rowValues(sheet, rows[0]!, 21).filter((v) => v !== null)).toEqual([
+      'Year-end control', `vatsa-year-end-${statementId}`, statementId, 'Missing source statement', new Date(Date.UTC(2025, 1, 28)),
+      'Control input', 500, 'Rejected', 'The referenced VATSA source statement is unavailable.', 'Thandi Mokoena',
+    ]);
+    expect(argb(sheet.getCell(rows[0]!, 19))).toBe('FFFEF3C7');
+    expect(sheet.rowCount).toBe(6);
+  });
+
+  it('a prepared control: twelve outputs in rand, the posting row, cut-off rows and its review reasons named by their row', async () => {
+    const record = acceptStatement(recordOf(await modelOf(acrossYearEndStatement)), acceptance);
+    // R10.00 short in the books: the difference stays unexplained and asks for review.
+    const control = prepared({ booksVatControlBalanceCents: 49000 });
+    const result = computeYearEndControl(record, control);
+    expect(result.reviewReasons.length).toBeGreaterThan(0);
+    const store = { ...emptyStatementStore(), activeStatementId: record.id, statements: [record], yearEndControls: [control] };
+    const sheet = (await readBack({ ...client([]), sarsAccountEvidence: store })).getWorksheet('SARS Account (VATSA)')!;
+
+    const outputs = sectionRows(sheet, 'Year-end output');
+    expect(outputs).toHaveLength(13);
+    expect(outputs.map((r) => sheet.getCell(r, 9).value)).toEqual([
+      'VAT stream balance', 'Diesel stream balance', 'SARS account balance at reporting date', 'Included penalty movement',
+      'Included interest movement', 'Unallocated payments (separate control)', 'Books VAT control balance', 'Comparable books balance',
+      'Manual reconciling items total', 'Adjusted SARS position', 'Unexplained difference', 'Final supported amount', 'Automatic posting',
+    ]);
+    const cents = [
+      result.vatStreamBalanceCents, result.dieselStreamBalanceCents, result.sarsAccountBalanceAtReportingDateCents,
+      result.includedPenaltyMovementCents, result.includedInterestMovementCents, result.unallocatedPaymentsCents,
+      result.booksVatControlBalanceCents, result.comparableBooksBalanceCents, result.manualReconcilingItemsTotalCents,
+      result.adjustedSarsPositionCents, result.unexplainedDifferenceCents, result.finalSupportedAmountCents,
+    ];
+    expect(outputs.slice(0, 12).map((r) => sheet.getCell(r, 17).value)).toEqual(cents.map((c) => (c === null ? null : c / 100)));
+    expect(sheet.getCell(outputs[2]!, 17).value).toBe(-500);
+    expect(sheet.getCell(outputs[11]!, 20).value).toBe('VAT asset / receivable');
+    expect(rowValues(sheet, outputs[12]!, 21).slice(18)).toEqual(['Disabled', 'VATSA evidence and the year-end control never create an automatic posting.', 'Thandi Mokoena']);
+    expect(sheet.getCell(outputs[0]!, 4).value).toBe('Active / Accepted');
+    expect(sheet.getCell(outputs[0]!, 23).value).toBe('ab'.repeat(32));
+
+    const cutoff = sectionRows(sheet, 'Year-end cutoff');
+    expect(cutoff).toHaveLength(result.cutoffRows.length);
+    expect(cutoff.length).toBeGreaterThan(0);
+    expect(cutoff.map((r) => sheet.getCell(r, 2).value)).toEqual(result.cutoffRows.map((c) => `${control.id}:${c.transactionId}`));
+    expect(cutoff.map((r) => sheet.getCell(r, 19).value)).toEqual(result.cutoffRows.map((c) => c.inclusion.replace(/_/g, ' ').replace(/^./, (x) => x.toUpperCase())));
+
+    const reasons = sectionRows(sheet, 'Year-end review reasons');
+    expect(reasons.length).toBe(result.reviewReasons.length);
+    expect(reasons.map((r) => sheet.getCell(r, 20).value)).toEqual(result.reviewReasons);
+    for (const r of reasons) expect(sheet.getCell(r, 2).value).toBe(`${control.id}:review:${r}`);
+
+    // Column 19 styled by its words.
+    const checks = sectionRows(sheet, 'Validation checks');
+    expect(checks.length).toBeGreaterThan(0);
+    for (const r of checks) {
+      const text = String(sheet.getCell(r, 19).value);
+      expect(argb(sheet.getCell(r, 19))).toBe(text === 'Pass' ? 'FFDDF7F1' : 'FFFEF3C7');
+    }
+    // Words that name no outcome keep the cell unstyled.
+    const included = cutoff.filter((r) => sheet.getCell(r, 19).value === 'Included at reporting date');
+    expect(included.length).toBeGreaterThan(0);
+    for (const r of included) expect(argb(sheet.getCell(r, 19))).toBeUndefined();
   });
 });

@@ -1,10 +1,11 @@
-// The client's VAT working paper as an xlsx workbook: the year grid of the
-// returns, a summary, the period reconciliations, books figures, reconciling
-// items, imported values, import warnings and the audit trail. Every figure
+// The client's VAT working paper as an xlsx workbook of ten sheets: the year
+// grid of the returns, a summary, the period reconciliations, books figures,
+// reconciling items, imported values, import warnings, the audit trail, the
+// annual reconciliation and the SARS account evidence. Every figure
 // comes from the reconciliation engines and is written as a value; the
 // workbook holds no formulas.
 //
-//   const bytes = await buildPeriodSheets(client);
+//   const bytes = await buildVatWorkingPaper(client);
 
 import type ExcelJS from 'exceljs';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
@@ -14,6 +15,7 @@ import { roundToCents } from '../vat201/amounts';
 import { boxValue } from '../vat201/boxes';
 import type { VatClient, VatPeriod } from './document';
 import { addAnnualSheet } from './annualSheet';
+import { addSarsSheet } from './sarsSheet';
 import { addAuditTrail, addBooksFigures, addImportWarnings, addImportedValues, addPeriodRecon, addReconItems } from './periodSheets';
 import {
   columnSum,
@@ -299,7 +301,7 @@ export function addSummary(ctx: PaperContext): void {
   for (const c of [1, 3]) sheet.getColumn(c).alignment = { wrapText: true };
 }
 
-/** The sheet builders in order; the later ones are added as they are written. */
+/** The sheet builders, in the order of the sheets. */
 export const sheetBuilders: readonly ((ctx: PaperContext) => void)[] = [
   addYearGrid,
   addSummary,
@@ -310,6 +312,7 @@ export const sheetBuilders: readonly ((ctx: PaperContext) => void)[] = [
   addImportWarnings,
   addAuditTrail,
   addAnnualSheet,
+  addSarsSheet,
 ];
 
 /** A new workbook with the working paper's properties, asking for a full recalculation on load. */
@@ -325,8 +328,8 @@ export async function newPaperBook(now: Date): Promise<ExcelJS.Workbook> {
   return book;
 }
 
-/** The sheets built so far over the client, as xlsx bytes; the client is not changed. */
-export async function buildPeriodSheets(client: VatClient, now: Date = new Date()): Promise<Uint8Array> {
+/** The client's ten-sheet working paper as xlsx bytes; the client is not changed. */
+export async function buildVatWorkingPaper(client: VatClient, now: Date = new Date()): Promise<Uint8Array> {
   const book = await newPaperBook(now);
   const summary = summariseYear(client.periods, client.vatNumber);
   const ctx: PaperContext = { book, client, summary, now };
