@@ -17,6 +17,7 @@ import {
   paperFormats,
   textOrBlank,
   timestampCell,
+  titleRow,
   wordLabel,
   wrapColumns,
   yearEndDate,
@@ -131,12 +132,8 @@ export function addAnnualSheet(ctx: PaperContext): void {
   };
   const status = (row: ExcelJS.Row) => annualStatusStyle(row.getCell(8));
 
-  const title = put({ 1: 'Ledvik VAT Desk — Annual reconciliation' });
-  sheet.mergeCells(1, 1, 1, columns);
-  title.getCell(1).font = { bold: true, size: 16, color: { argb: paperColours.white } };
-  title.getCell(1).fill = fill(paperColours.navy);
-  title.getCell(1).alignment = { vertical: 'middle' };
-  title.height = 32;
+  titleRow(sheet, 'Ledvik VAT Desk — Annual reconciliation', columns, 16, 32);
+  at = 1;
   const yearEnd = yearEndDate(client.financialYear, client.financialYearEndMonth);
   put({ 1: 'Client', 2: textOrBlank(client.clientName) });
   put({ 1: 'VAT number', 2: textOrBlank(client.vatNumber) }).getCell(2).numFmt = paperFormats.text;

@@ -76,6 +76,17 @@ export function yearEndDate(financialYear: unknown, yearEndMonth: unknown): Date
 
 // ---- Styles -----------------------------------------------------------------------------------
 
+/** Row 1 of a report sheet: the title merged over the columns, bold white on navy, centred vertically. */
+export function titleRow(sheet: ExcelJS.Worksheet, title: string, columns: number, size: number, height: number): void {
+  sheet.mergeCells(1, 1, 1, columns);
+  const cell = sheet.getCell(1, 1);
+  cell.value = title;
+  cell.font = { bold: true, size, color: { argb: paperColours.white } };
+  cell.fill = fill(paperColours.navy);
+  cell.alignment = { vertical: 'middle' };
+  sheet.getRow(1).height = height;
+}
+
 /** A header row: 32 high, bold white on navy, centred vertically, wrapped, a thin bottom border. */
 export function headerStyle(row: ExcelJS.Row, columns: number): void {
   row.height = 32;

@@ -6,9 +6,9 @@ import { recordVat201Override, recordVat201Source } from '../vat201/periodImport
 import { newReconcilingItem } from '../reconciliation/period';
 import { newAnnualReconcilingItem } from '../reconciliation/annual';
 import { acceptStatement } from '../sars_account/review';
-import { acrossYearEndStatement, modelOf, recordOf } from '../sars_account/sarsFixture.test-support';
-import { computeYearEndControl, defaultYearEndControl } from '../sars_account/yearEnd';
-import { emptyStatementStore, type YearEndControl } from '../statements/store';
+import { acrossYearEndStatement, modelOf, preparedControl, recordOf } from '../sars_account/sarsFixture.test-support';
+import { computeYearEndControl } from '../sars_account/yearEnd';
+import { emptyStatementStore } from '../statements/store';
 import { createClient, createPeriod, emptyBooks, generatePeriods, type PeriodBooks, type VatClient, type VatPeriod } from './document';
 import { buildVatWorkingPaper, workingPaperSheetNames } from './workingPaper';
 
@@ -328,15 +328,7 @@ describe('the annual sheet', () => {
 describe('the SARS account sheet', () => {
   const statementId = 'vatsa-abababababababab-1';
   const acceptance = { actionBy: 'Sipho Dlamini', reason: 'Agreed to eFiling.', actionAt: '2025-04-07T09:30:00.000Z' };
-  const prepared = (more: Partial<YearEndControl> = {}): YearEndControl => ({
-    ...defaultYearEndControl({ financialYear: 2025, financialYearEndMonth: 2 }, statementId),
-    booksVatControlBalanceCents: 50000,
-    booksBalanceSignConvention: 'inverse_of_sars_raw',
-    accountingPresentation: 'asset_receivable',
-    preparedBy: 'Thandi Mokoena',
-    preparedAt: '2025-04-08T10:00:00.000Z',
-    ...more,
-  });
+  const prepared = preparedControl;
   const sectionRows = (sheet: ExcelJS.Worksheet, section: string) =>
     Array.from({ length: sheet.rowCount }, (_, k) => k + 1).filter((r) => sheet.getCell(r, 1).value === section);
   const argb = (cell: ExcelJS.Cell) => (cell.fill as ExcelJS.FillPattern | undefined)?.fgColor?.argb;

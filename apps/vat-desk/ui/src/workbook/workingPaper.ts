@@ -27,6 +27,7 @@ import {
   paperFormats,
   statusStyle,
   textOrBlank,
+  titleRow,
   yearEndDate,
 } from './paperLook';
 
@@ -121,13 +122,7 @@ export function addYearGrid(ctx: PaperContext): void {
   sheet.getColumn(20).width = 22;
   sheet.getColumn(20).alignment = { vertical: 'top', wrapText: false };
 
-  sheet.mergeCells(1, 1, 1, gridColumns);
-  const title = sheet.getCell(1, 1);
-  title.value = 'Ledvik VAT Desk — VAT recon';
-  title.font = { bold: true, size: 16, color: { argb: paperColours.white } };
-  title.fill = fill(paperColours.navy);
-  title.alignment = { vertical: 'middle' };
-  sheet.getRow(1).height = 32;
+  titleRow(sheet, 'Ledvik VAT Desk — VAT recon', gridColumns, 16, 32);
 
   labelRows(sheet, 2, [
     ...clientRows(ctx),
@@ -267,13 +262,7 @@ export function addSummary(ctx: PaperContext): void {
     pageSetup: { orientation: 'portrait', fitToPage: true, fitToWidth: 1, fitToHeight: 1 },
   });
   columnWidths(sheet, [34, 22, 38]);
-  sheet.mergeCells(1, 1, 1, 3);
-  const title = sheet.getCell(1, 1);
-  title.value = 'Ledvik VAT Desk - VAT working paper';
-  title.font = { bold: true, size: 18, color: { argb: paperColours.white } };
-  title.fill = fill(paperColours.navy);
-  title.alignment = { vertical: 'middle' };
-  sheet.getRow(1).height = 34;
+  titleRow(sheet, 'Ledvik VAT Desk - VAT working paper', 3, 18, 34);
   labelRows(sheet, 2, [
     ...clientRows(ctx),
     ['Financial year-end month', client.financialYearEndMonth],
