@@ -5,7 +5,7 @@
 // evidence of a client migrated from the first data version.
 
 import type ExcelJS from 'exceljs';
-import { annualRecordOf, evaluateAnnualReconciliation, type AnnualEvaluation, type AnnualTotalKey } from '../reconciliation/annual';
+import { annualRecordOf, type AnnualEvaluation, type AnnualTotalKey } from '../reconciliation/annual';
 import { isMaterial } from '../reconciliation/period';
 import type { AnnualReconciliation } from './document';
 import {
@@ -104,7 +104,7 @@ type Cells = Readonly<Record<number, ExcelJS.CellValue>>;
 
 export function addAnnualSheet(ctx: PaperContext): void {
   const { book, client } = ctx;
-  const evaluation = evaluateAnnualReconciliation(client);
+  const { evaluation } = ctx;
   const record = annualRecordOf(client);
   const sheet = book.addWorksheet('Annual Reconciliation', {
     views: [{ state: 'frozen', xSplit: 0, ySplit: 1, showGridLines: false }],

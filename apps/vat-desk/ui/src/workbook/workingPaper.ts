@@ -9,7 +9,7 @@
 
 import type ExcelJS from 'exceljs';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
-import { computeAnnualTotals } from '../reconciliation/annual';
+import { evaluateAnnualReconciliation, type AnnualEvaluation } from '../reconciliation/annual';
 import { isMaterial, reconcilePeriod, summariseYear, type PeriodReconciliation, type YearSummary } from '../reconciliation/period';
 import { roundToCents } from '../vat201/amounts';
 import { boxValue } from '../vat201/boxes';
@@ -56,6 +56,8 @@ export interface PaperContext {
   book: ExcelJS.Workbook;
   client: VatClient;
   summary: YearSummary;
+  /** The annual evaluation, computed once per build. */
+  evaluation: AnnualEvaluation;
   now: Date;
 }
 
@@ -203,7 +205,7 @@ export function addYearGrid(ctx: PaperContext): void {
   const turnoverHeader = sheet.getRow(at + 1);
   turnoverHeader.values = ['Measure', 'VAT201', 'Books', 'Reconciling items', 'Difference'];
   headerStyle(turnoverHeader, 5);
-  const declared = computeAnnualTotals(client).declaredSalesAndNonSuppliesBasis.value;
+  const declared = ctx.evaluation.totals.declaredSalesAndNonSuppliesBasis.value;
   const books = columnSum(client.periods.map(booksIncome));
   const items = roundToCents(client.periods.reduce((s, p) => s + p.reconItems.reduce((t, i) => t + i.amount, 0), 0));
   const turnover = sheet.getRow(at + 2);
@@ -321,7 +323,7 @@ export async function newPaperBook(now: Date): Promise<ExcelJS.Workbook> {
 export async function buildVatWorkingPaper(client: VatClient, now: Date = new Date()): Promise<Uint8Array> {
   const book = await newPaperBook(now);
   const summary = summariseYear(client.periods, client.vatNumber);
-  const ctx: PaperContext = { book, client, summary, now };
+  const ctx: PaperContext = { book, client, summary, evaluation: evaluateAnnualReconciliation(client), now };
   for (const build of sheetBuilders) build(ctx);
   return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
 }
