@@ -1,7 +1,7 @@
 // The VAT desk's window through the real program in Chromium: the start
 // screen, the guided set-up, the overview, autosave and manual save, the
-// load that failed, client removal refused while the export is not in this
-// version, and VAT201 returns (drawn here by reportlab) uploaded one at a
+// load that failed, the working paper exported to Excel and a client removed
+// only after its export was saved, and VAT201 returns (drawn here by reportlab) uploaded one at a
 // time or a year at a time through scripted dialogs.
 
 import assert from 'node:assert/strict';
@@ -10,10 +10,22 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import ExcelJS from 'exceljs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const notAvailable = 'This step is not available in this version yet. Nothing was changed.';
+
+const workingPaperSheets = [
+  'VAT recon', 'Summary', 'VAT201 Period Recon', 'Books Figures', 'Recon Items', 'VAT201 Imported Values',
+  'Import Warnings', 'Audit Trail', 'Annual Reconciliation', 'SARS Account (VATSA)',
+];
+
+/** The sheet names and the client line of a saved working paper. */
+async function readPaper(path) {
+  const book = new ExcelJS.Workbook();
+  await book.xlsx.readFile(path);
+  return { sheets: book.worksheets.map((s) => s.name), client: book.getWorksheet('VAT recon').getCell('B2').value };
+}
 
 // Draws each return of the list into the folder: {name, period (or null for
 // none), vat} gives a VAT201 text layer, {name, scan: true} a page of pictures only.
@@ -90,13 +102,18 @@ async function createClient(page, { name, vat = '4123456789', month = 'Jun', yea
 describe('the VAT desk start screen, set-up and saving', () => {
   let app;
   let iso;
+  let answer;
+  let exports;
   before(async () => {
     iso = isolatedEnvironment();
+    exports = mkdtempSync(join(tmpdir(), 'vat-desk-exports-'));
     app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
   });
   after(async () => {
     await app?.stop();
     iso?.cleanup();
+    if (exports) rmSync(exports, { recursive: true, force: true });
   });
 
   it('starts with no saved clients and writes nothing', async () => {
@@ -186,30 +203,57 @@ describe('the VAT desk start screen, set-up and saving', () => {
     assert.equal(await page.locator('.vat-periods tbody tr').count(), 1);
   });
 
-  it("hides one client's export and import lines once another is open", async () => {
+  it("exports the working paper into a new folder, and hides one client's export and import lines once another is open", async () => {
     const { page } = app;
+    const saved = join(exports, 'new folder', 'Custom Co.xlsx');
+    answer(saved);
     await page.getByRole('button', { name: 'Export Excel' }).first().click();
-    await header(page).getByText(`Export failed: ${notAvailable}`).waitFor();
+    await header(page).getByText(`Exported to ${saved}`).waitFor();
+    assert.deepEqual(await readPaper(saved), { sheets: workingPaperSheets, client: 'Custom Co' });
+    const asked = app.dialogRequests().at(-1);
+    assert.equal(asked.title, 'Export VAT reconciliation to Excel');
+    assert.equal(asked.defaultPath, 'VAT Desk working paper - Custom Co FY2025.xlsx');
     await page.getByRole('button', { name: 'Switch client' }).click();
     await page.getByRole('button', { name: 'Open Karoo Traders' }).click();
     await page.getByRole('heading', { name: 'Karoo Traders', level: 2 }).waitFor();
-    assert.equal(await page.getByText(`Export failed: ${notAvailable}`).count(), 0);
+    assert.equal(await page.getByText(`Exported to ${saved}`).count(), 0);
     assert.equal(await page.getByText('Period Jun 2025 (202506) already exists.').count(), 0);
   });
 
-  it('keeps a client whose export is not available, with the reason', async () => {
+  it('removes a client only after its working paper was saved and the removal stored', async () => {
     const { page } = app;
     await page.getByRole('button', { name: 'Switch client' }).click();
     await page.getByRole('button', { name: 'Remove Custom Co' }).click();
     const dialog = page.getByRole('dialog', { name: 'Remove client' });
     await dialog.getByText('Custom Co · VAT 4123456789 · FY2025').waitFor();
-    await dialog.getByRole('button', { name: 'Export to Excel & remove' }).click();
-    await dialog.getByText(`Remove failed: ${notAvailable}. The client was not removed.`).waitFor();
-    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    const remove = dialog.getByRole('button', { name: 'Export to Excel & remove' });
+
+    // A cancelled export keeps the client and the dialog.
+    answer(null);
+    await remove.click();
+    await dialog.getByText('Removal cancelled — the client was kept because the evidence export was cancelled.').waitFor();
+    assert.equal(await page.getByRole('dialog', { name: 'Remove client' }).count(), 1);
+
+    // The export is saved but the removal cannot be stored: the client stays, the paper stays on disk.
+    const first = join(exports, 'before removal.xlsx');
+    rmSync(storeFile(iso));
+    mkdirSync(storeFile(iso));
+    answer(first);
+    await remove.click();
+    await dialog.getByText(/^Remove failed: .+\. The client was not removed\.$/).waitFor();
+    assert.deepEqual((await readPaper(first)).sheets, workingPaperSheets);
+    assert.equal(await page.getByRole('dialog', { name: 'Remove client' }).count(), 1);
+    rmSync(storeFile(iso), { recursive: true });
+
+    // Saved and stored: the client is gone, in the window and in the file.
+    const second = join(exports, 'removed.xlsx');
+    answer(second);
+    await remove.click();
+    await page.getByText(`Client removed. Evidence workbook exported to ${second}.`).waitFor();
     assert.equal(await page.getByRole('dialog').count(), 0);
-    assert.equal(await page.getByRole('button', { name: 'Remove Custom Co' }).count(), 1);
-    await sleep(1200);
-    assert.deepEqual(stored(iso).clients.map((c) => c.clientName), ['Karoo Traders', 'Custom Co']);
+    assert.equal(await page.getByRole('button', { name: 'Remove Custom Co' }).count(), 0);
+    assert.deepEqual(await readPaper(second), { sheets: workingPaperSheets, client: 'Custom Co' });
+    assert.deepEqual(stored(iso).clients.map((c) => c.clientName), ['Karoo Traders']);
   });
 
   it('opens the active client again in a new window', async () => {

@@ -115,10 +115,12 @@ describe('the VAT desk window', () => {
     assert.deepEqual(locked, { ok: false, error: 'Password-protected PDF.' });
     const cut = await app.invoke('read_pdf_text', { bytes: bytes.slice(0, 300) });
     assert.deepEqual(cut, { ok: false, error: 'Invalid PDF structure.' });
-    assert.deepEqual(await app.invoke('export_vat_workbook', { bytes: [1], suggestedName: 'VAT.xlsx' }), {
+    const dialogs = app.dialogRequests().length;
+    assert.deepEqual(await app.invoke('export_vat_workbook', { bytes: [], suggestedName: 'VAT.xlsx' }), {
       ok: false,
-      error: 'This step is not available in this version yet. Nothing was changed.',
+      error: 'Export produced no data.',
     });
+    assert.equal(app.dialogRequests().length, dialogs, 'empty bytes are refused before any dialog');
   });
 
   it('sends a _blank https link to the desktop opener', async () => {

@@ -1,10 +1,9 @@
 #include "export/save_export.hpp"
 
 #include <cctype>
-#include <system_error>
 #include <vector>
 
-#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/program_kit/file_names/save_choice.hpp"
 
 namespace ledvik::loan_book {
 
@@ -111,18 +110,7 @@ Result<std::optional<fs::path>, std::string> save_report(std::string_view sugges
   const fs::path path = **chosen;
   if (!path.is_absolute() || !path.has_filename()) return fail(std::string(unusable_location));
 
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  if (error) return fail("Cannot create directory: " + error.message());
-  // Through a temporary file, so a failed write leaves the old file whole.
-  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  auto written = files::write_file_atomic(path, content);
-  if (!written) {
-    const std::string& reason = written.error();
-    if (reason.starts_with("Cannot create directory: ")) return fail(reason);
-    const auto colon = reason.find(": ");
-    return fail("Cannot write file: " + (colon == std::string::npos ? reason : reason.substr(colon + 2)));
-  }
+  LEDVIK_TRY_VOID(program_kit::write_chosen_file(path, bytes));
   return std::optional<fs::path>(path);
 }
 

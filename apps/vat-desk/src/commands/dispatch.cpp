@@ -5,7 +5,8 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/pdf_text/pdf_text.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
-#include "ledvik/program_kit/not_available.hpp"
+#include "ledvik/program_kit/file_names/save_choice.hpp"
+#include "ledvik/program_kit/file_names/suggested_name.hpp"
 #include "lib/pdf_picker.hpp"
 
 namespace ledvik::vat_desk {
@@ -45,6 +46,19 @@ void run_task(CommandCall& call, const VatDeskSetting& setting, Work work) {
 
 }  // namespace
 
+Result<std::optional<std::filesystem::path>, std::string> export_vat_workbook(std::span<const std::uint8_t> bytes,
+                                                                              std::string_view suggested_name) {
+  if (bytes.empty()) return fail(std::string(export_no_data));
+  static constexpr program_kit::SaveFileDialog dialog{"Export VAT reconciliation to Excel", "Excel", "xlsx"};
+  const program_kit::CommandError refused{"INVALID_SAVE_PATH", std::string(export_invalid_path)};
+  auto chosen = program_kit::choose_save_file(
+      dialog, program_kit::clean_export_file_name(suggested_name, export_fallback_name), refused);
+  if (!chosen) return fail(chosen.error().message);
+  if (!*chosen) return std::optional<std::filesystem::path>();
+  LEDVIK_TRY_VOID(program_kit::write_chosen_file(**chosen, bytes));
+  return std::move(*chosen);
+}
+
 void start_load_workbook(CommandCall& call, const VatDeskSetting& setting) {
   run_inline<program_kit::NoArguments>(call, setting, [](const auto&, const VatDeskSetting& s) -> Answer {
     LEDVIK_TRY(LoadReply reply, load_vat_workbook(s.roaming, *s.lock));
@@ -74,8 +88,9 @@ void start_pick_statement_pdf(CommandCall& call, const VatDeskSetting& setting) 
 }
 
 void start_export_workbook(CommandCall& call, const VatDeskSetting& setting) {
-  run_task<ExportArguments>(call, setting, [](const ExportArguments&, const VatDeskSetting&) {
-    return Answer(fail(program_kit::not_available_error().message));
+  run_task<ExportArguments>(call, setting, [](const ExportArguments& a, const VatDeskSetting&) -> Answer {
+    LEDVIK_TRY(std::optional<std::filesystem::path> saved, export_vat_workbook(a.bytes, a.suggested_name));
+    return saved ? platform::json_quote(saved->string()) : std::string("null");
   });
 }
 

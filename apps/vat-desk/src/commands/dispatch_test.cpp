@@ -12,6 +12,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/dispatch.hpp"
+#include "ledvik/core/files/testing/file_size_limit.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
@@ -333,25 +334,22 @@ TEST_F(VatDeskFixture, PdfTextAnswersThePagesOrTheReadersSentence) {
   EXPECT_EQ(call("read_pdf_text", R"({"bytes":[256]})").ok, false);
 }
 
-// The rows whose bodies are built reach them with arguments of the right
-// form and never answer that they are not available; the export, whose
-// body is still to come, is the one row that does (below).
-TEST_F(VatDeskFixture, EveryBuiltRowReachesItsBody) {
-  script("[null, null]");
+// Every row reaches its body with arguments of the right form and never
+// answers that it is not available.
+TEST_F(VatDeskFixture, EveryRowReachesItsBody) {
+  script("[null, null, null]");
   const std::map<std::string_view, std::string> built = {
       {"load_vat_workbook", "{}"},
       {"save_vat_workbook", R"({"workbook":{}})"},
       {"pick_vat201_pdfs", R"({"multiple":false})"},
       {"read_pdf_text", R"({"bytes":[1,2,3]})"},
       {"pick_statement_pdf", "{}"},
+      {"export_vat_workbook", R"({"bytes":[1],"suggestedName":"VAT.xlsx"})"},
   };
   std::size_t rows = 0;
   for (const program_kit::CommandEntry& e : vat_desk_command_entries()) {
     const auto args = built.find(e.name);
-    if (args == built.end()) {
-      EXPECT_EQ(e.name, "export_vat_workbook");
-      continue;
-    }
+    ASSERT_NE(args, built.end()) << e.name;
     SCOPED_TRACE(e.name);
     ++rows;
     const Answer a = call(std::string(e.name), args->second);
@@ -362,11 +360,103 @@ TEST_F(VatDeskFixture, EveryBuiltRowReachesItsBody) {
   EXPECT_EQ(rows, built.size());
 }
 
-TEST_F(VatDeskFixture, TheExportAnswersThatItIsNotAvailableYet) {
-  const Answer a = call("export_vat_workbook", R"({"bytes":[1,2],"suggestedName":"VAT.xlsx"})");
+std::string byte_list(std::string_view bytes) {
+  std::string list;
+  for (char c : bytes) list += (list.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
+  return "[" + list + "]";
+}
+
+TEST_F(VatDeskFixture, TheExportSavesTheBytesWhereTheDialogAnswersInANewFolder) {
+  const std::string bytes("PK\x03\x04\x00\xff", 6);
+  const fs::path chosen = temp.path() / "new" / "deeper" / "paper.xlsx";
+  const fs::path log = script("[" + as_json_text(chosen.string()) + "]");
+  const Answer a = call("export_vat_workbook", R"({"bytes":)" + byte_list(bytes) +
+                                                   R"(,"suggestedName":"VAT Desk working paper - Acme Trading SA FY2025.xlsx"})");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, as_json_text(chosen.string()));
+  EXPECT_EQ(read_text(chosen), bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()), 1);
+  const std::string asked = read_text(log);
+  EXPECT_NE(asked.find(R"("kind":"save")"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(R"("title":"Export VAT reconciliation to Excel")"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(R"("filters":[{"extensions":["xlsx"],"name":"Excel"}])"), std::string::npos) << asked;
+  // The name offered unchanged, with no folder before it.
+  EXPECT_NE(asked.find(R"("defaultPath":"VAT Desk working paper - Acme Trading SA FY2025.xlsx")"), std::string::npos)
+      << asked;
+}
+
+TEST_F(VatDeskFixture, TheExportOffersTheCleanedName) {
+  struct Case {
+    std::string suggested;
+    std::string offered;
+  };
+  const Case cases[] = {
+      {"VAT Desk working paper -  FY2025.xlsx", "VAT Desk working paper - FY2025.xlsx"},
+      {".xlsx", "VAT Desk reconciliation.xlsx"},
+      {"   ", "VAT Desk reconciliation.xlsx"},
+      {"report.XLSX", "report.xlsx"},
+      {"report.Xlsx", "report.Xlsx.xlsx"},
+      {"a\tb\nc", "a b c.xlsx"},
+      {std::string(200, 'n'), std::string(150, 'n') + ".xlsx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suggested);
+    const fs::path log = script("[null]");
+    const Answer a = call("export_vat_workbook", R"({"bytes":[1],"suggestedName":)" + as_json_text(c.suggested) + "}");
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(a.json, "null");
+    const std::string asked = read_text(log);
+    EXPECT_NE(asked.find(R"("defaultPath":)" + as_json_text(c.offered)), std::string::npos) << asked;
+  }
+}
+
+TEST_F(VatDeskFixture, TheExportRefusesEmptyBytesAndARelativeAnswerAndCancelsWithNull) {
+  const fs::path never = temp.path() / "never.xlsx";
+  fs::path log = script("[" + as_json_text(never.string()) + "]");
+  Answer a = call("export_vat_workbook", R"({"bytes":[],"suggestedName":"VAT.xlsx"})");
   EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.json, as_json_text("This step is not available in this version yet. Nothing was changed."));
-  EXPECT_EQ(call("export_vat_workbook", R"({"bytes":[1]})").json, as_json_text("command export_vat_workbook missing required key suggestedName"));
+  EXPECT_EQ(a.json, as_json_text("Export produced no data."));
+  EXPECT_FALSE(fs::exists(log)) << "no dialog was shown";
+  EXPECT_FALSE(fs::exists(never));
+
+  script(R"(["relative/paper.xlsx", null])");
+  a = call("export_vat_workbook", R"({"bytes":[1],"suggestedName":"VAT.xlsx"})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text("Invalid save path."));
+  a = call("export_vat_workbook", R"({"bytes":[1],"suggestedName":"VAT.xlsx"})");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, "null");
+
+  EXPECT_EQ(call("export_vat_workbook", R"({"bytes":[1]})").json,
+            as_json_text("command export_vat_workbook missing required key suggestedName"));
+  EXPECT_FALSE(call("export_vat_workbook", R"({"bytes":[256],"suggestedName":"x"})").ok);
+}
+
+TEST_F(VatDeskFixture, AFailedExportWriteLeavesTheEarlierFileByteIdentical) {
+  const fs::path chosen = temp.path() / "out" / "paper.xlsx";
+  const std::string earlier("earlier\0paper", 13);
+  fs::create_directories(chosen.parent_path());
+  write_text(chosen, earlier);
+  script("[" + as_json_text(chosen.string()) + "]");
+  std::string bytes(8192, 'x');
+  Answer failed;
+  {
+    files::testing::FileSizeLimit limit(4096);  // room for the dialog log, not the paper
+    failed = call("export_vat_workbook", R"({"bytes":)" + byte_list(bytes) + R"(,"suggestedName":"VAT.xlsx"})");
+  }
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.json, as_json_text("Cannot write file: File too large"));
+  EXPECT_EQ(read_text(chosen), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()), 1)
+      << "no temporary file is left beside it";
+
+  // A folder that cannot be made: a file stands where it would go.
+  const fs::path blocked = temp.path() / "earlier-file" / "paper.xlsx";
+  write_text(temp.path() / "earlier-file", "a file");
+  script("[" + as_json_text(blocked.string()) + "]");
+  failed = call("export_vat_workbook", R"({"bytes":[1],"suggestedName":"VAT.xlsx"})");
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.json, as_json_text("Cannot create directory: Not a directory"));
 }
 
 }  // namespace LEDVIK_UNITY_ID

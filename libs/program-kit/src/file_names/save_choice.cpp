@@ -1,5 +1,8 @@
 #include "ledvik/program_kit/file_names/save_choice.hpp"
 
+#include <system_error>
+
+#include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 
 namespace ledvik::program_kit {
@@ -19,6 +22,19 @@ Result<std::optional<fs::path>, CommandError> choose_save_file(const SaveFileDia
   const fs::path& path = **chosen;
   if (!path.is_absolute() || !path.has_filename()) return fail(refused);
   return std::optional<fs::path>(path);
+}
+
+Result<void, std::string> write_chosen_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  if (error) return fail("Cannot create directory: " + error.message());
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto written = files::write_file_atomic(path, content);
+  if (written) return ok();
+  const std::string& reason = written.error();
+  if (reason.starts_with("Cannot create directory: ")) return fail(reason);
+  const auto colon = reason.find(": ");
+  return fail("Cannot write file: " + (colon == std::string::npos ? reason : reason.substr(colon + 2)));
 }
 
 }  // namespace ledvik::program_kit

@@ -1,3 +1,4 @@
+import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import {
@@ -9,9 +10,11 @@ import {
   pickVat201Pdfs,
   saveWorkbook,
   vatDeskBridge,
-  workingPaperFileName,
+  suggestedExportName,
 } from './bridge';
 import { newerVersionMessage, readWorkbook } from '../workbook/read';
+import { createClient } from '../workbook/document';
+import { workingPaperSheetNames } from '../workbook/workingPaper';
 
 function shell(answers: Record<string, (args: unknown) => unknown>) {
   const calls: [string, unknown][] = [];
@@ -93,17 +96,31 @@ describe('the working paper export', () => {
     ['A: B', 'VAT Desk working paper - A  B FY2025.xlsx'],
     ['', 'VAT Desk working paper - client FY2025.xlsx'],
   ])('offers %j under its own file name', (clientName, name) => {
-    expect(workingPaperFileName({ clientName, financialYear: 2025 })).toBe(name);
+    expect(suggestedExportName({ clientName, financialYear: 2025 })).toBe(name);
   });
 
-  it('passes the native refusal on, so nothing counts as exported', async () => {
-    const refusal = 'This step is not available in this version yet. Nothing was changed.';
+  it('hands the built workbook and the suggested name over, and passes a native refusal on', async () => {
+    const refusal = 'Cannot write file: No space left on device';
     const { bridge, calls } = shell({
       export_vat_workbook: () => {
         throw refusal;
       },
     });
-    await expect(exportVatWorkbook(bridge, { clientName: 'Acme', financialYear: 2025 })).rejects.toThrow(refusal);
-    expect(calls).toEqual([['export_vat_workbook', { bytes: [], suggestedName: 'VAT Desk working paper - Acme FY2025.xlsx' }]]);
+    const client = createClient({ clientName: 'Acme', financialYear: 2025, periods: [] });
+    await expect(exportVatWorkbook(bridge, client)).rejects.toThrow(refusal);
+    expect(calls.map(([name]) => name)).toEqual(['export_vat_workbook']);
+    const args = calls[0]![1] as { bytes: number[]; suggestedName: string };
+    expect(args.suggestedName).toBe('VAT Desk working paper - Acme FY2025.xlsx');
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load(new Uint8Array(args.bytes).buffer);
+    expect(book.worksheets.map((s) => s.name)).toEqual([...workingPaperSheetNames]);
+  });
+
+  it('answers the saved path, or null when the dialog was cancelled', async () => {
+    const answers: (string | null)[] = ['/home/a/paper.xlsx', null];
+    const { bridge } = shell({ export_vat_workbook: () => answers.shift() ?? null });
+    const client = createClient({ clientName: 'Acme', financialYear: 2025, periods: [] });
+    expect(await exportVatWorkbook(bridge, client)).toBe('/home/a/paper.xlsx');
+    expect(await exportVatWorkbook(bridge, client)).toBeNull();
   });
 });

@@ -6,6 +6,8 @@
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { CommandName, LoadWorkbookReply, PdfText, PickedPdf } from '../records';
 import type { VatDeskCommandTable } from '../generated/commandTable';
+import type { VatClient } from '../workbook/document';
+import { buildVatWorkingPaper } from '../workbook/workingPaper';
 
 /** A rejection as the error the page shows: the native text as it stands. */
 export function rejectionError(rejection: unknown): Error {
@@ -77,20 +79,20 @@ export async function saveWorkbook(bridge: VatDeskBridge, store: unknown): Promi
 }
 
 /** The file name the client's working paper is offered under: "VAT Desk working paper - <client name> FY<year>.xlsx". */
-export function workingPaperFileName(client: { clientName: string; financialYear: number }): string {
+export function suggestedExportName(client: Pick<VatClient, 'clientName' | 'financialYear'>): string {
   const name = (client.clientName === '' ? 'client' : client.clientName).replace(/[\\/:*?"<>|]+/g, ' ').trim();
   return `VAT Desk working paper - ${name} FY${client.financialYear}.xlsx`;
 }
 
 /**
  * Exports the client's working paper through the native save dialog: the
- * saved path, or null when the user cancelled; a failure rejects with its
- * text. The working paper's bytes are not built in this version, and the
- * native export answers that the step is not available, so every export
- * fails and nothing is written.
+ * workbook is built here, its bytes handed over with the suggested name;
+ * the saved path, or null when the user cancelled. A failure of the build
+ * or a native refusal rejects with its text, and nothing counts as saved.
  */
-export async function exportVatWorkbook(bridge: VatDeskBridge, client: { clientName: string; financialYear: number }): Promise<string | null> {
-  return bridge.invoke('export_vat_workbook', { bytes: [], suggestedName: workingPaperFileName(client) });
+export async function exportVatWorkbook(bridge: VatDeskBridge, client: VatClient): Promise<string | null> {
+  const bytes = await buildVatWorkingPaper(client);
+  return bridge.invoke('export_vat_workbook', { bytes: Array.from(bytes), suggestedName: suggestedExportName(client) });
 }
 
 /** The PDF reader the VAT201 and statement readers take: the native text layer of the bytes. */

@@ -3,12 +3,26 @@
 
 import { buildStatementModel, type StatementModel } from '../statements/model';
 import { extracted, line, standardAfter, standardHeader, statement, type StatementOptions, type TableRow } from '../statements/statementFixture.test-support';
-import { createStatementRecord, type StatementRecord } from '../statements/store';
+import { createStatementRecord, type StatementRecord, type YearEndControl } from '../statements/store';
+import { defaultYearEndControl } from './yearEnd';
 
 export const zero = { penalty: '0.00', interest: '0.00' };
 export const importedAt = '2025-04-06T08:00:00.000Z';
 
 export const modelOf = async (options: StatementOptions): Promise<StatementModel> => buildStatementModel(await extracted(statement(options)));
+
+export const fixtureStatementId = 'vatsa-abababababababab-1';
+
+/** A control with everything a complete one needs against the accepted statement's −500.00 at 28 February. */
+export const preparedControl = (more: Partial<YearEndControl> = {}): YearEndControl => ({
+  ...defaultYearEndControl({ financialYear: 2025, financialYearEndMonth: 2 }, fixtureStatementId),
+  booksVatControlBalanceCents: 50000,
+  booksBalanceSignConvention: 'inverse_of_sars_raw',
+  accountingPresentation: 'asset_receivable',
+  preparedBy: 'Thandi Mokoena',
+  preparedAt: '2025-04-08T10:00:00.000Z',
+  ...more,
+});
 
 export function recordOf(model: StatementModel, id = 'vatsa-abababababababab-1'): StatementRecord {
   return createStatementRecord(model, { id, importedBy: 'Thandi Mokoena', importedAt });

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { fixtureSha } from '../statements/statementFixture.test-support';
 import { emptyStatementStore, loadStatementStore, type StatementRecord, type StatementStore, type YearEndControl, type YearEndReconcilingItem } from '../statements/store';
 import { acceptStatement } from './review';
-import { acrossYearEnd, acrossYearEndAfter, acrossYearEndHeader, acrossYearEndStatement, modelOf, recordOf, zero } from './sarsFixture.test-support';
+import { acrossYearEnd, acrossYearEndAfter, acrossYearEndHeader, acrossYearEndStatement, modelOf, preparedControl, recordOf, zero } from './sarsFixture.test-support';
 import {
   addYearEndReconcilingItem,
   computeYearEndControl,
@@ -23,16 +23,7 @@ const client = { financialYear: 2025, financialYearEndMonth: 2 };
 const imported = async (options = acrossYearEndStatement) => recordOf(await modelOf(options));
 const acceptedRecord = async (options = acrossYearEndStatement) => acceptStatement(await imported(options), acceptance);
 
-/** A control with everything a complete one needs against the accepted statement's −500.00 at 28 February. */
-const prepared = (more: Partial<YearEndControl> = {}): YearEndControl => ({
-  ...defaultYearEndControl(client, statementId),
-  booksVatControlBalanceCents: 50000,
-  booksBalanceSignConvention: 'inverse_of_sars_raw',
-  accountingPresentation: 'asset_receivable',
-  preparedBy: 'Thandi Mokoena',
-  preparedAt: '2025-04-08T10:00:00.000Z',
-  ...more,
-});
+const prepared = preparedControl;
 const item = (more: Partial<YearEndReconcilingItem> = {}): YearEndReconcilingItem => ({
   id: `vatsa-year-end-${statementId}:item:m8abc`,
   description: 'Payment in transit',

@@ -10,8 +10,10 @@
 // the name. Nothing when the user cancels; `refused` when the dialog cannot
 // be shown or its answer is not an absolute path with a file name.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,13 @@ struct SaveFileDialog {
 
 [[nodiscard]] Result<std::optional<std::filesystem::path>, CommandError> choose_save_file(
     const SaveFileDialog& dialog, const std::string& proposed_name, const CommandError& refused);
+
+// Writes the bytes to the chosen path: its folder (and any missing above it)
+// is made first, then the file is replaced whole through a temporary file
+// beside it, so a failed write leaves an earlier file as it was. Failures
+// are "Cannot create directory: <system text>" and "Cannot write file:
+// <system text>".
+[[nodiscard]] Result<void, std::string> write_chosen_file(const std::filesystem::path& path,
+                                                          std::span<const std::uint8_t> bytes);
 
 }  // namespace ledvik::program_kit
