@@ -182,12 +182,12 @@ export function syncSelectedPeriod(doc: DieselDocument): DieselDocument {
     return { ...doc, period: { ...doc.period, start: '', end: '', label: '', lock } };
   }
   const meta = chosen.lockMetadata;
-  const lock: PeriodLock = {
-    locked: chosen.status === 'Locked',
-    lockedAt: meta?.lockedAt,
-    lockedBy: meta?.lockedBy,
-    unlockReason: meta?.unlockReason,
-  };
+  const lock: PeriodLock = { locked: chosen.status === 'Locked' };
+  if (meta) {
+    for (const member of ['lockedAt', 'lockedBy', 'unlockReason'] as const) {
+      if (meta[member] !== undefined) lock[member] = meta[member];
+    }
+  }
   return {
     ...doc,
     selectedPeriodId: chosen.id,
