@@ -5,6 +5,7 @@
 
 import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
+import { setupComplete } from '../document/setup';
 import type { DieselWorkspace, WorkspaceEntityMeta } from '../records';
 import type { DocumentStore } from './documentStore';
 import { DocumentSession, type ActionResult, type SessionState } from './documentSession';
@@ -113,7 +114,7 @@ function contextValue(state: SessionState, store: DocumentStore, session: Docume
     resetSampleDemo: session.resetSampleDemo,
     returnToClientData: session.returnToClientData,
     isSampleDemo: state.workspace.entities.find((e) => e.id === active)?.kind === 'sample_demo',
-    setupComplete: state.doc.onboardingComplete === true,
+    setupComplete: setupComplete(state.doc),
     evidenceRootHint: store.evidenceRootHint(active),
     recoveryNotice: state.recoveryNotice,
     dismissRecoveryNotice: session.dismissRecoveryNotice,
