@@ -4,7 +4,7 @@
 // native core over scratch application-data folders.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, runToExit, startProgram } from './harness.mjs';
@@ -97,13 +97,54 @@ describe('the fuel register window', () => {
       ok: true,
       value: { status: 'ok', assets: [{ code: 'T1', name: 'Tractor', assetClass: '', disposed: false }] },
     });
+    // The page's start-up load of the workspace has made the data folder and its first workspace.
     const folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
-    assert.equal(existsSync(folder), false);
     assert.deepEqual(await app.invoke('get_diesel_data_dir', {}), { ok: true, value: folder });
-    assert.equal(existsSync(folder), true);
+    assert.equal(existsSync(join(folder, 'workspace.json')), true);
     const refused = await app.invoke('save_diesel_workspace', { expectedRevision: 1.5, workspace: {} });
     assert.equal(refused.ok, false);
     assert.match(JSON.stringify(refused), /invalid args `expectedRevision` for command `save_diesel_workspace`/);
+  });
+});
+
+describe("the fuel register page's document store", () => {
+  let app;
+
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it("opens the company's document restored from its backup, shows the notice until dismissed, and saves nothing on load", async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
+    const company = join(folder, 'entities', 'ent-farm');
+    mkdirSync(company, { recursive: true });
+    const workspace = {
+      schemaVersion: 2,
+      revision: 3,
+      activeEntityId: 'ent-farm',
+      entities: [{ id: 'ent-farm', name: 'Karoo Farms', createdAt: 't', updatedAt: 't', kind: 'client' }],
+      demoSession: null,
+    };
+    writeFileSync(join(folder, 'workspace.json'), JSON.stringify(workspace));
+    // An older document, and only as the backup: the native load restores it and says so.
+    const stored = { business: { name: 'Karoo Farms' }, movements: [], legacyNote: 'kept' };
+    writeFileSync(join(company, 'document.json.bak'), JSON.stringify(stored));
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
+    const { page } = app;
+    const notice = page.getByRole('status').filter({ hasText: 'Ledvik restored the last valid backup.' });
+    await notice.waitFor();
+    assert.equal(
+      (await notice.locator('p').textContent()).trim(),
+      'The active Fuel Register file was missing. Ledvik restored the last valid backup.',
+    );
+    await page.getByRole('heading', { name: 'Ledvik Fuel Register' }).waitFor();
+    await notice.getByRole('button', { name: 'Dismiss' }).click();
+    await notice.waitFor({ state: 'detached' });
+    // Loading migrated the document in memory only: the file is the restored backup, not a schema-5 save.
+    assert.deepEqual(JSON.parse(readFileSync(join(company, 'document.json'), 'utf8')), stored);
+    assert.equal(JSON.parse(readFileSync(join(folder, 'workspace.json'), 'utf8')).revision, 3);
   });
 });
 
