@@ -6,8 +6,8 @@
 // "invalid args `{key}` for command `{command}`: {detail}".
 //
 // The five workbook commands run on the window's thread, one at a time;
-// export_tax_workbook is a task whose body is still to come (it reads its
-// arguments and answers that it is not available yet).
+// export_tax_workbook is a task that asks where to save the workbook bytes
+// the page built and writes them there (commands/export_workbook.hpp).
 
 #include <cstdint>
 #include <optional>

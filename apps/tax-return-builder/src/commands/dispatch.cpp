@@ -6,7 +6,6 @@
 #include "files/default_document.hpp"
 #include "files/workbook_files.hpp"
 #include "ledvik/core/text/unicode.hpp"
-#include "ledvik/program_kit/not_available.hpp"
 
 namespace ledvik::tax_return_builder {
 
@@ -72,15 +71,6 @@ void run_delete_tax_workbook(CommandCall& call) {
     LEDVIK_TRY_VOID(delete_workbook(folder, a.id));
     return std::string("null");
   });
-}
-
-void start_export_tax_workbook(CommandCall& call) {
-  program_kit::run_task<ExportArguments>(
-      call,
-      [](const ExportArguments&, const platform::Responder& responder) {
-        responder.reject_text(program_kit::not_available_error().message);
-      },
-      program_kit::ShellTexts::Wrapped);
 }
 
 bool dispatch_tax_command(CommandCall& call) {

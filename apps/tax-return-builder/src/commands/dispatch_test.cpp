@@ -11,10 +11,10 @@
 #include "commands/dispatch.hpp"
 #include "files/default_document.hpp"
 #include "files/workbook_files.hpp"
+#include "ledvik/core/files/testing/file_size_limit.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
-#include "ledvik/program_kit/not_available.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/generated_file.hpp"
 #include "lib/application.hpp"
@@ -52,11 +52,18 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return out;
 }
 
+std::string byte_list(std::string_view bytes) {
+  std::string list;
+  for (char c : bytes) list += (list.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
+  return "[" + list + "]";
+}
+
 // Calls go through the real bridge (the window's gate, then the dispatcher)
 // with a scratch roaming folder.
 class TaxFixture : public ::testing::Test {
  protected:
-  TaxFixture() : appdata_("APPDATA", (temp.path() / "roaming").string()) {}
+  TaxFixture()
+      : appdata_("APPDATA", (temp.path() / "roaming").string()), script_("LEDVIK_DIALOG_SCRIPT", std::nullopt) {}
 
   [[nodiscard]] fs::path folder() const {
     return temp.path() / "roaming" / "com.ledvik.taxreturnbuilder" / "Workbooks";
@@ -74,6 +81,10 @@ class TaxFixture : public ::testing::Test {
   static Answer load(const std::string& id) { return call("load_tax_workbook", R"({"id":)" + as_json_text(id) + "}"); }
   static Answer remove(const std::string& id) { return call("delete_tax_workbook", R"({"id":)" + as_json_text(id) + "}"); }
   static Answer list() { return call("get_tax_workbooks"); }
+  static Answer export_call(std::string_view bytes, std::string_view suggested) {
+    return call("export_tax_workbook",
+                R"({"bytes":)" + byte_list(bytes) + R"(,"suggestedName":)" + as_json_text(suggested) + "}");
+  }
 
   // A stored file as the program writes it, by hand.
   void store(const std::string& file_id, const std::string& id, const std::string& updated_at,
@@ -83,10 +94,21 @@ class TaxFixture : public ::testing::Test {
                                   R"("schemaVersion":"v0.1.1","createdAt":"2020-01-01T00:00:00Z"})");
   }
 
+  // Scripts the dialogs' answers; gives the log of what they were asked.
+  fs::path script(const std::string& answers) {
+    const fs::path file = temp.path() / ("dialogs-" + std::to_string(++scripts_) + ".json");
+    write_text(file, answers);
+    script_in_use_.emplace("LEDVIK_DIALOG_SCRIPT", file.string());
+    return fs::path(file.string() + ".log");
+  }
+
   TempFolder temp;
 
  private:
   ScopedVariable appdata_;
+  ScopedVariable script_;
+  std::optional<ScopedVariable> script_in_use_;
+  int scripts_ = 0;
 };
 
 // ---- The table, the manifest and the window --------------------------------------
@@ -377,11 +399,100 @@ TEST_F(TaxFixture, ArgumentRefusalsAreWrappedAndNothingIsWritten) {
   }
 }
 
-TEST_F(TaxFixture, TheExportAnswersThatItIsNotAvailableYet) {
-  const Answer a = call("export_tax_workbook", R"({"bytes":[80,75],"suggestedName":"Tax.xlsx"})");
+TEST_F(TaxFixture, TheExportSavesTheBytesWhereTheDialogAnswersInANewFolder) {
+  const std::string bytes("PK\x03\x04\x00\xff", 6);
+  const fs::path chosen = temp.path() / "new" / "deeper" / "Acme.xlsx";
+  const fs::path log = script("[" + as_json_text(chosen.string()) + "]");
+  const Answer a = export_call(bytes, "Acme (Pty) Ltd_TaxWorkbook_2026.xlsx");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, as_json_text(chosen.string()));
+  EXPECT_EQ(read_text(chosen), bytes);
+  EXPECT_EQ(names_in(chosen.parent_path()), std::vector<std::string>{"Acme.xlsx"});
+  const std::string asked = read_text(log);
+  EXPECT_NE(asked.find(R"("kind":"save")"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(R"("title":"Export tax computation to Excel")"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(R"("filters":[{"extensions":["xlsx"],"name":"Excel"}])"), std::string::npos) << asked;
+  // The name offered unchanged, with no folder before it.
+  EXPECT_NE(asked.find(R"("defaultPath":"Acme (Pty) Ltd_TaxWorkbook_2026.xlsx")"), std::string::npos) << asked;
+
+  // A name typed without the extension is saved as typed.
+  const fs::path bare = temp.path() / "typed" / "computation";
+  script("[" + as_json_text(bare.string()) + "]");
+  ASSERT_TRUE(export_call("x", "Tax.xlsx").ok);
+  EXPECT_EQ(read_text(bare), "x");
+}
+
+TEST_F(TaxFixture, TheExportOffersTheCleanedName) {
+  struct Case {
+    std::string suggested;
+    std::string offered;
+  };
+  const Case cases[] = {
+      {"Acme (Pty) Ltd_TaxWorkbook_2026.xlsx", "Acme (Pty) Ltd_TaxWorkbook_2026.xlsx"},
+      {"Acme/Trading:SA_TaxWorkbook_2026.xlsx", "Acme Trading SA_TaxWorkbook_2026.xlsx"},
+      {"   ", "Tax Computation.xlsx"},
+      {".xlsx", "Tax Computation.xlsx"},
+      {" .XLSX ", "Tax Computation.xlsx"},
+      {"Tax.Xlsx", "Tax.Xlsx.xlsx"},
+      {"a\tb\x7f" "c", "a b c.xlsx"},
+      {std::string(149, 'n') + " tail", std::string(149, 'n') + ".xlsx"},
+      {std::string(200, 'n'), std::string(150, 'n') + ".xlsx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suggested);
+    const fs::path log = script("[null]");
+    const Answer a = export_call("x", c.suggested);
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(a.json, "null");
+    const std::string asked = read_text(log);
+    EXPECT_NE(asked.find(R"("defaultPath":)" + as_json_text(c.offered)), std::string::npos) << asked;
+  }
+}
+
+TEST_F(TaxFixture, TheExportRefusesEmptyBytesAndARelativeAnswerAndCancelsWithNull) {
+  const fs::path never = temp.path() / "never.xlsx";
+  fs::path log = script("[" + as_json_text(never.string()) + "]");
+  Answer a = export_call("", "Tax.xlsx");
   EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.json, as_json_text(program_kit::not_available_error().message));
-  EXPECT_EQ(a.json, as_json_text("This step is not available in this version yet. Nothing was changed."));
+  EXPECT_EQ(a.json, as_json_text("Export produced no data."));
+  EXPECT_FALSE(fs::exists(log)) << "no dialog was shown";
+  EXPECT_FALSE(fs::exists(never));
+
+  log = script(R"(["relative/computation.xlsx", null])");
+  a = export_call("x", "Tax.xlsx");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text("Invalid save path."));
+  EXPECT_FALSE(fs::exists("relative"));
+  a = export_call("x", "Tax.xlsx");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, "null");
+  EXPECT_FALSE(fs::exists(temp.path() / "roaming"));
+}
+
+TEST_F(TaxFixture, AFailedExportWriteLeavesTheEarlierFileByteIdentical) {
+  const fs::path chosen = temp.path() / "out" / "computation.xlsx";
+  const std::string earlier("earlier\0workbook", 16);
+  fs::create_directories(chosen.parent_path());
+  write_text(chosen, earlier);
+  script("[" + as_json_text(chosen.string()) + "]");
+  Answer failed;
+  {
+    files::testing::FileSizeLimit limit(4096);  // room for the dialog log, not the workbook
+    failed = export_call(std::string(8192, 'x'), "Tax.xlsx");
+  }
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.json, as_json_text("Cannot write file: File too large"));
+  EXPECT_EQ(read_text(chosen), earlier);
+  EXPECT_EQ(names_in(chosen.parent_path()), std::vector<std::string>{"computation.xlsx"})
+      << "no temporary file is left beside it";
+
+  // A folder that cannot be made: a file stands where it would go.
+  const fs::path blocked = temp.path() / "earlier-file" / "computation.xlsx";
+  write_text(temp.path() / "earlier-file", "a file");
+  script("[" + as_json_text(blocked.string()) + "]");
+  failed = export_call("x", "Tax.xlsx");
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.json, as_json_text("Cannot create directory: Not a directory"));
 }
 
 TEST_F(TaxFixture, AFolderThatCannotBeNamedFailsEveryWorkbookCommand) {
