@@ -1,47 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { createDefaultDocument, defaultRow } from '../document/defaults';
-import type { AdjustmentLine, PriorYearReviewRow, ReviewAcceptance, ScheduleRow, TaxWorkbookDocument } from '../document/document';
+import { defaultRow } from '../document/defaults';
+import type { PriorYearReviewRow, ReviewAcceptance, ScheduleRow, TaxWorkbookDocument } from '../document/document';
 import { compileOutput, type CompiledOutput } from '../review/compiledOutput';
 import { buildReviewRegister, collectReviewItems } from '../review/register';
+import { documentOf, permanent } from './fixtures.test-support';
 import { buildTaxWorkbookModel, workbookAmount, workbookDate, type Sheet, type SheetModel } from './model';
-
-interface Parts {
-  companyName?: string;
-  financialYearEnd?: string;
-  accountingProfit?: number;
-  permanent?: AdjustmentLine[];
-  temporary?: AdjustmentLine[];
-  schedule?: ScheduleRow[];
-  priorYearReview?: PriorYearReviewRow[];
-  reviewAcceptances?: ReviewAcceptance[];
-}
-
-export function documentOf(parts: Parts = {}): TaxWorkbookDocument {
-  const d = createDefaultDocument();
-  return {
-    ...d,
-    companyName: parts.companyName ?? 'Acme (Pty) Ltd',
-    financialYearEnd: parts.financialYearEnd ?? '2026-02-28',
-    responsiblePerson: 'A. Preparer',
-    taxRate: 27,
-    currentTax: {
-      ...d.currentTax,
-      accountingProfit: parts.accountingProfit ?? 1000000,
-      permanentDifferences: parts.permanent ?? [],
-      temporaryDifferences: parts.temporary ?? [],
-    },
-    deferredTax: { ...d.deferredTax, items: [], schedule: parts.schedule ?? [], priorYearReview: parts.priorYearReview ?? [] },
-    ...(parts.reviewAcceptances ? { reviewAcceptances: parts.reviewAcceptances } : {}),
-  };
-}
-
-export const permanent = (description: string, amount: number, extra: Partial<AdjustmentLine> = {}): AdjustmentLine => ({
-  ...defaultRow(description, 'Other', ''),
-  amount,
-  actReference: 's23(g)',
-  treatment: 'Add back',
-  ...extra,
-});
 
 const now = new Date('2027-01-02T03:04:05.678Z');
 const modelOf = (document: TaxWorkbookDocument, output: CompiledOutput = compileOutput(document)) => buildTaxWorkbookModel(document, output, { now });
