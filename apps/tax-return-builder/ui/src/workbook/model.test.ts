@@ -265,6 +265,53 @@ describe('the deferred tax schedule', () => {
   });
 });
 
+describe('the lines the worksheets own', () => {
+  const farmed = (): TaxWorkbookDocument => {
+    const d = documentOf();
+    const farmingLimit = {
+      nonFarmingTaxableIncome: 300000,
+      broughtForwardQualifyingBalance: 400000,
+      currentYearLimitedCapitalDevelopmentIncurred: 500000,
+      useAllowedDeduction: true,
+      capitalDevelopmentAccountingTreatment: 'capitalised',
+    };
+    return { ...d, currentTax: { ...d.currentTax, capitalDevelopment: { ...d.currentTax.capitalDevelopment, farmingLimit } } };
+  };
+  const deduction = 'Capital development - limited (First Schedule paragraph 12)';
+
+  it('lists them on the summary and the temporary differences, with their act reference and source', () => {
+    const document = farmed();
+    const output = compileOutput(document);
+    const model = modelOf(document, output);
+    const summary = sheet(model, 'Summary');
+    const start = indexOf(summary, 'Worksheet adjustments');
+    expect(summary.layout.sectionRows).toContain(start);
+    expect(summary.rows.slice(start + 1, start + 3)).toEqual([
+      [deduction, -700000, '', 'First Schedule paragraph 12'],
+      ['Total worksheet adjustments', -700000, '', ''],
+    ]);
+    expect(summary.layout.totalRows).toContain(start + 2);
+    expect(rowOf(summary, 'Taxable income before assessed loss')![1]).toBe(workbookAmount(output.currentTax.taxableIncomeBeforeLoss));
+    expect(rowOf(summary, 'Other movements per the computation')).toBeUndefined();
+
+    const temporary = sheet(model, 'Temporary Differences');
+    const section = indexOf(temporary, 'Worksheet-owned lines');
+    expect(temporary.layout.sectionRows).toEqual([section]);
+    expect(temporary.rows[section + 1]).toEqual([deduction, 'First Schedule paragraph 12', 'Deduction', -700000, 'From the farming worksheet. Not edited on this sheet.']);
+    expect(temporary.rows.at(-1)).toEqual(['Total temporary differences', '', '', workbookAmount(output.currentTax.temporaryTotal - 700000), '']);
+
+    const farming = sheet(model, 'Farming');
+    expect(rowOf(farming, 'Allowed deduction (First Schedule paragraph 12)')).toEqual(['Allowed deduction (First Schedule paragraph 12)', 700000]);
+    expect(farming.layout.totalRows!.map((i) => farming.rows[i]![0])).toEqual(['Allowed deduction (First Schedule paragraph 12)', 'Qualifying balance carried forward']);
+  });
+
+  it('has no worksheet section without worksheet lines', () => {
+    const model = modelOf(documentOf());
+    expect(indexOf(sheet(model, 'Summary'), 'Worksheet adjustments')).toBe(-1);
+    expect(indexOf(sheet(model, 'Temporary Differences'), 'Worksheet-owned lines')).toBe(-1);
+  });
+});
+
 describe('the other sheets', () => {
   it('writes the no-items rows', () => {
     const model = modelOf(documentOf({ accountingProfit: 0 }));
