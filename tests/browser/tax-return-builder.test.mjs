@@ -78,9 +78,9 @@ describe('the tax program started from the launcher', () => {
       ok: false,
       error: 'invalid args `id` for command `load_tax_workbook`: command load_tax_workbook missing required key id',
     });
-    assert.deepEqual(await app.invoke('export_tax_workbook', { bytes: [80, 75], suggestedName: 'Tax.xlsx' }), {
+    assert.deepEqual(await app.invoke('export_tax_workbook', { bytes: [], suggestedName: 'Tax.xlsx' }), {
       ok: false,
-      error: 'This step is not available in this version yet. Nothing was changed.',
+      error: 'Export produced no data.',
     });
     for (const name of ['Get_tax_workbooks', 'get_tax_workbooks ', 'get_tax_workbook']) {
       assert.deepEqual(await app.invoke(name, {}), { ok: false, error: `Command ${name} not found` });
