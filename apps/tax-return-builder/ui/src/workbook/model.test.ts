@@ -198,6 +198,39 @@ describe('the cover', () => {
   });
 });
 
+describe('a prior-year rate and a recorded prior-year assessed loss', () => {
+  it('adds the prior-year rate to the cover and the summary only when the schedule has one', () => {
+    const document = { ...documentOf(), priorYearTaxRate: 28.5 };
+    const output = compileOutput(document);
+    expect(output.deferredTax.priorGlobalRate).toBe(28.5);
+    const model = modelOf(document, output);
+    expect(rowOf(sheet(model, 'Cover'), 'Prior-year tax rate')).toEqual(['Prior-year tax rate', '28.5%']);
+    expect(rowOf(sheet(model, 'Summary'), 'Prior-year tax rate')).toEqual(['Prior-year tax rate', '28.5%', '', '']);
+    expect(rowOf(sheet(modelOf(documentOf()), 'Cover'), 'Prior-year tax rate')).toBeUndefined();
+  });
+
+  it('opens the assessed-loss review with the prior-year loss only when it is recorded', () => {
+    const labels = (document: TaxWorkbookDocument) => firstCells(sheet(modelOf(document), 'Assessed-loss DTA Review'));
+    const d = documentOf();
+    expect(labels(d).slice(1, 3)).toEqual(['Opening recognition option', 'Opening recognised assessed loss (R)']);
+    const recorded: TaxWorkbookDocument = {
+      ...d,
+      currentTax: { ...d.currentTax, assessedLossDeferredTax: { ...d.currentTax.assessedLossDeferredTax, openingAssessedLossPerPriorYearAfs: 1000 } },
+    };
+    const output = compileOutput(recorded);
+    const review = sheet(modelOf(recorded, output), 'Assessed-loss DTA Review');
+    expect(review.rows.slice(1, 5).map((r) => r[0])).toEqual([
+      'Assessed loss brought forward — per latest assessment (R)',
+      'Assessed loss brought forward — per signed prior-year AFS (R)',
+      'Change in the prior-year assessed loss (R)',
+      'Tax effect of the change — reconciling item (R)',
+    ]);
+    expect(review.rows[2]![1]).toBe(1000);
+    expect(review.rows[3]![1]).toBe(workbookAmount(output.currentTax.assessedLossOpeningBalance - 1000));
+    expect(review.rows.at(-1)).toEqual(['Preparer note', '']);
+  });
+});
+
 describe('the summary', () => {
   it('has four cells in every row but the empty ones, money in the second and fourth columns only', () => {
     const summary = sheet(modelOf(documentOf({ permanent: [permanent('Fines', 500)] })), 'Summary');
