@@ -4,7 +4,7 @@
 // worker is the one the page's own build makes.
 
 import { resolve } from 'node:path';
-import { bundleTestPage, loadTestPage } from './test-page-bundle.mjs';
+import { bundleTestPage, loadTestPage } from './page-bundle.mjs';
 
 const appFolder = resolve(import.meta.dirname, '..', '..', 'apps', 'asset-ledger', 'ui');
 

@@ -10,7 +10,7 @@ import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { bundleTestPage, loadTestPage } from './test-page-bundle.mjs';
+import { bundleTestPage, loadTestPage } from './page-bundle.mjs';
 
 const base = '/__taxexport/';
 const appFolder = resolve(import.meta.dirname, '..', '..', 'apps', 'tax-return-builder', 'ui');
