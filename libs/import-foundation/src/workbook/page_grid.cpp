@@ -38,25 +38,59 @@ std::string finished(json::TextWriter&& out) {
 
 }  // namespace
 
-namespace {
-
-void sheet_json(json::TextWriter& out, const Sheet& sheet) {
+std::string page_grid_json(const Workbook& book) {
+  json::TextWriter out(json::TextStyle::Compact);
   out.begin_object();
-  out.key("name");
-  out.text(sheet.name());
-  out.key("cells");
+  out.key("sheets");
   out.begin_array();
-  for (std::size_t i = 0; i < sheet.cell_count(); ++i) {
-    const Cell cell = sheet.cell(i);
-    if (cell.kind() == CellKind::empty) continue;
-    const bool numeric = cell.kind() == CellKind::number || cell.kind() == CellKind::date_time;
-    const std::string text = cell.kind() == CellKind::number ? plain_decimal_text(cell.stored_text()) : cell.display_text();
-    cell_json(out, std::uint64_t{cell.row()} + 1, std::uint64_t{cell.column()} + 1, text,
-              numeric ? cell.number_value() : std::nullopt);
+  for (const Sheet& sheet : book.sheets()) {
+    out.begin_object();
+    out.key("name");
+    out.text(sheet.name());
+    out.key("cells");
+    out.begin_array();
+    for (std::size_t i = 0; i < sheet.cell_count(); ++i) {
+      const Cell cell = sheet.cell(i);
+      if (cell.kind() == CellKind::empty) continue;
+      const bool numeric = cell.kind() == CellKind::number || cell.kind() == CellKind::date_time;
+      const std::string text = cell.kind() == CellKind::number ? plain_decimal_text(cell.stored_text()) : cell.display_text();
+      cell_json(out, std::uint64_t{cell.row()} + 1, std::uint64_t{cell.column()} + 1, text,
+                numeric ? cell.number_value() : std::nullopt);
+    }
+    out.end_array();
+    out.end_object();
   }
   out.end_array();
   out.end_object();
+  return finished(std::move(out));
 }
+
+std::string page_grid_json(const CsvTable& table) {
+  json::TextWriter out(json::TextStyle::Compact);
+  out.begin_object();
+  out.key("sheets");
+  out.begin_array();
+  out.begin_object();
+  out.key("name");
+  out.text("");
+  out.key("cells");
+  out.begin_array();
+  for (std::size_t r = 0; r < table.record_count(); ++r) {
+    const CsvRecordView record = table.record(r);
+    for (std::size_t c = 0; c < record.field_count(); ++c) {
+      const std::string_view field = record.field(c);
+      if (field.empty()) continue;
+      cell_json(out, r + 1, c + 1, field, std::nullopt);
+    }
+  }
+  out.end_array();
+  out.end_object();
+  out.end_array();
+  out.end_object();
+  return finished(std::move(out));
+}
+
+namespace {
 
 // One worksheet's cells into the workbook model, cut to the row limit, with
 // the rows every cell sits on and the extent the sheet states noted.
@@ -166,7 +200,10 @@ class CutBook final : public WorkbookCellSink {
     sheets_.push_back(cut.builder().finish(sheet.name, sheet.visibility, sheet.type, shared_));
   }
 
-  [[nodiscard]] std::span<const Sheet> sheets() const noexcept { return sheets_; }
+  [[nodiscard]] Workbook take_workbook(WorkbookFormat format) {
+    if (!shared_) shared_ = std::make_shared<detail::BookShared>();
+    return detail::WorkbookBuilder::make(format, std::move(sheets_), shared_);
+  }
   [[nodiscard]] std::vector<SheetFacts>& facts() noexcept { return facts_; }
 
  private:
@@ -212,17 +249,6 @@ PackageSizes package_sizes(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string page_grid_json(const Workbook& book) {
-  json::TextWriter out(json::TextStyle::Compact);
-  out.begin_object();
-  out.key("sheets");
-  out.begin_array();
-  for (const Sheet& sheet : book.sheets()) sheet_json(out, sheet);
-  out.end_array();
-  out.end_object();
-  return finished(std::move(out));
-}
-
 std::uint32_t estimated_last_row(std::vector<std::uint32_t> rows) {
   if (rows.empty()) return 0;
   std::sort(rows.begin(), rows.end());
@@ -244,13 +270,9 @@ Result<std::string, std::string> read_workbook_page_grid(std::span<const std::ui
   for (SheetFacts& facts : book.facts()) {
     if (auto part = sizes.parts.find(lower_case_name(facts.part)); part != sizes.parts.end()) facts.part_bytes = part->second;
   }
+  // The cut sheets as every page reads a grid, then the facts beside them.
+  std::string grid = page_grid_json(book.take_workbook(*read));
   json::TextWriter out(json::TextStyle::Compact);
-  out.begin_object();
-  out.key("sheets");
-  out.begin_array();
-  for (const Sheet& sheet : book.sheets()) sheet_json(out, sheet);
-  out.end_array();
-  out.key("facts");
   out.begin_object();
   out.key("format");
   out.text(*read == WorkbookFormat::xls ? "xls" : "xlsx");
@@ -276,33 +298,13 @@ Result<std::string, std::string> read_workbook_page_grid(std::span<const std::ui
   }
   out.end_array();
   out.end_object();
-  out.end_object();
-  return finished(std::move(out));
-}
-
-std::string page_grid_json(const CsvTable& table) {
-  json::TextWriter out(json::TextStyle::Compact);
-  out.begin_object();
-  out.key("sheets");
-  out.begin_array();
-  out.begin_object();
-  out.key("name");
-  out.text("");
-  out.key("cells");
-  out.begin_array();
-  for (std::size_t r = 0; r < table.record_count(); ++r) {
-    const CsvRecordView record = table.record(r);
-    for (std::size_t c = 0; c < record.field_count(); ++c) {
-      const std::string_view field = record.field(c);
-      if (field.empty()) continue;
-      cell_json(out, r + 1, c + 1, field, std::nullopt);
-    }
-  }
-  out.end_array();
-  out.end_object();
-  out.end_array();
-  out.end_object();
-  return finished(std::move(out));
+  auto facts = std::move(out).finish();
+  if (!facts || grid.empty() || grid.back() != '}') return fail(std::string("the workbook's facts could not be written"));
+  grid.pop_back();
+  grid += R"(,"facts":)";
+  grid += *facts;
+  grid += '}';
+  return grid;
 }
 
 Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes) {

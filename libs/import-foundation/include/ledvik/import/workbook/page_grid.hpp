@@ -12,26 +12,6 @@
 // number's or date's stored value as a double (for date repairs in the page,
 // never for money), else null. A CSV file is one sheet without a name (""),
 // every field a text cell; empty fields and empty cells are left out.
-//
-// A page that looks a workbook over before reading it whole asks for a cut
-// of the grid and the facts of the file:
-//
-//   read_workbook_page_grid(bytes, {.leave_out = {"Notes"}, .row_limit = 25})
-//   {"sheets":[...],"facts":{"format":"xlsx","sharedStringsBytes":812,"xmlBytes":9120,
-//    "sheets":[{"name":"Register","part":"xl/worksheets/sheet1.xml","hidden":false,
-//               "partBytes":6400,"rowEstimate":40}, ...]}}
-//
-// `sheets` holds the sheets not left out, each with its cells of the first
-// `row_limit` rows (every row when unset). `facts` lists every sheet of the
-// workbook: the package part that holds it, whether the workbook hides it,
-// the size its part's directory entry declares, and its estimated last row
-// (`estimated_last_row` over the rows its cells sit on, else the last row of
-// its stated extent unless that is above 20,000). The sizes are those the
-// zip directory declares: `sharedStringsBytes` of xl/sharedStrings.xml,
-// `xmlBytes` of every part whose name ends in .xml; nothing is inflated to
-// measure it. An xls file has no package: its part is empty, its sizes 0,
-// and its row estimate counts only the rows within the limit (cells and
-// merged ranges).
 
 #include <cstdint>
 #include <optional>
@@ -45,12 +25,25 @@
 
 namespace ledvik::import::workbook {
 
-[[nodiscard]] std::string page_grid_json(const Workbook& book);
-[[nodiscard]] std::string page_grid_json(const CsvTable& table);
-
-// The bytes read by the suite's readers under the standard limits, as the
-// page's grid; a refusal is the reader's own sentence.
-[[nodiscard]] Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes);
+// A page that looks a workbook over before reading it whole asks for a cut
+// of the grid and the facts of the file:
+//
+//   read_workbook_page_grid(bytes, {.leave_out = {"Notes"}, .row_limit = 25})
+//   {"sheets":[...],"facts":{"format":"xlsx","sharedStringsBytes":812,"xmlBytes":9120,
+//    "sheets":[{"name":"Register","part":"xl/worksheets/sheet1.xml","hidden":false,
+//               "partBytes":6400,"rowEstimate":40}, ...]}}
+//
+// `sheets` holds the sheets not left out, as `page_grid_json` writes them,
+// each with the cells of its first `row_limit` rows (every row when unset).
+// `facts` lists every sheet of the workbook: the package part that holds it,
+// whether the workbook hides it, the size its part's directory entry
+// declares, and its estimated last row (`estimated_last_row` over the rows
+// its cells sit on, else the last row of its stated extent unless that is
+// above 20,000). The sizes are those the zip directory declares:
+// `sharedStringsBytes` of xl/sharedStrings.xml, `xmlBytes` of every part
+// whose name ends in .xml; nothing is inflated to measure it. An xls file
+// has no package: its parts are empty, its sizes 0, and its row estimate
+// counts only the rows within the limit (cells and merged ranges).
 struct PageGridRequest {
   std::vector<std::string> leave_out;     // sheet names, compared byte for byte
   std::optional<std::uint32_t> row_limit;  // rows per sheet; every row when unset
@@ -62,6 +55,12 @@ struct PageGridRequest {
 // smallest before the first step of more than 2,000 rows; 0 for none.
 [[nodiscard]] std::uint32_t estimated_last_row(std::vector<std::uint32_t> rows);
 
+[[nodiscard]] std::string page_grid_json(const Workbook& book);
+[[nodiscard]] std::string page_grid_json(const CsvTable& table);
+
+// The bytes read by the suite's readers under the standard limits, as the
+// page's grid; a refusal is the reader's own sentence.
+[[nodiscard]] Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes);
 [[nodiscard]] Result<std::string, std::string> read_csv_page_grid(std::span<const std::uint8_t> bytes);
 
 }  // namespace ledvik::import::workbook
