@@ -102,6 +102,11 @@ describe('roles from samples and the user', () => {
     expect(fields).toMatchObject({ assetId: 'Code', description: 'Item text', purchaseDate: 'Bought', cost: 'Cost' });
   });
 
+  it('keeps a cost heading only the balance reading knows', () => {
+    const grid = [['Beskrywing', 'Kosprys', 'Aankoopdatum'], ['Trekker', '250000', '2020-03-01'], ['Ploeg', '45000', '2021-07-15']];
+    expect(inferColumns(grid[0]!, grid, 0, matchRoles(grid[0]!)).cost).toBe('Kosprys');
+  });
+
   it('drops the detected class column once the user maps only the description', () => {
     const headers = ['Class', 'Name', 'Cost'];
     const fields = { assetClass: 'Class', description: 'Class', cost: 'Cost' };

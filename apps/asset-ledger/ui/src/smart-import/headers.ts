@@ -222,8 +222,12 @@ export function inferColumns(headers: readonly string[], grid: Grid, headerIndex
   if (balances.accumulatedDepreciation !== undefined) fields.accumulatedDepreciation = balances.accumulatedDepreciation;
   if (balances.carryingAmount !== undefined) fields.carryingAmount = balances.carryingAmount;
   if (fields.cost === undefined) {
-    const chosen = chooseCost(costCandidates(headers, samples, anchorsOf(headers, fields)));
+    // A heading the cost scores do not know (an Afrikaans "Kosprys") keeps
+    // the balance reading, but two plausible columns leave the cost open.
+    const candidates = costCandidates(headers, samples, anchorsOf(headers, fields));
+    const chosen = chooseCost(candidates);
     if (chosen.cost) fields.cost = chosen.cost.header;
+    else if (candidates.length === 0 && balances.cost !== undefined) fields.cost = balances.cost;
   }
   const taken = (): Set<string> => new Set(Object.values(fields).filter((h): h is string => h !== undefined));
   if (fields.description === undefined) {
