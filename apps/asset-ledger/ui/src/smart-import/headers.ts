@@ -579,6 +579,6 @@ export function buildColumnGuide(sheetName: string, grid: Grid, takeOnDate?: str
 }
 
 /** The guides of every sheet of a reading that has cells, in workbook order. */
-export function buildColumnGuides(sheets: readonly AnswerSheet[], takeOnDate?: string): ColumnGuide[] {
+export function columnGuidesOfSheets(sheets: readonly AnswerSheet[], takeOnDate?: string): ColumnGuide[] {
   return sheets.flatMap((s) => buildColumnGuide(s.name, gridOfSheet(s), takeOnDate) ?? []);
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blockedText, isAcceptedWorkbookName, isLegacyXlsName, preflightWorkbook, type ReadRequest, type WorkbookReading } from './preflight';
+import { blockedText, buildColumnGuides, isAcceptedWorkbookName, isLegacyXlsName, preflightWorkbook, type ReadRequest, type WorkbookReading } from './preflight';
 
 interface SheetSpec {
   name: string;
@@ -176,5 +176,31 @@ describe('workbook flags and texts', () => {
     const { result } = await run([{ name: 'Computers', rows: assetHeader }, { name: 'Journals', rows: [['x']] }]);
     expect(result.warnings).toContain('1 sheet flagged as unsafe/bloated and should be reviewed before scan.');
     expect(result.requiresManualSelection).toBe(true);
+  });
+});
+
+describe('column guides', () => {
+  it('reads the sheets not excluded, the first 25 rows of each in large-workbook mode', async () => {
+    const asked: ReadRequest[] = [];
+    const read = async (request: ReadRequest) => {
+      asked.push(request);
+      return { ok: true as const, reading: reading([{ name: 'Computers', rows: assetHeader }, { name: 'Empty' }]) };
+    };
+    const large = await buildColumnGuides({ fileName: 'Register.xlsx', excludedSheets: ['Notes'], largeWorkbook: true }, read);
+    expect(large.guides.map((g) => [g.sheetName, g.headerRow])).toEqual([['Computers', 1]]);
+    expect(large.parseErrors).toEqual([]);
+    await buildColumnGuides({ fileName: 'Register.xlsx', excludedSheets: [], largeWorkbook: false }, read);
+    expect(asked).toEqual([
+      { leaveOut: ['Notes'], rowLimit: 25 },
+      { leaveOut: [], rowLimit: null },
+    ]);
+  });
+
+  it('gives the reader’s refusal, its own sentence, or the file-name message', async () => {
+    const refuse = (message: string) => async () => ({ ok: false as const, message });
+    const request = { fileName: 'Register.xlsx', excludedSheets: [], largeWorkbook: false };
+    expect((await buildColumnGuides(request, refuse('Bad zip.'))).parseErrors).toEqual(['Bad zip.']);
+    expect((await buildColumnGuides(request, refuse(''))).parseErrors).toEqual(['Could not read Excel workbook.']);
+    expect(await buildColumnGuides({ ...request, fileName: 'Report.docx' }, refuse(''))).toEqual({ guides: [], parseErrors: ['Smart Import accepts Excel workbooks (.xlsx, .xlsm, or .xls).'], fileName: 'Report.docx' });
   });
 });

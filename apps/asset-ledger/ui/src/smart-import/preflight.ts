@@ -6,7 +6,7 @@
 // The reading command measures the file; nothing here opens the package.
 
 import { isPostingLedger, matchRoles } from './roles';
-import { findHeaderRow, gridOfSheet, headerTexts, type AnswerSheet } from './headers';
+import { columnGuidesOfSheets, findHeaderRow, gridOfSheet, headerTexts, type AnswerSheet, type ColumnGuide } from './headers';
 import {
   hasNotesWord,
   hasOldWord,
@@ -293,3 +293,25 @@ export async function preflightWorkbook(input: PreflightInput, read: ReadWorkboo
 
 /** What the upload screen shows of a blocked preflight. */
 export const blockedText = (preflight: WorkbookPreflight): string => preflight.blockReason ?? 'Workbook blocked by safe preflight.';
+
+export interface ColumnGuidesRequest {
+  fileName: string;
+  excludedSheets: readonly string[];
+  /** In large-workbook mode only the first 25 rows of each sheet are read. */
+  largeWorkbook: boolean;
+  takeOnDate?: string;
+}
+
+/** The column-check guides of the sheets not excluded, or why they could not be read. */
+export async function buildColumnGuides(request: ColumnGuidesRequest, read: ReadWorkbook): Promise<{ guides: ColumnGuide[]; parseErrors: string[]; fileName: string }> {
+  const fileName = request.fileName;
+  if (!isAcceptedWorkbookName(fileName)) return { guides: [], parseErrors: [rejectedNameMessage], fileName };
+  let answer: Awaited<ReturnType<ReadWorkbook>>;
+  try {
+    answer = await read({ leaveOut: [...request.excludedSheets], rowLimit: request.largeWorkbook ? headerProbeRows : null });
+  } catch (e) {
+    answer = { ok: false, message: e instanceof Error ? e.message : String(e ?? '') };
+  }
+  if (!answer.ok) return { guides: [], parseErrors: [answer.message.trim() || 'Could not read Excel workbook.'], fileName };
+  return { guides: columnGuidesOfSheets(answer.reading.sheets, request.takeOnDate), parseErrors: [], fileName };
+}
