@@ -239,8 +239,22 @@ describe('take-on date', () => {
     expect(detectTakeOnDate(['Cost 1999-02-28', '31 Feb 2024', 'Cost'])).toBeUndefined();
   });
 
+  it('starts from the answers given', () => {
+    expect(newWizard({ workbookStructure: 'single_sheet', classStructure: 'class_column', sheets: ['A'], layout: 'same', detectedDate: '31/03/2025' })).toEqual({
+      step: 'intro',
+      workbookStructure: 'single_sheet',
+      classStructure: 'class_column',
+      selectedAssetSheets: ['A'],
+      sharedColumnLayout: 'same',
+      detectedTakeOnDate: '2025-03-31',
+      confirmedTakeOnDate: '2025-03-31',
+      takeOnDateConfirmed: false,
+    });
+    expect(newWizard({ detectedDate: 'March' })).toMatchObject({ detectedTakeOnDate: '', confirmedTakeOnDate: '' });
+  });
+
   it('adopts a detected date only while the user has neither confirmed nor typed another', () => {
-    const fresh = newWizard('2024-02-29');
+    const fresh = newWizard({ detectedDate: '2024-02-29' });
     expect(fresh).toMatchObject({ detectedTakeOnDate: '2024-02-29', confirmedTakeOnDate: '2024-02-29', takeOnDateConfirmed: false });
     expect(adoptDetectedTakeOnDate(fresh, '2025-02-28')).toMatchObject({ detectedTakeOnDate: '2025-02-28', confirmedTakeOnDate: '2025-02-28' });
     expect(adoptDetectedTakeOnDate(fresh, 'soon')).toBe(fresh);
@@ -252,9 +266,9 @@ describe('take-on date', () => {
 
   it('keeps a confirmed date through a rescan that detects a new one', () => {
     const previous = confirmTakeOnDate(setTakeOnDate(newWizard(), '31/03/2025'));
-    const rescanned = newWizard('2026-02-28');
+    const rescanned = newWizard({ detectedDate: '2026-02-28' });
     expect(mergeTakeOnConfirmation(previous, rescanned, '2026-02-28')).toMatchObject({ confirmedTakeOnDate: '2025-03-31', takeOnDateConfirmed: true, detectedTakeOnDate: '2026-02-28' });
-    expect(mergeTakeOnConfirmation(newWizard('2024-02-29'), newWizard(), '2026-02-28')).toMatchObject({ confirmedTakeOnDate: '2026-02-28', takeOnDateConfirmed: false });
+    expect(mergeTakeOnConfirmation(newWizard({ detectedDate: '2024-02-29' }), newWizard(), '2026-02-28')).toMatchObject({ confirmedTakeOnDate: '2026-02-28', takeOnDateConfirmed: false });
   });
 
   it('writes the date into every row only when it reads', () => {

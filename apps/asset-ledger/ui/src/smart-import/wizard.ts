@@ -110,14 +110,23 @@ export function applyTakeOnDate<R extends { takeOnDate?: string }>(rows: readonl
 
 // ---------------------------------------------------------------- states
 
-export function newWizard(detectedDate = ''): SmartImportWizardState {
-  const detected = readTakeOnDate(detectedDate) ?? '';
+export interface WizardStart {
+  workbookStructure?: WorkbookStructure;
+  classStructure?: ClassStructure;
+  sheets?: readonly string[];
+  layout?: ColumnLayout;
+  detectedDate?: string;
+}
+
+/** A wizard at its intro; the detected date is kept only when it reads as a date. */
+export function newWizard(start: WizardStart = {}): SmartImportWizardState {
+  const detected = readTakeOnDate(start.detectedDate ?? '') ?? '';
   return {
     step: 'intro',
-    workbookStructure: 'use_ledvik_suggestion',
-    classStructure: 'use_ledvik_suggestion',
-    selectedAssetSheets: [],
-    sharedColumnLayout: 'unset',
+    workbookStructure: start.workbookStructure ?? 'use_ledvik_suggestion',
+    classStructure: start.classStructure ?? 'use_ledvik_suggestion',
+    selectedAssetSheets: [...(start.sheets ?? [])],
+    sharedColumnLayout: start.layout ?? 'unset',
     detectedTakeOnDate: detected,
     confirmedTakeOnDate: detected,
     takeOnDateConfirmed: false,
