@@ -234,7 +234,8 @@ describe('take-on date', () => {
   });
 
   it('detects the latest date of the financial headers', () => {
-    expect(detectTakeOnDate(['Cost 31 March 2024', 'NBV 2025-02-28'])).toBe('2025-02-28');
+    expect(detectTakeOnDate(['31 March 2024', '2025-02-28'])).toBe('2025-02-28');
+    expect(detectTakeOnDate(['Cost 31 March 2024', 'NBV 2023-02-28'])).toBe('2024-03-31');
     expect(detectTakeOnDate(['Acc dep 28 Feb 2026', 'Cost 2025-02-28'])).toBe('2026-02-28');
     expect(detectTakeOnDate(['Cost 1999-02-28', '31 Feb 2024', 'Cost'])).toBeUndefined();
   });
