@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { FOCUSABLE_SELECTOR, holdOutside, nextInCycle, restOfPage } from '../help/focusTrap';
 import { claimPeriodSlides, slideButtons, slideHeading } from './claimPeriodSlides';
+import '../help/help.css';
 
 function ClaimPeriodSlides({ onClose }: { onClose: () => void }) {
   const [index, setIndex] = useState(0);
