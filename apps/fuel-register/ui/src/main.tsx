@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import '@ledvik/ui-shared/theme.css';
+import '@ledvik/ui-shared/window.css';
 import { fuelStoreRuntime } from './commands';
 import { DocumentProvider } from './store/DocumentProvider';
 import { FuelRegisterShell } from './shell/FuelShell';

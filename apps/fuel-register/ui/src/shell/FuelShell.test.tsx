@@ -4,6 +4,7 @@ import { newClaimDocument, type DieselDocument } from '../document/claimDocument
 import type { WorkspaceEntityMeta } from '../records';
 import { FuelShell, type ShellStore } from './FuelShell';
 import type { ClaimInsight } from './insight';
+import { recordOptions } from './PagePlaceholder';
 import { SIDEBAR_KEY, type PreferenceStorage } from './preferences';
 
 const NOW = new Date('2027-01-02T08:00:00.000Z');
@@ -147,5 +148,23 @@ describe('side menu', () => {
     expect(html).toContain('|Tanks|Next|');
     expect(html).toContain('|Company|✓|');
     expect(text(render(fakeStore(), { insight, initialPage: 'tanks' }))).toContain('|Tanks|Current|');
+  });
+});
+
+describe("a page's record chooser", () => {
+  it('groups the records by status, with a divider where a group starts after another', () => {
+    expect(
+      recordOptions([
+        { id: 's1', name: ' Week 30 ', status: 'Draft' },
+        { id: 's2', label: 'Week 31', status: 'Draft' },
+        { id: 's3', status: 'Posted' },
+        { id: 's4', name: '', status: '' },
+      ]),
+    ).toEqual([
+      { value: 's1', label: 'Week 30', groupLabel: 'Draft', dividerAbove: false },
+      { value: 's2', label: 'Week 31', groupLabel: 'Draft', dividerAbove: false },
+      { value: 's3', label: 's3', groupLabel: 'Posted', dividerAbove: true },
+      { value: 's4', label: 's4', groupLabel: undefined, dividerAbove: false },
+    ]);
   });
 });
