@@ -393,9 +393,32 @@ describe('the fuel register frame', () => {
     await calendar.getByRole('button', { name: 'Choose 2026-09-28' }).click();
     await calendar.waitFor({ state: 'detached' });
     assert.equal(await stored.getAttribute('data-start-date'), '2026-09-28');
+    // The keys move the highlight by a day and a week, never past the maximum.
     await page.getByRole('button', { name: 'Open calendar' }).click();
-    await calendar.getByRole('button', { name: 'Choose 2026-09-02' }).click();
-    assert.equal(await stored.getAttribute('data-start-date'), '2026-09-02');
+    const highlight = () => calendar.locator('[data-focused]').getAttribute('aria-label');
+    assert.equal(await highlight(), 'Choose 2026-09-28');
+    const steps = [
+      ['ArrowUp', 'Choose 2026-09-21'],
+      ['ArrowLeft', 'Choose 2026-09-20'],
+      ['ArrowDown', 'Choose 2026-09-27'],
+      ['ArrowDown', 'Choose 2026-09-30'],
+      ['ArrowRight', 'Choose 2026-09-30'],
+      ['ArrowLeft', 'Choose 2026-09-29'],
+    ];
+    for (const [key, day] of steps) {
+      await page.keyboard.press(key);
+      assert.equal(await highlight(), day, key);
+    }
+    await page.keyboard.press('Enter');
+    await calendar.waitFor({ state: 'detached' });
+    assert.equal(await stored.getAttribute('data-start-date'), '2026-09-29');
+    // Escape closes the calendar and keeps the previous date.
+    await page.getByRole('button', { name: 'Open calendar' }).click();
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('Escape');
+    await calendar.waitFor({ state: 'detached' });
+    assert.equal(await stored.getAttribute('data-start-date'), '2026-09-29');
+    await calendar.getByRole('button', { name: 'Choose 2026-09-02' }).waitFor({ state: 'detached' });
   });
 
   it('shows the first-run set-up with the switcher bar for an incomplete company, then the dashboard', async () => {

@@ -17,6 +17,7 @@ import {
   yearInRange,
   type Day,
   monthMoveAllowed,
+  dayWithinBounds,
 } from './dateEntry';
 import { dateText } from '../display/display';
 import './date-field.css';
@@ -168,7 +169,7 @@ export function DateField({
 
   const openCalendar = () => {
     if (open || disabled) return;
-    setFocused(calendarDay(value) ?? today());
+    setFocused(dayWithinBounds(calendarDay(value) ?? today(), { earliest, latest }));
     setOpen(true);
   };
 
@@ -269,7 +270,8 @@ export function DateField({
     const moves: Record<string, number> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 };
     const step = moves[event.key];
     if (step === undefined) return;
-    const next = addDays(focused, step);
+    // The highlight stays inside the calendar's years and the field's bounds.
+    const next = dayWithinBounds(addDays(focused, step), { earliest, latest });
     if (!yearInRange(next.year)) return;
     event.preventDefault();
     setFocused(next);
