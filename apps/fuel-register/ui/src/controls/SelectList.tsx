@@ -42,6 +42,11 @@ export function SelectList<V extends string>({
     return () => document.removeEventListener('pointerdown', outside);
   }, [state.open]);
 
+  // The highlighted option stays in view as the keys move it.
+  useEffect(() => {
+    if (state.open && state.highlight >= 0) document.getElementById(`${id}-option-${state.highlight}`)?.scrollIntoView?.({ block: 'nearest' });
+  }, [id, state.open, state.highlight]);
+
   const pick = (index: number) => {
     const option = options[index];
     setState((s) => ({ ...s, open: false }));
