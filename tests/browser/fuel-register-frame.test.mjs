@@ -489,7 +489,9 @@ describe("the fuel register's sample demo", () => {
     writeDocument(iso, 'ent-karoo', setUp('Karoo Farms'));
     await back.click();
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
-    await page.locator('.fuel-header-company').filter({ hasText: 'Karoo Farms' }).waitFor();
+    // One client company: its name as text, no switcher.
+    await page.locator('.fuel-header-company .company-name').filter({ hasText: /^Karoo Farms$/ }).waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Switch company' }).count(), 0);
     assert.equal(await page.locator('.sample-demo-badge').count(), 0);
     assert.equal(await back.count(), 0);
     assert.equal(await failure.count(), 0);

@@ -5,6 +5,7 @@ import type { WorkspaceEntityMeta } from '../records';
 import { FuelShell, type ShellStore } from './FuelShell';
 import type { ClaimInsight } from './insight';
 import { recordOptions } from './PagePlaceholder';
+import { finishFirstRun } from './SetupWizard';
 import { SIDEBAR_KEY, type PreferenceStorage } from './preferences';
 
 const NOW = new Date('2027-01-02T08:00:00.000Z');
@@ -166,5 +167,18 @@ describe("a page's record chooser", () => {
       { value: 's3', label: 's3', groupLabel: 'Posted', dividerAbove: true },
       { value: 's4', label: 's4', groupLabel: undefined, dividerAbove: false },
     ]);
+  });
+});
+
+describe('the first-run set-up', () => {
+  it('names the company, adds a first tank only when none is active, and marks the set-up done', () => {
+    const fresh = newClaimDocument(NOW);
+    const done = finishFirstRun(fresh, { name: ' Overberg ', vatNumber: ' 4987654321 ', tankName: ' Main ' });
+    expect(done.business.name).toBe('Overberg');
+    expect(done.business.vatNumber).toBe('4987654321');
+    expect(done.tanks).toEqual([expect.objectContaining({ code: 'T1', name: 'Main', active: true })]);
+    expect(done.onboardingComplete).toBe(true);
+    const withTank = { ...fresh, tanks: [{ id: 'tank-1', active: true }] };
+    expect(finishFirstRun(withTank, { name: 'A', vatNumber: '1', tankName: 'Other' }).tanks).toEqual([{ id: 'tank-1', active: true }]);
   });
 });
