@@ -371,6 +371,12 @@ describe('the fuel register frame', () => {
     assert.equal(await stored.getAttribute('data-start-date'), '2026-07-03');
     assert.equal(await field.inputValue(), '03/07/2026');
     await page.getByRole('alert').filter({ hasText: 'Enter a valid date as DD/MM/YYYY or YYYY-MM-DD. The previous date was kept.' }).waitFor();
+    // Any edit clears the message; while typing nothing is said.
+    await page.keyboard.press('End');
+    await page.keyboard.press('Backspace');
+    assert.equal(await page.getByRole('alert').count(), 0);
+    await page.keyboard.type('6/');
+    assert.equal(await page.getByRole('alert').count(), 0);
     await field.fill('1/1/1899');
     await field.blur();
     assert.equal(await stored.getAttribute('data-start-date'), '2026-07-03');

@@ -313,7 +313,9 @@ export function DateField({
             const next = event.target.value;
             setTyped(next);
             const entry = readEntry(next);
-            setProblem(entry.kind === 'problem' ? entry.message : null);
+            // A field that keeps the previous date and says so speaks only on
+            // commit: any edit clears its message.
+            setProblem(entry.kind === 'problem' && !(revertUnreadable && shapeMessage) ? entry.message : null);
             if (liveEntry && entry.kind === 'date' && entry.iso !== value) {
               passedWhileTyping.current = entry.iso;
               onChange(entry.iso);
