@@ -17,6 +17,7 @@ import {
   yearInRange,
   type Day,
   monthMoveAllowed,
+  dayWithinBounds,
 } from './dateEntry';
 import { dateText } from '../display/display';
 import './date-field.css';
@@ -64,7 +65,7 @@ interface Props {
   shortDayMonth?: boolean;
   /** The problem shown for a text that is not a date; the field's usual one when absent. */
   shapeMessage?: string;
-  /** An unreadable typed text gives way to the current value's display instead of showing a problem. */
+  /** An unreadable typed text gives way to the current value's display; the problem shows only with `shapeMessage`. */
   revertUnreadable?: boolean;
   /** The id of the element focused after a date is taken. */
   nextFocusId?: string;
@@ -168,7 +169,7 @@ export function DateField({
 
   const openCalendar = () => {
     if (open || disabled) return;
-    setFocused(calendarDay(value) ?? today());
+    setFocused(dayWithinBounds(calendarDay(value) ?? today(), { earliest, latest }));
     setOpen(true);
   };
 
@@ -190,8 +191,10 @@ export function DateField({
     const entry = readEntry(typed);
     if (entry.kind === 'problem') {
       if (revertUnreadable) {
+        // The current value comes back; a field given its own message
+        // still says why.
         setTyped(null);
-        setProblem(null);
+        setProblem(shapeMessage ? entry.message : null);
       } else setProblem(entry.message);
       return;
     }
@@ -267,7 +270,8 @@ export function DateField({
     const moves: Record<string, number> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 };
     const step = moves[event.key];
     if (step === undefined) return;
-    const next = addDays(focused, step);
+    // The highlight stays inside the calendar's years and the field's bounds.
+    const next = dayWithinBounds(addDays(focused, step), { earliest, latest });
     if (!yearInRange(next.year)) return;
     event.preventDefault();
     setFocused(next);
@@ -309,7 +313,9 @@ export function DateField({
             const next = event.target.value;
             setTyped(next);
             const entry = readEntry(next);
-            setProblem(entry.kind === 'problem' ? entry.message : null);
+            // A field that keeps the previous date and says so speaks only on
+            // commit: any edit clears its message.
+            setProblem(entry.kind === 'problem' && !(revertUnreadable && shapeMessage) ? entry.message : null);
             if (liveEntry && entry.kind === 'date' && entry.iso !== value) {
               passedWhileTyping.current = entry.iso;
               onChange(entry.iso);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addMonths, boundsProblem, calendarDay, escapeEntry, monthGrid, monthTitle, readBoundedDateEntry, readDateEntry } from './dateEntry';
+import { addMonths, boundsProblem, calendarDay, dayWithinBounds, escapeEntry, monthGrid, monthTitle, readBoundedDateEntry, readDateEntry } from './dateEntry';
 
 describe('reading a typed date', () => {
   it('accepts the four forms and names the first problem', () => {
@@ -104,5 +104,18 @@ describe('earliest and latest dates', () => {
     expect(readBoundedDateEntry('01/03/2024', { earliest: '2024-03-01' })).toEqual({ kind: 'date', iso: '2024-03-01' });
     expect(readBoundedDateEntry('', { earliest: '2024-03-01' })).toEqual({ kind: 'empty' });
     expect(readBoundedDateEntry('31/02/2024', { earliest: '2024-03-01' })).toEqual({ kind: 'problem', message: 'There is no 31/02 in 2024.' });
+  });
+});
+
+describe('the calendar highlight inside the bounds', () => {
+  const bounds = { earliest: '2026-03-15', latest: '2026-09-30' };
+  it.each([
+    { day: '2026-10-05', bounds, kept: '2026-09-30' },
+    { day: '2026-03-08', bounds, kept: '2026-03-15' },
+    { day: '2026-06-01', bounds, kept: '2026-06-01' },
+    { day: '2027-01-02', bounds: { latest: 'soon' }, kept: '2027-01-02' },
+    { day: '2027-01-02', bounds: {}, kept: '2027-01-02' },
+  ])('$day within $bounds.earliest..$bounds.latest is $kept', ({ day, bounds: b, kept }) => {
+    expect(dayWithinBounds(calendarDay(day)!, b)).toEqual(calendarDay(kept));
   });
 });

@@ -193,3 +193,13 @@ export function monthMoveAllowed(from: Day, n: number, bounds: DateBounds): bool
   if (latest && isoOf(first) > latest) return false;
   return true;
 }
+
+/** The day moved inside the bounds: a day before the earliest is the earliest, after the latest the latest. */
+export function dayWithinBounds(d: Day, bounds: DateBounds): Day {
+  const iso = isoOf(d);
+  const earliest = bounds.earliest ? calendarDay(bounds.earliest) : null;
+  const latest = bounds.latest ? calendarDay(bounds.latest) : null;
+  if (earliest && iso < isoOf(earliest)) return earliest;
+  if (latest && iso > isoOf(latest)) return latest;
+  return d;
+}

@@ -3,7 +3,8 @@
 
 const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-function validDate(text: string): boolean {
+/** Whether the text is a YYYY-MM-DD date that exists in the calendar. */
+export function validDate(text: string): boolean {
   const m = ISO_DATE.exec(text);
   if (!m) return false;
   const year = Number(m[1]);

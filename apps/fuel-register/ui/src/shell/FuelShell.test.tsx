@@ -1,0 +1,184 @@
+import { renderToStaticMarkup } from 'react-dom/server';
+import { describe, expect, it } from 'vitest';
+import { newClaimDocument, type DieselDocument } from '../document/claimDocument';
+import type { WorkspaceEntityMeta } from '../records';
+import { FuelShell, type ShellStore } from './FuelShell';
+import type { ClaimInsight } from './insight';
+import { recordOptions } from './PagePlaceholder';
+import { finishFirstRun } from './SetupWizard';
+import { SIDEBAR_KEY, type PreferenceStorage } from './preferences';
+
+const NOW = new Date('2027-01-02T08:00:00.000Z');
+
+const company = (id: string, name: string): WorkspaceEntityMeta => ({ id, name, createdAt: 't', updatedAt: 't', kind: 'client' });
+
+function setUpDoc(name = 'Karoo Farms', extra: Partial<DieselDocument> = {}): DieselDocument {
+  const fresh = newClaimDocument(NOW);
+  return {
+    ...fresh,
+    business: { ...fresh.business, name, vatNumber: '4123456789' },
+    tanks: [{ id: 'tank-1', name: 'Main', active: true }],
+    onboardingComplete: true,
+    ...extra,
+  };
+}
+
+function fakeStore(extra: Partial<ShellStore> = {}): ShellStore {
+  return {
+    doc: setUpDoc(),
+    updateDoc: () => undefined,
+    entities: [company('a', 'Karoo Farms')],
+    activeEntityId: 'a',
+    switchCompany: async () => undefined,
+    isSampleDemo: false,
+    returnToClientData: async () => ({ ok: true }),
+    setupComplete: true,
+    recoveryNotice: null,
+    dismissRecoveryNotice: () => undefined,
+    isNative: true,
+    ...extra,
+  };
+}
+
+const storageWith = (data: Record<string, string>): PreferenceStorage => ({ getItem: (k) => data[k] ?? null, setItem: () => undefined });
+
+const render = (store: ShellStore, more: Partial<Parameters<typeof FuelShell>[0]> = {}) =>
+  renderToStaticMarkup(<FuelShell store={store} storage={storageWith({})} {...more} />);
+
+const text = (html: string) => html.replace(/<[^>]+>/g, '\u0001').replace(/\u0001+/g, '|');
+
+describe('set-up gate', () => {
+  it('shows the first-run set-up with the switcher bar while set-up is incomplete and two companies exist', () => {
+    const html = render(
+      fakeStore({ setupComplete: false, entities: [company('a', 'Karoo Farms'), company('b', ' ')], activeEntityId: 'b', recoveryNotice: 'Restored.' }),
+    );
+    expect(html).toContain('Setting up a new company. Switch back to another company any time.');
+    expect(html).toContain('Switch company');
+    expect(html).toContain('Untitled company');
+    expect(html).toContain('Set up your company');
+    expect(text(html)).toContain('|Restored.|Dismiss|');
+    expect(html).not.toContain('fuel-side-menu');
+  });
+
+  it('leaves the bar out with one company', () => {
+    const html = render(fakeStore({ setupComplete: false }));
+    expect(html).toContain('Set up your company');
+    expect(html).not.toContain('Setting up a new company.');
+  });
+
+  it('shows the working screens on the dashboard once set up, with the recovery notice', () => {
+    const html = render(fakeStore({ recoveryNotice: 'Restored.' }));
+    expect(html).toContain('<h1 class="fuel-page-title">Dashboard</h1>');
+    expect(text(html)).toContain('|Restored.|Dismiss|');
+    expect(html).not.toContain('Set up your company');
+  });
+});
+
+describe('header', () => {
+  it.each([
+    { name: 'one company: its name as text', store: fakeStore(), has: ['<span class="company-name">Karoo Farms</span>'], hasNot: ['Switch company'] },
+    {
+      name: 'two companies: the switcher',
+      store: fakeStore({ entities: [company('a', 'Karoo Farms'), company('b', 'Swartland')] }),
+      has: ['Switch company'],
+      hasNot: ['<span class="company-name">'],
+    },
+    {
+      name: 'a blank name',
+      store: fakeStore({ doc: setUpDoc('  '), entities: [company('a', '')] }),
+      has: ['<span class="company-name">No company set up yet</span>'],
+      hasNot: [],
+    },
+    {
+      name: 'the sample demo',
+      store: fakeStore({ isSampleDemo: true, doc: setUpDoc('Sample Farm (Pty) Ltd'), entities: [company('a', 'Karoo'), company('b', 'Swartland')] }),
+      has: ['Sample farm demo · Sample Farm (Pty) Ltd', '>Sample farm demo</span>', 'Return to client data'],
+      hasNot: ['Switch company'],
+    },
+    { name: 'no periods', store: fakeStore(), has: ['Claim period: not set'], hasNot: ['Select claim period'] },
+    {
+      name: 'a period in review',
+      store: fakeStore({
+        doc: setUpDoc('Karoo', {
+          periods: [{ id: 'p1', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'InReview', reviewerNotes: '' }],
+          selectedPeriodId: 'p1',
+        }),
+      }),
+      has: ['Claim period: July 2026 · Monthly · In review', 'Select claim period', 'July 2026 (In review)'],
+      hasNot: [],
+    },
+  ])('$name', ({ store, has, hasNot }) => {
+    const html = render(store);
+    for (const part of has) expect(html).toContain(part);
+    for (const part of hasNot) expect(html).not.toContain(part);
+  });
+
+  it('names the footer by where it runs', () => {
+    expect(render(fakeStore())).toContain(' · Desktop (local files)');
+    expect(render(fakeStore({ isNative: false }))).toContain(' · Web preview');
+  });
+});
+
+describe('side menu', () => {
+  it.each([
+    { stored: 'true', shown: false },
+    { stored: '1', shown: false },
+    { stored: 'yes', shown: true },
+  ])('stored "$stored": shown $shown, with the toggle titled to match', ({ stored, shown }) => {
+    const html = render(fakeStore(), { storage: storageWith({ [SIDEBAR_KEY]: stored }) });
+    expect(html.includes('fuel-side-menu')).toBe(shown);
+    expect(html).toContain(shown ? 'title="Menu, hide side menu"' : 'title="Menu, show side menu"');
+  });
+
+  it('shows the audit count only above zero, and the readiness badge from the claim', () => {
+    const insight = (count: number): ClaimInsight => ({ readiness: () => 'NeedsReview', openFindings: () => count });
+    const withCount = render(fakeStore(), { insight: insight(3) });
+    expect(text(withCount)).toContain('|Audit log|3|');
+    expect(withCount).toContain('Needs review');
+    expect(text(render(fakeStore(), { insight: insight(0) }))).not.toMatch(/\|Audit log\|\d/);
+  });
+
+  it('marks the next step "Next" even when done, and done pages with a tick', () => {
+    const insight: ClaimInsight = {
+      readiness: () => null,
+      openFindings: () => 0,
+      nextStep: () => ({ page: 'tanks', title: 'Tanks' }),
+      pageDone: (_doc, page) => page === 'company' || page === 'tanks',
+    };
+    const html = text(render(fakeStore(), { insight }));
+    expect(html).toContain('|Tanks|Next|');
+    expect(html).toContain('|Company|✓|');
+    expect(text(render(fakeStore(), { insight, initialPage: 'tanks' }))).toContain('|Tanks|Current|');
+  });
+});
+
+describe("a page's record chooser", () => {
+  it('groups the records by status, with a divider where a group starts after another', () => {
+    expect(
+      recordOptions([
+        { id: 's1', name: ' Week 30 ', status: 'Draft' },
+        { id: 's2', label: 'Week 31', status: 'Draft' },
+        { id: 's3', status: 'Posted' },
+        { id: 's4', name: '', status: '' },
+      ]),
+    ).toEqual([
+      { value: 's1', label: 'Week 30', groupLabel: 'Draft', dividerAbove: false },
+      { value: 's2', label: 'Week 31', groupLabel: 'Draft', dividerAbove: false },
+      { value: 's3', label: 's3', groupLabel: 'Posted', dividerAbove: true },
+      { value: 's4', label: 's4', groupLabel: undefined, dividerAbove: false },
+    ]);
+  });
+});
+
+describe('the first-run set-up', () => {
+  it('names the company, adds a first tank only when none is active, and marks the set-up done', () => {
+    const fresh = newClaimDocument(NOW);
+    const done = finishFirstRun(fresh, { name: ' Overberg ', vatNumber: ' 4987654321 ', tankName: ' Main ' });
+    expect(done.business.name).toBe('Overberg');
+    expect(done.business.vatNumber).toBe('4987654321');
+    expect(done.tanks).toEqual([expect.objectContaining({ code: 'T1', name: 'Main', active: true })]);
+    expect(done.onboardingComplete).toBe(true);
+    const withTank = { ...fresh, tanks: [{ id: 'tank-1', active: true }] };
+    expect(finishFirstRun(withTank, { name: 'A', vatNumber: '1', tankName: 'Other' }).tanks).toEqual([{ id: 'tank-1', active: true }]);
+  });
+});

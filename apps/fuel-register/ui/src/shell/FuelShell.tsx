@@ -1,0 +1,239 @@
+// The frame of the fuel register: the first-run set-up while the open
+// company is not set up, else the working layout of side menu, header,
+// page and footer, with the guide session over it.
+
+import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from 'react';
+import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
+import type { GuideCentreProps, GuideSlideDestination } from '../guide/GuideCentre';
+import { useDocument, type DocumentContextValue } from '../store/DocumentProvider';
+import { CompanySwitcher } from './CompanySwitcher';
+import { guideMoved, openGuide, parkGuide, resumeGuide, type GuideSession } from './guideSession';
+import { Header } from './Header';
+import { footerText } from './headerText';
+import { noInsight, type ClaimInsight } from './insight';
+import { initialNavigation, navigate, pageEntry, pageSelection, pageWidth, START_PAGE, type NavigateOptions, type NavigationState, type PageId, type SelectionKey } from './pages';
+import { PagePlaceholder } from './PagePlaceholder';
+import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
+import { SetupWizard as FirstRunSetup, type SetupWizardProps } from './SetupWizard';
+import { SideMenu } from './SideMenu';
+import { WelcomePage } from './WelcomePage';
+import './shell.css';
+
+export type ShellStore = Pick<
+  DocumentContextValue,
+  | 'doc'
+  | 'updateDoc'
+  | 'entities'
+  | 'activeEntityId'
+  | 'switchCompany'
+  | 'isSampleDemo'
+  | 'returnToClientData'
+  | 'setupComplete'
+  | 'recoveryNotice'
+  | 'dismissRecoveryNotice'
+  | 'isNative'
+>;
+
+export interface PageProps {
+  page: PageId;
+  doc: DieselDocument;
+  selections: NavigationState['selections'];
+  onNavigate: (page: PageId, options?: NavigateOptions) => void;
+  onSelect: (key: SelectionKey, id: string) => void;
+  onGuide: () => void;
+}
+
+type GuideModule = { default: ComponentType<GuideCentreProps> };
+const loadGuideCentre = (): Promise<GuideModule> => import('../guide/GuideCentre');
+
+export interface FuelShellProps {
+  store: ShellStore;
+  insight?: ClaimInsight;
+  SetupWizard?: ComponentType<SetupWizardProps>;
+  loadGuide?: () => Promise<GuideModule>;
+  storage?: PreferenceStorage;
+  initialPage?: PageId;
+  initialOptions?: NavigateOptions;
+  /** A page's own screen; null leaves the page to the frame's title-only stand-in. */
+  renderPage?: (props: PageProps) => ReactNode;
+}
+
+/** The guide buttons the focus falls back on after the guide closes, in order. */
+const guideButtons = ['[data-guide-button="header"]', '[data-guide-button="side-menu"]', '[data-guide-button="welcome"]'];
+
+function RecoveryBanner({ notice, dismiss }: { notice: string | null; dismiss: () => void }) {
+  if (!notice) return null;
+  return (
+    <div className="fuel-recovery-notice" role="status">
+      <p>{notice}</p>
+      <button type="button" onClick={dismiss}>
+        Dismiss
+      </button>
+    </div>
+  );
+}
+
+export function FuelShell({
+  store,
+  insight = noInsight,
+  SetupWizard = FirstRunSetup,
+  loadGuide = loadGuideCentre,
+  storage = pageStorage(),
+  initialPage = START_PAGE,
+  initialOptions,
+  renderPage,
+}: FuelShellProps) {
+  const { doc } = store;
+  const [nav, setNav] = useState<NavigationState>(() => initialNavigation(doc, initialPage, initialOptions));
+  const [menuHidden, setMenuHidden] = useState(() => readSidebarHidden(storage));
+  const [session, setSession] = useState<GuideSession | null>(null);
+  const GuideCentre = useMemo(() => lazy(loadGuide), [loadGuide]);
+  const remembered = useRef<HTMLElement | null>(null);
+  const [restoreFocus, setRestoreFocus] = useState(0);
+
+  useEffect(() => {
+    if (restoreFocus === 0) return;
+    const before = remembered.current;
+    remembered.current = null;
+    if (before && before.isConnected) {
+      before.focus();
+      if (document.activeElement === before) return;
+    }
+    for (const selector of guideButtons) {
+      const button = document.querySelector<HTMLElement>(selector);
+      if (button) {
+        button.focus();
+        return;
+      }
+    }
+  }, [restoreFocus]);
+
+  const goTo = (page: PageId, options?: NavigateOptions) => setNav((state) => navigate(state, doc, page, options));
+
+  if (!store.setupComplete) {
+    return (
+      <div className="fuel-setup-gate">
+        <RecoveryBanner notice={store.recoveryNotice} dismiss={store.dismissRecoveryNotice} />
+        {store.entities.length > 1 && (
+          <div className="fuel-setup-bar">
+            <span>Setting up a new company. Switch back to another company any time.</span>
+            <CompanySwitcher entities={store.entities} activeEntityId={store.activeEntityId} switchCompany={(id) => void store.switchCompany(id)} />
+          </div>
+        )}
+        <SetupWizard doc={doc} updateDoc={store.updateDoc} onFinished={() => setNav(initialNavigation(doc, 'dashboard'))} />
+      </div>
+    );
+  }
+
+  const next = insight.nextStep ? insight.nextStep(doc) : undefined;
+  const isDone = (page: PageId) => insight.pageDone?.(doc, page) ?? false;
+  const guideOpen = session?.status === 'open';
+
+  const startGuide = () => {
+    remembered.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    setSession((s) => openGuide(s, nav, readGuideState(storage)));
+  };
+  const onProgress = (progress: GuideSession['progress']) => {
+    writeGuideState(storage, progress);
+    setSession((s) => (s ? guideMoved(s, progress) : s));
+  };
+  const onOpenPage = (slide: GuideSlideDestination) => {
+    setSession((s) => (s ? parkGuide(s) : s));
+    goTo(slide.page, slide.navigateOptions ?? {});
+  };
+  const onCloseGuide = () => {
+    if (session) setNav(session.origin);
+    setSession(null);
+    setRestoreFocus((n) => n + 1);
+  };
+  const toggleMenu = () => {
+    const hidden = !menuHidden;
+    writeSidebarHidden(storage, hidden);
+    setMenuHidden(hidden);
+  };
+
+  const pageProps: PageProps = {
+    page: nav.page,
+    doc,
+    selections: nav.selections,
+    onNavigate: goTo,
+    onSelect: (key, id) => setNav((state) => ({ ...state, selections: { ...state.selections, [key]: id } })),
+    onGuide: startGuide,
+  };
+  const custom = renderPage?.(pageProps);
+  const selectionKey = pageSelection[nav.page];
+  const body =
+    custom ??
+    (nav.page === 'welcome' ? (
+      <WelcomePage period={selectedPeriod(doc)} next={next} onNavigate={goTo} onGuide={startGuide} />
+    ) : (
+      <PagePlaceholder page={nav.page} doc={doc} selection={selectionKey ? nav.selections[selectionKey] : null} onSelect={pageProps.onSelect} />
+    ));
+
+  return (
+    <div className="fuel-app">
+      <div className="fuel-working" aria-hidden={guideOpen || undefined} inert={guideOpen || undefined}>
+        {!menuHidden && (
+          <SideMenu
+            current={nav.page}
+            next={next ?? null}
+            isDone={isDone}
+            openFindings={insight.openFindings(doc)}
+            onPage={(page) => goTo(page, next && next.page === page ? next.options : undefined)}
+            onGuide={startGuide}
+          />
+        )}
+        <div className="fuel-column">
+          <RecoveryBanner notice={store.recoveryNotice} dismiss={store.dismissRecoveryNotice} />
+          <Header
+            title={pageEntry(nav.page).title}
+            doc={doc}
+            entities={store.entities}
+            activeEntityId={store.activeEntityId}
+            isSampleDemo={store.isSampleDemo}
+            menuHidden={menuHidden}
+            readiness={insight.readiness(doc)}
+            onToggleMenu={toggleMenu}
+            onSelectPeriod={(id) => store.updateDoc((d) => ({ ...d, selectedPeriodId: id }))}
+            switchCompany={(id) => void store.switchCompany(id)}
+            returnToClientData={store.returnToClientData}
+            onReturned={() => goTo('dashboard')}
+            onManagePeriods={() => goTo('client')}
+            onGuide={startGuide}
+          />
+          {session?.status === 'parked' && (
+            <div className="guide-paused" role="status">
+              <span>Guide paused while you inspect this working page.</span>
+              <button type="button" onClick={() => setSession((s) => (s ? resumeGuide(s) : s))}>
+                Back to guide
+              </button>
+            </div>
+          )}
+          <main className={`fuel-page fuel-page-${pageWidth(nav.page)}${nav.page === 'capture' ? ' fuel-page-narrow-padding' : ''}`}>{body}</main>
+          <footer className="fuel-footer">
+            <span>{footerText(store.isNative)}</span>
+            <span>Ledvik Fuel Refund Register</span>
+          </footer>
+        </div>
+      </div>
+      {guideOpen && session && (
+        <div className="guide-layer">
+          <Suspense fallback={<p className="guide-loading">Loading Guide Centre…</p>}>
+            <GuideCentre
+              originPage={session.origin.page}
+              initialProgress={session.progress}
+              onProgress={onProgress}
+              onClose={onCloseGuide}
+              onOpenPage={onOpenPage}
+            />
+          </Suspense>
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** The frame over the document store of the page. */
+export function FuelRegisterShell(props: Omit<FuelShellProps, 'store'>) {
+  return <FuelShell store={useDocument()} {...props} />;
+}

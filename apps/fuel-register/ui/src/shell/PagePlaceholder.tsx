@@ -1,0 +1,86 @@
+// A working page before its own screen is in place: its title and, on a
+// page that selects a record, the record chosen from the document's list;
+// the claim-periods page has its help and a start date.
+
+import { useState } from 'react';
+import { FuelDateField } from '../controls/FuelDateField';
+import { SelectList } from '../controls/SelectList';
+import type { SelectOption } from '../controls/selectList';
+import { selectedPeriod, type DieselDocument, type StoredRecord } from '../document/claimDocument';
+import { ClaimPeriodHelp } from './ClaimPeriodHelp';
+import { pageEntry, pageSelection, type PageId, type SelectionKey } from './pages';
+
+const listOf: Record<SelectionKey, (doc: DieselDocument) => StoredRecord[]> = {
+  sheetId: (d) => d.sheets,
+  exceptionId: (d) => d.exceptions,
+  movementId: (d) => d.movements,
+  assetId: (d) => d.assets,
+  activityId: (d) => d.activities,
+};
+
+const chooserLabel: Record<SelectionKey, string> = {
+  sheetId: 'Weekly sheet',
+  exceptionId: 'Exception',
+  movementId: 'Movement',
+  assetId: 'Asset',
+  activityId: 'Activity',
+};
+
+function recordLabel(record: StoredRecord): string {
+  for (const member of ['name', 'label', 'title']) {
+    const text = record[member];
+    if (typeof text === 'string' && text.trim() !== '') return text.trim();
+  }
+  return String(record.id);
+}
+
+/** The records as options, grouped by their status where they have one, a divider between groups. */
+export function recordOptions(records: readonly StoredRecord[]): SelectOption[] {
+  return records.map((r, i) => {
+    const group = typeof r.status === 'string' && r.status.trim() !== '' ? r.status.trim() : undefined;
+    const before = i > 0 && typeof records[i - 1]!.status === 'string' ? (records[i - 1]!.status as string).trim() : undefined;
+    return { value: r.id as string, label: recordLabel(r), groupLabel: group, dividerAbove: i > 0 && group !== undefined && group !== before };
+  });
+}
+
+/** The claim-periods stand-in: the help, and a start date no later than the selected period's end. */
+function ClaimPeriodsStandIn({ doc }: { doc: DieselDocument }) {
+  const [start, setStart] = useState('');
+  const end = selectedPeriod(doc)?.endDate;
+  return (
+    <>
+      <ClaimPeriodHelp />
+      <FuelDateField label="Start date" value={start} onChange={setStart} max={end || undefined} />
+      <p data-start-date={start}>{start ? `Start date: ${start}` : 'No start date'}</p>
+    </>
+  );
+}
+
+export interface PagePlaceholderProps {
+  page: PageId;
+  doc: DieselDocument;
+  selection: string | null;
+  onSelect: (key: SelectionKey, id: string) => void;
+}
+
+export function PagePlaceholder({ page, doc, selection, onSelect }: PagePlaceholderProps) {
+  const key = pageSelection[page];
+  const records = key ? listOf[key](doc).filter((r) => typeof r?.id === 'string') : [];
+  return (
+    <section className="page-placeholder" aria-labelledby="page-placeholder-title">
+      <h2 id="page-placeholder-title">{pageEntry(page).title}</h2>
+      {page === 'client' && <ClaimPeriodsStandIn doc={doc} />}
+      {key && (
+        <div className="page-placeholder-selection">
+          <SelectList
+            label={chooserLabel[key]}
+            value={selection}
+            options={recordOptions(records)}
+            onChange={(id) => onSelect(key, id)}
+          />
+          <p data-selection={selection ?? ''}>{selection ? `Selected: ${selection}` : 'Nothing selected'}</p>
+        </div>
+      )}
+    </section>
+  );
+}

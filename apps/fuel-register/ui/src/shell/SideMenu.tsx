@@ -1,0 +1,88 @@
+// The side menu: the program's mark, the pages by group with the workflow's
+// marks and the count of open audit findings, and the local-only note.
+
+import { BrandMark } from '@ledvik/ui-shared/brand';
+import { menuMark, type NextStep } from './insight';
+import { menuSections, type PageId } from './pages';
+
+export const VERSION = '1.1.1';
+
+export interface SideMenuProps {
+  current: PageId;
+  next: NextStep | null;
+  isDone: (page: PageId) => boolean;
+  openFindings: number;
+  onPage: (page: PageId) => void;
+  onGuide: () => void;
+}
+
+const icons: Record<PageId, string> = {
+  welcome: '?',
+  dashboard: '◧',
+  company: '⌂',
+  tanks: '◫',
+  assets: '⚙',
+  activities: '✎',
+  client: '▦',
+  setup: '⛽',
+  sheets: '☰',
+  capture: '✍',
+  exceptions: '⚑',
+  eligibility: '✓',
+  eligible: '∑',
+  vat201: '§',
+  exports: '⇩',
+  audit: '⌕',
+};
+
+export function SideMenu({ current, next, isDone, openFindings, onPage, onGuide }: SideMenuProps) {
+  return (
+    <nav className="fuel-side-menu" aria-label="Fuel register pages">
+      <div className="fuel-brand">
+        <BrandMark />
+        <div>
+          <div className="fuel-brand-name">Ledvik</div>
+          <div className="fuel-brand-sub">Fuel Refund Register</div>
+        </div>
+      </div>
+      {menuSections().map(({ group, pages }) => (
+        <div key={group} className={`fuel-menu-group${group === 'Advanced' ? ' is-muted' : ''}`}>
+          <h2 className="fuel-menu-heading">{group}</h2>
+          <ul>
+            {pages.map((page) => {
+              const mark = menuMark(page.id, current, next, isDone(page.id));
+              return (
+                <li key={page.id}>
+                  <button
+                    type="button"
+                    className={`fuel-menu-button${page.id === current ? ' is-current' : ''}`}
+                    aria-current={page.id === current ? 'page' : undefined}
+                    data-guide-button={page.id === 'welcome' ? 'side-menu' : undefined}
+                    onClick={() => (page.id === 'welcome' ? onGuide() : onPage(page.id))}
+                  >
+                    <span className="fuel-menu-icon" aria-hidden="true">
+                      {icons[page.id]}
+                    </span>
+                    <span className="fuel-menu-label">{page.label}</span>
+                    {mark === 'Done' && (
+                      <span className="fuel-menu-done" title="Done">
+                        ✓
+                      </span>
+                    )}
+                    {(mark === 'Next' || mark === 'Current') && <span className="fuel-menu-mark">{mark}</span>}
+                    {page.id === 'audit' && openFindings > 0 && <span className="fuel-menu-count">{openFindings}</span>}
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        </div>
+      ))}
+      <div className="fuel-menu-foot">
+        <strong>Local-only</strong>
+        <p>All diesel records stay on this computer unless you export them.</p>
+        <p className="fuel-version">v{VERSION}</p>
+      </div>
+    </nav>
+  );
+}
