@@ -5,7 +5,7 @@
 
 import { compileOutput } from '../../apps/tax-return-builder/ui/src/review/compiledOutput';
 import { buildReviewRegister, collectReviewItems } from '../../apps/tax-return-builder/ui/src/review/register';
-import { exportTaxWorkbook } from '../../apps/tax-return-builder/ui/src/workbook';
+import { exportTaxWorkbook } from '../../apps/tax-return-builder/ui/src/commands/exportWorkbook';
 import { documentOf, permanent } from '../../apps/tax-return-builder/ui/src/workbook/fixtures.test-support';
 
 async function exportComputation(withWarning: boolean) {

@@ -1,5 +1,4 @@
-// The tax computation workbook: its sheet model, the xlsx writer and the export flow.
+// The tax computation workbook: its sheet model and the xlsx writer.
 
-export * from './exportFlow';
 export * from './model';
 export * from './writer';

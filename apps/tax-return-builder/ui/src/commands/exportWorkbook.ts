@@ -9,8 +9,8 @@ import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { TaxWorkbookDocument } from '../document/document';
 import type { CompiledOutput } from '../review/compiledOutput';
 import type { ReviewRegister } from '../review/register';
-import { buildTaxWorkbookModel } from './model';
-import { writeTaxWorkbook } from './writer';
+import { buildTaxWorkbookModel } from '../workbook/model';
+import { writeTaxWorkbook } from '../workbook/writer';
 
 export const exportNeedsDesktopMessage = 'Export requires the desktop application.';
 

@@ -2,8 +2,8 @@ import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import { compileOutput } from '../review/compiledOutput';
-import { exportTaxWorkbook, suggestedWorkbookName } from './exportFlow';
-import { documentOf, permanent } from './fixtures.test-support';
+import { exportTaxWorkbook, suggestedWorkbookName } from './exportWorkbook';
+import { documentOf, permanent } from '../workbook/fixtures.test-support';
 
 interface Call {
   name: string;
