@@ -91,3 +91,15 @@ describe('the data scrubber window', () => {
     assert.deepEqual(chosen, { ok: true, value: folder });
   });
 });
+
+describe('the launcher beside the data scrubber', () => {
+  it('shows the scrubber tile as available', async () => {
+    const app = await startProgram({ program: 'ledvik_launcher' });
+    try {
+      await app.page.locator('[data-command="launch_scrubber"][data-availability="available"]').waitFor();
+    } finally {
+      await app.stop();
+      app.isolation.cleanup();
+    }
+  });
+});
