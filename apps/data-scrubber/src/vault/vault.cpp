@@ -27,7 +27,7 @@ Result<std::string> vault_seal_with_costs(std::string_view passphrase, std::stri
   if (passphrase.empty()) return fail(std::string(empty_passphrase_message));
   std::array<std::uint8_t, salt_size> salt{};
   std::array<std::uint8_t, platform::sealing_nonce_size> nonce{};
-  if (auto drawn = platform::fill_random_bytes(salt); !drawn) return fail("key derivation failed: " + drawn.error());
+  if (auto drawn = platform::fill_random_bytes(salt); !drawn) return fail("encryption failed");
   if (auto drawn = platform::fill_random_bytes(nonce); !drawn) return fail("encryption failed");
   auto key = platform::derive_sealing_key(passphrase, salt, {m_cost_kib, t_cost, p_cost});
   if (!key) return fail(key_failure_text(key.error()));
