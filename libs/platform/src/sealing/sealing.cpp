@@ -3,6 +3,8 @@
 #include <argon2.h>
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace ledvik::platform {
 
 namespace {
@@ -34,6 +36,15 @@ std::string argon2_reason(int code) {
     case ARGON2_THREAD_FAIL: return "threading failure";
     default: return argon2_error_message(code);
   }
+}
+
+// The alphabet and its padding only: libsodium's decoder takes some bytes
+// outside ASCII (0xFF) for characters of the alphabet.
+bool only_base64_characters(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=';
+  });
 }
 
 }  // namespace
@@ -100,7 +111,7 @@ std::optional<std::size_t> open_in_place(std::span<std::uint8_t> sealed,
 }
 
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  if (!sodium_ready()) return std::nullopt;
+  if (!sodium_ready() || !only_base64_characters(text)) return std::nullopt;
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
   std::size_t length = 0;
   const char* end = nullptr;

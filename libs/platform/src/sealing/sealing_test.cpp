@@ -25,6 +25,10 @@ TEST(Sealing, Base64IsReadStrictly) {
       {"aGVs bG8=", std::nullopt}, {"aGVsbG8=\n", std::nullopt}, {"aGVsbG8==", std::nullopt},
       {"aGVs-G8=", std::nullopt},  // the URL alphabet
       {"=", std::nullopt},
+      // Bytes outside ASCII are no base64 characters (libsodium takes 0xFF as one).
+      {"AAECAgBQcwQ\xff\xffoLDBA0ODw==", std::nullopt},
+      {"aGVsbG8\xff", std::nullopt},
+      {"aGVs\x80G8=", std::nullopt},
   };
   for (const Case& c : cases) {
     auto decoded = decode_base64(c.text);
