@@ -6,7 +6,11 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <future>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,6 +138,30 @@ TEST(ScrubberCommandTable, IdentityWindowAndPolicy) {
 TEST(ScrubberCommands, AppVersionIsTheProgramsVersion) {
   EXPECT_EQ(reply_text("app_version", "{}"), "1.1.1");
   EXPECT_FALSE(program_kit::test_support::call_and_wait(dispatch_scrubber_command, "app_versio").handled);
+}
+
+// Every file and vault body runs off the thread that delivers the call (the
+// window's), so the window keeps serving; app_version answers on it.
+TEST(ScrubberCommands, BodiesRunOnTheBlockingPool) {
+  TempFolder temp;
+  const std::vector<std::pair<std::string, std::string>> calls = {
+      {"vault_seal", R"({"passphrase":"p","plaintext":"x"})"},
+      {"path_exists", path_args(temp.path())},
+      {"write_text_file", write_text_args(temp.path() / "sanitized-output" / "a.txt", "a", true)},
+      {"app_version", "{}"},
+  };
+  for (const auto& [name, args] : calls) {
+    auto answered = std::make_shared<std::promise<std::pair<std::thread::id, bool>>>();
+    auto future = answered->get_future();
+    platform::CommandCall c{name, args, platform::Responder([answered](platform::BridgeAnswer a) {
+                              answered->set_value({std::this_thread::get_id(), a.ok});
+                            })};
+    ASSERT_TRUE(dispatch_scrubber_command(c)) << name;
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
+    const auto [thread, ok] = future.get();
+    EXPECT_TRUE(ok) << name;
+    EXPECT_EQ(thread == std::this_thread::get_id(), name == "app_version") << name;
+  }
 }
 
 // ---- Confinement -------------------------------------------------------------------
