@@ -411,6 +411,23 @@ TEST(ScrubberFiles, ListingsExistenceReadsAndFolders) {
   EXPECT_TRUE(refusal("show_in_folder", path_args(project / "project.json")).starts_with("Could not open folder: "));
 }
 
+// An existing folder goes to the desktop's handler; anything else, or a
+// handler that cannot start, is refused with the reason.
+TEST(ScrubberFiles, AFolderIsShownByTheDesktopHandler) {
+  TempFolder temp;
+  const fs::path marker = temp.path() / "opened";
+  const fs::path stand_in = temp.path() / "open-stand-in";
+  write_text(stand_in, "#!/bin/sh\nprintf '%s' \"$1\" > '" + marker.string() + "'\n");
+  fs::permissions(stand_in, fs::perms::owner_all);
+  fs::create_directories(temp.path() / "sanitized-output");
+  ASSERT_TRUE(show_in_folder(temp.path() / "sanitized-output", {stand_in.string()}));
+  ASSERT_TRUE(platform::testing::eventually([&] { return fs::exists(marker) && !read_text(marker).empty(); }));
+  EXPECT_EQ(read_text(marker), (temp.path() / "sanitized-output").string());
+  auto missing = show_in_folder(temp.path() / "sanitized-output", {(temp.path() / "no-such-program").string()});
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().starts_with("Could not open folder: ")) << missing.error();
+}
+
 TEST(ScrubberFiles, ArgumentsAreCheckedBeforeAnyBody) {
   struct Case {
     std::string name, args, expected;

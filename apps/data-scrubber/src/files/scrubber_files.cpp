@@ -307,8 +307,10 @@ Result<RecoveredText> restore_text_file_from_backup(const fs::path& path) {
                        "Recovered " + notice_name(path) + " from its last valid backup after content validation failed."};
 }
 
-Result<void> show_in_folder(const fs::path& path) {
-  if (auto opened = platform::open_folder(path); !opened) return fail("Could not open folder: " + opened.error());
+Result<void> show_in_folder(const fs::path& path, const platform::DesktopHandler& handler) {
+  if (auto opened = platform::open_folder(path, handler); !opened) {
+    return fail("Could not open folder: " + opened.error());
+  }
   return ok();
 }
 

@@ -18,6 +18,7 @@
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/platform/desktop/open_with_desktop.hpp"
 
 namespace ledvik::data_scrubber {
 
@@ -104,7 +105,9 @@ void sweep_stale_temporaries(const std::filesystem::path& folder, std::int64_t n
 [[nodiscard]] Result<void> create_dir_all(const std::filesystem::path& path);
 [[nodiscard]] Result<RecoveredText> read_text_file_recoverable(const std::filesystem::path& path);
 [[nodiscard]] Result<RecoveredText> restore_text_file_from_backup(const std::filesystem::path& path);
-// Opens an existing folder with the desktop's handler.
-[[nodiscard]] Result<void> show_in_folder(const std::filesystem::path& path);
+// Opens an existing folder with the desktop's handler (tests name a stand-in),
+// answering once the handler has started.
+[[nodiscard]] Result<void> show_in_folder(const std::filesystem::path& path,
+                                          const platform::DesktopHandler& handler = {});
 
 }  // namespace ledvik::data_scrubber
