@@ -195,7 +195,9 @@ AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       written_(std::exchange(other.written_, 0)),
       handed_to_disk_(std::exchange(other.handed_to_disk_, 0)),
-      failure_(std::move(other.failure_)) {}
+      failure_(std::move(other.failure_)),
+      failed_step_(other.failed_step_),
+      failed_cause_(std::move(other.failed_cause_)) {}
 
 AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
   if (this != &other) {
@@ -206,6 +208,8 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
     written_ = std::exchange(other.written_, 0);
     handed_to_disk_ = std::exchange(other.handed_to_disk_, 0);
     failure_ = std::move(other.failure_);
+    failed_step_ = other.failed_step_;
+    failed_cause_ = std::move(other.failed_cause_);
   }
   return *this;
 }
@@ -309,7 +313,9 @@ Result<void> AtomicFileWriter::write_from(const BytesProducer& produce) {
   // A failed write has already given up the file and kept its failure.
   if (failure_.empty()) {
     abandon();
-    failure_ = "Cannot write temp file: the bytes were not all given";
+    failed_step_ = AtomicStep::WriteTemporary;
+    failed_cause_ = "the bytes were not all given";
+    failure_ = atomic_failure_text({failed_step_, failed_cause_});
   }
   return fail(failure_);
 }
@@ -324,6 +330,7 @@ Result<void> AtomicFileWriter::rewind() {
 }
 
 Result<void> AtomicFileWriter::commit() && {
+  if (!failure_.empty()) return fail(failure_);
   auto committed = std::move(*this).commit_stepped();
   if (!committed) return fail(atomic_failure_text(committed.error()));
   return ok();

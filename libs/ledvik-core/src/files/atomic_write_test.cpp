@@ -511,6 +511,23 @@ TEST_F(AtomicWrite, NamedWritesSayWhichStepFailed) {
   ASSERT_FALSE(over_folder);
   EXPECT_EQ(over_folder.error().step, AtomicStep::Replace);
   EXPECT_FALSE(fs::exists(dir_ / ".tmp-x"));
+  // A producer that stops: the write step, in both forms, and the target kept.
+  for (const bool stepped : {false, true}) {
+    auto opened = AtomicFileWriter::open(dir_ / "plain", naming);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->write_from([](const PieceTaker&) { return false; }));
+    if (stepped) {
+      auto committed = std::move(*opened).commit_stepped();
+      ASSERT_FALSE(committed);
+      EXPECT_EQ(committed.error().step, AtomicStep::WriteTemporary);
+      EXPECT_EQ(committed.error().cause, "the bytes were not all given");
+    } else {
+      auto committed = std::move(*opened).commit();
+      ASSERT_FALSE(committed);
+      EXPECT_EQ(committed.error(), "Cannot write temp file: the bytes were not all given");
+    }
+    EXPECT_EQ(read_file(dir_ / "plain"), "x");
+  }
   EXPECT_EQ(atomic_failure_text({AtomicStep::FlushTemporary, "e"}), "Cannot flush temp file to disk: e");
   EXPECT_EQ(atomic_failure_text({AtomicStep::CreateTemporary, "e"}), "Cannot write temp file: e");
 }
