@@ -1,8 +1,6 @@
 #include "backup/backup_envelope.hpp"
 
-#include <argon2.h>
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,36 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t salt_size = 16;
-constexpr std::size_t nonce_size = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-constexpr std::size_t tag_size = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-static_assert(nonce_size == 24 && tag_size == 16);
+constexpr std::size_t nonce_size = platform::sealing_nonce_size;
+constexpr std::size_t tag_size = platform::sealing_tag_size;
 
 std::string envelope_errno_text(int code) { return std::strerror(code); }
-
-bool sodium_ready() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
-
-// The reason libargon2 gives, in the launcher's words.
-std::string argon2_reason(int code) {
-  switch (code) {
-    case ARGON2_SALT_TOO_SHORT: return "salt is too short";
-    case ARGON2_SALT_TOO_LONG: return "salt is too long";
-    case ARGON2_PWD_TOO_LONG: return "password is too long";
-    case ARGON2_MEMORY_TOO_LITTLE: return "memory cost is too small";
-    case ARGON2_MEMORY_TOO_MUCH: return "memory cost is too large";
-    case ARGON2_TIME_TOO_SMALL: return "time cost is too small";
-    case ARGON2_TIME_TOO_LARGE: return "time cost is too large";
-    case ARGON2_LANES_TOO_FEW:
-    case ARGON2_THREADS_TOO_FEW: return "not enough threads";
-    case ARGON2_LANES_TOO_MANY:
-    case ARGON2_THREADS_TOO_MANY: return "too many threads";
-    case ARGON2_MEMORY_ALLOCATION_ERROR: return "memory allocation failed";
-    case ARGON2_THREAD_FAIL: return "threading failure";
-    default: return argon2_error_message(code);
-  }
-}
 
 // Where the ciphertext's characters stand in an envelope's text, when they can
 // be taken as they are: the text has no escape at all (so no text in it holds
@@ -84,43 +56,15 @@ std::optional<std::pair<std::size_t, std::size_t>> plain_ciphertext_range(std::s
 
 }  // namespace
 
-BackupKey::BackupKey(BackupKey&& other) noexcept : bytes_(other.bytes_) { other.wipe(); }
-BackupKey::~BackupKey() { wipe(); }
-void BackupKey::wipe() noexcept { sodium_memzero(bytes_.data(), bytes_.size()); }
-
 Result<BackupKey> derive_backup_key(std::string_view passphrase, std::span<const std::uint8_t> salt,
                                     std::uint32_t m_cost_kib, std::uint32_t t_cost, std::uint32_t p_cost) {
-  if (m_cost_kib < 8 || static_cast<std::uint64_t>(m_cost_kib) < 8ull * p_cost) {
-    return fail(std::string("KDF params: memory cost is too small"));
+  auto key = platform::derive_sealing_key(passphrase, salt, {m_cost_kib, t_cost, p_cost});
+  if (!key) {
+    const platform::KeyFailure& failure = key.error();
+    return fail((failure.kind == platform::KeyFailureKind::Parameters ? "KDF params: " : "Key derivation failed: ") +
+                failure.reason);
   }
-  if (t_cost == 0) return fail(std::string("KDF params: time cost is too small"));
-  if (p_cost == 0) return fail(std::string("KDF params: not enough threads"));
-  BackupKey key;
-  const int status = argon2id_hash_raw(t_cost, m_cost_kib, p_cost, passphrase.data(), passphrase.size(),
-                                       salt.data(), salt.size(), key.bytes().data(), key.bytes().size());
-  if (status != ARGON2_OK) return fail("Key derivation failed: " + argon2_reason(status));
-  return key;
-}
-
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  if (!sodium_ready()) return std::nullopt;
-  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::nullopt;
-  }
-  if (end != text.data() + text.size()) return std::nullopt;
-  out.resize(length);
-  return out;
-}
-
-std::string encode_base64(std::span<const std::uint8_t> bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
+  return std::move(*key);
 }
 
 Result<void> seal_into(std::span<std::uint8_t> buffer, std::size_t plain_size, std::string_view passphrase,
@@ -128,7 +72,6 @@ Result<void> seal_into(std::span<std::uint8_t> buffer, std::size_t plain_size, s
   if (passphrase.empty()) return fail(std::string(passphrase_required_message));
   if (buffer.size() < plain_size + tag_size) return fail(std::string("Encryption failed."));
   if (plain_size > sealed_archive_limit) return fail(std::string(seal_too_large_message));
-  if (!sodium_ready()) return fail(std::string("Encryption failed."));
   std::array<std::uint8_t, salt_size> salt{};
   std::array<std::uint8_t, nonce_size> nonce{};
   if (auto drawn = platform::fill_random_bytes(salt); !drawn) return fail("Cannot draw random bytes: " + drawn.error());
@@ -137,12 +80,9 @@ Result<void> seal_into(std::span<std::uint8_t> buffer, std::size_t plain_size, s
   LEDVIK_TRY(BackupKey key, derive_backup_key(passphrase, salt, envelope.m_cost_kib, envelope.t_cost, envelope.p_cost));
   // Sealed where it lies: the ciphertext replaces the archive, the tag follows.
   std::uint8_t* archive = buffer.data();
-  unsigned long long sealed_size = 0;
-  const int status = crypto_aead_xchacha20poly1305_ietf_encrypt(archive, &sealed_size, archive,
-                                                                plain_size, nullptr, 0, nullptr, nonce.data(),
-                                                                key.bytes().data());
+  const std::optional<std::size_t> sealed_size = platform::seal_in_place(buffer, plain_size, nonce, key);
   key.wipe();
-  if (status != 0) return fail(std::string("Encryption failed."));
+  if (!sealed_size) return fail(std::string("Encryption failed."));
   // The members in their order, compact; base64 has nothing to escape, so
   // the ciphertext is encoded a slice at a time straight into the output.
   std::string head = "{\"format\":\"" + envelope.format + "\",\"version\":" + std::to_string(envelope.version) +
@@ -152,8 +92,8 @@ Result<void> seal_into(std::span<std::uint8_t> buffer, std::size_t plain_size, s
                      "\",\"ciphertextB64\":\"";
   LEDVIK_TRY_VOID(emit(head));
   constexpr std::size_t slice = 3 * 65536;
-  for (std::size_t at = 0; at < sealed_size; at += slice) {
-    const std::size_t n = std::min<std::size_t>(slice, static_cast<std::size_t>(sealed_size) - at);
+  for (std::size_t at = 0; at < *sealed_size; at += slice) {
+    const std::size_t n = std::min<std::size_t>(slice, *sealed_size - at);
     LEDVIK_TRY_VOID(emit(encode_base64(std::span<const std::uint8_t>(archive + at, n))));
   }
   return emit("\"}");
@@ -224,7 +164,7 @@ Result<std::vector<std::uint8_t>> open_envelope_text(std::string&& text, const s
   if (!envelope || envelope->format != envelope_format) return fail(std::string(not_an_envelope_message));
   if (envelope->version > 1) return fail(std::string(newer_backup_message));
   if (envelope->kdf != "argon2id") return fail(std::string(corrupt_envelope_message));
-  if (envelope->m_cost_kib > 262144 || envelope->t_cost > 16 || envelope->p_cost > 8) {
+  if (platform::stored_cost_refusal({envelope->m_cost_kib, envelope->t_cost, envelope->p_cost})) {
     return fail(std::string(corrupt_envelope_message));
   }
   auto salt = decode_base64(envelope->salt_b64);
@@ -241,13 +181,11 @@ Result<std::vector<std::uint8_t>> open_envelope_text(std::string&& text, const s
                                               envelope->p_cost));
   if (sealed->size() < tag_size) return fail(std::string(wrong_passphrase_message));
   // Opened where it lies; nothing is released unless the tag matches.
-  unsigned long long plain_size = 0;
-  const int status = crypto_aead_xchacha20poly1305_ietf_decrypt(sealed->data(), &plain_size, nullptr, sealed->data(),
-                                                                sealed->size(), nullptr, 0, nonce->data(),
-                                                                key.bytes().data());
+  const std::optional<std::size_t> plain_size =
+      platform::open_in_place(*sealed, std::span<const std::uint8_t, nonce_size>(nonce->data(), nonce_size), key);
   key.wipe();
-  if (status != 0) return fail(std::string(wrong_passphrase_message));
-  sealed->resize(static_cast<std::size_t>(plain_size));
+  if (!plain_size) return fail(std::string(wrong_passphrase_message));
+  sealed->resize(*plain_size);
   return std::move(*sealed);
 }
 

@@ -23,6 +23,7 @@
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/platform/sealing/sealing.hpp"
 #include "ledvik/platform/zip/zip_archive.hpp"
 
 namespace ledvik::launcher {
@@ -65,31 +66,16 @@ constexpr auto record_schema(ledvik::records::For<EncryptedEnvelope>) {
                       r::required("ciphertextB64", &E::ciphertext_b64, r::text));
 }
 
-// A 32-byte key that wipes itself when it goes.
-class BackupKey {
- public:
-  BackupKey() = default;
-  BackupKey(const BackupKey&) = delete;
-  BackupKey& operator=(const BackupKey&) = delete;
-  BackupKey(BackupKey&& other) noexcept;
-  BackupKey& operator=(BackupKey&&) = delete;
-  ~BackupKey();
-  [[nodiscard]] std::span<std::uint8_t, 32> bytes() { return bytes_; }
-  [[nodiscard]] std::span<const std::uint8_t, 32> bytes() const { return bytes_; }
-  void wipe() noexcept;
-
- private:
-  std::array<std::uint8_t, 32> bytes_{};
-};
+// The key, derivation and base64 are the platform's sealing; the texts are
+// the launcher's.
+using BackupKey = platform::SealingKey;
 
 // Argon2id (version 0x13), 32 bytes; "KDF params: {}" or "Key derivation failed: {}".
 [[nodiscard]] Result<BackupKey> derive_backup_key(std::string_view passphrase, std::span<const std::uint8_t> salt,
                                                   std::uint32_t m_cost_kib, std::uint32_t t_cost, std::uint32_t p_cost);
 
-// Strict base64 (standard alphabet, padding required, no stray bits, no
-// white space), or nullopt.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
-[[nodiscard]] std::string encode_base64(std::span<const std::uint8_t> bytes);
+using platform::decode_base64;
+using platform::encode_base64;
 
 inline constexpr std::size_t envelope_tag_size = 16;
 

@@ -195,7 +195,9 @@ AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       written_(std::exchange(other.written_, 0)),
       handed_to_disk_(std::exchange(other.handed_to_disk_, 0)),
-      failure_(std::move(other.failure_)) {}
+      failure_(std::move(other.failure_)),
+      failed_step_(other.failed_step_),
+      failed_cause_(std::move(other.failed_cause_)) {}
 
 AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
   if (this != &other) {
@@ -206,6 +208,8 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
     written_ = std::exchange(other.written_, 0);
     handed_to_disk_ = std::exchange(other.handed_to_disk_, 0);
     failure_ = std::move(other.failure_);
+    failed_step_ = other.failed_step_;
+    failed_cause_ = std::move(other.failed_cause_);
   }
   return *this;
 }
@@ -219,19 +223,42 @@ void AtomicFileWriter::abandon() noexcept {
   temporary_.clear();
 }
 
-Result<void> AtomicFileWriter::failed(const char* prefix, int error) {
+std::string atomic_failure_text(const AtomicFailure& failure) {
+  switch (failure.step) {
+    case AtomicStep::CreateFolder: return "Cannot create directory: " + failure.cause;
+    case AtomicStep::CreateTemporary:
+    case AtomicStep::WriteTemporary: return "Cannot write temp file: " + failure.cause;
+    case AtomicStep::FlushTemporary: return "Cannot flush temp file to disk: " + failure.cause;
+    case AtomicStep::Replace:
+    case AtomicStep::FlushFolder: return "Cannot replace file: " + failure.cause;
+  }
+  return failure.cause;
+}
+
+Result<void> AtomicFileWriter::failed(AtomicStep step, int error) {
   abandon();
-  failure_ = std::string(prefix) + os_error_text(error);
+  failed_step_ = step;
+  failed_cause_ = os_error_text(error);
+  failure_ = atomic_failure_text({step, failed_cause_});
   return fail(failure_);
 }
 
-Result<AtomicFileWriter> AtomicFileWriter::open(const std::filesystem::path& path) {
+namespace {
+
+// Makes the target's missing folders; the failure of that step.
+std::optional<AtomicFailure> make_parent_folders(const std::filesystem::path& path) {
   const std::filesystem::path parent = path.parent_path();
-  if (!parent.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    if (ec) return fail("Cannot create directory: " + ec.message());
-  }
+  if (parent.empty()) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  if (ec) return AtomicFailure{AtomicStep::CreateFolder, ec.message()};
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<AtomicFileWriter> AtomicFileWriter::open(const std::filesystem::path& path) {
+  if (auto failed = make_parent_folders(path)) return fail(atomic_failure_text(*failed));
   remove_stale_temporaries(path);
 
   // Create a new temporary file; a name already taken moves on to the next.
@@ -244,10 +271,27 @@ Result<AtomicFileWriter> AtomicFileWriter::open(const std::filesystem::path& pat
   }
 }
 
+Result<AtomicFileWriter, AtomicFailure> AtomicFileWriter::open(const std::filesystem::path& path,
+                                                               const TemporaryNaming& naming) {
+  if (auto failed = make_parent_folders(path)) return fail(std::move(*failed));
+  const std::filesystem::path parent = path.parent_path();
+  for (std::uint64_t attempt = 0; attempt < naming.attempts; ++attempt) {
+    std::string temporary = (parent / naming.name(attempt)).string();
+    int fd = -1;
+    do {
+      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return AtomicFileWriter(path, std::move(temporary), fd);
+    if (errno == EEXIST || errno == EADDRINUSE) continue;
+    return fail(AtomicFailure{AtomicStep::CreateTemporary, os_error_text(errno)});
+  }
+  return fail(AtomicFailure{AtomicStep::CreateTemporary, "too many temporary files exist"});
+}
+
 Result<void> AtomicFileWriter::write(std::string_view bytes) {
   if (!failure_.empty()) return fail(failure_);
   if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
-  if (const int error = write_all(fd_, bytes); error != 0) return failed("Cannot write temp file: ", error);
+  if (const int error = write_all(fd_, bytes); error != 0) return failed(AtomicStep::WriteTemporary, error);
   written_ += bytes.size();
   // A long file's pages start on their way to the disk as it grows, so the
   // flush at the commit waits only for the last of them. This only starts
@@ -269,7 +313,9 @@ Result<void> AtomicFileWriter::write_from(const BytesProducer& produce) {
   // A failed write has already given up the file and kept its failure.
   if (failure_.empty()) {
     abandon();
-    failure_ = "Cannot write temp file: the bytes were not all given";
+    failed_step_ = AtomicStep::WriteTemporary;
+    failed_cause_ = "the bytes were not all given";
+    failure_ = atomic_failure_text({failed_step_, failed_cause_});
   }
   return fail(failure_);
 }
@@ -277,7 +323,7 @@ Result<void> AtomicFileWriter::write_from(const BytesProducer& produce) {
 Result<void> AtomicFileWriter::rewind() {
   if (!failure_.empty()) return fail(failure_);
   if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
-  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return failed("Cannot write temp file: ", errno);
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return failed(AtomicStep::WriteTemporary, errno);
   written_ = 0;
   handed_to_disk_ = 0;
   return ok();
@@ -285,19 +331,30 @@ Result<void> AtomicFileWriter::rewind() {
 
 Result<void> AtomicFileWriter::commit() && {
   if (!failure_.empty()) return fail(failure_);
-  if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
-  if (::fsync(fd_) != 0) return failed("Cannot flush temp file to disk: ", errno);
+  auto committed = std::move(*this).commit_stepped();
+  if (!committed) return fail(atomic_failure_text(committed.error()));
+  return ok();
+}
+
+Result<void, AtomicFailure> AtomicFileWriter::commit_stepped() && {
+  if (!failure_.empty()) return fail(AtomicFailure{failed_step_, failed_cause_});
+  if (fd_ < 0) return fail(AtomicFailure{AtomicStep::WriteTemporary, "the file is closed"});
+  auto stopped = [this](AtomicStep step, int error) -> Result<void, AtomicFailure> {
+    (void)failed(step, error);
+    return fail(AtomicFailure{failed_step_, failed_cause_});
+  };
+  if (::fsync(fd_) != 0) return stopped(AtomicStep::FlushTemporary, errno);
   // A failed close can mean the bytes never reached the file; EINTR still
   // releases the descriptor on Linux and loses nothing after fsync.
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && errno != EINTR) return failed("Cannot write temp file: ", errno);
+  if (::close(fd) != 0 && errno != EINTR) return stopped(AtomicStep::WriteTemporary, errno);
 
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed("Cannot replace file: ", errno);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return stopped(AtomicStep::Replace, errno);
   temporary_.clear();
   // The new content is in place; without the folder flush a power cut could
   // still bring the old one back, so the caller hears of it.
   if (const int error = flush_folder(target_.parent_path()); error != 0) {
-    return os_failure("Cannot replace file: ", error);
+    return fail(AtomicFailure{AtomicStep::FlushFolder, os_error_text(error)});
   }
   return ok();
 }
@@ -310,6 +367,15 @@ Result<void> write_file_atomic_from(const std::filesystem::path& path, const Byt
 
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
   return write_file_atomic_from(path, one_piece(bytes));
+}
+
+Result<void, AtomicFailure> write_file_atomic_named(const std::filesystem::path& path, std::string_view bytes,
+                                                    const TemporaryNaming& naming) {
+  auto opened = AtomicFileWriter::open(path, naming);
+  if (!opened) return fail(std::move(opened.error()));
+  AtomicFileWriter file = std::move(*opened);
+  (void)file.write(bytes);  // a failed write is the commit's answer
+  return std::move(file).commit_stepped();
 }
 
 Result<void> write_json_atomic(const std::filesystem::path& path, const json::Value& value) {

@@ -471,6 +471,67 @@ TEST_F(AtomicWrite, ConcurrentWritersLeaveOneCompleteVersion) {
   EXPECT_TRUE(temporary_files().empty());
 }
 
+// A caller's own temporary names: a name that exists is passed over for the
+// next attempt, and after the last attempt nothing is written.
+TEST_F(AtomicWrite, NamedTemporariesSkipTakenNamesAndGiveUpAfterTheirAttempts) {
+  const fs::path target = dir_ / "out" / "a.json";
+  fs::create_directories(target.parent_path());
+  std::ofstream(target.parent_path() / ".tmp-0") << "someone's";
+  std::vector<std::uint64_t> tried;
+  const TemporaryNaming naming{[&](std::uint64_t attempt) {
+                                 tried.push_back(attempt);
+                                 return ".tmp-" + std::to_string(attempt);
+                               },
+                               3};
+  ASSERT_TRUE(write_file_atomic_named(target, "new", naming));
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(tried, (std::vector<std::uint64_t>{0, 1}));
+  EXPECT_FALSE(fs::exists(target.parent_path() / ".tmp-1"));
+  EXPECT_EQ(read_file(target.parent_path() / ".tmp-0"), "someone's");
+
+  const TemporaryNaming always_taken{[](std::uint64_t) { return std::string(".tmp-0"); }, 65536};
+  auto refused = write_file_atomic_named(target, "newer", always_taken);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().step, AtomicStep::CreateTemporary);
+  EXPECT_EQ(refused.error().cause, "too many temporary files exist");
+  EXPECT_EQ(read_file(target), "new");
+}
+
+// Each failing step is named, and write_file_atomic's texts are those steps'.
+TEST_F(AtomicWrite, NamedWritesSayWhichStepFailed) {
+  std::ofstream(dir_ / "plain") << "x";
+  const TemporaryNaming naming{[](std::uint64_t) { return std::string(".tmp-x"); }, 1};
+  auto no_folder = write_file_atomic_named(dir_ / "plain" / "sub" / "a.json", "b", naming);
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error().step, AtomicStep::CreateFolder);
+  EXPECT_EQ(atomic_failure_text(no_folder.error()), "Cannot create directory: " + no_folder.error().cause);
+  fs::create_directories(dir_ / "target-folder" / "inner");
+  std::ofstream(dir_ / "target-folder" / "inner" / "f") << "x";
+  auto over_folder = write_file_atomic_named(dir_ / "target-folder", "b", naming);
+  ASSERT_FALSE(over_folder);
+  EXPECT_EQ(over_folder.error().step, AtomicStep::Replace);
+  EXPECT_FALSE(fs::exists(dir_ / ".tmp-x"));
+  // A producer that stops: the write step, in both forms, and the target kept.
+  for (const bool stepped : {false, true}) {
+    auto opened = AtomicFileWriter::open(dir_ / "plain", naming);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->write_from([](const PieceTaker&) { return false; }));
+    if (stepped) {
+      auto committed = std::move(*opened).commit_stepped();
+      ASSERT_FALSE(committed);
+      EXPECT_EQ(committed.error().step, AtomicStep::WriteTemporary);
+      EXPECT_EQ(committed.error().cause, "the bytes were not all given");
+    } else {
+      auto committed = std::move(*opened).commit();
+      ASSERT_FALSE(committed);
+      EXPECT_EQ(committed.error(), "Cannot write temp file: the bytes were not all given");
+    }
+    EXPECT_EQ(read_file(dir_ / "plain"), "x");
+  }
+  EXPECT_EQ(atomic_failure_text({AtomicStep::FlushTemporary, "e"}), "Cannot flush temp file to disk: e");
+  EXPECT_EQ(atomic_failure_text({AtomicStep::CreateTemporary, "e"}), "Cannot write temp file: e");
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::files

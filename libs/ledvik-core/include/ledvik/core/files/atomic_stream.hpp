@@ -50,6 +50,29 @@ using BytesProducer = std::function<bool(const PieceTaker&)>;
   return [bytes](const PieceTaker& put) { return put(bytes); };
 }
 
+// The step of a write that failed, for a caller that words each in its own
+// texts; `cause` is the operating system's error text (or "too many
+// temporary files exist"). FlushFolder: the new content is in place, only
+// the folder flush after the rename failed.
+enum class AtomicStep { CreateFolder, CreateTemporary, WriteTemporary, FlushTemporary, Replace, FlushFolder };
+struct AtomicFailure {
+  AtomicStep step = AtomicStep::WriteTemporary;
+  std::string cause;
+};
+// The text write_file_atomic gives for the failure (atomic_write.hpp).
+[[nodiscard]] std::string atomic_failure_text(const AtomicFailure& failure);
+
+// How a write names its temporary file. Not given: the "<target>.<pid>-
+// <counter>.tmp" siblings above, with stale ones of gone processes removed
+// first. Given: `name(attempt)` (attempt 0, 1, ...) names a file in the
+// target's folder, created new; a name that exists is followed by the next
+// attempt, and after `attempts` of them the create step fails with "too
+// many temporary files exist". The caller sweeps its own stale names.
+struct TemporaryNaming {
+  std::function<std::string(std::uint64_t attempt)> name;
+  std::uint64_t attempts = 1;
+};
+
 class AtomicFileWriter {
  public:
   static constexpr std::uint64_t writeback_bytes = std::uint64_t{8} << 20U;
@@ -58,6 +81,10 @@ class AtomicFileWriter {
   // creates the temporary file ("Cannot create directory: {e}", "Cannot
   // write temp file: {e}").
   [[nodiscard]] static Result<AtomicFileWriter> open(const std::filesystem::path& path);
+  // The same with the temporary file named by `naming` (atomic_write.hpp);
+  // the failed step and its cause.
+  [[nodiscard]] static Result<AtomicFileWriter, AtomicFailure> open(const std::filesystem::path& path,
+                                                                   const TemporaryNaming& naming);
 
   AtomicFileWriter(AtomicFileWriter&& other) noexcept;
   AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;
@@ -77,6 +104,9 @@ class AtomicFileWriter {
   // Flushes, closes and renames the temporary file over the target; the
   // failures of `write_file_atomic` after its writing.
   [[nodiscard]] Result<void> commit() &&;
+  // The same, the failed step and its cause; after a failed write, that
+  // write's failure.
+  [[nodiscard]] Result<void, AtomicFailure> commit_stepped() &&;
 
   // The temporary file's path while one is open (for tests and diagnostics).
   [[nodiscard]] const std::string& temporary() const noexcept { return temporary_; }
@@ -84,7 +114,7 @@ class AtomicFileWriter {
  private:
   AtomicFileWriter(std::filesystem::path target, std::string temporary, int fd) noexcept;
   void abandon() noexcept;
-  Result<void> failed(const char* prefix, int error);
+  Result<void> failed(AtomicStep step, int error);
 
   std::filesystem::path target_;
   std::string temporary_;
@@ -92,6 +122,8 @@ class AtomicFileWriter {
   std::uint64_t written_ = 0;         // bytes in the temporary file
   std::uint64_t handed_to_disk_ = 0;  // of which the writing back was started
   std::string failure_;  // the first failure; nothing more is written after it
+  AtomicStep failed_step_{};
+  std::string failed_cause_;
 };
 
 }  // namespace ledvik::files

@@ -48,6 +48,13 @@ namespace ledvik::files {
 [[nodiscard]] Result<void> write_file_atomic(const std::filesystem::path& path,
                                              std::string_view bytes);
 
+// (AtomicStep, AtomicFailure and TemporaryNaming are in atomic_stream.hpp.)
+// Replaces the file at `path` with exactly `bytes`, its temporary file named
+// by `naming`; the failed step and its cause.
+[[nodiscard]] Result<void, AtomicFailure> write_file_atomic_named(const std::filesystem::path& path,
+                                                                  std::string_view bytes,
+                                                                  const TemporaryNaming& naming);
+
 // Replaces the file at `path` with the bytes `produce` hands over, each
 // piece written into the temporary file as it comes (AtomicFileWriter::
 // write_from): a producer that stops leaves the target as it was and no

@@ -1,0 +1,3 @@
+#include "lib/application.hpp"
+
+int main() { ledvik::data_scrubber::start_application(); }

@@ -1,0 +1,113 @@
+#pragma once
+// The data scrubber's file access: reads of any path, writes only inside a
+// project folder (".ledvik-scrubber") or an output folder
+// ("sanitized-output"), atomic replacement, and inside a project folder the
+// last valid version of each file kept as "<file>.bak", from which the
+// recoverable read restores a missing or damaged file.
+//
+// Every failure is one plain text, the reason of the system or library after
+// a fixed beginning ("Could not read file: No such file or directory").
+// Nothing here keeps state between calls; each call blocks until done.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/platform/desktop/open_with_desktop.hpp"
+
+namespace ledvik::data_scrubber {
+
+inline constexpr std::string_view project_folder_name = ".ledvik-scrubber";
+inline constexpr std::string_view output_folder_name = "sanitized-output";
+inline constexpr std::string_view outside_folders_message =
+    "Refusing to write a file outside the project/sanitized-output folders.";
+inline constexpr std::string_view invalid_file_data_message = "Invalid file data.";
+inline constexpr std::string_view temporary_prefix = ".ledvik-tmp-";
+// A temporary file this old (seconds) is left from a write that never ended.
+inline constexpr std::int64_t stale_temporary_age = 3600;
+// The most a read takes into memory.
+inline constexpr std::uint64_t read_limit = std::uint64_t{1} << 30U;
+
+// One entry of a folder listing; `is_dir` is false for a link to a folder.
+struct DirEntryInfo {
+  std::string name;
+  bool is_dir = false;
+  friend bool operator==(const DirEntryInfo&, const DirEntryInfo&) = default;
+};
+constexpr auto record_schema(records::For<DirEntryInfo>) {
+  namespace r = records;
+  return r::schema<DirEntryInfo>("struct DirEntryInfo", r::Unknown::Ignore,
+                                 r::required("name", &DirEntryInfo::name, r::text),
+                                 r::required("is_dir", &DirEntryInfo::is_dir, r::boolean));
+}
+
+// A project file as read, and whether it came from its backup (then with
+// the notice the screens show).
+struct RecoveredText {
+  std::string contents;
+  bool recovered_from_backup = false;
+  std::optional<std::string> notice;
+};
+constexpr auto record_schema(records::For<RecoveredText>) {
+  namespace r = records;
+  return r::schema<RecoveredText>(
+      "struct RecoveredText", r::Unknown::Ignore, r::required("contents", &RecoveredText::contents, r::text),
+      r::required("recoveredFromBackup", &RecoveredText::recovered_from_backup, r::boolean),
+      r::optional("notice", &RecoveredText::notice, r::text, r::Absent::WriteNull));
+}
+
+// ---- The rules ---------------------------------------------------------------------
+
+// True when a plain component of the path is one of the two folder names
+// (exactly, letter case counting) and no component is "..": a ".." could
+// leave the folder the name stands for.
+[[nodiscard]] bool is_allowed_write_target(const std::filesystem::path& path);
+// True when a plain component is ".ledvik-scrubber".
+[[nodiscard]] bool is_inside_project_folder(const std::filesystem::path& path);
+[[nodiscard]] std::filesystem::path backup_path_of(const std::filesystem::path& path);
+// One complete JSON value with only white space around it (a repeated
+// member name makes it invalid).
+[[nodiscard]] bool is_valid_json_text(std::string_view text);
+// Whether `bytes`, the current content of `path`, are worth keeping as its
+// backup: JSON for ".json", a zip for ".xlsx", anything non-empty otherwise.
+[[nodiscard]] bool is_valid_previous_version(const std::filesystem::path& path, std::string_view bytes);
+
+// Deletes the regular files of `folder` whose names start with ".ledvik-tmp-"
+// and whose last write is an hour or more before `now` (seconds
+// since the epoch); a time in the future is kept. Failures are ignored.
+void sweep_stale_temporaries(const std::filesystem::path& folder, std::int64_t now);
+
+// ---- The steps ---------------------------------------------------------------------
+
+// The atomic replacement through a ".ledvik-tmp-XXXXXX" sibling.
+[[nodiscard]] Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes);
+// Existing-file check, folder, sweep, backup (when asked) and the atomic
+// replacement, with their texts but without "Could not write file: ".
+[[nodiscard]] Result<void> write_preserving_backup(const std::filesystem::path& path, std::string_view bytes,
+                                                   bool overwrite, bool keep_backup);
+
+// ---- The commands ------------------------------------------------------------------
+
+[[nodiscard]] Result<std::vector<DirEntryInfo>> list_dir(const std::filesystem::path& path);
+[[nodiscard]] bool path_exists(const std::filesystem::path& path);
+[[nodiscard]] Result<std::string> read_text_file(const std::filesystem::path& path);
+// The bytes as standard base64.
+[[nodiscard]] Result<std::string> read_file_b64(const std::filesystem::path& path);
+[[nodiscard]] Result<void> write_text_file(const std::filesystem::path& path, std::string_view contents,
+                                           bool overwrite);
+[[nodiscard]] Result<void> write_file_b64(const std::filesystem::path& path, std::string_view data_b64,
+                                          bool overwrite);
+[[nodiscard]] Result<void> create_dir_all(const std::filesystem::path& path);
+[[nodiscard]] Result<RecoveredText> read_text_file_recoverable(const std::filesystem::path& path);
+[[nodiscard]] Result<RecoveredText> restore_text_file_from_backup(const std::filesystem::path& path);
+// Opens an existing folder with the desktop's handler (tests name a stand-in),
+// answering once the handler has started.
+[[nodiscard]] Result<void> show_in_folder(const std::filesystem::path& path,
+                                          const platform::DesktopHandler& handler = {});
+
+}  // namespace ledvik::data_scrubber

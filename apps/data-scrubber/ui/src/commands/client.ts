@@ -1,0 +1,134 @@
+// The scrubber's command client: one small function per native command.
+// Every screen and engine calls the native core only through it.
+//
+// A command that fails with a text fails here with that text as the error's
+// message, unchanged; any other failure value becomes "Operation failed: "
+// and the value's text form. The screens show these messages as they are.
+
+import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import type { ScrubberCommandTable, ScrubberCommandTableName } from '../generated/commandTable';
+import type { DirEntryInfo, RecoveredText } from '../records';
+
+/** Bytes are turned into a binary string this many at a time before encoding. */
+export const BINARY_SLICE = 32_768;
+/** The version recorded when the program cannot say its own. */
+export const FALLBACK_VERSION = '0.1.0';
+
+function textForm(value: unknown): string {
+  if (value instanceof Error) return value.message;
+  if (typeof value === 'object' && value !== null) {
+    try {
+      return JSON.stringify(value);
+    } catch {
+      return String(value);
+    }
+  }
+  return String(value);
+}
+
+/** The error a failed call rejects with. */
+export function commandError(rejection: unknown): Error {
+  if (typeof rejection === 'string') return new Error(rejection);
+  return new Error(`Operation failed: ${textForm(rejection)}`);
+}
+
+/** Standard base64 of the bytes, made a slice at a time. */
+export function bytesToBase64(bytes: Uint8Array): string {
+  let binary = '';
+  for (let at = 0; at < bytes.length; at += BINARY_SLICE) {
+    binary += String.fromCharCode(...bytes.subarray(at, at + BINARY_SLICE));
+  }
+  return btoa(binary);
+}
+
+export function base64ToBytes(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+export interface FileDialogOptions {
+  title?: string;
+  directory?: boolean;
+  multiple?: boolean;
+  filters?: { name: string; extensions: string[] }[];
+}
+
+/** The client over a bridge (the page's own, unless a test gives one). */
+export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge()) {
+  async function call<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+    if (!bridge) throw new Error('Operation failed: the desktop program is not available');
+    try {
+      return (await bridge.invoke(name, args)) as T;
+    } catch (rejection) {
+      throw commandError(rejection);
+    }
+  }
+  function command<N extends ScrubberCommandTableName>(
+    name: N,
+    args: ScrubberCommandTable[N]['args'],
+  ): Promise<ScrubberCommandTable[N]['reply']> {
+    return call(name, args as Record<string, unknown>);
+  }
+
+  return {
+    readFileBytes: async (path: string): Promise<Uint8Array> =>
+      base64ToBytes(await command('read_file_b64', { path })),
+    writeFileBytes: async (path: string, bytes: Uint8Array, overwrite: boolean): Promise<void> => {
+      await command('write_file_b64', { path, dataB64: bytesToBase64(bytes), overwrite });
+    },
+    readTextFile: (path: string): Promise<string> => command('read_text_file', { path }),
+    readTextFileRecoverable: (path: string): Promise<RecoveredText> =>
+      command('read_text_file_recoverable', { path }),
+    restoreTextFileFromBackup: (path: string): Promise<RecoveredText> =>
+      command('restore_text_file_from_backup', { path }),
+    writeTextFile: async (path: string, contents: string, overwrite: boolean): Promise<void> => {
+      await command('write_text_file', { path, contents, overwrite });
+    },
+    pathExists: (path: string): Promise<boolean> => command('path_exists', { path }),
+    createDirAll: async (path: string): Promise<void> => {
+      await command('create_dir_all', { path });
+    },
+    listDir: (path: string): Promise<DirEntryInfo[]> => command('list_dir', { path }),
+    vaultSeal: (passphrase: string, plaintext: string): Promise<string> =>
+      command('vault_seal', { passphrase, plaintext }),
+    vaultOpen: (passphrase: string, vaultJson: string): Promise<string> =>
+      command('vault_open', { passphrase, vaultJson }),
+    showInFolder: async (path: string): Promise<void> => {
+      await command('show_in_folder', { path });
+    },
+    /** The program's version, or "0.1.0" when it cannot be had. */
+    appVersion: async (): Promise<string> => {
+      try {
+        const version = await command('app_version', {});
+        return typeof version === 'string' ? version : FALLBACK_VERSION;
+      } catch {
+        return FALLBACK_VERSION;
+      }
+    },
+    /** One folder, or null when the user cancels or the answer is not one path. */
+    pickFolder: async (title: string): Promise<string | null> => {
+      const chosen = await call<unknown>('plugin:dialog|open', { title, directory: true, multiple: false });
+      return typeof chosen === 'string' && chosen !== '' ? chosen : null;
+    },
+    /** The chosen workbooks: one path becomes a list of one, a cancel an empty list. */
+    pickWorkbooks: async (): Promise<string[]> => {
+      const chosen = await call<unknown>('plugin:dialog|open', {
+        title: 'Add Excel workbooks',
+        multiple: true,
+        filters: [{ name: 'Excel workbooks', extensions: ['xlsx'] }],
+      });
+      if (typeof chosen === 'string') return chosen === '' ? [] : [chosen];
+      if (Array.isArray(chosen)) return chosen.filter((p): p is string => typeof p === 'string');
+      return [];
+    },
+  };
+}
+
+export type ScrubberClient = ReturnType<typeof scrubberClient>;
+
+/** True inside the desktop program: its command bridge is in the page. */
+export function isDesktop(): boolean {
+  return currentBridge() !== undefined;
+}
