@@ -191,15 +191,23 @@ function groupsOf(eligible: readonly Candidate[], matches: readonly { a: number;
 
 const eligibleCandidates = (rows: readonly ScanRow[]): Candidate[] => rows.filter(eligibleForGroups).map(candidateOf);
 
+// Bounds of the word-similarity prefix filter, kept a hair low so that a
+// rounding in them can only widen the prefixes, never drop a pair.
+const similarityFloor = 0.45;
+const probeOverlap = (n: number): number => Math.max(1, Math.ceil(similarityFloor * n - 1e-9));
+const indexOverlap = (n: number): number => Math.max(1, Math.ceil(((2 * similarityFloor) / (1 + similarityFloor)) * n - 1e-9));
+
 /**
  * Groups of rows that may be one asset. Two rows are compared only when they
- * share a reference or a description word. Without a shared reference every
- * verdict needs word similarity of at least 0.45, so a word pair is looked at
- * only when the rows' rarest words meet (each row indexes the rarest
- * n − ⌊0.45·n⌋ + 1 of its n distinct words, rarity counted over the rows):
- * two word sets that overlap by 0.45 of their union always meet there. A word
- * that every row shares is thus never a list every row walks, and the pairs
- * left out are exactly those that could not match.
+ * share a reference or a description word, and each pair once. Without a
+ * shared reference every verdict needs word similarity of at least 0.45, so
+ * word pairs go through a prefix filter: words ordered rarest first over the
+ * rows, rows taken shortest first, each row looks up its first
+ * n − ⌈0.45·n⌉ + 1 words among the rows before it, which are listed under
+ * their first m − ⌈0.9·m / 1.45⌉ + 1 words. Two word sets that overlap by
+ * 0.45 of their union always meet there, so the pairs left out are exactly
+ * those that could not match, and a word every row shares is not a list every
+ * row walks.
  */
 export function findDuplicateGroups(rows: readonly ScanRow[]): DuplicateGroup[] {
   const eligible = eligibleCandidates(rows);
@@ -208,33 +216,35 @@ export function findDuplicateGroups(rows: readonly ScanRow[]): DuplicateGroup[] 
   const distinct = eligible.map((c) => [...new Set(c.words)]);
   for (const ws of distinct) for (const w of ws) frequency.set(w, (frequency.get(w) ?? 0) + 1);
   const rarer = (x: string, y: string): number => frequency.get(x)! - frequency.get(y)! || (x < y ? -1 : x > y ? 1 : 0);
-  const byKey = new Map<string, number[]>();
-  const add = (key: string, i: number) => {
-    const list = byKey.get(key);
+  const sorted = distinct.map((ws) => ws.sort(rarer));
+  const order = eligible.map((_, i) => i).sort((a, b) => sorted[a]!.length - sorted[b]!.length || a - b);
+  const byWord = new Map<string, number[]>();
+  const byReference = new Map<string, number[]>();
+  const listIn = (map: Map<string, number[]>, key: string, i: number) => {
+    const list = map.get(key);
     if (list) list.push(i);
-    else byKey.set(key, [i]);
+    else map.set(key, [i]);
   };
-  const keysOf = distinct.map((ws, i) => {
-    const c = eligible[i]!;
-    const sorted = [...ws].sort(rarer);
-    const prefix = Math.min(sorted.length, sorted.length - Math.floor((45 * sorted.length) / 100) + 1);
-    const keys = sorted.slice(0, prefix).map((w) => `w\u0000${w}`);
-    if (c.reference !== '') keys.unshift(`r\u0000${c.reference}`);
-    for (const k of keys) add(k, i);
-    return keys;
-  });
   const matches: { a: number; b: number; match: Match }[] = [];
   const seen = new Set<number>();
-  for (let i = 0; i < eligible.length; i++) {
+  for (const i of order) {
     seen.clear();
-    for (const key of keysOf[i]!) {
-      for (const j of byKey.get(key)!) {
-        if (j <= i || seen.has(j)) continue;
-        seen.add(j);
-        const match = comparePair(eligible[i]!, eligible[j]!);
-        if (match) matches.push({ a: i, b: j, match });
-      }
-    }
+    const c = eligible[i]!;
+    const ws = sorted[i]!;
+    const compare = (j: number) => {
+      if (seen.has(j)) return;
+      seen.add(j);
+      const a = Math.min(i, j);
+      const b = Math.max(i, j);
+      const match = comparePair(eligible[a]!, eligible[b]!);
+      if (match) matches.push({ a, b, match });
+    };
+    if (c.reference !== '') for (const j of byReference.get(c.reference) ?? []) compare(j);
+    const probe = ws.length - probeOverlap(ws.length) + 1;
+    for (let k = 0; k < probe && k < ws.length; k++) for (const j of byWord.get(ws[k]!) ?? []) compare(j);
+    if (c.reference !== '') listIn(byReference, c.reference, i);
+    const indexed = ws.length - indexOverlap(ws.length) + 1;
+    for (let k = 0; k < indexed && k < ws.length; k++) listIn(byWord, ws[k]!, i);
   }
   return groupsOf(eligible, matches);
 }
