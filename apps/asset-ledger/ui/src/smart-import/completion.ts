@@ -139,7 +139,7 @@ function suggestedEvidence(r: ScanRow, m: SheetMapping | undefined, sharedStart:
   if (band && band.columnIndices.length >= 2) {
     const cells = band.columnIndices.map((c) => cellAt(r, m, c));
     const quiet = cells.every((t) => t === '' || readAmount(t) === 0);
-    if (quiet) {
+    if (quiet)
       return {
         outcome: 'suggested',
         mode: 'zero_periodic_depreciation_charges',
@@ -149,8 +149,6 @@ function suggestedEvidence(r: ScanRow, m: SheetMapping | undefined, sharedStart:
         sourcePeriodStart: band.sourcePeriodStart,
         sourcePeriodEnd: band.sourcePeriodEnd,
       };
-    }
-    return undefined;
   }
   if (sharedStart === undefined || v.purchaseDate === undefined || !readDate(v.purchaseDate).ok || !/^[0-9]{4}-/.test(v.purchaseDate)) return undefined;
   const rateColumn = m.columns.depreciationRate;
