@@ -199,10 +199,14 @@ describe('disposal pairs', () => {
       row({ row: 21, referenceCode: 'FA1', description: 'Compressor', cost: -12_000, purchaseDate: '2021-01-01' }),
       row({ row: 40, referenceCode: 'FA9', description: 'Welder', cost: 3_000 }),
       row({ row: 44, referenceCode: 'FA9', description: 'Welder', cost: -3_000 }),
+      row({ row: 60, serial: 'ENG-1', description: 'Truck', cost: 50_000 }),
+      row({ row: 80, engineNumber: 'eng-1 ', description: 'Truck written off', cost: -50_000 }),
     ]);
     expect(pairs.map((p) => [p.id, p.positiveRowId, p.negativeRowId])).toEqual([
       ['disposal_pair_1', 'Register_20', 'Register_21'],
       ['disposal_pair_2', 'Register_40', 'Register_44'],
+      ['disposal_pair_3', 'Register_60', 'Register_80'],
     ]);
+    expect(pairs[2]!.evidence).toEqual(['same serial/registration', 'same class', 'same sheet', 'same cost amount but opposite sign']);
   });
 });

@@ -522,14 +522,15 @@ const contraWording = /(?:^|[^a-z])(?:scrap|scrapping|scrapped|skrap|sold|sale|v
 const lowered = (t: string | undefined): string => (t ?? '').trim().toLowerCase();
 const cancels = (a: number | undefined, b: number | undefined): boolean => a !== undefined && b !== undefined && Math.abs(a + b) < 0.01;
 
+const serialsOf = (r: ScanRow): string[] =>
+  [r.values.serial, r.values.vin, r.values.numberPlate, r.values.engineNumber, r.values.serialOrRegistration].map(lowered).filter((t) => t !== '');
+
 function pairEvidence(neg: ScanRow, pos: ScanRow): string[] {
   const ev: string[] = [];
   const posId = lowered(pos.assetId ?? pos.values.referenceCode);
   if (posId !== '' && posId === lowered(neg.assetId ?? neg.values.referenceCode)) ev.push('same Asset ID');
-  const ids = (r: ScanRow): string[] =>
-    [r.values.serial, r.values.vin, r.values.numberPlate, r.values.engineNumber, r.values.serialOrRegistration].map(lowered).filter((t) => t !== '');
-  const negIds = new Set(ids(neg));
-  if (ids(pos).some((t) => negIds.has(t))) ev.push('same serial/registration');
+  const negIds = new Set(serialsOf(neg));
+  if (serialsOf(pos).some((t) => negIds.has(t))) ev.push('same serial/registration');
   const d = descriptionOf(pos);
   if (d !== '' && d === descriptionOf(neg)) ev.push('same description');
   if ((pos.values.purchaseDate ?? '') !== '' && pos.values.purchaseDate === neg.values.purchaseDate) ev.push('same acquisition date');
@@ -551,10 +552,31 @@ export function pairDisposals(rows: readonly ScanRow[]): { rows: ScanRow[]; pair
   const bySheetRow = new Map(out.map((r, i) => [`${r.sourceSheet}\u0000${r.sourceRow}`, i]));
   const pairs: DisposalPair[] = [];
   const taken = new Set<number>();
+  // Only positives sharing an asset id, a serial or registration, or the
+  // description can qualify, so each negative looks at those alone.
+  const byKey = new Map<string, number[]>();
+  const keysOf = (r: ScanRow): string[] => {
+    const keys: string[] = [];
+    const id = lowered(r.assetId ?? r.values.referenceCode);
+    if (id !== '') keys.push(`i\u0000${id}`);
+    for (const s of serialsOf(r)) keys.push(`s\u0000${s}`);
+    const d = descriptionOf(r);
+    if (d !== '') keys.push(`d\u0000${d}`);
+    return keys;
+  };
+  positives.forEach(({ r }, p) => {
+    for (const key of new Set(keysOf(r))) {
+      const list = byKey.get(key);
+      if (list) list.push(p);
+      else byKey.set(key, [p]);
+    }
+  });
   out.forEach((neg, ni) => {
     if (neg.status === 'excluded' || neg.rowType !== 'asset' || !((neg.values.cost ?? 0) < 0)) return;
     let winner: { i: number; evidence: string[] } | undefined;
-    for (const { r, i } of positives) {
+    const candidates = [...new Set(keysOf(neg).flatMap((key) => byKey.get(key) ?? []))].sort((a, b) => a - b);
+    for (const p of candidates) {
+      const { r, i } = positives[p]!;
       if (taken.has(i)) continue;
       const evidence = pairEvidence(neg, r);
       const strong = evidence.some((e) => strongEvidence.has(e));

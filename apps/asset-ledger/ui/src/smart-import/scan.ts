@@ -560,7 +560,7 @@ const isZeroValueRowOf = (v: ScanValues, carryingMapped: boolean): boolean => {
 // ------------------------------------------------------------ workbook passes
 
 /** Rewrites slash dates as ISO when the rows agree on one day/month order; otherwise leaves them as text. */
-export function slashDatePass(rows: readonly ScanRow[]): ScanRow[] {
+export function slashDatePass(rows: readonly ScanRow[], voters: readonly ScanRow[] = rows): ScanRow[] {
   const parts = (t: string | undefined): [number, number, number] | undefined => {
     if (t === undefined || !slashDate.test(t)) return undefined;
     const [a, b, y] = t.split('/').map(Number) as [number, number, number];
@@ -573,7 +573,7 @@ export function slashDatePass(rows: readonly ScanRow[]): ScanRow[] {
   };
   let dayFirst = false;
   let monthFirst = false;
-  for (const r of rows) {
+  for (const r of voters) {
     for (const t of [r.values.purchaseDate, r.values.takeOnDate]) {
       const p = parts(t);
       if (!p) continue;
@@ -780,7 +780,7 @@ export async function scanWorkbook(fileName: string, read: ReadWorkbook, options
     rowsBySheet[name] = analysis.rows;
     if (review.defaultAction === 'include') rows.push(...analysis.rows);
   }
-  rows = slashDatePass(rows);
+  rows = slashDatePass(rows, Object.values(rowsBySheet).flat());
   const paired = pairDisposals(rows);
   rows = completionPass(paired.rows, sheetMappings);
   rows = noteUnderTotalsPass(rows);
