@@ -99,6 +99,44 @@ describe('duplicate groups', () => {
     expect(issues[0]!.suggestedFixes.map((f) => f.action)).toEqual(['review_rows', 'accept_warning']);
   });
 
+  it.each([
+    [
+      'same description, date and cost without references',
+      [
+        { row: 2, description: 'Steel shelving', cost: 4_000, purchaseDate: '2024-01-10' },
+        { row: 3, description: 'Steel shelving', cost: 4_000, purchaseDate: '2024-01-10' },
+      ],
+      ['duplicate_cost_line', 'high', 'Duplicate cost line'],
+    ],
+    [
+      'very similar descriptions three days apart with one cost',
+      [
+        { row: 2, description: 'Dell Latitude laptop 5440 silver', cost: 18_000, purchaseDate: '2024-01-10' },
+        { row: 3, description: 'Dell Latitude laptop 5440 silver bag', cost: 18_000, purchaseDate: '2024-01-13' },
+      ],
+      ['probable_duplicate', 'medium', 'Possible duplicate assets'],
+    ],
+    [
+      'one description and cost, a year apart',
+      [
+        { row: 2, description: 'Steel shelving', cost: 4_000, purchaseDate: '2023-01-10' },
+        { row: 3, description: 'Steel shelving', cost: 4_000, purchaseDate: '2024-01-10' },
+      ],
+      ['possible_duplicate', 'low', 'Possible duplicate assets'],
+    ],
+    [
+      'different references, a common root, related costs, near dates',
+      [
+        { row: 2, referenceCode: 'FA1', description: 'Cold room compressor', cost: 40_000, purchaseDate: '2024-03-01' },
+        { row: 3, referenceCode: 'FA2', description: 'Cold room panels', cost: 12_000, purchaseDate: '2024-03-05' },
+      ],
+      ['split_asset_candidate', 'low', 'Possible split asset'],
+    ],
+  ])('issue of %s', (_, specs, [type, severity, title]) => {
+    const [issue] = duplicateIssues(specs.map(row));
+    expect([issue!.duplicateType === 'possible_split_asset' ? issue!.issueType : issue!.duplicateType, issue!.severity, issue!.title]).toEqual([type, severity, title]);
+  });
+
   it('rows labelled as duplicates form one issue', () => {
     const issue = labelledDuplicateIssue([
       row({ row: 2, description: 'Lathe', cost: 100 }),

@@ -186,6 +186,21 @@ describe('the scan', () => {
     expect(result.rowsBySheet.Notes).toEqual([]);
   });
 
+  it('runs the workbook passes: disposal pairs and completion evidence reach the rows of every list', async () => {
+    const vehicles = answerSheet('Motor vehicles', [
+      header,
+      ['MV1', 'Generator', '2019-01-01', '25000', '10000', '15000'],
+      ['', 'Generator scrapped', '', '-25000', '-10000', '-15000'],
+      ['MV2', 'Tata truck', '2015-01-01', '300000', '300000', '0'],
+    ]);
+    const result = await scanWorkbook('client.xlsx', reader([vehicles]));
+    expect(result.disposalPairs).toEqual([expect.objectContaining({ id: 'disposal_pair_1', positiveRowId: 'Motor vehicles_2', negativeRowId: 'Motor vehicles_3' })]);
+    const truck = result.rowsBySheet['Motor vehicles']!.find((r) => r.id === 'Motor vehicles_4')!;
+    expect(truck.depreciationCompletionEvidence).toMatchObject({ outcome: 'automatic', mode: 'accumulated_depreciation_equals_cost', sourceHeader: 'Accumulated depreciation', sourceValue: '300000' });
+    expect(truck.values.depreciationCompleteAtTakeOn).toBe(true);
+    expect(result.rows.find((r) => r.id === 'Motor vehicles_2')!.status).toBe('needs_review');
+  });
+
   it('an aborted scan gives only "Scan cancelled."', async () => {
     const controller = new AbortController();
     const result = await scanWorkbook('client.xlsx', reader([computers, notes]), { signal: controller.signal, onProgress: () => controller.abort() });

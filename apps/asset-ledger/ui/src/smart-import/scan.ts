@@ -27,7 +27,7 @@ import {
 } from './headers';
 import { isAcceptedWorkbookName, rejectedNameMessage, type ReadWorkbook } from './preflight';
 import { hasMultiYearColumns, isTaxHeading, matchRoles } from './roles';
-import { classLabelOf, isAssetLike, isGenericLabel, isMetadataText, rowKind, zeroValueReason, type RowKind } from './rows';
+import { classLabelOf, isAssetLike, isGenericLabel, isMetadataText, isZeroValueRow, rowKind, zeroValueReason, type RowKind } from './rows';
 import { sheetNameClass } from './sheetNames';
 import { completionPass, type CompletionEvidence } from './completion';
 import { pairDisposals, type DisposalPair } from './duplicates';
@@ -439,7 +439,7 @@ export function analyseSheet(o: AnalyseOptions): SheetAnalysis {
       };
     };
     const zeroKind = (): ScanRow => ({ ...base(i, 'zero_value_non_asset', raw, values), reviewReason: `Excluded ${zeroValueReason} row.` });
-    const zeroValue = (): boolean => isZeroValueRowOf(values, carryingMapped());
+    const zeroValue = (): boolean => isZeroValueRow(values, { carryingAmountMapped: carryingMapped() });
     const assetLike = isAssetLike(values, carryingMapped());
     if (sectionMode) {
       if (!assetLike) {
@@ -551,11 +551,6 @@ export function analyseSheet(o: AnalyseOptions): SheetAnalysis {
   const mapping: SheetMapping = band ? { ...firstMapping, periodicDepreciationChargeBand: band } : firstMapping;
   return { rows, mapping, grid };
 }
-
-const isZeroValueRowOf = (v: ScanValues, carryingMapped: boolean): boolean => {
-  const none = (n: number | undefined) => n === undefined || n === 0;
-  return none(v.cost) && none(v.accDepreciationAtTakeOn) && (!carryingMapped || none(v.carryingAmount));
-};
 
 // ------------------------------------------------------------ workbook passes
 
