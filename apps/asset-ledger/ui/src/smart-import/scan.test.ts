@@ -141,6 +141,16 @@ describe('row outcomes', () => {
   });
 });
 
+describe('numbering rows', () => {
+  it('a row of column numbers under the header is a repeated header, not skipped', () => {
+    const rows = analyse([header, ['1', '2', '3', '4', '5', '6'], ['FA1', 'Drill press', '2024-03-01', '1000', '0', '1000']], 'auto', 'Machinery').rows;
+    expect(rows.map((r) => [r.sourceRow, r.rowType])).toEqual([
+      [2, 'repeated_header'],
+      [3, 'asset'],
+    ]);
+  });
+});
+
 describe('reading the sheet grid', () => {
   it('starts at the used range, shifts to column A and cuts at a gap of more than 2,000 rows', () => {
     const cells: AnswerSheet['cells'][number][] = [

@@ -6,7 +6,7 @@
 // import without guidance.
 
 import { readAmount, readDate, readFlag, usefulLifeYears } from '../import/values';
-import { cellText, looksLikeTotal, normaliseRowText } from '../import/vocabulary';
+import { cellText, isTotalRow, looksLikeTotal, normaliseRowText } from '../import/vocabulary';
 import { detectClass } from './detection';
 import { scoreDisposal, statusFlagOf, isDisposalAmountHeading, isProceedsHeading, type DisposalScore, type StatusFlag } from './disposals';
 import {
@@ -393,7 +393,7 @@ export function analyseSheet(o: AnalyseOptions): SheetAnalysis {
     }
     if (i === headerIndex) continue;
     // 7. other non-asset kinds
-    if (kind !== undefined && kind !== 'repeated_header') {
+    if (kind !== undefined) {
       if (headerIndex >= 0 && i > headerIndex) rows.push(base(i, kind, rawOf(row)));
       if (kind === 'total' || kind === 'summary' || nonEmpty.some(isContextReset)) clear();
       continue;
@@ -406,7 +406,7 @@ export function analyseSheet(o: AnalyseOptions): SheetAnalysis {
     const description = values.description ?? '';
     const raw = dataRaw(row);
     // 10. totals and control lines
-    if (looksLikeTotal(description) || looksLikeTotal(values.referenceCode ?? '')) {
+    if (isTotalRow({ description, code: values.referenceCode ?? '', purchaseDate: values.purchaseDate ?? '', cost: values.cost })) {
       rows.push(base(i, 'total', raw, values));
       clear();
       continue;
