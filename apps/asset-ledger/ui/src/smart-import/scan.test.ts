@@ -149,6 +149,14 @@ describe('numbering rows', () => {
       [3, 'asset'],
     ]);
   });
+
+  it('a title line above the header is recorded as metadata; the header row itself is not a row', () => {
+    const rows = analyse([['Prepared by J Smith'], header, ['FA1', 'Drill press', '2024-03-01', '1000', '0', '1000']], 'auto', 'Machinery').rows;
+    expect(rows.map((r) => [r.sourceRow, r.rowType, r.reviewReason])).toEqual([
+      [1, 'metadata', 'Excluded metadata row.'],
+      [3, 'asset', ''],
+    ]);
+  });
 });
 
 describe('reading the sheet grid', () => {

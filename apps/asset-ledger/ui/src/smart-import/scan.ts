@@ -394,7 +394,7 @@ export function analyseSheet(o: AnalyseOptions): SheetAnalysis {
     if (i === headerIndex) continue;
     // 7. other non-asset kinds
     if (kind !== undefined) {
-      if (headerIndex >= 0 && i > headerIndex) rows.push(base(i, kind, rawOf(row)));
+      rows.push(base(i, kind, rawOf(row)));
       if (kind === 'total' || kind === 'summary' || nonEmpty.some(isContextReset)) clear();
       continue;
     }
