@@ -152,9 +152,9 @@ describe('duplicate groups', () => {
     let seed = 7;
     const next = (n: number) => ((seed = (seed * 1_103_515_245 + 12_345) % 2 ** 31), Math.floor(seed / 65_536) % n);
     for (let i = 0; i < 300; i++) {
-      const family = next(60);
-      const extra = Array.from({ length: next(4) }, () => words[next(words.length)]);
-      const description = [`f${family}a`, ...(next(2) === 0 ? [`f${family}b`] : []), ...extra].join(' ');
+      // Words drawn with skewed frequencies, so rare and common words mix in one description.
+      const skewed = () => words[Math.floor(words.length * (next(1000) / 1000) ** 3)]!;
+      const description = Array.from({ length: 2 + next(4) }, skewed).join(' ');
       rows.push(
         row({
           row: i + 2,
