@@ -186,6 +186,27 @@ describe('anomalies', () => {
     expect(entries[0]!.suggestedAction).toBe('Both sides of this movement were matched and kept out of the clean class sheets. Confirm the movement in the register.');
   });
 
+  it.each([
+    [5_020, 'high'],
+    [5_030, 'medium'],
+    [-5_000, 'medium'],
+  ])('a transfer-to line of -5,000 against a transfer-from line of %d: %s', (other, confidence) => {
+    const entries = buildAnomalyList([
+      row({ row: 3, referenceCode: 'MV3', description: 'Transfer to Branch B', cost: -5_000 }),
+      row({ row: 9, referenceCode: 'MV3', description: 'Transfer from Head office', cost: other }),
+    ]);
+    expect(entries[0]!.confidence).toBe(confidence);
+  });
+
+  it('of several other sides the first in row order is named', () => {
+    const entries = buildAnomalyList([
+      row({ row: 2, description: 'Journal pump reclassified', cost: -1_000 }),
+      row({ row: 5, description: 'Journal pump', cost: 1_004 }),
+      row({ row: 8, description: 'Journal pump', cost: 1_000 }),
+    ]);
+    expect(entries[0]!.note).toBe('Wording: "reclassification". Matched opposite-sign row 5 on Register.');
+  });
+
   it('a lone negative is an unmatched movement; a moved row joins with its action; sorted by sheet, then row', () => {
     const entries = buildAnomalyList(
       [row({ sheet: 'Vehicles', row: 3, description: 'Adjustment', cost: -800 }), row({ sheet: 'Computers', row: 9, description: 'Dell laptop', cost: 9000 }), row({ sheet: 'Computers', row: 2, description: 'HP laptop', cost: 7000 })],

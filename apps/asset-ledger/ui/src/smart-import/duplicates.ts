@@ -452,15 +452,37 @@ export function detectedAnomalies(rows: readonly ScanRow[]): AnomalyEntry[] {
   const worded = eligible.map((r) => ({ row: r, label: movementWording(r.values.description ?? r.assetDescription) })).filter((w) => w.label !== undefined);
   const out: AnomalyEntry[] = [];
   const listed = new Set<string>();
-  for (const w of worded) {
+  // The worded rows by size of cost, so each looks only at the sizes its tolerance allows.
+  const sized = worded.map((w, k) => ({ k, size: Math.abs(w.row.values.cost ?? 0) })).filter((x) => x.size > 0).sort((a, b) => a.size - b.size);
+  const firstAtLeast = (size: number): number => {
+    let lo = 0;
+    let hi = sized.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (sized[mid]!.size < size) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  for (const [k, w] of worded.entries()) {
     const cost = w.row.values.cost;
-    const other = worded.find((o) => {
-      if (o === w || cost === undefined || cost === 0) return false;
-      const oc = o.row.values.cost;
-      if (oc === undefined || oc === 0 || Math.sign(oc) === Math.sign(cost) || !sameCost(Math.abs(cost), Math.abs(oc))) return false;
-      const ref = referenceOf(w.row);
-      return (ref !== '' && ref === referenceOf(o.row)) || wordSimilarity(wordsOf(descriptionOf(w.row)), wordsOf(descriptionOf(o.row))) >= 0.45;
-    });
+    let other: (typeof worded)[number] | undefined;
+    if (cost !== undefined && cost !== 0) {
+      const size = Math.abs(cost);
+      const low = Math.min(size - 1, 0.995 * size) - 1e-6;
+      const high = Math.max(size + 1, size / 0.995) + 1e-6;
+      let best = Infinity;
+      for (let at = firstAtLeast(low); at < sized.length && sized[at]!.size <= high; at++) {
+        const j = sized[at]!.k;
+        if (j === k || j >= best) continue;
+        const o = worded[j]!;
+        const oc = o.row.values.cost!;
+        if (Math.sign(oc) === Math.sign(cost) || !sameCost(size, Math.abs(oc))) continue;
+        const ref = referenceOf(w.row);
+        if ((ref !== '' && ref === referenceOf(o.row)) || wordSimilarity(wordsOf(descriptionOf(w.row)), wordsOf(descriptionOf(o.row))) >= 0.45) best = j;
+      }
+      if (best !== Infinity) other = worded[best];
+    }
     const label = quoted(w.label!);
     const entry = other
       ? entryOf(w.row, 'transfer_or_reclassification', 'high', matchedAction, `Wording: ${label}. Matched opposite-sign row ${other.row.sourceRow} on ${other.row.sourceSheet}.`, 'Detected by Ledvik')
