@@ -9,14 +9,14 @@ import {
 } from './duplicates';
 import type { ScanRow, ScanValues } from './scan';
 
-interface Spec extends ScanValues {
+interface RowInput extends ScanValues {
   sheet?: string;
   row: number;
   className?: string;
   status?: ScanRow['status'];
 }
 
-function row(s: Spec): ScanRow {
+function row(s: RowInput): ScanRow {
   const { sheet = 'Register', row: n, className = 'Machinery', status = 'ready', ...values } = s;
   return {
     id: `${sheet}_${n}`,
@@ -66,8 +66,8 @@ describe('duplicate groups', () => {
       ],
       [],
     ],
-  ])('%s', (_, specs, expected) => {
-    expect(groupsOf(specs.map(row))).toEqual(expected);
+  ])('%s', (_, inputs, expected) => {
+    expect(groupsOf(inputs.map(row))).toEqual(expected);
   });
 
   it('one reference with only the same cost is a duplicate reference, medium, with the extra reason', () => {
@@ -132,8 +132,8 @@ describe('duplicate groups', () => {
       ],
       ['split_asset_candidate', 'low', 'Possible split asset'],
     ],
-  ])('issue of %s', (_, specs, [type, severity, title]) => {
-    const [issue] = duplicateIssues(specs.map(row));
+  ])('issue of %s', (_, inputs, [type, severity, title]) => {
+    const [issue] = duplicateIssues(inputs.map(row));
     expect([issue!.duplicateType === 'possible_split_asset' ? issue!.issueType : issue!.duplicateType, issue!.severity, issue!.title]).toEqual([type, severity, title]);
   });
 
