@@ -73,7 +73,7 @@
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { chooseStage } from './planner-groups-steps.mjs';
@@ -928,8 +928,18 @@ try {
   sampleMemory(app.pid);
   if (keepInto) {
     rmSync(keepInto, { recursive: true, force: true });
-    cpSync(folder, join(keepInto, 'client'), { recursive: true });
-    cpSync(work, join(keepInto, 'work'), { recursive: true });
+    mkdirSync(keepInto, { recursive: true });
+    // Moved where the keep is on the run's file system (a large run's outputs
+    // take gigabytes), else copied: the run's folder goes at its end anyway.
+    const keep = (from, to) => {
+      try {
+        renameSync(from, to);
+      } catch {
+        cpSync(from, to, { recursive: true });
+      }
+    };
+    keep(folder, join(keepInto, 'client'));
+    keep(work, join(keepInto, 'work'));
   }
   const ms = (v) => v.toFixed(0).padStart(8);
   console.log('');

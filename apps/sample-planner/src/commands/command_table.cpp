@@ -88,7 +88,8 @@ constexpr std::array open_sample_working_paper{ArgumentSpec{"destination", K::Te
 constexpr std::array audit_snapshot_evidence{project, ArgumentSpec{"snapshotId", K::Text},
                                              ArgumentSpec{"namedUnitsOnly", K::OptionalBoolean},
                                              ArgumentSpec{"sideModelRowsOnly", K::OptionalBoolean},
-                                             ArgumentSpec{"heldImportFingerprint", K::OptionalText}};
+                                             ArgumentSpec{"heldImportFingerprint", K::OptionalText},
+                                             ArgumentSpec{"rowNullsLeftOut", K::OptionalBoolean}};
 constexpr std::array read_engagement_ledger_path{path, answers};
 constexpr std::array import_engagement_ledger{engagement, engagement_path, path, actor, answers,
                                               ArgumentSpec{"manual", K::OptionalRecord, "ImportFileRequest"}};

@@ -95,8 +95,7 @@ std::optional<std::string> read_document(const fs::path& path, platform::FollowL
 bool holds_shared_client_paper(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  const std::optional<std::string> bytes = read_document(path, platform::FollowLinks::No);
-  return bytes && sp::storage::is_shared_client_paper(*bytes) && regular_file_at(path);
+  return sp::storage::file_is_shared_client_paper(path, platform::FollowLinks::No) && regular_file_at(path);
 }
 
 // Letter case of ASCII letters aside, byte for byte.

@@ -56,10 +56,14 @@ struct EvidenceAnswer {
 // What evidence sent in part says of itself, in members after the 18: with
 // `unit_count`, "populationUnitCount" of that count (its population's units
 // are in part); with `rows_left_out`, "importRowsLeftOut": true (its import's
-// rows are those the page already holds, and are not sent).
+// rows are those the page already holds, and are not sent). With
+// `row_nulls_left_out`, its import rows are written without the members the
+// record writer writes as null (for a reader that takes an absent member as
+// null); nothing else of it changes.
 struct EvidenceParts {
   std::optional<std::uint64_t> unit_count;
   bool rows_left_out = false;
+  bool row_nulls_left_out = false;
 };
 [[nodiscard]] Result<EvidenceAnswer, std::string> snapshot_evidence_answer(
     const sample_planning::project::FinalisedSelectionSnapshot& snapshot, std::size_t held_limit,

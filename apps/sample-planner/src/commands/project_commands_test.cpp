@@ -10,6 +10,7 @@
 
 #include "commands/project_bodies.hpp"
 #include "errors/audit_error.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -817,6 +818,98 @@ TEST(EvidenceCommands, EvidenceWithTheSideModelsRowsOnlyLeavesOutHeldRows) {
       EXPECT_EQ(answer.json, c.expected);
     }
     EXPECT_LT(in_part.size(), units_only.size());
+  }
+}
+
+// `value` with every object member that holds null taken out, at any depth.
+void drop_null_members(json::Value& value) {
+  if (json::Object* object = value.as_object()) {
+    std::erase_if(*object, [](const auto& member) { return member.second.is_null(); });
+    for (auto& [name, member] : *object) drop_null_members(member);
+  } else if (json::Array* array = value.as_array()) {
+    for (json::Value& element : *array) drop_null_members(element);
+  }
+}
+
+// The member `name` of `value`, an object; nothing where there is none.
+json::Value* member_of(json::Value* value, std::string_view name) {
+  json::Object* object = value == nullptr ? nullptr : value->as_object();
+  if (object == nullptr) return nullptr;
+  const auto at = object->find(name);
+  return at == object->end() ? nullptr : &at->second;
+}
+
+// Every row list of an evidence answer's value: its import's rows and its
+// account scopes' complete rows.
+std::vector<json::Array*> evidence_row_lists(json::Value& evidence) {
+  json::Value* imported = member_of(member_of(&evidence, "acceptedImport"), "import");
+  std::vector<json::Array*> lists;
+  for (json::Value* list : {member_of(imported, "rows"),
+                            member_of(member_of(imported, "signedSourceAccountScope"), "completeRows"),
+                            member_of(member_of(imported, "legacyAlignmentAccountScope"), "completeRows")}) {
+    if (list != nullptr && list->as_array() != nullptr) lists.push_back(list->as_array());
+  }
+  return lists;
+}
+
+// Asked to leave its rows' nulls out, the evidence is the same evidence, its
+// import rows without the members they hold as null (and nothing else of it
+// changed), with the side model's rows or all of them; written as it is sent,
+// the same bytes as held.
+TEST(EvidenceCommands, EvidenceWithRowNullsLeftOutIsTheSameLessItsRowsNullMembers) {
+  const AuditProject p = paired_run();
+  const std::string project = page_project(p);
+  for (const auto& snapshot : p.finalised_snapshots) {
+    for (const char* rows_only : {"true", "null"}) {
+      SCOPED_TRACE(snapshot.sample_run.run_id + ", side rows only " + rows_only);
+      const auto ask = [&](const char* nulls_left_out) {
+        return call_planner("audit_snapshot_evidence", arguments({{"project", project},
+                                                                  {"snapshotId", json_text(snapshot.snapshot_id)},
+                                                                  {"namedUnitsOnly", "true"},
+                                                                  {"sideModelRowsOnly", rows_only},
+                                                                  {"heldImportFingerprint", "null"},
+                                                                  {"rowNullsLeftOut", nulls_left_out}}));
+      };
+      const auto whole = ask("null");
+      const auto written_false = ask("false");
+      const auto slim = ask("true");
+      ASSERT_TRUE(whole.ok && written_false.ok && slim.ok) << slim.json;
+      EXPECT_EQ(written_false.json, whole.json);
+      auto expected = json::read_strict_json_value(whole.json);
+      auto got = json::read_strict_json_value(slim.json);
+      ASSERT_TRUE(expected && got);
+      ASSERT_FALSE(evidence_row_lists(*expected).empty());
+      ASSERT_FALSE(evidence_row_lists(*expected).front()->empty());
+      for (json::Array* rows : evidence_row_lists(*expected)) {
+        for (json::Value& row : *rows) drop_null_members(row);
+      }
+      EXPECT_EQ(*got, *expected);
+      EXPECT_LT(slim.json.size(), whole.json.size());
+      for (const json::Array* rows : evidence_row_lists(*got)) {
+        for (const json::Value& row : *rows) EXPECT_EQ(json::to_compact_text(row).value().find(":null"), std::string::npos);
+      }
+    }
+    // Past the held limit, written as it is sent: the held text's bytes.
+    EvidenceParts parts;
+    parts.row_nulls_left_out = true;
+    const auto held = snapshot_evidence_answer(snapshot, std::size_t{1} << 30, parts);
+    ASSERT_TRUE(held) << held.error();
+    ASSERT_EQ(held->written, nullptr);
+    EXPECT_TRUE(held->held.vouched());
+    auto written = snapshot_evidence_answer(snapshot, 0, parts);
+    ASSERT_TRUE(written) << written.error();
+    ASSERT_NE(written->written, nullptr);
+    EXPECT_EQ(written->written->size(), held->held.text().size());
+    platform::PiecePlanFeed plan(300);
+    written->written->outline(plan);
+    EXPECT_EQ(plan.plan(), platform::answer_piece_plan(held->held.text(), 300));
+    std::string sent;
+    while (sent.size() < held->held.text().size()) {
+      const std::size_t before = sent.size();
+      ASSERT_TRUE(written->written->next(sent, 97));
+      ASSERT_GT(sent.size(), before);
+    }
+    EXPECT_EQ(sent, held->held.text());
   }
 }
 

@@ -195,27 +195,29 @@ struct ListBlockLengths {
   }
 };
 
-// Appends element `i`'s compact text by the direct row or unit writer; false
-// when it cannot be written so (the list is then left to the record writer
-// whole).
-bool append_element(std::string& out, const std::vector<sp::ImportedRow>& rows, std::size_t i) {
-  return sp::append_row_text(out, rows[i]);
+// Appends element `i`'s compact text by the direct row or unit writer (a
+// row without its null members where `row_nulls_left_out`); false when it
+// cannot be written so (the list is then left to the record writer whole).
+bool append_element(std::string& out, const std::vector<sp::ImportedRow>& rows, std::size_t i,
+                    bool row_nulls_left_out) {
+  return row_nulls_left_out ? sp::append_row_text_without_nulls(out, rows[i]) : sp::append_row_text(out, rows[i]);
 }
-bool append_element(std::string& out, const std::vector<sp::PopulationUnit>& units, std::size_t i) {
+bool append_element(std::string& out, const std::vector<sp::PopulationUnit>& units, std::size_t i, bool) {
   return sp::append_unit_text(out, units[i]);
 }
 
 // The block lengths of `elements`, counted in blocks at once; nothing when
 // an element cannot be written on its own.
 template <class Element>
-std::optional<ListBlockLengths> list_block_lengths(const void* handle, const std::vector<Element>& elements) {
+std::optional<ListBlockLengths> list_block_lengths(const void* handle, const std::vector<Element>& elements,
+                                                   bool row_nulls_left_out) {
   ListBlockLengths out{handle, {}, std::vector<std::uint32_t>(elements.size())};
   std::array<bool, list_blocks> written{true, true, true};
   core::run_in_blocks(elements.size(), list_blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
     std::string text;
     for (std::size_t i = begin; i < end; ++i) {
       text.clear();
-      if (!append_element(text, elements, i) || text.size() > UINT32_MAX) {
+      if (!append_element(text, elements, i, row_nulls_left_out) || text.size() > UINT32_MAX) {
         written[block] = false;
         return;
       }
@@ -233,7 +235,8 @@ std::optional<ListBlockLengths> list_block_lengths(const void* handle, const std
 // into `out` (the list's place, exactly its length). False when an element
 // does not come out as counted; `out` then holds nothing of use.
 template <class Element>
-bool write_list_blocks(char* out, const std::vector<Element>& elements, const ListBlockLengths& lengths) {
+bool write_list_blocks(char* out, const std::vector<Element>& elements, const ListBlockLengths& lengths,
+                       bool row_nulls_left_out) {
   out[0] = '[';
   out[lengths.list_length() - 1] = ']';
   std::array<char*, list_blocks> from{};
@@ -250,7 +253,8 @@ bool write_list_blocks(char* out, const std::vector<Element>& elements, const Li
     for (std::size_t i = begin; i < end; ++i) {
       text.clear();
       if (i != 0) text.push_back(',');
-      if (!append_element(text, elements, i) || text.size() > static_cast<std::size_t>(limit - place)) {
+      if (!append_element(text, elements, i, row_nulls_left_out) ||
+          text.size() > static_cast<std::size_t>(limit - place)) {
         fitted[block] = false;
         return;
       }
@@ -273,9 +277,11 @@ bool is_units_list(const records::SharedKey& key) {
 }
 
 // The long lists of a snapshot's evidence: the row lists of its import and
-// its population's units.
+// its population's units; whether its rows are written without their null
+// members.
 struct EvidenceLists {
-  explicit EvidenceLists(const pj::FinalisedSelectionSnapshot& snapshot) : units(&snapshot.population.units) {
+  EvidenceLists(const pj::FinalisedSelectionSnapshot& snapshot, bool nulls_left_out)
+      : units(&snapshot.population.units), row_nulls_left_out(nulls_left_out) {
     pj::add_row_lists(snapshot.accepted_import.import, rows);
   }
   // Calls `with(elements)` for the list `key` names, if it is one of these.
@@ -292,6 +298,7 @@ struct EvidenceLists {
   }
   std::vector<const sp::SharedRows*> rows;
   const sp::SharedUnits* units;
+  bool row_nulls_left_out;
 };
 
 // The length of a snapshot's compact evidence text, as a compact writer over
@@ -300,7 +307,8 @@ struct EvidenceLists {
 class EvidenceLength {
  public:
   static constexpr bool replays_shared_values = true;
-  explicit EvidenceLength(const pj::FinalisedSelectionSnapshot& snapshot) : lists_(snapshot) {}
+  EvidenceLength(const pj::FinalisedSelectionSnapshot& snapshot, const EvidenceParts& parts)
+      : lists_(snapshot, parts.row_nulls_left_out) {}
   bool append(const char* bytes, std::size_t n) {
     length_ += n;
     keep_frame(std::string_view(bytes, n));
@@ -310,7 +318,9 @@ class EvidenceLength {
   template <class Produce>
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
     std::optional<ListBlockLengths> counted;
-    lists_.visit(key, [&](const auto& elements) { counted = list_block_lengths(key.list, elements); });
+    lists_.visit(key, [&](const auto& elements) {
+      counted = list_block_lengths(key.list, elements, lists_.row_nulls_left_out);
+    });
     if (!counted) return produce(*this);
     length_ += counted->list_length();
     if (frame_) places_.push_back(Place{frame_->size(), counted_.size()});
@@ -393,7 +403,7 @@ class EvidenceWriter : json::VouchingWriter {
   }
 
   static Result<json::JsonText, std::string> write(const pj::FinalisedSelectionSnapshot& snapshot) {
-    EvidenceLength counter(snapshot);
+    EvidenceLength counter(snapshot, {});
     LEDVIK_TRY_VOID(count(counter, snapshot, {}));
     return write_counted(counter, snapshot, {});
   }
@@ -412,7 +422,10 @@ class EvidenceWriter : json::VouchingWriter {
       bool written = false;
       counter.lists().visit(key, [&](const auto& elements) {
         written = lay_at_end(evidence, lengths->list_length(),
-                             [&](char* at) { return write_list_blocks(at, elements, *lengths); });
+                             [&](char* at) {
+                               return write_list_blocks(at, elements, *lengths,
+                                                        counter.lists().row_nulls_left_out);
+                             });
       });
       all_laid = all_laid && written;
       return written;
@@ -437,7 +450,10 @@ class EvidenceWriter : json::VouchingWriter {
 class EvidenceWriting final : public platform::AnswerWriting {
  public:
   EvidenceWriting(const EvidenceLength& counter, std::function<void()> let_go)
-      : frame_(*counter.frame()), size_(counter.length()), let_go_(std::move(let_go)) {
+      : frame_(*counter.frame()),
+        size_(counter.length()),
+        row_nulls_left_out_(counter.lists().row_nulls_left_out),
+        let_go_(std::move(let_go)) {
     for (const sp::SharedRows* rows : counter.lists().rows) rows_.push_back(*rows);
     units_ = *counter.lists().units;
     for (const EvidenceLength::Place& place : counter.places()) {
@@ -471,7 +487,7 @@ class EvidenceWriting final : public platform::AnswerWriting {
         }
         // Longer than a piece: its bytes, for the plan to look inside.
         element.clear();
-        visit(list, [&](const auto& elements) { return append_element(element, elements, i); });
+        visit(list, [&](const auto& elements) { return append_element(element, elements, i, row_nulls_left_out_); });
         plan.text(element);
       }
       plan.text("]");
@@ -547,7 +563,8 @@ class EvidenceWriting final : public platform::AnswerWriting {
         for (std::size_t i = first + begin; i < first + stop; ++i) {
           text.clear();
           if (i != 0) text.push_back(',');
-          if (!append_element(text, elements, i) || text.size() != list.lengths[i] + (i == 0 ? 0 : 1)) {
+          if (!append_element(text, elements, i, row_nulls_left_out_) ||
+              text.size() != list.lengths[i] + (i == 0 ? 0 : 1)) {
             fitted[block] = false;
             return;
           }
@@ -563,6 +580,7 @@ class EvidenceWriting final : public platform::AnswerWriting {
 
   std::string frame_;
   std::uint64_t size_;
+  bool row_nulls_left_out_;
   std::vector<sp::SharedRows> rows_;
   sp::SharedUnits units_;
   std::vector<List> lists_;
@@ -584,7 +602,7 @@ Result<json::JsonText, std::string> snapshot_evidence_text(const pj::FinalisedSe
 Result<EvidenceAnswer, std::string> snapshot_evidence_answer(const pj::FinalisedSelectionSnapshot& snapshot,
                                                              std::size_t held_limit,
                                                              const EvidenceParts& parts) {
-  EvidenceLength counter(snapshot);
+  EvidenceLength counter(snapshot, parts);
   LEDVIK_TRY_VOID(EvidenceWriter::count(counter, snapshot, parts));
   if (counter.length() > held_limit && EvidenceWriter::frame_reads(counter)) {
     return EvidenceAnswer{{}, std::make_shared<EvidenceWriting>(counter, give_memory_back)};
@@ -693,6 +711,7 @@ bool answer_written_command(const PlannerCommand& command, DecodedArguments& arg
     const bool* named_units = args.find<bool>(2);
     const bool* side_rows = args.find<bool>(3);
     const std::string* held_import = args.find<std::string>(4);
+    const bool* row_nulls = args.find<bool>(5);
     const bool units_in_part = named_units != nullptr && *named_units;
     const bool rows_in_part = side_rows != nullptr && *side_rows;
     auto outcome = run_worker([&]() -> CommandAnswer {
@@ -708,6 +727,7 @@ bool answer_written_command(const PlannerCommand& command, DecodedArguments& arg
         EvidenceParts parts;
         if (units_in_part) parts.unit_count = snapshot.population.units->size();
         parts.rows_left_out = rows_held;
+        parts.row_nulls_left_out = row_nulls != nullptr && *row_nulls;
         std::optional<pj::FinalisedSelectionSnapshot> in_part;
         if (units_in_part) in_part = snapshot_with_units_named(snapshot);
         if (rows_in_part) in_part = snapshot_with_side_model_rows(in_part ? *in_part : snapshot, rows_held);

@@ -258,6 +258,8 @@ export interface CommandApi {
    * and the import rows and members the model reads); with the fingerprint
    * of an import whose rows' lists the page holds, without those rows where
    * the snapshot's import is that one (the answer then says `importRowsLeftOut`).
+   * Its rows come without the members they hold as null: a side reads an
+   * absent member as null.
    */
   snapshotEvidence(project: AuditProject, snapshotId: string, heldImportFingerprint?: string | null): Promise<unknown>;
   pickAndReadEngagementLedger(): Promise<unknown>;
@@ -404,7 +406,7 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
     importMovements: (project) => send('audit_import_movements', { project }),
     // Only the units, rows and row members the side models read: the population's count comes beside them.
     snapshotEvidence: (project, snapshotId, heldImportFingerprint = null) =>
-      send('audit_snapshot_evidence', { project, snapshotId, namedUnitsOnly: true, sideModelRowsOnly: true, heldImportFingerprint }),
+      send('audit_snapshot_evidence', { project, snapshotId, namedUnitsOnly: true, sideModelRowsOnly: true, heldImportFingerprint, rowNullsLeftOut: true }),
     pickAndReadEngagementLedger: () => send('pick_and_read_engagement_ledger'),
     readEngagementLedgerPath: (path, answers) => send('read_engagement_ledger_path', { path, answers }),
     importEngagementLedger: (engagement, engagementPath, path, actor, answers, manual) =>

@@ -136,12 +136,13 @@ bool is_shared_client_paper(std::string_view bytes) {
 namespace {
 
 // The first `size` bytes of the regular file at `path` (a link at it
-// followed), fewer where it is shorter; nothing where it cannot be opened and
+// followed where `follow` says so), fewer where it is shorter; nothing where it cannot be opened and
 // read or is not a regular file.
-std::optional<std::string> regular_file_opening(const fs::path& path, std::size_t size) {
+std::optional<std::string> regular_file_opening(const fs::path& path, std::size_t size, platform::FollowLinks follow) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow == platform::FollowLinks::No ? O_NOFOLLOW : 0);
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> opening;
@@ -169,19 +170,22 @@ std::optional<std::string> regular_file_opening(const fs::path& path, std::size_
 
 }  // namespace
 
-Result<void, CommandError> reject_shared_client_paper(const fs::path& path) {
+bool file_is_shared_client_paper(const fs::path& path, platform::FollowLinks follow) {
   // The planner's own engagement (hundreds of MiB) is told by its first
   // member: only its opening is read, and the file is read whole only when
-  // that opening does not tell (a file that cannot be read whole is not
-  // refused here).
+  // that opening does not tell.
   constexpr std::size_t opening_size = std::size_t{64} << 10U;
+  const std::optional<std::string> opening = regular_file_opening(path, opening_size, follow);
+  if (!opening || names_schema_version(*opening)) return false;
+  auto bytes = platform::read_regular_file(path, project::stored_document_limit, follow);
+  return bytes && is_shared_client_paper(*bytes);
+}
+
+Result<void, CommandError> reject_shared_client_paper(const fs::path& path) {
   // An engagement this process last saved or read there, unchanged since, is
   // not read at all: it was written or decoded with its schema version.
   if (engagement::find_known_engagement(path)) return ok();
-  const std::optional<std::string> opening = regular_file_opening(path, opening_size);
-  if (!opening || names_schema_version(*opening)) return ok();
-  auto bytes = platform::read_regular_file(path, project::stored_document_limit);
-  if (bytes && is_shared_client_paper(*bytes)) {
+  if (file_is_shared_client_paper(path)) {
     return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE", shared_client_file_message));
   }
   return ok();

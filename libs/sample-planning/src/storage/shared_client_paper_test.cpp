@@ -107,6 +107,8 @@ TEST(SharedClientPaper, AFileIsJudgedWholeWhereItsOpeningDoesNotTell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_text(folder / "engagement.json", c.bytes);
+    EXPECT_EQ(file_is_shared_client_paper(folder / "engagement.json"), c.refused);
+    EXPECT_EQ(file_is_shared_client_paper(folder / "engagement.json", platform::FollowLinks::No), c.refused);
     auto checked = reject_shared_client_paper(folder / "engagement.json");
     if (c.refused) {
       ASSERT_FALSE(checked);
@@ -115,6 +117,20 @@ TEST(SharedClientPaper, AFileIsJudgedWholeWhereItsOpeningDoesNotTell) {
       EXPECT_TRUE(checked);
     }
   }
+}
+
+// A file that cannot be read holds no paper; a link to the paper holds it
+// only where links are followed.
+TEST(SharedClientPaper, AFileHoldsThePaperOnlyWhereItCanBeReadAsAsked) {
+  TempFolder folder;
+  write_text(folder / "engagement.json", paper);
+  fs::create_symlink(folder / "engagement.json", folder / "linked.json");
+  EXPECT_TRUE(file_is_shared_client_paper(folder / "engagement.json", platform::FollowLinks::No));
+  EXPECT_TRUE(file_is_shared_client_paper(folder / "linked.json"));
+  EXPECT_FALSE(file_is_shared_client_paper(folder / "linked.json", platform::FollowLinks::No));
+  EXPECT_FALSE(file_is_shared_client_paper(folder / "missing.json"));
+  fs::create_directory(folder / "folder.json");
+  EXPECT_FALSE(file_is_shared_client_paper(folder / "folder.json"));
 }
 
 TEST(SharedClientPaper, AMisplacedCopyIsDeletedMovedOrKeptWithoutReplacingAnything) {

@@ -214,7 +214,7 @@ export interface PlannerCommandTable {
     reply: unknown;
   };
   audit_snapshot_evidence: {
-    args: { project: AuditProject; snapshotId: string; namedUnitsOnly: boolean | null; sideModelRowsOnly: boolean | null; heldImportFingerprint: string | null };
+    args: { project: AuditProject; snapshotId: string; namedUnitsOnly: boolean | null; sideModelRowsOnly: boolean | null; heldImportFingerprint: string | null; rowNullsLeftOut: boolean | null };
     reply: unknown;
   };
   get_audit_method_disclosure: {

@@ -137,6 +137,24 @@ function sideModelRowsOnly(evidence: Json, held = false): Json {
   return withRows(rows);
 }
 
+/** A value with every object member that holds null left out, at any depth (a null in a list stays). */
+function withoutNullMembers(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(withoutNullMembers);
+  if (!value || typeof value !== 'object') return value;
+  return Object.fromEntries(
+    Object.entries(value as Json)
+      .filter(([, member]) => member !== null)
+      .map(([name, member]) => [name, withoutNullMembers(member)]),
+  );
+}
+
+/** What the program sends for `evidence` asked with `rowNullsLeftOut` too: its import rows without their null members. */
+function rowNullsLeftOut(evidence: Json): Json {
+  const accepted = obj(evidence.acceptedImport);
+  const imported = obj(accepted.import);
+  return { ...evidence, acceptedImport: { ...accepted, import: { ...imported, rows: list(imported.rows).map(withoutNullMembers) } } };
+}
+
 /**
  * `evidence` whose import also holds admitted rows of codes met before and a
  * new one, each row with members no side reads; `scoped` false takes the
@@ -183,6 +201,28 @@ describe('evidence with only the rows its side model reads', () => {
     const lists = (evidence: Json) => new ImportIssueLists().lists(evidence);
     expect(lists(part)).toEqual(lists(whole));
     expect(lists(whole).admittedCodes).toEqual(['1200', '1210', '1300']);
+  });
+
+  it.each([
+    ['debits', true, 0],
+    ['credits', false, 0],
+    ['debits', false, 300],
+  ] as const)('gives the whole evidence’s side model with its rows’ null members left out (%s, scoped %s, %i more issues)', (side, scoped, issues) => {
+    const whole = withMoreRows(wholeEvidence(side, 40, issues), scoped);
+    const part = sideModelRowsOnly(namedUnitsOnly(whole));
+    const slim = rowNullsLeftOut(part);
+    // The rows hold nulls to leave out: their decisions, the fields no side reads, an issue's missing field.
+    expect(JSON.stringify(slim).length).toBeLessThan(JSON.stringify(part).length);
+    expect(JSON.stringify(obj(obj(slim.acceptedImport).import).rows)).not.toContain(':null');
+    const at = '2025-03-04T09:00:00Z';
+    const fromWhole = buildSideModel(finalisedPpeProject(), whole, at);
+    const fromSlim = buildSideModel(finalisedPpeProject(), slim, at);
+    expect(fromSlim).toEqual(fromWhole);
+    expect(JSON.stringify(fromSlim)).toBe(JSON.stringify(fromWhole));
+    const lists = (evidence: Json) => new ImportIssueLists().lists(evidence);
+    expect(lists(slim)).toEqual(lists(whole));
+    // The whole evidence's rows without their nulls, too.
+    expect(JSON.stringify(buildSideModel(finalisedPpeProject(), rowNullsLeftOut(whole), at))).toBe(JSON.stringify(fromWhole));
   });
 
   it('asks for the second side of an import without its rows, and builds it as from the whole evidence', async () => {

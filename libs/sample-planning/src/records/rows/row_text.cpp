@@ -20,10 +20,11 @@
 namespace ledvik::sample_planning {
 namespace {
 
-// Writes into one string, remembering whether every text was well-formed.
+// Writes into one string, remembering whether every text was well-formed;
+// with `nulls_left_out`, a member whose value is null is not written.
 class RowText {
  public:
-  explicit RowText(std::string& out) : out_(out) {}
+  explicit RowText(std::string& out, bool nulls_left_out = false) : out_(out), nulls_left_out_(nulls_left_out) {}
 
   // Fixed bytes: member names with their punctuation, enumeration words.
   void raw(std::string_view bytes) { out_.append(bytes.data(), bytes.size()); }
@@ -72,14 +73,27 @@ class RowText {
   }
   template <class Held>
   void member_or_null(std::string_view name, const Held& t) {
+    if (t) {
+      raw(name);
+      text(*t);
+    } else {
+      null_member(name);
+    }
+  }
+  // A member (its name with the punctuation before it) whose value is null:
+  // left out where nulls are, when another member comes before it in its
+  // object (its name starts with the comma).
+  void null_member(std::string_view name) {
+    if (nulls_left_out_ && !name.empty() && name.front() == ',') return;
     raw(name);
-    text_or_null(t);
+    raw("null");
   }
 
   [[nodiscard]] bool ok() const noexcept { return ok_; }
 
  private:
   std::string& out_;
+  bool nulls_left_out_;
   bool ok_ = true;
 };
 
@@ -304,11 +318,11 @@ constexpr TextMember texts_after_section_row[] = {
 
 void write_texts(RowText& w, const NormalizedFields& n, std::span<const TextMember> members) {
   for (const auto& [name, text_of] : members) {
-    w.raw(name);
     if (const std::string* text = text_of(n)) {
+      w.raw(name);
       w.text(*text);
     } else {
-      w.raw("null");
+      w.null_member(name);
     }
   }
 }
@@ -340,19 +354,23 @@ void write_normalized(RowText& w, const NormalizedFields& n) {
   }
   w.raw('}');
   write_texts(w, n, texts_before_section_row);
-  w.raw(",\"accountSectionRow\":");
-  write_section_row(w, n.account_section_row);
+  if (n.account_section_row) {
+    w.raw(",\"accountSectionRow\":");
+    w.number(*n.account_section_row);
+  } else {
+    w.null_member(",\"accountSectionRow\":");
+  }
   w.raw(n.account_code_synthesised ? ",\"accountCodeSynthesised\":true" : ",\"accountCodeSynthesised\":false");
   write_texts(w, n, texts_after_section_row);
   w.raw(",\"customRisk\":");
   write_custom_risk(w, n.custom_risk);
-  w.raw(",\"amount\":");
   if (!n.amount) {
-    w.raw("null}");
+    w.null_member(",\"amount\":");
+    w.raw('}');
     return;
   }
   const NormalizedAmount& a = *n.amount;
-  w.raw("{\"signConvention\":");
+  w.raw(",\"amount\":{\"signConvention\":");
   w.word(positive_side_codec.word(a.sign_convention));
   w.member(",\"signed\":", a.signed_amount);
   w.member(",\"absolute\":", a.absolute);
@@ -367,8 +385,12 @@ void write_issues(RowText& w, const std::vector<ImportIssue>& issues) {
     out.word(import_issue_code_codec.word(issue.code));
     out.raw(",\"severity\":");
     out.word(import_issue_severity_codec.word(issue.severity));
-    out.raw(",\"field\":");
-    write_field_or_null(out, issue.field);
+    if (issue.field) {
+      out.raw(",\"field\":");
+      write_field(out, *issue.field);
+    } else {
+      out.null_member(",\"field\":");
+    }
     out.member(",\"message\":", issue.message);
     out.raw('}');
   });
@@ -595,16 +617,24 @@ namespace {
 
 // The members after the identity and source values that a row and a
 // population line share, to the line's closing brace.
+template <class Held>
+void write_decision_member(RowText& w, std::string_view name, const Held& decision) {
+  if (!decision) {
+    w.null_member(name);
+    return;
+  }
+  w.raw(name);
+  write_decision(w, decision);
+}
+
 template <class Line>
 void write_line_members(RowText& w, const Line& line) {
   w.raw(",\"normalized\":");
   write_normalized(w, line.normalized);
   w.raw(",\"issues\":");
   write_issues(w, line.issues);
-  w.raw(",\"userExclusionDecision\":");
-  write_decision(w, line.user_exclusion_decision);
-  w.raw(",\"structuralInclusionOverride\":");
-  write_decision(w, line.structural_inclusion_override);
+  write_decision_member(w, ",\"userExclusionDecision\":", line.user_exclusion_decision);
+  write_decision_member(w, ",\"structuralInclusionOverride\":", line.structural_inclusion_override);
   w.raw(",\"classification\":");
   w.word(row_classification_codec.word(line.classification));
   w.raw('}');
@@ -612,9 +642,11 @@ void write_line_members(RowText& w, const Line& line) {
 
 }  // namespace
 
-bool append_row_text(std::string& out, const ImportedRow& row) {
+namespace {
+
+bool append_row_text_as(std::string& out, const ImportedRow& row, bool nulls_left_out) {
   const std::size_t mark = out.size();
-  RowText w(out);
+  RowText w(out, nulls_left_out);
   w.raw("{\"identity\":");
   write_identity(w, row.identity);
   w.raw(",\"originalMappedValues\":");
@@ -625,6 +657,14 @@ bool append_row_text(std::string& out, const ImportedRow& row) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool append_row_text(std::string& out, const ImportedRow& row) { return append_row_text_as(out, row, false); }
+
+bool append_row_text_without_nulls(std::string& out, const ImportedRow& row) {
+  return append_row_text_as(out, row, true);
 }
 
 bool append_unit_text(std::string& out, const PopulationUnit& unit) {

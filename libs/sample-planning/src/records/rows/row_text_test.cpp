@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interchange_import/testing/packet_fixtures.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
@@ -422,6 +423,61 @@ TEST(RowText, WritesTheRecordWritersBytesOrLeavesTheRow) {
       EXPECT_EQ(appended.error(), expected.error());
     }
   }
+}
+
+// `value` with every object member whose value is null taken out, at any depth.
+void drop_null_members(json::Value& value) {
+  if (json::Object* object = value.as_object()) {
+    std::erase_if(*object, [](const auto& member) { return member.second.is_null(); });
+    for (auto& [name, member] : *object) drop_null_members(member);
+  } else if (json::Array* array = value.as_array()) {
+    for (json::Value& element : *array) drop_null_members(element);
+  }
+}
+
+// Without its nulls, a row's text is the record writer's with each member
+// written null taken out (a null in a list stays), members in the same order;
+// a row left to the record writer is left here too.
+TEST(RowText, TextWithoutNullsIsTheRecordWritersLessItsNullMembers) {
+  std::size_t shorter = 0;
+  for (const RowCase& c : row_cases()) {
+    SCOPED_TRACE(c.name);
+    ImportedRow row = row_of(c, 9);
+    row.issues.push_back(ImportIssue{ImportIssueCode::DuplicateDocumentReference, ImportIssueSeverity::Review,
+                                     std::nullopt, "Repeated."});
+    std::string out = "kept";
+    const bool written = append_row_text_without_nulls(out, row);
+    EXPECT_EQ(written, c.written_here);
+    if (!written) {
+      EXPECT_EQ(out, "kept");
+      continue;
+    }
+    std::string whole;
+    ASSERT_TRUE(append_row_text(whole, row));
+    auto expected = json::read_strict_json_value(whole);
+    ASSERT_TRUE(expected.has_value());
+    drop_null_members(*expected);
+    const std::string_view text = std::string_view(out).substr(4);
+    auto read = json::read_strict_json_value(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, *expected);
+    EXPECT_EQ(text.find(":null"), std::string_view::npos);
+    // The members it keeps stand as the whole text has them.
+    std::string kept_order = whole;
+    for (const std::string_view name : {"journalNumber", "documentNumber", "batchNumber", "description", "accountCode",
+                                        "accountName", "accountSectionRow", "counterparty", "counterpartyCode",
+                                        "preparer", "sourceType", "branch", "costCentre", "currency",
+                                        "runningBalance", "customGroupKey", "amount", "field",
+                                        "userExclusionDecision", "structuralInclusionOverride", "formula"}) {
+      const std::string member = ",\"" + std::string(name) + "\":null";
+      for (std::size_t at = kept_order.find(member); at != std::string::npos; at = kept_order.find(member)) {
+        kept_order.erase(at, member.size());
+      }
+    }
+    EXPECT_EQ(text, kept_order);
+    if (text.size() < whole.size()) ++shorter;
+  }
+  EXPECT_GT(shorter, 0U);
 }
 
 // A row's stored text: the compact text of its value, whose objects keep

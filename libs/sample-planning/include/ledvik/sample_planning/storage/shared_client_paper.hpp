@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "ledvik/core/result.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 
@@ -28,6 +29,12 @@ namespace ledvik::sample_planning::storage {
 inline constexpr std::string_view shared_copy_file_name = "audit-engagement.shared-clerk.json";
 
 [[nodiscard]] bool is_shared_client_paper(std::string_view bytes);
+
+// Whether the file at `path` holds the shared client paper: a file that
+// cannot be read (or, with FollowLinks::No, a link) does not. A file whose
+// opening names the planner's schema version is told from that opening alone.
+[[nodiscard]] bool file_is_shared_client_paper(const std::filesystem::path& path,
+                                               platform::FollowLinks follow = platform::FollowLinks::Yes);
 
 // AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE for the shared client paper; a file
 // that cannot be read passes (the caller's own reading reports it).

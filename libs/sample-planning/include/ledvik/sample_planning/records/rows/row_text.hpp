@@ -27,6 +27,12 @@ namespace ledvik::sample_planning {
 // with a text that is not well-formed UTF-8.
 [[nodiscard]] bool append_row_text(std::string& out, const ImportedRow& row);
 
+// The same text with each member written null left out (every such member
+// follows another in its object), for a reader that takes an absent member
+// as null: the row's issues without a field, its decisions and normalised
+// fields it does not hold. False, `out` unchanged, as above.
+[[nodiscard]] bool append_row_text_without_nulls(std::string& out, const ImportedRow& row);
+
 struct PopulationUnit;
 
 // Appends a population unit's compact text to `out`, its lines written as a
