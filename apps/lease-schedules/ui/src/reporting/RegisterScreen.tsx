@@ -24,6 +24,8 @@ export function entityOptionText(company: CompanyProfile, index: number): string
   return `${String(index + 1).padStart(2, '0')} ${company.name} · ${frameworkLabel(company.accountingFramework)}`;
 }
 
+export type RegisterTabName = 'overview' | 'disclosures';
+
 type Removal = { kind: 'lease'; lease: RegisterLease } | { kind: 'entity'; company: CompanyProfile };
 
 export interface RegisterScreenProps {
@@ -38,13 +40,21 @@ export interface RegisterScreenProps {
   onLeasesChanged: () => Promise<void>;
   onOpenLease: (id: string) => void;
   onAddLease: () => void;
+  /** The tab shown, when the page above keeps it; else the screen keeps its own. */
+  tab?: RegisterTabName;
+  onTab?: (tab: RegisterTabName) => void;
   /** More actions on a lease's row, after Open and Delete. */
   rowActions?: (lease: RegisterLease) => ReactNode;
 }
 
 export function RegisterScreen(props: RegisterScreenProps) {
   const { commands, activeCompany, leases } = props;
-  const [tab, setTab] = useState<'overview' | 'disclosures'>('overview');
+  const [ownTab, setOwnTab] = useState<RegisterTabName>('overview');
+  const tab = props.tab ?? ownTab;
+  const setTab = (next: RegisterTabName) => {
+    setOwnTab(next);
+    props.onTab?.(next);
+  };
   const [removal, setRemoval] = useState<Removal | null>(null);
   const [removing, setRemoving] = useState(false);
   const [removalError, setRemovalError] = useState<string | null>(null);

@@ -5,6 +5,7 @@ import { useMemo, useState } from 'react';
 import { useCompany } from './providers/CompanyProvider';
 import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import type { LeaseView } from './view';
+import type { RegisterTab } from './navigation';
 import type { LeaseCommands } from '../commands';
 import { RegisterScreen, type RegisterLease } from '../reporting/RegisterScreen';
 import { LeaseScreen } from '../lease/LeaseScreen';
@@ -45,9 +46,13 @@ export function RegisterPage({
   onAddLease,
   onOpenLease,
   onOpenPrime,
+  tab,
+  onTab,
   today = () => new Date(),
 }: {
   commands: LeaseCommands;
+  tab?: RegisterTab;
+  onTab?: (tab: RegisterTab) => void;
   onAddLease: () => void;
   onOpenLease: (id: string) => void;
   onOpenPrime: () => void;
@@ -78,6 +83,8 @@ export function RegisterPage({
         onLeasesChanged={refreshLeases}
         onOpenLease={onOpenLease}
         onAddLease={onAddLease}
+        tab={tab === undefined ? undefined : tab === 'disclosures' ? 'disclosures' : 'overview'}
+        onTab={onTab ? (next) => onTab(next === 'disclosures' ? 'disclosures' : 'portfolio') : undefined}
         rowActions={(lease) => {
           const entry = entries.get(lease.id);
           return entry ? <VisualiseButton lease={entry} onOpen={() => setVisualised(entry)} /> : null;
