@@ -9,13 +9,18 @@ import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
 import { registerLeaseDetail, removalFailureText } from '../deletion/deletion';
 import type { CompanyProfile } from '../records';
 import { frameworkLabel } from '../entities/picker';
+import { legacyRateBasisLabel, rateSourceLabels } from '../lease/form';
 import { DisclosuresTab } from './DisclosuresTab';
 import type { LeaseDates } from './disclosure';
 import { PortfolioOverview } from './PortfolioOverview';
 
 export interface RegisterLease extends LeaseDates {
   id: string;
-  input?: { contract?: { leaseNumber?: string; provider?: string; startDate?: string; contractEndDate?: string } };
+  input?: {
+    contract?: { leaseNumber?: string; provider?: string; startDate?: string; contractEndDate?: string };
+    framework?: CompanyProfile['accountingFramework'];
+    financial?: { rateSource?: keyof typeof rateSourceLabels | null };
+  };
   resultReadiness?: { code?: string; explanation?: string };
 }
 
@@ -25,6 +30,12 @@ export function entityOptionText(company: CompanyProfile, index: number): string
 }
 
 export type RegisterTabName = 'overview' | 'disclosures';
+
+/** The rate-basis badge of a register row. */
+function rowRateBasis(lease: RegisterLease): string {
+  const source = lease.input?.financial?.rateSource;
+  return source ? rateSourceLabels[source] : legacyRateBasisLabel;
+}
 
 type Removal = { kind: 'lease'; lease: RegisterLease } | { kind: 'entity'; company: CompanyProfile };
 
@@ -83,7 +94,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
     <section className="lease-page lease-register" aria-labelledby="lease-register-title">
       <h1 id="lease-register-title">Lease Register</h1>
       <div className="lease-register__entity">
-        <label>
+        <label data-guide-target="company-switcher">
           Reporting entity
           <select
             value={activeCompany?.id ?? ''}
@@ -97,6 +108,11 @@ export function RegisterScreen(props: RegisterScreenProps) {
             ))}
           </select>
         </label>
+        {activeCompany ? (
+          <span className="lease-badge" data-guide-target="company-framework-badge">
+            {frameworkLabel(activeCompany.accountingFramework)}
+          </span>
+        ) : null}
         <button
           type="button"
           disabled={!activeCompany}
@@ -122,7 +138,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
       {tab === 'overview' ? (
         <div role="tabpanel">
           <PortfolioOverview commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
-          <table className="lease-register__table">
+          <table className="lease-register__table" data-guide-target="register-table">
             <thead>
               <tr>
                 <th>Lease</th>
@@ -138,7 +154,17 @@ export function RegisterScreen(props: RegisterScreenProps) {
                 const contract = lease.input?.contract ?? {};
                 return (
                   <tr key={lease.id}>
-                    <td>{contract.leaseNumber || lease.id}</td>
+                    <td>
+                      {contract.leaseNumber || lease.id}
+                      {lease.input?.framework ? (
+                        <span className="lease-badge" data-guide-target="register-row-framework">
+                          {frameworkLabel(lease.input.framework)}
+                        </span>
+                      ) : null}
+                      <span className="lease-badge" data-guide-target="register-row-rate">
+                        {rowRateBasis(lease)}
+                      </span>
+                    </td>
                     <td>{contract.provider ?? ''}</td>
                     <td>{contract.startDate ?? ''}</td>
                     <td>{contract.contractEndDate ?? ''}</td>
@@ -157,7 +183,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
               })}
             </tbody>
           </table>
-          <button type="button" onClick={props.onAddLease}>
+          <button type="button" data-guide-target="register-add-lease" onClick={props.onAddLease}>
             Add lease
           </button>
         </div>

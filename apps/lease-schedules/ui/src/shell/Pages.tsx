@@ -16,6 +16,11 @@ import { readinessPresentation } from '../results/readiness';
 import { useAppConfig } from './providers/AppConfigProvider';
 import { pageStorage } from './providers/storage';
 
+/** The fictional companies the guide's pictures and practice use, marked on the register as sample data. */
+export function isSampleEntity(name: string): boolean {
+  return name.startsWith('Ledvik Demo ');
+}
+
 /** The portfolio's prime button: the saved entity prime, or "Set prime". */
 export function primeButtonText(percent: number | undefined): string {
   return percent === undefined ? 'Set prime' : `Prime ${percent.toFixed(2)}%`;
@@ -67,7 +72,14 @@ export function RegisterPage({
   const entries = useMemo(() => new Map((portfolio?.leases ?? []).map((lease) => [lease.id, lease])), [portfolio]);
   return (
     <>
-      <p className="lease-page__entity">{activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}</p>
+      <p className="lease-page__entity" data-guide-target="company-active">
+        {activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}
+        {activeCompany && isSampleEntity(activeCompany.name) ? (
+          <span className="lease-badge" data-guide-target="sample-demo-indicator">
+            Sample guide data
+          </span>
+        ) : null}
+      </p>
       <button type="button" disabled={!activeCompany} onClick={onOpenPrime}>
         {primeButtonText(activeCompany?.entityPrimePercent)}
       </button>
