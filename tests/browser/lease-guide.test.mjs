@@ -3,7 +3,8 @@
 // arrow keys to a lease slide whose page it opens (the guide parked and
 // taken up again), closed back to the register with the focus restored; and
 // over a lease being edited, register slides protected while a lease slide
-// opens the lease the guide came from.
+// opens the lease the guide came from; the walkthrough's picture zoomed,
+// panned with the arrows and opened as the full image.
 
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -153,6 +154,56 @@ describe('lease guide centre', () => {
     await page.getByRole('heading', { name: 'Edit lease' }).waitFor();
     await kept();
     assert.equal(await focusedText(page), 'Guide');
+  });
+
+  it('shows the slide’s picture with its callouts, zooms and pans it, and opens the full image with the focus kept inside', async () => {
+    const { page } = app;
+    const guide = page.locator('section.lease-guide');
+    await page.getByRole('banner').getByRole('button', { name: 'Guide', exact: true }).click();
+    await page.getByRole('button', { name: /^Complete Walkthrough/ }).click();
+    await guide.getByText('Slide 1 of 31').waitFor();
+    const picture = guide.getByRole('img', { name: /^Lease register for Ledvik Demo Properties/ });
+    await picture.waitFor();
+    await page.waitForFunction(() => document.querySelector('.lease-guide-stage__image')?.complete && document.querySelector('.lease-guide-stage__image').naturalWidth === 2560);
+    assert.equal(await guide.getByText('Loading high-resolution guide image…').count(), 0);
+    await guide.getByText('2560 × 1440 offline guide image. Use zoom, then drag to pan. Numbered explanations below remain complete without the hotspots.').waitFor();
+    await guide.getByRole('button', { name: 'Callout 1: Guide entry' }).waitFor();
+    assert.equal(await guide.locator('.lease-guide-region').count(), 1);
+
+    const zoomIn = guide.getByRole('button', { name: 'Zoom in' });
+    for (let i = 0; i < 8; i++) if (await zoomIn.isEnabled()) await zoomIn.click();
+    await guide.getByText('300%', { exact: true }).waitFor();
+    assert.equal(await zoomIn.isDisabled(), true);
+    const stage = guide.getByRole('group', { name: 'What the Lease Schedules helps you prepare screenshot' });
+    await stage.focus();
+    for (let i = 0; i < 6; i++) await page.keyboard.press('ArrowRight');
+    assert.equal(await picture.evaluate((img) => img.style.transform), 'translate(-384px, 0px) scale(3)');
+    await guide.getByText('Slide 1 of 31').waitFor();
+    await guide.getByRole('button', { name: 'Reset zoom' }).click();
+    await guide.getByText('100%', { exact: true }).waitFor();
+    assert.equal(await picture.evaluate((img) => img.style.transform), 'translate(0px, 0px) scale(1)');
+
+    const opener = guide.getByRole('button', { name: 'Full image', exact: true });
+    await opener.click();
+    const dialog = page.getByRole('dialog', { name: 'Full image: What the Lease Schedules helps you prepare' });
+    await dialog.waitFor();
+    assert.equal(await focusedText(page), 'Close full image');
+    assert.equal(await dialog.getByRole('button', { name: 'Full image', exact: true }).count(), 0);
+    assert.equal(await guide.locator('.lease-guide__walkthrough-body').getAttribute('inert'), '');
+    const inside = () => page.evaluate(() => document.querySelector('[role="dialog"]')?.contains(document.activeElement) ?? false);
+    for (let i = 0; i < 12; i++) {
+      await page.keyboard.press('Tab');
+      assert.equal(await inside(), true, `Tab ${i + 1} left the dialog`);
+    }
+    await dialog.getByRole('button', { name: 'Close full image' }).focus();
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await inside(), true);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await guide.getByText('Slide 1 of 31').waitFor();
+    await page.waitForFunction(() => document.activeElement?.textContent === 'Full image');
+    await page.keyboard.press('Escape');
+    await page.getByRole('heading', { name: 'Edit lease' }).waitFor();
   });
 
   it('answers in troubleshooting, filtered by the same search, and reads a repeated stored key as the landing', async () => {

@@ -9,7 +9,8 @@
 //
 // The scene file tools/guide-capture/<program>.mjs gives the guide's
 // content module, the output folder, the demo data and how to reach each
-// screen. Pictures that several screenshot ids share are one capture
+// screen (a screen may ask for a close-up by setting the session's zoom).
+// Pictures that several screenshot ids share are one capture
 // written under each name (the asset table then stores one blob).
 
 import { createHash } from 'node:crypto';
@@ -135,7 +136,10 @@ async function main() {
       const source = scene.sharedPictures[id] ?? id;
       const reach = scene.screens[source];
       if (!reach) throw new Error(`No way to reach the screen of ${source}`);
+      session.zoom = 1;
       await reach(session);
+      // A close-up: the page drawn larger about the target the slide starts with.
+      await page.evaluate((zoom) => (document.documentElement.style.zoom = zoom === 1 ? '' : String(zoom)), session.zoom);
       const wanted = targetsOf.get(id) ?? [];
       // A shared picture is the source's screen as the source was captured.
       const first = (targetsOf.get(source) ?? wanted)[0];

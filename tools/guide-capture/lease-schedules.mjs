@@ -158,8 +158,14 @@ async function guide(session) {
 export const screens = {
   'register-ifrs': (s) => register(s),
   'register-sme': (s) => register(s, fleet),
-  'register-badges': (s) => register(s),
-  'register-totals': (s) => register(s),
+  'register-badges': async (s) => {
+    await register(s);
+    s.zoom = 1.6;
+  },
+  'register-totals': async (s) => {
+    await register(s);
+    s.zoom = 1.4;
+  },
   'company-create-ifrs': async (s) => {
     await fresh(s);
     await s.page.getByRole('button', { name: 'Create new entity' }).click();
@@ -185,7 +191,10 @@ export const screens = {
   'detail-ibr-schedule': (s) => outputTab(s, 'Amortisation'),
   'detail-ibr-journals': (s) => outputTab(s, 'Journals'),
   'detail-ibr-disclosure': (s) => outputTab(s, 'Disclosure note'),
-  'detail-mod-open': (s) => lease(s, 'HO-2026-01'),
+  'detail-mod-open': async (s) => {
+    await lease(s, 'HO-2026-01');
+    s.zoom = 1.4;
+  },
   'detail-mod-dialog': async (s) => {
     await lease(s, 'HO-2026-01');
     await s.page.getByRole('button', { name: 'Add modification' }).click();
@@ -193,7 +202,10 @@ export const screens = {
   },
   'disclosures-tab': (s) => disclosures(s),
   'disclosures-scope': (s) => disclosures(s),
-  'disclosures-exclusions': (s) => disclosures(s),
+  'disclosures-exclusions': async (s) => {
+    await disclosures(s);
+    await s.page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+  },
   'system-audit': async (s) => {
     await register(s);
     await s.page.getByRole('button', { name: 'System Audit Log' }).click();

@@ -69,7 +69,12 @@ function Stage({ slide, shot, zoom, selected, onSelect, pan, onPan }: ViewerProp
   const drag = useRef<{ x: number; y: number; pan: Pan } | null>(null);
   const address = pictureAddress(shot);
 
-  useEffect(() => setLoaded('loading'), [address, attempt]);
+  const image = useRef<HTMLImageElement>(null);
+  // A picture already in the cache may be complete before its load event is listened for.
+  useLayoutEffect(() => {
+    const element = image.current;
+    if (element?.complete && element.naturalWidth > 0) setLoaded('loaded');
+  }, [attempt]);
   useLayoutEffect(() => {
     const element = frame.current;
     if (!element) return;
@@ -123,6 +128,7 @@ function Stage({ slide, shot, zoom, selected, onSelect, pan, onPan }: ViewerProp
         <div className="lease-guide-stage__clip">
           <img
             key={attempt}
+            ref={image}
             className="lease-guide-stage__image"
             src={address}
             alt={alt}
@@ -141,7 +147,13 @@ function Stage({ slide, shot, zoom, selected, onSelect, pan, onPan }: ViewerProp
         {loaded === 'failed' ? (
           <div className="lease-guide-stage__note" role="alert">
             <strong>Image could not load</strong>
-            <button type="button" onClick={() => setAttempt((n) => n + 1)}>
+            <button
+              type="button"
+              onClick={() => {
+                setLoaded('loading');
+                setAttempt((n) => n + 1);
+              }}
+            >
               Try again
             </button>
           </div>
@@ -202,7 +214,7 @@ export function ScreenshotViewer(props: ViewerProps) {
           </button>
         ) : null}
       </div>
-      <Stage {...props} shot={shot} />
+      <Stage key={shot.appFilename} {...props} shot={shot} />
       <p className="lease-guide-viewer__caption">
         {shot.appWidth} × {shot.appHeight} offline guide image. Use zoom, then drag to pan. Numbered explanations below remain complete without the hotspots.
       </p>
