@@ -160,7 +160,7 @@ function Stage({ slide, shot, zoom, selected, onSelect, pan, onPan }: ViewerProp
         ) : null}
         {slide.callouts.map((callout) => {
           if (!targets.has(callout.targetId)) return null;
-          const at = `${(positions.get(callout.id) ?? 0.5) * 100}%`;
+          const at = `${Number(((positions.get(callout.id) ?? 0.5) * 100).toFixed(4))}%`;
           return (
             <button
               key={callout.id}
