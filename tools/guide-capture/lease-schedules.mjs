@@ -99,7 +99,11 @@ export async function start() {
   const registerFile = join(data, 'lease_register.json');
   let register = readFileSync(registerFile, 'utf8');
   for (const [given, wanted] of renames) register = register.replaceAll(given, wanted);
-  writeFileSync(registerFile, register);
+  // The storage lease's terms changed after its calculation was sealed: no longer a verified
+  // result, so the consolidated disclosures leave it out.
+  const parsed = JSON.parse(register);
+  parsed.leases.find((l) => l.id === 'guide-lease-ho-old').input.financial.paymentAmount = 13250;
+  writeFileSync(registerFile, JSON.stringify(parsed, null, 2));
   app = await startProgram({ program, isolation });
   await app.page.getByRole('button', { name: /^01 Ledvik Demo Properties/ }).waitFor();
   return {
@@ -178,7 +182,11 @@ export const screens = {
     await s.page.getByRole('button', { name: 'Start capturing' }).waitFor();
   },
   'detail-ibr': (s) => lease(s, 'HO-2026-01'),
-  'detail-contract-period': (s) => lease(s, 'HO-2026-01'),
+  // One picture for three slides: the top of the lease, with its period, result status and CSV export.
+  'detail-contract-period': async (s) => {
+    await lease(s, 'HO-2026-01');
+    s.scroll = false;
+  },
   'detail-payment-terms': (s) => lease(s, 'HO-2026-01'),
   'detail-ibr-fields': (s) => lease(s, 'HO-2026-01'),
   'detail-implicit': (s) => lease(s, 'FLT-2026-04'),
