@@ -142,6 +142,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
             <thead>
               <tr>
                 <th>Lease</th>
+                <th>Framework and rate basis</th>
                 <th>Lessor / provider</th>
                 <th>Start</th>
                 <th>End</th>
@@ -154,8 +155,8 @@ export function RegisterScreen(props: RegisterScreenProps) {
                 const contract = lease.input?.contract ?? {};
                 return (
                   <tr key={lease.id}>
+                    <td>{contract.leaseNumber || lease.id}</td>
                     <td>
-                      {contract.leaseNumber || lease.id}
                       {lease.input?.framework ? (
                         <span className="lease-badge" data-guide-target="register-row-framework">
                           {frameworkLabel(lease.input.framework)}
