@@ -87,7 +87,7 @@ describe('lease schedules shell', () => {
     await page.getByRole('button', { name: 'Guide' }).click();
     await page.getByRole('heading', { name: 'Guide Centre' }).waitFor();
     assert.equal(await page.getByLabel('Provider / lessor', { exact: true }).isVisible(), false);
-    await page.getByRole('button', { name: 'Close guide' }).click();
+    await page.getByRole('button', { name: 'Return to your work' }).click();
     await page.getByRole('heading', { name: 'New lease' }).waitFor();
     assert.equal(await page.getByLabel('Provider / lessor', { exact: true }).inputValue(), 'Draft: Sandton office');
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Guide');

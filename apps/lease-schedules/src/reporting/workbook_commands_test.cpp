@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/command_table.hpp"
+#include "engine/calendar/lease_calendar.hpp"
 #include "engine/seal/lease_fingerprints.hpp"
 #include "engine/seal/result_sealing.hpp"
 #include "exports/export_commands.hpp"

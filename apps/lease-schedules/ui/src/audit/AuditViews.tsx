@@ -67,7 +67,7 @@ export function AuditLogScreen({ commands }: { commands: LeaseCommands }) {
           {error}
         </div>
       ) : null}
-      <table className="lease-audit__table">
+      <table className="lease-audit__table" data-guide-target="audit-log">
         <thead>
           <tr>
             <th>Date</th>

@@ -28,9 +28,9 @@ export function Tip({ label, tooltip }: { label: string; tooltip: string }) {
 }
 
 /** The label and tooltip, the hint and the error of one field. */
-export function Field({ label, id, tooltip, hint, error, children }: FieldFrame & { id: string; children: ReactNode }) {
+export function Field({ label, id, tooltip, hint, error, guideTarget, children }: FieldFrame & { id: string; guideTarget?: string; children: ReactNode }) {
   return (
-    <div className="lease-field">
+    <div className="lease-field" data-guide-target={guideTarget}>
       <div className="lease-field__head">
         <label htmlFor={id}>{label}</label>
         {tooltip ? <Tip label={label} tooltip={tooltip} /> : null}

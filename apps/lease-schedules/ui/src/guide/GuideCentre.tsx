@@ -1,22 +1,492 @@
-// The guide centre's place: it loads on demand, covers the window and hands
-// back its progress; its walkthroughs arrive with their own screens.
+// The guide centre over the whole window: the landing with its search and
+// routes, the troubleshooting topics, and the walkthrough (quick tour or
+// complete) with the screenshot viewer, its callouts and the full-image
+// dialog. Reading the guide calls no command and changes no data; its view
+// and slide are handed back on every change.
 
-import type { GuideProgress } from '../shell/navigation';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import type { Pan } from '@ledvik/ui-shared/guide';
+import type { GuideProgress, GuideView, Page } from '../shell/navigation';
+import { guideChapters, guideChecklist } from './content';
+import { assetFailureLine, loadManifest, pictureAddress } from './manifest';
+import {
+  chapterNumber,
+  chapterOf,
+  chaptersOfRoute,
+  firstSlideOfChapter,
+  guideSlides,
+  quickTourSlides,
+  routeSlides,
+  slideById,
+  startProgress,
+  totalMinutes,
+  withView,
+  type GuideSlide,
+} from './model';
+import { filterTopics, searchSlides, slideResultsHeading, topicCountLine } from './search';
+import { ScreenshotViewer, type ManifestState } from './ScreenshotViewer';
+import { guideTopics } from './content';
 
 export interface GuideCentreProps {
-  progress: GuideProgress;
-  onProgress: (progress: GuideProgress) => void;
+  originPage: Page;
+  initialProgress: GuideProgress;
+  onProgressChange: (progress: GuideProgress) => void;
   onClose: () => void;
+  canOpenPage: (slide: GuideSlide) => boolean;
+  onOpenPage: (slide: GuideSlide) => void;
 }
 
-export default function GuideCentre({ onClose }: GuideCentreProps) {
-  return (
-    <section className="lease-guide" aria-labelledby="lease-guide-title">
-      <h1 id="lease-guide-title">Guide Centre</h1>
-      <p>The walkthroughs of Ledvik Lease Schedules are not available in this version yet.</p>
-      <button type="button" onClick={onClose}>
-        Close guide
+const protectedTip = 'Close the guide and finish or save the current lease before opening a different app page.';
+const focusableSelector = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+/** Whether a key press belongs to a field being typed in, where the guide's keys do not act. */
+function typingIn(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
+}
+
+function PageButton({ slide, canOpenPage, onOpenPage }: { slide: GuideSlide; canOpenPage: GuideCentreProps['canOpenPage']; onOpenPage: GuideCentreProps['onOpenPage'] }) {
+  if (canOpenPage(slide)) {
+    return (
+      <button type="button" className="lease-guide__page" onClick={() => onOpenPage(slide)}>
+        Open this page in the app
       </button>
+    );
+  }
+  return (
+    <button type="button" className="lease-guide__page" aria-disabled="true" title={protectedTip}>
+      Current lease draft protected
+    </button>
+  );
+}
+
+function SearchField({ query, onQuery }: { query: string; onQuery: (query: string) => void }) {
+  return (
+    <label className="lease-guide__search">
+      <span className="lease-visually-hidden">Search the Lease Guide Centre</span>
+      <input type="search" value={query} placeholder="Search for a task or question" onChange={(event) => onQuery(event.target.value)} />
+    </label>
+  );
+}
+
+function useFocusOnShow(view: GuideView) {
+  const target = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    target.current?.focus();
+  }, [view]);
+  return target;
+}
+
+function Landing({ query, onQuery, go, onClose }: { query: string; onQuery: (q: string) => void; go: (view: GuideView, slide: string) => void; onClose: () => void }) {
+  const focus = useFocusOnShow('landing');
+  const results = searchSlides(query);
+  return (
+    <div className="lease-guide__landing">
+      <header className="lease-guide__top">
+        <div>
+          <p className="lease-kicker">Ledvik Lease Schedules</p>
+          <h1 id="lease-guide-title">Guide Centre</h1>
+          <p>
+            Follow the Lease Schedules from reviewed contract information to calculations, journals, disclosures, and export. Screenshots use clearly labelled fictional data, and
+            reading the guide never changes or saves a lease.
+          </p>
+        </div>
+        <button type="button" ref={focus} onClick={onClose}>
+          Return to your work
+        </button>
+      </header>
+      <div className="lease-guide__landing-body">
+        <div>
+          <SearchField query={query} onQuery={onQuery} />
+          {query.trim() !== '' ? (
+            <section className="lease-guide__results" aria-label="Search results">
+              <h2>{slideResultsHeading(results.length)}</h2>
+              <ul>
+                {results.map((slide) => (
+                  <li key={slide.id}>
+                    <button type="button" onClick={() => go('complete', slide.id)}>
+                      <strong>{slide.title}</strong>
+                      <span>{chapterOf(slide).title}</span>
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            </section>
+          ) : null}
+          <div className="lease-guide__routes">
+            <button type="button" className="lease-guide__route" data-guide-target="guide-complete" onClick={() => go('complete', guideSlides[0]!.id)}>
+              <strong>Complete Walkthrough</strong>
+              <span>About {totalMinutes} minutes</span>
+              <span>Start with the basics and work through all {guideSlides.length} slides in a clear, beginner-friendly order.</span>
+            </button>
+            <button type="button" className="lease-guide__route" data-guide-target="guide-quick-tour" onClick={() => go('quick-tour', quickTourSlides[0]!.id)}>
+              <strong>Quick Tour</strong>
+              <span>About 10–15 minutes</span>
+              <span>Follow one Full IFRS lease from company selection through inputs, saving, outputs, disclosures, and export.</span>
+            </button>
+            <button type="button" className="lease-guide__route" data-guide-target="guide-troubleshooting" onClick={() => go('troubleshooting', '')}>
+              <strong>Troubleshooting &amp; Controls</strong>
+              <span>Question-based answers</span>
+              <span>Find plain-language answers when inputs, saving, results, disclosures, or export are unclear.</span>
+            </button>
+          </div>
+        </div>
+        <aside className="lease-guide__aside">
+          <h2>Before you begin</h2>
+          <button type="button" onClick={() => go('complete', guideSlides[0]!.id)}>
+            Start over
+          </button>
+          <p>Gather the reviewed source information before entering a lease. If an accounting choice is uncertain, stop and confirm it with the responsible reviewer.</p>
+          <ul className="lease-guide__checklist">
+            {guideChecklist.map((item) => (
+              <li key={item}>{item}</li>
+            ))}
+          </ul>
+          <h2>Jump to a chapter</h2>
+          <ol className="lease-guide__chapters">
+            {guideChapters.map((chapter) => (
+              <li key={chapter.id}>
+                <button type="button" onClick={() => go('complete', firstSlideOfChapter(guideSlides, chapter.id)!.id)}>
+                  {chapterNumber(chapter)}. {chapter.title}
+                </button>
+              </li>
+            ))}
+          </ol>
+        </aside>
+      </div>
+    </div>
+  );
+}
+
+function Troubleshooting({
+  query,
+  onQuery,
+  go,
+  onClose,
+  pageButton,
+}: {
+  query: string;
+  onQuery: (q: string) => void;
+  go: (view: GuideView, slide: string) => void;
+  onClose: () => void;
+  pageButton: (slide: GuideSlide) => ReactNode;
+}) {
+  const focus = useFocusOnShow('troubleshooting');
+  const topics = filterTopics(query, guideTopics);
+  return (
+    <div className="lease-guide__troubleshooting">
+      <header className="lease-guide__top">
+        <div>
+          <p className="lease-kicker">Guide Centre</p>
+          <h1 id="lease-guide-title">Troubleshooting &amp; Controls</h1>
+        </div>
+        <div className="lease-guide__top-actions">
+          <button type="button" onClick={() => go('landing', '')}>
+            Guide home
+          </button>
+          <button type="button" ref={focus} onClick={onClose}>
+            Close guide
+          </button>
+        </div>
+      </header>
+      <SearchField query={query} onQuery={onQuery} />
+      <p role="status">{topicCountLine(topics.length)}</p>
+      <ul className="lease-guide__topics" data-guide-target="guide-troubleshooting-list">
+        {topics.map((topic) => {
+          const slide = slideById(topic.slideIds[0]!);
+          return (
+            <li key={topic.id} className="lease-guide__topic">
+              <h2>{topic.question}</h2>
+              <p>{topic.answer}</p>
+              <div className="lease-guide__topic-actions">
+                <button type="button" onClick={() => go('complete', slide.id)}>
+                  Show relevant slide
+                </button>
+                {pageButton(slide)}
+              </div>
+            </li>
+          );
+        })}
+      </ul>
+    </div>
+  );
+}
+
+interface WalkthroughProps {
+  view: 'quick-tour' | 'complete';
+  slide: GuideSlide;
+  go: (view: GuideView, slide: string) => void;
+  onClose: () => void;
+  pageButton: (slide: GuideSlide) => ReactNode;
+}
+
+function FullImageDialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
+  const dialog = useRef<HTMLDivElement>(null);
+  const close = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    close.current?.focus();
+  }, []);
+  const keepTabInside = (event: React.KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Tab' || !dialog.current) return;
+    const focusable = [...dialog.current.querySelectorAll<HTMLElement>(focusableSelector)];
+    if (focusable.length === 0) return;
+    const at = focusable.indexOf(document.activeElement as HTMLElement);
+    const next = event.shiftKey ? (at <= 0 ? focusable.length - 1 : at - 1) : at === -1 || at === focusable.length - 1 ? 0 : at + 1;
+    event.preventDefault();
+    focusable[next]!.focus();
+  };
+  return (
+    <div className="lease-guide-full" role="dialog" aria-modal="true" aria-label={`Full image: ${title}`} ref={dialog} onKeyDown={keepTabInside}>
+      <div className="lease-guide-full__header">
+        <h2>{title}</h2>
+        <button type="button" ref={close} onClick={onClose}>
+          Close full image
+        </button>
+      </div>
+      {children}
+    </div>
+  );
+}
+
+function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps) {
+  const focus = useFocusOnShow(view);
+  const slides = routeSlides(view);
+  const index = Math.max(0, slides.findIndex((s) => s.id === slide.id));
+  const chapter = chapterOf(slide);
+  const [manifest, setManifest] = useState<ManifestState>({ status: 'loading' });
+  const [selected, setSelected] = useState<string | null>(slide.callouts[0]?.id ?? null);
+  const [zoom, setZoom] = useState(1);
+  const [pan, setPan] = useState<Pan>({ x: 0, y: 0 });
+  const [fullPan, setFullPan] = useState<Pan>({ x: 0, y: 0 });
+  const [fullOpen, setFullOpen] = useState(false);
+  const opener = useRef<HTMLElement | null>(null);
+  const body = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    let live = true;
+    void loadManifest().then((reading) => {
+      if (live) setManifest(reading.ok ? { status: 'ready', manifest: reading.manifest } : { status: 'failed', message: reading.message });
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+  useEffect(() => {
+    setSelected(slide.callouts[0]?.id ?? null);
+    setZoom(1);
+    setPan({ x: 0, y: 0 });
+    setFullPan({ x: 0, y: 0 });
+  }, [slide]);
+  useEffect(() => {
+    if (manifest.status !== 'ready') return;
+    for (const neighbour of [slides[index - 1], slides[index + 1]]) {
+      const shot = neighbour ? manifest.manifest.screenshots.get(neighbour.screenshotId) : undefined;
+      if (shot) new Image().src = pictureAddress(shot);
+    }
+  }, [manifest, slides, index]);
+
+  const closeFull = useCallback(() => {
+    setFullOpen(false);
+    setFullPan({ x: 0, y: 0 });
+    const back = opener.current;
+    opener.current = null;
+    requestAnimationFrame(() => back?.focus());
+  }, []);
+  useEffect(() => {
+    const keyDown = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || typingIn(event.target)) return;
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        if (fullOpen) closeFull();
+        else onClose();
+      } else if (!fullOpen && event.key === 'ArrowLeft' && index > 0) {
+        go(view, slides[index - 1]!.id);
+      } else if (!fullOpen && event.key === 'ArrowRight' && index < slides.length - 1) {
+        go(view, slides[index + 1]!.id);
+      }
+    };
+    document.addEventListener('keydown', keyDown);
+    return () => document.removeEventListener('keydown', keyDown);
+  }, [fullOpen, closeFull, onClose, go, view, slides, index]);
+
+  const chapters = chaptersOfRoute(slides);
+  const percent = Math.round(((index + 1) / slides.length) * 100);
+  const viewer = (inDialog: boolean) => (
+    <ScreenshotViewer
+      slide={slide}
+      manifest={manifest}
+      zoom={zoom}
+      onZoom={setZoom}
+      selected={selected}
+      onSelect={setSelected}
+      pan={inDialog ? fullPan : pan}
+      onPan={inDialog ? setFullPan : setPan}
+      onFullImage={
+        inDialog
+          ? undefined
+          : (from) => {
+              opener.current = from;
+              setFullOpen(true);
+            }
+      }
+    />
+  );
+
+  return (
+    <div className="lease-guide__walkthrough">
+      <div className="lease-guide__walkthrough-body" ref={body} inert={fullOpen || undefined} aria-hidden={fullOpen || undefined}>
+        <header className="lease-guide__top">
+          <div>
+            <p className="lease-kicker">
+              {view === 'quick-tour' ? 'Quick Tour' : 'Complete Walkthrough'} · Chapter {chapter.order}
+            </p>
+            <h1 id="lease-guide-title">{chapter.title}</h1>
+          </div>
+          <div className="lease-guide__top-actions">
+            {pageButton(slide)}
+            <button type="button" onClick={() => go('landing', slide.id)}>
+              Guide home
+            </button>
+            <button type="button" ref={focus} onClick={onClose}>
+              Close guide
+            </button>
+          </div>
+        </header>
+        {manifest.status === 'failed' ? (
+          <p className="lease-guide__asset-failure" role="alert">
+            {assetFailureLine(manifest.message)}
+          </p>
+        ) : null}
+        <div className="lease-guide__layout">
+          <nav className="lease-guide__chapter-list" aria-label="Chapters">
+            <ol>
+              {chapters.map((c) => (
+                <li key={c.id}>
+                  <button type="button" aria-current={c.id === chapter.id ? 'step' : undefined} onClick={() => go(view, firstSlideOfChapter(slides, c.id)!.id)}>
+                    <span>{chapterNumber(c)}</span> {c.title}
+                  </button>
+                </li>
+              ))}
+            </ol>
+          </nav>
+          <label className="lease-guide__chapter-select">
+            Jump to chapter
+            <select value={chapter.id} onChange={(event) => go(view, firstSlideOfChapter(slides, event.target.value)!.id)}>
+              {chapters.map((c) => (
+                <option key={c.id} value={c.id}>
+                  {chapterNumber(c)} {c.title}
+                </option>
+              ))}
+            </select>
+          </label>
+          <div className="lease-guide__centre">{viewer(false)}</div>
+          <article className="lease-guide__panel" aria-labelledby="lease-guide-slide-title">
+            <p className="lease-kicker">
+              Slide {index + 1} of {slides.length}
+            </p>
+            <h2 id="lease-guide-slide-title">{slide.title}</h2>
+            <p className="lease-guide__sentence">{slide.sentence}</p>
+            <ol className="lease-guide__steps">
+              {slide.steps.map((step) => (
+                <li key={step}>{step}</li>
+              ))}
+            </ol>
+            <h3>Why this matters</h3>
+            <p>{slide.whyItMatters}</p>
+            {slide.warning ? (
+              <div className="lease-guide__warning" role="note">
+                <h3>Control warning</h3>
+                <p>{slide.warning}</p>
+              </div>
+            ) : null}
+            <h3>Expected result</h3>
+            <p>{slide.expectedResult}</p>
+            {slide.moreDetail ? (
+              <details>
+                <summary>More detail</summary>
+                <p>{slide.moreDetail}</p>
+              </details>
+            ) : null}
+            <h3>Numbered callouts</h3>
+            <ol className="lease-guide__callouts">
+              {slide.callouts.map((callout) => (
+                <li key={callout.id}>
+                  <button type="button" aria-pressed={callout.id === selected} onClick={() => setSelected(callout.id)}>
+                    <span className="lease-guide__callout-number">{callout.number}</span>
+                    <strong>{callout.label}</strong>
+                    {callout.id === selected ? <em> Selected</em> : null}
+                    <span className="lease-guide__callout-text">{callout.explanation}</span>
+                  </button>
+                </li>
+              ))}
+            </ol>
+          </article>
+        </div>
+        <footer className="lease-guide__footer">
+          <button type="button" disabled={index === 0} onClick={() => go(view, slides[index - 1]!.id)}>
+            Previous
+          </button>
+          <div className="lease-guide__progress">
+            <div role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent} aria-label="Guide progress">
+              <div className="lease-guide__progress-fill" style={{ width: `${((index + 1) / slides.length) * 100}%` }} />
+            </div>
+            <span>
+              {percent}% · {slide.title}
+            </span>
+          </div>
+          <span className={index === 0 ? 'lease-guide__cue lease-guide__cue--first' : 'lease-guide__cue'}>Use this</span>
+          <button type="button" disabled={index === slides.length - 1} onClick={() => go(view, slides[index + 1]!.id)}>
+            Next
+          </button>
+          <button type="button" onClick={() => go('troubleshooting', slide.id)}>
+            Troubleshooting
+          </button>
+        </footer>
+      </div>
+      {fullOpen ? (
+        <FullImageDialog title={slide.title} onClose={closeFull}>
+          {viewer(true)}
+        </FullImageDialog>
+      ) : null}
+    </div>
+  );
+}
+
+export default function GuideCentre({ originPage, initialProgress, onProgressChange, onClose, canOpenPage, onOpenPage }: GuideCentreProps) {
+  const [progress, setProgress] = useState<GuideProgress>(() => startProgress(originPage, initialProgress));
+  const [query, setQuery] = useState('');
+  const reported = useRef<GuideProgress | null>(null);
+  useEffect(() => {
+    const last = reported.current;
+    if (last && last.view === progress.view && last.slide === progress.slide) return;
+    reported.current = progress;
+    onProgressChange(progress);
+  }, [progress, onProgressChange]);
+
+  const go = useCallback((view: GuideView, slide: string) => {
+    setProgress((current) => withView(view, slide === '' ? current.slide : slide));
+  }, []);
+  const pageButton = useCallback((slide: GuideSlide) => <PageButton slide={slide} canOpenPage={canOpenPage} onOpenPage={onOpenPage} />, [canOpenPage, onOpenPage]);
+  const slide = useMemo(() => slideById(progress.slide), [progress.slide]);
+
+  useEffect(() => {
+    if (progress.view !== 'landing' && progress.view !== 'troubleshooting') return;
+    const keyDown = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || typingIn(event.target) || event.key !== 'Escape') return;
+      event.preventDefault();
+      onClose();
+    };
+    document.addEventListener('keydown', keyDown);
+    return () => document.removeEventListener('keydown', keyDown);
+  }, [progress.view, onClose]);
+
+  return (
+    <section className="lease-guide" aria-labelledby="lease-guide-title" data-guide-view={progress.view} data-guide-slide={progress.slide}>
+      {progress.view === 'landing' ? <Landing query={query} onQuery={setQuery} go={go} onClose={onClose} /> : null}
+      {progress.view === 'troubleshooting' ? <Troubleshooting query={query} onQuery={setQuery} go={go} onClose={onClose} pageButton={pageButton} /> : null}
+      {progress.view === 'quick-tour' || progress.view === 'complete' ? (
+        <Walkthrough key={progress.view} view={progress.view} slide={slide} go={go} onClose={onClose} pageButton={pageButton} />
+      ) : null}
     </section>
   );
 }

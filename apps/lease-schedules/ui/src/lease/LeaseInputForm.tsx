@@ -204,7 +204,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
 
   return (
     <form className="lease-form" aria-label="Lease input" onSubmit={(event) => event.preventDefault()}>
-      <section className="lease-form__section" aria-labelledby="lease-section-title">
+      <section className="lease-form__section" aria-labelledby="lease-section-title" data-guide-target="lease-contract-period">
         {locked ? (
           <p className="lease-callout">
             Day 1 terms are locked for audit integrity. Use modifications for post-commencement changes. Separate-lease additions (IFRS 16.44) require a new standalone lease — not a modification to this contract.
@@ -469,7 +469,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
           <section className="lease-form__section" aria-labelledby="lease-section-b">
             <h2 id="lease-section-b">B · Accounting parameters</h2>
             <p>
-              Entity standard <span className="lease-badge">{sme ? 'IFRS for SMEs' : 'IFRS 16'}</span>
+              Entity standard <span className="lease-badge" data-guide-target="lease-framework-badge">{sme ? 'IFRS for SMEs' : 'IFRS 16'}</span>
             </p>
             <p className="lease-note">Set at entity level — change via the register entity selector.</p>
             {!sme ? (
@@ -493,7 +493,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
                 />
               </>
             ) : (
-              <div id="sme-classification">
+              <div id="sme-classification" data-guide-target="lease-sme-test">
                 <div className="lease-field" role="radiogroup" aria-label="Transfer of ownership — SME classification">
                   <span className="lease-field__label">Transfer of ownership — SME classification</span>
                   <label>
@@ -519,10 +519,11 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
             )}
           </section>
 
-          <section className="lease-form__section" aria-labelledby="lease-section-c">
+          <section className="lease-form__section" aria-labelledby="lease-section-c" data-guide-target="lease-payment-terms">
             <h2 id="lease-section-c">C · Financial elements</h2>
             <Field
               id="rate-source"
+              guideTarget="lease-rate-source"
               label="Rate basis"
               tooltip="How the discount rate for this lease is determined. Selected explicitly — Ledvik never infers the basis from the numeric rate. Locked after saving for audit integrity; a legacy lease without a recorded basis must have one selected before it can be saved again."
               hint={rateBasisNotRecorded(input) ? 'Not recorded on this saved lease — select a basis before saving.' : undefined}
@@ -553,7 +554,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
               />
             ) : null}
             {rateSource === 'implicitCalculated' ? (
-              <>
+              <div data-guide-target="lease-implicit-fields">
                 <MoneyField
                   id="cash-price"
                   label="Cash price of underlying asset"
@@ -566,7 +567,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
                 {typeof props.solvedImplicitRate === 'number' ? (
                   <p className="lease-field">Discount rate: Derived implicit rate: {props.solvedImplicitRate.toFixed(2)}% p.a. (effective annual rate)</p>
                 ) : null}
-              </>
+              </div>
             ) : null}
             <ScheduleSelector input={input} disabled={locked} preview={props.schedulePreview ?? null} fieldErrors={fieldErrors} onIndexTextChange={setIndexText} onFinancialChange={financialEdit} />
             {sme ? (
@@ -589,7 +590,7 @@ export function LeaseInputForm(props: LeaseInputFormProps) {
               onFinancialChange={financialEdit}
             />
             {rateSource === 'incrementalBorrowing' ? (
-              <Field id="ibr-justification" label="IBR justification" hint="Required. Minimum 20 characters." error={fieldErrors['ibr-justification']}>
+              <Field id="ibr-justification" guideTarget="lease-ibr-fields" label="IBR justification" hint="Required. Minimum 20 characters." error={fieldErrors['ibr-justification']}>
                 <textarea
                   id="ibr-justification"
                   rows={4}

@@ -149,7 +149,7 @@ export function LeaseModificationDialog(props: LeaseModificationDialogProps) {
           <dt>Day 1 rate</dt>
           <dd>{day1Rate}</dd>
         </dl>
-        <Field id="modification-type" label="Reason for change" tooltip="IFRS 16.44 separate-lease additions are not listed here — create a new standalone lease instead.">
+        <Field id="modification-type" guideTarget="modification-type" label="Reason for change" tooltip="IFRS 16.44 separate-lease additions are not listed here — create a new standalone lease instead.">
           <select
             id="modification-type"
             value={type}
@@ -372,7 +372,7 @@ export function LeaseModificationDialog(props: LeaseModificationDialogProps) {
           <button type="button" disabled={confirming} onClick={props.onCancel}>
             Cancel
           </button>
-          <button type="button" disabled={confirming || !valid} onClick={apply}>
+          <button type="button" data-guide-target="modification-confirm" disabled={confirming || !valid} onClick={apply}>
             {confirming ? 'Applying…' : 'Apply modification'}
           </button>
         </div>

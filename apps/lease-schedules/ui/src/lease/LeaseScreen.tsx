@@ -444,7 +444,7 @@ export function LeaseScreen(props: LeaseScreenProps) {
           <h2 id="lease-timeline-title">Timeline &amp; events</h2>
           <p>Day 1 contract terms are locked. Modifications are appended as audit events.</p>
           {canModify ? (
-            <button type="button" onClick={() => setModification({ open: true, applying: false, error: null })}>
+            <button type="button" data-guide-target="lease-add-modification" onClick={() => setModification({ open: true, applying: false, error: null })}>
               Add modification
             </button>
           ) : null}
@@ -495,7 +495,7 @@ export function LeaseScreen(props: LeaseScreenProps) {
           </div>
         ) : null}
         <div className="lease-actions">
-          <button type="button" disabled={busy} onClick={() => void compile()}>
+          <button type="button" data-guide-target="lease-compile" disabled={busy} onClick={() => void compile()}>
             {compiling ? 'Compiling…' : 'Compile'}
           </button>
           {viewMode === 'full' ? (
@@ -503,7 +503,7 @@ export function LeaseScreen(props: LeaseScreenProps) {
               {state.resultState === 'current' ? 'Open calculations' : 'Compile & open calculations'}
             </button>
           ) : null}
-          <button type="button" className="lease-button--primary" disabled={busy} onClick={() => void save()}>
+          <button type="button" className="lease-button--primary" data-guide-target="lease-save" disabled={busy} onClick={() => void save()}>
             {register.isSaving ? 'Saving…' : recalculateLabel ? 'Recalculate & Save' : 'Save Lease'}
           </button>
         </div>
@@ -522,7 +522,7 @@ export function LeaseScreen(props: LeaseScreenProps) {
     <div className={`lease-screen lease-screen--${viewMode}`}>
       {showIntro ? <NewLeaseIntro onDismiss={dismissIntro} onOpenGuide={props.onOpenGuide} /> : null}
       {presentation || readiness.hasUnsavedPreview ? (
-        <p className="lease-saved-status">
+        <p className="lease-saved-status" data-guide-target="lease-result-status">
           {presentation ? (
             <>
               Saved result:{' '}

@@ -9,19 +9,32 @@ import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
 import { registerLeaseDetail, removalFailureText } from '../deletion/deletion';
 import type { CompanyProfile } from '../records';
 import { frameworkLabel } from '../entities/picker';
+import { legacyRateBasisLabel, rateSourceLabels } from '../lease/form';
 import { DisclosuresTab } from './DisclosuresTab';
 import type { LeaseDates } from './disclosure';
 import { PortfolioOverview } from './PortfolioOverview';
 
 export interface RegisterLease extends LeaseDates {
   id: string;
-  input?: { contract?: { leaseNumber?: string; provider?: string; startDate?: string; contractEndDate?: string } };
+  input?: {
+    contract?: { leaseNumber?: string; provider?: string; startDate?: string; contractEndDate?: string };
+    framework?: CompanyProfile['accountingFramework'];
+    financial?: { rateSource?: keyof typeof rateSourceLabels | null };
+  };
   resultReadiness?: { code?: string; explanation?: string };
 }
 
 /** An entity of the switcher: its slot, name and framework ("02 Acme · IFRS 16"). */
 export function entityOptionText(company: CompanyProfile, index: number): string {
   return `${String(index + 1).padStart(2, '0')} ${company.name} · ${frameworkLabel(company.accountingFramework)}`;
+}
+
+export type RegisterTabName = 'overview' | 'disclosures';
+
+/** The rate-basis badge of a register row. */
+function rowRateBasis(lease: RegisterLease): string {
+  const source = lease.input?.financial?.rateSource;
+  return source ? rateSourceLabels[source] : legacyRateBasisLabel;
 }
 
 type Removal = { kind: 'lease'; lease: RegisterLease } | { kind: 'entity'; company: CompanyProfile };
@@ -38,13 +51,21 @@ export interface RegisterScreenProps {
   onLeasesChanged: () => Promise<void>;
   onOpenLease: (id: string) => void;
   onAddLease: () => void;
+  /** The tab shown, when the page above keeps it; else the screen keeps its own. */
+  tab?: RegisterTabName;
+  onTab?: (tab: RegisterTabName) => void;
   /** More actions on a lease's row, after Open and Delete. */
   rowActions?: (lease: RegisterLease) => ReactNode;
 }
 
 export function RegisterScreen(props: RegisterScreenProps) {
   const { commands, activeCompany, leases } = props;
-  const [tab, setTab] = useState<'overview' | 'disclosures'>('overview');
+  const [ownTab, setOwnTab] = useState<RegisterTabName>('overview');
+  const tab = props.tab ?? ownTab;
+  const setTab = (next: RegisterTabName) => {
+    setOwnTab(next);
+    props.onTab?.(next);
+  };
   const [removal, setRemoval] = useState<Removal | null>(null);
   const [removing, setRemoving] = useState(false);
   const [removalError, setRemovalError] = useState<string | null>(null);
@@ -73,7 +94,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
     <section className="lease-page lease-register" aria-labelledby="lease-register-title">
       <h1 id="lease-register-title">Lease Register</h1>
       <div className="lease-register__entity">
-        <label>
+        <label data-guide-target="company-switcher">
           Reporting entity
           <select
             value={activeCompany?.id ?? ''}
@@ -87,6 +108,11 @@ export function RegisterScreen(props: RegisterScreenProps) {
             ))}
           </select>
         </label>
+        {activeCompany ? (
+          <span className="lease-badge" data-guide-target="company-framework-badge">
+            {frameworkLabel(activeCompany.accountingFramework)}
+          </span>
+        ) : null}
         <button
           type="button"
           disabled={!activeCompany}
@@ -112,10 +138,11 @@ export function RegisterScreen(props: RegisterScreenProps) {
       {tab === 'overview' ? (
         <div role="tabpanel">
           <PortfolioOverview commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
-          <table className="lease-register__table">
+          <table className="lease-register__table" data-guide-target="register-table">
             <thead>
               <tr>
                 <th>Lease</th>
+                <th>Framework and rate basis</th>
                 <th>Lessor / provider</th>
                 <th>Start</th>
                 <th>End</th>
@@ -129,6 +156,16 @@ export function RegisterScreen(props: RegisterScreenProps) {
                 return (
                   <tr key={lease.id}>
                     <td>{contract.leaseNumber || lease.id}</td>
+                    <td>
+                      {lease.input?.framework ? (
+                        <span className="lease-badge" data-guide-target="register-row-framework">
+                          {frameworkLabel(lease.input.framework)}
+                        </span>
+                      ) : null}
+                      <span className="lease-badge" data-guide-target="register-row-rate">
+                        {rowRateBasis(lease)}
+                      </span>
+                    </td>
                     <td>{contract.provider ?? ''}</td>
                     <td>{contract.startDate ?? ''}</td>
                     <td>{contract.contractEndDate ?? ''}</td>
@@ -147,7 +184,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
               })}
             </tbody>
           </table>
-          <button type="button" onClick={props.onAddLease}>
+          <button type="button" data-guide-target="register-add-lease" onClick={props.onAddLease}>
             Add lease
           </button>
         </div>

@@ -137,7 +137,7 @@ export function LeaseOutputTabs(props: LeaseOutputTabsProps) {
   return (
     <section className="lease-output" aria-label="Lease calculations">
       <div className="lease-output__bar">
-        <div role="tablist" aria-label="Calculation views" data-guide="lease-output-tabs">
+        <div role="tablist" aria-label="Calculation views" data-guide-target="lease-output-tabs">
           {outputTabs.map(({ id, label, guide }) => (
             <button
               key={id}
@@ -146,7 +146,7 @@ export function LeaseOutputTabs(props: LeaseOutputTabsProps) {
               aria-selected={!!result && shown === id}
               aria-disabled={!result || undefined}
               className={result ? undefined : 'lease-tab--unavailable'}
-              data-guide={guide}
+              data-guide-target={guide}
               disabled={!!result && !enabled(id)}
               onClick={() => {
                 if (!result) return props.onUnavailableAction?.();
@@ -162,10 +162,10 @@ export function LeaseOutputTabs(props: LeaseOutputTabsProps) {
             <p className={`lease-export-status ${statusGood ? 'lease-export-status--ok' : 'lease-export-status--error'}`} title={statusText} role="status">
               {statusText}
             </p>
-            <button type="button" className="lease-button--primary" data-guide="lease-export-excel" disabled={buttonsOff} onClick={() => void exportExcel()}>
+            <button type="button" className="lease-button--primary" data-guide-target="lease-export-excel" disabled={buttonsOff} onClick={() => void exportExcel()}>
               {exporting === 'excel' ? 'Exporting Excel…' : 'Export Excel'}
             </button>
-            <button type="button" data-guide="lease-export-csv" disabled={buttonsOff} onClick={() => void exportCsv()}>
+            <button type="button" data-guide-target="lease-export-csv" disabled={buttonsOff} onClick={() => void exportCsv()}>
               {exporting === 'csv' ? 'Exporting CSV…' : 'Export CSV'}
             </button>
           </div>

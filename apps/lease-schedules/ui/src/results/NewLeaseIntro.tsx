@@ -47,7 +47,7 @@ export function NewLeaseIntro({ onDismiss, onOpenGuide }: { onDismiss: () => voi
         <button type="button" aria-label="Close introduction" onClick={onDismiss}>
           Skip
         </button>
-        <ol className="lease-intro__cards">
+        <ol className="lease-intro__cards" data-guide-target="persona-options">
           {cards.map(([title, body]) => (
             <li key={title}>
               <h3>{title}</h3>
@@ -68,7 +68,7 @@ export function NewLeaseIntro({ onDismiss, onOpenGuide }: { onDismiss: () => voi
               Open the full guide
             </button>
           ) : null}
-          <button type="button" className="lease-button--primary" onClick={onDismiss}>
+          <button type="button" className="lease-button--primary" data-guide-target="persona-continue" onClick={onDismiss}>
             Start capturing
           </button>
         </footer>

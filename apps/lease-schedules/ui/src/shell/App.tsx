@@ -9,7 +9,7 @@ import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import { EntityPicker } from '../entities/EntityPicker';
 import { ComplianceDialog } from './ComplianceDialog';
 import { readGuideProgress, storeGuideProgress } from './guideState';
-import { focusAfterGuide, initialNavigation, navigate, type Navigation } from './navigation';
+import { focusAfterGuide, guideMayOpen, initialNavigation, navigate, type GuideProgress, type Navigation } from './navigation';
 import { AuditLogScreen, AuditTrailPanel } from '../audit/AuditViews';
 import type { LeaseCommands } from '../commands';
 import { DetailPage, RegisterPage } from './Pages';
@@ -50,6 +50,10 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
     remembered.current = document.activeElement;
     dispatch({ kind: 'openGuide', company: company.store?.activeCompanyId || null, slide: readGuideProgress().slide });
   }, [company.store]);
+  const guideProgress = useCallback((progress: GuideProgress) => {
+    storeGuideProgress(progress);
+    dispatch({ kind: 'guideProgress', progress });
+  }, []);
   const closeGuide = useCallback(() => {
     dispatch({ kind: 'closeGuide' });
     setRefocus((n) => n + 1);
@@ -66,6 +70,7 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
   }
   const view = effectiveLeaseView(width, preference);
   const guideOpen = nav.guide?.status === 'open';
+  const origin = nav.guide?.origin;
 
   return (
     <>
@@ -101,6 +106,8 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
         {nav.page === 'dashboard' ? (
           <RegisterPage
             commands={commands}
+            tab={nav.tab}
+            onTab={(tab) => dispatch({ kind: 'setTab', tab })}
             onAddLease={() => dispatch({ kind: 'addLease' })}
             onOpenLease={(id) => dispatch({ kind: 'openLease', id })}
             onOpenPrime={() => setPrimeOpen(true)}
@@ -114,12 +121,20 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
       {guideOpen && nav.guide ? (
         <Suspense fallback={<div className="lease-loading">Loading Guide Centre…</div>}>
           <GuideCentre
-            progress={nav.guide.progress}
-            onProgress={(progress) => {
-              storeGuideProgress(progress);
-              dispatch({ kind: 'guideProgress', progress });
-            }}
+            originPage={nav.guide.origin.page}
+            initialProgress={nav.guide.progress}
+            onProgressChange={guideProgress}
             onClose={closeGuide}
+            canOpenPage={(slide) => guideMayOpen(origin!, slide.page)}
+            onOpenPage={(slide) =>
+              dispatch({
+                kind: 'openFromGuide',
+                page: slide.page,
+                lease: slide.leaseId ?? null,
+                tab: slide.tab ?? null,
+                registered: (register.portfolio?.leases ?? []).map((lease) => lease.id),
+              })
+            }
           />
         </Suspense>
       ) : null}
@@ -159,7 +174,7 @@ interface HeaderProps {
 export function Header(props: HeaderProps) {
   const { nav } = props;
   const guide = (
-    <button type="button" ref={props.guideButton} onClick={props.onGuide}>
+    <button type="button" ref={props.guideButton} data-guide-target="header-guide" onClick={props.onGuide}>
       Guide
     </button>
   );
@@ -200,7 +215,7 @@ export function Header(props: HeaderProps) {
             <button type="button" onClick={props.onCompliance}>
               Compliance
             </button>
-            <button type="button" onClick={props.onAuditLog}>
+            <button type="button" data-guide-target="header-system-audit" onClick={props.onAuditLog}>
               System Audit Log
             </button>
           </>

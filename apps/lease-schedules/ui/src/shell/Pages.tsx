@@ -5,6 +5,7 @@ import { useMemo, useState } from 'react';
 import { useCompany } from './providers/CompanyProvider';
 import { useLeaseRegister } from './providers/LeaseRegisterProvider';
 import type { LeaseView } from './view';
+import type { RegisterTab } from './navigation';
 import type { LeaseCommands } from '../commands';
 import { RegisterScreen, type RegisterLease } from '../reporting/RegisterScreen';
 import { LeaseScreen } from '../lease/LeaseScreen';
@@ -14,6 +15,11 @@ import { PaymentVisualisationDialog } from '../results/PaymentVisualisationDialo
 import { readinessPresentation } from '../results/readiness';
 import { useAppConfig } from './providers/AppConfigProvider';
 import { pageStorage } from './providers/storage';
+
+/** The fictional companies the guide's pictures and practice use, marked on the register as sample data. */
+export function isSampleEntity(name: string): boolean {
+  return name.startsWith('Ledvik Demo ');
+}
 
 /** The portfolio's prime button: the saved entity prime, or "Set prime". */
 export function primeButtonText(percent: number | undefined): string {
@@ -45,9 +51,13 @@ export function RegisterPage({
   onAddLease,
   onOpenLease,
   onOpenPrime,
+  tab,
+  onTab,
   today = () => new Date(),
 }: {
   commands: LeaseCommands;
+  tab?: RegisterTab;
+  onTab?: (tab: RegisterTab) => void;
   onAddLease: () => void;
   onOpenLease: (id: string) => void;
   onOpenPrime: () => void;
@@ -62,7 +72,14 @@ export function RegisterPage({
   const entries = useMemo(() => new Map((portfolio?.leases ?? []).map((lease) => [lease.id, lease])), [portfolio]);
   return (
     <>
-      <p className="lease-page__entity">{activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}</p>
+      <p className="lease-page__entity" data-guide-target="company-active">
+        {activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}
+        {activeCompany && isSampleEntity(activeCompany.name) ? (
+          <span className="lease-badge" data-guide-target="sample-demo-indicator">
+            Sample guide data
+          </span>
+        ) : null}
+      </p>
       <button type="button" disabled={!activeCompany} onClick={onOpenPrime}>
         {primeButtonText(activeCompany?.entityPrimePercent)}
       </button>
@@ -78,6 +95,8 @@ export function RegisterPage({
         onLeasesChanged={refreshLeases}
         onOpenLease={onOpenLease}
         onAddLease={onAddLease}
+        tab={tab === undefined ? undefined : tab === 'disclosures' ? 'disclosures' : 'overview'}
+        onTab={onTab ? (next) => onTab(next === 'disclosures' ? 'disclosures' : 'portfolio') : undefined}
         rowActions={(lease) => {
           const entry = entries.get(lease.id);
           return entry ? <VisualiseButton lease={entry} onOpen={() => setVisualised(entry)} /> : null;

@@ -46,6 +46,7 @@ export type Move =
   | { kind: 'leaseIdentity'; id: string }
   | { kind: 'openGuide'; company: string | null; slide: string }
   | { kind: 'guideProgress'; progress: GuideProgress }
+  | { kind: 'openFromGuide'; page: Exclude<Page, 'entities'>; lease: string | null; tab: RegisterTab | null; registered: readonly string[] }
   | { kind: 'resumeGuide' }
   | { kind: 'closeGuide' };
 
@@ -83,6 +84,19 @@ export function navigate(state: Navigation, move: Move): Navigation {
       };
     case 'guideProgress':
       return state.guide ? { ...state, guide: { ...state.guide, progress: move.progress } } : state;
+    case 'openFromGuide': {
+      if (!state.guide) return state;
+      const { origin } = state.guide;
+      if (!guideMayOpen(origin, move.page)) return state;
+      const parked: GuideVisit = { ...state.guide, status: 'parked' };
+      if (move.page !== 'detail') {
+        return { ...state, page: move.page, lease: null, tab: move.tab ?? state.tab, guide: parked };
+      }
+      const held = (id: string | null): id is string => id !== null && move.registered.includes(id);
+      const lease = held(move.lease) ? move.lease : origin.page === 'detail' && held(origin.lease) ? origin.lease : null;
+      const recreate = state.page !== 'detail' || state.lease !== lease;
+      return { ...state, page: 'detail', lease, generation: recreate ? state.generation + 1 : state.generation, guide: parked };
+    }
     case 'resumeGuide':
       return state.guide ? { ...state, guide: { ...state.guide, status: 'open' } } : state;
     case 'closeGuide': {
@@ -99,6 +113,11 @@ export function navigate(state: Navigation, move: Move): Navigation {
       };
     }
   }
+}
+
+/** Whether the guide may open a page: not from a guide opened over a lease draft, unless the page is the lease detail too. */
+export function guideMayOpen(origin: GuideOrigin, page: Page): boolean {
+  return origin.page !== 'detail' || page === 'detail';
 }
 
 /** Where the focus goes when the guide closes: the remembered element while it is still there, else "Guide". */

@@ -12,7 +12,7 @@ import { ComplianceDialog } from './ComplianceDialog';
 import { Header } from './App';
 import { backdropClickCloses, closesOnKey } from './compliance';
 import { readGuideProgress } from './guideState';
-import { focusAfterGuide, initialNavigation, navigate, type Move, type Navigation } from './navigation';
+import { focusAfterGuide, guideMayOpen, initialNavigation, navigate, type Move, type Navigation } from './navigation';
 import { effectiveLeaseView, leaseViewTooltip, readViewPreference, viewPreferenceKey } from './view';
 
 const memory = (initial: Record<string, string> = {}): PageStorage & { values: Record<string, string> } => {
@@ -154,6 +154,29 @@ describe('the guide over the pages', () => {
     expect([closed.page, closed.lease, closed.generation]).toEqual(['detail', null, editing.generation + 1]);
     const fromRegister = run([{ kind: 'enterRegister' }, { kind: 'setTab', tab: 'disclosures' }, { kind: 'openGuide', company: 'c', slide: '' }]);
     expect(fromRegister.guide?.origin.tab).toBe('disclosures');
+  });
+
+  it.each([
+    ['from the register, a lease slide whose lease is held opens it', [{ kind: 'enterRegister' }] as Move[], 'detail', 'held', null, ['detail', 'held', 1, 'portfolio']],
+    ['from the register, a lease slide whose lease is not held opens a new lease', [{ kind: 'enterRegister' }] as Move[], 'detail', 'gone', null, ['detail', null, 1, 'portfolio']],
+    ['from the register, a disclosures slide applies its tab', [{ kind: 'enterRegister' }] as Move[], 'dashboard', null, 'disclosures', ['dashboard', null, 0, 'disclosures']],
+    ['from the register, the audit log opens', [{ kind: 'enterRegister' }] as Move[], 'audit', null, null, ['audit', null, 0, 'portfolio']],
+    ['from a lease, a slide of another lease not held keeps the origin lease and its page', [{ kind: 'enterRegister' }, { kind: 'openLease', id: 'origin' }] as Move[], 'detail', 'gone', null, ['detail', 'origin', 1, 'portfolio']],
+    ['from a lease, a slide of a held lease opens that lease afresh', [{ kind: 'enterRegister' }, { kind: 'openLease', id: 'origin' }] as Move[], 'detail', 'held', null, ['detail', 'held', 2, 'portfolio']],
+  ] as const)('opening a page from the guide: %s, the guide parked', (_name, before, page, lease, tab, expected) => {
+    const opened = run([...before, { kind: 'openGuide', company: 'c', slide: '' }]);
+    const moved = navigate(opened, { kind: 'openFromGuide', page, lease, tab, registered: ['origin', 'held'] });
+    expect([moved.page, moved.lease, moved.generation, moved.tab]).toEqual(expected);
+    expect(moved.guide).toEqual({ ...opened.guide, status: 'parked' });
+    const back = navigate(moved, { kind: 'resumeGuide' });
+    expect(back.guide).toEqual(opened.guide);
+  });
+
+  it('opening a page other than the lease detail from a guide opened over a lease does nothing', () => {
+    const opened = run([{ kind: 'enterRegister' }, { kind: 'openLease', id: 'origin' }, { kind: 'openGuide', company: 'c', slide: '' }]);
+    expect(navigate(opened, { kind: 'openFromGuide', page: 'dashboard', lease: null, tab: 'disclosures', registered: ['origin'] })).toBe(opened);
+    expect(guideMayOpen(opened.guide!.origin, 'dashboard')).toBe(false);
+    expect(guideMayOpen(opened.guide!.origin, 'detail')).toBe(true);
   });
 
   it('gives the focus back to the remembered element, or to "Guide" when it has gone', () => {
