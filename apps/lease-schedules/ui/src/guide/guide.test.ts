@@ -268,7 +268,7 @@ describe('the screenshot manifest', () => {
 
   it('shows each problem inside the whole line', () => {
     expect(assetFailureLine('Guide manifest returned 404.')).toBe(
-      'Screenshot assets could not be loaded: Guide manifest returned 404.. The complete written guide remains available.',
+      'Screenshot assets could not be loaded: Guide manifest returned 404. The complete written guide remains available.',
     );
   });
 });

@@ -51,9 +51,12 @@ export const repeatedTargetMessage = (screenshotId: string) => `Guide manifest r
 export const manifestStatusMessage = (status: number) => `Guide manifest returned ${status}.`;
 export const manifestFetchMessage = 'Guide manifest could not load.';
 
-/** The line the walkthrough shows when the pictures could not be loaded. */
+/**
+ * The line the walkthrough shows when the pictures could not be loaded. The
+ * message's own closing full stop ends its sentence, so none is doubled.
+ */
 export const assetFailureLine = (message: string) =>
-  `Screenshot assets could not be loaded: ${message}. The complete written guide remains available.`;
+  `Screenshot assets could not be loaded: ${message.replace(/\.+$/, '')}. The complete written guide remains available.`;
 
 const captureNumbers = ['viewportWidth', 'viewportHeight', 'deviceScaleFactor', 'masterWidth', 'masterHeight'] as const;
 const idPattern = /^[a-z0-9][a-z0-9-]*$/;
