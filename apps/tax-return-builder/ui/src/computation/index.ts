@@ -12,3 +12,5 @@ export * from './priorYearReview';
 export * from './journals';
 export * from './reconciliation';
 export * from './worksheets';
+export * from './output';
+export * from './reviewRegister';
