@@ -40,7 +40,8 @@ export function AmountField(props: AmountFieldProps) {
     if (commit.kind === 'commit') onCommit(commit.value);
   };
 
-  const negative = editing ? /^\s*(\(|-|r\s*-)/i.test(text) : typeof value === 'number' && value < 0;
+  const typed = editing ? commitTypedAmount(text, value) : null;
+  const negative = typed ? typed.kind === 'commit' && typed.value < 0 : typeof value === 'number' && value < 0;
   const shownStatement =
     statement ?? (!editing && typeof value === 'number' && value < 0 && usedWhenNegative ? negativeStatement(value, usedWhenNegative(value)) : undefined);
   const describedBy = error ? `${id}-error` : hint ? `${id}-hint` : undefined;
