@@ -54,8 +54,13 @@ describe('the tax program screens', () => {
     await page.getByLabel('Company name').fill('Acme (Pty) Ltd');
     await page.getByLabel('Responsible person').fill('T. Preparer');
     const yearEnd = page.getByLabel('Financial year end');
-    await yearEnd.fill('28/2/2026');
+    await yearEnd.fill('31/02/2026');
     await yearEnd.press('Enter');
+    await page.getByText('Enter a valid date as DD/MM/YYYY or YYYY-MM-DD. The previous date was kept.').waitFor();
+    assert.notEqual(await yearEnd.inputValue(), '31/02/2026');
+    await yearEnd.fill('1/3/2026');
+    await yearEnd.press('Enter');
+    await until(async () => (await page.getByText('The previous date was kept.').count()) === 0, 'the date message to clear');
     const rate = page.getByLabel('Tax rate (%)');
     await rate.fill('0');
     await page.getByText('Tax rate must be between 1% and 100%').waitFor();
@@ -64,7 +69,7 @@ describe('the tax program screens', () => {
     assert.equal(await open.isDisabled(), false);
     await open.click();
     await page.getByRole('navigation', { name: 'Tax workpapers' }).waitFor();
-    await page.getByText('Acme (Pty) Ltd · FYE 28 Feb 2026').waitFor();
+    await page.getByText('Acme (Pty) Ltd · FYE 01 Mar 2026').waitFor();
     await page.getByRole('status').getByText(/^Saved \d\d:\d\d$/).waitFor();
     const list = await until(async () => ((await saved()).length === 1 ? saved() : null), 'the saved workbook');
     assert.equal(list[0].entityName, 'Acme (Pty) Ltd');
@@ -91,14 +96,14 @@ describe('the tax program screens', () => {
   it('rolls into the next year and opens the new workbook', async () => {
     await page.getByRole('button', { name: 'Menu' }).click();
     await page.getByRole('button', { name: 'Roll to next year' }).click();
-    const dialog = page.getByRole('alertdialog', { name: 'Roll FYE 28 Feb 2026 into the next financial year?' });
+    const dialog = page.getByRole('alertdialog', { name: 'Roll FYE 01 Mar 2026 into the next financial year?' });
     await dialog.waitFor();
     await dialog.getByRole('button', { name: 'Create next-year workbook' }).click();
-    await page.getByText('Acme (Pty) Ltd · FYE 28 Feb 2027').waitFor();
+    await page.getByText('Acme (Pty) Ltd · FYE 01 Mar 2027').waitFor();
     const message = await until(() => app.dialogRequests().find((r) => r.kind === 'message'), 'the rolled message');
     assert.equal(
       message.message,
-      'Rolled forward. You are now in the new workbook for FYE 28 Feb 2027. Review the opening balances before capturing the year.',
+      'Rolled forward. You are now in the new workbook for FYE 01 Mar 2027. Review the opening balances before capturing the year.',
     );
     assert.equal((await saved()).length, 2);
   });
@@ -119,7 +124,7 @@ describe('the tax program screens', () => {
     assert.equal(after.length, 1);
     assert.equal(after[0].id, before[0].id);
     // the workbook that stayed open is the rolled one
-    await page.getByText('Acme (Pty) Ltd · FYE 28 Feb 2027').waitFor();
+    await page.getByText('Acme (Pty) Ltd · FYE 01 Mar 2027').waitFor();
   });
 
   it('guards a reload while changes are unsaved', async () => {

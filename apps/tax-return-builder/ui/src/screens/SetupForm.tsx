@@ -69,7 +69,7 @@ export function SetupForm({ draft: given, onDraft, onGuide, onOpened }: SetupFor
           value={draft.financialYearEnd}
           onChange={(iso) => change({ financialYearEnd: iso })}
           shortDayMonth
-          revertUnreadable={false}
+          revertUnreadable
           shapeMessage={dateShapeMessage}
         />
         <label>
