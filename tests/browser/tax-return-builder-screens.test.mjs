@@ -37,8 +37,20 @@ describe('the tax program screens', () => {
     await app?.stop();
   });
 
-  it('shows the disclaimer first and the start screen after Continue', async () => {
+  it('shows the disclaimer at every start until its key holds "true", and turns the loader on', async () => {
     await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
+    await page.evaluate(() => {
+      localStorage.setItem('ledvik-tax-return-builder.disclaimerAccepted.v1', 'TRUE');
+      localStorage.setItem('ledvik-income-tax-loader-variant', '13');
+    });
+    await page.reload();
+    await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
+    const loader = page.getByRole('status', { name: 'Tax builder ready' });
+    assert.equal(await loader.getAttribute('data-variant'), 'spinner');
+    assert.equal(await page.evaluate(() => localStorage.getItem('ledvik-income-tax-loader-variant')), '0');
+  });
+
+  it('shows the start screen after Continue', async () => {
     const proceed = page.getByRole('button', { name: 'Continue' });
     assert.equal(await proceed.isDisabled(), true);
     await page.getByLabel('I understand that this is a calculation aid').check();
