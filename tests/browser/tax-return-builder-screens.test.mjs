@@ -153,4 +153,27 @@ describe('the tax program screens', () => {
     await dialog.dismiss();
     await page.getByRole('status').getByText('Unsaved changes').waitFor();
   });
+
+  it('shows the crash screen for a failing screen, copies its report and goes back to the workbook list', async () => {
+    // A damaged file whose company name is not a text cannot be drawn.
+    const damaged = await app.invoke('save_tax_workbook', {
+      request: { workbook: { companyName: { damaged: true }, responsiblePerson: 'X', setupComplete: true, disclaimerAccepted: true } },
+    });
+    assert.equal(damaged.ok, true, JSON.stringify(damaged));
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    answerNext(true);
+    await page.getByRole('button', { name: 'Menu' }).click();
+    await page.getByRole('button', { name: 'Open ▾' }).click();
+    const row = page.locator('.tax-menu__row').filter({ hasNotText: 'Acme' });
+    await row.getByRole('button').first().click();
+    await page.getByRole('heading', { name: 'Something went wrong' }).waitFor();
+    await page.getByText('Technical details').click();
+    await page.getByRole('button', { name: 'Copy error details' }).click();
+    await page.getByText('Error details copied.').waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(copied, /^Ledvik Tools error details\nTool: Ledvik Tax Return Builder\n/);
+    await page.getByRole('button', { name: 'Back to workbook list' }).click();
+    await page.getByRole('list', { name: 'Saved entities' }).waitFor();
+    assert.equal(await page.getByRole('list', { name: 'Saved entities' }).getByRole('listitem').count(), 2);
+  });
 });
