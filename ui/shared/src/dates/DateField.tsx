@@ -64,7 +64,7 @@ interface Props {
   shortDayMonth?: boolean;
   /** The problem shown for a text that is not a date; the field's usual one when absent. */
   shapeMessage?: string;
-  /** An unreadable typed text gives way to the current value's display instead of showing a problem. */
+  /** An unreadable typed text gives way to the current value's display; the problem shows only with `shapeMessage`. */
   revertUnreadable?: boolean;
   /** The id of the element focused after a date is taken. */
   nextFocusId?: string;
@@ -190,8 +190,10 @@ export function DateField({
     const entry = readEntry(typed);
     if (entry.kind === 'problem') {
       if (revertUnreadable) {
+        // The current value comes back; a field given its own message
+        // still says why.
         setTyped(null);
-        setProblem(null);
+        setProblem(shapeMessage ? entry.message : null);
       } else setProblem(entry.message);
       return;
     }
