@@ -6,6 +6,7 @@ import { messageOf } from '@ledvik/ui-shared/failure';
 import { ControlDialog } from '../controls/ControlDialog';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
 import { LoaderAccent } from '../controls/LoaderAccent';
+import { TabPage } from '../pages/TabPage';
 import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
 import { ProgramMark } from './EntryFrame';
 import { deleteWorkbookQuestion, reviewWarningCount, rollTitle, rolledMessage, savedAtLabel, skippedWorkbookCount, yearEndLabel } from './shellRules';
@@ -254,6 +255,7 @@ export function WorkbookScreen({ onSetup }: { onSetup: () => void }) {
       </nav>
       <main className="tax-page">
         <h2>{workbookTabs.find((t) => t.key === tab)!.label}</h2>
+        <TabPage tab={tab} />
       </main>
       {rollOpen && (
         <ControlDialog

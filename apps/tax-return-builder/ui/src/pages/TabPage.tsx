@@ -1,0 +1,22 @@
+// The page of each workbook tab.
+
+import type { WorkbookTab } from '../screens/WorkbookScreen';
+import { CurrentTaxPage } from './CurrentTaxPage';
+import { DisclosuresPage } from './DisclosuresPage';
+import { JournalsPage } from './JournalsPage';
+import { ReconciliationPage } from './ReconciliationPage';
+
+export function TabPage({ tab }: { tab: WorkbookTab }) {
+  switch (tab) {
+    case 'current':
+      return <CurrentTaxPage />;
+    case 'reconciliation':
+      return <ReconciliationPage />;
+    case 'journals':
+      return <JournalsPage />;
+    case 'disclosure':
+      return <DisclosuresPage />;
+    default:
+      return null;
+  }
+}
