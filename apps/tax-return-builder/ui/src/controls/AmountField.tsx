@@ -67,7 +67,11 @@ export function AmountField(props: AmountFieldProps) {
         onChange={(event) => setText(event.target.value)}
         onBlur={finish}
         onKeyDown={(event) => {
-          if (event.key === 'Enter') event.currentTarget.blur();
+          // The key goes no further: a dialog the commit opens must not take it as a press of its first button.
+          if (event.key === 'Enter') {
+            event.preventDefault();
+            event.currentTarget.blur();
+          }
         }}
       />
       {error && (

@@ -2,6 +2,7 @@
 
 import type { WorkbookTab } from '../screens/WorkbookScreen';
 import { CurrentTaxPage } from './CurrentTaxPage';
+import { DeferredTaxPage } from './DeferredTaxPage';
 import { DisclosuresPage } from './DisclosuresPage';
 import { JournalsPage } from './JournalsPage';
 import { ReconciliationPage } from './ReconciliationPage';
@@ -10,13 +11,13 @@ export function TabPage({ tab }: { tab: WorkbookTab }) {
   switch (tab) {
     case 'current':
       return <CurrentTaxPage />;
+    case 'deferred':
+      return <DeferredTaxPage />;
     case 'reconciliation':
       return <ReconciliationPage />;
     case 'journals':
       return <JournalsPage />;
     case 'disclosure':
       return <DisclosuresPage />;
-    default:
-      return null;
   }
 }

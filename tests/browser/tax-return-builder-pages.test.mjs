@@ -1,0 +1,136 @@
+// The tax program's workbook pages through the real program in Chromium,
+// on a fixture workbook saved through the program's own command: the
+// Current Tax page's tables and tax rules, the figures flowing to the
+// deferred tax schedule, the reconciliation, journals and disclosures.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { startProgram } from './harness.mjs';
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const nbsp = (text) => text.replace(/ /g, '\u00a0');
+
+async function until(check, what) {
+  for (let i = 0; i < 100; i += 1) {
+    const value = await check();
+    if (value) return value;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+describe('the tax program pages', () => {
+  let app;
+  let page;
+
+  before(async () => {
+    app = await startProgram({ program: 'tax_return_builder', dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
+    const fixture = await app.invoke('create_tax_workbook', {
+      request: {
+        entityName: 'Fixture Farming (Pty) Ltd',
+        workbook: {
+          disclaimerAccepted: true,
+          setupComplete: true,
+          companyName: 'Fixture Farming (Pty) Ltd',
+          responsiblePerson: 'T. Preparer',
+          financialYearEnd: '2026-02-28',
+          taxRate: 27,
+        },
+      },
+    });
+    assert.ok(fixture.value.id, 'the fixture workbook is stored');
+    await page.evaluate(() => localStorage.setItem('ledvik-tax-return-builder.disclaimerAccepted.v1', 'true'));
+    await page.reload();
+    await page.getByRole('list', { name: 'Saved entities' }).getByRole('button', { name: 'Open', exact: true }).click();
+    await page.getByRole('navigation', { name: 'Tax workpapers' }).waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  const permanent = () => page.getByRole('region', { name: 'Permanent differences' });
+  const temporary = () => page.getByRole('region', { name: 'Temporary differences' });
+  const tab = (name) => page.getByRole('navigation', { name: 'Tax workpapers' }).getByRole('button', { name });
+  const commitAmount = async (field, text) => {
+    await field.click();
+    await field.fill(text);
+    await field.press('Enter');
+  };
+  const figure = (name) =>
+    page.getByLabel('Reconciliation figures').locator('div').filter({ has: page.getByRole('term').getByText(name, { exact: true }) }).getByRole('definition').textContent();
+  const pick = async (table, rowIndex, item) => {
+    await table.getByRole('combobox', { name: 'Item' }).nth(rowIndex).click();
+    await page.getByRole('textbox', { name: 'Filter item options' }).fill(item);
+    await page.getByRole('option', { name: item, exact: true }).click();
+  };
+
+  it('shows a new workbook with both tables empty, the suggested counts and a search without a hit', async () => {
+    for (const [table, count] of [
+      [permanent(), 3],
+      [temporary(), 20],
+    ]) {
+      await table.getByText('No amounts entered yet. Use Add below, or show suggested items.').waitFor();
+      await table.getByRole('button', { name: `Show suggested items (${count})` }).waitFor();
+    }
+    await permanent().getByRole('searchbox').fill('x');
+    await permanent().getByText('No items match “x”.').waitFor();
+    await permanent().getByRole('searchbox').fill('');
+  });
+
+  it('computes tax 275,400 and deferred −2,700 from profit, a fine and the leave-pay pair, and the reconciliation agrees', async () => {
+    await commitAmount(page.getByLabel('Net profit before tax'), '1000000');
+    await permanent().getByRole('button', { name: '+ Add permanent difference' }).click();
+    await pick(permanent(), 0, 'Fines and penalties');
+    await commitAmount(permanent().getByLabel('Amount').first(), '10000');
+
+    await temporary().getByRole('button', { name: '+ Add temporary difference' }).click();
+    await pick(temporary(), 0, 'Provision for leave pay');
+    const amounts = temporary().getByLabel('Amount');
+    await until(async () => (await amounts.count()) === 2, 'the leave-pay pair');
+    await commitAmount(amounts.nth(0), '-20000');
+    await commitAmount(amounts.nth(1), '30000');
+
+    const bar = page.getByRole('status', { name: 'Current tax totals' });
+    await until(async () => (await bar.getByTestId('bar-current-tax').textContent()) === nbsp('R 275 400'), 'the current tax of 275,400');
+
+    await tab('Deferred Tax').click();
+    const schedule = page.getByRole('region', { name: 'Deferred tax schedule' });
+    await schedule.getByText(nbsp('Total DTA: R 8 100')).waitFor();
+    const pulled = schedule.getByRole('row').filter({ has: page.getByRole('textbox', { name: 'Description' }) });
+    assert.equal(await pulled.count(), 1);
+
+    await tab('Reconciliation / Review').click();
+    await page.getByText('✓ Reconciliation agrees to total tax expense').waitFor();
+    assert.equal(await figure('Current tax charge'), nbsp('R 275 400'));
+    assert.equal(await figure('Deferred tax movement'), nbsp('-R 2 700'));
+    assert.equal(await figure('Total tax expense / charge'), nbsp('R 272 700'));
+
+    await tab('Journals').click();
+    await page.getByRole('heading', { name: 'Tax journals' }).waitFor();
+    assert.ok((await page.getByRole('cell', { name: '—', exact: true }).count()) > 0, 'a zero side shows a dash');
+    await tab('Disclosures').click();
+    await page.getByText('Disclosure total tax expense agrees to the reconciliation.').waitFor();
+  });
+
+  it('the tax rules: 28 asks for the declaration; unticked keeps 27; ticked applies it; back to 27 needs none', async () => {
+    await tab('Current Tax').click();
+    await page.getByText('Tax rules', { exact: true }).click();
+    const rate = page.getByRole('textbox', { name: 'Tax rate (%)', exact: true });
+    // Enter commits the figure; the dialog it opens must not take the same key as a press of Cancel.
+    await commitAmount(rate, '28');
+    const dialog = page.getByRole('alertdialog', { name: 'Change Tax rate (%) away from the default?' });
+    await dialog.waitFor();
+    await dialog.getByText('New value: 28% (default 27%).').waitFor();
+    await dialog.getByRole('button', { name: 'Apply with declaration' }).click();
+    await dialog.getByText('Tick the declaration to apply the change, or cancel to keep the default.').waitFor();
+    await dialog.getByRole('checkbox', { name: 'Preparer declaration' }).check();
+    await dialog.getByRole('button', { name: 'Apply with declaration' }).click();
+    await until(async () => (await dialog.count()) === 0, 'the dialog to close');
+    await page.getByText('Default: 27% — non-default value in effect').waitFor();
+    await commitAmount(rate, '27');
+    await page.getByText('Default: 27%', { exact: true }).waitFor();
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+  });
+});
