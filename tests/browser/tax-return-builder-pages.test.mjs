@@ -114,6 +114,35 @@ describe('the tax program pages', () => {
     await page.getByText('Disclosure total tax expense agrees to the reconciliation.').waitFor();
   });
 
+  it('a capital gain of 100,000 opens the reconciliation by 21,600 until a preparer item with label and reason closes it', async () => {
+    await tab('Current Tax').click();
+    await page.getByText('Capital gains tax', { exact: true }).click();
+    await page.getByRole('button', { name: 'Work out capital gains tax' }).click();
+    const worksheet = page.getByRole('dialog', { name: 'Capital Gains Tax' });
+    await worksheet.waitFor();
+    await commitAmount(worksheet.getByRole('textbox', { name: 'Net capital gain per user CGT working paper' }), '100000');
+    // 100,000 at the 80% inclusion rate, taxed at 27%
+    const taxableGain = (100000 * 80) / 100;
+    const extraTax = (taxableGain * 27) / 100;
+    assert.equal(extraTax, 21600);
+    const included = worksheet.locator('dl > div').filter({ has: page.getByRole('term').getByText('Taxable capital gain included in taxable income', { exact: true }) }).getByRole('definition');
+    await until(async () => (await included.textContent()) === nbsp(`R ${taxableGain / 1000} 000`), 'the taxable capital gain of 80,000');
+    await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
+    await until(async () => (await page.getByTestId('bar-current-tax').textContent()) === nbsp('R 297 000'), 'the current tax with the gain');
+
+    await tab('Reconciliation / Review').click();
+    await page.getByText(nbsp('Reconciliation open by R 21 600— review the items below')).waitFor();
+    await page.getByRole('button', { name: '+ Add preparer recon item' }).click();
+    await page.getByLabel('Preparer item description').fill('Taxable capital gain');
+    await commitAmount(page.getByRole('textbox', { name: 'Preparer item tax effect' }), '21600');
+    // without a reason the item does not apply
+    await page.getByText(nbsp('Reconciliation open by R 21 600— review the items below')).waitFor();
+    await page.getByLabel('Preparer item reason').selectOption('Other');
+    await page.getByText('✓ Reconciliation agrees to total tax expense').waitFor();
+    const statement = `This item equals the open reconciliation difference of R${nbsp('21 600')},00. It closes the recon; it does not explain the cause.`;
+    assert.ok((await page.getByText(statement).count()) >= 1, 'the preparer item carries its statement');
+  });
+
   it('the tax rules: 28 asks for the declaration; unticked keeps 27; ticked applies it; back to 27 needs none', async () => {
     await tab('Current Tax').click();
     await page.getByText('Tax rules', { exact: true }).click();

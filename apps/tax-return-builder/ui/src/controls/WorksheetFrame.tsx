@@ -31,7 +31,7 @@ export function WorksheetFrame({ title, guideAnchor, onGuide, onClose, children 
       role="dialog"
       aria-modal="true"
       aria-labelledby={titleId}
-      data-guide-anchor={guideAnchor}
+      data-guide-target={guideAnchor}
       onKeyDown={(event) => {
         if (event.key === 'Escape' && !event.defaultPrevented) {
           event.preventDefault();

@@ -17,8 +17,13 @@ import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
 import { useAutoCompile } from './autoCompile';
 import { currentTaxFigures, finalTaxableIncome, totalCurrentTaxExpense } from './currentTax';
 import { DifferencesTable } from './DifferencesTable';
-import { disposalItemLabel, newDifferenceRow, withTableRows } from './differences';
+import { disposalItemLabel, isDisposalRow, newDifferenceRow, withTableRows } from './differences';
 import { TaxRulesPanel } from './TaxRulesPanel';
+import { CapitalGainsWorksheet } from './CapitalGainsWorksheet';
+import { closedWorksheet, openedWorksheet, worksheetTitles, type WorksheetName } from './worksheets';
+import { WorksheetFrame } from '../controls/WorksheetFrame';
+import { lossReversal, profitReversal } from '../computation/worksheets/capitalGains';
+import type { OwnedLine } from './DifferencesTable';
 import './pages.css';
 
 const tables = {
@@ -41,12 +46,22 @@ function Line({ label, value, strong, rule }: { label: string; value: string; st
   );
 }
 
-export function CurrentTaxPage({ suppressFirstCompile = false }: { suppressFirstCompile?: boolean }) {
+export interface CurrentTaxPageProps {
+  /** A worksheet to open at once. */
+  initialWorksheet?: WorksheetName;
+  suppressFirstCompile?: boolean;
+}
+
+export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false }: CurrentTaxPageProps) {
   const { currentWorkbook: document, compiledOutput, updateWorkbook, compileWorkbook } = useTaxWorkbook();
   const compiled = compiledOutput.currentTax;
   const ct = document.currentTax;
   const [summaryHidden, setSummaryHidden] = useState(false);
   const [explainerShowing, setExplainerShowing] = useState(false);
+  const [worksheets, setWorksheets] = useState<ReadonlySet<WorksheetName>>(() => new Set(initialWorksheet ? [initialWorksheet] : []));
+  const openWorksheet = (name: WorksheetName) => setWorksheets((open) => openedWorksheet(open, name));
+  const closeWorksheet = (name: WorksheetName) => setWorksheets((open) => closedWorksheet(open, name));
+  const cgtOpener = { label: 'Open CGT worksheet', open: () => openWorksheet('cgt') };
 
   useAutoCompile(
     [
@@ -98,10 +113,24 @@ export function CurrentTaxPage({ suppressFirstCompile = false }: { suppressFirst
   const donations = compiled.donations;
   const s6 = compiled.s6quat;
   const loss = compiled.assessedLossDeferredTax;
-  const explainerSeen = () => {
+  const explainerSeen = (openWizard: boolean) => {
     setExplainerShowing(false);
     updateWorkbook({ currentTax: { disposalCgtExplainerSeen: true } });
+    if (openWizard) openWorksheet('cgt');
   };
+  const disposalCarried = ct.temporaryDifferences.some((row) => isDisposalRow(row) && Math.abs(readAmount(row.amount)) > 0.01);
+  const ownedLines: OwnedLine[] = disposalCarried
+    ? []
+    : cg.generatedLines
+        .filter((l) => l.description === profitReversal || l.description === lossReversal)
+        .map((l) => ({
+          description: l.description,
+          actReference: 'Income Tax Act, Eighth Schedule',
+          direction: l.direction,
+          amount: l.amount,
+          note: 'From the capital gains worksheet. Not edited here.',
+          opener: cgtOpener,
+        }));
   const taxBalanceField = (key: string, label: string, hint?: string) => (
     <AmountField label={label} value={readAmount(ct.taxBalance[key])} hint={hint} onCommit={(value) => updateWorkbook({ currentTax: { taxBalance: { [key]: value } } })} />
   );
@@ -214,8 +243,16 @@ export function CurrentTaxPage({ suppressFirstCompile = false }: { suppressFirst
         totalLabel="Total temporary differences"
         addLabel="+ Add temporary difference"
         warnings={temporaryWarnings}
+        ownedLines={ownedLines}
         {...handlers('temporary')}
       />
+      <details className="tax-panel" data-guide-target="tax-cgt-disclosure">
+        <summary>Capital gains tax</summary>
+        <p className="tax-meta">Worksheet-owned adjustments to taxable income.</p>
+        <button type="button" data-guide-target="tax-cgt-open" onClick={() => openWorksheet('cgt')}>
+          Work out capital gains tax
+        </button>
+      </details>
       <section className="tax-panel tax-taxable" aria-label="Taxable income" data-guide-target="tax-current-balance">
         <h3>Taxable income</h3>
         <Line label="Accounting profit" value={wholeRandBracketed(figures.accountingProfit)} />
@@ -225,6 +262,11 @@ export function CurrentTaxPage({ suppressFirstCompile = false }: { suppressFirst
           {cg.generatedLines.length > 0
             ? cg.generatedLines.map((l) => <Line key={l.description} label={l.description} value={wholeRandBracketed(l.amount)} />)
             : Math.abs(cg.adjustmentTotal) > 0.5 && <Line label="Capital gains tax adjustments" value={wholeRandBracketed(cg.adjustmentTotal)} />}
+          {cg.generatedLines.length > 0 && (
+            <button type="button" className="tax-link" onClick={cgtOpener.open}>
+              {cgtOpener.label}
+            </button>
+          )}
         </div>
         <div data-guide-target="tax-farming-generated-lines">
           {farming.generatedLines.length > 0
@@ -313,14 +355,19 @@ export function CurrentTaxPage({ suppressFirstCompile = false }: { suppressFirst
           Closing tax payable / (refundable): <strong>{wholeRandBracketed(compiled.closingTaxBalance)}</strong>
         </span>
       </div>
+      {worksheets.has('cgt') && (
+        <WorksheetFrame title={worksheetTitles.cgt} guideAnchor="tax-cgt-workpaper" onClose={() => closeWorksheet('cgt')}>
+          <CapitalGainsWorksheet />
+        </WorksheetFrame>
+      )}
       {explainerShowing && (
         <ControlDialog
           title="Capital gains on this disposal"
           target="tax-disposal-cgt-explainer"
           cancelLabel="Enter it here instead"
           confirmLabel="Open the capital gains wizard"
-          onCancel={explainerSeen}
-          onConfirm={explainerSeen}
+          onCancel={() => explainerSeen(false)}
+          onConfirm={() => explainerSeen(true)}
         >
           <p>{disposalExplainer}</p>
         </ControlDialog>
