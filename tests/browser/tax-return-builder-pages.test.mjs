@@ -162,4 +162,43 @@ describe('the tax program pages', () => {
     await page.getByText('Default: 27%', { exact: true }).waitFor();
     assert.equal(await page.getByRole('alertdialog').count(), 0);
   });
+
+  it('the deferred tax schedule: a new measured row is incomplete, "click if zero" stores 0, a negative balance-only entry is refused', async () => {
+    await tab('Deferred Tax').click();
+    const schedule = page.getByRole('region', { name: 'Deferred tax schedule' });
+    await schedule.getByRole('button', { name: '+ Add IAS 12 measured row' }).click();
+    const row = schedule.getByRole('row').filter({ has: page.getByRole('textbox', { name: 'Description' }) }).last();
+    await row.getByText('Incomplete inputs', { exact: true }).waitFor();
+    await schedule.getByText('Closing carrying amount and closing tax base are not entered. Blank values are not treated as zero.').waitFor();
+    await row.getByRole('button', { name: 'Set Closing carrying amount to nil' }).click();
+    await schedule.getByText('Closing tax base is not entered. Blank values are not treated as zero.').waitFor();
+    assert.equal(await row.getByRole('textbox', { name: 'Closing carrying amount' }).inputValue(), '0');
+
+    await schedule.getByRole('button', { name: '+ Add row: I only have the deferred tax balance' }).click();
+    const manual = schedule.getByRole('row').filter({ has: page.getByRole('textbox', { name: 'Closing balance' }) }).last();
+    const closing = manual.getByRole('textbox', { name: 'Closing balance' });
+    await commitAmount(closing, '250');
+    await until(async () => (await closing.inputValue()) === '250', 'the stored balance');
+    await commitAmount(closing, '-100');
+    await manual
+      .getByText('Manual DTA/DTL opening and closing balances must be zero or positive. Choose the position separately; the entered amount was not changed.')
+      .waitFor();
+    assert.equal(await closing.inputValue(), '250');
+  });
+
+  it('the first "Profit or loss on sale of assets" shows the disposal explainer once', async () => {
+    await tab('Current Tax').click();
+    for (const first of [true, false]) {
+      await temporary().getByRole('button', { name: '+ Add temporary difference' }).click();
+      const index = (await temporary().getByRole('combobox', { name: 'Item' }).count()) - 1;
+      await pick(temporary(), index, 'Profit or loss on sale of assets');
+      const explainer = page.getByRole('alertdialog', { name: 'Capital gains on this disposal' });
+      if (first) {
+        await explainer.getByText('the same figure appears in both places and is only applied once', { exact: false }).waitFor();
+        await explainer.getByRole('button', { name: 'Enter it here instead' }).click();
+      }
+      await sleep(300);
+      assert.equal(await explainer.count(), 0, first ? 'the explainer closes' : 'the explainer shows only once');
+    }
+  });
 });
