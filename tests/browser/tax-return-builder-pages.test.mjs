@@ -201,4 +201,27 @@ describe('the tax program pages', () => {
       assert.equal(await explainer.count(), 0, first ? 'the explainer closes' : 'the explainer shows only once');
     }
   });
+
+  it('the assessed loss worksheet: "partial" on a nil recognised amount takes the whole loss carried forward', async () => {
+    await tab('Current Tax').click();
+    await page.getByRole('button', { name: "Let's talk about that assessed loss" }).click();
+    const worksheet = page.getByRole('dialog', { name: 'Assessed loss' });
+    await worksheet.getByRole('heading', { name: 'Assessed loss calculation' }).waitFor();
+    await commitAmount(worksheet.getByRole('textbox', { name: 'Assessed loss brought forward' }), '5000000');
+    // taxable income of 1,100,000 before the loss: the set-off is the greater of R1m and 80% of it
+    const setOff = Math.max(1000000, 0.8 * 1100000);
+    const carried = 5000000 - setOff;
+    const question = worksheet.getByLabel(`Recognise a deferred tax asset on the ${nbsp(`R ${carried / 1000000} 000 000`)} carried forward?`);
+    await question.waitFor();
+    await question.selectOption('partial');
+    const recognised = worksheet.getByRole('textbox', { name: 'Recognised assessed loss amount' });
+    await until(async () => (await recognised.inputValue()) === 'R 4,000,000.00', 'the whole loss as the recognised amount');
+    assert.equal(await recognised.isDisabled(), false);
+    await worksheet.getByText('Deferred tax asset — closing').waitFor();
+    await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
+    // 4,000,000 recognised at 27%
+    assert.equal(carried * 0.27, 1080000);
+    const section = page.getByRole('region', { name: 'Assessed Loss' });
+    await until(async () => (await section.textContent()).includes(`· deferred tax asset ${nbsp('R 1 080 000')}`), 'the recognised asset on the page');
+  });
 });

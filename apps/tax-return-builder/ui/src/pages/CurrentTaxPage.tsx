@@ -19,6 +19,7 @@ import { currentTaxFigures, finalTaxableIncome, totalCurrentTaxExpense } from '.
 import { DifferencesTable } from './DifferencesTable';
 import { disposalItemLabel, isDisposalRow, newDifferenceRow, withTableRows } from './differences';
 import { TaxRulesPanel } from './TaxRulesPanel';
+import { AssessedLossWorksheet } from './AssessedLossWorksheet';
 import { CapitalGainsWorksheet } from './CapitalGainsWorksheet';
 import { closedWorksheet, openedWorksheet, worksheetTitles, type WorksheetName } from './worksheets';
 import { WorksheetFrame } from '../controls/WorksheetFrame';
@@ -345,6 +346,9 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
             </>
           )}
         </p>
+        <button type="button" data-guide-target="tax-assessed-loss-open" onClick={() => openWorksheet('assessed-loss')}>
+          Let&apos;s talk about that assessed loss
+        </button>
       </section>
       <div className="tax-totals-bar" role="status" aria-label="Current tax totals" data-guide-target="tax-current-sticky-total">
         <span>Current Tax</span>
@@ -355,6 +359,11 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
           Closing tax payable / (refundable): <strong>{wholeRandBracketed(compiled.closingTaxBalance)}</strong>
         </span>
       </div>
+      {worksheets.has('assessed-loss') && (
+        <WorksheetFrame title={worksheetTitles['assessed-loss']} guideAnchor="tax-assessed-loss-opening" onClose={() => closeWorksheet('assessed-loss')}>
+          <AssessedLossWorksheet />
+        </WorksheetFrame>
+      )}
       {worksheets.has('cgt') && (
         <WorksheetFrame title={worksheetTitles.cgt} guideAnchor="tax-cgt-workpaper" onClose={() => closeWorksheet('cgt')}>
           <CapitalGainsWorksheet />
