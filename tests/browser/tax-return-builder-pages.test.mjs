@@ -224,4 +224,30 @@ describe('the tax program pages', () => {
     const section = page.getByRole('region', { name: 'Assessed Loss' });
     await until(async () => (await section.textContent()).includes(`· deferred tax asset ${nbsp('R 1 080 000')}`), 'the recognised asset on the page');
   });
+
+  it('the farming worksheet: an allowed deduction switches it on, it stays off once unticked, and the deferred tax button gives its reason', async () => {
+    await tab('Current Tax').click();
+    await page.getByText(/^First Schedule paragraph 12 — closing/).click();
+    await page.getByRole('button', { name: 'Work out paragraph 12 capital development' }).click();
+    const worksheet = page.getByRole('dialog', { name: 'Farming — Paragraph 12 capital development' });
+    await worksheet.waitFor();
+    const use = worksheet.getByRole('checkbox', { name: 'Use allowed deduction in tax calculation' });
+    assert.equal(await use.isChecked(), false);
+    await worksheet.getByText('Unavailable until you answer how the accounts treated this expenditure — the answer decides the carrying amount.').waitFor();
+    assert.equal(await worksheet.getByRole('button', { name: 'Add to deferred tax schedule' }).isDisabled(), true);
+    await commitAmount(worksheet.getByRole('textbox', { name: 'Capital development — opening balance' }), '900000');
+    await until(() => use.isChecked(), 'the deduction switched on by itself');
+    await use.uncheck();
+    await commitAmount(worksheet.getByRole('textbox', { name: 'Capital development — additions this year' }), '10000');
+    await worksheet.getByText(nbsp('R 910 000')).first().waitFor();
+    assert.equal(await use.isChecked(), false, 'the deduction stays off after the preparer switched it off');
+    await worksheet.getByRole('radio', { name: /^Expensed/ }).check();
+    // the whole balance fits under farming taxable income, so nothing is carried forward
+    await worksheet.getByText('Unavailable because there is no qualifying balance carried forward to carry into deferred tax.').waitFor();
+    await commitAmount(worksheet.getByRole('textbox', { name: 'Non-farming taxable income' }), '1000000');
+    await until(async () => !(await worksheet.getByRole('button', { name: 'Add to deferred tax schedule' }).isDisabled()), 'the button enabled');
+    await worksheet.getByRole('button', { name: 'Add to deferred tax schedule' }).click();
+    await worksheet.getByText('A capital-development deferred tax row is already on the schedule.').waitFor();
+    await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
+  });
 });

@@ -4,7 +4,7 @@
 // its compiled figures from the store and changes the document only
 // through the store; every change of a computation input recompiles.
 
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { catalogueItemsOf, pickCatalogueItem, pickerOptions, type DifferenceTable } from '../computation/catalogue';
 import { manualChoice } from '../computation/catalogueItems';
 import { AmountField, amountHints } from '../controls/AmountField';
@@ -21,6 +21,8 @@ import { disposalItemLabel, isDisposalRow, newDifferenceRow, withTableRows } fro
 import { TaxRulesPanel } from './TaxRulesPanel';
 import { AssessedLossWorksheet } from './AssessedLossWorksheet';
 import { CapitalGainsWorksheet } from './CapitalGainsWorksheet';
+import { FarmingWorksheet } from './FarmingWorksheet';
+import { deductionSwitch } from './farming';
 import { closedWorksheet, openedWorksheet, worksheetTitles, type WorksheetName } from './worksheets';
 import { WorksheetFrame } from '../controls/WorksheetFrame';
 import { lossReversal, profitReversal } from '../computation/worksheets/capitalGains';
@@ -63,6 +65,16 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
   const openWorksheet = (name: WorksheetName) => setWorksheets((open) => openedWorksheet(open, name));
   const closeWorksheet = (name: WorksheetName) => setWorksheets((open) => closedWorksheet(open, name));
   const cgtOpener = { label: 'Open CGT worksheet', open: () => openWorksheet('cgt') };
+  const farmingOpener = { label: 'Open farming worksheet', open: () => openWorksheet('farming') };
+  // The preparer's switching off of the paragraph 12 deduction, for this visit of the page.
+  const [farmingOptedOut, setFarmingOptedOut] = useState(false);
+  const allowedDeduction = compiledOutput.currentTax.capitalDevelopment.farmingLimit.allowedLimitedCapitalDevelopmentDeduction;
+  const useAllowed = ct.capitalDevelopment.farmingLimit?.useAllowedDeduction === true;
+  useEffect(() => {
+    const step = deductionSwitch(allowedDeduction, useAllowed, farmingOptedOut);
+    if (step.clearOptOut && farmingOptedOut) setFarmingOptedOut(false);
+    if (step.turnOn) updateWorkbook({ currentTax: { capitalDevelopment: { farmingLimit: { useAllowedDeduction: true } } } });
+  }, [allowedDeduction, useAllowed, farmingOptedOut, updateWorkbook]);
 
   useAutoCompile(
     [
@@ -120,7 +132,7 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
     if (openWizard) openWorksheet('cgt');
   };
   const disposalCarried = ct.temporaryDifferences.some((row) => isDisposalRow(row) && Math.abs(readAmount(row.amount)) > 0.01);
-  const ownedLines: OwnedLine[] = disposalCarried
+  const cgtOwned: OwnedLine[] = disposalCarried
     ? []
     : cg.generatedLines
         .filter((l) => l.description === profitReversal || l.description === lossReversal)
@@ -132,6 +144,15 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
           note: 'From the capital gains worksheet. Not edited here.',
           opener: cgtOpener,
         }));
+  const farmingOwned: OwnedLine[] = farming.generatedLines.map((l) => ({
+    description: l.description,
+    actReference: 'First Schedule paragraph 12',
+    direction: l.direction,
+    amount: l.amount,
+    note: 'From the paragraph 12 worksheet. Not edited here.',
+    opener: farmingOpener,
+  }));
+  const ownedLines = [...cgtOwned, ...farmingOwned];
   const taxBalanceField = (key: string, label: string, hint?: string) => (
     <AmountField label={label} value={readAmount(ct.taxBalance[key])} hint={hint} onCommit={(value) => updateWorkbook({ currentTax: { taxBalance: { [key]: value } } })} />
   );
@@ -209,6 +230,9 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
           <p className="tax-meta">
             Opening, additions and the paragraph 12(3) farming-income limit are entered on the worksheet. Utilised and closing are derived there.
           </p>
+          <button type="button" data-guide-target="tax-farming-open" onClick={farmingOpener.open}>
+            Work out paragraph 12 capital development
+          </button>
         </details>
         {farming.useAllowedDeduction && Math.abs(farming.adjustmentTotal) > 0.5 && (
           <div className="tax-notice" data-guide-target="tax-farming-disclosure">
@@ -273,6 +297,11 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
           {farming.generatedLines.length > 0
             ? farming.generatedLines.map((l) => <Line key={l.description} label={l.description} value={wholeRandBracketed(l.amount)} />)
             : Math.abs(farming.adjustmentTotal) > 0.5 && <Line label="Less: limited capital development (para 12)" value={wholeRandBracketed(farming.adjustmentTotal)} />}
+          {farming.generatedLines.length > 0 && (
+            <button type="button" className="tax-link" onClick={farmingOpener.open}>
+              {farmingOpener.label}
+            </button>
+          )}
         </div>
         <div data-guide-target="tax-doubtful-debts-generated-lines">
           {dd.generatedLines.length > 0
@@ -362,6 +391,11 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
       {worksheets.has('assessed-loss') && (
         <WorksheetFrame title={worksheetTitles['assessed-loss']} guideAnchor="tax-assessed-loss-opening" onClose={() => closeWorksheet('assessed-loss')}>
           <AssessedLossWorksheet />
+        </WorksheetFrame>
+      )}
+      {worksheets.has('farming') && (
+        <WorksheetFrame title={worksheetTitles.farming} guideAnchor="tax-farming-workpaper" onClose={() => closeWorksheet('farming')}>
+          <FarmingWorksheet onOptOut={setFarmingOptedOut} />
         </WorksheetFrame>
       )}
       {worksheets.has('cgt') && (
