@@ -250,4 +250,33 @@ describe('the tax program pages', () => {
     await worksheet.getByText('A capital-development deferred tax row is already on the schedule.').waitFor();
     await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
   });
+
+  it('the 11(j) worksheet: the first active change adds the automatic deferred tax row, a later change refreshes it', async () => {
+    const descriptions = async () => {
+      await tab('Deferred Tax').click();
+      const boxes = page.getByRole('region', { name: 'Deferred tax schedule' }).getByRole('textbox', { name: 'Description' });
+      await boxes.first().waitFor();
+      const values = [];
+      for (let i = 0; i < (await boxes.count()); i += 1) values.push(await boxes.nth(i).inputValue());
+      return values.filter((v) => v === 'Doubtful debts allowance (section 11(j))');
+    };
+    const openWorksheet = async () => {
+      await tab('Current Tax').click();
+      await page.getByText('Section 11(j) doubtful debts', { exact: true }).click();
+      await page.getByRole('button', { name: 'Work out the doubtful debts allowance' }).click();
+      const worksheet = page.getByRole('dialog', { name: 'Section 11(j) doubtful debts allowance' });
+      await worksheet.waitFor();
+      return worksheet;
+    };
+    assert.deepEqual(await descriptions(), []);
+    let worksheet = await openWorksheet();
+    await worksheet.getByRole('radio', { name: /Path B/ }).check();
+    await commitAmount(worksheet.getByRole('textbox', { name: 'Debts 120 days or more in arrears' }), '100000');
+    await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
+    assert.equal((await descriptions()).length, 1);
+    worksheet = await openWorksheet();
+    await commitAmount(worksheet.getByRole('textbox', { name: 'Debts 60 to 119 days in arrears' }), '40000');
+    await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
+    assert.equal((await descriptions()).length, 1);
+  });
 });

@@ -22,6 +22,8 @@ import { TaxRulesPanel } from './TaxRulesPanel';
 import { AssessedLossWorksheet } from './AssessedLossWorksheet';
 import { CapitalGainsWorksheet } from './CapitalGainsWorksheet';
 import { FarmingWorksheet } from './FarmingWorksheet';
+import { DoubtfulDebtsWorksheet } from './DoubtfulDebtsWorksheet';
+import { S6quatWorksheet } from './S6quatWorksheet';
 import { deductionSwitch } from './farming';
 import { closedWorksheet, openedWorksheet, worksheetTitles, type WorksheetName } from './worksheets';
 import { WorksheetFrame } from '../controls/WorksheetFrame';
@@ -278,6 +280,13 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
           Work out capital gains tax
         </button>
       </details>
+      <details className="tax-panel" data-guide-target="tax-doubtful-debts-disclosure">
+        <summary>Section 11(j) doubtful debts</summary>
+        <p className="tax-meta">Worksheet-owned previous/current year allowance.</p>
+        <button type="button" data-guide-target="tax-doubtful-debts-open" onClick={() => openWorksheet('doubtful-debts')}>
+          Work out the doubtful debts allowance
+        </button>
+      </details>
       <section className="tax-panel tax-taxable" aria-label="Taxable income" data-guide-target="tax-current-balance">
         <h3>Taxable income</h3>
         <Line label="Accounting profit" value={wholeRandBracketed(figures.accountingProfit)} />
@@ -307,6 +316,11 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
           {dd.generatedLines.length > 0
             ? dd.generatedLines.map((l) => <Line key={l.description} label={l.description} value={wholeRandBracketed(l.amount)} />)
             : Math.abs(dd.adjustmentTotal) > 0.5 && <Line label="Section 11(j) doubtful debts allowance" value={wholeRandBracketed(dd.adjustmentTotal)} />}
+          {dd.generatedLines.length > 0 && (
+            <button type="button" className="tax-link" onClick={() => openWorksheet('doubtful-debts')}>
+              Open the 11(j) worksheet
+            </button>
+          )}
         </div>
         <div data-guide-target="tax-donations-generated-lines">
           {donations.generatedLines
@@ -327,6 +341,9 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
       <details className="tax-panel" data-guide-target="tax-s6quat-disclosure">
         <summary>Section 6quat rebate</summary>
         <p className="tax-meta">Rebate against South African normal tax.</p>
+        <button type="button" data-guide-target="tax-s6quat-open" onClick={() => openWorksheet('s6quat')}>
+          Work out section 6quat rebate
+        </button>
         {(s6.rebateUsed > 0.005 || s6.limitation > 0.005 || s6.unusedRebateCarriedForward > 0.005) && (
           <p>
             Rebate used {wholeRand(s6.rebateUsed)} · limitation {wholeRand(s6.limitation)} · unused carried forward {wholeRand(s6.unusedRebateCarriedForward)}
@@ -396,6 +413,16 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
       {worksheets.has('farming') && (
         <WorksheetFrame title={worksheetTitles.farming} guideAnchor="tax-farming-workpaper" onClose={() => closeWorksheet('farming')}>
           <FarmingWorksheet onOptOut={setFarmingOptedOut} />
+        </WorksheetFrame>
+      )}
+      {worksheets.has('doubtful-debts') && (
+        <WorksheetFrame title={worksheetTitles['doubtful-debts']} guideAnchor="tax-doubtful-debts-workpaper" onClose={() => closeWorksheet('doubtful-debts')}>
+          <DoubtfulDebtsWorksheet />
+        </WorksheetFrame>
+      )}
+      {worksheets.has('s6quat') && (
+        <WorksheetFrame title={worksheetTitles.s6quat} guideAnchor="tax-s6quat-workpaper" onClose={() => closeWorksheet('s6quat')}>
+          <S6quatWorksheet />
         </WorksheetFrame>
       )}
       {worksheets.has('cgt') && (
