@@ -279,4 +279,19 @@ describe('the tax program pages', () => {
     await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
     assert.equal((await descriptions()).length, 1);
   });
+
+  it('the donations worksheet: an expensed donation puts its add-back among the temporary lines, read only', async () => {
+    await tab('Current Tax').click();
+    await page.getByText('Section 18A donations', { exact: true }).click();
+    await page.getByRole('button', { name: 'Work out the section 18A limit' }).click();
+    const worksheet = page.getByRole('dialog', { name: 'Section 18A donations' });
+    await worksheet.waitFor();
+    await commitAmount(worksheet.getByRole('textbox', { name: 'Section 18A donations paid this year' }), '50000');
+    await worksheet.getByRole('radio', { name: /^Yes — it was expensed/ }).check();
+    await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
+    const owned = temporary().getByRole('row', { name: /Donations expensed in the accounts — added back/ });
+    await owned.waitFor();
+    await owned.getByText('From the donations worksheet. Not edited here.').waitFor();
+    assert.equal(await owned.getByRole('textbox').count(), 0, 'a worksheet line is not edited on the page');
+  });
 });

@@ -24,6 +24,7 @@ import { CapitalGainsWorksheet } from './CapitalGainsWorksheet';
 import { FarmingWorksheet } from './FarmingWorksheet';
 import { DoubtfulDebtsWorksheet } from './DoubtfulDebtsWorksheet';
 import { S6quatWorksheet } from './S6quatWorksheet';
+import { DonationsWorksheet } from './DonationsWorksheet';
 import { deductionSwitch } from './farming';
 import { closedWorksheet, openedWorksheet, worksheetTitles, type WorksheetName } from './worksheets';
 import { WorksheetFrame } from '../controls/WorksheetFrame';
@@ -154,7 +155,15 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
     note: 'From the paragraph 12 worksheet. Not edited here.',
     opener: farmingOpener,
   }));
-  const ownedLines = [...cgtOwned, ...farmingOwned];
+  const donationsOwned: OwnedLine[] = donations.generatedLines.map((l) => ({
+    description: l.description,
+    actReference: 'Income Tax Act, section 18A',
+    direction: l.direction,
+    amount: l.amount,
+    note: 'From the donations worksheet. Not edited here.',
+    opener: { label: 'Open donations worksheet', open: () => openWorksheet('donations') },
+  }));
+  const ownedLines = [...cgtOwned, ...donationsOwned, ...farmingOwned];
   const taxBalanceField = (key: string, label: string, hint?: string) => (
     <AmountField label={label} value={readAmount(ct.taxBalance[key])} hint={hint} onCommit={(value) => updateWorkbook({ currentTax: { taxBalance: { [key]: value } } })} />
   );
@@ -278,6 +287,13 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
         <p className="tax-meta">Worksheet-owned adjustments to taxable income.</p>
         <button type="button" data-guide-target="tax-cgt-open" onClick={() => openWorksheet('cgt')}>
           Work out capital gains tax
+        </button>
+      </details>
+      <details className="tax-panel" data-guide-target="tax-donations-disclosure">
+        <summary>Section 18A donations</summary>
+        <p className="tax-meta">Worksheet-owned: the 10% limit and the excess carried forward.</p>
+        <button type="button" data-guide-target="tax-donations-open" onClick={() => openWorksheet('donations')}>
+          Work out the section 18A limit
         </button>
       </details>
       <details className="tax-panel" data-guide-target="tax-doubtful-debts-disclosure">
@@ -418,6 +434,11 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
       {worksheets.has('doubtful-debts') && (
         <WorksheetFrame title={worksheetTitles['doubtful-debts']} guideAnchor="tax-doubtful-debts-workpaper" onClose={() => closeWorksheet('doubtful-debts')}>
           <DoubtfulDebtsWorksheet />
+        </WorksheetFrame>
+      )}
+      {worksheets.has('donations') && (
+        <WorksheetFrame title={worksheetTitles.donations} guideAnchor="tax-donations-workpaper" onClose={() => closeWorksheet('donations')}>
+          <DonationsWorksheet />
         </WorksheetFrame>
       )}
       {worksheets.has('s6quat') && (
