@@ -294,4 +294,19 @@ describe('the tax program pages', () => {
     await owned.getByText('From the donations worksheet. Not edited here.').waitFor();
     assert.equal(await owned.getByRole('textbox').count(), 0, 'a worksheet line is not edited on the page');
   });
+
+  it('the schedule workspace opens full screen with its footer chip, Escape closes it and the focus returns', async () => {
+    await tab('Deferred Tax').click();
+    const expand = page.getByRole('button', { name: 'Expand schedule' });
+    await expand.click();
+    const workspace = page.getByRole('dialog', { name: 'Deferred tax schedule' });
+    await workspace.waitFor();
+    await page.getByText('Schedule is open in the focused workspace. Close that view to edit it here again.').waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Close schedule');
+    await workspace.getByText(/^Consistency check (No linked rows|Agrees|Review)$/).waitFor();
+    await workspace.getByRole('button', { name: '+ Add IAS 12 measured row' }).waitFor();
+    await page.keyboard.press('Escape');
+    await until(async () => (await workspace.count()) === 0, 'the workspace to close');
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Expand schedule');
+  });
 });

@@ -14,6 +14,7 @@ import { useAutoCompile } from './autoCompile';
 import {
   assessedLossRowNote,
   balanceEntry,
+  consistencyChip,
   consistencyRows,
   emptySchedule,
   isBalanceOnly,
@@ -31,6 +32,7 @@ import {
   withSchedule,
 } from './deferredPage';
 import { PriorYearReviewDialog } from './PriorYearReviewDialog';
+import { ScheduleWorkspace } from './ScheduleWorkspace';
 import { reconciliationAgrees } from '../disclosure/reconciliation';
 import { assessedLossRowId } from '../deferred/deferredTax';
 import './pages.css';
@@ -54,6 +56,7 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
   const deferred = compiledOutput.deferredTax;
   const recon = compiledOutput.reconciliation;
   const [reviewOpen, setReviewOpen] = useState(false);
+  const [workspaceOpen, setWorkspaceOpen] = useState(false);
   const [expandedLinks, setExpandedLinks] = useState<Record<string, boolean>>({});
   useAutoCompile([schedule, document.taxRate], compileWorkbook, suppressFirstCompile);
 
@@ -63,14 +66,8 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
   const generated = deferred.items.filter((item) => item.isGenerated);
   const consistency = consistencyRows(document, rate);
 
-  return (
-    <div className="tax-results">
-      <section className="tax-panel" aria-label="Deferred tax schedule" data-guide-target="tax-deferred-schedule">
-        <h3>Deferred tax schedule</h3>
-        <p className="tax-meta">
-          Carrying amount and tax base is the recommended path. Use &quot;I only have the deferred tax balance&quot; only when those figures are not available. Measured rows
-          need an item kind. See each row&apos;s explanation below, or open the Guide.
-        </p>
+  const scheduleTable = (
+    <>
         <table className="tax-table">
           <thead>
             <tr>
@@ -251,6 +248,10 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
             ))}
           </tbody>
         </table>
+    </>
+  );
+  const actionsBar = (
+    <>
         <div className="tax-differences__footer">
           <span>
             <button type="button" onClick={() => setRows((rows) => [...rows, newMeasuredRow()])}>
@@ -265,6 +266,24 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
             {wholeRand(deferred.totals.netBalance)} {netSuffix(deferred.totals)}
           </span>
         </div>
+    </>
+  );
+
+  return (
+    <div className="tax-results">
+      <section className="tax-panel" aria-label="Deferred tax schedule" data-guide-target="tax-deferred-schedule">
+        <div className="tax-panel__heading">
+          <h3>Deferred tax schedule</h3>
+          <button type="button" title="Expand schedule to use the full work area" onClick={() => setWorkspaceOpen(true)}>
+            Expand schedule
+          </button>
+        </div>
+        <p className="tax-meta">
+          Carrying amount and tax base is the recommended path. Use &quot;I only have the deferred tax balance&quot; only when those figures are not available. Measured rows
+          need an item kind. See each row&apos;s explanation below, or open the Guide.
+        </p>
+        {workspaceOpen ? <p>Schedule is open in the focused workspace. Close that view to edit it here again.</p> : scheduleTable}
+        {!workspaceOpen && actionsBar}
       </section>
       {deferred.ociWarnings.length > 0 && (
         <section className="tax-panel tax-review-panel--open" role="alert" aria-label="Other comprehensive income — handled outside Ledvik in this version">
@@ -392,6 +411,11 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
         )}
       </section>
       {reviewOpen && <PriorYearReviewDialog onClose={() => setReviewOpen(false)} />}
+      {workspaceOpen && (
+        <ScheduleWorkspace chip={consistencyChip(deferred.linkReview)} actions={actionsBar} onClose={() => setWorkspaceOpen(false)}>
+          {scheduleTable}
+        </ScheduleWorkspace>
+      )}
     </div>
   );
 }
