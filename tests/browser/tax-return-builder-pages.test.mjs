@@ -309,4 +309,18 @@ describe('the tax program pages', () => {
     await until(async () => (await workspace.count()) === 0, 'the workspace to close');
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Expand schedule');
   });
+
+  it('the link control: a leave-pay line shows the group it feeds, and Escape closes the panel', async () => {
+    await tab('Current Tax').click();
+    const links = temporary().getByRole('button', { name: /^Linked into / });
+    await links.first().waitFor();
+    // the picked pair and the two suggested leave-pay rows of a new workbook form one group of four
+    await links.first().click();
+    const panel = temporary().getByRole('group', { name: 'Linked difference' });
+    await panel.getByText(/^This line is grouped with 3 other lines feeding .+, and they reconcile as one\. It pulls through to that line in the deferred tax note\.$/).waitFor();
+    await panel.getByText('Breaking out reviews this line on its own. No tax figure changes.').waitFor();
+    await panel.getByRole('button', { name: 'Break out' }).focus();
+    await page.keyboard.press('Escape');
+    await until(async () => (await panel.count()) === 0, 'the panel to close');
+  });
 });

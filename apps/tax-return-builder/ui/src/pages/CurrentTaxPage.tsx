@@ -17,7 +17,7 @@ import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
 import { useAutoCompile } from './autoCompile';
 import { currentTaxFigures, finalTaxableIncome, totalCurrentTaxExpense } from './currentTax';
 import { DifferencesTable } from './DifferencesTable';
-import { disposalItemLabel, isDisposalRow, newDifferenceRow, withTableRows } from './differences';
+import { disposalItemLabel, isDisposalRow, linkClaims, newDifferenceRow, withTableRows } from './differences';
 import { TaxRulesPanel } from './TaxRulesPanel';
 import { AssessedLossWorksheet } from './AssessedLossWorksheet';
 import { CapitalGainsWorksheet } from './CapitalGainsWorksheet';
@@ -280,6 +280,7 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
         addLabel="+ Add temporary difference"
         warnings={temporaryWarnings}
         ownedLines={ownedLines}
+        links={linkClaims(document)}
         {...handlers('temporary')}
       />
       <details className="tax-panel" data-guide-target="tax-cgt-disclosure">

@@ -11,7 +11,8 @@ import { ItemPicker } from '../controls/ItemPicker';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
 import { wholeRandBracketed } from '../controls/amountRules';
 import type { AdjustmentLine } from '../document/document';
-import { emptyTableText, suggestedToggleText, visibleRows } from './differences';
+import { emptyTableText, linkPanelText, suggestedToggleText, visibleRows, type LinkClaim } from './differences';
+import { noLinkGroup } from '../computation/catalogue';
 
 export interface OwnedLine {
   description: string;
@@ -38,12 +39,15 @@ export interface DifferencesTableProps {
   onDelete: (id: string) => void;
   warnings?: ReadonlyMap<string, string>;
   ownedLines?: readonly OwnedLine[];
+  /** The schedule row each linked row feeds. */
+  links?: ReadonlyMap<string, LinkClaim>;
 }
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
 export function DifferencesTable(props: DifferencesTableProps) {
-  const { guideAnchor, title, subtext, rows, items, options, total, totalLabel, addLabel, onAdd, onUpdate, onPick, onDelete, warnings, ownedLines = [] } = props;
+  const { guideAnchor, title, subtext, rows, items, options, total, totalLabel, addLabel, onAdd, onUpdate, onPick, onDelete, warnings, ownedLines = [], links } = props;
+  const [linkOpen, setLinkOpen] = useState<string | null>(null);
   const [showSuggested, setShowSuggested] = useState(false);
   const [search, setSearch] = useState('');
   const shown = visibleRows(rows, showSuggested, search);
@@ -96,6 +100,34 @@ export function DifferencesTable(props: DifferencesTableProps) {
                     />
                   )}
                   {match.item && text(row.description) !== match.item.label && <strong className="tax-differences__side">{text(row.description)}</strong>}
+                  {links?.get(row.id) && (
+                    <button type="button" className="tax-link" aria-label={`Linked into ${links.get(row.id)!.into}`} onClick={() => setLinkOpen(linkOpen === row.id ? null : row.id)}>
+                      Linked
+                    </button>
+                  )}
+                  {linkOpen === row.id && links?.get(row.id) && (
+                    <div
+                      className="tax-notice"
+                      role="group"
+                      aria-label="Linked difference"
+                      onKeyDown={(event) => {
+                        if (event.key === 'Escape') setLinkOpen(null);
+                      }}
+                    >
+                      <strong>Linked difference</strong>
+                      <p>{linkPanelText(links.get(row.id)!)}</p>
+                      <button
+                        type="button"
+                        onClick={() => {
+                          setLinkOpen(null);
+                          onUpdate(row.id, { deferredLinkKey: noLinkGroup });
+                        }}
+                      >
+                        Break out
+                      </button>
+                      <p className="tax-meta">Breaking out reviews this line on its own. No tax figure changes.</p>
+                    </div>
+                  )}
                   {match.item && (
                     <p className="tax-meta">
                       {match.item.notes}

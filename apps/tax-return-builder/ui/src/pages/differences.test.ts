@@ -4,7 +4,7 @@ import { createDefaultDocument } from '../document/defaults';
 import type { AdjustmentLine, TaxWorkbookDocument } from '../document/document';
 import { compileOutput } from '../review/compiledOutput';
 import { currentTaxFigures } from './currentTax';
-import { emptyTableText, newDifferenceRow, suggestedToggleText, visibleRows, withTableRows, withTemporaryRows } from './differences';
+import { emptyTableText, linkClaims, linkPanelText, newDifferenceRow, suggestedToggleText, visibleRows, withTableRows, withTemporaryRows } from './differences';
 
 const find = (rows: readonly AdjustmentLine[], description: string) => rows.find((r) => r.description === description)!;
 
@@ -102,5 +102,24 @@ describe('the leave-pay pair', () => {
     expect(output.reconciliation.actualTaxExpense).toBeCloseTo(272700, 6);
     expect(Math.abs(output.reconciliation.reconDifference)).toBeLessThan(0.5);
     expect(find(d.currentTax.temporaryDifferences, 'Provision for leave pay - current year').amount).toBe(30000);
+  });
+});
+
+describe('the link control', () => {
+  it('marks each row of a linked group of two or more with the schedule row it feeds, first claim wins', () => {
+    let d = createDefaultDocument();
+    d = withAmount(d, 'Provision for leave pay - previous year', -20000);
+    d = withAmount(d, 'Provision for leave pay - current year', 30000);
+    const schedule = [...d.deferredTax.schedule, { id: 'later', description: 'Second claim', deferredLinkKey: 'leave_pay' }];
+    const claims = linkClaims({ ...d, deferredTax: { ...d.deferredTax, schedule } });
+    const previous = find(d.currentTax.temporaryDifferences, 'Provision for leave pay - previous year');
+    const claim = claims.get(previous.id)!;
+    expect(claim.groupSize).toBe(2);
+    expect(claim.into).not.toBe('Second claim');
+    expect(linkPanelText(claim)).toBe(`This line is grouped with 1 other line feeding ${claim.into}, and they reconcile as one. It pulls through to that line in the deferred tax note.`);
+    expect(linkPanelText({ into: 'the linked deferred tax row', groupSize: 3 })).toContain('with 2 other lines feeding the linked deferred tax row,');
+    const broken = d.currentTax.temporaryDifferences.map((r) => (r.id === previous.id ? { ...r, deferredLinkKey: '__none__' } : r));
+    const after = linkClaims({ ...d, currentTax: { ...d.currentTax, temporaryDifferences: broken } });
+    expect(after.has(previous.id)).toBe(false);
   });
 });

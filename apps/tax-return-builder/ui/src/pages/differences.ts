@@ -4,7 +4,7 @@
 // worksheet and the deferred tax schedule's automatic rows), made in the
 // same update as the edit that causes them.
 
-import { nil, type DifferenceTable } from '../computation/catalogue';
+import { linkGroupOf, nil, type Classifiable, type DifferenceTable } from '../computation/catalogue';
 import { noMatchText } from '../controls/pickerRules';
 import { autoPullScheduleRows } from '../deferred/deferredAutoPull';
 import { newId, readAmount } from '../document/amounts';
@@ -122,4 +122,32 @@ export function withTemporaryRows(document: TaxWorkbookDocument, rows: Adjustmen
 export function withTableRows(document: TaxWorkbookDocument, table: DifferenceTable, rows: AdjustmentLine[]): TaxWorkbookDocument {
   if (table === 'temporary') return withTemporaryRows(document, rows);
   return { ...document, currentTax: { ...document.currentTax, permanentDifferences: rows } };
+}
+
+export interface LinkClaim {
+  /** The schedule row's description, or "the linked deferred tax row". */
+  into: string;
+  /** The rows of the group, the claimed row included. */
+  groupSize: number;
+}
+
+/** For each temporary row in a link group of two or more, the first schedule row that claims it. */
+export function linkClaims(document: TaxWorkbookDocument): Map<string, LinkClaim> {
+  const rows = document.currentTax.temporaryDifferences as (AdjustmentLine & Classifiable)[];
+  const claims = new Map<string, LinkClaim>();
+  for (const scheduleRow of document.deferredTax.schedule) {
+    const key = typeof scheduleRow.deferredLinkKey === 'string' ? scheduleRow.deferredLinkKey.trim() : '';
+    if (key === '') continue;
+    const group = linkGroupOf(key, rows);
+    if (group.members.length < 2) continue;
+    const into = scheduleRow.description?.trim() || 'the linked deferred tax row';
+    for (const member of group.members) if (!claims.has(member.id)) claims.set(member.id, { into, groupSize: group.members.length });
+  }
+  return claims;
+}
+
+/** The linked-difference panel's sentence. */
+export function linkPanelText(claim: LinkClaim): string {
+  const others = claim.groupSize - 1;
+  return `This line is grouped with ${others} other ${claim.groupSize === 2 ? 'line' : 'lines'} feeding ${claim.into}, and they reconcile as one. It pulls through to that line in the deferred tax note.`;
 }
