@@ -137,10 +137,11 @@ TEST(TaxCommandTable, SixCommandsInOrderTheirThreadsPermissionsAndTheGate) {
   const platform::AppConfig config = build_application_config();
   platform::CommandGate gate(config.permissions, config.capability, "main");
   for (const std::string& name : expected) EXPECT_EQ(gate.check(name), platform::GateVerdict::ProgramCommand) << name;
-  for (const char* granted : {"plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save", "plugin:shell|open"}) {
+  for (const char* granted :
+       {"plugin:dialog|message", "plugin:dialog|confirm", "plugin:dialog|open", "plugin:dialog|save", "plugin:shell|open"}) {
     EXPECT_EQ(gate.check(granted), platform::GateVerdict::ShellCommand) << granted;
   }
-  for (const char* refused : {"plugin:shell|execute", "plugin:dialog|confirm", "Get_tax_workbooks", "get_tax_workbooks ",
+  for (const char* refused : {"plugin:shell|execute", "plugin:window|set_title", "Get_tax_workbooks", "get_tax_workbooks ",
                               "get_tax_workbook", ""}) {
     EXPECT_NE(gate.check(refused), platform::GateVerdict::ProgramCommand) << refused;
     EXPECT_NE(gate.check(refused), platform::GateVerdict::ShellCommand) << refused;

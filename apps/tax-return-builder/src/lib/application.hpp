@@ -20,7 +20,9 @@ inline constexpr std::string_view package_name = "tax-return-builder";
 inline constexpr std::string_view package_description =
     "Ledvik Tax Return Builder - South African company tax workpaper shell";
 
-inline constexpr std::string_view shell_permissions[] = {"dialog:allow-message", "dialog:allow-open",
+// The page's message boxes and yes/no prompts are the dialog plug-in's
+// message and confirm; open and save serve the export.
+inline constexpr std::string_view shell_permissions[] = {"dialog:allow-message", "dialog:allow-confirm", "dialog:allow-open",
                                                          "dialog:allow-save", "shell:allow-open"};
 
 [[nodiscard]] platform::AppConfig build_application_config();

@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { CrashGuard } from '@ledvik/ui-shared/crash';
 import '@ledvik/ui-shared/theme.css';
+import { createTaxCall } from './commands/taxCommands';
 import { TaxReturnBuilderRoot } from './shell/TaxReturnBuilderRoot';
 
 const root = document.getElementById('root');
@@ -9,8 +9,6 @@ if (!root) throw new Error('The page is missing its root element.');
 
 createRoot(root).render(
   <StrictMode>
-    <CrashGuard toolName="Ledvik Tax Return Builder">
-      <TaxReturnBuilderRoot />
-    </CrashGuard>
+    <TaxReturnBuilderRoot call={createTaxCall()} />
   </StrictMode>,
 );

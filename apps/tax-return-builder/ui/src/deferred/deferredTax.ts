@@ -65,6 +65,9 @@ function compiledRow(r: MeasuredScheduleRow, isGenerated: boolean): CompiledDefe
   return { ...r, balanceMovement: r.closingBalance - r.openingBalance, movement, isGenerated };
 }
 
+/** The identifier of the generated row of the recognised assessed-loss asset. */
+export const assessedLossRowId = 'generated-assessed-loss-dta';
+
 function generatedRow(id: string, description: string, opening: number, closing: number): CompiledDeferredRow {
   return compiledRow(
     { id, description, openingBalance: opening, closingBalance: closing, position: 'asset', needsClassification: false, incompleteInputs: false, explanation: '' },
@@ -163,7 +166,7 @@ export function compileDeferredTax(document: TaxWorkbookDocument, currentTax?: C
 
   const loss = ct.assessedLossDeferredTax;
   if (!loss.undetermined && (Math.max(0, loss.recognisedDta) > 0 || Math.max(0, loss.openingRecognisedDta) > 0)) {
-    items.push(generatedRow('generated-assessed-loss-dta', 'Assessed loss — deferred tax asset', Math.max(0, loss.openingRecognisedDta), Math.max(0, loss.recognisedDta)));
+    items.push(generatedRow(assessedLossRowId, 'Assessed loss — deferred tax asset', Math.max(0, loss.openingRecognisedDta), Math.max(0, loss.recognisedDta)));
   }
   const don = ct.donations;
   if (!don.undetermined && (Math.max(0, don.recognisedDta) > 0 || Math.max(0, don.openingRecognisedDta) > 0)) {

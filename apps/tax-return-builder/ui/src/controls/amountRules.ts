@@ -1,0 +1,82 @@
+// The rules of the computation's amount field and the screens' whole-rand
+// figures. Typed text is read by the page kit's amount reader; the value is
+// a binary number of rand, as every figure of the computation is.
+
+import { groupDigits, readAmount } from '@ledvik/ui-shared/decimal';
+
+export const invalidAmountMessage = 'Enter a valid number. The previous value has not changed.';
+
+/** What leaving the field does: commit a value, commit nothing, or show a message. */
+export type AmountCommit = { kind: 'commit'; value: number } | { kind: 'none' } | { kind: 'error'; message: string };
+
+/**
+ * Reads the text typed into an amount field whose value was `current`.
+ * Blank commits 0, except that a missing value stays missing.
+ */
+export function commitTypedAmount(text: string, current: number | undefined | null, validate?: (value: number) => string | undefined | null): AmountCommit {
+  const reading = readAmount(text);
+  if (reading.kind === 'invalid') return { kind: 'error', message: invalidAmountMessage };
+  if (reading.kind === 'blank' && (current === undefined || current === null)) return { kind: 'none' };
+  const value = reading.kind === 'blank' ? 0 : Number(reading.text);
+  const message = validate?.(value);
+  if (message) return { kind: 'error', message };
+  return { kind: 'commit', value };
+}
+
+const shownValue = (value: number | undefined | null): value is number => typeof value === 'number' && Number.isFinite(value) && Math.abs(value) < 1e21;
+
+/** Comma thousands with the given decimals (none: the value's own). */
+function commaGrouped(size: number, places?: number): string {
+  const text = places === undefined ? String(size) : size.toFixed(places);
+  const [whole = '', fraction] = text.split('.');
+  return groupDigits(whole, ',') + (fraction !== undefined ? `.${fraction}` : '');
+}
+
+export interface AmountShowing {
+  kind?: 'money' | 'plain';
+  symbol?: string;
+  blankForZero?: boolean;
+}
+
+/** The field's text while it is not being edited: "-R 1,234.50", "1,234.5" or nothing. */
+export function amountFieldText(value: number | undefined | null, { kind = 'money', symbol = 'R', blankForZero = false }: AmountShowing = {}): string {
+  if (!shownValue(value)) return '';
+  if (blankForZero && value === 0) return '';
+  if (kind === 'plain') return (value < 0 ? '-' : '') + commaGrouped(Math.abs(value));
+  return `${value < 0 ? '-' : ''}${symbol} ${commaGrouped(Math.abs(value), 2)}`;
+}
+
+/** The raw text offered for editing: empty for 0 or a missing value. */
+export function amountEditText(value: number | undefined | null): string {
+  return shownValue(value) && value !== 0 ? String(value) : '';
+}
+
+const statementAmount = (value: number) => (value < 0 ? '\u2212' : '') + commaGrouped(Math.abs(value), 2);
+
+/** "Entered as −1,234.00; used as 0.00.": the negative typed and the value the computation uses. */
+export function negativeStatement(entered: number, used: number): string {
+  return `Entered as ${statementAmount(entered)}; used as ${statementAmount(used)}.`;
+}
+
+const roundedRand = (value: number) => {
+  const rand = Math.floor(value + 0.5);
+  return rand === 0 ? 0 : rand;
+};
+
+/** Whole rand in the en-ZA currency form: "R 1 234 567", "-R 1 234" (no-break spaces). */
+export function wholeRand(value: number): string {
+  const rand = roundedRand(value);
+  const digits = groupDigits(String(Math.abs(rand)), '\u00a0');
+  return `${rand < 0 ? '-' : ''}R\u00a0${digits}`;
+}
+
+/** Whole rand with a negative figure as its size in parentheses: "(R 1 234)". */
+export function wholeRandBracketed(value: number): string {
+  const rand = roundedRand(value);
+  return rand < 0 ? `(${wholeRand(-rand)})` : wholeRand(rand);
+}
+
+/** Whole rand always in parentheses (amounts that are always deducted): "(R 1 234)". */
+export function wholeRandDeducted(value: number): string {
+  return `(${wholeRand(Math.abs(roundedRand(value)))})`;
+}

@@ -1,0 +1,421 @@
+// The Deferred Tax tab: the schedule with each row's measurement, the
+// generated rows, the totals, the OCI warnings, the prior-year review
+// prompt, the tax rate reconciliation and the consistency check.
+
+import { useState } from 'react';
+import { AmountField, amountHints } from '../controls/AmountField';
+import { QuietDeleteButton } from '../controls/QuietDeleteButton';
+import { wholeRand } from '../controls/amountRules';
+import { rebuildPriorYearReview } from '../deferred/priorYearReview';
+import { isPresent, readAmount } from '../document/amounts';
+import type { ScheduleRow } from '../document/document';
+import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
+import { useAutoCompile } from './autoCompile';
+import {
+  assessedLossRowNote,
+  balanceEntry,
+  consistencyChip,
+  consistencyRows,
+  emptySchedule,
+  isBalanceOnly,
+  linkChoices,
+  missingInputsLine,
+  netSuffix,
+  newBalanceOnlyRow,
+  newMeasuredRow,
+  plEffect,
+  positionText,
+  screenMeasurement,
+  shownClosing,
+  sideText,
+  updatedRow,
+  withSchedule,
+} from './deferredPage';
+import { PriorYearReviewDialog } from './PriorYearReviewDialog';
+import { ScheduleWorkspace } from './ScheduleWorkspace';
+import { reconciliationAgrees } from '../disclosure/reconciliation';
+import { assessedLossRowId } from '../deferred/deferredTax';
+import './pages.css';
+
+const measuredFields = [
+  ['openingCarryingAmount', 'Opening carrying amount'],
+  ['openingTaxBase', 'Opening tax base'],
+  ['closingCarryingAmount', 'Closing carrying amount'],
+  ['closingTaxBase', 'Closing tax base'],
+] as const;
+
+function Side({ amount, side }: { amount: number; side: ScheduleRow['position'] }) {
+  const shown = sideText(amount, side);
+  return <td className={shown.tint ? `tax-amount tax-side--${shown.tint}` : 'tax-amount'}>{shown.text}</td>;
+}
+
+export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirstCompile?: boolean }) {
+  const { currentWorkbook: document, compiledOutput, updateWorkbook, compileWorkbook } = useTaxWorkbook();
+  const schedule = document.deferredTax.schedule;
+  const rate = compiledOutput.currentTax.rate;
+  const deferred = compiledOutput.deferredTax;
+  const recon = compiledOutput.reconciliation;
+  const [reviewOpen, setReviewOpen] = useState(false);
+  const [workspaceOpen, setWorkspaceOpen] = useState(false);
+  const [expandedLinks, setExpandedLinks] = useState<Record<string, boolean>>({});
+  useAutoCompile([schedule, document.taxRate], compileWorkbook, suppressFirstCompile);
+
+  const setRows = (change: (rows: ScheduleRow[]) => ScheduleRow[]) => updateWorkbook((current) => withSchedule(current, change([...current.deferredTax.schedule])));
+  const update = (id: string, fields: Partial<ScheduleRow>) => setRows((rows) => rows.map((row) => (row.id === id ? updatedRow(row, fields) : row)));
+  const choices = linkChoices(document);
+  const generated = deferred.items.filter((item) => item.isGenerated);
+  const consistency = consistencyRows(document, rate);
+
+  const scheduleTable = (
+    <>
+        <table className="tax-table">
+          <thead>
+            <tr>
+              <th>Description</th>
+              <th>Mode</th>
+              <th>Item kind</th>
+              <th>Position</th>
+              <th>Linked difference</th>
+              <th>Open CA</th>
+              <th>Open TB</th>
+              <th>Close CA</th>
+              <th>Close TB</th>
+              <th>Opening (R)</th>
+              <th>Closing (R)</th>
+              <th>Balance move (R)</th>
+              <th>P&amp;L effect (R)</th>
+              <th aria-label="Remove">×</th>
+            </tr>
+          </thead>
+          <tbody>
+            {schedule.length === 0 && generated.length === 0 && (
+              <tr>
+                <td colSpan={14} className="tax-differences__empty">
+                  {emptySchedule}
+                </td>
+              </tr>
+            )}
+            {schedule.map((row) => {
+              const measured = screenMeasurement(row, rate);
+              const manual = isBalanceOnly(row);
+              const closing = manual ? shownClosing(row, measured) : measured.closingBalance;
+              const shownSide = manual ? (row.position ?? measured.position) : measured.position;
+              const shown = { ...measured, closingBalance: closing };
+              const line = manual ? null : (missingInputsLine(row) ?? (measured.explanation || null));
+              return [
+                <tr key={row.id} data-row-id={row.id}>
+                  <td>
+                    <input
+                      type="text"
+                      aria-label="Description"
+                      placeholder="e.g. Wear and tear timing difference"
+                      value={row.description ?? ''}
+                      onChange={(event) => update(row.id, { description: event.target.value })}
+                    />
+                  </td>
+                  <td>
+                    <select aria-label="Mode" value={manual ? 'manual' : 'measured'} onChange={(event) => update(row.id, { inputMode: event.target.value as 'measured' | 'manual' })}>
+                      <option value="measured">Carrying amount and tax base (recommended)</option>
+                      <option value="manual">I only have the deferred tax balance</option>
+                    </select>
+                  </td>
+                  <td>
+                    {manual ? (
+                      '—'
+                    ) : (
+                      <select
+                        aria-label="Item kind"
+                        className={measured.needsClassification ? 'tax-status--review' : undefined}
+                        value={row.itemKind ?? ''}
+                        onChange={(event) => update(row.id, { itemKind: event.target.value === '' ? undefined : (event.target.value as 'asset' | 'liability') })}
+                      >
+                        <option value="">— choose kind —</option>
+                        <option value="asset">Asset item</option>
+                        <option value="liability">Liability item</option>
+                      </select>
+                    )}
+                  </td>
+                  <td>
+                    {manual ? (
+                      <select
+                        aria-label="Position"
+                        value={shownSide === 'liability' ? 'liability' : 'asset'}
+                        onChange={(event) => update(row.id, { position: event.target.value as 'asset' | 'liability', closingBalance: closing })}
+                      >
+                        <option value="asset">DTA (asset)</option>
+                        <option value="liability">DTL (liability)</option>
+                      </select>
+                    ) : (
+                      <strong className={measured.incompleteInputs || measured.needsClassification ? 'tax-status--review' : undefined}>{positionText(measured)}</strong>
+                    )}
+                  </td>
+                  <td>
+                    <select aria-label="Linked difference" value={row.deferredLinkKey ?? ''} onChange={(event) => update(row.id, { deferredLinkKey: event.target.value })}>
+                      <option value="">— unlinked —</option>
+                      <optgroup label="Groups (all lines net together)">
+                        {choices.groups.map((c) => (
+                          <option key={c.value} value={c.value}>
+                            {c.label}
+                          </option>
+                        ))}
+                      </optgroup>
+                      <optgroup label="Single lines">
+                        {choices.lines.map((c) => (
+                          <option key={c.value} value={c.value}>
+                            {c.label}
+                          </option>
+                        ))}
+                      </optgroup>
+                    </select>
+                  </td>
+                  {measuredFields.map(([field, label]) => (
+                    <td key={field}>
+                      <AmountField
+                        label={label}
+                        kind="plain"
+                        placeholder="Not entered"
+                        hint={amountHints.itemTypeSide}
+                        value={isPresent(row[field]) ? readAmount(row[field]) : undefined}
+                        onCommit={(value) => update(row.id, { [field]: value })}
+                      />
+                      {!isPresent(row[field]) && (
+                        <button type="button" className="tax-link" aria-label={`Set ${label} to nil`} onClick={() => update(row.id, { [field]: 0 })}>
+                          click if zero
+                        </button>
+                      )}
+                    </td>
+                  ))}
+                  {manual ? (
+                    (['openingBalance', 'closingBalance'] as const).map((field) => (
+                      <td key={field}>
+                        <AmountField
+                          label={field === 'openingBalance' ? 'Opening balance' : 'Closing balance'}
+                          kind="plain"
+                          hint={amountHints.deferredSide}
+                          value={field === 'openingBalance' ? measured.openingBalance : closing}
+                          validate={(value) => {
+                            const entry = balanceEntry(field, value, shownSide);
+                            return entry.kind === 'refused' ? entry.message : null;
+                          }}
+                          onCommit={(value) => {
+                            const entry = balanceEntry(field, value, shownSide);
+                            if (entry.kind === 'store') update(row.id, entry.fields);
+                          }}
+                        />
+                      </td>
+                    ))
+                  ) : (
+                    <>
+                      <Side amount={measured.openingBalance} side={measured.openingPosition ?? measured.position} />
+                      <Side amount={measured.closingBalance} side={measured.position} />
+                    </>
+                  )}
+                  <td className="tax-amount">{wholeRand(closing - measured.openingBalance)}</td>
+                  <td className="tax-amount">{wholeRand(plEffect(shown))}</td>
+                  <td>
+                    <QuietDeleteButton name="Remove deferred tax row" label="Remove" onClick={() => setRows((rows) => rows.filter((r) => r.id !== row.id))} />
+                  </td>
+                </tr>,
+                line ? (
+                  <tr key={`${row.id}-line`}>
+                    <td colSpan={14} className={measured.needsClassification ? 'tax-warning-text' : 'tax-meta'}>
+                      {line}
+                    </td>
+                  </tr>
+                ) : null,
+              ];
+            })}
+            {generated.map((item) => (
+              <tr key={item.id} className="tax-row--generated">
+                <td>
+                  {item.description}
+                  {item.id === assessedLossRowId && <p className="tax-meta">{assessedLossRowNote}</p>}
+                </td>
+                <td>Generated</td>
+                <td>—</td>
+                <td>{item.position === 'liability' ? 'DTL (liability)' : 'DTA (asset)'}</td>
+                <td>—</td>
+                <td>—</td>
+                <td>—</td>
+                <td>—</td>
+                <td>—</td>
+                <Side amount={item.openingBalance} side={item.openingPosition ?? item.position} />
+                <Side amount={item.closingBalance} side={item.position} />
+                <td className="tax-amount">{wholeRand(item.balanceMovement)}</td>
+                <td className="tax-amount">{wholeRand(item.movement)}</td>
+                <td />
+              </tr>
+            ))}
+          </tbody>
+        </table>
+    </>
+  );
+  const actionsBar = (
+    <>
+        <div className="tax-differences__footer">
+          <span>
+            <button type="button" onClick={() => setRows((rows) => [...rows, newMeasuredRow()])}>
+              + Add IAS 12 measured row
+            </button>{' '}
+            <button type="button" onClick={() => setRows((rows) => [...rows, newBalanceOnlyRow()])}>
+              + Add row: I only have the deferred tax balance
+            </button>
+          </span>
+          <span>
+            Total DTA: {wholeRand(deferred.totals.totalAsset)} · Total DTL: {wholeRand(deferred.totals.totalLiability)} · Net deferred tax balance:{' '}
+            {wholeRand(deferred.totals.netBalance)} {netSuffix(deferred.totals)}
+          </span>
+        </div>
+    </>
+  );
+
+  return (
+    <div className="tax-results">
+      <section className="tax-panel" aria-label="Deferred tax schedule" data-guide-target="tax-deferred-schedule">
+        <div className="tax-panel__heading">
+          <h3>Deferred tax schedule</h3>
+          <button type="button" title="Expand schedule to use the full work area" onClick={() => setWorkspaceOpen(true)}>
+            Expand schedule
+          </button>
+        </div>
+        <p className="tax-meta">
+          Carrying amount and tax base is the recommended path. Use &quot;I only have the deferred tax balance&quot; only when those figures are not available. Measured rows
+          need an item kind. See each row&apos;s explanation below, or open the Guide.
+        </p>
+        {workspaceOpen ? <p>Schedule is open in the focused workspace. Close that view to edit it here again.</p> : scheduleTable}
+        {!workspaceOpen && actionsBar}
+      </section>
+      {deferred.ociWarnings.length > 0 && (
+        <section className="tax-panel tax-review-panel--open" role="alert" aria-label="Other comprehensive income — handled outside Ledvik in this version">
+          <h3>Other comprehensive income — handled outside Ledvik in this version</h3>
+          <ul>
+            {deferred.ociWarnings.map((warning) => (
+              <li key={warning}>{warning}</li>
+            ))}
+          </ul>
+        </section>
+      )}
+      <section className="tax-panel" aria-label="Prior-year deferred tax balance review">
+        <h3>Perform prior-year deferred tax balance review?</h3>
+        <p>Compare deferred tax opening balances with your signed prior-year AFS in a separate, optional review page.</p>
+        <button
+          type="button"
+          onClick={() => {
+            updateWorkbook((current) => ({
+              ...current,
+              deferredTax: { ...current.deferredTax, priorYearReview: rebuildPriorYearReview(current.deferredTax.schedule, current.deferredTax.priorYearReview, rate) },
+            }));
+            setReviewOpen(true);
+          }}
+        >
+          Yes — open review
+        </button>
+      </section>
+      <section className="tax-panel" aria-label="Tax rate reconciliation">
+        <h3>Tax rate reconciliation</h3>
+        <p className="tax-meta">
+          Reconciles accounting profit/(loss) at the statutory rate ({String(document.taxRate)}%) to the total tax expense per the workbook (current tax plus the
+          profit-or-loss deferred tax movement).
+        </p>
+        <table className="tax-table">
+          <thead>
+            <tr>
+              <th>Description</th>
+              <th>Full amount (R)</th>
+              <th>Tax effect (R)</th>
+            </tr>
+          </thead>
+          <tbody>
+            <tr>
+              <td>Accounting profit/(loss) before tax</td>
+              <td className="tax-amount">{wholeRand(recon.accountingProfit)}</td>
+              <td className="tax-amount">{wholeRand(recon.expectedTax)}</td>
+            </tr>
+            {recon.reconItems
+              .filter((item) => Math.abs(item.amount) > 0.005)
+              .map((item, index) => (
+                <tr key={`${item.label}-${index}`}>
+                  <td>{item.label}</td>
+                  <td className="tax-amount">{item.preparerEntered ? '—' : wholeRand(recon.rate === 0 ? 0 : item.amount / (recon.rate / 100))}</td>
+                  <td className="tax-amount">{wholeRand(item.amount)}</td>
+                </tr>
+              ))}
+            <tr>
+              <td>Total tax expense per workbook</td>
+              <td className="tax-amount">—</td>
+              <td className="tax-amount">{wholeRand(recon.actualTaxExpense)}</td>
+            </tr>
+            <tr>
+              <td>Difference</td>
+              <td className="tax-amount">—</td>
+              <td className={reconciliationAgrees(recon.reconDifference) ? 'tax-amount tax-muted' : 'tax-amount tax-status--review'}>{wholeRand(recon.reconDifference)}</td>
+            </tr>
+          </tbody>
+        </table>
+        <p>Effective tax rate: {recon.accountingProfit === 0 ? 'n/a' : `${recon.effectiveTaxRate.toFixed(2)}%`}</p>
+        {!reconciliationAgrees(recon.reconDifference) && (
+          <p className="tax-alert">
+            {compiledOutput.currentTax.assessedLossDeferredTax.undetermined
+              ? 'The reconciliation cannot be completed until the assessed loss recognition questions are answered. Open “Let\'s talk about that assessed loss” on the Current Tax page.'
+              : 'The reconciliation does not currently balance — review the recon items above.'}
+          </p>
+        )}
+      </section>
+      <section className="tax-panel" aria-label="Consistency check">
+        <h3>Consistency check</h3>
+        {consistency.length === 0 ? (
+          <p>No linked rows — link deferred tax rows to temporary differences above to enable consistency checking.</p>
+        ) : (
+          <table className="tax-table">
+            <thead>
+              <tr>
+                <th>Deferred tax row</th>
+                <th>Linked temporary difference</th>
+                <th>Temp diff amount (R)</th>
+                <th>DT movement (R)</th>
+                <th>Match?</th>
+              </tr>
+            </thead>
+            <tbody>
+              {consistency.map((row) => [
+                <tr key={row.id}>
+                  <td>{row.description}</td>
+                  <td>
+                    {row.linkedText}
+                    {row.members.length > 1 && (
+                      <button type="button" className="tax-link" onClick={() => setExpandedLinks((e) => ({ ...e, [row.id]: !e[row.id] }))}>
+                        Net of {row.members.length} linked lines
+                      </button>
+                    )}
+                  </td>
+                  <td className="tax-amount">{wholeRand(row.tempTotal)}</td>
+                  <td className="tax-amount">{wholeRand(row.movement)}</td>
+                  <td>
+                    <span className={row.agrees ? 'tax-chip tax-chip--good' : 'tax-chip tax-chip--review'}>{row.agrees ? 'Agrees' : 'Review'}</span>
+                    {row.note && <p className="tax-meta">{row.note}</p>}
+                  </td>
+                </tr>,
+                ...(expandedLinks[row.id]
+                  ? row.members.map((m, i) => (
+                      <tr key={`${row.id}-${i}`} className="tax-muted">
+                        <td />
+                        <td>{m.description}</td>
+                        <td className="tax-amount">{wholeRand(m.amount)}</td>
+                        <td colSpan={2} />
+                      </tr>
+                    ))
+                  : []),
+              ])}
+            </tbody>
+          </table>
+        )}
+      </section>
+      {reviewOpen && <PriorYearReviewDialog onClose={() => setReviewOpen(false)} />}
+      {workspaceOpen && (
+        <ScheduleWorkspace chip={consistencyChip(deferred.linkReview)} actions={actionsBar} onClose={() => setWorkspaceOpen(false)}>
+          {scheduleTable}
+        </ScheduleWorkspace>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,49 @@
+// The Disclosures tab: the income tax note's wording and tables, checked
+// against the reconciliation.
+
+import { wholeRand } from '../controls/amountRules';
+import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
+import { disclosureStatus, percentText } from './results';
+import './pages.css';
+
+export function DisclosuresPage() {
+  const { disclosure } = useTaxWorkbook().compiledOutput;
+  const status = disclosureStatus(disclosure);
+  return (
+    <div className="tax-results">
+      <section className="tax-panel" aria-label="Tax disclosures">
+        <h3>Tax disclosures</h3>
+        <p className="tax-meta">Derived note wording and tables. Totals are checked against the tax rate reconciliation.</p>
+        <p className={status.agrees ? 'tax-status--good' : 'tax-status--review'} data-testid="disclosure-status">
+          {status.text}
+        </p>
+      </section>
+      {disclosure.notes.map((note, index) => (
+        <section key={`${note.title}-${index}`} className="tax-panel" aria-label={note.title}>
+          <h3>{note.title}</h3>
+          {note.paragraphs.map((paragraph, i) => (
+            <p key={i}>{paragraph}</p>
+          ))}
+          {note.rows.length > 0 && (
+            <table className="tax-table">
+              <thead>
+                <tr>
+                  <th>Description</th>
+                  <th>Amount</th>
+                </tr>
+              </thead>
+              <tbody>
+                {note.rows.map((row, i) => (
+                  <tr key={`${row.label}-${i}`}>
+                    <td>{row.preparerEntered ? `${row.label} (preparer-entered)` : row.label}</td>
+                    <td className="tax-amount">{row.unit === 'percent' ? percentText(row.amount) : wholeRand(row.amount)}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+        </section>
+      ))}
+    </div>
+  );
+}

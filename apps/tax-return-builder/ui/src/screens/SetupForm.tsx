@@ -1,0 +1,94 @@
+// The setup form: the company, the responsible person, the year end and the
+// rate that identify a workbook. Completing it opens the workbook and
+// stores it (a new workbook, or the same one when its setup was edited).
+
+import { useState } from 'react';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import type { TaxWorkbookDocument } from '../document';
+import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
+import { canOpenWorkbook, carryQuestion, initialDraft, rateProblem, responsiblePersonKey, setUpDocument, type SetupDraft } from './entryRules';
+import { ask, readStored, writeStored } from './storage';
+
+export const dateShapeMessage = 'Enter a valid date as DD/MM/YYYY or YYYY-MM-DD. The previous date was kept.';
+
+export interface SetupFormProps {
+  draft: SetupDraft | null;
+  onDraft: (draft: SetupDraft) => void;
+  onGuide?: () => void;
+  onOpened: () => void;
+}
+
+export function SetupForm({ draft: given, onDraft, onGuide, onOpened }: SetupFormProps) {
+  const { currentWorkbook, updateWorkbook, saveWorkbook } = useTaxWorkbook();
+  const [draft, setDraft] = useState(() => initialDraft(currentWorkbook, given, readStored(responsiblePersonKey)));
+  const change = (patch: Partial<SetupDraft>) => {
+    const next = { ...draft, ...patch };
+    setDraft(next);
+    onDraft(next);
+  };
+  const problem = rateProblem(draft.taxRate);
+
+  const open = async () => {
+    const person = draft.responsiblePerson.trim();
+    if (person) writeStored(responsiblePersonKey, person);
+    const question = carryQuestion(currentWorkbook, draft);
+    const carry = question === undefined ? true : await ask(question);
+    const document: TaxWorkbookDocument = setUpDocument(currentWorkbook, draft, carry);
+    updateWorkbook(() => document);
+    onOpened();
+    try {
+      await saveWorkbook(document);
+    } catch (error) {
+      console.error('Auto-save after setup completion failed', error);
+    }
+  };
+
+  return (
+    <section className="tax-panel" data-guide-target="tax-setup" aria-labelledby="tax-setup-title">
+      <div className="tax-panel__heading">
+        <h2 id="tax-setup-title">Set up the workbook</h2>
+        {onGuide && (
+          <button type="button" data-guide-target="tax-guide-entry-setup" onClick={onGuide}>
+            Guide
+          </button>
+        )}
+      </div>
+      <p className="tax-lead">Company details first — then the tax pages open for this year&apos;s return.</p>
+      <div className="tax-fields" data-guide-target="tax-setup-fields">
+        <label data-guide-target="tax-setup-company">
+          Company name
+          <input type="text" maxLength={50} value={draft.companyName} onChange={(event) => change({ companyName: event.target.value })} />
+        </label>
+        <label>
+          Responsible person
+          <input type="text" maxLength={50} value={draft.responsiblePerson} onChange={(event) => change({ responsiblePerson: event.target.value })} />
+          <span className="tax-meta">Required before the workbook opens; prefilled with the last saved name.</span>
+        </label>
+        <DateField
+          label="Financial year end"
+          value={draft.financialYearEnd}
+          onChange={(iso) => change({ financialYearEnd: iso })}
+          shortDayMonth
+          revertUnreadable
+          shapeMessage={dateShapeMessage}
+        />
+        <label>
+          Tax rate (%)
+          <input
+            type="number"
+            step="0.01"
+            min="0"
+            max="100"
+            value={draft.taxRate}
+            aria-invalid={problem ? true : undefined}
+            onChange={(event) => change({ taxRate: event.target.value })}
+          />
+          {problem && <span className="tax-field-error">{problem}</span>}
+        </label>
+      </div>
+      <button type="button" className="tax-button--primary" disabled={!canOpenWorkbook(draft)} onClick={() => void open()}>
+        Open workbook
+      </button>
+    </section>
+  );
+}

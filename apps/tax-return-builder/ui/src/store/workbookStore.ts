@@ -1,0 +1,250 @@
+// The one open tax workbook: the document, the saved workbook it belongs to,
+// its compiled figures and review register, the saved list and the flags the
+// screens read. The store calls the five workbook commands and nothing else
+// does; it saves only when asked and compiles only when asked (or when a
+// document is installed, started or reset).
+//
+// An edit made while a save, load or roll is in flight is never lost: the
+// file the command answers with is installed only while the open document is
+// still the one the operation sent. Otherwise the edited document stays open
+// and unsaved, under the returned file's identifier and time.
+
+import { createDefaultDocument, normaliseDocument, rollDocumentToNextYear, type TaxWorkbookDocument } from '../document';
+import {
+  acceptancesToSave,
+  acceptedReviewItem,
+  buildReviewRegister,
+  collectReviewItems,
+  compileOutput,
+  reopenedReviewItem,
+  type CompiledOutput,
+  type ReviewItem,
+  type ReviewRegister,
+} from '../review';
+import type { TaxCommandTable, TaxCommandTableName } from '../generated/commandTable';
+import type { TaxWorkbookFile, TaxWorkbookSummary } from '../records';
+import { mergePatch, type DocumentPatch } from './patch';
+
+/** One workbook command, called by name with its argument object. */
+export type TaxCall = <N extends TaxCommandTableName>(name: N, args: TaxCommandTable[N]['args']) => Promise<TaxCommandTable[N]['reply']>;
+
+export interface TaxWorkbookState {
+  currentWorkbook: TaxWorkbookDocument;
+  currentWorkbookId?: string;
+  compiledOutput: CompiledOutput;
+  workbookList: TaxWorkbookSummary[];
+  skippedWorkbookCount: number;
+  unsavedChanges: boolean;
+  needsRecompile: boolean;
+  isLoading: boolean;
+  isSaving: boolean;
+  lastSavedAt?: string;
+  reviewRegister: ReviewRegister;
+}
+
+export type WorkbookUpdate = DocumentPatch<TaxWorkbookDocument> | ((current: TaxWorkbookDocument) => TaxWorkbookDocument);
+
+export interface TaxWorkbookStoreOptions {
+  call: TaxCall;
+  /** The web view's yes/no prompt. */
+  confirm?: (question: string) => Promise<boolean>;
+  /** The review items of a document and its compiled output. */
+  reviewItemsOf?: (document: TaxWorkbookDocument, output: CompiledOutput) => ReviewItem[];
+  compile?: (document: TaxWorkbookDocument) => CompiledOutput;
+  now?: () => Date;
+}
+
+export const unsavedLoadQuestion = 'You have unsaved changes. Open another workbook anyway? Your changes will be lost.';
+
+const defaultConfirm = async (question: string) => Boolean(await (window.confirm as (q: string) => boolean | Promise<boolean>)(question));
+
+export class TaxWorkbookStore {
+  private state: TaxWorkbookState;
+  private readonly listeners = new Set<() => void>();
+  private readonly call: TaxCall;
+  private readonly confirm: (question: string) => Promise<boolean>;
+  private readonly reviewItemsOf: (document: TaxWorkbookDocument, output: CompiledOutput) => ReviewItem[];
+  private readonly compile: (document: TaxWorkbookDocument) => CompiledOutput;
+  private readonly now: () => Date;
+
+  constructor(options: TaxWorkbookStoreOptions) {
+    this.call = options.call;
+    this.confirm = options.confirm ?? defaultConfirm;
+    this.reviewItemsOf = options.reviewItemsOf ?? collectReviewItems;
+    this.compile = options.compile ?? compileOutput;
+    this.now = options.now ?? (() => new Date());
+    const document = createDefaultDocument();
+    const compiledOutput = this.compile(document);
+    this.state = {
+      currentWorkbook: document,
+      compiledOutput,
+      workbookList: [],
+      skippedWorkbookCount: 0,
+      unsavedChanges: false,
+      needsRecompile: false,
+      isLoading: false,
+      isSaving: false,
+      reviewRegister: this.registerOf(document, compiledOutput),
+    };
+  }
+
+  getState = (): TaxWorkbookState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private registerOf(document: TaxWorkbookDocument, output: CompiledOutput): ReviewRegister {
+    return buildReviewRegister(this.reviewItemsOf(document, output), document.reviewAcceptances);
+  }
+
+  private set(change: Partial<TaxWorkbookState>): void {
+    const next = { ...this.state, ...change };
+    if (change.currentWorkbook !== undefined || change.compiledOutput !== undefined) {
+      if (next.currentWorkbook !== this.state.currentWorkbook || next.compiledOutput !== this.state.compiledOutput) {
+        next.reviewRegister = this.registerOf(next.currentWorkbook, next.compiledOutput);
+      }
+    }
+    this.state = next;
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  /** Makes a document and its fresh figures current, with the given flags. */
+  private open(document: TaxWorkbookDocument, change: Partial<TaxWorkbookState>): void {
+    this.set({ ...change, currentWorkbook: document, compiledOutput: this.compile(document), needsRecompile: false });
+  }
+
+  private install(file: TaxWorkbookFile): TaxWorkbookDocument {
+    const document = normaliseDocument(file.workbook);
+    this.open(document, { currentWorkbookId: file.id, lastSavedAt: file.updatedAt, unsavedChanges: false });
+    return document;
+  }
+
+  /**
+   * Settles a command's returned file: installed while the open document is
+   * still `sent`, else the open document keeps its edits, unsaved, under the
+   * file's identifier and time. Answers the document now open.
+   */
+  private settle(sent: TaxWorkbookDocument, file: TaxWorkbookFile): TaxWorkbookDocument {
+    if (this.state.currentWorkbook === sent) return this.install(file);
+    this.set({ currentWorkbookId: file.id, lastSavedAt: file.updatedAt, unsavedChanges: true });
+    return this.state.currentWorkbook;
+  }
+
+  updateWorkbook = (update: WorkbookUpdate): void => {
+    const current = this.state.currentWorkbook;
+    const next = typeof update === 'function' ? update(current) : mergePatch(current, update);
+    this.set({ currentWorkbook: next, unsavedChanges: true, needsRecompile: true });
+  };
+
+  compileWorkbook = (): CompiledOutput => {
+    const output = this.compile(this.state.currentWorkbook);
+    this.set({ compiledOutput: output, needsRecompile: false });
+    return output;
+  };
+
+  saveWorkbook = async (document?: TaxWorkbookDocument): Promise<void> => {
+    const started = this.state.currentWorkbook;
+    this.set({ isSaving: true });
+    try {
+      let sent = document ?? started;
+      if ((sent.reviewAcceptances ?? []).length > 0) {
+        sent = { ...sent, reviewAcceptances: acceptancesToSave(sent.reviewAcceptances, this.reviewItemsOf(sent, this.compile(sent))) };
+      }
+      const id = this.state.currentWorkbookId;
+      const file = await this.call('save_tax_workbook', { request: id === undefined ? { workbook: sent } : { id, workbook: sent } });
+      this.settle(started, file);
+      await this.refreshList();
+    } finally {
+      this.set({ isSaving: false });
+    }
+  };
+
+  loadWorkbook = async (id: string): Promise<void> => {
+    if (!id) return;
+    if (this.state.unsavedChanges && !(await this.confirm(unsavedLoadQuestion))) return;
+    const started = this.state.currentWorkbook;
+    this.set({ isLoading: true });
+    try {
+      const file = await this.call('load_tax_workbook', { id });
+      this.settle(started, file);
+    } finally {
+      this.set({ isLoading: false });
+    }
+  };
+
+  deleteWorkbook = async (id: string): Promise<void> => {
+    if (!id) return;
+    this.set({ isSaving: true });
+    try {
+      await this.call('delete_tax_workbook', { id });
+      if (id === this.state.currentWorkbookId) this.resetWorkbook();
+      await this.refreshList();
+    } finally {
+      this.set({ isSaving: false });
+    }
+  };
+
+  refreshWorkbookList = async (): Promise<void> => {
+    this.set({ isLoading: true });
+    try {
+      await this.refreshList();
+    } finally {
+      this.set({ isLoading: false });
+    }
+  };
+
+  private async refreshList(): Promise<void> {
+    const list = await this.call('get_tax_workbooks', {});
+    this.set({ workbookList: list.workbooks, skippedWorkbookCount: list.skippedCount });
+  }
+
+  startNewWorkbook = (): void => {
+    const document = { ...createDefaultDocument(), disclaimerAccepted: true, setupComplete: false };
+    this.open(document, { currentWorkbookId: undefined, lastSavedAt: undefined, unsavedChanges: false });
+  };
+
+  resetWorkbook = (): void => {
+    const { companyName, responsiblePerson, financialYearEnd, taxRate, disclaimerAccepted, setupComplete } = this.state.currentWorkbook;
+    const document = { ...createDefaultDocument(), companyName, responsiblePerson, financialYearEnd, taxRate, disclaimerAccepted, setupComplete };
+    this.open(document, { currentWorkbookId: undefined, lastSavedAt: undefined, unsavedChanges: true });
+  };
+
+  /** Rolls into the next year; answers the rolled document as stored. */
+  rollToNextYear = async (): Promise<TaxWorkbookDocument> => {
+    const started = this.state.currentWorkbook;
+    const next = rollDocumentToNextYear(started, this.compile(started), this.now());
+    this.set({ isSaving: true });
+    try {
+      const file = await this.call('create_tax_workbook', { request: { entityName: next.companyName || 'Demo', workbook: next } });
+      const unchanged = this.state.currentWorkbook === started;
+      const open = this.settle(started, file);
+      await this.refreshList();
+      return unchanged ? open : normaliseDocument(file.workbook);
+    } finally {
+      this.set({ isSaving: false });
+    }
+  };
+
+  acceptReviewItem = (item: ReviewItem, reason?: string): void => {
+    if (item.severity === 'blocking') return;
+    this.updateWorkbook((document) => ({
+      ...document,
+      reviewAcceptances: acceptedReviewItem(document.reviewAcceptances, item, this.now().toISOString(), document.responsiblePerson ?? '', reason ?? ''),
+    }));
+  };
+
+  reopenReviewItem = (id: string): void => {
+    this.updateWorkbook((document) => ({ ...document, reviewAcceptances: reopenedReviewItem(document.reviewAcceptances, id) }));
+  };
+
+  /** The first refresh at start: a failure is logged and the list stays empty. */
+  start = async (log: (message: string, error: unknown) => void = (m, e) => console.error(m, e)): Promise<void> => {
+    try {
+      await this.refreshWorkbookList();
+    } catch (error) {
+      log('Failed to load tax workbook list', error);
+    }
+  };
+}
