@@ -341,8 +341,9 @@ describe('edits made while a command runs', () => {
     expect((program.files.get('wb-1')!.workbook as TaxWorkbookDocument).responsiblePerson).toBe('Typed while saving');
   });
 
-  it('an edit during a slow load or roll keeps the edited document open, unsaved, under the returned id', async () => {
+  it('an edit during a slow load or roll keeps the edited document open, unsaved, under its own id', async () => {
     const { store, program } = await savedWorkbook();
+    const firstSaved = program.files.get('wb-1')!.updatedAt;
     store.startNewWorkbook();
     program.hold('load_tax_workbook');
     const loading = store.loadWorkbook('wb-1');
@@ -351,7 +352,17 @@ describe('edits made while a command runs', () => {
     program.release('load_tax_workbook');
     await loading;
     expect(store.getState().currentWorkbook.companyName).toBe('Typed while loading');
-    expect(flags(store)).toEqual({ id: 'wb-1', unsaved: true, stale: true, savedAt: program.files.get('wb-1')!.updatedAt });
+    // the new workbook stays new: saving it must not replace the file that was loaded
+    expect(flags(store)).toEqual({ id: undefined, unsaved: true, stale: true, savedAt: undefined });
+    await store.saveWorkbook();
+    expect([...program.files.keys()]).toEqual(['wb-1', 'wb-2']);
+    expect((program.files.get('wb-1')!.workbook as TaxWorkbookDocument).companyName).not.toBe('Typed while loading');
+    await store.loadWorkbook('wb-1');
+    const beforeRoll = program.files.get('wb-1')!.updatedAt;
+    expect(beforeRoll).toBe(firstSaved);
+    store.updateWorkbook({ companyName: 'Typed while loading' });
+    await store.saveWorkbook();
+    const savedBeforeRoll = program.files.get('wb-1')!.updatedAt;
 
     program.hold('create_tax_workbook');
     const rolling = store.rollToNextYear();
@@ -363,8 +374,11 @@ describe('edits made while a command runs', () => {
     expect(rolled.financialYearEnd).toBe('2027-02-28');
     expect(store.getState().currentWorkbook.responsiblePerson).toBe('Typed while rolling');
     expect(store.getState().currentWorkbook.financialYearEnd).toBe('2026-02-28');
-    expect(flags(store)).toEqual({ id: 'wb-2', unsaved: true, stale: true, savedAt: program.files.get('wb-2')!.updatedAt });
-    expect(store.getState().workbookList.map((w) => w.id)).toEqual(['wb-2', 'wb-1']);
+    // the edited year stays under its own file; the rolled year's file is left as made
+    expect(flags(store)).toEqual({ id: 'wb-1', unsaved: true, stale: true, savedAt: savedBeforeRoll });
+    await store.saveWorkbook();
+    expect((program.files.get('wb-1')!.workbook as TaxWorkbookDocument).responsiblePerson).toBe('Typed while rolling');
+    expect((program.files.get('wb-3')!.workbook as TaxWorkbookDocument).financialYearEnd).toBe('2027-02-28');
   });
 
 });

@@ -123,12 +123,15 @@ export class TaxWorkbookStore {
 
   /**
    * Settles a command's returned file: installed while the open document is
-   * still `sent`, else the open document keeps its edits, unsaved, under the
-   * file's identifier and time. Answers the document now open.
+   * still `sent`. Else the open document keeps its edits, unsaved. After a
+   * save the file holds this same workbook, so the document takes the file's
+   * identifier and time; after a load or a roll the file is another workbook,
+   * so the document keeps its own, and a later save cannot write these edits
+   * over that file. Answers the document now open.
    */
-  private settle(sent: TaxWorkbookDocument, file: TaxWorkbookFile): TaxWorkbookDocument {
+  private settle(sent: TaxWorkbookDocument, file: TaxWorkbookFile, fileIsThisWorkbook: boolean): TaxWorkbookDocument {
     if (this.state.currentWorkbook === sent) return this.install(file);
-    this.set({ currentWorkbookId: file.id, lastSavedAt: file.updatedAt, unsavedChanges: true });
+    this.set(fileIsThisWorkbook ? { currentWorkbookId: file.id, lastSavedAt: file.updatedAt, unsavedChanges: true } : { unsavedChanges: true });
     return this.state.currentWorkbook;
   }
 
@@ -154,7 +157,7 @@ export class TaxWorkbookStore {
       }
       const id = this.state.currentWorkbookId;
       const file = await this.call('save_tax_workbook', { request: id === undefined ? { workbook: sent } : { id, workbook: sent } });
-      this.settle(started, file);
+      this.settle(started, file, true);
       await this.refreshList();
     } finally {
       this.set({ isSaving: false });
@@ -168,7 +171,7 @@ export class TaxWorkbookStore {
     this.set({ isLoading: true });
     try {
       const file = await this.call('load_tax_workbook', { id });
-      this.settle(started, file);
+      this.settle(started, file, false);
     } finally {
       this.set({ isLoading: false });
     }
@@ -219,7 +222,7 @@ export class TaxWorkbookStore {
     try {
       const file = await this.call('create_tax_workbook', { request: { entityName: next.companyName || 'Demo', workbook: next } });
       const unchanged = this.state.currentWorkbook === started;
-      const open = this.settle(started, file);
+      const open = this.settle(started, file, false);
       await this.refreshList();
       return unchanged ? open : normaliseDocument(file.workbook);
     } finally {
