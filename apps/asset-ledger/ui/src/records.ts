@@ -27,3 +27,40 @@ export interface LoadResponse {
   backupAvailable: boolean;
   backupPath?: string | null;
 }
+
+/** One file `pick_import_file` chose: its name and every byte. */
+export interface PickedImportFile {
+  name: string;
+  bytes: number[];
+}
+
+/** One cell that holds a value; rows and columns count from 1. */
+export interface GridCell {
+  row: number;
+  column: number;
+  text: string;
+  number: number | null;
+}
+
+/** A merged range of a sheet, rows and columns from 1. */
+export interface GridMerge {
+  firstRow: number;
+  firstColumn: number;
+  lastRow: number;
+  lastColumn: number;
+}
+
+/** The sheets of a workbook in workbook order, as `read_import_workbook` answers. */
+export interface WorkbookGrid {
+  sheets: { name: string; cells: GridCell[]; hidden: boolean; merges: GridMerge[] }[];
+}
+
+/**
+ * A CSV file as `read_import_csv` answers: one unnamed sheet of text cells
+ * (the records before a malformed record when the reader refused) and the
+ * refusal, with the malformed record's number, or null.
+ */
+export interface CsvGrid {
+  sheets: { name: string; cells: GridCell[] }[];
+  refusal: { record: number | null; message: string } | null;
+}
