@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../model/asset';
-import type { CsvGrid, GridCell, WorkbookGrid } from '../records';
+import { book, csv, fixtureContext, runToEnd, sheet, stageBook, type FixtureValue as Value } from './gridFixtures';
 import {
   acceptDuplicateRows,
   duplicateMessage,
@@ -20,44 +20,12 @@ import {
   totalRowMessage,
   unsupportedFileMessage,
   type ImportProgress,
-  type ImportReadResult,
 } from './reading';
 import type { ImportMode } from './rows';
 
-// Grids shaped as the native readers answer: a number's stored text and
-// value, a date as "YYYY-MM-DD" (with its time of day) and its serial, a
-// text with no number.
-type Value = string | number | { date: string };
-const cellOf = (row: number, column: number, v: Value): GridCell =>
-  typeof v === 'number'
-    ? { row, column, text: String(v), number: v }
-    : typeof v === 'string'
-      ? { row, column, text: v, number: null }
-      : { row, column, text: v.date, number: 45000 };
-
-function sheet(name: string, rows: Value[][], hidden = false) {
-  const cells: GridCell[] = [];
-  rows.forEach((r, i) => r.forEach((v, c) => v !== '' && cells.push(cellOf(i + 1, c + 1, v))));
-  return { name, cells, hidden, merges: [] };
-}
-const book = (...sheets: ReturnType<typeof sheet>[]): WorkbookGrid => ({ sheets });
-
-function csv(lines: string[][], refusal: CsvGrid['refusal'] = null): CsvGrid {
-  return { sheets: [{ name: '', cells: sheet('', lines).cells }], refusal };
-}
-
-const context = { fyEndMonth: 2, currentReportingYear: 2025 };
-
-function run(gen: Generator<ImportProgress, ImportReadResult, void>): { result: ImportReadResult; progress: ImportProgress[] } {
-  const progress: ImportProgress[] = [];
-  for (;;) {
-    const step = gen.next();
-    if (step.done) return { result: step.value, progress };
-    progress.push(step.value);
-  }
-}
-const readBook = (grid: WorkbookGrid, mode: ImportMode = 'strict', assets: Asset[] = []) =>
-  run(stageWorkbook(grid, assets, context, mode)).result;
+const context = fixtureContext;
+const run = runToEnd;
+const readBook = stageBook;
 
 const heads = ['Reference/Code', 'Description', 'Purchase Date (YYYY-MM-DD)', 'Cost', 'Useful Life (years)'];
 

@@ -195,12 +195,17 @@ export function parseImportRow(
   const leased = readFlag(raw('isLeased'));
   if (leased !== undefined) parsed.isLeased = leased;
 
+  completeTakeOnPair(parsed);
+  return parsed;
+}
+
+/** With cost and one of the take-on pair given, the other is cost less it, in cents. */
+export function completeTakeOnPair(parsed: ParsedAsset): void {
   const { cost, takeOnAccDepreciation: acc, takeOnCarryingAmount: carrying } = parsed;
   if (cost !== undefined && (acc === undefined) !== (carrying === undefined)) {
     if (acc !== undefined) parsed.takeOnCarryingAmount = cents(cost - acc);
     else parsed.takeOnAccDepreciation = cents(cost - carrying!);
   }
-  return parsed;
 }
 
 // ---------------------------------------------------------------- checks
@@ -295,7 +300,15 @@ const periodIgnored =
 const offers = (className: string, label: string): boolean =>
   (assetClassFacts(className)?.treatments ?? []).some((k) => taxTreatmentLabels[k - 1] === label);
 
-function applyClamp(row: StagedImportRow): void {
+/** The warning a row carries when its accumulated depreciation was adopted at cost. */
+export const clampWarning = (clamp: { sourceValue: number; adoptedValue: number }): string =>
+  `Accumulated depreciation source value R${clamp.sourceValue} was adopted as R${clamp.adoptedValue} within shared tolerance (R0.005).`;
+
+/**
+ * Accumulated depreciation above cost by no more than 0.005 is adopted at
+ * cost with a carrying amount of 0, and the adjustment recorded on the row.
+ */
+export function applyClamp(row: StagedImportRow): void {
   const p = row.parsed;
   const c = p.cost;
   const a = p.takeOnAccDepreciation;
@@ -649,8 +662,7 @@ export function validateImportRow(
     if (!lease.ok) err('leaseTermYears', lease.message);
   }
   if (row.accumulatedDepreciationClamp) {
-    const clamp = row.accumulatedDepreciationClamp;
-    warn(`Accumulated depreciation source value R${clamp.sourceValue} was adopted as R${clamp.adoptedValue} within shared tolerance (R0.005).`);
+    warn(clampWarning(row.accumulatedDepreciationClamp));
   }
   row.status = row.errors.length > 0 ? 'error' : row.legacyFlags.length > 0 ? 'review' : 'valid';
   return row;
