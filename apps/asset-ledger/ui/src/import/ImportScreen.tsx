@@ -7,7 +7,8 @@ import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { LeaseholdAttestationDialog } from '../inputs';
 import type { SaveTarget } from '../exports/saveTarget';
 import { failureText, type LedgerCall } from '../ledgerCall';
-import { classDisplayOrder, taxOptionsForClass } from '../model/assetClasses';
+import { classDisplayOrder, defaultTaxPeriod, defaultTreatmentForClass, section12cLabel, taxOptionsForClass, taxTreatmentLabels } from '../model/assetClasses';
+import { cutLongText } from './values';
 import { registerFyEndMonth } from '../model';
 import { formatAmount } from '../model/money';
 import { useReportingYear } from '../settings/ReportingYearProvider';
@@ -206,6 +207,7 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
             </button>
           </div>
           <TemplatesTable
+            onOpenSmartImport={onOpenSmartImport}
             saveTarget={saveTarget}
             assets={assets}
             deferralElectionDate={register?.registerSettings.takeOnTaxDeferralElectedOn ?? null}
@@ -537,7 +539,21 @@ const formOf = (p: ParsedAsset): Form => ({
   taxTreatment: p.taxTreatment ?? '',
   leaseTermYears: p.leaseTermYears === undefined ? '' : String(p.leaseTermYears),
   noAllowanceDeclared: p.noAllowanceDeclared ? 'yes' : '',
+  serial: p.serial ?? '',
+  numberPlate: p.numberPlate ?? '',
+  vin: p.vin ?? '',
+  engineNumber: p.engineNumber ?? '',
+  availableForUseDate: p.availableForUseDate ?? '',
+  wipNotInUse: p.wipNotInUse ? 'yes' : '',
+  s12cNewOrUnused: p.s12cNewOrUnused === undefined ? '' : p.s12cNewOrUnused ? 'new' : 'used',
+  taxPeriod: p.taxPeriod === undefined ? '' : String(p.taxPeriod),
+  taxUnconfirmed: p.taxUnconfirmed ? 'yes' : '',
+  isLeased: p.isLeased ? 'yes' : '',
+  leaseContractNumber: p.leaseContractNumber ?? '',
 });
+
+const identifierFields = ['serial', 'numberPlate', 'vin', 'engineNumber'] as const;
+const flag = (text: string | undefined) => text === 'yes';
 
 const decimalOf = (text: string): number | undefined => (text.trim() === '' || !Number.isFinite(Number(text)) ? undefined : Number(text));
 const wholeOf = (text: string): number | undefined => {
@@ -563,7 +579,21 @@ function parsedFromForm(row: StagedImportRow, form: Form): ParsedAsset {
     set('takeOnAccDepreciation', decimalOf(form.takeOnAccDepreciation!));
     set('takeOnCarryingAmount', decimalOf(form.takeOnCarryingAmount!));
     set('leaseTermYears', wholeOf(form.leaseTermYears!));
+    for (const f of identifierFields) set(f, form[f]!.trim());
+    set('availableForUseDate', form.availableForUseDate!.trim());
+    if (flag(form.wipNotInUse)) {
+      next.wipNotInUse = true;
+      next.status = 'WIP';
+    } else {
+      delete next.wipNotInUse;
+      delete next.status;
+    }
+    next.isLeased = flag(form.isLeased);
+    set('leaseContractNumber', form.leaseContractNumber!.trim());
   }
+  set('taxPeriod', wholeOf(form.taxPeriod!));
+  if (flag(form.taxUnconfirmed)) next.taxUnconfirmed = true;
+  else delete next.taxUnconfirmed;
   set('takeOnAccTaxAllowances', decimalOf(form.takeOnAccTaxAllowances!));
   if (form.noAllowanceDeclared) {
     next.noAllowanceDeclared = true;
@@ -575,6 +605,8 @@ function parsedFromForm(row: StagedImportRow, form: Form): ParsedAsset {
   } else {
     delete next.noAllowanceDeclared;
     set('taxTreatment', (form.taxTreatment || undefined) as ParsedAsset['taxTreatment']);
+    if (next.taxTreatment === section12cLabel && form.s12cNewOrUnused) next.s12cNewOrUnused = form.s12cNewOrUnused === 'new';
+    else delete next.s12cNewOrUnused;
   }
   return next;
 }
@@ -608,7 +640,17 @@ function RowEditor({
   const label = (text: string, key: string, type = 'text') => (
     <label>
       {text}
-      <input type={type} {...field(key)} />
+      <input
+        type={type}
+        {...field(key)}
+        onChange={(e) => setForm({ ...form, [key]: (identifierFields as readonly string[]).includes(key) ? cutLongText(e.target.value) : e.target.value })}
+      />
+    </label>
+  );
+  const tick = (text: string, key: string) => (
+    <label>
+      <input type="checkbox" checked={flag(form[key])} onChange={(e) => setForm({ ...form, [key]: e.target.checked ? 'yes' : '' })} />
+      {text}
     </label>
   );
   return (
@@ -644,8 +686,14 @@ function RowEditor({
                 {...field('assetClass')}
                 onChange={(e) => {
                   const next = e.target.value;
-                  const first = next ? (taxOptionsForClass(next, isFarmingEntity)[0]?.label ?? '') : '';
-                  setForm({ ...form, assetClass: next, taxTreatment: first, leaseTermYears: next === 'Leasehold Improvements' ? (form.leaseTermYears ?? '') : '' });
+                  const first = next ? (defaultTreatmentForClass(next, isFarmingEntity) ?? '') : '';
+                  setForm({
+                    ...form,
+                    assetClass: next,
+                    taxTreatment: first,
+                    taxPeriod: first === taxTreatmentLabels[0] ? String(defaultTaxPeriod(next)) : '',
+                    leaseTermYears: next === 'Leasehold Improvements' ? (form.leaseTermYears ?? '') : '',
+                  });
                 }}
               >
                 <option value="">Choose a class</option>
@@ -656,8 +704,14 @@ function RowEditor({
                 ))}
               </select>
             </label>
+            {label('Serial / Asset Tag', 'serial')}
+            {label('Registration / Number Plate', 'numberPlate')}
+            {label('VIN', 'vin')}
+            {label('Engine Number', 'engineNumber')}
             <h3>Dates</h3>
             {label('Purchase Date', 'purchaseDate')}
+            {label('Available for Use Date', 'availableForUseDate')}
+            {tick('Work in progress — not yet in use', 'wipNotInUse')}
             <h3>Financials</h3>
             {label('Purchase Cost', 'cost')}
             {label('Residual Value (enter 0 if none)', 'residualValue')}
@@ -668,11 +722,24 @@ function RowEditor({
             {label('Take-on Carrying Amount / NBV', 'takeOnCarryingAmount')}
             <h3>Tax &amp; Compliance</h3>
             {label('Lease Term (years)', 'leaseTermYears')}
+            <small>Required for Section 11(g). Book dep: shorter of useful life or lease term. Tax allowance: min(lease term, 25 years).</small>
           </>
         )}
         <label>
           Tax Treatment
-          <select {...field('taxTreatment')} disabled={form.noAllowanceDeclared === 'yes'}>
+          <select
+            {...field('taxTreatment')}
+            disabled={form.noAllowanceDeclared === 'yes'}
+            onChange={(e) => {
+              const t = e.target.value;
+              setForm({
+                ...form,
+                taxTreatment: t,
+                taxPeriod: t === taxTreatmentLabels[0] && className ? String(defaultTaxPeriod(className)) : '',
+                s12cNewOrUnused: t === section12cLabel ? (form.s12cNewOrUnused ?? '') : '',
+              });
+            }}
+          >
             <option value="">None</option>
             {(treatments.length > 0 ? treatments : taxOptionsForClass('', isFarmingEntity).map((o) => o.label)).map((t) => (
               <option key={t} value={t}>
@@ -685,11 +752,42 @@ function RowEditor({
           <input
             type="checkbox"
             checked={form.noAllowanceDeclared === 'yes'}
-            onChange={(e) => setForm({ ...form, noAllowanceDeclared: e.target.checked ? 'yes' : '', taxTreatment: e.target.checked ? '' : (form.taxTreatment ?? '') })}
+            onChange={(e) =>
+              setForm(
+                e.target.checked
+                  ? { ...form, noAllowanceDeclared: 'yes', taxTreatment: '', taxPeriod: '', taxUnconfirmed: '', s12cNewOrUnused: '', takeOnAccTaxAllowances: '' }
+                  : { ...form, noAllowanceDeclared: '' },
+              )
+            }
           />
           No tax allowance applies
         </label>
+        <small>A deliberate declaration, not a blank.</small>
+        {form.taxTreatment === section12cLabel && (
+          <label>
+            Section 12C condition
+            <select {...field('s12cNewOrUnused')}>
+              <option value="">Not answered</option>
+              <option value="new">New or unused (40/20/20/20)</option>
+              <option value="used">Used (20% over 5 years)</option>
+            </select>
+          </label>
+        )}
+        {form.taxTreatment === taxTreatmentLabels[0] && (
+          <>
+            {label('S11(e) Write-off Period (years)', 'taxPeriod')}
+            {className && <small>{`Default for ${className}: ${defaultTaxPeriod(className)} years.`}</small>}
+          </>
+        )}
         {label('Take-on Accumulated Tax Allowances', 'takeOnAccTaxAllowances')}
+        {tick(row.isUpdate ? 'Tax treatment unconfirmed' : 'Treatment entered but not yet confirmed', 'taxUnconfirmed')}
+        {!row.isUpdate && (
+          <>
+            <h3>Leasing</h3>
+            {tick('Asset is held under a lease', 'isLeased')}
+            {label('Lease Contract Number', 'leaseContractNumber')}
+          </>
+        )}
         <div className="modal-actions">
           {!row.isUpdate && (
             <button type="button" onClick={onDiscard}>
@@ -708,7 +806,18 @@ function RowEditor({
   );
 }
 
-function TemplatesTable({ saveTarget, assets, deferralElectionDate }: { saveTarget: SaveTarget; assets: Parameters<typeof taxTemplateHasWork>[0]; deferralElectionDate: string | null }) {
+function TemplatesTable({
+  saveTarget,
+  assets,
+  deferralElectionDate,
+  onOpenSmartImport,
+}: {
+  saveTarget: SaveTarget;
+  assets: Parameters<typeof taxTemplateHasWork>[0];
+  deferralElectionDate: string | null;
+  onOpenSmartImport: () => void;
+}) {
+  const [guide, setGuide] = useState(false);
   const [saving, setSaving] = useState<string | null>(null);
   const [includeResolved, setIncludeResolved] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
@@ -795,6 +904,59 @@ function TemplatesTable({ saveTarget, assets, deferralElectionDate }: { saveTarg
         <strong>Filling one in:</strong> save as .xlsx · keep the column headers exactly as they are · one worksheet tab per asset class · plain numbers, no R or $ · a
         unique Reference / Code per asset.
       </p>
+      <p>
+        <button type="button" className="link" onClick={() => setGuide(true)}>
+          Full import guide
+        </button>
+      </p>
+      <p>
+        Register too large to retype?{' '}
+        <button type="button" className="link" onClick={onOpenSmartImport}>
+          The Smart Import Assistant converts an existing Excel register for you.
+        </button>
+      </p>
+      {guide && <ImportGuide onClose={() => setGuide(false)} />}
     </section>
+  );
+}
+
+function ImportGuide({ onClose }: { onClose: () => void }) {
+  // The page behind the guide does not scroll while it is open.
+  useEffect(() => {
+    const before = document.body.style.overflow;
+    document.body.style.overflow = 'hidden';
+    return () => void (document.body.style.overflow = before);
+  }, []);
+  return (
+    <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
+      <div className="modal import-guide" role="dialog" aria-modal="true" aria-label="How to import assets">
+        <p className="eyebrow">Import guide</p>
+        <h2>How to import assets</h2>
+        <button type="button" className="modal-close" aria-label="Close" onClick={onClose}>
+          ×
+        </button>
+        <p>Templates, migrations, tax updates, and troubleshooting.</p>
+        <h3>Migrating an old register</h3>
+        <p>
+          Use the Accounting Template and copy your assets into the matching class tabs. Give every asset a unique Reference / Code so rows can be identified on
+          re-import. Purchase and take-on dates are optional.
+        </p>
+        <h3>The tax update engine</h3>
+        <p>
+          Export the pre-filled Tax Template, complete the tax fields and re-upload it. Matching codes merge tax data into existing assets instead of creating
+          duplicates: matched rows show the blue "Update" badge and only tax fields are written.
+        </p>
+        <h3>Why errors show up</h3>
+        <p>
+          Missing mandatory fields, bad formatting such as currency symbols in numbers, or stray spaces in otherwise empty rows. Hover over the "Error" badge to see
+          the failing column.
+        </p>
+        <div className="modal-actions">
+          <button type="button" onClick={onClose}>
+            Got it
+          </button>
+        </div>
+      </div>
+    </div>
   );
 }
