@@ -8,7 +8,7 @@ import { LeaseholdAttestationDialog } from '../inputs';
 import type { SaveTarget } from '../exports/saveTarget';
 import { failureText, type LedgerCall } from '../ledgerCall';
 import { classDisplayOrder, defaultTaxPeriod, defaultTreatmentForClass, section12cLabel, taxOptionsForClass, taxTreatmentLabels } from '../model/assetClasses';
-import { cutLongText } from './values';
+import { cutLongText, lengthyTextNotice, residualAdvice, usefulLifeAdvice } from './values';
 import { registerFyEndMonth } from '../model';
 import { formatAmount } from '../model/money';
 import { useReportingYear } from '../settings/ReportingYearProvider';
@@ -591,6 +591,8 @@ function parsedFromForm(row: StagedImportRow, form: Form): ParsedAsset {
     next.isLeased = flag(form.isLeased);
     set('leaseContractNumber', form.leaseContractNumber!.trim());
   }
+  // An update supplies a take-on date only for an asset that has none yet.
+  if (row.isUpdate && !row.parsed.takeOnDate) set('takeOnDate', form.takeOnDate!.trim());
   set('taxPeriod', wholeOf(form.taxPeriod!));
   if (flag(form.taxUnconfirmed)) next.taxUnconfirmed = true;
   else delete next.taxUnconfirmed;
@@ -620,12 +622,13 @@ function RowEditor({
   onSave,
 }: {
   row: StagedImportRow;
-  register: readonly { code: string; name: string; assetClass: string; cost?: number; taxTreatment?: string }[];
+  register: readonly { code: string; name: string; assetClass: string; cost?: number; taxTreatment?: string; takeOnDate?: string }[];
   isFarmingEntity: boolean;
   onCancel: () => void;
   onDiscard: () => void;
   onSave: (row: StagedImportRow) => void;
 }) {
+  useNoPageScroll();
   const [form, setForm] = useState<Form>(() => formOf(row.parsed));
   const field = (key: string) => ({
     value: form[key] ?? '',
@@ -635,6 +638,7 @@ function RowEditor({
   const className = form.assetClass ?? '';
   const treatments = className ? taxOptionsForClass(className, isFarmingEntity).map((o) => o.label) : [];
   const existing = row.isUpdate ? register.find((a) => a.code.toLowerCase() === (row.existingCode ?? '').toLowerCase()) : undefined;
+  const existingTakeOn = existing?.takeOnDate ?? '';
   const title = row.isUpdate ? 'Review Tax Update' : `Edit Row ${row.rowNumber}`;
   const save = () => onSave({ ...row, parsed: parsedFromForm(row, form), userEdited: true });
   const label = (text: string, key: string, type = 'text') => (
@@ -647,6 +651,7 @@ function RowEditor({
       />
     </label>
   );
+  const advice = (text: string | undefined) => (text ? <small className="field-advice">{text}</small> : null);
   const tick = (text: string, key: string) => (
     <label>
       <input type="checkbox" checked={flag(form[key])} onChange={(e) => setForm({ ...form, [key]: e.target.checked ? 'yes' : '' })} />
@@ -675,11 +680,24 @@ function RowEditor({
             )}
             <p>Only the tax fields below will be written to the ledger. All other asset data is preserved.</p>
             <h3>Tax Fields to Merge</h3>
+            {existingTakeOn ? (
+              <label>
+                Take-on Date
+                <input value={existingTakeOn} readOnly />
+                <small>{`Fixed at registration (${existingTakeOn}). Dates cannot be modified after registration.`}</small>
+              </label>
+            ) : (
+              <>
+                {label('Take-on Date', 'takeOnDate')}
+                <small>Supplied here because this asset has no take-on date yet; it is fixed once saved.</small>
+              </>
+            )}
           </>
         ) : (
           <>
             <h3>Identity</h3>
             {label('Asset Name', 'name')}
+            {advice(lengthyTextNotice(form.name ?? ''))}
             <label>
               Asset Category
               <select
@@ -715,7 +733,10 @@ function RowEditor({
             <h3>Financials</h3>
             {label('Purchase Cost', 'cost')}
             {label('Residual Value (enter 0 if none)', 'residualValue')}
+            {className &&
+              advice(residualAdvice(className, decimalOf(form.residualValue ?? '') ?? 0, decimalOf(form.cost ?? '') ?? 0, (form.residualValue ?? '') !== '', form.residualValue ?? ''))}
             {label('Useful Life (years)', 'usefulLife')}
+            {className && advice(usefulLifeAdvice(className, decimalOf(form.usefulLife ?? '') ?? 0, (form.usefulLife ?? '') !== ''))}
             <h3>Historical Take-on Balances</h3>
             {label('Take-on Date', 'takeOnDate')}
             {label('Take-on Accumulated Depreciation', 'takeOnAccDepreciation')}
@@ -920,13 +941,17 @@ function TemplatesTable({
   );
 }
 
-function ImportGuide({ onClose }: { onClose: () => void }) {
-  // The page behind the guide does not scroll while it is open.
+/** The page behind an open panel does not scroll. */
+function useNoPageScroll(): void {
   useEffect(() => {
     const before = document.body.style.overflow;
     document.body.style.overflow = 'hidden';
     return () => void (document.body.style.overflow = before);
   }, []);
+}
+
+function ImportGuide({ onClose }: { onClose: () => void }) {
+  useNoPageScroll();
   return (
     <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
       <div className="modal import-guide" role="dialog" aria-modal="true" aria-label="How to import assets">
