@@ -22,12 +22,15 @@ describe('the asset ledger plain import', () => {
   let registerPath;
   let templatePath;
   let cancelledPath;
+  let errorsPath;
   before(async () => {
     const iso = isolatedEnvironment();
     const folder = join(iso.env.LOCALAPPDATA, identifier);
     templatePath = join(iso.root, 'complete template.xlsx');
     cancelledPath = join(iso.root, 'never.xlsx');
-    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [null, templatePath] });
+    errorsPath = join(iso.root, 'all errors.csv');
+    writeFileSync(errorsPath, 'Code,Name,Class,Purchase date,Cost\nX-1,,Computer,2024-01-01,10\nX-2,Desk,Spaceships,2024-01-01,20\n');
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [null, templatePath, errorsPath] });
     page = app.page;
     await page.getByRole('button', { name: 'I accept these terms' }).click();
     await page.getByRole('heading', { name: 'Your registers' }).waitFor();
@@ -200,5 +203,26 @@ describe('the asset ledger plain import', () => {
     await result.getByRole('button', { name: 'Return to register' }).click();
     await page.getByRole('table', { name: 'Assets' }).waitFor();
     await page.getByText('247 active assets').waitFor();
+  });
+
+  it('stages nothing from an xls workbook, and offers no commit for a file of errors only', async () => {
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Import' }).click();
+    await page.getByText('Drop your completed workbook here').waitFor();
+    await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array([0xd0, 0xcf, 0x11, 0xe0])], 'old register.xls'));
+      document.querySelector('.import-drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await page
+      .getByRole('alert')
+      .filter({ hasText: 'CSV parse warnings: Unsupported file type "old register.xls". Please upload a .xlsx, .csv, or .txt file.' })
+      .waitFor();
+    await page.getByText('0 rows parsed').waitFor();
+    await page.getByRole('button', { name: 'Upload different file' }).click();
+    await page.getByText('2 rows parsed').waitFor();
+    await page.getByText('Fix or discard all errors before committing.').waitFor();
+    assert.equal(await page.getByRole('button', { name: /^Commit Valid Assets/ }).count(), 0);
+    const pick = app.dialogRequests().filter((r) => r.kind === 'open').at(-1);
+    assert.equal(pick.title, 'Choose an asset list to import');
   });
 });
