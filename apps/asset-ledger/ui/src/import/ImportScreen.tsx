@@ -827,7 +827,14 @@ function RowEditor({
   );
 }
 
-function TemplatesTable({
+/** Why the tax template cannot be made yet, or null when it can. */
+export function taxTemplateNote(assets: Parameters<typeof taxTemplateHasWork>[0], includeResolved: boolean): string | null {
+  if (assets.length === 0) return 'Available once this register has assets.';
+  if (!taxTemplateHasWork(assets, { includeResolved })) return 'Every asset already has a tax position. Tick the box below to export them anyway.';
+  return null;
+}
+
+export function TemplatesTable({
   saveTarget,
   assets,
   deferralElectionDate,
@@ -842,9 +849,7 @@ function TemplatesTable({
   const [saving, setSaving] = useState<string | null>(null);
   const [includeResolved, setIncludeResolved] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
-  const hasWork = taxTemplateHasWork(assets, { includeResolved });
-  const taxNote =
-    assets.length === 0 ? 'Available once this register has assets.' : !hasWork ? 'Every asset already has a tax position. Tick the box below to export them anyway.' : null;
+  const taxNote = taxTemplateNote(assets, includeResolved);
   const run = async (which: string, save: () => Promise<boolean>) => {
     setSaving(which);
     setFailure(null);
