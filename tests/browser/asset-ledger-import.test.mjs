@@ -23,14 +23,16 @@ describe('the asset ledger plain import', () => {
   let templatePath;
   let cancelledPath;
   let errorsPath;
+  let taxPath;
   before(async () => {
     const iso = isolatedEnvironment();
     const folder = join(iso.env.LOCALAPPDATA, identifier);
     templatePath = join(iso.root, 'complete template.xlsx');
     cancelledPath = join(iso.root, 'never.xlsx');
     errorsPath = join(iso.root, 'all errors.csv');
+    taxPath = join(iso.root, 'tax template.xlsx');
     writeFileSync(errorsPath, 'Code,Name,Class,Purchase date,Cost\nX-1,,Computer,2024-01-01,10\nX-2,Desk,Spaceships,2024-01-01,20\n');
-    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [null, templatePath, errorsPath] });
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [null, templatePath, taxPath, errorsPath] });
     page = app.page;
     await page.getByRole('button', { name: 'I accept these terms' }).click();
     await page.getByRole('heading', { name: 'Your registers' }).waitFor();
@@ -203,6 +205,48 @@ describe('the asset ledger plain import', () => {
     await result.getByRole('button', { name: 'Return to register' }).click();
     await page.getByRole('table', { name: 'Assets' }).waitFor();
     await page.getByText('247 active assets').waitFor();
+  });
+
+  it('generates the tax template from the register and merges a filled treatment back as an update', async () => {
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Import' }).click();
+    await page.getByRole('button', { name: 'Generate tax template' }).click();
+    for (let i = 0; i < 50 && !existsSync(taxPath); i++) await new Promise((r) => setTimeout(r, 100));
+    await page.getByRole('button', { name: 'Generate tax template' }).waitFor();
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.readFile(taxPath);
+    assert.deepEqual(book.worksheets.map((w) => w.name), ['Instructions', 'Computer', 'Not needed']);
+    const computer = book.getWorksheet('Computer');
+    let filled = 0;
+    computer.eachRow((row, r) => {
+      if (r > 1 && row.getCell(1).value === 'C-1') {
+        row.getCell(8).value = 's11(e)';
+        filled++;
+      }
+    });
+    assert.equal(filled, 1);
+    const updates = computer.rowCount - 1;
+    const bytes = Array.from(new Uint8Array(await book.xlsx.writeBuffer()));
+    await page.evaluate((data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], 'tax template.xlsx'));
+      document.querySelector('.import-drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, bytes);
+    await page.getByText(`${updates} rows parsed`).waitFor();
+    await summary().getByText(`${updates} updates`, { exact: true }).waitFor();
+    const row = stagedRows().filter({ has: page.getByRole('cell', { name: 'Laptop 1 → merging into C-1', exact: true }) });
+    assert.equal(await row.locator('.badge').innerText(), 'Update');
+    assert.equal(await row.getByRole('cell').nth(8).innerText(), 'Section 11(e) wear-and-tear');
+    await page.getByRole('button', { name: `Commit Valid Assets (+ ${updates} Updates)` }).click();
+    const confirm = page.getByRole('region', { name: 'Confirm import' });
+    await confirm.getByRole('heading', { name: 'Confirm Import' }).waitFor();
+    await confirm.getByText(`${updates} existing assets will have tax fields merged (no other data is overwritten).`).waitFor();
+    await confirm.getByRole('button', { name: 'Confirm & Commit to Ledger' }).click();
+    await page.getByText(`${updates} existing assets updated with tax data.`).waitFor();
+    const saved = new Map(readJson(registerPath).assets.map((a) => [a.code, a]));
+    assert.equal(saved.get('C-1').taxTreatment, 'Section 11(e) wear-and-tear');
+    assert.equal(saved.get('C-1').changeHistory.at(-1).reason, 'Tax data merged from historical CSV import');
+    assert.equal(saved.get('C-2').taxTreatment, undefined, 'a row left blank changes nothing');
+    assert.equal(saved.size, 247);
   });
 
   it('stages nothing from an xls workbook, and offers no commit for a file of errors only', async () => {
