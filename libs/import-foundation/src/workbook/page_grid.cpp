@@ -1,9 +1,16 @@
 #include "ledvik/import/workbook/page_grid.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/import/workbook/cell_sink.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
+#include "ledvik/platform/zip/zip_archive.hpp"
+#include "workbook/sheet_builder.hpp"
 
 namespace ledvik::import::workbook {
 
@@ -150,6 +157,223 @@ std::string page_grid_json(const CsvTable& table) {
   out.end_array();
   out.end_object();
   return finished(std::move(out));
+}
+
+namespace {
+
+// One worksheet's cells into the workbook model, cut to the row limit, with
+// the rows every cell sits on and the extent the sheet states noted.
+class CutSheet final : public SheetCellSink {
+ public:
+  CutSheet(std::optional<std::uint32_t> limit, bool rows_within_limit)
+      : limit_(limit), rows_within_limit_(rows_within_limit) {}
+
+  void add_number(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
+                  NumberStorage storage) override {
+    if (keep(row)) builder_.add_number(row, column, style, text, storage);
+  }
+  void add_text(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
+                CellKind kind) override {
+    if (keep(row)) builder_.add_text(row, column, style, text, kind);
+  }
+  void add_shared_text(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::uint32_t index) override {
+    if (keep(row)) builder_.add_shared_text(row, column, style, index);
+  }
+  void add_boolean(std::uint32_t row, std::uint32_t column, std::uint16_t style, bool value) override {
+    if (keep(row)) builder_.add_boolean(row, column, style, value);
+  }
+  void add_empty(std::uint32_t row, std::uint32_t column, std::uint16_t style) override {
+    if (keep(row)) builder_.add_empty(row, column, style);
+  }
+  void set_formula(std::string_view text) override {
+    if (last_kept_) builder_.set_formula(text);
+  }
+  void expect_extent(std::uint32_t rows, std::uint32_t columns) override {
+    builder_.expect_extent(limit_ ? std::min(rows, *limit_) : rows, columns);
+  }
+  void state_extent(const CellRange& range) override { stated_last_row_ = range.last_row + 1; }
+  void add_merge(const CellRange& range) override {
+    if (!within(range.first_row)) return;
+    builder_.add_merge(range);
+    if (rows_within_limit_) note(limit_ ? std::min(range.last_row, *limit_ - 1) : range.last_row);
+  }
+  void hide_row(std::uint32_t row) override { builder_.hide_row(row); }
+  void hide_columns(std::uint32_t first, std::uint32_t last) override { builder_.hide_columns(first, last); }
+  void set_header_footer(std::string HeaderFooter::*part, std::string text) override {
+    builder_.set_header_footer(part, std::move(text));
+  }
+
+  [[nodiscard]] detail::SheetBuilder& builder() noexcept { return builder_; }
+  [[nodiscard]] std::vector<std::uint32_t> take_rows() noexcept { return std::move(rows_); }
+  [[nodiscard]] std::optional<std::uint32_t> stated_last_row() const noexcept { return stated_last_row_; }
+
+ private:
+  [[nodiscard]] bool within(std::uint32_t row) const noexcept { return !limit_ || row < *limit_; }
+  bool keep(std::uint32_t row) {
+    last_kept_ = within(row);
+    if (last_kept_ || !rows_within_limit_) note(row);
+    return last_kept_;
+  }
+  void note(std::uint32_t row) {
+    if (rows_.empty() || rows_.back() != row + 1) rows_.push_back(row + 1);
+  }
+
+  std::optional<std::uint32_t> limit_;
+  bool rows_within_limit_;
+  detail::SheetBuilder builder_;
+  std::vector<std::uint32_t> rows_;  // 1-based, in the order met
+  std::optional<std::uint32_t> stated_last_row_;
+  bool last_kept_ = false;
+};
+
+struct SheetFacts {
+  std::string name;
+  std::string part;
+  bool hidden = false;
+  std::uint64_t part_bytes = 0;
+  std::uint32_t row_estimate = 0;
+};
+
+constexpr std::uint32_t kStatedExtentCap = 20'000;
+
+// The cut workbook and the facts of its sheets, in workbook order.
+class CutBook final : public WorkbookCellSink {
+ public:
+  CutBook(const PageGridRequest& request, bool xls) : request_(request), xls_(xls) {}
+
+  SheetCellSink* begin_worksheet() override {
+    sinks_.push_back(std::make_unique<CutSheet>(request_.row_limit, xls_));
+    return sinks_.back().get();
+  }
+
+  void finish_sheet(SheetCellSink* cells, const SheetDescription& sheet, const BookValues& book) override {
+    if (!shared_) {
+      auto shared = std::make_shared<detail::BookShared>();
+      shared->date_system = book.date_system;
+      shared->shared_pool.assign(book.shared_pool);
+      shared->shared_ends.assign(book.shared_ends.begin(), book.shared_ends.end());
+      shared->styles.assign(book.styles.begin(), book.styles.end());
+      shared_ = std::move(shared);
+    }
+    CutSheet empty(request_.row_limit, xls_);
+    CutSheet& cut = cells != nullptr ? static_cast<CutSheet&>(*cells) : empty;
+    SheetFacts facts{sheet.name, sheet.part, sheet.visibility != SheetVisibility::visible, 0, 0};
+    facts.row_estimate = estimated_last_row(cut.take_rows());
+    if (facts.row_estimate == 0 && !xls_) {
+      const std::uint32_t stated = cut.stated_last_row().value_or(0);
+      facts.row_estimate = stated > kStatedExtentCap ? 0 : stated;
+    }
+    facts_.push_back(std::move(facts));
+    const auto& leave_out = request_.leave_out;
+    if (std::find(leave_out.begin(), leave_out.end(), sheet.name) != leave_out.end()) return;
+    sheets_.push_back(cut.builder().finish(sheet.name, sheet.visibility, sheet.type, shared_));
+  }
+
+  [[nodiscard]] Workbook take_workbook(WorkbookFormat format) {
+    if (!shared_) shared_ = std::make_shared<detail::BookShared>();
+    return detail::WorkbookBuilder::make(format, std::move(sheets_), shared_);
+  }
+  [[nodiscard]] std::vector<SheetFacts>& facts() noexcept { return facts_; }
+
+ private:
+  const PageGridRequest& request_;
+  bool xls_;
+  std::vector<std::unique_ptr<CutSheet>> sinks_;
+  std::shared_ptr<const detail::BookShared> shared_;
+  std::vector<Sheet> sheets_;
+  std::vector<SheetFacts> facts_;
+};
+
+bool is_compound_file(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  return bytes.size() >= 8 && std::equal(kCompound, kCompound + 8, bytes.begin());
+}
+
+std::string lower_case_name(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct PackageSizes {
+  std::uint64_t shared_strings = 0;
+  std::uint64_t xml = 0;
+  std::map<std::string, std::uint64_t, std::less<>> parts;  // by lower-case name
+};
+
+PackageSizes package_sizes(std::span<const std::uint8_t> bytes) {
+  PackageSizes sizes;
+  auto archive = platform::ZipArchive::open(bytes);
+  if (!archive) return sizes;
+  for (std::size_t index = 0; index < archive->entry_count(); ++index) {
+    auto info = archive->entry(index);
+    if (!info) continue;
+    std::string name = lower_case_name(info->name);
+    if (name.ends_with(".xml")) sizes.xml += info->declared_size;
+    if (name == "xl/sharedstrings.xml") sizes.shared_strings = info->declared_size;
+    sizes.parts.emplace(std::move(name), info->declared_size);
+  }
+  return sizes;
+}
+
+}  // namespace
+
+std::uint32_t estimated_last_row(std::vector<std::uint32_t> rows) {
+  if (rows.empty()) return 0;
+  std::sort(rows.begin(), rows.end());
+  std::uint32_t last = rows.front();
+  for (const std::uint32_t row : rows) {
+    if (row - last > 2'000) break;
+    last = row;
+  }
+  return last;
+}
+
+Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes,
+                                                         const PageGridRequest& request) {
+  const bool xls = is_compound_file(bytes);
+  CutBook book(request, xls);
+  auto read = read_workbook_cells(bytes, SourceLimits{}, book);
+  if (!read) return fail(std::move(read.error().description));
+  PackageSizes sizes = xls ? PackageSizes{} : package_sizes(bytes);
+  for (SheetFacts& facts : book.facts()) {
+    if (auto part = sizes.parts.find(lower_case_name(facts.part)); part != sizes.parts.end()) facts.part_bytes = part->second;
+  }
+  // The cut sheets as every page reads a grid, then the facts beside them.
+  std::string grid = page_grid_json(book.take_workbook(*read));
+  json::TextWriter out(json::TextStyle::Compact);
+  out.begin_object();
+  out.key("format");
+  out.text(*read == WorkbookFormat::xls ? "xls" : "xlsx");
+  out.key("sharedStringsBytes");
+  out.unsigned_integer(sizes.shared_strings);
+  out.key("xmlBytes");
+  out.unsigned_integer(sizes.xml);
+  out.key("sheets");
+  out.begin_array();
+  for (const SheetFacts& facts : book.facts()) {
+    out.begin_object();
+    out.key("name");
+    out.text(facts.name);
+    out.key("part");
+    out.text(facts.part);
+    out.key("hidden");
+    out.boolean(facts.hidden);
+    out.key("partBytes");
+    out.unsigned_integer(facts.part_bytes);
+    out.key("rowEstimate");
+    out.unsigned_integer(facts.row_estimate);
+    out.end_object();
+  }
+  out.end_array();
+  out.end_object();
+  auto facts = std::move(out).finish();
+  if (!facts || grid.empty() || grid.back() != '}') return fail(std::string("the workbook's facts could not be written"));
+  grid.pop_back();
+  grid += R"(,"facts":)";
+  grid += *facts;
+  grid += '}';
+  return grid;
 }
 
 Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes) {

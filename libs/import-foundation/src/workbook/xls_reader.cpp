@@ -1015,7 +1015,7 @@ Result<void, WorkbookReadFailure> read_xls_cells(std::span<const std::uint8_t> b
     if (reader.styles_used() > shared->styles.size()) {
       return unreadable("sheet '" + entry.name + "' uses a cell format that does not exist");
     }
-    cells.finish_sheet(target, SheetDescription{entry.name, visibility, type}, book);
+    cells.finish_sheet(target, SheetDescription{entry.name, visibility, type, {}}, book);
   }
   return ok();
 }

@@ -247,6 +247,7 @@ class SheetSink final : public sniff::WorksheetSink {
     extent_given_ = true;
     CellRange range;
     if (!parse_range(ref, range)) return;
+    builder_.state_extent(range);
     builder_.expect_extent(range.last_row - range.first_row + 1, range.last_column + 1);
   }
 
@@ -661,9 +662,10 @@ Result<void, WorkbookReadFailure> read_xlsx_cells(std::span<const std::uint8_t> 
       if (sink->highest_shared() > shared_count) {
         return unreadable_xlsx("sheet '" + entry.name + "' uses a shared string that does not exist");
       }
-      cells.finish_sheet(&sink->cells(), SheetDescription{entry.name, visibility, type}, book);
+      cells.finish_sheet(&sink->cells(), SheetDescription{entry.name, visibility, type, relationship->second.target},
+                         book);
     } else {
-      cells.finish_sheet(nullptr, SheetDescription{entry.name, visibility, type}, book);
+      cells.finish_sheet(nullptr, SheetDescription{entry.name, visibility, type, relationship->second.target}, book);
     }
   }
   return ok();

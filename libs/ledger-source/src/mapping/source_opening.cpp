@@ -470,7 +470,7 @@ Result<OpenedSource, SourceError> open_source(std::span<const std::uint8_t> byte
     for (const wb::Sheet& sheet : model->sheets()) {
       GridSheet grid(true);
       wb::replay_sheet(sheet, grid);
-      book.finish_sheet(&grid, wb::SheetDescription{sheet.name(), sheet.visibility(), sheet.type()}, values);
+      book.finish_sheet(&grid, wb::SheetDescription{sheet.name(), sheet.visibility(), sheet.type(), {}}, values);
     }
   }
   if (book.too_large) return fail(workbook_read_failed());

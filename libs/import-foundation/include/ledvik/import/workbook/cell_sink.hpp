@@ -61,6 +61,10 @@ class SheetCellSink {
     (void)columns;
   }
 
+  // The range the worksheet states as its extent (its `dimension`), as
+  // written; given once, before the cells, and only by formats that state one.
+  virtual void state_extent(const CellRange& range) { (void)range; }
+
   // What the sheet holds besides its cells; ignored unless a sink keeps it.
   virtual void add_merge(const CellRange& range) { (void)range; }
   virtual void hide_row(std::uint32_t row) { (void)row; }
@@ -101,6 +105,7 @@ struct SheetDescription {
   std::string name;
   SheetVisibility visibility = SheetVisibility::visible;
   SheetType type = SheetType::worksheet;
+  std::string part;  // the package part holding the sheet (xlsx); empty for xls
 };
 
 // Receives a whole workbook.

@@ -18,14 +18,46 @@
 // lastColumn}; readers that need neither ignore them.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ledvik/core/result.hpp"
 #include "ledvik/import/csv/literal_csv.hpp"
 #include "ledvik/import/workbook/workbook.hpp"
 
 namespace ledvik::import::workbook {
+
+// A page that looks a workbook over before reading it whole asks for a cut
+// of the grid and the facts of the file:
+//
+//   read_workbook_page_grid(bytes, {.leave_out = {"Notes"}, .row_limit = 25})
+//   {"sheets":[...],"facts":{"format":"xlsx","sharedStringsBytes":812,"xmlBytes":9120,
+//    "sheets":[{"name":"Register","part":"xl/worksheets/sheet1.xml","hidden":false,
+//               "partBytes":6400,"rowEstimate":40}, ...]}}
+//
+// `sheets` holds the sheets not left out, as `page_grid_json` writes them,
+// each with the cells of its first `row_limit` rows (every row when unset).
+// `facts` lists every sheet of the workbook: the package part that holds it,
+// whether the workbook hides it, the size its part's directory entry
+// declares, and its estimated last row (`estimated_last_row` over the rows
+// its cells sit on, else the last row of its stated extent unless that is
+// above 20,000). The sizes are those the zip directory declares:
+// `sharedStringsBytes` of xl/sharedStrings.xml, `xmlBytes` of every part
+// whose name ends in .xml; nothing is inflated to measure it. An xls file
+// has no package: its parts are empty, its sizes 0, and its row estimate
+// counts only the rows within the limit (cells and merged ranges).
+struct PageGridRequest {
+  std::vector<std::string> leave_out;     // sheet names, compared byte for byte
+  std::optional<std::uint32_t> row_limit;  // rows per sheet; every row when unset
+};
+[[nodiscard]] Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes,
+                                                                       const PageGridRequest& request);
+
+// The last of the row numbers (any order, repeats allowed) reached from the
+// smallest before the first step of more than 2,000 rows; 0 for none.
+[[nodiscard]] std::uint32_t estimated_last_row(std::vector<std::uint32_t> rows);
 
 [[nodiscard]] std::string page_grid_json(const Workbook& book);
 [[nodiscard]] std::string page_grid_json(const CsvTable& table);
