@@ -35,7 +35,7 @@ std::span<const AssetLedgerCommand> asset_ledger_commands() {
       {command<BinaryFileArguments>("write_binary_file", RunsOn::WindowThread, "null"), run_write_binary_file},
       {command<ImportKindArguments>("pick_import_file", RunsOn::BlockingPool, "PickedImportFile | null"),
        run_pick_import_file},
-      {command<ImportBytesArguments>("read_import_workbook", RunsOn::BlockingPool, "WorkbookGrid"),
+      {command<ImportWorkbookArguments>("read_import_workbook", RunsOn::BlockingPool, "WorkbookGrid"),
        run_read_import_workbook},
       {command<ImportBytesArguments>("read_import_csv", RunsOn::BlockingPool, "CsvGrid"), run_read_import_csv},
   };

@@ -83,8 +83,9 @@ void run_pick_import_file(CommandCall& call) {
 }
 
 void run_read_import_workbook(CommandCall& call) {
-  run_on_blocking_pool<ImportBytesArguments>(
-      call, [](const ImportBytesArguments& a) { return import::workbook::read_workbook_page_grid(a.bytes); });
+  run_on_blocking_pool<ImportWorkbookArguments>(call, [](const ImportWorkbookArguments& a) {
+    return import::workbook::read_workbook_page_grid(a.bytes, {.leave_out = a.leave_out.value_or(std::vector<std::string>{}), .row_limit = a.row_limit});
+  });
 }
 
 void run_read_import_csv(CommandCall& call) {

@@ -3,7 +3,11 @@
 // open dialog, read whole, and the readers' grids the page stages rows from.
 //
 //   pick_import_file {kind}   -> {name, bytes} or null when cancelled
-//   read_import_workbook {bytes} -> the workbook's page grid
+//   read_import_workbook {bytes, leaveOut?, rowLimit?}
+//                             -> the workbook's page grid: the sheets not left
+//                                out, each cut to its first rowLimit rows
+//                                (every row when null or absent), and the
+//                                facts of every sheet of the file
 //   read_import_csv {bytes}   -> the CSV page grid, with the records before a
 //                                malformed record and the reader's refusal
 //
@@ -37,6 +41,20 @@ constexpr auto record_schema(records::For<ImportBytesArguments>) {
   namespace r = records;
   return r::schema<ImportBytesArguments>("struct ImportBytesArguments", r::Unknown::Ignore,
                                          r::required("bytes", &ImportBytesArguments::bytes, r::list(r::u8)));
+}
+
+struct ImportWorkbookArguments {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::vector<std::string>> leave_out;  // sheet names, compared byte for byte
+  std::optional<std::uint32_t> row_limit;             // rows per sheet; every row when null
+};
+constexpr auto record_schema(records::For<ImportWorkbookArguments>) {
+  namespace r = records;
+  return r::schema<ImportWorkbookArguments>(
+      "struct ImportWorkbookArguments", r::Unknown::Ignore,
+      r::required("bytes", &ImportWorkbookArguments::bytes, r::list(r::u8)),
+      r::optional("leaveOut", &ImportWorkbookArguments::leave_out, r::list(r::text), r::Absent::Omit),
+      r::optional("rowLimit", &ImportWorkbookArguments::row_limit, r::u32, r::Absent::WriteNull));
 }
 
 struct PickedImportFile {

@@ -82,6 +82,68 @@ TEST(AssetImportFiles, AnEncryptedOrForeignWorkbookIsRefusedWithTheReadersSenten
             json_text(import::workbook_refusal_message(import::WorkbookRefusal::unsupported)));
 }
 
+struct WorkbookCutCase {
+  const char* name;
+  const char* request;                   // the members after the bytes
+  std::vector<const char*> present;      // parts of the answer, each found
+  std::vector<const char*> absent;       // parts the answer must not hold
+};
+
+class AssetImportWorkbookCut : public ::testing::TestWithParam<WorkbookCutCase> {};
+
+// The facts name every sheet of the file, left out or not, with its part, its
+// state and its estimated last row (row 5 holds the merged total).
+constexpr const char* kFactsOfBothSheets[] = {
+    R"("facts":{"format":"xlsx","sharedStringsBytes":)",
+    R"({"name":"Computer Equipment","part":"xl/worksheets/sheet1.xml","hidden":false,"partBytes":)",
+    R"(,"rowEstimate":5},{"name":"Instructions","part":"xl/worksheets/sheet2.xml","hidden":true,"partBytes":)",
+    R"(,"rowEstimate":1}]}})",
+};
+
+TEST_P(AssetImportWorkbookCut, TheLeftOutSheetsAndTheRowLimitReachTheAnswerBesideTheFacts) {
+  const WorkbookCutCase& c = GetParam();
+  const Answer read = call("read_import_workbook", R"({"bytes":)" + byte_list(fixture("asset_tabs.xlsx")) + c.request + "}");
+  ASSERT_TRUE(read.ok) << read.json;
+  EXPECT_TRUE(read.json.starts_with(R"({"sheets":[{"name":"Computer Equipment","cells":[)")) << read.json;
+  std::vector<const char*> present(std::begin(kFactsOfBothSheets), std::end(kFactsOfBothSheets));
+  present.insert(present.end(), c.present.begin(), c.present.end());
+  for (const char* part : present) EXPECT_NE(read.json.find(part), std::string::npos) << part << "\n" << read.json;
+  for (const char* part : c.absent) EXPECT_EQ(read.json.find(part), std::string::npos) << part << "\n" << read.json;
+  // Each declared part size is that of a sheet that holds cells.
+  for (const char* sheet : {R"("Computer Equipment","part":"xl/worksheets/sheet1.xml","hidden":false,"partBytes":)",
+                            R"("Instructions","part":"xl/worksheets/sheet2.xml","hidden":true,"partBytes":)"}) {
+    const std::size_t at = read.json.find(sheet);
+    ASSERT_NE(at, std::string::npos) << sheet;
+    EXPECT_NE(read.json[at + std::string_view(sheet).size()], '0') << read.json;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, AssetImportWorkbookCut,
+    ::testing::Values(
+        WorkbookCutCase{"WholeWhenNoneAsked",
+                        "",
+                        {R"({"row":3,"column":4,"text":"2500.5","number":2500.5})",
+                         R"("merges":[{"firstRow":5,"firstColumn":1,"lastRow":5,"lastColumn":3}]})",
+                         R"({"name":"Instructions","cells":[{"row":1,"column":1,"text":"Guidance only","number":null}],)"},
+                        {}},
+        WorkbookCutCase{"WholeWhenTheLimitIsNull",
+                        R"(,"leaveOut":[],"rowLimit":null)",
+                        {R"({"row":3,"column":4,"text":"2500.5","number":2500.5})",
+                         R"({"name":"Instructions","cells":[)"},
+                        {}},
+        WorkbookCutCase{"CutAndLeftOut",
+                        R"(,"leaveOut":["Instructions"],"rowLimit":2)",
+                        {R"({"row":2,"column":4,"text":"1500","number":1500.0})",
+                         R"("hidden":false,"merges":[]}],"facts":)"},
+                        {R"({"row":3,)", R"({"name":"Instructions","cells":)"}},
+        WorkbookCutCase{"NamesComparedWhole",
+                        R"(,"leaveOut":["instructions","Instruction"],"rowLimit":3)",
+                        {R"({"row":3,"column":4,"text":"2500.5","number":2500.5})",
+                         R"({"name":"Instructions","cells":[)"},
+                        {R"("firstRow":5)"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 struct CsvCase {
   const char* name;
   const char* text;

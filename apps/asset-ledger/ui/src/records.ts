@@ -50,9 +50,35 @@ export interface GridMerge {
   lastColumn: number;
 }
 
-/** The sheets of a workbook in workbook order, as `read_import_workbook` answers. */
+/** One sheet of a workbook grid: its cells, whether the workbook hides it, and its merged ranges. */
+export interface GridSheet {
+  name: string;
+  cells: GridCell[];
+  hidden: boolean;
+  merges: GridMerge[];
+}
+
+/**
+ * The facts of a workbook file, given beside its cells: the declared sizes of
+ * its shared strings and of all its XML, and every sheet of the file (left
+ * out or not) with the package part that holds it, whether it is hidden, the
+ * part's declared size and its estimated last row. An xls file has no
+ * package: its parts are empty and its sizes 0.
+ */
+export interface WorkbookFacts {
+  format: 'xlsx' | 'xls';
+  sharedStringsBytes: number;
+  xmlBytes: number;
+  sheets: { name: string; part: string; hidden: boolean; partBytes: number; rowEstimate: number }[];
+}
+
+/**
+ * A workbook as `read_import_workbook` answers: the sheets not left out in
+ * workbook order, each cut to the row limit asked for, and the file's facts.
+ */
 export interface WorkbookGrid {
-  sheets: { name: string; cells: GridCell[]; hidden: boolean; merges: GridMerge[] }[];
+  sheets: GridSheet[];
+  facts: WorkbookFacts;
 }
 
 /**
@@ -61,6 +87,6 @@ export interface WorkbookGrid {
  * refusal, with the malformed record's number, or null.
  */
 export interface CsvGrid {
-  sheets: { name: string; cells: GridCell[] }[];
+  sheets: Pick<GridSheet, 'name' | 'cells'>[];
   refusal: { record: number | null; message: string } | null;
 }

@@ -66,7 +66,7 @@ export interface AssetLedgerCommandTable {
     reply: PickedImportFile | null;
   };
   read_import_workbook: {
-    args: { bytes: number[] };
+    args: { bytes: number[]; leaveOut: string[] | null; rowLimit: number | null };
     reply: WorkbookGrid;
   };
   read_import_csv: {

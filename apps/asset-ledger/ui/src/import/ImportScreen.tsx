@@ -48,7 +48,7 @@ async function readFile(call: LedgerCall, name: string, bytes: number[], read: (
   if (/\.xlsx$/i.test(name)) {
     let grid: unknown;
     try {
-      grid = await call('read_import_workbook', { bytes });
+      grid = await call('read_import_workbook', { bytes, leaveOut: null, rowLimit: null });
     } catch (failure) {
       return unreadableWorkbook(failureText(failure));
     }

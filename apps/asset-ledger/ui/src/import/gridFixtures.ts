@@ -2,9 +2,9 @@
 // number's stored text and value, a date as "YYYY-MM-DD" (with its time of
 // day) and a serial, a text with no number.
 
-import type { CsvGrid, GridCell, WorkbookGrid } from '../records';
+import type { CsvGrid, GridCell, GridSheet } from '../records';
 import type { Asset } from '../model/asset';
-import { stageWorkbook, type ImportProgress, type ImportReadResult } from './reading';
+import { stageWorkbook, type GridSheets, type ImportProgress, type ImportReadResult } from './reading';
 import type { ImportMode } from './rows';
 
 export type FixtureValue = string | number | { date: string };
@@ -16,13 +16,13 @@ const cellOf = (row: number, column: number, v: FixtureValue): GridCell =>
       ? { row, column, text: v, number: null }
       : { row, column, text: v.date, number: 45000 };
 
-export function sheet(name: string, rows: FixtureValue[][], hidden = false): WorkbookGrid['sheets'][number] {
+export function sheet(name: string, rows: FixtureValue[][], hidden = false): GridSheet {
   const cells: GridCell[] = [];
   rows.forEach((r, i) => r.forEach((v, c) => v !== '' && cells.push(cellOf(i + 1, c + 1, v))));
   return { name, cells, hidden, merges: [] };
 }
 
-export const book = (...sheets: WorkbookGrid['sheets']): WorkbookGrid => ({ sheets });
+export const book = (...sheets: GridSheet[]): GridSheets => ({ sheets });
 
 export function csv(lines: string[][], refusal: CsvGrid['refusal'] = null): CsvGrid {
   return { sheets: [{ name: '', cells: sheet('', lines).cells }], refusal };
@@ -40,5 +40,5 @@ export function runToEnd(gen: Generator<ImportProgress, ImportReadResult, void>)
   }
 }
 
-export const stageBook = (grid: WorkbookGrid, mode: ImportMode = 'strict', assets: readonly Asset[] = []): ImportReadResult =>
+export const stageBook = (grid: GridSheets, mode: ImportMode = 'strict', assets: readonly Asset[] = []): ImportReadResult =>
   runToEnd(stageWorkbook(grid, assets, fixtureContext, mode)).result;

@@ -3,14 +3,14 @@
 // run exactly once, smaller first; the printed lines are the figures. Run
 // with `npx vitest bench --run apps/asset-ledger/ui/src/import/reading.bench.ts`.
 import { bench, describe } from 'vitest';
-import type { GridCell, WorkbookGrid } from '../records';
-import { stageWorkbook } from './reading';
+import type { GridCell } from '../records';
+import { stageWorkbook, type GridSheets } from './reading';
 
 const ONCE = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
 const headings = ['Reference/Code', 'Description', 'Purchase Date (YYYY-MM-DD)', 'Cost', 'Useful Life (years)'];
 
 /** The grid the native reader answers for a Computer tab of `count` rows. */
-function grid(count: number): WorkbookGrid {
+function grid(count: number): GridSheets {
   const cells: GridCell[] = headings.map((text, c) => ({ row: 1, column: c + 1, text, number: null }));
   for (let i = 0; i < count; i++) {
     const row = i + 2;

@@ -7,7 +7,7 @@
 
 import { assetClassHasTaxAllowance } from '../model/assetClasses';
 import type { Asset } from '../model/asset';
-import type { CsvGrid, GridCell, WorkbookGrid } from '../records';
+import type { CsvGrid, GridCell, GridSheet, WorkbookGrid } from '../records';
 import {
   confirmedRemainingLifeDecision,
   mergeTaxUpdate,
@@ -78,6 +78,9 @@ export const movementRegisterMessage =
 export const unsupportedFileMessage = (name: string): string =>
   `Unsupported file type "${name}". Please upload a .xlsx, .csv, or .txt file.`;
 
+/** The sheets of a workbook's answer, all that staging reads of it. */
+export type GridSheets = Pick<WorkbookGrid, 'sheets'>;
+
 /** The name ends in .xlsx, .csv or .txt, in any case. */
 export function isImportableFileName(name: string): boolean {
   return /\.(?:xlsx|csv|txt)$/i.test(name);
@@ -92,7 +95,7 @@ export function gridCellText(cell: GridCell): string {
 }
 
 /** A grid sheet as rows of cell texts (empty cells as empty text), row 1 first. */
-export function readSheetGrid(sheet: { name: string; cells: readonly GridCell[]; hidden?: boolean }): ImportSheet {
+export function readSheetGrid(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial<Pick<GridSheet, 'hidden'>>): ImportSheet {
   const rows: string[][] = [];
   let firstRow = 0;
   let lastRow = 0;
@@ -110,7 +113,7 @@ export function readSheetGrid(sheet: { name: string; cells: readonly GridCell[];
 }
 
 /** The sheets of a workbook grid in workbook order. */
-export function workbookSheets(grid: WorkbookGrid): ImportSheet[] {
+export function workbookSheets(grid: GridSheets): ImportSheet[] {
   return grid.sheets.map(readSheetGrid);
 }
 
@@ -258,7 +261,7 @@ function* stageSheet(
 
 /** Stages the sheets of a workbook grid; yields progress values. */
 export function* stageWorkbook(
-  grid: WorkbookGrid,
+  grid: GridSheets,
   registerAssets: readonly Asset[],
   context: ValidationContext | undefined,
   mode: ImportMode = 'strict',
@@ -364,7 +367,7 @@ export async function runReader(
 }
 
 export function readImportWorkbook(
-  grid: WorkbookGrid,
+  grid: GridSheets,
   registerAssets: readonly Asset[],
   context: ValidationContext | undefined,
   mode: ImportMode = 'strict',

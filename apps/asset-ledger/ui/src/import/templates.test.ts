@@ -1,7 +1,8 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../model/asset';
-import type { GridCell, WorkbookGrid } from '../records';
+import type { GridCell } from '../records';
+import type { GridSheets } from './reading';
 import { stageBook } from './gridFixtures';
 import {
   accountingHeadings,
@@ -17,7 +18,7 @@ import {
 import { matchAssetClass } from './vocabulary';
 
 /** The workbook read back into the grid the native reader answers: numbers as stored, texts as written. */
-async function readBack(book: ExcelJS.Workbook, edit?: (book: ExcelJS.Workbook) => void): Promise<WorkbookGrid> {
+async function readBack(book: ExcelJS.Workbook, edit?: (book: ExcelJS.Workbook) => void): Promise<GridSheets> {
   const again = new ExcelJS.Workbook();
   await again.xlsx.load((await book.xlsx.writeBuffer()) as ArrayBuffer);
   edit?.(again);
