@@ -106,7 +106,7 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
           : readImportCsv(answer as never, assets, ctx, state.importMode, options),
       );
       if (controller.signal.aborted || read === undefined) return;
-      actions.setStagingRows(read.rows, name, read.unmappedHeaders, read.parseErrors, ctx);
+      actions.setStagingRows(read.rows, name, read.unmappedHeaders, read.parseErrors, ctx, read.customClasses);
     } catch (failure) {
       if (!controller.signal.aborted) actions.setStagingRows([], name, [], [failureText(failure)], ctx);
     } finally {

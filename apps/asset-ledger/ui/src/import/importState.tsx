@@ -13,6 +13,8 @@ export interface ImportState {
   unmappedHeaders: string[];
   parseErrors: string[];
   validationContext: ValidationContext | undefined;
+  /** The staged file's custom classes: an edited row or a change of mode checks each row with them again. */
+  customClasses: readonly string[];
   importMode: ImportMode;
 }
 
@@ -22,6 +24,7 @@ export const emptyImportState: ImportState = {
   unmappedHeaders: [],
   parseErrors: [],
   validationContext: undefined,
+  customClasses: [],
   importMode: 'legacy',
 };
 
@@ -33,6 +36,7 @@ export type ImportAction =
       unmappedHeaders: string[];
       parseErrors: string[];
       validationContext: ValidationContext | undefined;
+      customClasses?: readonly string[];
     }
   | { type: 'SET_MODE'; mode: ImportMode }
   | { type: 'UPDATE_ROW'; row: StagedImportRow }
@@ -52,15 +56,16 @@ export function importReducer(state: ImportState, action: ImportAction): ImportS
         unmappedHeaders: action.unmappedHeaders,
         parseErrors: action.parseErrors,
         validationContext: action.validationContext,
+        customClasses: action.customClasses ?? [],
       };
     case 'SET_MODE':
       return {
         ...state,
         importMode: action.mode,
-        pendingImports: state.pendingImports.map((r) => revalidateImportRow(r, state.validationContext, action.mode)),
+        pendingImports: state.pendingImports.map((r) => revalidateImportRow(r, state.validationContext, action.mode, new Set(state.customClasses))),
       };
     case 'UPDATE_ROW': {
-      const row = revalidateImportRow(action.row, state.validationContext, state.importMode);
+      const row = revalidateImportRow(action.row, state.validationContext, state.importMode, new Set(state.customClasses));
       return { ...state, pendingImports: state.pendingImports.map((r) => (r.id === row.id ? row : r)) };
     }
     case 'ACCEPT_DUPLICATE_ROWS':
@@ -85,6 +90,7 @@ export interface ImportActions {
     unmappedHeaders: string[],
     parseErrors: string[],
     validationContext: ValidationContext | undefined,
+    customClasses?: readonly string[],
   ): void;
   setImportMode(mode: ImportMode): void;
   updateRow(row: StagedImportRow): void;
@@ -102,8 +108,8 @@ export function ImportProvider({ children }: { children: ReactNode }) {
   const [state, dispatch] = useReducer(importReducer, emptyImportState);
   const actions = useMemo<ImportActions>(
     () => ({
-      setStagingRows: (rows, filename, unmappedHeaders, parseErrors, validationContext) =>
-        dispatch({ type: 'SET_ROWS', rows, filename, unmappedHeaders, parseErrors, validationContext }),
+      setStagingRows: (rows, filename, unmappedHeaders, parseErrors, validationContext, customClasses = []) =>
+        dispatch({ type: 'SET_ROWS', rows, filename, unmappedHeaders, parseErrors, validationContext, customClasses }),
       setImportMode: (mode) => dispatch({ type: 'SET_MODE', mode }),
       updateRow: (row) => dispatch({ type: 'UPDATE_ROW', row }),
       acceptDuplicateRows: (ids) => dispatch({ type: 'ACCEPT_DUPLICATE_ROWS', ids }),

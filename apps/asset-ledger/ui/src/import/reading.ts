@@ -24,6 +24,8 @@ export interface ImportReadResult {
   rows: StagedImportRow[];
   unmappedHeaders: string[];
   parseErrors: string[];
+  /** The workbook's own custom classes, which a row's class column may name; a row is checked again with them. */
+  customClasses: string[];
 }
 
 export interface ImportProgress {
@@ -304,7 +306,7 @@ export function* stageWorkbook(
   }
   if (rows.length === 0 && parseErrors.length === 0) parseErrors.push(noAssetRowsMessage);
   crossRowChecks(rows, mode);
-  return { rows, unmappedHeaders: file.unmapped, parseErrors };
+  return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [...file.customClassSet] };
 }
 
 /** Stages the records of a CSV grid as one sheet without a name; yields progress values. */
@@ -334,7 +336,7 @@ export function* stageCsv(
   const stage = stageSheet(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), records, rows);
   for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: step.value, total: records.length };
   yield { checked: records.length, total: records.length };
-  return { rows, unmappedHeaders: file.unmapped, parseErrors };
+  return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [] };
 }
 
 /** Waits for the window's next paint (two animation frames) or 48 ms, whichever comes first. */
@@ -388,7 +390,7 @@ export function readImportCsv(
 
 /** The result of a workbook the reader refused: no rows and its sentence. */
 export function unreadableWorkbook(message: string | undefined): ImportReadResult {
-  return { rows: [], unmappedHeaders: [], parseErrors: [message || 'Could not read Excel file.'] };
+  return { rows: [], unmappedHeaders: [], parseErrors: [message || 'Could not read Excel file.'], customClasses: [] };
 }
 
 // ---------------------------------------------------------------- cross-row checks
