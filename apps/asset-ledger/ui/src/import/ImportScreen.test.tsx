@@ -1,7 +1,9 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../model/asset';
-import { TemplatesTable, taxTemplateNote } from './ImportScreen';
+import { book, sheet, stageBook } from './gridFixtures';
+import { RowEditor, TemplatesTable, taxTemplateNote } from './ImportScreen';
+import { takeOnFirstDayWarning } from './rows';
 
 const target = { choosePath: async () => null, write: async () => undefined };
 const supplied: Asset = { code: 'C-1', name: 'Laptop', assetClass: 'Computer', cost: 10, taxTreatment: 'Section 11(e) wear-and-tear' };
@@ -24,5 +26,27 @@ describe('the templates table', () => {
     expect(html.match(/<button type="button" disabled="">Generate tax template<\/button>/g)).toHaveLength(1);
     expect(html).toContain('<button type="button">Download sample template</button>');
     expect(html).toContain('Include assets that already have tax data');
+  });
+});
+
+describe('the row editor', () => {
+  const heads = ['Reference/Code', 'Description', 'Purchase Date (YYYY-MM-DD)', 'Cost', 'Useful Life (years)', 'Take-on Date'];
+  const rowTakenOn = (takeOn: string) => stageBook(book(sheet('Computer', [heads, ['C-1', 'Laptop', '2020-01-01', 900, 3, takeOn]]))).rows[0]!;
+  const editor = (takeOn: string, fyEndMonth: number | undefined) =>
+    renderToStaticMarkup(
+      <RowEditor row={rowTakenOn(takeOn)} register={[]} isFarmingEntity={false} fyEndMonth={fyEndMonth} onCancel={() => undefined} onDiscard={() => undefined} onSave={() => undefined} />,
+    );
+  const warning = takeOnFirstDayWarning('2024-03-01', 2)!;
+
+  it.each<[string, string, number | undefined, boolean]>([
+    ['the first day of a February year-end year', '2024-03-01', 2, true],
+    ['the last day of the old year', '2024-02-29', 2, false],
+    ['the first day of a December year-end year', '2024-01-01', 12, true],
+    ['1 March under a December year-end', '2024-03-01', 12, false],
+    ['a date without a register year-end', '2024-03-01', undefined, false],
+  ])('warns under the take-on date on %s only when it starts a year', (_what, takeOn, fyEndMonth, shown) => {
+    const html = editor(takeOn, fyEndMonth);
+    expect(html).toContain('Take-on Date');
+    expect(html.includes(warning.replace(/'/g, '&#x27;'))).toBe(shown);
   });
 });

@@ -8,7 +8,7 @@ import { LeaseholdAttestationDialog } from '../inputs';
 import type { SaveTarget } from '../exports/saveTarget';
 import { failureText, type LedgerCall } from '../ledgerCall';
 import { classDisplayOrder, defaultTaxPeriod, defaultTreatmentForClass, section12cLabel, taxOptionsForClass, taxTreatmentLabels } from '../model/assetClasses';
-import { cutLongText, lengthyTextNotice, residualAdvice, usefulLifeAdvice } from './values';
+import { cutLongText, lengthyTextNotice, readDateOrNothing, residualAdvice, usefulLifeAdvice } from './values';
 import { registerFyEndMonth } from '../model';
 import { formatAmount } from '../model/money';
 import { useReportingYear } from '../settings/ReportingYearProvider';
@@ -27,7 +27,7 @@ import {
   type ImportProgress,
   type ImportReadResult,
 } from './reading';
-import type { ParsedAsset, StagedImportRow, ValidationContext } from './rows';
+import { takeOnFirstDayWarning, type ParsedAsset, type StagedImportRow, type ValidationContext } from './rows';
 import { saveAccountingTemplate, saveCompleteTemplate, saveTaxTemplate, taxTemplateHasWork } from './templates';
 import { rowPageSize, useRowPager } from '../assets/rowPager';
 import { RowPagerBar } from '../assets/RowPagerBar';
@@ -287,6 +287,7 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
           row={editing}
           register={assets}
           isFarmingEntity={register?.registerSettings.isFarmingEntity ?? false}
+          fyEndMonth={state.validationContext?.fyEndMonth}
           onCancel={() => setEditing(null)}
           onDiscard={() => (actions.discardRow(editing.id), setEditing(null))}
           onSave={(row) => (actions.updateRow(row), setEditing(null))}
@@ -613,10 +614,11 @@ function parsedFromForm(row: StagedImportRow, form: Form): ParsedAsset {
   return next;
 }
 
-function RowEditor({
+export function RowEditor({
   row,
   register,
   isFarmingEntity,
+  fyEndMonth,
   onCancel,
   onDiscard,
   onSave,
@@ -624,6 +626,8 @@ function RowEditor({
   row: StagedImportRow;
   register: readonly { code: string; name: string; assetClass: string; cost?: number; taxTreatment?: string; takeOnDate?: string }[];
   isFarmingEntity: boolean;
+  /** The register's year-end month, which dates the first day of each financial year; unknown without a register. */
+  fyEndMonth: number | undefined;
   onCancel: () => void;
   onDiscard: () => void;
   onSave: (row: StagedImportRow) => void;
@@ -739,6 +743,7 @@ function RowEditor({
             {className && advice(usefulLifeAdvice(className, decimalOf(form.usefulLife ?? '') ?? 0, (form.usefulLife ?? '') !== ''))}
             <h3>Historical Take-on Balances</h3>
             {label('Take-on Date', 'takeOnDate')}
+            {advice(takeOnFirstDayWarning(readDateOrNothing(form.takeOnDate ?? ''), fyEndMonth))}
             {label('Take-on Accumulated Depreciation', 'takeOnAccDepreciation')}
             {label('Take-on Carrying Amount / NBV', 'takeOnCarryingAmount')}
             <h3>Tax &amp; Compliance</h3>

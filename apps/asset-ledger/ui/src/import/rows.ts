@@ -368,6 +368,14 @@ function lastDayOfMonth(year: number, month: number): string {
   return `${year}-${String(month).padStart(2, '0')}-${String(d.getUTCDate()).padStart(2, '0')}`;
 }
 
+/** The warning for a take-on date ("YYYY-MM-DD") on the first day of a financial year ending in `fyEndMonth`; none otherwise. */
+export function takeOnFirstDayWarning(takeOnDate: string | undefined, fyEndMonth: number | undefined): string | undefined {
+  if (!takeOnDate || fyEndMonth === undefined) return undefined;
+  const firstMonth = (fyEndMonth % 12) + 1;
+  if (takeOnDate.slice(5) !== `${String(firstMonth).padStart(2, '0')}-01`) return undefined;
+  return "This take-on date is the first day of a financial year. Ledvik accrues from the month after the take-on month, so year one will carry 11 of 12 months' depreciation and wear-and-tear. If a full first year is intended, date the take-on as the last day of the old financial year.";
+}
+
 /** Checks a staged row and sets its errors, warnings, flags and status. */
 export function validateImportRow(
   row: StagedImportRow,
@@ -523,14 +531,8 @@ export function validateImportRow(
       'Take-on balances missing — depreciation will be reconstructed from purchase date. If the source register carries accumulated depreciation or a carrying amount, check that its column was recognised (see the ignored-columns notice).',
     );
   }
-  if (context && p.takeOnDate) {
-    const firstMonth = (context.fyEndMonth % 12) + 1;
-    if (p.takeOnDate.slice(5) === `${String(firstMonth).padStart(2, '0')}-01`) {
-      warn(
-        "This take-on date is the first day of a financial year. Ledvik accrues from the month after the take-on month, so year one will carry 11 of 12 months' depreciation and wear-and-tear. If a full first year is intended, date the take-on as the last day of the old financial year.",
-      );
-    }
-  }
+  const firstDay = takeOnFirstDayWarning(p.takeOnDate, context?.fyEndMonth);
+  if (firstDay) warn(firstDay);
   if (context && p.purchaseDate) {
     const yearEnd = lastDayOfMonth(context.currentReportingYear, context.fyEndMonth);
     const carriesOpening = hasBalances || p.takeOnAccTaxAllowances !== undefined;
