@@ -7,6 +7,7 @@
 #include "commands/command_table.hpp"
 
 #include "commands/dispatch.hpp"
+#include "import/import_files.hpp"
 
 namespace ledvik::asset_ledger {
 
@@ -32,6 +33,11 @@ std::span<const AssetLedgerCommand> asset_ledger_commands() {
       {command<RestoreArguments>("restore_register_from_backup", RunsOn::WindowThread, "unknown"),
        run_restore_register_from_backup},
       {command<BinaryFileArguments>("write_binary_file", RunsOn::WindowThread, "null"), run_write_binary_file},
+      {command<ImportKindArguments>("pick_import_file", RunsOn::BlockingPool, "PickedImportFile | null"),
+       run_pick_import_file},
+      {command<ImportWorkbookArguments>("read_import_workbook", RunsOn::BlockingPool, "WorkbookGrid"),
+       run_read_import_workbook},
+      {command<ImportBytesArguments>("read_import_csv", RunsOn::BlockingPool, "CsvGrid"), run_read_import_csv},
   };
   return table;
 }

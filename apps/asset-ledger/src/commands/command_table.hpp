@@ -1,8 +1,9 @@
 #pragma once
-// The asset ledger's twelve commands, declared once: dispatch and the
-// permission manifest come from this table. Each runs on the window's thread,
-// one at a time, reads what it needs from disk and keeps nothing; every
-// failure is one plain text.
+// The asset ledger's fifteen commands, declared once: dispatch and the
+// permission manifest come from this table. The register's twelve run on the
+// window's thread, one at a time, read what they need from disk and keep
+// nothing; the import's three (choosing and reading an import file) run on
+// the blocking pool. Every failure is one plain text.
 
 #include <cstdint>
 #include <span>

@@ -27,3 +27,66 @@ export interface LoadResponse {
   backupAvailable: boolean;
   backupPath?: string | null;
 }
+
+/** One file `pick_import_file` chose: its name and every byte. */
+export interface PickedImportFile {
+  name: string;
+  bytes: number[];
+}
+
+/** One cell that holds a value; rows and columns count from 1. */
+export interface GridCell {
+  row: number;
+  column: number;
+  text: string;
+  number: number | null;
+}
+
+/** A merged range of a sheet, rows and columns from 1. */
+export interface GridMerge {
+  firstRow: number;
+  firstColumn: number;
+  lastRow: number;
+  lastColumn: number;
+}
+
+/** One sheet of a workbook grid: its cells, whether the workbook hides it, and its merged ranges. */
+export interface GridSheet {
+  name: string;
+  cells: GridCell[];
+  hidden: boolean;
+  merges: GridMerge[];
+}
+
+/**
+ * The facts of a workbook file, given beside its cells: the declared sizes of
+ * its shared strings and of all its XML, and every sheet of the file (left
+ * out or not) with the package part that holds it, whether it is hidden, the
+ * part's declared size and its estimated last row. An xls file has no
+ * package: its parts are empty and its sizes 0.
+ */
+export interface WorkbookFacts {
+  format: 'xlsx' | 'xls';
+  sharedStringsBytes: number;
+  xmlBytes: number;
+  sheets: { name: string; part: string; hidden: boolean; partBytes: number; rowEstimate: number }[];
+}
+
+/**
+ * A workbook as `read_import_workbook` answers: the sheets not left out in
+ * workbook order, each cut to the row limit asked for, and the file's facts.
+ */
+export interface WorkbookGrid {
+  sheets: GridSheet[];
+  facts: WorkbookFacts;
+}
+
+/**
+ * A CSV file as `read_import_csv` answers: one unnamed sheet of text cells
+ * (the records before a malformed record when the reader refused) and the
+ * refusal, with the malformed record's number, or null.
+ */
+export interface CsvGrid {
+  sheets: Pick<GridSheet, 'name' | 'cells'>[];
+  refusal: { record: number | null; message: string } | null;
+}

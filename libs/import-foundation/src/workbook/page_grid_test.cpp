@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/import/testing/workbook_fixtures.hpp"
 
 namespace ledvik::import::workbook {
@@ -70,6 +72,67 @@ TEST(PageGrid, RefusalsAreTheReadersOwnSentences) {
   ASSERT_FALSE(book);
   EXPECT_EQ(book.error(), workbook_refusal_message(WorkbookRefusal::unsupported));
 }
+
+TEST(PageGrid, EachSheetTellsWhetherItIsHiddenAndWhichRangesAreMerged) {
+  auto grid = read_workbook_page_grid(workbook_fixture("openpyxl_ledger.xlsx"));
+  ASSERT_TRUE(grid) << grid.error();
+  EXPECT_NE(grid->find(R"("hidden":false,"merges":[{"firstRow":6,"firstColumn":1,"lastRow":6,"lastColumn":3}]})"),
+            std::string::npos)
+      << *grid;
+  EXPECT_NE(grid->find(R"({"name":"Notes","cells":[{"row":1,"column":1,"text":"hidden sheet","number":null}],)"
+                       R"("hidden":true,"merges":[]})"),
+            std::string::npos)
+      << *grid;
+  EXPECT_NE(grid->find(R"({"row":2,"column":2,"text":"7","number":7.0}],"hidden":true,"merges":[]})"), std::string::npos)
+      << "a very hidden sheet is hidden too: " << *grid;
+}
+
+struct CsvToRefusal {
+  const char* name;
+  std::string_view bytes;
+  const char* cells;    // the sheet's cells as written
+  const char* refusal;  // the refusal member as written
+};
+
+class CsvGridToRefusal : public ::testing::TestWithParam<CsvToRefusal> {};
+
+TEST_P(CsvGridToRefusal, KeepsTheRecordsBeforeAMalformedRecordOnly) {
+  const CsvToRefusal& c = GetParam();
+  const std::string grid = read_csv_page_grid_to_refusal(as_bytes(c.bytes));
+  EXPECT_TRUE(grid.starts_with(std::string(R"({"sheets":[{"name":"","cells":[)") + c.cells + R"(]}],"refusal":)" +
+                               c.refusal))
+      << grid;
+  auto plain = read_csv_page_grid(as_bytes(c.bytes));
+  if (plain) {
+    EXPECT_EQ(grid, plain->substr(0, plain->size() - 1) + R"(,"refusal":null})");
+  } else {
+    auto value = json::read_strict_json_value(grid);
+    ASSERT_TRUE(value) << grid;
+    const json::Value* refusal = value->find("refusal");
+    ASSERT_NE(refusal, nullptr);
+    const json::Value* message = refusal->find("message");
+    ASSERT_TRUE(message != nullptr && message->as_text() != nullptr) << grid;
+    EXPECT_EQ(*message->as_text(), plain.error());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CsvGridToRefusal,
+    ::testing::Values(
+        CsvToRefusal{"whole", "a,b\n1,\n", R"({"row":1,"column":1,"text":"a","number":null},)"
+                                              R"({"row":1,"column":2,"text":"b","number":null},)"
+                                              R"({"row":2,"column":1,"text":"1","number":null})",
+                     "null"},
+        CsvToRefusal{"unclosed quote in record 3", "a,b\n1,2\n\"3,4\n",
+                     R"({"row":1,"column":1,"text":"a","number":null},{"row":1,"column":2,"text":"b","number":null},)"
+                     R"({"row":2,"column":1,"text":"1","number":null},{"row":2,"column":2,"text":"2","number":null})",
+                     R"({"record":3,"message":"CSV quoting or record endings are malformed at record 3)"},
+        CsvToRefusal{"semicolons", "a;b\n1;2\n", "", R"({"record":null,"message":"This stage supports)"}),
+    [](const auto& c) {
+      std::string name;
+      for (char ch : std::string(c.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
 
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace

@@ -4,8 +4,11 @@
 
 import type {
   AppConfig,
+  CsvGrid,
   LoadResponse,
+  PickedImportFile,
   RegisterSummary,
+  WorkbookGrid,
 } from '../records';
 
 /** Each command's arguments, in the order the program reads them, and its reply. */
@@ -58,6 +61,18 @@ export interface AssetLedgerCommandTable {
     args: { path: string; bytes: number[] };
     reply: null;
   };
+  pick_import_file: {
+    args: { kind: string };
+    reply: PickedImportFile | null;
+  };
+  read_import_workbook: {
+    args: { bytes: number[]; leaveOut: string[] | null; rowLimit: number | null };
+    reply: WorkbookGrid;
+  };
+  read_import_csv: {
+    args: { bytes: number[] };
+    reply: CsvGrid;
+  };
 }
 
 export type AssetLedgerCommandTableName = keyof AssetLedgerCommandTable;
@@ -76,4 +91,7 @@ export const AssetLedgerCommandTableNames: readonly AssetLedgerCommandTableName[
   'backup_active_register',
   'restore_register_from_backup',
   'write_binary_file',
+  'pick_import_file',
+  'read_import_workbook',
+  'read_import_csv',
 ];

@@ -195,12 +195,17 @@ export function parseImportRow(
   const leased = readFlag(raw('isLeased'));
   if (leased !== undefined) parsed.isLeased = leased;
 
+  completeTakeOnPair(parsed);
+  return parsed;
+}
+
+/** With cost and one of the take-on pair given, the other is cost less it, in cents. */
+export function completeTakeOnPair(parsed: ParsedAsset): void {
   const { cost, takeOnAccDepreciation: acc, takeOnCarryingAmount: carrying } = parsed;
   if (cost !== undefined && (acc === undefined) !== (carrying === undefined)) {
     if (acc !== undefined) parsed.takeOnCarryingAmount = cents(cost - acc);
     else parsed.takeOnAccDepreciation = cents(cost - carrying!);
   }
-  return parsed;
 }
 
 // ---------------------------------------------------------------- checks
@@ -295,7 +300,15 @@ const periodIgnored =
 const offers = (className: string, label: string): boolean =>
   (assetClassFacts(className)?.treatments ?? []).some((k) => taxTreatmentLabels[k - 1] === label);
 
-function applyClamp(row: StagedImportRow): void {
+/** The warning a row carries when its accumulated depreciation was adopted at cost. */
+export const clampWarning = (clamp: { sourceValue: number; adoptedValue: number }): string =>
+  `Accumulated depreciation source value R${clamp.sourceValue} was adopted as R${clamp.adoptedValue} within shared tolerance (R0.005).`;
+
+/**
+ * Accumulated depreciation above cost by no more than 0.005 is adopted at
+ * cost with a carrying amount of 0, and the adjustment recorded on the row.
+ */
+export function applyClamp(row: StagedImportRow): void {
   const p = row.parsed;
   const c = p.cost;
   const a = p.takeOnAccDepreciation;
@@ -353,6 +366,14 @@ function takeOnFigures(p: ParsedAsset): Asset {
 function lastDayOfMonth(year: number, month: number): string {
   const d = new Date(Date.UTC(year, month, 0));
   return `${year}-${String(month).padStart(2, '0')}-${String(d.getUTCDate()).padStart(2, '0')}`;
+}
+
+/** The warning for a take-on date ("YYYY-MM-DD") on the first day of a financial year ending in `fyEndMonth`; none otherwise. */
+export function takeOnFirstDayWarning(takeOnDate: string | undefined, fyEndMonth: number | undefined): string | undefined {
+  if (!takeOnDate || fyEndMonth === undefined) return undefined;
+  const firstMonth = (fyEndMonth % 12) + 1;
+  if (takeOnDate.slice(5) !== `${String(firstMonth).padStart(2, '0')}-01`) return undefined;
+  return "This take-on date is the first day of a financial year. Ledvik accrues from the month after the take-on month, so year one will carry 11 of 12 months' depreciation and wear-and-tear. If a full first year is intended, date the take-on as the last day of the old financial year.";
 }
 
 /** Checks a staged row and sets its errors, warnings, flags and status. */
@@ -510,14 +531,8 @@ export function validateImportRow(
       'Take-on balances missing — depreciation will be reconstructed from purchase date. If the source register carries accumulated depreciation or a carrying amount, check that its column was recognised (see the ignored-columns notice).',
     );
   }
-  if (context && p.takeOnDate) {
-    const firstMonth = (context.fyEndMonth % 12) + 1;
-    if (p.takeOnDate.slice(5) === `${String(firstMonth).padStart(2, '0')}-01`) {
-      warn(
-        "This take-on date is the first day of a financial year. Ledvik accrues from the month after the take-on month, so year one will carry 11 of 12 months' depreciation and wear-and-tear. If a full first year is intended, date the take-on as the last day of the old financial year.",
-      );
-    }
-  }
+  const firstDay = takeOnFirstDayWarning(p.takeOnDate, context?.fyEndMonth);
+  if (firstDay) warn(firstDay);
   if (context && p.purchaseDate) {
     const yearEnd = lastDayOfMonth(context.currentReportingYear, context.fyEndMonth);
     const carriesOpening = hasBalances || p.takeOnAccTaxAllowances !== undefined;
@@ -649,8 +664,7 @@ export function validateImportRow(
     if (!lease.ok) err('leaseTermYears', lease.message);
   }
   if (row.accumulatedDepreciationClamp) {
-    const clamp = row.accumulatedDepreciationClamp;
-    warn(`Accumulated depreciation source value R${clamp.sourceValue} was adopted as R${clamp.adoptedValue} within shared tolerance (R0.005).`);
+    warn(clampWarning(row.accumulatedDepreciationClamp));
   }
   row.status = row.errors.length > 0 ? 'error' : row.legacyFlags.length > 0 ? 'review' : 'valid';
   return row;

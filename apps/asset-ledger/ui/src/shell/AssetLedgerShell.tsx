@@ -6,6 +6,7 @@
 import type { ReactNode } from 'react';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import { createLedgerCommands } from '../commands/ledgerCommands';
+import { ImportProvider } from '../import/importState';
 import { nativeSaveTarget } from '../commands/nativeSave';
 import type { SaveTarget } from '../exports';
 import type { LedgerCommands } from '../ledgerCall';
@@ -19,7 +20,7 @@ export interface AssetLedgerShellProps {
   commands?: LedgerCommands;
   saveTarget?: SaveTarget;
   clock?: StoreClock;
-  /** The import staging provider, where the import screens give one. */
+  /** The import staging provider (the import's own unless a test gives another). */
   importProvider?: (children: ReactNode) => ReactNode;
 }
 
@@ -55,7 +56,7 @@ export function AssetLedgerShell({
   commands = createLedgerCommands(),
   saveTarget = nativeSaveTarget,
   clock,
-  importProvider = (children) => children,
+  importProvider = (children) => <ImportProvider>{children}</ImportProvider>,
 }: AssetLedgerShellProps) {
   return (
     <AppConfigProvider call={commands.call}>

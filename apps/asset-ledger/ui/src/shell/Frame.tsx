@@ -28,6 +28,7 @@ const DepreciationScreen = lazy(() => import('../depreciation/DepreciationScreen
 const AssetListScreen = lazy(() => import('../assets/AssetListScreen'));
 const WipScreen = lazy(() => import('../wip/WipScreen'));
 const ReportsScreen = lazy(() => import('../reports/ReportsScreen'));
+const ImportScreen = lazy(() => import('../import/ImportScreen'));
 
 export type PageId = 'dashboard' | 'assets' | 'wip' | 'depreciation' | 'reports' | 'import' | 'smartImport';
 
@@ -231,6 +232,8 @@ function OpenFrame({
               <WipScreen />
             ) : page === 'reports' ? (
               <ReportsScreen initialTab={reportsTab ?? 'ppe'} saveTarget={saveTarget} />
+            ) : page === 'import' ? (
+              <ImportScreen call={commands.call} saveTarget={saveTarget} onOpenSmartImport={() => go('smartImport')} onReturnToRegister={() => go('assets')} />
             ) : (
               spinner
             )}

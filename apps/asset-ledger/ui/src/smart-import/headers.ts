@@ -3,6 +3,8 @@
 // the user's own column choices, the per-period depreciation charge band and
 // the sheet's verdict for the sheet-review list.
 
+import type { GridSheet } from '../records';
+import { readSheetGrid } from '../import/reading';
 import { readAmount, readDate, termUnitOfHeading, type TermUnit } from '../import/values';
 import { normaliseRowText } from '../import/vocabulary';
 import { sectionLabelClass } from './detection';
@@ -493,25 +495,11 @@ export function buildSheetReview(sheetName: string, grid: Grid, mapping: SheetMa
 // ------------------------------------------------------------ column guides
 
 /** One sheet of the reading command's answer; rows and columns count from 1. */
-export interface AnswerSheet {
-  name: string;
-  cells: readonly { row: number; column: number; text: string; number: number | null }[];
-}
+export type AnswerSheet = GridSheet;
 
-const dateTime = /^([0-9]{4}-[0-9]{2}-[0-9]{2}) [0-9]{2}:[0-9]{2}:[0-9]{2}$/;
-
-/** A sheet's cells as a grid of texts, a date with a time of day as its date. */
-export function gridOfSheet(sheet: AnswerSheet): string[][] {
-  const grid: string[][] = [];
-  for (const c of sheet.cells) {
-    const row = (grid[c.row - 1] ??= []);
-    row[c.column - 1] = dateTime.exec(c.text)?.[1] ?? c.text;
-  }
-  for (let r = 0; r < grid.length; r++) {
-    const row = (grid[r] ??= []);
-    for (let i = 0; i < row.length; i++) row[i] ??= '';
-  }
-  return grid;
+/** A sheet's cells as a grid of texts, as the import reads them (a date with a time of day as its date). */
+export function gridOfSheet(sheet: Pick<AnswerSheet, 'name' | 'cells'>): string[][] {
+  return readSheetGrid(sheet).rows;
 }
 
 export interface ColumnGuide {

@@ -16,6 +16,8 @@ function reading(specs: readonly SheetSpec[], format: 'xlsx' | 'xls' = 'xlsx', s
     sheets: specs.map((s) => ({
       name: s.name,
       cells: (s.rows ?? []).flatMap((row, r) => row.map((text, c) => ({ row: r + 1, column: c + 1, text, number: null }))).filter((c) => c.text !== ''),
+      hidden: s.hidden ?? false,
+      merges: [],
     })),
     facts: {
       format,

@@ -5,6 +5,7 @@
 // whether the large-workbook mode applies, and whether scanning is refused.
 // The reading command measures the file; nothing here opens the package.
 
+import type { WorkbookGrid } from '../records';
 import { isPostingLedger, matchRoles } from './roles';
 import { columnGuidesOfSheets, findHeaderRow, gridOfSheet, headerTexts, type AnswerSheet, type ColumnGuide } from './headers';
 import {
@@ -22,18 +23,10 @@ import {
 } from './sheetNames';
 
 /** The facts of the file the reading command gives beside the cells. */
-export interface WorkbookFacts {
-  format: 'xlsx' | 'xls';
-  sharedStringsBytes: number;
-  xmlBytes: number;
-  sheets: readonly { name: string; part: string; hidden: boolean; partBytes: number; rowEstimate: number }[];
-}
+export type { WorkbookFacts } from '../records';
 
 /** The reading command's answer: the sheets not left out, cut to the row limit, and the facts. */
-export interface WorkbookReading {
-  sheets: readonly AnswerSheet[];
-  facts: WorkbookFacts;
-}
+export type WorkbookReading = WorkbookGrid;
 
 export interface ReadRequest {
   leaveOut: readonly string[];

@@ -12,6 +12,10 @@
 // number's or date's stored value as a double (for date repairs in the page,
 // never for money), else null. A CSV file is one sheet without a name (""),
 // every field a text cell; empty fields and empty cells are left out.
+//
+// Each workbook sheet also gives "hidden" (true unless the workbook shows it)
+// and "merges", its merged ranges as {firstRow, firstColumn, lastRow,
+// lastColumn}; readers that need neither ignore them.
 
 #include <cstdint>
 #include <optional>
@@ -62,5 +66,11 @@ struct PageGridRequest {
 // page's grid; a refusal is the reader's own sentence.
 [[nodiscard]] Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes);
 [[nodiscard]] Result<std::string, std::string> read_csv_page_grid(std::span<const std::uint8_t> bytes);
+
+// The CSV grid even when the reader refuses: the records read before a
+// malformed record, none for any other refusal, and the member "refusal"
+// ({record, message}: the malformed record's number, or null, and the
+// reader's sentence), null when the whole file was read.
+[[nodiscard]] std::string read_csv_page_grid_to_refusal(std::span<const std::uint8_t> bytes);
 
 }  // namespace ledvik::import::workbook

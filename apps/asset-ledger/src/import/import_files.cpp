@@ -1,0 +1,97 @@
+#include "import/import_files.hpp"
+
+#include <filesystem>
+#include <utility>
+
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/import/sniff/source_limits.hpp"
+#include "ledvik/import/workbook/page_grid.hpp"
+#include "ledvik/platform/dialogs/dialogs.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/arguments.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
+
+namespace ledvik::asset_ledger {
+
+namespace fs = std::filesystem;
+using platform::CommandCall;
+using Answer = Result<std::string, std::string>;
+
+namespace {
+
+struct ImportKind {
+  std::string_view title;
+  platform::DialogFilter filter;
+};
+
+std::optional<ImportKind> import_kind(std::string_view kind) {
+  if (kind == "assets") return ImportKind{"Choose an asset list to import", {"Asset lists", {"xlsx", "csv", "txt"}}};
+  if (kind == "workbook") return ImportKind{"Choose an Excel register", {"Excel Workbook", {"xlsx"}}};
+  return std::nullopt;
+}
+
+// Reads `Args` and runs `work` on the blocking pool in a task of its own, so
+// the window's thread never waits for a dialog or a large file.
+template <class Args, class Work>
+void run_on_blocking_pool(CommandCall& call, Work work) {
+  platform::spawn_task(
+      [call, work]() {
+        auto args = program_kit::read_arguments<Args>(call);
+        if (!args) return (void)call.responder.reject_text(args.error().text);
+        Answer answer = program_kit::on_blocking_pool_or([&]() -> Answer { return work(*args); },
+                                                         Answer(fail(std::string(platform::step_stopped_message))));
+        if (answer) call.responder.resolve(std::move(*answer));
+        else call.responder.reject_text(answer.error());
+      },
+      [responder = call.responder] { responder.reject_text(platform::step_stopped_message); });
+}
+
+}  // namespace
+
+Result<std::optional<PickedImportFile>, std::string> pick_import_file(std::string_view kind) {
+  const std::optional<ImportKind> chosen_kind = import_kind(kind);
+  if (!chosen_kind) return fail("Ledvik cannot import a file of kind \"" + std::string(kind) + "\".");
+  platform::OpenDialogOptions options;
+  options.title = std::string(chosen_kind->title);
+  options.filters = {chosen_kind->filter};
+  auto chosen = platform::open_dialog(options);
+  if (!chosen) return fail(std::move(chosen.error()));
+  if (!*chosen || (*chosen)->empty()) return std::optional<PickedImportFile>{};
+  const fs::path& path = (*chosen)->front();
+  if (path.empty() || !path.is_absolute()) return fail(std::string("That file path could not be read."));
+  auto bytes = platform::read_user_file(path, import::SourceLimits{}.max_source_bytes);
+  if (!bytes) {
+    if (bytes.error().kind == platform::ReadFailure::TooLarge) return fail(std::string("Choose a file of up to 50 MB."));
+    return fail(std::string("That file could not be read."));
+  }
+  return std::optional<PickedImportFile>{
+      PickedImportFile{text::with_broken_utf8_replaced(path.filename().string()), std::move(*bytes)}};
+}
+
+std::string picked_import_file_json(const std::optional<PickedImportFile>& picked) {
+  if (!picked) return "null";
+  return R"({"name":)" + platform::json_quote(picked->name) + R"(,"bytes":)" + platform::json_byte_list(picked->bytes) +
+         "}";
+}
+
+void run_pick_import_file(CommandCall& call) {
+  run_on_blocking_pool<ImportKindArguments>(call, [](const ImportKindArguments& a) -> Answer {
+    LEDVIK_TRY(std::optional<PickedImportFile> picked, pick_import_file(a.kind));
+    return picked_import_file_json(picked);
+  });
+}
+
+void run_read_import_workbook(CommandCall& call) {
+  run_on_blocking_pool<ImportWorkbookArguments>(call, [](const ImportWorkbookArguments& a) {
+    return import::workbook::read_workbook_page_grid(a.bytes, {.leave_out = a.leave_out.value_or(std::vector<std::string>{}), .row_limit = a.row_limit});
+  });
+}
+
+void run_read_import_csv(CommandCall& call) {
+  run_on_blocking_pool<ImportBytesArguments>(call, [](const ImportBytesArguments& a) -> Answer {
+    return import::workbook::read_csv_page_grid_to_refusal(a.bytes);
+  });
+}
+
+}  // namespace ledvik::asset_ledger

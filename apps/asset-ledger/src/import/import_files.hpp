@@ -1,0 +1,75 @@
+#pragma once
+// The files the asset ledger's imports read: one chosen through the native
+// open dialog, read whole, and the readers' grids the page stages rows from.
+//
+//   pick_import_file {kind}   -> {name, bytes} or null when cancelled
+//   read_import_workbook {bytes, leaveOut?, rowLimit?}
+//                             -> the workbook's page grid: the sheets not left
+//                                out, each cut to its first rowLimit rows
+//                                (every row when null or absent), and the
+//                                facts of every sheet of the file
+//   read_import_csv {bytes}   -> the CSV page grid, with the records before a
+//                                malformed record and the reader's refusal
+//
+// The three run on the blocking pool; each failure is one plain text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+
+namespace ledvik::asset_ledger {
+
+struct ImportKindArguments {
+  std::string kind;
+};
+constexpr auto record_schema(records::For<ImportKindArguments>) {
+  namespace r = records;
+  return r::schema<ImportKindArguments>("struct ImportKindArguments", r::Unknown::Ignore,
+                                        r::required("kind", &ImportKindArguments::kind, r::text));
+}
+
+struct ImportBytesArguments {
+  std::vector<std::uint8_t> bytes;
+};
+constexpr auto record_schema(records::For<ImportBytesArguments>) {
+  namespace r = records;
+  return r::schema<ImportBytesArguments>("struct ImportBytesArguments", r::Unknown::Ignore,
+                                         r::required("bytes", &ImportBytesArguments::bytes, r::list(r::u8)));
+}
+
+struct ImportWorkbookArguments {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::vector<std::string>> leave_out;  // sheet names, compared byte for byte
+  std::optional<std::uint32_t> row_limit;             // rows per sheet; every row when null
+};
+constexpr auto record_schema(records::For<ImportWorkbookArguments>) {
+  namespace r = records;
+  return r::schema<ImportWorkbookArguments>(
+      "struct ImportWorkbookArguments", r::Unknown::Ignore,
+      r::required("bytes", &ImportWorkbookArguments::bytes, r::list(r::u8)),
+      r::optional("leaveOut", &ImportWorkbookArguments::leave_out, r::list(r::text), r::Absent::Omit),
+      r::optional("rowLimit", &ImportWorkbookArguments::row_limit, r::u32, r::Absent::WriteNull));
+}
+
+struct PickedImportFile {
+  std::string name;  // the final path component, U+FFFD for bytes that are not UTF-8
+  std::string bytes;
+};
+
+// The kinds of file the imports choose: "assets" (the plain import: a
+// workbook, a CSV export or a text file) and "workbook" (the Smart Import:
+// a workbook only). Each is read up to the import sources' size limit.
+[[nodiscard]] Result<std::optional<PickedImportFile>, std::string> pick_import_file(std::string_view kind);
+[[nodiscard]] std::string picked_import_file_json(const std::optional<PickedImportFile>& picked);
+
+void run_pick_import_file(platform::CommandCall& call);
+void run_read_import_workbook(platform::CommandCall& call);
+void run_read_import_csv(platform::CommandCall& call);
+
+}  // namespace ledvik::asset_ledger

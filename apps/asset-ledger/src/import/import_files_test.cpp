@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/dispatch.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/import/csv/literal_csv.hpp"
+#include "ledvik/import/sniff/source_limits.hpp"
+#include "ledvik/import/testing/container_fixtures.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
+
+namespace ledvik::asset_ledger {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace fs = std::filesystem;
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+using platform::testing::read_text;
+using platform::testing::write_text;
+using program_kit::test_support::Answer;
+
+std::vector<std::uint8_t> fixture(const std::string& name) {
+  std::ifstream in(std::string(LEDVIK_SOURCE_DIR) + "/apps/asset-ledger/src/import/testdata/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string byte_list(const std::vector<std::uint8_t>& bytes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < bytes.size(); ++i) out += (i ? "," : "") + std::to_string(bytes[i]);
+  return out + "]";
+}
+
+std::string bytes_args(std::string_view text) {
+  return R"({"bytes":)" + byte_list({text.begin(), text.end()}) + "}";
+}
+
+Answer call(const std::string& name, const std::string& args) {
+  Answer answer = program_kit::test_support::call_and_wait(dispatch_asset_ledger_command, name, args);
+  EXPECT_TRUE(answer.handled) << name;
+  return answer;
+}
+
+std::string json_text(std::string_view text) { return platform::json_quote(text); }
+
+std::string delimiter_sentence() {
+  return import::csv_error_message(import::CsvError{import::CsvErrorKind::delimiter, 0, 0});
+}
+
+TEST(AssetImportFiles, AWorkbookGivesEachSheetsCellsStateAndMerges) {
+  const Answer read = call("read_import_workbook", R"({"bytes":)" + byte_list(fixture("asset_tabs.xlsx")) + "}");
+  ASSERT_TRUE(read.ok) << read.json;
+  for (const char* part : {
+           // A date with a time of day: the page keeps its first ten characters.
+           R"({"row":2,"column":3,"text":"2024-03-31 14:45:00",)",
+           // A number stored in exponent form gives its plain decimal text.
+           R"({"row":2,"column":4,"text":"1500","number":1500.0})",
+           R"({"row":3,"column":3,"text":"2023-07-01","number":45108.0})",
+           R"({"row":3,"column":4,"text":"2500.5","number":2500.5})",
+           R"("hidden":false,"merges":[{"firstRow":5,"firstColumn":1,"lastRow":5,"lastColumn":3}]})",
+           R"({"name":"Instructions","cells":[{"row":1,"column":1,"text":"Guidance only","number":null}],)"
+           R"("hidden":true,"merges":[]})",
+       }) {
+    EXPECT_NE(read.json.find(part), std::string::npos) << part << "\n" << read.json;
+  }
+  EXPECT_TRUE(read.json.starts_with(R"({"sheets":[{"name":"Computer Equipment","cells":[)")) << read.json;
+}
+
+TEST(AssetImportFiles, AnEncryptedOrForeignWorkbookIsRefusedWithTheReadersSentence) {
+  const auto encrypted = import::testing::build_compound(
+      {{"EncryptionInfo", import::testing::Bytes(64, 4)}, {"EncryptedPackage", import::testing::Bytes(100, 1)}});
+  const Answer refused = call("read_import_workbook", R"({"bytes":)" + byte_list(encrypted) + "}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.json, json_text(import::workbook_refusal_message(import::WorkbookRefusal::encrypted)));
+  EXPECT_EQ(call("read_import_workbook", bytes_args("a,b\n1,2\n")).json,
+            json_text(import::workbook_refusal_message(import::WorkbookRefusal::unsupported)));
+}
+
+struct WorkbookCutCase {
+  const char* name;
+  const char* request;                   // the members after the bytes
+  std::vector<const char*> present;      // parts of the answer, each found
+  std::vector<const char*> absent;       // parts the answer must not hold
+};
+
+class AssetImportWorkbookCut : public ::testing::TestWithParam<WorkbookCutCase> {};
+
+// The facts name every sheet of the file, left out or not, with its part, its
+// state and its estimated last row (row 5 holds the merged total).
+constexpr const char* kFactsOfBothSheets[] = {
+    R"("facts":{"format":"xlsx","sharedStringsBytes":)",
+    R"({"name":"Computer Equipment","part":"xl/worksheets/sheet1.xml","hidden":false,"partBytes":)",
+    R"(,"rowEstimate":5},{"name":"Instructions","part":"xl/worksheets/sheet2.xml","hidden":true,"partBytes":)",
+    R"(,"rowEstimate":1}]}})",
+};
+
+TEST_P(AssetImportWorkbookCut, TheLeftOutSheetsAndTheRowLimitReachTheAnswerBesideTheFacts) {
+  const WorkbookCutCase& c = GetParam();
+  const Answer read = call("read_import_workbook", R"({"bytes":)" + byte_list(fixture("asset_tabs.xlsx")) + c.request + "}");
+  ASSERT_TRUE(read.ok) << read.json;
+  EXPECT_TRUE(read.json.starts_with(R"({"sheets":[{"name":"Computer Equipment","cells":[)")) << read.json;
+  std::vector<const char*> present(std::begin(kFactsOfBothSheets), std::end(kFactsOfBothSheets));
+  present.insert(present.end(), c.present.begin(), c.present.end());
+  for (const char* part : present) EXPECT_NE(read.json.find(part), std::string::npos) << part << "\n" << read.json;
+  for (const char* part : c.absent) EXPECT_EQ(read.json.find(part), std::string::npos) << part << "\n" << read.json;
+  // Each declared part size is that of a sheet that holds cells.
+  for (const char* sheet : {R"("Computer Equipment","part":"xl/worksheets/sheet1.xml","hidden":false,"partBytes":)",
+                            R"("Instructions","part":"xl/worksheets/sheet2.xml","hidden":true,"partBytes":)"}) {
+    const std::size_t at = read.json.find(sheet);
+    ASSERT_NE(at, std::string::npos) << sheet;
+    EXPECT_NE(read.json[at + std::string_view(sheet).size()], '0') << read.json;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, AssetImportWorkbookCut,
+    ::testing::Values(
+        WorkbookCutCase{"WholeWhenNoneAsked",
+                        "",
+                        {R"({"row":3,"column":4,"text":"2500.5","number":2500.5})",
+                         R"("merges":[{"firstRow":5,"firstColumn":1,"lastRow":5,"lastColumn":3}]})",
+                         R"({"name":"Instructions","cells":[{"row":1,"column":1,"text":"Guidance only","number":null}],)"},
+                        {}},
+        WorkbookCutCase{"WholeWhenTheLimitIsNull",
+                        R"(,"leaveOut":[],"rowLimit":null)",
+                        {R"({"row":3,"column":4,"text":"2500.5","number":2500.5})",
+                         R"({"name":"Instructions","cells":[)"},
+                        {}},
+        WorkbookCutCase{"CutAndLeftOut",
+                        R"(,"leaveOut":["Instructions"],"rowLimit":2)",
+                        {R"({"row":2,"column":4,"text":"1500","number":1500.0})",
+                         R"("hidden":false,"merges":[]}],"facts":)"},
+                        {R"({"row":3,)", R"({"name":"Instructions","cells":)"}},
+        WorkbookCutCase{"NamesComparedWhole",
+                        R"(,"leaveOut":["instructions","Instruction"],"rowLimit":3)",
+                        {R"({"row":3,"column":4,"text":"2500.5","number":2500.5})",
+                         R"({"name":"Instructions","cells":[)"},
+                        {R"("firstRow":5)"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct CsvCase {
+  const char* name;
+  const char* text;
+  const char* cells;
+  const char* refusal;  // the refusal member as written; a message of "*" is the delimiter sentence
+};
+
+class AssetImportCsv : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(AssetImportCsv, AnswersTheRecordsItKeepsAndTheRefusal) {
+  const CsvCase& c = GetParam();
+  const Answer read = call("read_import_csv", bytes_args(c.text));
+  ASSERT_TRUE(read.ok) << "a CSV refusal is part of the answer: " << read.json;
+  std::string refusal = c.refusal;
+  if (const auto star = refusal.find("\"*\""); star != std::string::npos) {
+    refusal.replace(star, 3, json_text(delimiter_sentence()));
+  }
+  EXPECT_EQ(read.json, std::string(R"({"sheets":[{"name":"","cells":[)") + c.cells + R"(]}],"refusal":)" + refusal + "}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AssetImportCsv,
+    ::testing::Values(
+        CsvCase{"Whole", "Name,Cost\nDesk,10\n",
+                R"({"row":1,"column":1,"text":"Name","number":null},{"row":1,"column":2,"text":"Cost","number":null},)"
+                R"({"row":2,"column":1,"text":"Desk","number":null},{"row":2,"column":2,"text":"10","number":null})",
+                "null"},
+        CsvCase{"Semicolons", "Name;Cost\nDesk;10\nChair;5\n", "", R"({"record":null,"message":"*"})"},
+        CsvCase{"UnclosedQuoteInRecordFour", "Name,Cost\nDesk,10\nChair,5\n\"Lamp,3\nShelf,4\n",
+                R"({"row":1,"column":1,"text":"Name","number":null},{"row":1,"column":2,"text":"Cost","number":null},)"
+                R"({"row":2,"column":1,"text":"Desk","number":null},{"row":2,"column":2,"text":"10","number":null},)"
+                R"({"row":3,"column":1,"text":"Chair","number":null},{"row":3,"column":2,"text":"5","number":null})",
+                R"({"record":4,"message":"CSV quoting or record endings are malformed at record 4, physical line 6. )"
+                R"(Use literal comma CSV with LF or CRLF endings; no text was repaired."})"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+class AssetImportPick : public ::testing::Test {
+ protected:
+  void script(const std::string& answer) {
+    write_text(script_path(), "[" + answer + "]");
+    variable_.emplace("LEDVIK_DIALOG_SCRIPT", script_path().string());
+  }
+  [[nodiscard]] fs::path script_path() const { return temp.path() / ("dialog-" + std::to_string(round_) + ".json"); }
+  [[nodiscard]] std::string log() const { return read_text(script_path().string() + ".log"); }
+  void next() { ++round_; }
+
+  TempFolder temp;
+
+ private:
+  int round_ = 0;
+  std::optional<ScopedVariable> variable_;
+};
+
+TEST_F(AssetImportPick, TheChosenFileIsReadWholeThroughItsKindsFilter) {
+  const fs::path chosen = temp.path() / "old register" / "assets.csv";
+  write_text(chosen, "Name\nDesk\n");
+  script(json_text(chosen.string()));
+  const Answer picked = call("pick_import_file", R"({"kind":"assets"})");
+  ASSERT_TRUE(picked.ok) << picked.json;
+  EXPECT_EQ(picked.json, R"({"name":"assets.csv","bytes":[78,97,109,101,10,68,101,115,107,10]})");
+  EXPECT_NE(log().find(R"({"extensions":["xlsx","csv","txt"],"name":"Asset lists"})"), std::string::npos) << log();
+
+  next();
+  script(json_text(chosen.string()));
+  ASSERT_TRUE(call("pick_import_file", R"({"kind":"workbook"})").ok);
+  EXPECT_NE(log().find(R"({"extensions":["xlsx"],"name":"Excel Workbook"})"), std::string::npos) << log();
+}
+
+TEST_F(AssetImportPick, CancelGivesNullAndOtherKindsOrPathsAreRefused) {
+  script("null");
+  EXPECT_EQ(call("pick_import_file", R"({"kind":"assets"})").json, "null");
+  next();
+  script(json_text((temp.path() / "missing.xlsx").string()));
+  EXPECT_EQ(call("pick_import_file", R"({"kind":"assets"})").json, json_text("That file could not be read."));
+  next();
+  script(json_text((temp.path() / "never.xlsx").string()));
+  EXPECT_EQ(call("pick_import_file", R"({"kind":"ledger"})").json,
+            json_text("Ledvik cannot import a file of kind \"ledger\"."));
+  EXPECT_EQ(log(), "") << "no dialog for a kind the program does not know";
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::asset_ledger

@@ -1,0 +1,267 @@
+import { describe, expect, it } from 'vitest';
+import type { Asset } from '../model/asset';
+import { book, csv, fixtureContext, runToEnd, sheet, stageBook, type FixtureValue as Value } from './gridFixtures';
+import {
+  acceptDuplicateRows,
+  duplicateMessage,
+  identicalRowsWarning,
+  importIssueGroups,
+  invalidTakeOnMessage,
+  isImportableFileName,
+  movementRegisterMessage,
+  noAssetRowsMessage,
+  possibleBalanceColumns,
+  readImportCsv,
+  readImportWorkbook,
+  readSheetGrid,
+  reviewOnlyNotice,
+  stageCsv,
+  stageWorkbook,
+  totalRowMessage,
+  unsupportedFileMessage,
+  type ImportProgress,
+} from './reading';
+import type { ImportMode } from './rows';
+
+const context = fixtureContext;
+const run = runToEnd;
+const readBook = stageBook;
+
+const heads = ['Reference/Code', 'Description', 'Purchase Date (YYYY-MM-DD)', 'Cost', 'Useful Life (years)'];
+
+describe('sheet grids', () => {
+  it('reads a date-time cell as its date, a number as its stored text and texts trimmed', () => {
+    const grid = readSheetGrid({
+      name: 'A',
+      cells: [
+        { row: 1, column: 2, text: '2024-03-31 14:45:00', number: 45382.6 },
+        { row: 2, column: 1, text: '1500', number: 1500 },
+        { row: 2, column: 3, text: '  Desk ', number: null },
+      ],
+    });
+    expect(grid.rows).toEqual([
+      ['', '2024-03-31'],
+      ['1500', '', 'Desk'],
+    ]);
+  });
+});
+
+describe('workbook reading', () => {
+  it('reads only the class tabs, skipping Instructions and the review sheets', () => {
+    const result = readBook(
+      book(
+        sheet('Instructions', [['Ledvik import template'], ['Cost', 'Description', 'Purchase Date']]),
+        sheet('Smart Import Review', [heads, ['R-1', 'Review row', '2024-01-01', 5, 3]]),
+        sheet('  Read Me ', [heads, ['X-1', 'Readme row', '2024-01-01', 5, 3]]),
+        sheet('Computer', [heads, ['C-1', 'Laptop', { date: '2024-03-31 10:00:00' }, 1500, 3]]),
+      ),
+    );
+    expect(result.rows.map((r) => [r.parsed.name, r.parsed.assetClass, r.parsed.purchaseDate, r.status])).toEqual([
+      ['Laptop', 'Computer', '2024-03-31', 'valid'],
+    ]);
+    expect(result.parseErrors).toEqual([]);
+  });
+
+  it('heads a sheet with the review-only notice in A1 on row 2', () => {
+    const result = readBook(book(sheet('Machinery', [[reviewOnlyNotice], heads, ['M-1', 'Lathe', '2023-05-01', 900, 10]])));
+    expect(result.rows.map((r) => [r.rowNumber, r.parsed.code, r.parsed.assetClass])).toEqual([[1, 'M-1', 'Machinery']]);
+  });
+
+  it('stages a Computer tab as Computer whatever its class column says', () => {
+    const result = readBook(book(sheet('Computer', [[...heads, 'Class'], ['C-1', 'Laptop', '2024-01-01', 900, 3, 'Furniture']])));
+    expect(result.rows[0]!.parsed.assetClass).toBe('Computer');
+  });
+
+  it('reports a movement sheet once and reads it no further', () => {
+    const result = readBook(
+      book(
+        sheet('PPE movement', [heads, ['A', 'Opening balance', '2024-01-01', 5, 3], ['B', 'Additions', '2024-01-01', 5, 3]]),
+        sheet('Roll summary', [['Class', 'Opening balance', 'Additions', 'Closing balance', 'Cost', 'Description', 'Useful life'], ['Computer', 1, 2, 3, 4, 'x', 3]]),
+      ),
+    );
+    expect(result.rows).toEqual([]);
+    expect(result.parseErrors).toEqual([movementRegisterMessage, movementRegisterMessage]);
+  });
+
+  it.each([
+    ['an empty workbook', book()],
+    ['sheets without asset headings', book(sheet('Data', [['Colour', 'Size'], ['red', 2]]))],
+    ['a class tab with headings only', book(sheet('Computer', [heads]))],
+  ])('with %s gives the no-rows message', (_what, grid) => {
+    expect(readBook(grid).parseErrors).toEqual([noAssetRowsMessage]);
+  });
+
+  it('reports progress from the sheet count to every 500 rows', () => {
+    const rows: Value[][] = [heads];
+    for (let i = 0; i < 1200; i++) rows.push([`C-${i}`, `Laptop ${i}`, '2024-01-01', 1000 + i, 3]);
+    const { result, progress } = run(stageWorkbook(book(sheet('Computer', rows)), [], context));
+    expect(result.rows).toHaveLength(1200);
+    expect(progress).toEqual([
+      { checked: 0, total: 0 },
+      { checked: 0, total: 1200 },
+      { checked: 1200, total: 1200 },
+      { checked: 0, total: 1200 },
+      { checked: 500, total: 1200 },
+      { checked: 1000, total: 1200 },
+      { checked: 1200, total: 1200 },
+    ]);
+  });
+
+  it('stages a row whose code is in the register as a tax update', () => {
+    const existing: Asset = { code: 'fa-9', name: 'Server', assetClass: 'Computer', cost: 5000 };
+    const result = readBook(book(sheet('Computer', [[...heads, 'Tax Treatment'], ['FA-9', 'Server', '2024-01-01', 5000, 3, 's11(e)']])), 'strict', [existing]);
+    expect(result.rows.map((r) => [r.status, r.existingCode, r.parsed.taxTreatment])).toEqual([
+      ['tax_update', 'fa-9', 'Section 11(e) wear-and-tear'],
+    ]);
+  });
+
+  it('gives nothing for an aborted read and the result otherwise', async () => {
+    const grid = book(sheet('Computer', [heads, ['C-1', 'Laptop', '2024-01-01', 900, 3]]));
+    const aborted = new AbortController();
+    aborted.abort();
+    expect(await readImportWorkbook(grid, [], context, 'strict', { signal: aborted.signal })).toBeUndefined();
+    const seen: ImportProgress[] = [];
+    const read = await readImportWorkbook(grid, [], context, 'strict', { onProgress: (p) => seen.push(p) });
+    expect(read?.rows).toHaveLength(1);
+    expect(seen.at(-1)).toEqual({ checked: 1, total: 1 });
+  });
+});
+
+describe('CSV reading', () => {
+  const lines = [
+    ['Code', 'Name', 'Class', 'Purchase date', 'Cost', 'Useful life'],
+    ['A-1', 'Desk', 'Furniture', '2024-01-01', '500', '5'],
+    [' ', ' '],
+    ['A-2', 'Chair', 'Furniture', '2024-01-01', '200', '5'],
+  ];
+  it('stages the records, skipping blank lines, with classes from the class column', async () => {
+    const result = await readImportCsv(csv(lines), [], context);
+    expect(result?.rows.map((r) => [r.rowNumber, r.parsed.code, r.parsed.assetClass])).toEqual([
+      [1, 'A-1', 'Furniture & fittings'],
+      [2, 'A-2', 'Furniture & fittings'],
+    ]);
+  });
+  it.each([
+    [{ record: 4, message: 'CSV quoting is malformed at record 4.' }, 'Row 4: CSV quoting is malformed at record 4.'],
+    [{ record: null, message: 'This stage supports comma-separated CSV.' }, 'This stage supports comma-separated CSV.'],
+  ])('keeps the rows read before a refusal and gives it as a parse error', (refusal, error) => {
+    const { result } = run(stageCsv(csv(lines.slice(0, 2), refusal), [], context));
+    expect(result.parseErrors).toEqual([error]);
+    expect(result.rows).toHaveLength(1);
+  });
+  it('refuses names that are not xlsx, csv or txt', () => {
+    expect(['a.xlsx', 'B.CSV', 'c.Txt', 'old.xls', 'x.xlsm'].map(isImportableFileName)).toEqual([true, true, true, false, false]);
+    expect(unsupportedFileMessage('old.xls')).toBe('Unsupported file type "old.xls". Please upload a .xlsx, .csv, or .txt file.');
+  });
+});
+
+describe('cross-row checks', () => {
+  const legacyHeads = ['Code', 'Description', 'Class', 'Purchase date', 'Cost', 'Useful life'];
+  const stageLines = (rows: Value[][], mode: ImportMode = 'strict', name = 'Register') =>
+    readBook(book(sheet(name, [legacyHeads, ...rows])), mode).rows;
+
+  it.each([
+    ['a total by name', ['', 'Total', 'Computer', '', 5000, '']],
+    ['a grand total of fixed assets', ['', 'Grand Total - Fixed Assets', '', '', 9000, '']],
+    ['a heading', ['', 'Headings', '', '', '', '']],
+    ['a note in the first cell', ['Note', '', '', '', '', '']],
+    ['a subtotal in the first cell', ['Subtotal', 'Computers', 'Computer', '', 700, '']],
+  ])('marks %s', (_what, cells) => {
+    const [row] = stageLines([cells]);
+    expect(row!.errors).toContainEqual({ field: 'row', message: totalRowMessage });
+    expect(row!.status).toBe('error');
+  });
+
+  it('leaves an asset whose name merely mentions a total alone', () => {
+    const [row] = stageLines([['T-1', 'Totalstation survey instrument', 'Machinery', '2024-01-01', 9000, 5]]);
+    expect(row!.errors).toEqual([]);
+  });
+
+  it.each([
+    ['negative carrying amount', 1000, 1200, -200],
+    ['carrying amount above cost', 1000, 0, 1200],
+    ['figures that do not add up', 1000, 300, 500],
+  ])('refuses impossible take-on figures: %s', (_what, cost, acc, carrying) => {
+    const heads2 = [...legacyHeads, 'Take-on date', 'Accumulated depreciation', 'Carrying amount'];
+    const rows = readBook(book(sheet('Register', [heads2, ['A-1', 'Desk', 'Furniture', '2020-01-01', cost, 5, '2024-02-29', acc, carrying]]))).rows;
+    expect(rows[0]!.errors).toContainEqual({ field: 'takeOnCarryingAmount', message: invalidTakeOnMessage });
+  });
+
+  it('pauses two rows with one code and cost, and accepting them makes both review rows with the warning', () => {
+    const rows = stageLines([
+      ['A-1', 'Desk', 'Furniture', '2024-01-01', 500, 5],
+      ['A-1', 'Desk, oak', 'Furniture', '2024-02-01', 500, 5],
+      ['A-2', 'Chair', 'Furniture', '2024-01-01', 200, 5],
+    ]);
+    expect(rows.map((r) => [r.status, r.errors.map((e) => e.message)])).toEqual([
+      ['error', [duplicateMessage]],
+      ['error', [duplicateMessage]],
+      ['valid', []],
+    ]);
+    const accepted = acceptDuplicateRows(rows, [rows[0]!.id, rows[1]!.id]);
+    expect(accepted.map((r) => [r.status, r.errors, r.warnings.filter((w) => w === identicalRowsWarning).length])).toEqual([
+      ['review', [], 1],
+      ['review', [], 1],
+      ['valid', [], 0],
+    ]);
+    expect(acceptDuplicateRows(accepted, [rows[0]!.id])[0]!.warnings.filter((w) => w === identicalRowsWarning)).toHaveLength(1);
+  });
+
+  it('pauses identical rows without codes in legacy mode, but only warns in the cleaned take-on layout', () => {
+    const twin: Value[] = ['', 'Office chair', 'Furniture', '2024-01-01', 200, 5];
+    expect(stageLines([twin, twin], 'legacy').map((r) => r.errors.map((e) => e.field))).toEqual([['duplicate'], ['duplicate']]);
+    const cleaned = [...heads, 'Class', 'Take-on Date (YYYY-MM-DD)', 'Acc Depreciation at Take-on'];
+    const row: Value[] = ['', 'Office chair', '2024-01-01', 200, 5, 'Furniture', '', ''];
+    const rows = readBook(book(sheet('Furniture & fittings', [cleaned, row, row])), 'legacy').rows;
+    expect(rows.map((r) => [r.status, r.warnings.includes(identicalRowsWarning)])).toEqual([
+      ['valid', true],
+      ['valid', true],
+    ]);
+  });
+
+  it('finds duplicates across sheets in the workbook pass', () => {
+    const rows = readBook(
+      book(sheet('Computer', [heads, ['C-1', 'Laptop', '2024-01-01', 900, 3]]), sheet('Machinery', [heads, ['C-1', 'Lathe', '2024-01-01', 900, 3]])),
+    ).rows;
+    expect(rows.map((r) => r.status)).toEqual(['error', 'error']);
+  });
+
+  it('groups one fixture into the issue cards in order, with counts and actions', () => {
+    const rows = stageLines([
+      ['A-1', 'Desk', 'Furniture', '', 500, 5],
+      ['A-2', 'Chair', 'Furniture', '', 200, 5],
+      ['A-3', 'Lamp', 'Furniture', '03/04/2024', 100, 5],
+      ['A-4', 'Safe', 'Furniture', '2024-01-01', -50, 5],
+      ['A-5', 'Rocket', 'Spaceships', '2024-01-01', 80, 5],
+      ['A-6', 'Fan', 'Furniture', '2024-01-01', 90, 5],
+      ['A-6', 'Fan', 'Furniture', '2024-01-01', 90, 5],
+      ['A-7', '', 'Furniture', '2024-01-01', 90, 5],
+      ['A-8', 'Printer', 'Office equipment', '2024-01-01', 300, ''],
+    ]);
+    const groups = importIssueGroups(rows, 'strict').map((g) => [g.id, g.count, g.actions.map((a) => a.id)]);
+    expect(groups).toEqual([
+      ['missing-purchase-dates', 2, ['enable-legacy-mode', 'exclude-rows']],
+      ['negative-amounts', 1, ['exclude-rows', 'clear-import']],
+      ['ambiguous-dates', 1, ['exclude-rows']],
+      ['duplicate-like-rows', 2, ['accept-duplicate-rows', 'exclude-rows']],
+      ['unknown-category', 1, ['exclude-rows']],
+      ['other-errors', 1, ['exclude-rows']],
+      ['missing-useful-life', 1, []],
+      ['missing-tax-info', 1, []],
+    ]);
+    expect(importIssueGroups(rows, 'legacy')[0]!.actions.map((a) => a.label)).toEqual(['Exclude these rows from import']);
+  });
+
+  it('names possible balance columns but not the two template reference columns', () => {
+    expect(
+      possibleBalanceColumns([
+        'NBV 2023',
+        'Wear & tear rate',
+        'Colour',
+        'Depr. to date',
+        'Legacy terms / notes (never read by Ledvik)',
+        'Tax Cost (reference only - not imported)',
+      ]),
+    ).toEqual(['NBV 2023', 'Wear & tear rate', 'Depr. to date']);
+  });
+});

@@ -1,0 +1,750 @@
+// Reading an import file into staged rows: every usable sheet of a workbook
+// (or the one sheet of a CSV file) as the native readers answer it, staged
+// row by row and then checked across rows for totals, impossible take-on
+// figures and duplicates. Staging is a generator that reports progress and
+// yields to the window between slices, so a large register can be read
+// without freezing the window and can be abandoned.
+
+import { assetClassHasTaxAllowance } from '../model/assetClasses';
+import type { Asset } from '../model/asset';
+import type { CsvGrid, GridCell, GridSheet, WorkbookGrid } from '../records';
+import {
+  confirmedRemainingLifeDecision,
+  mergeTaxUpdate,
+  parseImportRow,
+  pauseDepreciationDecision,
+  validateImportRow,
+  type ImportMode,
+  type StagedImportRow,
+  type ValidationContext,
+} from './rows';
+import { isTotalRow, mapImportHeaders, matchAssetClass, sheetColumn, type ImportField } from './vocabulary';
+
+export interface ImportReadResult {
+  rows: StagedImportRow[];
+  unmappedHeaders: string[];
+  parseErrors: string[];
+  /** The workbook's own custom classes, which a row's class column may name; a row is checked again with them. */
+  customClasses: string[];
+}
+
+export interface ImportProgress {
+  checked: number;
+  total: number;
+}
+
+export interface ReadOptions {
+  signal?: AbortSignal;
+  onProgress?: (progress: ImportProgress) => void;
+}
+
+/** One sheet as the import reads it: rows of cell texts, row 1 first. */
+export interface ImportSheet {
+  name: string;
+  hidden: boolean;
+  rows: string[][];
+  /** The first and last row holding a value (from 1), or 0 when the sheet is empty. */
+  firstRow: number;
+  lastRow: number;
+}
+
+const skippedSheetNames = new Set([
+  'Import Summary',
+  'Detail — All Rows',
+  'Detail — Decisions',
+  'Smart Import Review',
+  'Smart Import Disposals',
+  'Smart Import Disposal Rows',
+  'Smart Import Later Disposals',
+  'Smart Import Summary',
+  'Smart Import Exceptions',
+  'Smart Import Decisions',
+  'Smart Import Custom Classes',
+  'Smart Import Reconciliation',
+  'Smart Import Anomalies',
+]);
+const skippedLooseNames =
+  /^(?:read ?me|expected(?: results?)?|results?|instructions?|notes?|summary|manifest|test plan|expected ppe note)$/;
+
+/** Whether a sheet is never read as an asset sheet. */
+export function isSkippedSheet(name: string): boolean {
+  return skippedSheetNames.has(name) || skippedLooseNames.test(name.trim().toLowerCase());
+}
+
+export const reviewOnlyNotice =
+  "⚠ REVIEW ONLY — DELETE THIS SHEET BEFORE RUNNING A NORMAL IMPORT. It is not an asset-class tab. Ledvik's importer skips it by name, but do not rename it or copy it into an import workbook.";
+
+export const noAssetRowsMessage = 'No asset rows found in any worksheet.';
+export const movementRegisterMessage =
+  'Ledvik detected a movement or roll-forward register. This layout shows additions, disposals, transfers or depreciation movements rather than one complete asset record per row, so it cannot safely be treated as a normal asset-listing sheet. Ledvik will keep it out of the clean asset import. You can select another asset-listing sheet, continue with other valid sheets, use guided mapping where it applies, or keep this movement sheet as supporting information outside the import.';
+export const unsupportedFileMessage = (name: string): string =>
+  `Unsupported file type "${name}". Please upload a .xlsx, .csv, or .txt file.`;
+
+/** The sheets of a workbook's answer, all that staging reads of it. */
+export type GridSheets = Pick<WorkbookGrid, 'sheets'>;
+
+/** The name ends in .xlsx, .csv or .txt, in any case. */
+export function isImportableFileName(name: string): boolean {
+  return /\.(?:xlsx|csv|txt)$/i.test(name);
+}
+
+const calendarDate = /^\d{4}-\d{2}-\d{2}(?: \d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?)?$/;
+
+/** A grid cell's text as the import reads it: a date as YYYY-MM-DD, a number as stored, other texts trimmed. */
+export function gridCellText(cell: GridCell): string {
+  if (cell.number !== null && calendarDate.test(cell.text)) return cell.text.slice(0, 10);
+  return cell.number !== null ? cell.text : cell.text.trim();
+}
+
+/** A grid sheet as rows of cell texts (empty cells as empty text), row 1 first. */
+export function readSheetGrid(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial<Pick<GridSheet, 'hidden'>>): ImportSheet {
+  const rows: string[][] = [];
+  let firstRow = 0;
+  let lastRow = 0;
+  for (const cell of sheet.cells) {
+    const r = cell.row - 1;
+    while (rows.length <= r) rows.push([]);
+    const row = rows[r]!;
+    while (row.length < cell.column - 1) row.push('');
+    row[cell.column - 1] = gridCellText(cell);
+    if (firstRow === 0 || cell.row < firstRow) firstRow = cell.row;
+    if (cell.row > lastRow) lastRow = cell.row;
+  }
+  for (let i = 0; i < rows.length; i++) rows[i] = Array.from(rows[i]!, (t) => t ?? '');
+  return { name: sheet.name, hidden: sheet.hidden ?? false, rows, firstRow, lastRow };
+}
+
+/** The sheets of a workbook grid in workbook order. */
+export function workbookSheets(grid: GridSheets): ImportSheet[] {
+  return grid.sheets.map(readSheetGrid);
+}
+
+type SourceRecord = Record<string, string>;
+
+/** The sheet's records under the headings of its first row (row 2 under the review-only notice). */
+export function sheetRecords(sheet: ImportSheet): { headings: string[]; records: SourceRecord[] } {
+  if (sheet.firstRow === 0) return { headings: [], records: [] };
+  let headingRow = sheet.firstRow - 1;
+  if ((sheet.rows[0]?.[0] ?? '') === reviewOnlyNotice) headingRow = Math.max(headingRow, 1);
+  const cells = sheet.rows[headingRow] ?? [];
+  const seen = new Map<string, number>();
+  const headings = cells.map((h) => {
+    if (h === '') return '';
+    const n = seen.get(h) ?? 0;
+    seen.set(h, n + 1);
+    return n === 0 ? h : `${h}_${n}`;
+  });
+  const records: SourceRecord[] = [];
+  for (let r = headingRow + 1; r < sheet.lastRow; r++) {
+    const row = sheet.rows[r] ?? [];
+    const record: SourceRecord = {};
+    headings.forEach((h, c) => {
+      if (h !== '') record[h] = row[c] ?? '';
+    });
+    record[sheetColumn] = sheet.name;
+    records.push(record);
+  }
+  return { headings: headings.filter((h) => h !== ''), records };
+}
+
+// ---------------------------------------------------------------- custom classes and decisions
+
+interface WorkbookDecisions {
+  customClasses: Map<string, string>; // sheet name -> custom class
+  honourRededer: boolean;
+}
+
+function readDecisions(sheets: readonly ImportSheet[]): WorkbookDecisions {
+  const byName = new Map(sheets.map((s) => [s.name, s]));
+  const decisionsSheet = byName.get('Detail — Decisions') ?? byName.get('Smart Import Decisions');
+  const actions = decisionsSheet ? sheetRecords(decisionsSheet).records.map((r) => r.Action ?? '') : [];
+  const customClasses = new Map<string, string>();
+  const customSheet = byName.get('Smart Import Custom Classes');
+  if (customSheet && customSheet.firstRow !== 0) {
+    for (const record of sheetRecords(customSheet).records) {
+      const sheetName = (record['Sheet Name'] ?? '').trim();
+      const custom = (record['Custom Asset Class'] ?? '').trim();
+      if (sheetName && custom && actions.includes(`Created custom asset class (${custom})`)) customClasses.set(sheetName, custom);
+    }
+  }
+  const honourRededer = actions.some(
+    (a) =>
+      a.includes('Included without purchase dates — depreciation paused and Register Health flagged') ||
+      a.includes('Used confirmed remaining useful life prospectively from the take-on date'),
+  );
+  return { customClasses, honourRededer };
+}
+
+// ---------------------------------------------------------------- sheet kinds
+
+function isMovementRegister(name: string, headings: readonly string[], records: readonly SourceRecord[]): boolean {
+  const lowerName = name.toLowerCase();
+  if (/movement|roll forward|roll-forward/.test(lowerName)) return true;
+  const parts = [lowerName, ...headings.map((h) => h.toLowerCase())];
+  for (const r of records.slice(0, 20)) {
+    for (const [k, v] of Object.entries(r)) if (k !== sheetColumn) parts.push(v.toLowerCase());
+  }
+  const text = parts.join(' ');
+  return (
+    text.includes('opening balance') &&
+    text.includes('closing balance') &&
+    /additions?|disposals?|transfers?|reclassification|movement/.test(text)
+  );
+}
+
+const lifeOrTakeOn: readonly ImportField[] = ['purchaseDate', 'takeOnDate', 'takeOnAccDepreciation', 'takeOnCarryingAmount', 'usefulLife'];
+
+function isAssetSheet(name: string, headings: readonly string[]): boolean {
+  const map = mapImportHeaders(headings);
+  const classNamed = map.assetClass !== undefined || (name !== '' && matchAssetClass(name).kind === 'match');
+  return map.cost !== undefined && (map.name !== undefined || classNamed) && lifeOrTakeOn.some((f) => map[f] !== undefined);
+}
+
+// ---------------------------------------------------------------- staging
+
+interface StagingFile {
+  registerAssets: readonly Asset[];
+  context: ValidationContext | undefined;
+  mode: ImportMode;
+  customClassSet: ReadonlySet<string>;
+  honourRededer: boolean;
+  nextRowNumber: number;
+  unmapped: string[];
+}
+
+function isBlankRecord(record: SourceRecord): boolean {
+  for (const [k, v] of Object.entries(record)) if (k !== sheetColumn && v.trim() !== '') return false;
+  return true;
+}
+
+/** Stages one sheet's records, yielding its rows after every 500 records. */
+function* stageSheet(
+  file: StagingFile,
+  sheetKey: string,
+  sheetName: string | undefined,
+  customClass: string | undefined,
+  headings: readonly string[],
+  records: readonly SourceRecord[],
+  out: StagedImportRow[],
+): Generator<number, void, void> {
+  const headers = mapImportHeaders(headings);
+  const mapped = new Set(Object.values(headers));
+  for (const h of headings) if (!mapped.has(h) && !file.unmapped.includes(h)) file.unmapped.push(h);
+  const byCode = new Map<string, Asset>();
+  for (const a of file.registerAssets) {
+    const key = (a.code ?? '').toLowerCase();
+    if (key && !byCode.has(key)) byCode.set(key, a);
+  }
+  const sheetRows: StagedImportRow[] = [];
+  for (let i = 0; i < records.length; i++) {
+    const record = records[i]!;
+    if (!isBlankRecord(record)) {
+      const parsed = parseImportRow(record, headers, sheetName, customClass, file.honourRededer);
+      const existing = parsed.code ? byCode.get(parsed.code.toLowerCase()) : undefined;
+      const row: StagedImportRow = {
+        id: `${sheetKey}_${i}`,
+        rowNumber: file.nextRowNumber++,
+        raw: record,
+        parsed: existing ? mergeTaxUpdate(existing, parsed, record, headers) : parsed,
+        status: existing ? 'tax_update' : 'valid',
+        errors: [],
+        warnings: [],
+        fieldWarnings: [],
+        legacyFlags: [],
+        ...(existing ? { existingCode: existing.code, isUpdate: true } : {}),
+      };
+      sheetRows.push(validateImportRow(row, file.context, file.mode, file.customClassSet));
+    }
+    if ((i + 1) % 500 === 0) yield i + 1;
+  }
+  crossRowChecks(sheetRows, file.mode);
+  out.push(...sheetRows);
+}
+
+/** Stages the sheets of a workbook grid; yields progress values. */
+export function* stageWorkbook(
+  grid: GridSheets,
+  registerAssets: readonly Asset[],
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+): Generator<ImportProgress, ImportReadResult, void> {
+  yield { checked: 0, total: 0 };
+  const sheets = workbookSheets(grid);
+  const decisions = readDecisions(sheets);
+  const parseErrors: string[] = [];
+  const candidates = sheets.filter((s) => !isSkippedSheet(s.name) && s.firstRow !== 0);
+  let total = candidates.reduce((n, s) => n + (s.lastRow - s.firstRow), 0);
+  yield { checked: 0, total };
+  const assetSheets: { index: number; sheet: ImportSheet; headings: string[]; records: SourceRecord[] }[] = [];
+  let seen = 0;
+  for (const sheet of candidates) {
+    const { headings, records } = sheetRecords(sheet);
+    seen += records.length;
+    if (seen > total) total = seen;
+    if (isMovementRegister(sheet.name, headings, records)) parseErrors.push(movementRegisterMessage);
+    else if (isAssetSheet(sheet.name, headings)) assetSheets.push({ index: sheets.indexOf(sheet), sheet, headings, records });
+    yield { checked: seen, total };
+  }
+  const recordCount = assetSheets.reduce((n, s) => n + s.records.length, 0);
+  yield { checked: 0, total: recordCount };
+  const file: StagingFile = {
+    registerAssets,
+    context,
+    mode,
+    customClassSet: new Set(decisions.customClasses.values()),
+    honourRededer: decisions.honourRededer,
+    nextRowNumber: 1,
+    unmapped: [],
+  };
+  const rows: StagedImportRow[] = [];
+  let checked = 0;
+  for (const s of assetSheets) {
+    const stage = stageSheet(file, String(s.index), s.sheet.name, decisions.customClasses.get(s.sheet.name), s.headings, s.records, rows);
+    for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: checked + step.value, total: recordCount };
+    checked += s.records.length;
+    yield { checked, total: recordCount };
+  }
+  if (rows.length === 0 && parseErrors.length === 0) parseErrors.push(noAssetRowsMessage);
+  crossRowChecks(rows, mode);
+  return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [...file.customClassSet] };
+}
+
+/** Stages the records of a CSV grid as one sheet without a name; yields progress values. */
+export function* stageCsv(
+  grid: CsvGrid,
+  registerAssets: readonly Asset[],
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+): Generator<ImportProgress, ImportReadResult, void> {
+  const parseErrors: string[] = [];
+  if (grid.refusal) {
+    parseErrors.push(grid.refusal.record === null ? grid.refusal.message : `Row ${grid.refusal.record}: ${grid.refusal.message}`);
+  }
+  const sheet = readSheetGrid(grid.sheets[0] ?? { name: '', cells: [] });
+  const lines = sheet.rows.filter((r) => r.some((c) => c.trim() !== ''));
+  const headings = (lines[0] ?? []).map((h) => h.trim());
+  const records: SourceRecord[] = lines.slice(1).map((line) => {
+    const record: SourceRecord = {};
+    headings.forEach((h, c) => {
+      if (h !== '') record[h] = (line[c] ?? '').trim();
+    });
+    return record;
+  });
+  yield { checked: 0, total: records.length };
+  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [] };
+  const rows: StagedImportRow[] = [];
+  const stage = stageSheet(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), records, rows);
+  for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: step.value, total: records.length };
+  yield { checked: records.length, total: records.length };
+  return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [] };
+}
+
+/** Waits for the window's next paint (two animation frames) or 48 ms, whichever comes first. */
+function nextPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    let done = false;
+    const finish = () => {
+      if (!done) {
+        done = true;
+        resolve();
+      }
+    };
+    setTimeout(finish, 48);
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(finish));
+  });
+}
+
+/** Runs a staging generator to its end with a wait before each step; nothing when the signal was aborted. */
+export async function runReader(
+  reader: Generator<ImportProgress, ImportReadResult, void>,
+  { signal, onProgress }: ReadOptions = {},
+): Promise<ImportReadResult | undefined> {
+  for (;;) {
+    await nextPaint();
+    if (signal?.aborted) return undefined;
+    const step = reader.next();
+    if (step.done) return step.value;
+    onProgress?.(step.value);
+  }
+}
+
+export function readImportWorkbook(
+  grid: GridSheets,
+  registerAssets: readonly Asset[],
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+  options: ReadOptions = {},
+): Promise<ImportReadResult | undefined> {
+  return runReader(stageWorkbook(grid, registerAssets, context, mode), options);
+}
+
+export function readImportCsv(
+  grid: CsvGrid,
+  registerAssets: readonly Asset[],
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+  options: ReadOptions = {},
+): Promise<ImportReadResult | undefined> {
+  return runReader(stageCsv(grid, registerAssets, context, mode), options);
+}
+
+/** The result of a workbook the reader refused: no rows and its sentence. */
+export function unreadableWorkbook(message: string | undefined): ImportReadResult {
+  return { rows: [], unmappedHeaders: [], parseErrors: [message || 'Could not read Excel file.'], customClasses: [] };
+}
+
+// ---------------------------------------------------------------- cross-row checks
+
+export const totalRowMessage = 'This row looks like a total, subtotal, heading or note, so it was skipped.';
+export const invalidTakeOnMessage =
+  'This row has invalid take-on data and was not imported. Cost, accumulated depreciation and carrying amount should be reviewed.';
+export const duplicateMessage =
+  'This row looks like a duplicate asset and was not imported automatically. Review before including it in the register.';
+export const identicalRowsWarning =
+  'Identical to another row in this import (same description, class and cost). These rows were confirmed as separate assets, so all are imported. Review only if they should be ONE asset.';
+
+const normalisedWords = (text: string): string => text.toLowerCase().replace(/[^\p{L}\p{N}]+/gu, ' ').trim().replace(/ +/g, ' ');
+
+const plainTotalNames = new Set(['grand total', 'sub total', 'subtotal', 'total', 'note', 'notes', 'heading', 'headings']);
+const totalOfAssets = /^(?:total|subtotal|grand total) (?:fixed assets|ppe|property plant and equipment|assets?)$/;
+const noteWords = new Set(['note', 'notes', 'heading', 'headings', 'instruction', 'instructions']);
+
+function addError(row: StagedImportRow, field: string, message: string): void {
+  if (!row.errors.some((e) => e.field === field && e.message === message)) row.errors.push({ field, message });
+  row.status = 'error';
+}
+
+function firstNonBlankCell(row: StagedImportRow): string {
+  for (const [k, v] of Object.entries(row.raw)) if (k !== sheetColumn && v.trim() !== '') return v.trim();
+  return '';
+}
+
+function looksLikeTotalOrHeading(text: string, row: StagedImportRow): boolean {
+  const words = normalisedWords(text);
+  if (words === '') return false;
+  const p = row.parsed;
+  return (
+    isTotalRow({ description: text, code: p.code ?? '', purchaseDate: p.purchaseDate ?? '', cost: p.cost }) ||
+    plainTotalNames.has(words) ||
+    totalOfAssets.test(words)
+  );
+}
+
+function isTotalOrHeadingRow(row: StagedImportRow): boolean {
+  const p = row.parsed;
+  if (looksLikeTotalOrHeading(p.name ?? '', row)) return true;
+  const first = firstNonBlankCell(row);
+  if (first !== (p.name ?? '') && looksLikeTotalOrHeading(first, row)) return true;
+  return !p.name && !p.assetClass && p.cost === undefined && noteWords.has(normalisedWords(first));
+}
+
+function hasImpossibleTakeOn(row: StagedImportRow): boolean {
+  const { cost, takeOnAccDepreciation: acc, takeOnCarryingAmount: carrying } = row.parsed;
+  if (acc === undefined && carrying === undefined) return false;
+  if ((cost ?? 0) < 0 || (acc ?? 0) < 0 || (carrying ?? 0) < 0) return true;
+  if (cost !== undefined && ((acc ?? 0) > cost || (carrying ?? 0) > cost)) return true;
+  return cost !== undefined && acc !== undefined && carrying !== undefined && Math.abs(cost - acc - carrying) > 1;
+}
+
+const referenceHeading = /\b(?:invoice|reference|ref|document|doc|voucher)\b/i;
+
+function referenceOf(row: StagedImportRow): string {
+  for (const [k, v] of Object.entries(row.raw)) if (k !== sheetColumn && referenceHeading.test(k) && v.trim() !== '') return v.trim();
+  return '';
+}
+
+function sourceSignature(row: StagedImportRow): string {
+  const pairs: string[] = [];
+  for (const [k, v] of Object.entries(row.raw)) {
+    if (k === sheetColumn) continue;
+    const value = normalisedWords(v);
+    if (value !== '') pairs.push(`${normalisedWords(k)}=${value}`);
+  }
+  return pairs.sort().join('|');
+}
+
+function isCleanedTakeOnLayout(row: StagedImportRow): boolean {
+  const headings = Object.keys(row.raw).map((h) => h.toLowerCase());
+  return headings.some((h) => h.includes('take-on date')) && headings.some((h) => h.includes('acc depreciation at take-on'));
+}
+
+function duplicateKeys(row: StagedImportRow): { strong: string[]; weak: string[] } {
+  const p = row.parsed;
+  const code = normalisedWords(p.code ?? '');
+  const name = normalisedWords(p.name ?? '');
+  const className = normalisedWords(p.assetClass ?? '');
+  const cost = p.cost === undefined ? '' : p.cost.toFixed(2);
+  const strong: string[] = [];
+  const weak: string[] = [];
+  if (code && cost) strong.push(`code-cost:${code}:${cost}`);
+  if (code && name) strong.push(`code-name:${code}:${name}`);
+  if (name && cost) weak.push(`name-class-cost:${name}:${className}:${cost}`);
+  const reference = normalisedWords(referenceOf(row));
+  if (reference && name && cost) weak.push(`reference-name-cost:${reference}:${name}:${cost}`);
+  const signature = sourceSignature(row);
+  if (signature.length > 10) weak.push(`source-row:${signature}`);
+  return { strong, weak };
+}
+
+/** Marks totals and headings, impossible take-on figures and duplicates among the rows. */
+export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode): void {
+  for (const row of rows) if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
+  for (const row of rows) if (!row.isUpdate && hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
+
+  const candidates = rows.filter((r) => !r.isUpdate && r.status !== 'error');
+  const keysOf = new Map(candidates.map((r) => [r, duplicateKeys(r)]));
+  const counts = new Map<string, number>();
+  for (const { strong, weak } of keysOf.values()) for (const k of [...strong, ...weak]) counts.set(k, (counts.get(k) ?? 0) + 1);
+  for (const [row, { strong, weak }] of keysOf) {
+    if (strong.some((k) => counts.get(k)! > 1)) {
+      addError(row, 'duplicate', duplicateMessage);
+    } else if (weak.some((k) => counts.get(k)! > 1)) {
+      if (mode === 'legacy' && !isCleanedTakeOnLayout(row)) addError(row, 'duplicate', duplicateMessage);
+      else if (!row.warnings.includes(identicalRowsWarning)) row.warnings.push(identicalRowsWarning);
+    }
+  }
+}
+
+/** The named rows accepted as separate assets: their duplicate errors become the identical-rows warning. */
+export function acceptDuplicateRows(rows: readonly StagedImportRow[], ids: readonly string[]): StagedImportRow[] {
+  const chosen = new Set(ids);
+  return rows.map((row) => {
+    if (!chosen.has(row.id) || !row.errors.some((e) => e.field === 'duplicate')) return row;
+    const errors = row.errors.filter((e) => e.field !== 'duplicate');
+    const warnings = row.warnings.includes(identicalRowsWarning) ? row.warnings : [...row.warnings, identicalRowsWarning];
+    const status = errors.length > 0 ? 'error' : row.isUpdate ? 'tax_update' : 'review';
+    return { ...row, errors, warnings, status };
+  });
+}
+
+// ---------------------------------------------------------------- issue groups
+
+export interface ImportIssueAction {
+  id: 'enable-legacy-mode' | 'exclude-rows' | 'clear-import' | 'accept-duplicate-rows';
+  label: string;
+}
+
+export interface ImportIssueGroup {
+  id: string;
+  title: string;
+  count: number;
+  severity: 'attention' | 'review';
+  explanation: string;
+  recommendedAction: string;
+  rowIds: string[];
+  actions: ImportIssueAction[];
+}
+
+const exclude: ImportIssueAction = { id: 'exclude-rows', label: 'Exclude these rows from import' };
+
+interface GroupRule {
+  id: string;
+  title: string;
+  severity: 'attention' | 'review';
+  claims: boolean;
+  explanation: string;
+  recommendedAction: string;
+  actions: (mode: ImportMode) => ImportIssueAction[];
+  holds: (row: StagedImportRow, claimed: ReadonlySet<string>) => boolean;
+}
+
+const hasError = (row: StagedImportRow, test: (e: { field: string; message: string }) => boolean): boolean => row.errors.some(test);
+const missingDateDecision = (row: StagedImportRow): boolean =>
+  row.parsed.smartRedederDecision === pauseDepreciationDecision || row.parsed.smartRedederDecision === confirmedRemainingLifeDecision;
+const negative = (n: number | undefined): boolean => n !== undefined && n < 0;
+
+const groupRules: readonly GroupRule[] = [
+  {
+    id: 'missing-purchase-dates',
+    title: 'Missing purchase dates',
+    severity: 'attention',
+    claims: true,
+    explanation: 'Depreciation and tax calculations may be incomplete until purchase dates are captured.',
+    recommendedAction:
+      'Add purchase dates where available. If the old register does not contain purchase dates, import as legacy assets and flag for review.',
+    actions: (mode) => [
+      ...(mode === 'strict' ? [{ id: 'enable-legacy-mode' as const, label: 'Import without purchase dates and flag for review' }] : []),
+      { id: 'exclude-rows', label: 'Exclude these rows from import' },
+    ],
+    holds: (row) =>
+      !missingDateDecision(row) &&
+      (hasError(row, (e) => e.message === 'Purchase date is required.') ||
+        row.legacyFlags.includes('missing-purchase-date') ||
+        row.legacyFlags.includes('unreadable-purchase-date')),
+  },
+  {
+    id: 'smart-rededer-missing-date-decisions',
+    title: 'Rodiv Ezadevo missing-date decisions honoured',
+    severity: 'review',
+    claims: false,
+    explanation: 'These rows carry verified Rodiv Ezadevo decisions. Normal Import will not ask for the same decision again.',
+    recommendedAction: 'Review the recorded consequence in Register Health after import; no further import decision is required.',
+    actions: () => [],
+    holds: missingDateDecision,
+  },
+  {
+    id: 'negative-amounts',
+    title: 'Negative amounts',
+    severity: 'attention',
+    claims: true,
+    explanation:
+      "Negative amounts may represent disposals, write-offs, transfers, reclassifications, or corrections. They should not normally be imported as active assets, and Ledvik's calculation engine cannot yet preserve negative balances without distorting them, so these rows remain blocked.",
+    recommendedAction:
+      'Recommended: clean these rows later through Duzor Arazir Ararevu. If the old register must be preserved, keep the source file and exclude these rows from this import.',
+    actions: () => [
+      { id: 'exclude-rows', label: 'Exclude negative rows' },
+      { id: 'clear-import', label: 'Cancel and clean file first' },
+    ],
+    holds: ({ parsed: p }) => negative(p.cost) || negative(p.residualValue) || negative(p.takeOnAccDepreciation) || negative(p.takeOnAccTaxAllowances),
+  },
+  {
+    id: 'ambiguous-dates',
+    title: 'Ambiguous dates',
+    severity: 'attention',
+    claims: true,
+    explanation:
+      'Ambiguous dates can be interpreted differently depending on regional settings. Ledvik never guesses ambiguous dates, in either import mode.',
+    recommendedAction: 'Use YYYY-MM-DD in the source file, or fix the dates in the rows below.',
+    actions: () => [exclude],
+    holds: (row) => hasError(row, (e) => e.message.startsWith('Ambiguous date')),
+  },
+  {
+    id: 'invalid-dates',
+    title: 'Unreadable dates',
+    severity: 'attention',
+    claims: true,
+    explanation: 'These date values could not be recognised.',
+    recommendedAction: 'Use YYYY-MM-DD or an unambiguous DD/MM/YYYY.',
+    actions: () => [exclude],
+    holds: (row) => hasError(row, (e) => e.message.startsWith('Could not parse')),
+  },
+  {
+    id: 'residual-exceeds-cost',
+    title: 'Residual exceeds cost',
+    severity: 'attention',
+    claims: true,
+    explanation:
+      'Residual value should not normally equal or exceed cost. Ledvik preserves imported values and never corrects them silently, so these rows must be fixed or excluded.',
+    recommendedAction: 'Review cost and residual value in the rows below.',
+    actions: () => [exclude],
+    holds: (row) => hasError(row, (e) => e.field === 'residualValue' && e.message.includes('exceed')),
+  },
+  {
+    id: 'acc-dep-exceeds-cost',
+    title: 'Accumulated depreciation exceeds cost',
+    severity: 'attention',
+    claims: true,
+    explanation:
+      'Take-on accumulated depreciation exceeds original cost. This may indicate an import or legacy-register issue. The calculation engine cannot preserve a negative carrying amount without distorting it, so these rows remain blocked.',
+    recommendedAction: 'Review imported accumulated depreciation and cost.',
+    actions: () => [exclude],
+    holds: (row) => hasError(row, (e) => e.field === 'takeOnAccDepreciation' && e.message.includes('exceeds')),
+  },
+  {
+    id: 'duplicate-like-rows',
+    title: 'Possible duplicate assets',
+    severity: 'attention',
+    claims: true,
+    explanation:
+      'These rows look like duplicate assets based on matching codes, descriptions, classes, references or costs. Ledvik pauses them so the same asset is not imported twice by accident.',
+    recommendedAction:
+      'If they are separate physical assets, confirm that below and Ledvik will import every row. Repeated source codes will receive unique Ledvik asset codes. If the same asset is listed twice, exclude or fix the extra row.',
+    actions: () => [{ id: 'accept-duplicate-rows', label: 'Import as separate assets' }, exclude],
+    holds: (row) => hasError(row, (e) => e.field === 'duplicate'),
+  },
+  {
+    id: 'duplicate-rows-accepted',
+    title: 'Identical rows accepted',
+    severity: 'review',
+    claims: false,
+    explanation:
+      'These rows are identical to another imported row (same description, class and cost). They have been accepted as separate assets, so all of them will be imported.',
+    recommendedAction:
+      'No action needed when the register genuinely holds identical assets. Exclude a row only if it is the SAME asset listed twice.',
+    actions: () => [exclude],
+    holds: (row) => row.warnings.includes(identicalRowsWarning),
+  },
+  {
+    id: 'unknown-category',
+    title: 'Unrecognised asset categories',
+    severity: 'attention',
+    claims: true,
+    explanation: 'Ledvik cannot reliably apply depreciation/tax logic to an unknown asset class.',
+    recommendedAction: 'Map each asset to a supported class in the row editor.',
+    actions: () => [exclude],
+    holds: (row) => hasError(row, (e) => e.field === 'assetClass'),
+  },
+  {
+    id: 'other-errors',
+    title: 'Other blocking issues',
+    severity: 'attention',
+    claims: false,
+    explanation: 'These rows have validation errors not covered by the groups above (for example missing names or costs).',
+    recommendedAction: 'Open each row to fix the remaining errors, or exclude the rows.',
+    actions: () => [exclude],
+    holds: (row, claimed) => row.status === 'error' && !claimed.has(row.id),
+  },
+  {
+    id: 'missing-useful-life',
+    title: 'Missing useful life',
+    severity: 'review',
+    claims: false,
+    explanation: 'Useful life not provided. Depreciation cannot be calculated until useful life is set.',
+    recommendedAction: 'Add useful lives where available, or import and review later via Register Health.',
+    actions: () => [],
+    holds: (row) => row.status !== 'error' && row.warnings.some((w) => w.startsWith('Useful life not provided')),
+  },
+  {
+    id: 'missing-lease-term',
+    title: 'Missing lease term on Leasehold Improvements',
+    severity: 'review',
+    claims: false,
+    explanation:
+      'Lease term (years) is not provided. Book depreciation will use the useful life alone and the Section 11(g) tax allowance cannot be calculated until the lease term is set.',
+    recommendedAction: 'Add the lease term where available — these assets appear under Register Health review items.',
+    actions: () => [],
+    holds: (row) => row.legacyFlags.includes('missing-lease-term'),
+  },
+  {
+    id: 'missing-tax-info',
+    title: 'Missing tax information',
+    severity: 'review',
+    claims: false,
+    explanation: 'Tax information is missing. Deferred tax and tax-base reporting may be incomplete until tax treatment is reviewed.',
+    recommendedAction: 'Review tax treatment after import — these assets appear under Register Health review items.',
+    actions: () => [],
+    holds: ({ status, parsed: p }) =>
+      status !== 'error' && !!p.assetClass && assetClassHasTaxAllowance(p.assetClass) && !p.taxTreatment && !p.noAllowanceDeclared,
+  },
+];
+
+/** The staged rows that are not updates, grouped by issue in the screen's order. */
+export function importIssueGroups(rows: readonly StagedImportRow[], mode: ImportMode): ImportIssueGroup[] {
+  const candidates = rows.filter((r) => !r.isUpdate);
+  const claimed = new Set<string>();
+  const groups: ImportIssueGroup[] = [];
+  for (const rule of groupRules) {
+    const rowIds = candidates.filter((r) => rule.holds(r, claimed)).map((r) => r.id);
+    if (rule.claims) for (const id of rowIds) claimed.add(id);
+    if (rowIds.length === 0) continue;
+    groups.push({
+      id: rule.id,
+      title: rule.title,
+      count: rowIds.length,
+      severity: rule.severity,
+      explanation: rule.explanation,
+      recommendedAction: rule.recommendedAction,
+      rowIds,
+      actions: rule.actions(mode),
+    });
+  }
+  return groups;
+}
+
+const templateReferenceColumns = new Set(['Legacy terms / notes (never read by Ledvik)', 'Tax Cost (reference only - not imported)']);
+const balanceLike = /dep|nbv|book val|carry|value|wdv|written down|life|term|date|allow|wear|tax/i;
+
+/** The unmapped headings that look like balance or term columns, but for the templates' two reference columns. */
+export function possibleBalanceColumns(unmappedHeaders: readonly string[]): string[] {
+  return unmappedHeaders.filter((h) => balanceLike.test(h) && !templateReferenceColumns.has(h));
+}
