@@ -21,7 +21,7 @@ function sheet(count: number): AnswerSheet {
     const day = String(1 + (n % 28)).padStart(2, '0');
     put(i + 2, [`P${n}`, `Pump K${n}X`, `2023-05-${day}`, String(1_000 + n), '100']);
   }
-  return { name: 'Machinery', cells };
+  return { name: 'Machinery', cells, hidden: false, merges: [] };
 }
 
 const reader = (s: AnswerSheet): ReadWorkbook => async () => ({

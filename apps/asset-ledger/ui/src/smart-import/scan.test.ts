@@ -30,7 +30,7 @@ const byRow = (rows: readonly ScanRow[], n: number): ScanRow => {
 function answerSheet(name: string, grid: readonly (readonly string[])[], firstRow = 1): AnswerSheet {
   const cells: AnswerSheet['cells'][number][] = [];
   grid.forEach((row, r) => row.forEach((text, c) => text !== '' && cells.push({ row: r + firstRow, column: c + 1, text, number: null })));
-  return { name, cells };
+  return { name, cells, hidden: false, merges: [] };
 }
 
 function reader(sheets: AnswerSheet[], requests: ReadRequest[] = []): ReadWorkbook {
@@ -167,7 +167,7 @@ describe('reading the sheet grid', () => {
       { row: 2005, column: 2, text: 'kept', number: null },
       { row: 4008, column: 2, text: 'cut', number: null },
     ];
-    const cut = sheetGrid({ name: 'S', cells })!;
+    const cut = sheetGrid({ name: 'S', cells, hidden: false, merges: [] })!;
     expect(cut.firstRow).toBe(3);
     expect(cut.grid).toHaveLength(2003);
     expect(cut.grid[0]).toEqual(['', 'Description']);
@@ -179,8 +179,8 @@ describe('reading the sheet grid', () => {
       { row: 1, column: 1, text: 'a', number: null },
       { row: 4000, column: 1, text: 'b', number: null },
     ];
-    expect(sheetGrid({ name: 'S', cells })!.grid).toHaveLength(1);
-    expect(sheetGrid({ name: 'S', cells, merges: [{ firstRow: 1500, firstColumn: 1, lastRow: 2500, lastColumn: 2 }] })!.grid).toHaveLength(4000);
+    expect(sheetGrid({ name: 'S', cells, hidden: false, merges: [] })!.grid).toHaveLength(1);
+    expect(sheetGrid({ name: 'S', cells, hidden: false, merges: [{ firstRow: 1500, firstColumn: 1, lastRow: 2500, lastColumn: 2 }] })!.grid).toHaveLength(4000);
   });
 });
 

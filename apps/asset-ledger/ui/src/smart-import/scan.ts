@@ -30,6 +30,7 @@ import { hasMultiYearColumns, isTaxHeading, matchRoles } from './roles';
 import { classLabelOf, isAssetLike, isGenericLabel, isMetadataText, isZeroValueRow, rowKind, zeroValueReason, type RowKind } from './rows';
 import { sheetNameClass } from './sheetNames';
 import { completionPass, type CompletionEvidence } from './completion';
+import type { GridMerge } from '../records';
 import { pairDisposals, type DisposalPair } from './duplicates';
 
 // ------------------------------------------------------------ rows
@@ -119,17 +120,10 @@ export type ClassRowMode = 'auto' | 'section_heading' | 'column_class';
 // ------------------------------------------------------------ grids
 
 /** A merged range of the reading command's answer; rows and columns count from 1. */
-export interface AnswerMerge {
-  firstRow: number;
-  firstColumn: number;
-  lastRow: number;
-  lastColumn: number;
-}
+export type AnswerMerge = GridMerge;
 
-export interface ScanSheet extends AnswerSheet {
-  hidden?: boolean;
-  merges?: readonly AnswerMerge[];
-}
+/** A sheet as the reading command answers it, with its hidden flag and merged ranges. */
+export type ScanSheet = AnswerSheet;
 
 export const gapRows = 2_000;
 const dateTime = /^([0-9]{4}-[0-9]{2}-[0-9]{2}) [0-9]{2}:[0-9]{2}:[0-9]{2}$/;
