@@ -49,4 +49,17 @@ describe('the row editor', () => {
     expect(html).toContain('Take-on Date');
     expect(html.includes(warning.replace(/'/g, '&#x27;'))).toBe(shown);
   });
+
+  it('explains the take-on date, and says when the class offers no tax allowance', () => {
+    const row = (sheetName: string) => stageBook(book(sheet(sheetName, [heads, ['X-1', 'Item', '2020-01-01', 900, 3, '2024-02-29']]))).rows[0]!;
+    const html = (sheetName: string) =>
+      renderToStaticMarkup(
+        <RowEditor row={row(sheetName)} register={[]} isFarmingEntity={false} fyEndMonth={2} onCancel={() => undefined} onDiscard={() => undefined} onSave={() => undefined} />,
+      );
+    const noAllowance = (c: string) =>
+      `No automatic tax allowance is available for ${c}. Leave the tax position unconfirmed and resolve it on the register, or declare that no allowance applies.`;
+    expect(html('Computer')).toContain('The date at which the historical balances below were recorded (typically year-end of the migration period).');
+    expect(html('Computer')).not.toContain(noAllowance('Computer'));
+    expect(html('Land')).toContain(noAllowance('Land'));
+  });
 });

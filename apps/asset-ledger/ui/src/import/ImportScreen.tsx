@@ -743,6 +743,7 @@ export function RowEditor({
             {className && advice(usefulLifeAdvice(className, decimalOf(form.usefulLife ?? '') ?? 0, (form.usefulLife ?? '') !== ''))}
             <h3>Historical Take-on Balances</h3>
             {label('Take-on Date', 'takeOnDate')}
+            <small>The date at which the historical balances below were recorded (typically year-end of the migration period).</small>
             {advice(takeOnFirstDayWarning(readDateOrNothing(form.takeOnDate ?? ''), fyEndMonth))}
             {label('Take-on Accumulated Depreciation', 'takeOnAccDepreciation')}
             {label('Take-on Carrying Amount / NBV', 'takeOnCarryingAmount')}
@@ -774,6 +775,9 @@ export function RowEditor({
             ))}
           </select>
         </label>
+        {className && treatments.length === 0 && (
+          <small>{`No automatic tax allowance is available for ${className}. Leave the tax position unconfirmed and resolve it on the register, or declare that no allowance applies.`}</small>
+        )}
         <label>
           <input
             type="checkbox"
