@@ -41,7 +41,7 @@ vi.mock('../store/providers', () => ({ useAssetState: () => ({ register }), useA
 
 const timed = (label: string, work: () => unknown) => {
   const start = performance.now();
-  const out = work();
+  work();
   const ms = performance.now() - start;
   console.log(`${label}: ${ms.toFixed(1)} ms`);
   return ms;
