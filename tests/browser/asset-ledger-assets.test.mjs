@@ -402,6 +402,162 @@ describe('the asset ledger edit-asset form', () => {
   });
 });
 
+describe('the asset ledger edit-asset form: reclassifying, depreciation complete, method changes; the disposal calendar', () => {
+  let app;
+  let page;
+  let path;
+  const created = [{ timestamp: '2024-09-01 08:00:00', field: 'created', oldValue: null, newValue: 'created', reason: 'Asset added to register' }];
+  const base = { residualValue: 0, purchaseDate: '2024-09-01', availableForUseDate: '2025-03-01', origin: 'manual', isImported: false, taxTreatment: 'Section 11(e) wear-and-tear' };
+  before(async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.LOCALAPPDATA, identifier);
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('button', { name: 'I accept these terms' }).click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    assert.equal((await app.invoke('create_register', { companyName: 'Acme Ltd' })).ok, true);
+    path = join(folder, 'clients', 'acme_ltd.json');
+    const register = readJson(path);
+    // A June year end with FY2025 open: capture runs from 2024-07-01 to 2025-06-30.
+    register.registerSettings.financialYearEnd = 6;
+    register.fyEndMonth = 6;
+    register.workingFyYear = 2025;
+    register.assets = [
+      { ...base, code: 'MACH0001', name: 'Lathe', assetClass: 'Machinery', cost: 10000, usefulLife: 5, taxPeriod: 6, changeHistory: created },
+      { ...base, code: 'MACH0002', name: 'Press', assetClass: 'Machinery', cost: 8000, usefulLife: 5, taxPeriod: 6, changeHistory: created },
+      {
+        ...base, code: 'COMP0001', name: 'Server', assetClass: 'Computer', cost: 3000, usefulLife: 3, taxTreatment: 'Section 12C manufacturing plant', s12cNewOrUnused: true,
+        takeOnDate: '2024-09-01', takeOnAccDepreciation: 3000, takeOnCarryingAmount: 0, depreciationCompleteAtTakeOn: true, changeHistory: created,
+      },
+    ];
+    writeFileSync(path, JSON.stringify(register));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await page.getByRole('button', { name: /^\d\d\s*Acme Ltd/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Assets' }).click();
+    await page.getByRole('table', { name: 'Assets' }).waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  const form = () => page.getByRole('dialog', { name: 'Edit Asset' });
+  const open = (code) => page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: new RegExp(code) }).getByRole('button', { name: 'Edit' }).click();
+  // A step already passed shows a tick in place of its number.
+  const stepButton = (name) => form().getByRole('button', { name: new RegExp(`^(\\d+|✓) ${name}$`) });
+  const saved = (code) => readJson(path).assets.find((a) => a.code === code);
+
+  it('ticks the steps passed, and moves the asset to another class through the reclassify panel', async () => {
+    await open('MACH0001');
+    await stepButton('Financials').click();
+    assert.equal(await stepButton('Identity').innerText(), '✓ Identity');
+    assert.equal(await stepButton('Dates').innerText(), '✓ Dates');
+    assert.match(await stepButton('Leasing').innerText(), /^\d+ Leasing$/);
+    await form().getByRole('button', { name: 'Reclassify', exact: true }).click();
+    const panel = form().getByRole('region', { name: 'Reclassify this asset' });
+    const classes = await panel.getByLabel('New asset class').locator('option').allInnerTexts();
+    assert.ok(classes.includes('Computer'));
+    assert.ok(!classes.includes('Land') && !classes.includes('Machinery'));
+    await panel.getByRole('button', { name: 'Reclassify asset' }).click();
+    await panel.getByText('Select the asset class to move this asset to.').waitFor();
+    await panel.getByLabel('New asset class').selectOption('Computer');
+    await panel.getByRole('button', { name: 'Reclassify asset' }).click();
+    await panel.getByText('A reason for the reclassification is required.').waitFor();
+    await panel.getByLabel('Dated transfer').check();
+    const date = panel.getByLabel('Effective date (required)');
+    await date.fill('1/4/2025');
+    await date.press('Enter');
+    await panel.getByLabel('Reason (required)').fill('Moved to the server room');
+    await panel.getByRole('button', { name: 'Reclassify asset' }).click();
+    await form().waitFor({ state: 'detached' });
+    const lathe = saved('MACH0001');
+    assert.equal(lathe.assetClass, 'Computer');
+    assert.equal(lathe.code, 'MACH0001');
+    assert.deepEqual(lathe.changeHistory.at(-1).classification, { mode: 'transfer', effectiveDate: '2025-04-01' });
+    assert.equal(lathe.changeHistory.at(-1).reason, 'Moved to the server room');
+  });
+
+  it('holds the useful life while depreciation is complete at take-on, and clears the status only on save', async () => {
+    await open('COMP0001');
+    await stepButton('Financials').click();
+    const box = form().getByLabel('Depreciation complete at take-on');
+    await box.getByText('The supplied accumulated depreciation stays fixed and no future book depreciation accrues. This status is retained by ordinary edits.').waitFor();
+    assert.equal(await form().getByLabel('Useful life (years)').isDisabled(), true);
+    await form().getByText('Useful life is not required while the depreciation-complete status remains in force.').waitFor();
+    await box.getByRole('button', { name: 'Reverse depreciation-complete status' }).click();
+    await box.getByText('Reversal is pending. Normal useful-life validation now applies and the status will clear only when this form saves successfully.').waitFor();
+    assert.equal(await form().getByLabel('Useful life (years)').isDisabled(), false);
+    await box.getByRole('button', { name: 'Cancel depreciation-complete reversal' }).click();
+    assert.equal(await form().getByLabel('Useful life (years)').isDisabled(), true);
+    await box.getByRole('button', { name: 'Reverse depreciation-complete status' }).click();
+    await stepButton('Tax & Compliance').click();
+    // Section 12C is no longer offered for computers: kept, marked as legacy, never changed behind the user's back.
+    assert.equal(await form().getByLabel('Tax treatment').inputValue(), 'Section 12C manufacturing plant');
+    await form().getByRole('option', { name: 'Section 12C manufacturing plant (legacy — no longer offered for this class)' }).waitFor({ state: 'attached' });
+    await form().getByText(/^Review needed\. This asset's tax treatment is no longer offered for Computer\. It has not been changed automatically/).waitFor();
+    await stepButton('Change Reason').click();
+    await form().getByRole('button', { name: 'Save Changes' }).click();
+    await form().getByText('Please describe the reason for this change.').waitFor();
+    assert.equal(saved('COMP0001').depreciationCompleteAtTakeOn, true);
+    await form().getByLabel('Reason for this change').fill('Asset still in use: depreciation resumes');
+    await form().getByRole('button', { name: 'Save Changes' }).click();
+    await form().waitFor({ state: 'detached' });
+    const server = saved('COMP0001');
+    assert.equal(server.depreciationCompleteAtTakeOn, undefined);
+    assert.equal(server.taxTreatment, 'Section 12C manufacturing plant');
+    assert.deepEqual(
+      server.changeHistory.slice(1).map((e) => [e.field, e.oldValue, e.newValue, e.reason]),
+      [['depreciationCompleteAtTakeOn', true, null, 'Asset still in use: depreciation resumes']],
+    );
+  });
+
+  it('straight line to diminishing balance needs the rate, the confirmation and a remaining life', async () => {
+    await open('MACH0002');
+    await stepButton('Financials').click();
+    await form().getByLabel('Diminishing balance').check();
+    await form().getByLabel('Annual diminishing-balance rate (%)').fill('');
+    await stepButton('Change Reason').click();
+    await form().getByRole('button', { name: 'Save Changes' }).click();
+    await form().getByText('Enter an explicit annual rate greater than 0 and at most 100%.').waitFor();
+    await form().getByLabel('Annual diminishing-balance rate (%)').fill('30');
+    await stepButton('Change Reason').click();
+    await form().getByRole('button', { name: 'Save Changes' }).click();
+    await form().getByText("Confirm that this policy reflects the asset's consumption pattern.").waitFor();
+    await form().getByLabel(/I confirm this policy reflects the consumption pattern/).check();
+    await stepButton('Change Reason').click();
+    await form().getByRole('button', { name: 'Save Changes' }).click();
+    const warning = page.getByRole('alertdialog', { name: 'WARNING: Accounting estimate change' });
+    await warning.getByLabel('Reason for change').fill('Wear is front-loaded');
+    const confirm = warning.getByRole('button', { name: 'Confirm change' });
+    assert.equal(await confirm.isDisabled(), true);
+    await warning.getByRole('textbox').first().fill('4');
+    await confirm.click();
+    await form().waitFor({ state: 'detached' });
+    const press = saved('MACH0002');
+    assert.deepEqual([press.estimateChangeMethod, press.estimateChangeDiminishingBalanceRate, press.estimateChangeUsefulLifeRemaining], ['DiminishingBalance', 30, 4]);
+  });
+
+  it("limits the disposal calendar to the asset's in-use date and the open year's end", async () => {
+    await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /MACH0002/ }).getByRole('button', { name: 'Dispose' }).click();
+    const wizard = page.getByRole('dialog', { name: 'Dispose Asset' });
+    await wizard.getByRole('button', { name: 'Next: Disposal Details' }).click();
+    await wizard.getByText('Must be on or after the Available for Use Date (01/03/2025).').waitFor();
+    const date = wizard.getByLabel('Disposal Date', { exact: true });
+    await date.fill('15/6/2025');
+    await date.press('Tab');
+    await date.click();
+    const calendar = page.getByRole('dialog', { name: 'Choose date' });
+    assert.equal(await calendar.getByRole('button', { name: 'Next year' }).isDisabled(), true);
+    assert.equal(await calendar.getByRole('button', { name: 'Previous year' }).isDisabled(), true);
+    assert.equal(await calendar.getByRole('button', { name: 'Next month' }).isDisabled(), true);
+    assert.equal(await calendar.getByRole('button', { name: 'Choose 2025-06-30' }).isDisabled(), false);
+    assert.equal(await calendar.getByRole('button', { name: 'Choose 2025-07-01' }).isDisabled(), true);
+    await wizard.getByRole('button', { name: 'Cancel' }).click();
+    await wizard.waitFor({ state: 'detached' });
+  });
+});
+
 describe('the asset ledger work-in-progress page', () => {
   let app;
   let page;

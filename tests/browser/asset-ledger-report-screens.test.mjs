@@ -2,7 +2,8 @@
 // Chromium, with a scratch register and scripted native dialogs: the
 // deferred-tax gate cleared by a bulk treatment and the take-on election,
 // each tab's export in a projection year (the Disposed Assets sheet is
-// styled, with its title in A1, and has no disclaimer), the PPE note in
+// styled, with its title in A1, and has no disclaimer; a projection year has
+// no disposals to export), the PPE note in
 // print, a disposal reversed, and the full-register audit pack saved and
 // cancelled.
 
@@ -153,6 +154,11 @@ describe('the asset ledger reports screen', () => {
       await book.xlsx.readFile(workbook);
       assert.equal(book.getWorksheet(sheet).getCell('A1').value, `DRAFT: PROJECTION FOR FY ${projection}`, name);
     }
+    // The Disposed Assets sheet keeps its fixed layout with its title in A1; a
+    // projection year lies after today, so it holds no disposal to export.
+    await tab('Disposed Assets');
+    await main().getByText('No disposed assets were recorded in this financial year.').waitFor();
+    assert.equal(await main().getByRole('button', { name: 'Export to Excel' }).isDisabled(), true);
     // The year is the frame's: the other two screens show the same projection notice.
     const nav = page.getByRole('navigation', { name: 'Register' });
     for (const screen of ['Dashboard', 'Depreciation', 'Reports']) {

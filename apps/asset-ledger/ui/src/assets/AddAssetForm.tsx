@@ -46,7 +46,7 @@ import {
 } from './addForm';
 import { Field, Message } from './formFields';
 import { JournalsDialog } from './JournalsDialog';
-import { StepWizard } from './StepWizard';
+import { StepWizard, wizardSteps } from './StepWizard';
 
 export function AddAssetForm({ onClose }: { onClose: () => void }) {
   const { register } = useAssetState();
@@ -142,7 +142,7 @@ export function AddAssetForm({ onClose }: { onClose: () => void }) {
       <StepWizard
         title="Add New Asset"
         meta={farming ? <span className="badge">Farming entity</span> : undefined}
-        steps={steps.map((s, i) => ({ id: s, label: stepLabels[s], done: i < at && stepFields[s].every((f) => problems[f] === undefined) }))}
+        steps={wizardSteps(steps, current, (s) => stepLabels[s], (s) => stepFields[s].some((f) => problems[f] !== undefined))}
         current={current}
         onStep={(s) => setStep(s as StepId)}
         onClose={onClose}

@@ -14,6 +14,7 @@ import {
   disposalCall,
   disposalDateFloor,
   disposalPreview,
+  disposalResultLines,
   disposalTypeLabels,
   initialDisposeForm,
   noProceedsNote,
@@ -23,7 +24,7 @@ import {
 } from './disposeForm';
 import { Field, Message } from './formFields';
 import { JournalsDialog } from './JournalsDialog';
-import { StepWizard } from './StepWizard';
+import { StepWizard, wizardSteps } from './StepWizard';
 
 type Step = 'summary' | 'details' | 'impact' | 'confirm';
 const labels: Record<Step, string> = { summary: 'Asset Summary', details: 'Disposal Details', impact: 'Financial Impact', confirm: 'Confirmation' };
@@ -123,7 +124,7 @@ export function DisposeDialog({ asset, onClose }: { asset: Asset; onClose: () =>
             {asset.code} · {asset.name} · {asset.assetClass}
           </p>
         }
-        steps={steps.map((s) => ({ id: s, label: labels[s] }))}
+        steps={wizardSteps(steps, current, (s) => labels[s], (s) => (s === 'details' ? problems.disposalDate !== undefined || problems.proceeds !== undefined : s === 'confirm' && problems.confirmed !== undefined))}
         current={current}
         onStep={(s) => setStep(s as Step)}
         onClose={onClose}
@@ -257,11 +258,13 @@ export function DisposeDialog({ asset, onClose }: { asset: Asset; onClose: () =>
                 </label>
               </fieldset>
             )}
-            {p.tax.resultType === 'tax_unconfirmed' && (
-              <p>
-                <strong>Tax position unconfirmed.</strong> Recoupment/scrapping cannot be calculated until the tax treatment is confirmed for this asset.
-              </p>
-            )}
+            <div className="result-box" aria-label="Tax result">
+              {disposalResultLines(asset, p).map((line, i) => (
+                <p key={i}>
+                  {line.lead && <strong>{line.lead}</strong>} {line.text}
+                </p>
+              ))}
+            </div>
             <p className="hint">
               {register!.registerSettings.depreciationConvention === 'Daily'
                 ? 'Depreciation convention: daily depreciation is calculated using the actual acquisition and disposal dates.'

@@ -8,9 +8,13 @@ import { DateInput, LeaseholdAttestationDialog, MoneyInput, tidyYearText } from 
 import { failureText } from '../ledgerCall';
 import {
   assetClassDepreciates,
+  assetClassHasTaxAllowance,
+  defaultTaxPeriod,
   financialYearBounds,
+  isCurrentTreatment,
   leaseholdClass,
   maxIso,
+  otherPpeClass,
   minIso,
   registerFyEndMonth,
   section12cLabel,
@@ -28,7 +32,9 @@ import { auditLabel, auditValue, changeRecordCount, newestFirst, showsValues } f
 import { editChanges, editFormOf, hasEstimateChange, impliedRemainingLife, noChangesMessage, validateEditExtras, type EditField, type EditForm } from './editForm';
 import { Field, Message } from './formFields';
 import { InlineAssetLabel } from './AssetLabel';
-import { StepWizard } from './StepWizard';
+import { ReclassifyPanel } from './ReclassifyPanel';
+import { offersReclassify } from './reclassify';
+import { StepWizard, wizardSteps } from './StepWizard';
 
 type EditStep = 'identity' | 'dates' | 'financials' | 'takeOn' | 'tax' | 'leasing' | 'reason';
 const stepLabel: Record<EditStep, string> = {
@@ -95,9 +101,17 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
   const [pending, setPending] = useState<Pending | null>(null);
   const [estimateAnswer, setEstimateAnswer] = useState<EstimateWarningAnswer | null>(null);
   const [attesting, setAttesting] = useState(false);
+  const [reclassifying, setReclassifying] = useState(false);
+  const [reversalPending, setReversalPending] = useState(false);
   const disposed = asset.disposed === true;
+  const completeAtTakeOn = asset.depreciationCompleteAtTakeOn === true;
+  // While the depreciation-complete status stands the useful life is neither asked for nor checked.
+  const lifeHeld = completeAtTakeOn && !reversalPending;
   const offered = taxOptionsForClass(form.assetClass, farming);
-  const hasTax = offered.length > 0 || form.assetClass === 'Other PPE';
+  const stored = asset.taxTreatment;
+  const legacyTreatment = isCurrentTreatment(stored) && !offered.some((o) => o.label === stored) ? stored : null;
+  const otherPpeUnreviewed = form.assetClass === otherPpeClass && form.taxTreatment === '';
+  const hasTax = (assetClassHasTaxAllowance(form.assetClass) && offered.length > 0) || legacyTreatment !== null || form.assetClass === otherPpeClass;
   const steps = (['identity', 'dates', 'financials', 'takeOn', 'tax', 'leasing', 'reason'] as EditStep[]).filter((s) => s !== 'tax' || hasTax);
   const at = Math.max(0, steps.indexOf(step));
   const warnings = formWarnings(form);
@@ -137,16 +151,27 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
   const changes = editChanges(form, initial, asset);
   const finish = (p: Pending, answer: EstimateWarningAnswer | null) => {
     if (p.kind === 'update') {
-      return run(() => updateAsset(asset.code, changes.patch, form.reason, leasehold ? { recordLeaseholdTaxAttestation: true } : undefined));
+      return run(() =>
+        updateAsset(asset.code, changes.patch, form.reason, {
+          ...(leasehold ? { recordLeaseholdTaxAttestation: true } : {}),
+          ...(reversalPending ? { reverseDepreciationCompleteAtTakeOn: true } : {}),
+        }),
+      );
     }
     const life = answer?.remainingLife ?? p.change.newUsefulLifeRemaining!;
     const change: AssetEstimateChange = { ...p.change, newUsefulLifeRemaining: life, ...(answer?.effectiveDate ? { effectiveDate: answer.effectiveDate } : {}) };
-    return run(() => applyAssetEstimateChange(asset.code, change, answer?.reason ?? form.reason, leasehold ? { recordTaxAttestation: true } : {}));
+    return run(() =>
+      applyAssetEstimateChange(asset.code, change, answer?.reason ?? form.reason, {
+        ...(leasehold ? { recordTaxAttestation: true } : {}),
+        ...(reversalPending ? { reverseDepreciationComplete: true } : {}),
+      }),
+    );
   };
 
   const trySave = () => {
     const base = validateAddForm(form, { window: captureWindow(month, today, register!.workingFyYear), isFarmingEntity: farming });
-    const found: Partial<Record<EditField, string>> = { ...base, ...validateEditExtras(form, changes, asset, false) };
+    const found: Partial<Record<EditField, string>> = { ...base, ...validateEditExtras(form, changes, asset, reversalPending) };
+    if (lifeHeld) delete found.usefulLife;
     delete found.purchaseDate;
     delete found.availableForUseDate;
     delete found.assetClass;
@@ -155,7 +180,7 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
     if (!methodOrRate) delete found.consumptionPatternConfirmed;
     else if (!form.consumptionPatternConfirmed) found.consumptionPatternConfirmed = "Confirm that this policy reflects the asset's consumption pattern.";
     const estimate = hasEstimateChange(changes);
-    if (!estimate && Object.keys(changes.patch).length === 0) {
+    if (!estimate && Object.keys(changes.patch).length === 0 && !reversalPending) {
       setFailure(noChangesMessage);
       return;
     }
@@ -230,7 +255,13 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
         meta={
           <>
             <p className="wizard-meta">
-              {asset.code} · {asset.assetClass} {disposed && <span className="badge">Disposed</span>} {farming && <span className="badge">Farming entity</span>}
+              {asset.code} · {asset.assetClass}{' '}
+              {offersReclassify(asset) && (
+                <button type="button" aria-pressed={reclassifying} onClick={() => setReclassifying((r) => !r)}>
+                  Reclassify
+                </button>
+              )}{' '}
+              {disposed && <span className="badge">Disposed</span>} {farming && <span className="badge">Farming entity</span>}
             </p>
             <div role="tablist" className="tabs">
               <button type="button" role="tab" aria-selected={tab === 'details'} onClick={() => setTab('details')}>
@@ -242,7 +273,11 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
             </div>
           </>
         }
-        steps={tab === 'details' && !disposed ? steps.map((s) => ({ id: s, label: stepLabel[s] })) : []}
+        steps={
+          tab === 'details' && !disposed && !reclassifying
+            ? wizardSteps(steps, current, (s) => stepLabel[s], (s) => Object.keys(problems).some((k) => (stepOf[k as EditField] ?? 'financials') === s))
+            : []
+        }
         current={current}
         onStep={(s) => setStep(s as EditStep)}
         onClose={onClose}
@@ -253,7 +288,9 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
             {failure}
           </p>
         )}
-        {tab === 'audit' ? (
+        {reclassifying ? (
+          <ReclassifyPanel asset={asset} isFarmingEntity={farming} onDone={onClose} onClose={() => setReclassifying(false)} />
+        ) : tab === 'audit' ? (
           history.length === 0 ? (
             <div className="empty-state">
               <h3>No change history yet</h3>
@@ -323,8 +360,31 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
                     <Field label="Residual value" problem={problems.residualValue} warning={warnings.residualValue}>
                       {(id) => <MoneyInput id={id} value={form.residualValue} onCommit={(t) => set({ residualValue: t })} />}
                     </Field>
-                    <Field label="Useful life (years)" problem={problems.usefulLife ?? problems.estimate} warning={warnings.usefulLife}>
-                      {(id) => <input id={id} type="text" inputMode="decimal" value={form.usefulLife} onChange={(e) => set({ usefulLife: e.target.value })} />}
+                    {completeAtTakeOn && (
+                      <div className="notice" aria-label="Depreciation complete at take-on">
+                        <h4>Depreciation complete at take-on</h4>
+                        <p>The supplied accumulated depreciation stays fixed and no future book depreciation accrues. This status is retained by ordinary edits.</p>
+                        {reversalPending ? (
+                          <>
+                            <p>Reversal is pending. Normal useful-life validation now applies and the status will clear only when this form saves successfully.</p>
+                            <button type="button" onClick={() => setReversalPending(false)}>
+                              Cancel depreciation-complete reversal
+                            </button>
+                          </>
+                        ) : (
+                          <button type="button" onClick={() => setReversalPending(true)}>
+                            Reverse depreciation-complete status
+                          </button>
+                        )}
+                      </div>
+                    )}
+                    <Field
+                      label="Useful life (years)"
+                      problem={lifeHeld ? undefined : (problems.usefulLife ?? problems.estimate)}
+                      warning={lifeHeld ? undefined : warnings.usefulLife}
+                      {...(lifeHeld ? { hint: 'Useful life is not required while the depreciation-complete status remains in force.' } : {})}
+                    >
+                      {(id) => <input id={id} type="text" inputMode="decimal" value={form.usefulLife} disabled={lifeHeld} onChange={(e) => set({ usefulLife: e.target.value })} />}
                     </Field>
                     <fieldset>
                       <legend>Depreciation method</legend>
@@ -383,9 +443,22 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
                           {o.label}
                         </option>
                       ))}
+                      {legacyTreatment !== null && <option value={legacyTreatment}>{legacyTreatment} (legacy — no longer offered for this class)</option>}
                     </select>
                   )}
                 </Field>
+                {legacyTreatment !== null && form.taxTreatment === legacyTreatment && (
+                  <p className="hint">
+                    <strong>Review needed.</strong> This asset&apos;s tax treatment is no longer offered for {form.assetClass}. It has not been changed automatically — confirm whether it
+                    should be corrected.
+                  </p>
+                )}
+                {otherPpeUnreviewed && (
+                  <p className="hint">
+                    <strong>Tax review required.</strong> Ledvik does not infer a tax allowance for Other PPE. This asset remains tax-unconfirmed until an accountant documents the
+                    appropriate treatment.
+                  </p>
+                )}
                 {asset.taxDeferralExcluded === true && (
                   <p className="hint">
                     <em>Excluded from deferred tax</em> by the take-on deferral election. Set a tax treatment or declare that no allowance applies and this asset rejoins deferred
@@ -405,7 +478,11 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
                   </fieldset>
                 )}
                 {form.taxTreatment === taxTreatmentLabels[0] && (
-                  <Field label="S11(e) Write-off Period (years)" problem={problems.taxPeriod}>
+                  <Field
+                    label="S11(e) Write-off Period (years)"
+                    problem={problems.taxPeriod}
+                    hint={`The class default is ${defaultTaxPeriod(form.assetClass)} years. Leave this blank to keep that default: the allowance is calculated on it, and Register Health continues to note that the period has not been confirmed. Enter a number only when you are confirming the period.`}
+                  >
                     {(id) => <input id={id} type="text" inputMode="numeric" value={form.taxPeriod} onChange={(e) => set({ taxPeriod: e.target.value })} onBlur={(e) => set({ taxPeriod: tidyYearText(e.target.value) })} />}
                   </Field>
                 )}
@@ -415,7 +492,13 @@ export function EditAssetForm({ asset, onClose }: { asset: Asset; onClose: () =>
                   </Field>
                 )}
                 <label className="check">
-                  <input type="checkbox" checked={form.taxUnconfirmed} onChange={(e) => set({ taxUnconfirmed: e.target.checked })} /> Treatment entered but not yet confirmed
+                  <input
+                    type="checkbox"
+                    checked={form.taxUnconfirmed || otherPpeUnreviewed}
+                    disabled={otherPpeUnreviewed}
+                    onChange={(e) => set({ taxUnconfirmed: e.target.checked })}
+                  />{' '}
+                  Treatment entered but not yet confirmed
                 </label>
                 <label className="check">
                   <input type="checkbox" checked={form.declaresNoAllowance} onChange={(e) => update((f) => ({ ...f, ...declareNoAllowance(f, e.target.checked) }) as EditForm)} /> No tax allowance applies

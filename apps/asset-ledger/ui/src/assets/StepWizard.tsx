@@ -10,6 +10,12 @@ export interface WizardStep {
   done?: boolean;
 }
 
+/** The step buttons of a form: a step before the current one is done unless one of its fields fails. */
+export function wizardSteps<T extends string>(steps: readonly T[], current: T, label: (step: T) => string, failing: (step: T) => boolean): WizardStep[] {
+  const at = steps.indexOf(current);
+  return steps.map((s, i) => ({ id: s, label: label(s), done: i < at && !failing(s) }));
+}
+
 interface Props {
   title: string;
   meta?: ReactNode;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { captureWindow, defaultRegisterDocument, scrappingDeclinedNote, type Asset } from '../model';
-import { chooseDisposalType, disposalCall, disposalDateFloor, disposalPreview, initialDisposeForm, noProceedsNote, validateDisposal } from './disposeForm';
+import { chooseDisposalType, disposalCall, disposalDateFloor, disposalPreview, disposalResultLines, initialDisposeForm, noProceedsNote, validateDisposal } from './disposeForm';
 
 const today = '2025-06-15';
 const window = captureWindow(2, today);
@@ -56,5 +56,44 @@ describe('the dispose wizard', () => {
     expect(disposalCall(form, disposalPreview(laptop, form, register, window)).details).toEqual({ disposalType: 'sold' });
     expect(disposalPreview(laptop, { ...form, disposalDate: '' }, register, window)).toBeNull();
     expect(disposalCall({ ...form, disposalDate: '' }, null).profitLoss).toBe(0);
+  });
+});
+
+describe('the tax result box of the preview', () => {
+  const recoupment = 'Proceeds exceed the tax base. The recoupment amount is included in taxable income for the year of disposal.';
+  const unconfirmed = { lead: 'Tax position unconfirmed.', text: 'Recoupment/scrapping cannot be calculated until the tax treatment is confirmed for this asset.' };
+  const land: Asset = { ...laptop, code: 'LAND0001', assetClass: 'Land', taxTreatment: undefined, taxPeriod: undefined, usefulLife: undefined };
+  const cases: Array<[string, Asset, string, boolean, Array<{ lead?: string; text: string }>]> = [
+    ['recoupment', laptop, '2900', false, [{ lead: 'S8(4)(a) Recoupment: R900.00', text: recoupment }]],
+    [
+      'recoupment and a capital gain',
+      laptop,
+      '3500',
+      false,
+      [
+        { lead: 'S8(4)(a) Recoupment: R1 000.00', text: recoupment },
+        { text: 'Proceeds also exceed original cost — the excess of R500.00 may give rise to a Capital Gain under the Eighth Schedule. Consult a tax adviser.' },
+      ],
+    ],
+    [
+      'the scrapping allowance claimed',
+      laptop,
+      '100',
+      true,
+      [{ lead: 'S11(o) Scrapping Allowance: R1 900.00', text: 'Asset disposed below tax base. The scrapping allowance is deductible in the year of disposal (subject to SARS approval).' }],
+    ],
+    ['a class without an allowance', land, '100', false, [{ text: 'Land assets have no SA tax deduction — no recoupment or scrapping allowance applies.' }]],
+    [
+      'no treatment',
+      { ...laptop, taxTreatment: undefined, taxPeriod: undefined },
+      '100',
+      false,
+      [unconfirmed, { text: 'No tax treatment has been assigned to this asset. Tax recoupment/scrapping cannot be determined.' }],
+    ],
+    ['an unconfirmed treatment', { ...laptop, taxUnconfirmed: true }, '100', false, [unconfirmed]],
+  ];
+  it.each(cases)('%s', (_name, asset, proceeds, claimS11o, lines) => {
+    const preview = disposalPreview(asset, { ...initialDisposeForm(), disposalDate: '2025-03-01', proceeds, claimS11o }, register, window)!;
+    expect(disposalResultLines(asset, preview.presentation)).toEqual(lines);
   });
 });

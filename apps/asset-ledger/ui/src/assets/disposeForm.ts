@@ -3,7 +3,9 @@
 // handed to the register store.
 
 import {
+  assetClassHasTaxAllowance,
   checkDisposalDate,
+  formatAmount,
   presentDisposal,
   registerDepreciationPolicy,
   type Asset,
@@ -96,6 +98,44 @@ export function disposalPreview(asset: Asset, form: DisposeForm, register: Regis
   const show = (claimed: boolean) => presentDisposal({ ...asset, section11oClaimed: claimed }, form.disposalDate, proceeds, month, convention, policy);
   const electionOffered = show(true).tax.resultType === 'scrapping_allowance';
   return { presentation: electionOffered ? show(form.claimS11o) : presentDisposal(asset, form.disposalDate, proceeds, month, convention, policy), electionOffered };
+}
+
+/** One line of the tax result box: an optional bold lead and its text. */
+export interface ResultLine {
+  lead?: string;
+  text: string;
+}
+
+/** The tax result box under the preview, from the model's figures. */
+export function disposalResultLines(asset: Asset, presentation: DisposalPresentation): ResultLine[] {
+  const { tax } = presentation;
+  const lines: ResultLine[] = [];
+  if (tax.resultType === 'tax_unconfirmed') {
+    lines.push({ lead: 'Tax position unconfirmed.', text: 'Recoupment/scrapping cannot be calculated until the tax treatment is confirmed for this asset.' });
+  }
+  if (tax.resultType === 'recoupment' || tax.resultType === 'capital_gain_flag') {
+    lines.push({
+      lead: `S8(4)(a) Recoupment: ${formatAmount(tax.recoupment)}`,
+      text: 'Proceeds exceed the tax base. The recoupment amount is included in taxable income for the year of disposal.',
+    });
+  }
+  if (tax.resultType === 'capital_gain_flag') {
+    lines.push({
+      text: `Proceeds also exceed original cost — the excess of ${formatAmount(tax.potentialCapitalGain)} may give rise to a Capital Gain under the Eighth Schedule. Consult a tax adviser.`,
+    });
+  }
+  if (tax.resultType === 'scrapping_allowance') {
+    lines.push({
+      lead: `S11(o) Scrapping Allowance: ${formatAmount(tax.scrappingAllowance)}`,
+      text: 'Asset disposed below tax base. The scrapping allowance is deductible in the year of disposal (subject to SARS approval).',
+    });
+  }
+  if (!assetClassHasTaxAllowance(asset.assetClass)) {
+    lines.push({ text: `${asset.assetClass} assets have no SA tax deduction — no recoupment or scrapping allowance applies.` });
+  } else if (typeof asset.taxTreatment !== 'string' || asset.taxTreatment === '') {
+    lines.push({ text: 'No tax treatment has been assigned to this asset. Tax recoupment/scrapping cannot be determined.' });
+  }
+  return lines;
 }
 
 export type DisposeField = 'disposalDate' | 'proceeds' | 'confirmed';

@@ -20,8 +20,9 @@ const office = (code: string, more: Partial<Asset> = {}): Asset => ({
 
 describe('schedule cells', () => {
   it.each([
-    [amountCell(1234.5), 'R1,234.50'],
-    [amountCell(-12), 'R(12.00)'],
+    [amountCell(1234.5), 'R1 234.50'],
+    [amountCell(1234567.891), 'R1 234 567.89'],
+    [amountCell(-12), '-R12.00'],
     [amountCell(0), 'R0.00'],
     [amountCell(null), '—'],
     [amountCell(undefined), '—'],
@@ -63,7 +64,7 @@ describe('schedule cells', () => {
     ]);
     expect(fields).toMatchObject({
       'Take-on date': '—',
-      'Depreciable amount': 'R1,200.00',
+      'Depreciable amount': 'R1 200.00',
       'Opening accum. dep.': 'R220.00',
       'Closing accum. dep.': 'R460.00',
       'Disposal date': '—',

@@ -2,11 +2,11 @@
 // the register schedule's rows.
 
 import type { ScheduleRow } from '../reports/schedule';
-import { moneyDisplay } from '../exports/depreciationSchedule';
+import { formatAmount } from '../model';
 
-/** An amount as the screen shows it; absent amounts read "—". */
+/** An amount in the money text the report screens share ("R1 234.50", "-R12.00"); absent amounts read "—". */
 export function amountCell(value: number | null | undefined): string {
-  return value === null || value === undefined || !Number.isFinite(value) ? '—' : moneyDisplay(value);
+  return value === null || value === undefined || !Number.isFinite(value) ? '—' : formatAmount(value);
 }
 
 /** An amount that reads "—" when zero as well (residual, additions, disposals). */
