@@ -27,7 +27,6 @@ export interface ClaimPeriodsPageProps {
   doc: DieselDocument;
   updateDoc: (change: (doc: DieselDocument) => DieselDocument) => void;
   today?: () => string;
-  confirm?: (question: string) => boolean;
 }
 
 const STATUS_NAMES: Record<string, string> = { Draft: 'Draft', InReview: 'In review', Exported: 'Exported', Locked: 'Locked' };
@@ -82,13 +81,14 @@ function SelectedDetails({ period, apply }: { period: ClaimPeriod; apply: (op: (
   );
 }
 
-export function ClaimPeriodsPage({ doc, updateDoc, today = todayText, confirm = (q) => window.confirm(q) }: ClaimPeriodsPageProps) {
+export function ClaimPeriodsPage({ doc, updateDoc, today = todayText }: ClaimPeriodsPageProps) {
   const defaultType: FormType = doc.defaultVatPeriodType === 'Bi-monthly' ? 'Bi-monthly' : 'Monthly';
   const [formType, setFormType] = useState<FormType>(defaultType);
   const [from, setFrom] = useState('');
   const [customFrom, setCustomFrom] = useState('');
   const [customTo, setCustomTo] = useState('');
   const [refusal, setRefusal] = useState<string | null>(null);
+  const [deleting, setDeleting] = useState<string | null>(null);
   const chosen = selectedPeriod(doc);
   const warnings = periodCoverageWarnings(doc.periods);
 
@@ -204,15 +204,29 @@ export function ClaimPeriodsPage({ doc, updateDoc, today = todayText, confirm = 
                       type="button"
                       title={locked ? 'Unlock with a recorded reason before deleting this period.' : undefined}
                       onClick={() => {
-                        if (locked) {
-                          apply((d) => deletePeriod(d, p.id));
-                          return;
-                        }
-                        if (confirm(`Delete period ${p.label}?`)) apply((d) => deletePeriod(d, p.id));
+                        if (locked) apply((d) => deletePeriod(d, p.id));
+                        else setDeleting(p.id);
                       }}
                     >
                       Delete
                     </button>
+                    {deleting === p.id && (
+                      <div className="period-delete-question" role="group" aria-label={`Delete period ${p.label}?`}>
+                        <p>Delete period {p.label}?</p>
+                        <button
+                          type="button"
+                          onClick={() => {
+                            setDeleting(null);
+                            apply((d) => deletePeriod(d, p.id));
+                          }}
+                        >
+                          Yes, delete
+                        </button>
+                        <button type="button" onClick={() => setDeleting(null)}>
+                          Keep it
+                        </button>
+                      </div>
+                    )}
                   </td>
                 </tr>
               );
