@@ -20,6 +20,7 @@ import {
   shortDate,
   shortRange,
 } from './claimPeriods';
+import { scopeBannerText, type RecordScope } from './ScopeBanner';
 
 const TODAY = '2026-07-20';
 let counter = 0;
@@ -156,5 +157,17 @@ describe('date entry', () => {
     ['2101-01-01', { kind: 'problem', message: DATE_KEPT_MESSAGE }],
   ])('%s reads as %j', (typed, entry) => {
     expect(readDateEntry(typed, fuelDateEntry)).toEqual(entry);
+  });
+});
+
+describe('scope banner', () => {
+  const july: ClaimPeriod = { id: 'p', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'InReview', reviewerNotes: '' };
+  it.each<[ClaimPeriod | undefined, RecordScope, string]>([
+    [july, 'all', 'Showing all-time records. Claim summaries and exports use the selected period only (July 2026).'],
+    [undefined, 'all', 'Showing all-time records. Claim summaries and exports use the selected period only.'],
+    [july, 'period', 'Showing selected claim period only: July 2026 (2026-07-01 to 2026-07-31) · Monthly · In review'],
+    [undefined, 'period', 'No VAT claim period selected. Create one via Manage periods. The support pack is prepared per period, not as a lifetime total.'],
+  ])('%j over %s', (period, scope, text) => {
+    expect(scopeBannerText(period, scope)).toBe(text);
   });
 });
