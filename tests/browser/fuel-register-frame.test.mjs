@@ -363,6 +363,7 @@ describe('the fuel register frame', () => {
     // The start date may not lie after the selected period's end (30 September 2026).
     const field = page.getByLabel('Start date');
     const stored = page.locator('[data-start-date]');
+    const calendarButton = page.locator('.date-field').filter({ has: field }).getByRole('button', { name: 'Open calendar' });
     await field.fill('3/7/2026');
     await page.keyboard.press('Enter');
     assert.equal(await stored.getAttribute('data-start-date'), '2026-07-03');
@@ -388,7 +389,7 @@ describe('the fuel register frame', () => {
     const calendar = page.getByRole('dialog', { name: 'Choose date' });
     await page.keyboard.press('Escape');
     await calendar.waitFor({ state: 'detached' });
-    await page.getByRole('button', { name: 'Open calendar' }).click();
+    await calendarButton.click();
     await calendar.waitFor();
     assert.equal(await calendar.locator('.calendar-title').textContent(), 'September 2026');
     assert.equal(await calendar.getByRole('button', { name: 'Choose 2026-09-30' }).isDisabled(), false);
@@ -400,7 +401,7 @@ describe('the fuel register frame', () => {
     await calendar.waitFor({ state: 'detached' });
     assert.equal(await stored.getAttribute('data-start-date'), '2026-09-28');
     // The keys move the highlight by a day and a week, never past the maximum.
-    await page.getByRole('button', { name: 'Open calendar' }).click();
+    await calendarButton.click();
     const highlight = () => calendar.locator('[data-focused]').getAttribute('aria-label');
     assert.equal(await highlight(), 'Choose 2026-09-28');
     const steps = [
@@ -419,7 +420,7 @@ describe('the fuel register frame', () => {
     await calendar.waitFor({ state: 'detached' });
     assert.equal(await stored.getAttribute('data-start-date'), '2026-09-29');
     // Escape closes the calendar and keeps the previous date.
-    await page.getByRole('button', { name: 'Open calendar' }).click();
+    await calendarButton.click();
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('Escape');
     await calendar.waitFor({ state: 'detached' });

@@ -7,6 +7,7 @@
 #include "ledger_link/ledger_link.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/program_kit/not_available.hpp"
+#include "printing/sheet_printing.hpp"
 #include "storage/state_files.hpp"
 #include "storage/workspace.hpp"
 #include "storage/workspace_store.hpp"
@@ -181,6 +182,26 @@ Reply read_ldg_register_body(const program_kit::PathArguments& args) {
   return record_json(read_ldg_register(std::filesystem::path(args.path)));
 }
 
+Reply render_sheet_pdf_body(const SheetHtmlArgs& args) {
+  LEDVIK_TRY_VOID(check_print_html(args.html));
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(std::string pdf, render_sheet_pdf(folder, args.html, args.suggested_name, print_settings()));
+  return platform::json_quote(pdf);
+}
+
+Reply open_sheet_print_html_body(const SheetHtmlArgs& args) {
+  LEDVIK_TRY_VOID(check_print_html(args.html));
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(std::string file, open_sheet_print_html(folder, args.html, args.suggested_name, print_settings()));
+  return platform::json_quote(file);
+}
+
+Reply save_sheet_print_html_body(const SheetHtmlArgs& args) {
+  LEDVIK_TRY(std::optional<std::string> file, save_sheet_print_html(args.html, args.suggested_name, print_settings()));
+  if (!file) return std::string("null");
+  return platform::json_quote(*file);
+}
+
 template <class Args, auto body>
 void answer(std::string_view command, std::string_view args_json, program_kit::Payload payload,
             const platform::Responder& responder) {
@@ -218,9 +239,9 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<NoArguments, &list_ldg_registers_body>("list_ldg_registers", inline_, "LdgRegisterList"),
       fuel_command<program_kit::PathArguments, &read_ldg_register_body>("read_ldg_register", inline_,
                                                                         "LdgRegisterRead"),
-      fuel_command<SheetHtmlArgs>("save_sheet_print_html", task, "string | null"),
-      fuel_command<SheetHtmlArgs>("open_sheet_print_html", task, "string"),
-      fuel_command<SheetHtmlArgs>("render_sheet_pdf", task, "string"),
+      fuel_command<SheetHtmlArgs, &save_sheet_print_html_body>("save_sheet_print_html", task, "string | null"),
+      fuel_command<SheetHtmlArgs, &open_sheet_print_html_body>("open_sheet_print_html", task, "string"),
+      fuel_command<SheetHtmlArgs, &render_sheet_pdf_body>("render_sheet_pdf", task, "string"),
       fuel_command<ExportBytesArgs>("export_diesel_json_backup", task, "string | null"),
       fuel_command<ExportBytesArgs>("export_diesel_evidence_workbook", task, "string | null"),
       fuel_command<SourceArgs>("read_returned_weekly_sheet_pdf", task, "number[]"),

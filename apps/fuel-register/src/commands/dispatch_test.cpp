@@ -199,7 +199,7 @@ TEST_F(FuelDispatch, ArgumentsAreDecodedBeforeAnyBody) {
       {"export_diesel_json_backup", R"({"bytes":[1,256],"suggestedName":"b"})",
        "invalid args `bytes` for command `export_diesel_json_backup`: "},
       {"export_diesel_json_backup", R"({"bytes":[1,255],"suggestedName":"b"})", not_available},
-      {"render_sheet_pdf", R"({"html":"<p>","suggestedName":"w"})", not_available},
+      {"render_sheet_pdf", R"({"html":" \n\t","suggestedName":"w"})", "Print HTML was empty."},
       {"read_diesel_retention_file", R"({"entityId":"ent-1"})",
        "invalid args `relativePath` for command `read_diesel_retention_file`: "},
       {"delete_diesel_entity",

@@ -12,6 +12,7 @@ import { Header } from './Header';
 import { footerText } from './headerText';
 import { noInsight, type ClaimInsight } from './insight';
 import { initialNavigation, navigate, pageEntry, pageSelection, pageWidth, START_PAGE, type NavigateOptions, type NavigationState, type PageId, type SelectionKey } from './pages';
+import { ClaimPeriodsPage } from '../periods/ClaimPeriodsPage';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
 import { SetupWizard as FirstRunSetup, type SetupWizardProps } from './SetupWizard';
@@ -166,6 +167,8 @@ export function FuelShell({
     custom ??
     (nav.page === 'welcome' ? (
       <WelcomePage period={selectedPeriod(doc)} next={next} onNavigate={goTo} onGuide={startGuide} />
+    ) : nav.page === 'client' ? (
+      <ClaimPeriodsPage doc={doc} updateDoc={store.updateDoc} />
     ) : (
       <PagePlaceholder page={nav.page} doc={doc} selection={selectionKey ? nav.selections[selectionKey] : null} onSelect={pageProps.onSelect} />
     ));

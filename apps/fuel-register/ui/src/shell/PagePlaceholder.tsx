@@ -1,13 +1,9 @@
 // A working page before its own screen is in place: its title and, on a
-// page that selects a record, the record chosen from the document's list;
-// the claim-periods page has its help and a start date.
+// page that selects a record, the record chosen from the document's list.
 
-import { useState } from 'react';
-import { FuelDateField } from '../controls/FuelDateField';
 import { SelectList } from '../controls/SelectList';
 import type { SelectOption } from '../controls/selectList';
-import { selectedPeriod, type DieselDocument, type StoredRecord } from '../document/claimDocument';
-import { ClaimPeriodHelp } from './ClaimPeriodHelp';
+import type { DieselDocument, StoredRecord } from '../document/claimDocument';
 import { pageEntry, pageSelection, type PageId, type SelectionKey } from './pages';
 
 const listOf: Record<SelectionKey, (doc: DieselDocument) => StoredRecord[]> = {
@@ -43,19 +39,6 @@ export function recordOptions(records: readonly StoredRecord[]): SelectOption[] 
   });
 }
 
-/** The claim-periods stand-in: the help, and a start date no later than the selected period's end. */
-function ClaimPeriodsStandIn({ doc }: { doc: DieselDocument }) {
-  const [start, setStart] = useState('');
-  const end = selectedPeriod(doc)?.endDate;
-  return (
-    <>
-      <ClaimPeriodHelp />
-      <FuelDateField label="Start date" value={start} onChange={setStart} max={end || undefined} />
-      <p data-start-date={start}>{start ? `Start date: ${start}` : 'No start date'}</p>
-    </>
-  );
-}
-
 export interface PagePlaceholderProps {
   page: PageId;
   doc: DieselDocument;
@@ -69,7 +52,6 @@ export function PagePlaceholder({ page, doc, selection, onSelect }: PagePlacehol
   return (
     <section className="page-placeholder" aria-labelledby="page-placeholder-title">
       <h2 id="page-placeholder-title">{pageEntry(page).title}</h2>
-      {page === 'client' && <ClaimPeriodsStandIn doc={doc} />}
       {key && (
         <div className="page-placeholder-selection">
           <SelectList
