@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import {
+  atRisk,
+  canDownload,
   categoryCounts,
+  issueBand,
+  readinessChecklist,
+  reviewBands,
+  stagedRows,
+  suggestionCount,
+  unresolvedBlockingDecisions,
+  type BandEntry,
+  type DownloadInputs,
   includedSheetsWithoutRows,
   rowEligibility,
   sheetBucketLine,
@@ -13,6 +23,7 @@ import {
 } from './gate';
 import type { DisposalScore } from './disposals';
 import { excludedSheetWarning } from './scan';
+import { sumCents } from './money';
 
 export function gateRow(id: string, over: Partial<GateRow> = {}, values: GateRow['values'] = {}): GateRow {
   return {
@@ -141,5 +152,107 @@ describe('sheet buckets', () => {
   it('names included sheets with only headings and excluded rows', () => {
     const rows = [gateRow('a', { sourceSheet: 'A', rowType: 'repeated_header' }), gateRow('b', { sourceSheet: 'A', status: 'excluded' }), gateRow('c', { sourceSheet: 'B' })];
     expect(includedSheetsWithoutRows([review('A', 'include'), review('B', 'include')], rows)).toEqual(['A']);
+  });
+});
+
+describe('review bands', () => {
+  const entry = (rowId: string, bucket: string, over: Partial<BandEntry> = {}): BandEntry => ({ rowId, sourceSheet: 'Vehicles', bucket, reasonCode: bucket === 'written' ? 'written_to_class_sheet' : 'needs_review', reason: 'In the Needs Review table — not exported until resolved.', issueGroupIds: [], ...over });
+  const entries = new Map([['w', entry('w', 'written')], ['u', entry('u', 'excluded_named')]]);
+  it.each<[string, GateIssueGroup, string]>([
+    ['a duplicate with an unwritten row', issue('d', 'duplicate_asset', ['u']), 'check'],
+    ['an acknowledged duplicate', issue('d', 'duplicate_asset', ['u'], { acknowledged: true }), 'check'],
+    ['an advisory-only type', issue('q', 'description_quality', ['u']), 'check'],
+    ['an informational issue', issue('i', 'missing_cost', ['u'], { issueLevel: 'informational' }), 'check'],
+    ['blocking depreciation terms, all written', issue('t', 'depreciation_terms', ['w']), 'must_fix'],
+    ['acknowledged depreciation terms, all written', issue('t', 'depreciation_terms', ['w'], { acknowledged: true }), 'check'],
+    ['an acknowledged keep-out type', issue('k', 'transfer_movement', ['u'], { acknowledged: true }), 'check'],
+    ['an acknowledged type that blocks no rows', issue('m', 'missing_cost', ['u'], { acknowledged: true }), 'check'],
+    ['an acknowledged blocking type with an unwritten row', issue('z', 'zero_value_rows', ['u'], { acknowledged: true }), 'must_fix'],
+    ['an unwritten row', issue('m', 'missing_cost', ['w', 'u']), 'must_fix'],
+    ['every row written', issue('m', 'missing_cost', ['w']), 'check'],
+  ])('%s', (_, i, band) => {
+    expect(issueBand(i, entries)).toBe(band);
+  });
+
+  it('keeps a must-fix issue to its unwritten rows and groups the must-fix rows', () => {
+    const rows = [
+      gateRow('w'), gateRow('s1', { sourceSheet: 'Notes', rowType: 'blank' }), gateRow('s2', { sourceSheet: 'Cover', rowType: 'metadata' }),
+      gateRow('h', { rowType: 'class_heading' }), gateRow('a'), gateRow('b'), gateRow('c'), gateRow('d'), gateRow('k'), gateRow('x'),
+    ];
+    const list = [
+      entry('w', 'written'), entry('h', 'excluded_non_asset', { reasonCode: 'non_asset_row', reason: 'Non-asset row (class heading).' }),
+      entry('s1', 'excluded_non_asset', { sourceSheet: 'Notes', reasonCode: 'non_asset_row', reason: 'Non-asset row (blank).' }),
+      entry('a', 'excluded_named'), entry('s2', 'excluded_non_asset', { sourceSheet: 'Cover', reasonCode: 'non_asset_row', reason: 'Non-asset row (metadata).' }),
+      entry('b', 'excluded_named'), entry('c', 'excluded_named', { reason: 'other' }), entry('d', 'excluded_named', { issueGroupIds: ['dup'] }), entry('k', 'excluded_named', { reasonCode: 'user_excluded' }),
+      entry('x', 'excluded_named', { reasonCode: 'scan_excluded' }),
+    ];
+    const bands = reviewBands({
+      issues: [issue('m', 'missing_cost', ['w', 'a']), issue('dup', 'duplicate_asset', ['d']), issue('t', 'transfer_movement', ['k'], { acknowledged: true })],
+      entries: list,
+      rows,
+      sourceClassRowIds: new Set(['x']),
+    });
+    expect(bands.mustFix.map((i) => [i.id, i.affectedRowIds])).toEqual([['m', ['a']]]);
+    expect(bands.check.map((i) => i.id)).toEqual(['dup', 't']);
+    expect(bands.mustFixRows.map((g) => [g.kind, g.name, g.rowIds])).toEqual([
+      ['structural', 'Vehicles', ['h']],
+      ['structural', 'Blank / metadata-only sheets', ['s1', 's2']],
+      ['reason', 'In the Needs Review table — not exported until resolved.', ['a', 'b']],
+      ['row', 'c', ['c']],
+      ['class_decision', 'Covered by a class decision', ['k', 'x']],
+    ]);
+  });
+});
+
+describe('download and checklist', () => {
+  const ready: DownloadInputs = { hasWorkbook: true, hasScan: true, takeOnDateConfirmed: true, takeOnDate: '2024-02-29', unresolvedBlockingDecisions: 0, rows: [gateRow('a')], preparingDownload: false };
+  it.each<[string, Partial<DownloadInputs>, boolean]>([
+    ['ready', {}, true],
+    ['an unconfirmed take-on date', { takeOnDateConfirmed: false }, false],
+    ['an impossible take-on date', { takeOnDate: '2023-02-29' }, false],
+    ['a download being prepared', { preparingDownload: true }, false],
+    ['auto-import blocked', { importSafety: { blockAutoImport: true } }, false],
+    ['no scan', { hasScan: false }, false],
+    ['an open blocker', { unresolvedBlockingDecisions: 1 }, false],
+    ['every row excluded', { rows: [gateRow('h', { rowType: 'class_heading' }), gateRow('a', { status: 'excluded' })] }, false],
+    ['only the negative side ready', { rows: [gateRow('a', { disposalPairRole: 'negative' })] }, false],
+  ])('%s', (_, over, allowed) => {
+    expect(canDownload({ ...ready, ...over })).toBe(allowed);
+  });
+
+  it('reports no assets staged for one included sheet whose rows are all excluded', () => {
+    const rows = [gateRow('h', { rowType: 'class_heading' }), gateRow('a', { status: 'excluded' }), gateRow('b', { status: 'excluded' })];
+    const steps = readinessChecklist({ rowsScanned: rows.length, rowsStaged: stagedRows(rows).length, unresolvedBlockingDecisions: 0, atRiskAssets: 0, atRiskCost: sumCents([]), suggestions: 0 });
+    expect([steps[1].title, steps[1].detail, steps[1].done]).toEqual(['Decide the blockers — no assets staged', 'No assets were staged. Check sheet mapping warnings, exclusions, and sheets still awaiting an include/exclude decision.', false]);
+    expect(canDownload({ ...ready, rows })).toBe(false);
+  });
+
+  it('counts the blockers with the assets and cost at risk', () => {
+    const rows = [gateRow('a', {}, { cost: 10_000.004 }), gateRow('b', {}, { cost: 2_500 }), gateRow('c', {}, { cost: 7 }), gateRow('h', { rowType: 'total' }, { cost: 99 })];
+    const mustFix = [issue('m', 'missing_cost', ['a', 'h']), issue('s', 'sheet_class_decision', []), issue('u', 'unclassified_rows', ['b'])];
+    const groups = [{ rowIds: ['b'], decided: false }, { rowIds: ['c'], decided: true }];
+    const n = unresolvedBlockingDecisions(mustFix, groups, 1);
+    expect(n).toBe(3);
+    const risk = atRisk(rows, mustFix, groups);
+    const steps = readinessChecklist({ rowsScanned: 4, rowsStaged: 3, unresolvedBlockingDecisions: n, atRiskAssets: risk.assets, atRiskCost: risk.cost, suggestions: 1 });
+    expect(steps.map((s) => [s.title, s.detail, s.button])).toEqual([
+      ['Read the scan summary below', 'Optional — confidence, sheet counts, and what Ledvik detected.', 'Go to scan summary'],
+      ['Decide the blockers — 3 items', "These assets will not be included if you don't decide. 2 assets at risk. R12 500.00 at risk.", 'Go to blockers'],
+      ['Review suggestions — 1 item', 'Each can be ignored or fixed.', 'Go to suggestions'],
+    ]);
+  });
+
+  it.each<[number, number, string, string]>([
+    [0, 0, 'Decide the blockers — none outstanding', 'No blockers outstanding.'],
+    [1, 0, 'Decide the blockers — 1 item', "These assets will not be included if you don't decide."],
+  ])('%i blockers, %i at risk', (n, assets, title, detail) => {
+    const steps = readinessChecklist({ rowsScanned: 3, rowsStaged: 3, unresolvedBlockingDecisions: n, atRiskAssets: assets, atRiskCost: sumCents([]), suggestions: 0 });
+    expect([steps[1].title, steps[1].detail, steps[2].title, steps[2].detail]).toEqual([title, detail, 'Review suggestions — none outstanding', 'No suggestions outstanding.']);
+  });
+
+  it('counts the suggestions the review mode shows, less class issues', () => {
+    const check = [issue('a', 'description_quality', [], { severity: 'medium' }), issue('b', 'residual_percent', [], { severity: 'low' }), issue('c', 'unclassified_rows', [], { severity: 'medium' }), issue('d', 'sheet_class_decision', [])];
+    expect(suggestionCount(check, (i) => i.severity !== 'low')).toBe(1);
+    expect(suggestionCount(check, () => true)).toBe(2);
   });
 });

@@ -10,6 +10,8 @@ import type { ImportSafety, ScanRow } from './scan';
 import type { SheetReview } from './headers';
 import type { IssueSeverity } from './catalogue';
 import { excludedSheetWarning } from './scan';
+import type { ExactDecimal } from '@ledvik/ui-shared/decimal';
+import { isPositiveCents, randText, sumCents } from './money';
 
 // ------------------------------------------------------------ inputs
 
@@ -353,4 +355,287 @@ export function includedSheetsWithoutRows(reviews: readonly BucketReview[], rows
     .filter((s) => s.action === 'include')
     .filter((s) => !rows.some((r) => r.sourceSheet === s.sheetName && !headingTypes.has(r.rowType) && r.status !== 'excluded'))
     .map((s) => s.sheetName);
+}
+
+// ------------------------------------------------------------ review bands
+
+export type ReviewBand = 'must_fix' | 'check';
+
+/** What the bands read of a row's reconciliation entry. */
+export interface BandEntry {
+  rowId: string;
+  sourceSheet: string;
+  bucket: string;
+  reasonCode: string;
+  reason: string;
+  issueGroupIds: readonly string[];
+  cost?: number;
+}
+
+const advisoryOnlyTypes = new Set(['description_quality', 'financial_reconciliation', 'financial_integrity', 'residual_percent']);
+const keepOutTypes = new Set(['disposal_evidence', 'transfer_movement', 'possible_disposals']);
+const typeBlocksRows = (i: GateIssueGroup): boolean => blockingTypes.has(i.issueType) || (i.issueType === 'depreciation_terms' && i.issueLevel === 'blocking');
+const isWritten = (rowId: string, entries: ReadonlyMap<string, BandEntry>): boolean => entries.get(rowId)?.bucket === 'written';
+
+export function issueBand(issue: GateIssueGroup, entries: ReadonlyMap<string, BandEntry>): ReviewBand {
+  if (issue.issueType === 'duplicate_asset' || advisoryOnlyTypes.has(issue.issueType) || issue.issueLevel === 'informational') return 'check';
+  if (issue.issueType === 'depreciation_terms' && issue.issueLevel === 'blocking' && !issue.acknowledged) return 'must_fix';
+  if (issue.acknowledged && (keepOutTypes.has(issue.issueType) || !typeBlocksRows(issue))) return 'check';
+  return issue.affectedRowIds.some((id) => !isWritten(id, entries)) ? 'must_fix' : 'check';
+}
+
+export type MustFixGroupKind = 'class_decision' | 'structural' | 'reason' | 'row';
+
+export interface MustFixGroup {
+  kind: MustFixGroupKind;
+  name: string;
+  rowIds: string[];
+}
+
+export interface ReviewBands {
+  mustFix: GateIssueGroup[];
+  check: GateIssueGroup[];
+  mustFixRows: MustFixGroup[];
+}
+
+export const blankSheetsGroupName = 'Blank / metadata-only sheets';
+const structuralRowTypes = new Set(['blank', 'repeated_header', 'metadata', 'class_heading', 'subheading', 'zero_value_non_asset']);
+const blankOrMetadata = new Set(['blank', 'metadata']);
+
+export interface BandInputs {
+  issues: readonly GateIssueGroup[];
+  entries: readonly BandEntry[];
+  rows: readonly GateRow[];
+  /** Rows covered by a source-class decision group. */
+  sourceClassRowIds: ReadonlySet<string>;
+}
+
+export function reviewBands({ issues, entries, rows, sourceClassRowIds }: BandInputs): ReviewBands {
+  const byRow = new Map(entries.map((e) => [e.rowId, e]));
+  const mustFix: GateIssueGroup[] = [];
+  const check: GateIssueGroup[] = [];
+  for (const i of issues) {
+    if (issueBand(i, byRow) === 'check') check.push(i);
+    else mustFix.push({ ...i, affectedRowIds: i.affectedRowIds.filter((id) => !isWritten(id, byRow)) });
+  }
+  const issueById = new Map(issues.map((i) => [i.id, i]));
+  const rowById = new Map(rows.map((r) => [r.id, r]));
+  const keptOut = new Set(issues.filter((i) => i.acknowledged && keepOutTypes.has(i.issueType)).flatMap((i) => i.affectedRowIds));
+  const onlyDuplicates = (e: BandEntry): boolean =>
+    e.issueGroupIds.length > 0 && e.issueGroupIds.every((id) => issueById.get(id)?.issueType === 'duplicate_asset');
+  const open = entries.filter((e) => e.bucket !== 'written' && !onlyDuplicates(e));
+
+  const groups: MustFixGroup[] = [];
+  const keyed = new Map<string, MustFixGroup>();
+  const add = (key: string, kind: MustFixGroupKind, name: string, rowId: string) => {
+    let g = keyed.get(key);
+    if (!g) {
+      g = { kind, name, rowIds: [] };
+      keyed.set(key, g);
+      groups.push(g);
+    }
+    g.rowIds.push(rowId);
+  };
+  const reasonKey = (e: BandEntry) => JSON.stringify([e.sourceSheet, e.reasonCode, e.reason]);
+  const reasonCounts = new Map<string, number>();
+  for (const e of open) reasonCounts.set(reasonKey(e), (reasonCounts.get(reasonKey(e)) ?? 0) + 1);
+  for (const e of open) {
+    const type = rowById.get(e.rowId)?.rowType ?? '';
+    if (sourceClassRowIds.has(e.rowId) || keptOut.has(e.rowId)) add('class', 'class_decision', 'Covered by a class decision', e.rowId);
+    else if (structuralRowTypes.has(type)) add(`sheet:${e.sourceSheet}`, 'structural', e.sourceSheet, e.rowId);
+    else if ((reasonCounts.get(reasonKey(e)) ?? 0) > 1) add(`reason:${reasonKey(e)}`, 'reason', e.reason, e.rowId);
+    else add(`row:${e.rowId}`, 'row', e.rowId, e.rowId);
+  }
+  const blankOnly = (sheet: string) => rows.filter((r) => r.sourceSheet === sheet).every((r) => blankOrMetadata.has(r.rowType));
+  const blankGroups = groups.filter((g) => g.kind === 'structural' && blankOnly(g.name));
+  if (blankGroups.length >= 2) {
+    const merged: MustFixGroup = { kind: 'structural', name: blankSheetsGroupName, rowIds: blankGroups.flatMap((g) => g.rowIds) };
+    const first = groups.indexOf(blankGroups[0]!);
+    const rest = groups.filter((g) => !blankGroups.includes(g));
+    rest.splice(first, 0, merged);
+    return { mustFix, check, mustFixRows: rest };
+  }
+  return { mustFix, check, mustFixRows: groups };
+}
+
+// ------------------------------------------------------------ download and checklist
+
+export interface SourceClassGroup {
+  rowIds: readonly string[];
+  decided: boolean;
+}
+
+/** The blocking decisions still open: must-fix issues, undecided source classes and sheets awaiting a class decision. */
+export function unresolvedBlockingDecisions(mustFix: readonly GateIssueGroup[], sourceClassGroups: readonly SourceClassGroup[], sheetsAwaitingClassDecision: number): number {
+  const sourceRows = new Set(sourceClassGroups.flatMap((g) => g.rowIds));
+  const issues = mustFix.filter(
+    (i) => i.issueType !== 'sheet_class_decision' && !(i.issueType === 'unclassified_rows' && i.affectedRowIds.length > 0 && i.affectedRowIds.every((id) => sourceRows.has(id))),
+  );
+  return issues.length + sourceClassGroups.filter((g) => !g.decided).length + sheetsAwaitingClassDecision;
+}
+
+export interface DownloadInputs {
+  importSafety?: Pick<ImportSafety, 'blockAutoImport'>;
+  hasWorkbook: boolean;
+  hasScan: boolean;
+  takeOnDateConfirmed: boolean;
+  takeOnDate?: string;
+  unresolvedBlockingDecisions: number;
+  rows: readonly GateRow[];
+  preparingDownload: boolean;
+}
+
+const isValidIsoDate = (text: string | undefined): boolean => {
+  if (!text || !/^\d{4}-\d{2}-\d{2}$/.test(text)) return false;
+  const d = new Date(`${text}T00:00:00Z`);
+  return !Number.isNaN(d.getTime()) && d.toISOString().slice(0, 10) === text;
+};
+
+/** Asset rows the user kept: the rows the clean template could take. */
+export const stagedRows = (rows: readonly GateRow[]): GateRow[] => rows.filter((r) => isAssetRow(r) && r.status !== 'excluded');
+
+export function canDownload(d: DownloadInputs): boolean {
+  if (d.preparingDownload || d.importSafety?.blockAutoImport) return false;
+  if (!d.hasWorkbook || !d.hasScan) return false;
+  if (!d.takeOnDateConfirmed || !isValidIsoDate(d.takeOnDate)) return false;
+  if (d.unresolvedBlockingDecisions !== 0) return false;
+  if (d.rows.length > 0 && stagedRows(d.rows).length === 0) return false;
+  return d.rows.some((r) => r.status === 'ready' && classOf(r) !== '' && r.disposalPairRole !== 'negative');
+}
+
+export interface ChecklistStep {
+  title: string;
+  detail: string;
+  button: string;
+  optional: boolean;
+  done: boolean;
+}
+
+export interface ChecklistInputs {
+  rowsScanned: number;
+  rowsStaged: number;
+  unresolvedBlockingDecisions: number;
+  /** Asset rows covered by unanswered blockers and undecided source-class groups. */
+  atRiskAssets: number;
+  atRiskCost: ExactDecimal;
+  /** Check-band issues shown in the current review mode, less unclassified-row and sheet-class-decision issues. */
+  suggestions: number;
+}
+
+const plural = (n: number, word: string): string => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+export function readinessChecklist(c: ChecklistInputs): [ChecklistStep, ChecklistStep, ChecklistStep] {
+  const noneStaged = c.rowsScanned > 0 && c.rowsStaged === 0;
+  const n = c.unresolvedBlockingDecisions;
+  let blockers: ChecklistStep;
+  if (noneStaged) {
+    blockers = { title: 'Decide the blockers — no assets staged', detail: 'No assets were staged. Check sheet mapping warnings, exclusions, and sheets still awaiting an include/exclude decision.', button: 'Go to blockers', optional: false, done: false };
+  } else if (n === 0) {
+    blockers = { title: 'Decide the blockers — none outstanding', detail: 'No blockers outstanding.', button: 'Go to blockers', optional: false, done: true };
+  } else {
+    let detail = "These assets will not be included if you don't decide.";
+    if (c.atRiskAssets > 0) detail += ` ${plural(c.atRiskAssets, 'asset')} at risk.`;
+    if (isPositiveCents(c.atRiskCost)) detail += ` ${randText(c.atRiskCost)} at risk.`;
+    blockers = { title: `Decide the blockers — ${plural(n, 'item')}`, detail, button: 'Go to blockers', optional: false, done: false };
+  }
+  const s = c.suggestions;
+  return [
+    { title: 'Read the scan summary below', detail: 'Optional — confidence, sheet counts, and what Ledvik detected.', button: 'Go to scan summary', optional: true, done: true },
+    blockers,
+    s > 0
+      ? { title: `Review suggestions — ${plural(s, 'item')}`, detail: 'Each can be ignored or fixed.', button: 'Go to suggestions', optional: false, done: false }
+      : { title: 'Review suggestions — none outstanding', detail: 'No suggestions outstanding.', button: 'Go to suggestions', optional: false, done: true },
+  ];
+}
+
+/** The asset rows at risk and their cost: the unwritten rows of unanswered blockers and undecided source-class groups. */
+export function atRisk(rows: readonly GateRow[], mustFix: readonly GateIssueGroup[], sourceClassGroups: readonly SourceClassGroup[]): { assets: number; cost: ExactDecimal } {
+  const ids = new Set([...mustFix.flatMap((i) => i.affectedRowIds), ...sourceClassGroups.filter((g) => !g.decided).flatMap((g) => g.rowIds)]);
+  const covered = rows.filter((r) => isAssetRow(r) && ids.has(r.id));
+  return { assets: covered.length, cost: sumCents(covered.map((r) => r.values.cost)) };
+}
+
+/** The check-band issues the step counts, by whether the current review mode shows them. */
+export const suggestionCount = (check: readonly GateIssueGroup[], shown: (i: GateIssueGroup) => boolean): number =>
+  check.filter((i) => shown(i) && i.issueType !== 'unclassified_rows' && i.issueType !== 'sheet_class_decision').length;
+
+// ------------------------------------------------------------ import summary
+
+export interface SmartImportSummary {
+  totalRowsScanned: number;
+  assetRowsDetected: number;
+  rowsReadyForTemplate: number;
+  rowsNeedingReview: number;
+  rowsExcluded: number;
+  disposalRows: number;
+  unresolvedDisposalRows: number;
+  confirmedDisposalRows: number;
+  anomalyRows: number;
+  duplicateOrSplitWarnings: number;
+  financialIntegrityWarnings: number;
+  depreciationWarnings: number;
+  fullyDepreciatedBlankLifeRows: number;
+  focusedReviewItems: number;
+  comprehensiveReviewItems: number;
+  hiddenOptionalReviewItems: number;
+  highSeverityItems: number;
+  mediumSeverityItems: number;
+  lowSeverityItems: number;
+  infoItems: number;
+  rowsReadyForNormalImport: number;
+  rowsBlockedByNormalImport: number;
+  categories: CategoryCounts;
+}
+
+export interface SummaryInputs {
+  rows: readonly GateRow[];
+  context: GateContext;
+  sheetReviews?: readonly SheetReview[];
+  normalImport?: NormalImportCounts & { rowsAccepted?: number };
+  /** The review counts of the issue list: focused, all, and the others. */
+  reviewCounts: { focused: number; comprehensive: number; hidden: number };
+}
+
+const countTypes = (issues: readonly GateIssueGroup[], types: readonly string[]): number => issues.filter((i) => types.includes(i.issueType)).length;
+const depreciationTypes = ['depreciation_terms', 'depreciation_interpretation', 'suspicious_useful_life', 'land_has_depreciation_terms'];
+
+export function buildImportSummary({ rows, context: ctx, sheetReviews = [], normalImport = {}, reviewCounts }: SummaryInputs): SmartImportSummary {
+  const categories = categoryCounts(rows, ctx, sheetReviews, normalImport);
+  const issues = ctx.issueGroups;
+  let confirmed = 0;
+  let unresolved = 0;
+  let evidence = 0;
+  for (const r of rows) {
+    const pair = pairStatusOf(r, ctx.disposalOverrides);
+    if (pair === 'confirmed_disposal') confirmed++;
+    else if (pair !== undefined && pair !== 'not_disposal') unresolved++;
+    else if (pair === undefined && highEvidence(r)) evidence++;
+  }
+  const excluded = rows.filter((r) => r.status === 'excluded').length;
+  const depreciationIssues = issues.filter((i) => depreciationTypes.includes(i.issueType));
+  return {
+    totalRowsScanned: categories.totalSourceRowsScanned,
+    assetRowsDetected: categories.detailedAssetRows || rows.filter(isAssetRow).length,
+    rowsReadyForTemplate: normalImport.rowsAccepted ?? eligibleCount(rows, ctx),
+    rowsNeedingReview: categories.genuineUnresolvedActiveAssets || rows.filter((r) => r.status !== 'excluded' && r.needsReview).length,
+    rowsExcluded: excluded,
+    disposalRows: confirmed + unresolved + evidence,
+    unresolvedDisposalRows: unresolved,
+    confirmedDisposalRows: confirmed,
+    anomalyRows: ctx.anomalyRowIds.size,
+    duplicateOrSplitWarnings: countTypes(issues, ['duplicate_asset', 'split_asset_candidate']),
+    financialIntegrityWarnings: countTypes(issues, ['financial_reconciliation', 'financial_integrity', 'accdep_sign_convention']),
+    depreciationWarnings: depreciationIssues.length,
+    fullyDepreciatedBlankLifeRows: new Set(depreciationIssues.flatMap((i) => i.affectedRowIds)).size,
+    focusedReviewItems: reviewCounts.focused,
+    comprehensiveReviewItems: reviewCounts.comprehensive,
+    hiddenOptionalReviewItems: reviewCounts.hidden,
+    highSeverityItems: issues.filter((i) => i.severity === 'high').length,
+    mediumSeverityItems: issues.filter((i) => i.severity === 'medium').length,
+    lowSeverityItems: issues.filter((i) => i.severity === 'low').length,
+    infoItems: issues.filter((i) => i.severity === 'info').length,
+    rowsReadyForNormalImport: categories.rowsReadyForNormalImport,
+    rowsBlockedByNormalImport: categories.rowsBlockedByNormalImport,
+    categories,
+  };
 }
