@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { rowEligibility, buildImportSummary, type GateRow } from './gate';
-import { buildClassReconciliation, buildExceptionRows, buildSummaryMetrics, reconcileSourceRows, reconciliationFailureLine, undeterminedReason, type ReconcileInputs } from './reconciliation';
+import { buildDecisionLog, buildClassReconciliation, buildExceptionRows, buildSummaryMetrics, reconcileSourceRows, reconciliationFailureLine, undeterminedReason, type ReconcileInputs } from './reconciliation';
 import { context, gateRow, high, issue } from './gate.fixtures';
 import { contraReason } from './disposals';
 
@@ -72,5 +72,55 @@ describe('source reconciliation', () => {
     expect(metrics.at(-1)).toEqual({ metric: 'RECONCILIATION FAILURE — unaccounted source rows', value: 0, note: 'The output does not account for every source row. Do not import this template; report this to support.' });
     const ex = buildExceptionRows({ issues: [issue('m', 'missing_cost', ['a'])], catalogue: () => ({ suggestedAction: 'Fix it.', reviewOnly: true }), isFocused: () => true, reconciliation: rec });
     expect(ex.map((e) => [e.issueType, e.title, e.reviewOnly])).toEqual([['missing_cost', 'm title', true], ['reconciliation_failure', 'RECONCILIATION FAILURE — source rows unaccounted for', false]]);
+  });
+});
+
+describe('decision log', () => {
+  it('keeps only the first 50 financial derivation notes, less clamped negative carrying ones', () => {
+    const notes = [{ note: 'clamped', clampedNegativeCarrying: true }, ...Array.from({ length: 60 }, (_, i) => ({ note: `Note ${i}` }))];
+    const rows = buildDecisionLog({ financialDerivationNotes: notes });
+    expect(rows.filter((r) => r.decisionType === 'financial_derivation')).toHaveLength(50);
+    expect([rows[0]!.action, rows[49]!.action]).toEqual(['Note 0', 'Note 49']);
+  });
+
+  it('writes the decisions in their order', () => {
+    const rows = buildDecisionLog({
+      financialDerivationNotes: [{ note: 'Carrying derived from cost less acc dep.' }],
+      conversions: [{ sheetName: 'Plant', header: 'Rate', sourceValue: '20%', life: 5 }, { sheetName: 'Plant', header: 'Rate', sourceValue: '20%', life: 5 }],
+      takeOnDate: '2024-02-29',
+      reviewedLeaseTerms: [{ sheetName: 'Leases', years: 5, label: 'LH1' }],
+      clamps: [{ sheetName: 'Plant', sourceRow: 7, sentence: 'Accumulated depreciation clamped to cost.' }],
+      completionMarks: [{ sheetName: 'Plant', header: 'Acc dep', sourceRow: 8, action: 'Marked complete', note: 'n' }],
+      anomalyMoves: [{ reasonLabel: 'Sale / proceeds row' }, { reasonLabel: 'Sale / proceeds row' }],
+      acknowledgements: [{ sheetName: 'Plant', decision: 'Accepted', title: 'Duplicate assets found', rows: 1 }],
+      unresolvedPairs: [{ sheetName: 'Plant', netCost: -1234.5 }],
+      confirmedPairs: [{ sheetName: 'Plant', assetCode: 'P1', matchReasons: ['same Asset ID', 'same sheet'] }],
+      rowClassDecisions: [{ rowId: 'r1', sheetName: 'Plant', sourceRow: 3, className: 'Machinery', bulk: false }, { rowId: 'r2', sheetName: 'Plant', sourceRow: 4, className: 'Machinery', bulk: true }],
+      sourceClassDecisions: [{ sheetName: 'Plant', label: 'Boats', action: 'create_custom', className: 'Boats' }],
+      sheetClassDecisions: [{ sheetName: 'Plant', action: 'map_to_existing', targetClass: 'Machinery', suggestedName: 'Plant' }, { sheetName: 'X', action: 'pending' }],
+      columnOverrides: [{ sheetName: 'Plant', field: 'cost', columnNumber: 4 }, { sheetName: 'Plant', field: 'usefulLife', columnNumber: null }],
+      residualOverrides: [{ sheetName: 'Plant', columnNumber: 6, treatment: 'convert_percent_to_rands' }],
+      depreciationTreatments: [{ sheetName: 'Plant', columnNumber: 5, treatment: 'convert_rate_to_life' }],
+    });
+    expect(rows.map((r) => [r.decisionType, r.sourceColumn ?? '', r.action, r.note ?? ''])).toEqual([
+      ['Depreciation treatment', 'Column 5', 'Dep rate converted to useful life (100 ÷ rate)', ''],
+      ['Residual percent treatment', 'Column 6', 'Residual treated as a percent of cost', ''],
+      ['Column mapping override', 'Column 4', 'Column 4 used as cost', ''],
+      ['Column mapping override', '', 'Mapping cleared for usefulLife', ''],
+      ['Sheet class decision', '', 'Mapped sheet to existing Ledvik class (Machinery)', 'Suggested from sheet tab: Plant'],
+      ['Source class decision', '', 'Created custom asset class (Boats)', ''],
+      ['Row class confirmation', 'Source row 3', 'Confirmed as Machinery', 'Single-row confirmation (r1)'],
+      ['Row class confirmation', 'Source row 4', 'Confirmed as Machinery', 'Bulk confirmation (r2)'],
+      ['Disposal confirmed', '', 'Confirmed as disposal (P1)', 'same Asset ID; same sheet'],
+      ['Disposal left unresolved', '', 'Unresolved - accountant review required', 'Net cost -R1 234.50; not imported as active assets; exported to Smart Import Disposals.'],
+      ['Review decision', '', 'Accepted', 'Duplicate assets found (1 row)'],
+      ['Moved to Smart Import Anomalies', '', '2 rows moved to the Anomaly List (Sale / proceeds row)', 'Rows were kept out of the clean class sheets, not deleted. See the Smart Import Anomalies sheet.'],
+      ['depreciation_complete_at_take_on', 'Acc dep (source row 8)', 'Marked complete', 'n'],
+      ['accumulated_depreciation_clamp', 'Source row 7', 'Accumulated depreciation clamped to cost.', 'Ruling 2026-07-31: accumulated-depreciation overshoot was within shared tolerance and adopted at cost.'],
+      ['reviewed_lease_term', '', 'Reviewed lease term of 5 years applied to LH1.', 'Explicit accountant review; lease term was not inferred from useful life.'],
+      ['take_on_date', '', 'Applied confirmed take-on date 2024-02-29 to every exported active asset.', 'Cost, accumulated depreciation and carrying values apply at this date.'],
+      ['depreciation_conversion_provenance', 'Rate', '20% interpreted as annual percentage rate and converted once to 5 years', 'Converted value carries provenance and is not offered for a second conversion.'],
+      ['financial_derivation', '', 'Carrying derived from cost less acc dep.', 'Minor rounding / derived take-on field within documented tolerance.'],
+    ]);
   });
 });

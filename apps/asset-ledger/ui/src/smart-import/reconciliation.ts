@@ -23,6 +23,7 @@ import {
 import { contraReason, formatRand } from './disposals';
 import { centsNumber, sumCents } from './money';
 import { classDisplayOrder } from '../model/assetClasses';
+import { sheetDecisionText, type SheetClassDecision } from './sheetClasses';
 
 export type ReconciliationBucket = 'written' | 'blocked' | 'undetermined' | 'excluded_named' | 'excluded_non_asset';
 
@@ -393,6 +394,104 @@ export function buildExceptionRows(x: ExceptionInputs): ExceptionRow[] {
       message: 'The generated template does not account for every source row. This is a defect in the generator, not in your file. Do not import this template.',
       suggestedAction: 'Re-run the export; if the failure repeats, report it.',
     }));
+  }
+  return out;
+}
+
+// ------------------------------------------------------------ decision log
+
+export interface DecisionRow {
+  decisionType: string;
+  action: string;
+  sheetName?: string;
+  field?: string;
+  sourceColumn?: string;
+  note?: string;
+}
+
+export interface DecisionLogInputs {
+  depreciationTreatments?: readonly { sheetName: string; columnNumber?: number; treatment: 'convert_rate_to_life' | 'use_selected_column' | 'leave_blank' }[];
+  residualOverrides?: readonly { sheetName: string; columnNumber?: number; treatment: 'convert_percent_to_rands' | 'keep_as_rands' }[];
+  columnOverrides?: readonly { sheetName?: string; field: string; columnNumber: number | null }[];
+  sheetClassDecisions?: readonly SheetClassDecision[];
+  sourceClassDecisions?: readonly { sheetName: string; label: string; action: 'exclude' | 'create_custom' | 'map_to_existing'; className?: string }[];
+  rowClassDecisions?: readonly { rowId: string; sheetName: string; sourceRow: number; className: string; bulk: boolean }[];
+  confirmedPairs?: readonly { sheetName: string; assetCode?: string; matchReasons: readonly string[] }[];
+  unresolvedPairs?: readonly { sheetName: string; assetCode?: string; netCost: number }[];
+  acknowledgements?: readonly { sheetName?: string; decision: string; title: string; rows: number }[];
+  anomalyMoves?: readonly { reasonLabel: string }[];
+  /** Completion marks worded by the completion evidence: the action and note already chosen. */
+  completionMarks?: readonly { sheetName: string; header: string; sourceRow: number; action: string; note: string }[];
+  clamps?: readonly { sheetName: string; sourceRow: number; sentence: string }[];
+  reviewedLeaseTerms?: readonly { sheetName: string; years: number; label: string }[];
+  takeOnDate?: string;
+  conversions?: readonly { sheetName: string; header: string; sourceValue: string; life: number }[];
+  financialDerivationNotes?: readonly { note: string; clampedNegativeCarrying?: boolean }[];
+}
+
+const column = (n: number | undefined | null): string | undefined => (typeof n === 'number' && n >= 0 ? `Column ${n}` : undefined);
+const bracketed = (text: string, code: string | undefined): string => (code ? `${text} (${code})` : text);
+const plural = (n: number, word: string): string => `${n} ${word}${n === 1 ? '' : 's'}`;
+const depreciationActions = { convert_rate_to_life: 'Dep rate converted to useful life (100 ÷ rate)', use_selected_column: 'Selected column used for useful life', leave_blank: 'Useful life left blank' } as const;
+
+export const clampRulingNote = 'Ruling 2026-07-31: accumulated-depreciation overshoot was within shared tolerance and adopted at cost.';
+export const financialDerivationLimit = 50;
+
+export function buildDecisionLog(d: DecisionLogInputs): DecisionRow[] {
+  const out: DecisionRow[] = [];
+  const push = (row: DecisionRow) => {
+    const clean: DecisionRow = { decisionType: row.decisionType, action: row.action };
+    for (const k of ['sheetName', 'field', 'sourceColumn', 'note'] as const) if (row[k] !== undefined) clean[k] = row[k];
+    out.push(clean);
+  };
+  for (const t of d.depreciationTreatments ?? []) push({ decisionType: 'Depreciation treatment', sheetName: t.sheetName, field: 'Useful Life (years)', sourceColumn: column(t.columnNumber), action: depreciationActions[t.treatment] });
+  for (const r of d.residualOverrides ?? []) {
+    push({ decisionType: 'Residual percent treatment', sheetName: r.sheetName, field: 'Residual Value', sourceColumn: column(r.columnNumber), action: r.treatment === 'convert_percent_to_rands' ? 'Residual treated as a percent of cost' : 'Residual kept as rands' });
+  }
+  for (const c of d.columnOverrides ?? []) {
+    const col = column(c.columnNumber);
+    push({ decisionType: 'Column mapping override', sheetName: c.sheetName, field: c.field, sourceColumn: col, action: col ? `${col} used as ${c.field}` : `Mapping cleared for ${c.field}` });
+  }
+  for (const s of d.sheetClassDecisions ?? []) {
+    if (s.action === 'pending') continue;
+    push({ decisionType: 'Sheet class decision', sheetName: s.sheetName, action: sheetDecisionText(s), note: s.suggestedName ? `Suggested from sheet tab: ${s.suggestedName}` : undefined });
+  }
+  for (const s of d.sourceClassDecisions ?? []) {
+    const action = s.action === 'exclude' ? `Excluded source class (${s.label})` : s.action === 'create_custom' ? `Created custom asset class (${s.className ?? s.label})` : `Mapped source class to existing Ledvik class (${s.className ?? ''})`;
+    push({ decisionType: 'Source class decision', sheetName: s.sheetName, field: s.label, action });
+  }
+  for (const r of d.rowClassDecisions ?? []) {
+    push({ decisionType: 'Row class confirmation', sheetName: r.sheetName, field: 'Asset class', sourceColumn: `Source row ${r.sourceRow}`, action: `Confirmed as ${r.className}`, note: `${r.bulk ? 'Bulk' : 'Single-row'} confirmation (${r.rowId})` });
+  }
+  for (const p of d.confirmedPairs ?? []) push({ decisionType: 'Disposal confirmed', sheetName: p.sheetName, action: bracketed('Confirmed as disposal', p.assetCode), note: p.matchReasons.join('; ') });
+  for (const p of d.unresolvedPairs ?? []) {
+    push({ decisionType: 'Disposal left unresolved', sheetName: p.sheetName, action: bracketed('Unresolved - accountant review required', p.assetCode), note: `Net cost ${formatRand(p.netCost)}; not imported as active assets; exported to Smart Import Disposals.` });
+  }
+  for (const a of d.acknowledgements ?? []) push({ decisionType: 'Review decision', sheetName: a.sheetName, action: a.decision, note: `${a.title} (${plural(a.rows, 'row')})` });
+  const moves = new Map<string, number>();
+  for (const m of d.anomalyMoves ?? []) moves.set(m.reasonLabel, (moves.get(m.reasonLabel) ?? 0) + 1);
+  for (const [label, n] of moves) {
+    push({ decisionType: 'Moved to Smart Import Anomalies', action: `${plural(n, 'row')} moved to the Anomaly List (${label})`, note: 'Rows were kept out of the clean class sheets, not deleted. See the Smart Import Anomalies sheet.' });
+  }
+  for (const c of d.completionMarks ?? []) {
+    push({ decisionType: 'depreciation_complete_at_take_on', sheetName: c.sheetName, field: 'depreciationCompleteAtTakeOn', sourceColumn: `${c.header} (source row ${c.sourceRow})`, action: c.action, note: c.note });
+  }
+  for (const c of d.clamps ?? []) push({ decisionType: 'accumulated_depreciation_clamp', sheetName: c.sheetName, field: 'accDepreciationAtTakeOn', sourceColumn: `Source row ${c.sourceRow}`, action: c.sentence, note: clampRulingNote });
+  for (const l of d.reviewedLeaseTerms ?? []) {
+    push({ decisionType: 'reviewed_lease_term', sheetName: l.sheetName, field: 'leaseTermYears', action: `Reviewed lease term of ${l.years} years applied to ${l.label}.`, note: 'Explicit accountant review; lease term was not inferred from useful life.' });
+  }
+  if (d.takeOnDate) {
+    push({ decisionType: 'take_on_date', field: 'takeOnDate', action: `Applied confirmed take-on date ${d.takeOnDate} to every exported active asset.`, note: 'Cost, accumulated depreciation and carrying values apply at this date.' });
+  }
+  const seen = new Set<string>();
+  for (const c of d.conversions ?? []) {
+    const key = JSON.stringify([c.sheetName, c.header, c.sourceValue, c.life]);
+    if (seen.has(key)) continue;
+    seen.add(key);
+    push({ decisionType: 'depreciation_conversion_provenance', sheetName: c.sheetName, field: 'usefulLife', sourceColumn: c.header, action: `${c.sourceValue} interpreted as annual percentage rate and converted once to ${c.life} years`, note: 'Converted value carries provenance and is not offered for a second conversion.' });
+  }
+  for (const n of (d.financialDerivationNotes ?? []).filter((n) => !n.clampedNegativeCarrying).slice(0, financialDerivationLimit)) {
+    push({ decisionType: 'financial_derivation', field: 'takeOnBalances', action: n.note, note: 'Minor rounding / derived take-on field within documented tolerance.' });
   }
   return out;
 }
