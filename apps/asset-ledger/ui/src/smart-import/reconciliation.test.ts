@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { rowEligibility, buildImportSummary, type GateRow } from './gate';
-import { buildDecisionLog, buildClassReconciliation, buildExceptionRows, buildSummaryMetrics, reconcileSourceRows, reconciliationFailureLine, undeterminedReason, type ReconcileInputs } from './reconciliation';
+import { buildReviewDetails, buildDecisionLog, buildClassReconciliation, buildExceptionRows, buildSummaryMetrics, reconcileSourceRows, reconciliationFailureLine, undeterminedReason, type ReconcileInputs } from './reconciliation';
 import { context, gateRow, high, issue } from './gate.fixtures';
 import { contraReason } from './disposals';
 
@@ -122,5 +122,33 @@ describe('decision log', () => {
       ['depreciation_conversion_provenance', 'Rate', '20% interpreted as annual percentage rate and converted once to 5 years', 'Converted value carries provenance and is not offered for a second conversion.'],
       ['financial_derivation', '', 'Carrying derived from cost less acc dep.', 'Minor rounding / derived take-on field within documented tolerance.'],
     ]);
+  });
+});
+
+describe('review details', () => {
+  it('lists the held-back rows once with their problem and fix', () => {
+    const rows = [
+      gateRow('ok'),
+      gateRow('u', { status: 'unclassified', suggestedClass: undefined, rawRow: { 'Asset ID': 'V9', Description: 'Crane', Note: '', Cost: '10', a: '1', b: '2', c: '3', d: '4', e: '5', f: '6' } }),
+      gateRow('i', { status: 'needs_review', reviewReason: 'Cost looks odd.' }),
+      gateRow('w', { status: 'needs_review', mappingWarnings: ['Date read as text.'] }),
+      gateRow('p', { possibleDisposalPairId: 'p1', disposalPairRole: 'positive' }),
+      gateRow('h', { disposalEvidence: high }),
+      gateRow('n', {}, { purchaseDate: '2024-05-01' }),
+      gateRow('b'),
+      gateRow('x', { status: 'excluded' }),
+    ];
+    const ctx = context({ requireReviewedForExport: true, issueGroups: [issue('m', 'missing_cost', ['i'], { title: 'Cost needs review', currentMapping: { label: 'Column 4 (D)' }, suggestedFixes: [{ label: 'Use Column 5 (Cost)', action: 'set_sheet_field_mapping' }] })] });
+    const gate = new Map(rows.map((r) => [r.id, rowEligibility(r, ctx)]));
+    gate.set('ok', { eligible: true, gateCode: 'eligible', reason: '', issueGroupIds: [] });
+    gate.set('b', { eligible: true, gateCode: 'eligible', reason: '', issueGroupIds: [] });
+    const details = buildReviewDetails({ rows, gate, context: ctx, postTakeOnRowIds: new Set(['n']), blockedRowIds: new Set(['b', 'i']) });
+    expect(details.map((d) => [d.rowId, d.issueTitle, d.problem, d.suggestedFix, d.currentMapping])).toEqual([
+      ['u', 'Needs review', 'Row is not classified.', 'Choose a Ledvik asset class or leave this row out.', ''],
+      ['i', 'Cost needs review', 'Cost looks odd.', 'Use Column 5 (Cost)', 'Column 4 (D)'],
+      ['w', 'Needs review', 'Date read as text.', 'Review the row and fix the source workbook or Smart Import mapping.', ''],
+      ['b', 'Needs review', 'Row needs review before export.', 'Review the row and fix the source workbook or Smart Import mapping.', ''],
+    ]);
+    expect(details[0]!.rawNotes).toBe('Asset ID: V9; Description: Crane; Cost: 10; a: 1; b: 2; c: 3; d: 4; e: 5');
   });
 });

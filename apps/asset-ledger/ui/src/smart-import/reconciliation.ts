@@ -495,3 +495,84 @@ export function buildDecisionLog(d: DecisionLogInputs): DecisionRow[] {
   }
   return out;
 }
+
+// ------------------------------------------------------------ review details
+
+export interface ReviewDetail {
+  rowId: string;
+  issueTitle: string;
+  suggestedClass: string;
+  status: string;
+  confidence: string;
+  problem: string;
+  suggestedFix: string;
+  currentMapping: string;
+  rawNotes: string;
+}
+
+export interface ReviewDetailInputs {
+  rows: readonly GateRow[];
+  gate: ReadonlyMap<string, RowEligibility>;
+  context: GateContext;
+  postTakeOnRowIds: ReadonlySet<string>;
+  blockedRowIds: ReadonlySet<string>;
+}
+
+/** The first eight filled source cells, each as "header: value". */
+export const rawNotesOf = (r: GateRow): string =>
+  Object.entries(r.rawRow)
+    .filter(([, v]) => String(v ?? '').trim() !== '')
+    .slice(0, 8)
+    .map(([h, v]) => `${h}: ${v}`)
+    .join('; ');
+
+function problemOf(r: GateRow): string {
+  if (r.possibleDisposalPairId) return `Row is part of a possible disposal pair (${r.disposalPairRole ?? 'pair'}).`;
+  if (r.status === 'unclassified') return 'Row is not classified.';
+  if (r.status === 'excluded') return 'Row was excluded from class sheets.';
+  if (r.reviewReason.trim() !== '') return r.reviewReason.trim();
+  if (r.mappingWarnings.length > 0) return r.mappingWarnings.join(' ');
+  return 'Row needs review before export.';
+}
+
+export function buildReviewDetails(d: ReviewDetailInputs): ReviewDetail[] {
+  const ctx = d.context;
+  const setAside = (r: GateRow): boolean =>
+    !!r.possibleDisposalPairId || (r.disposalEvidence?.band === 'high' && !r.possibleDisposalPairId) || ctx.anomalyRowIds.has(r.id);
+  const chosen: GateRow[] = [];
+  const seen = new Set<string>();
+  const take = (r: GateRow) => {
+    if (seen.has(r.id)) return;
+    seen.add(r.id);
+    chosen.push(r);
+  };
+  for (const r of d.rows) {
+    if (r.rowType !== 'asset' || r.status === 'excluded') continue;
+    const inPair = !!r.possibleDisposalPairId;
+    if (!(inPair || d.gate.get(r.id)?.eligible === false)) continue;
+    if (setAside(r) || d.postTakeOnRowIds.has(r.id)) continue;
+    take(r);
+  }
+  for (const r of d.rows) if (d.blockedRowIds.has(r.id) && !setAside(r)) take(r);
+  return chosen.map((r) => {
+    const first = issuesOfRow(r.id, ctx.issueGroups)[0];
+    const fix =
+      first?.suggestedFixes?.[0]?.label ??
+      (r.status === 'unclassified'
+        ? 'Choose a Ledvik asset class or leave this row out.'
+        : r.possibleDisposalPairId
+          ? 'Confirm whether this is a disposal duplicate before importing.'
+          : 'Review the row and fix the source workbook or Smart Import mapping.');
+    return {
+      rowId: r.id,
+      issueTitle: first?.title ?? 'Needs review',
+      suggestedClass: r.suggestedClass || r.detectedClass || '',
+      status: r.status,
+      confidence: r.confidence,
+      problem: problemOf(r),
+      suggestedFix: fix,
+      currentMapping: first?.currentMapping?.label ?? '',
+      rawNotes: rawNotesOf(r),
+    };
+  });
+}

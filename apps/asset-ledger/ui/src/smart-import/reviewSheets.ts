@@ -7,7 +7,7 @@ import type ExcelJS from 'exceljs';
 import { safeText } from '@ledvik/ui-shared/workbook';
 import type { ExactDecimal } from '@ledvik/ui-shared/decimal';
 import type { GateIssueGroup } from './gate';
-import type { ClassReconciliationLine, DecisionRow, ExceptionRow, ReconciliationEntry, SourceReconciliation, SummaryMetric } from './reconciliation';
+import type { ClassReconciliationLine, DecisionRow, ExceptionRow, ReconciliationEntry, ReviewDetail, SourceReconciliation, SummaryMetric } from './reconciliation';
 import { addCents, randText, sumCents, withinCents } from './money';
 
 export const importSummarySheetName = 'Import Summary';
@@ -293,18 +293,6 @@ export const allRowsHeadings = [
 ] as const;
 
 export const allRowsWidth = (heading: string): number => (/Reason|Message|Fix|Notes|Note|Problem|Description/.test(heading) ? 55 : 20);
-
-export interface ReviewDetail {
-  rowId: string;
-  issueTitle: string;
-  suggestedClass: string;
-  status: string;
-  confidence: string;
-  problem: string;
-  suggestedFix: string;
-  currentMapping: string;
-  rawNotes: string;
-}
 
 export interface AllRowsReport {
   reconciliation: SourceReconciliation;
