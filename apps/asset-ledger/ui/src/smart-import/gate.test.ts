@@ -78,7 +78,7 @@ describe('source-row categories', () => {
   });
 
   it('counts by category and defaults the normal-import counts', () => {
-    const rows = [gateRow('a'), gateRow('b', { partialDisposal: true }), gateRow('c', { rowType: 'blank' }), gateRow('d', { rowType: 'total' }), gateRow('e', {}, { disposalDate: '2020-06-01' })];
+    const rows = [gateRow('a'), gateRow('b', { disposalEvidence: { band: 'low', score: 12, reasons: [], signals: ['status_flag_partial_disposal'] } }), gateRow('c', { rowType: 'blank' }), gateRow('d', { rowType: 'total' }), gateRow('e', {}, { disposalDate: '2020-06-01' })];
     const c = categoryCounts(rows, context());
     expect(c).toMatchObject({ detailedAssetRows: 3, activeTakeOnAssets: 2, partialDisposalsRetained: 1, fullyDisposedOrScrapped: 1, blankRowsIgnored: 1, totalControlReconciliationIgnored: 1, totalSourceRowsScanned: 5, rowsReadyForNormalImport: 2, rowsBlockedByNormalImport: 0 });
     expect(categoryCounts(rows, context(), [], { rowsReadyForNormalImport: 1, rowsBlockedByNormalImport: 1 })).toMatchObject({ rowsReadyForNormalImport: 1, rowsBlockedByNormalImport: 1 });

@@ -74,6 +74,8 @@ export const classOf = (r: GateRow): string => (r.suggestedClass || r.detectedCl
 export const descriptionOf = (r: GateRow): string => (r.values.description ?? r.assetDescription ?? '').trim();
 const isAssetRow = (r: GateRow): boolean => r.rowType === 'asset';
 const highEvidence = (r: GateRow): boolean => r.disposalEvidence?.band === 'high';
+/** A partial disposal: flagged on the row, or by the register's own status column. */
+export const isPartialDisposal = (r: GateRow): boolean => r.partialDisposal === true || r.disposalEvidence?.signals.includes('status_flag_partial_disposal') === true;
 
 export function pairStatusOf(r: GateRow, overrides: GateContext['disposalOverrides']): GatePairStatus | undefined {
   if (!r.possibleDisposalPairId) return undefined;
@@ -218,7 +220,7 @@ export function sourceRowCategory(r: GateRow, ctx: GateContext): SourceRowCatego
     isEligible(r, { ...ctx, requireReviewedForExport: false }) ||
     (ready && !highEvidence(r) && r.disposalPairRole !== 'negative' && !heldPair) ||
     (ready && !r.needsReview) ||
-    (ready && r.partialDisposal === true)
+    (ready && isPartialDisposal(r))
   ) {
     return 'active_take_on';
   }
@@ -270,7 +272,7 @@ export function categoryCounts(rows: readonly GateRow[], ctx: GateContext, revie
     switch (category) {
       case 'active_take_on':
         c.activeTakeOnAssets++;
-        if (r.partialDisposal) c.partialDisposalsRetained++;
+        if (isPartialDisposal(r)) c.partialDisposalsRetained++;
         break;
       case 'fully_disposed':
         c.fullyDisposedOrScrapped++;
