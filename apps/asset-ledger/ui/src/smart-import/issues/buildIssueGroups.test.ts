@@ -1,0 +1,291 @@
+import { describe, expect, it } from 'vitest';
+import type { SheetMapping, SheetReview } from '../headers';
+import type { ScanRow, ScanValues } from '../scan';
+import { buildIssueGroups, type IssueInputs } from './buildIssueGroups';
+import type { IssueGroup } from './model';
+
+const headers = ['Asset code', 'Description', 'Purchase date', 'Cost', 'Acc dep', 'Book value', 'Residual', 'Dep rate', 'Useful life'];
+type Column = 'assetId' | 'description' | 'purchaseDate' | 'cost' | 'accumulatedDepreciation' | 'carryingAmount' | 'residualValue' | 'depreciationRate' | 'usefulLifeYears';
+const standard: Partial<Record<Column, number>> = { assetId: 0, description: 1, purchaseDate: 2, cost: 3, accumulatedDepreciation: 4, carryingAmount: 5, residualValue: 6 };
+
+function mapping(sheetName: string, extra: Partial<SheetMapping> = {}): SheetMapping {
+  return {
+    sheetName,
+    headerRow: 1,
+    headerValues: headers,
+    columns: standard,
+    confidence: 'high',
+    warnings: [],
+    depreciationTermUnit: 'unknown',
+    periodColumnMeta: { hasMultiYearPeriodHeaders: false },
+    ...extra,
+  };
+}
+
+const review = (m: SheetMapping, extra: Partial<SheetReview> = {}): SheetReview => ({
+  sheetName: m.sheetName,
+  rowCount: 10,
+  detectedClass: 'Computer',
+  sheetType: 'asset_listing',
+  defaultAction: 'include',
+  action: 'include',
+  reason: '',
+  mapping: m,
+  warnings: [],
+  ...extra,
+});
+
+const rawOf: Record<string, keyof ScanValues> = {
+  'Asset code': 'referenceCode',
+  Description: 'description',
+  'Purchase date': 'purchaseDate',
+  Cost: 'cost',
+  'Acc dep': 'accDepreciationAtTakeOn',
+  'Book value': 'carryingAmount',
+  Residual: 'residualValue',
+  'Useful life': 'usefulLife',
+};
+
+let serial = 0;
+/** An asset row; the raw cells follow the values unless given. */
+function row(sheet: string, cls: string | undefined, values: ScanValues, extra: Partial<ScanRow> = {}, cells: Record<string, string> = {}): ScanRow {
+  serial += 1;
+  const rawRow: Record<string, string> = {};
+  for (const h of headers) {
+    const v = rawOf[h] !== undefined ? values[rawOf[h]!] : undefined;
+    rawRow[h] = v === undefined ? '' : String(v);
+  }
+  Object.assign(rawRow, cells);
+  return {
+    id: `${sheet}_${serial}`,
+    sourceWorkbook: 'client.xlsx',
+    sourceSheet: sheet,
+    sourceRow: serial,
+    rawRow,
+    rowType: 'asset',
+    values,
+    assetDescription: values.description ?? '',
+    ...(cls !== undefined ? { detectedClass: cls, suggestedClass: cls } : {}),
+    detectionSource: 'sheet_name',
+    confidence: 'high',
+    status: cls !== undefined ? 'ready' : 'unclassified',
+    needsReview: false,
+    reviewReason: '',
+    mappingWarnings: [],
+    ...extra,
+  };
+}
+
+/** A depreciating asset with a date, a cost, accumulated depreciation and a book value that agree. */
+const asset = (sheet: string, n: number, extra: ScanValues = {}): ScanValues => ({
+  description: `Laptop ${n}`,
+  purchaseDate: '2022-03-01',
+  cost: 1000,
+  accDepreciationAtTakeOn: 200,
+  carryingAmount: 800,
+  usefulLife: 4,
+  ...extra,
+});
+
+function build(rows: readonly ScanRow[], mappings: readonly SheetMapping[], extra: Partial<IssueInputs> = {}, reviews?: readonly SheetReview[]): IssueGroup[] {
+  return buildIssueGroups({ rows, sheetMappings: mappings, sheetReviews: reviews ?? mappings.map((m) => review(m)), takeOnDate: '2024-03-01', ...extra });
+}
+
+const byId = (issues: readonly IssueGroup[], id: string): IssueGroup | undefined => issues.find((g) => g.id === id);
+const ids = (issues: readonly IssueGroup[]): string[] => issues.map((g) => g.id);
+const labels = (g: IssueGroup | undefined): string[] => (g?.suggestedFixes ?? []).map((f) => f.label);
+
+// ------------------------------------------------------------ cost
+
+describe('missing cost', () => {
+  const sheet = 'Computers';
+  const amountHeaders = ['Asset code', 'Description', 'Purchase date', 'Amount', 'Acc dep', 'Book value', 'Residual', 'Notes', 'Additions'];
+  const sheetRows = (lacking: number, total = 100, lackingText = ''): ScanRow[] =>
+    Array.from({ length: total }, (_, i) =>
+      i < lacking
+        ? row(sheet, 'Computer', asset(sheet, i, { cost: undefined }), {}, { Amount: lackingText, Notes: 'see file', Additions: '5' })
+        : row(sheet, 'Computer', asset(sheet, i), {}, { Amount: String(1000 + i), Notes: 'see file', Additions: '5' }),
+    );
+
+  it.each([
+    [5, false],
+    [6, true],
+  ])('%i of 100 review-eligible rows without a cost raise the issue: %s', (lacking, raised) => {
+    const m = mapping(sheet, { headerValues: amountHeaders });
+    const found = byId(build(sheetRows(lacking), [m]), `${sheet}-missing-cost`);
+    expect(found !== undefined).toBe(raised);
+    if (raised) expect(found!.affectedRowCount).toBe(lacking);
+  });
+
+  it.each([
+    ['Cost price', 40, false],
+    ['Cost price', 41, true],
+    ['Amount', 40, true],
+  ])('a %s column with %i unreadable values of 100 raises the issue: %s', (header, unreadable, raised) => {
+    const h = [...amountHeaders];
+    h[3] = header;
+    const rows = sheetRows(unreadable, 100, 'n/a').map((r) => ({ ...r, rawRow: { ...r.rawRow, [header]: r.rawRow.Amount! } }));
+    const found = byId(build(rows, [mapping(sheet, { headerValues: h })]), `${sheet}-missing-cost`);
+    expect(found !== undefined).toBe(raised);
+  });
+
+  it('offers the qualifying columns with three preview values, the current one only when all its values are numbers', () => {
+    const all = build(sheetRows(10), [mapping(sheet, { headerValues: amountHeaders })]);
+    const found = byId(all, `${sheet}-missing-cost`)!;
+    expect(found.title).toBe('Computers - Cost column needs review');
+    expect(found.currentMapping).toEqual({ field: 'cost', columnIndex: 3, label: 'Column 4 (D)' });
+    expect(labels(found)).toEqual(['Use Column 4 (Amount)', 'Use Column 5 (Acc dep)', 'Use Column 6 (Book value)']);
+    expect(found.suggestedFixes[0]).toMatchObject({ action: 'set_sheet_field_mapping', field: 'cost', columnIndex: 3, description: 'Apply this column to all Computers rows.', previewValues: ['1010', '1011', '1012'] });
+    const withText = byId(build(sheetRows(10, 100, 'n/a'), [mapping(sheet, { headerValues: amountHeaders })]), `${sheet}-missing-cost`)!;
+    expect(labels(withText)).toEqual(['Use Column 5 (Acc dep)', 'Use Column 6 (Book value)']);
+  });
+
+  it('reads "Not detected" when no cost column is mapped', () => {
+    const m = mapping(sheet, { headerValues: amountHeaders, columns: { ...standard, cost: undefined } });
+    expect(byId(build(sheetRows(10), [m]), `${sheet}-missing-cost`)!.currentMapping).toEqual({ field: 'cost', label: 'Not detected' });
+  });
+});
+
+describe('ambiguous cost', () => {
+  const ambiguity = {
+    warning: 'Multiple cost columns look plausible (Cost and Book value). Ledvik will not guess — choose the master-register cost column in guided mapping or the review fix.',
+    candidates: [
+      { header: 'Cost', columnIndex: 3, score: 200, reason: 'strong cost header; mostly numeric values' },
+      { header: 'Book value', columnIndex: 5, score: 190, reason: 'weak cost header; mostly numeric values' },
+    ],
+  };
+  it.each([
+    ['Computer', true],
+    [undefined, false],
+  ])('rows of class %s give the issue: %s', (cls, raised) => {
+    const m = mapping('Register', { costAmbiguity: ambiguity });
+    const found = byId(build([row('Register', cls, asset('Register', 1))], [m]), 'Register-ambiguous-cost');
+    expect(found !== undefined).toBe(raised);
+    if (!raised) return;
+    expect(found).toMatchObject({ issueType: 'ambiguous_cost_column', severity: 'high', issueLevel: 'blocking', title: 'Register - Cost column is ambiguous', description: ambiguity.warning });
+    expect(found!.currentMapping).toEqual({ field: 'cost', columnIndex: 3, label: 'Column 4' });
+    expect(found!.suggestedFixes.map((f) => [f.label, f.description, f.columnIndex])).toEqual([
+      ['Use Column 4 (Cost)', 'strong cost header; mostly numeric values', 3],
+      ['Use Column 6 (Book value)', 'weak cost header; mostly numeric values', 5],
+    ]);
+  });
+});
+
+// ------------------------------------------------------------ descriptions
+
+describe('descriptions', () => {
+  it('quotes the label written above and lists the fixes in order', () => {
+    const rows = [
+      row('Vehicles', 'Motor vehicles', asset('Vehicles', 1, { description: undefined, referenceCode: 'MV-1' }), { adjacentLabel: 'Toyota Hilux' }),
+      row('Vehicles', 'Motor vehicles', asset('Vehicles', 2, { description: undefined })),
+    ];
+    const found = byId(build(rows, [mapping('Vehicles')]), 'Vehicles-missing-description')!;
+    expect(found.description).toBe(
+      "These rows carry values but no description, and an asset cannot import without a name. The register writes the name on the line above (for example “Toyota Hilux”) — accept it with one click if that is the asset's name.",
+    );
+    expect(found.recommendedTreatment).toBe('Use the name written above each row when that is what the register meant.');
+    expect(labels(found)).toEqual(['Use the name written above each row', 'Use asset reference/code as the description', 'Review individual rows', 'Exclude these rows from active import']);
+    expect(found.affectedRowCount).toBe(2);
+  });
+
+  it('without a label or a reference offers only review and exclusion', () => {
+    const found = byId(build([row('Vehicles', 'Motor vehicles', asset('Vehicles', 1, { description: undefined }))], [mapping('Vehicles')]), 'Vehicles-missing-description')!;
+    expect(found.description.endsWith(' Add the name in the source workbook, or use the asset reference where available.')).toBe(true);
+    expect(found.recommendedTreatment).toBeUndefined();
+    expect(labels(found)).toEqual(['Review individual rows', 'Exclude these rows from active import']);
+  });
+
+  it('gives the advisory quality issue for descriptions that look like dates', () => {
+    const r = row('Vehicles', 'Motor vehicles', asset('Vehicles', 1, { description: '2021-04-01' }), { mappingWarnings: ['Description looks like a date and needs review.'] });
+    const found = byId(build([r], [mapping('Vehicles')]), 'Vehicles-description-quality')!;
+    expect(found).toMatchObject({ issueType: 'description_quality', severity: 'medium', issueLevel: 'advisory', title: 'Vehicles - Descriptions need review' });
+    expect(found.currentMapping).toEqual({ field: 'description', columnIndex: 1, label: 'Column 2 (B)' });
+    expect(labels(found)).toEqual(['Keep descriptions as shown', 'Use asset reference/code as the description', 'Review individual rows', 'Exclude these rows from active import']);
+  });
+});
+
+// ------------------------------------------------------------ classes
+
+describe('classes', () => {
+  it('gives one source-class issue for rows labelled Furniture and no remaining-unclassified issue', () => {
+    const rows = [1, 2, 3].map((n) => row('Register', undefined, asset('Register', n), { sourceClassLabel: 'Furniture' }));
+    const issues = build(rows, [mapping('Register')]);
+    expect(ids(issues.filter((g) => g.issueType === 'unclassified_rows'))).toEqual(['Register-source-class-furniture']);
+    const found = byId(issues, 'Register-source-class-furniture')!;
+    expect(found.title).toBe('Furniture - Source class needs a decision');
+    expect(found.description).toBe(
+      'Ledvik preserved the explicit source class "Furniture" but does not map it silently. Map it to an existing class, preserve it as a custom class, or exclude only these rows.',
+    );
+    expect(found.affectedRowCount).toBe(3);
+    expect(labels(found)).toEqual(['Review source class options']);
+  });
+
+  const headingReason = 'Under ambiguous heading "Equipment" — assign a Ledvik asset class (not auto-mapped).';
+  it.each([
+    [
+      'section_heading',
+      headingReason,
+      'Some rows still need an asset class',
+      'Some rows sit under an ambiguous section heading such as Equipment or Fixed Assets - Other. Ledvik will not silent-map those headings — assign each row a Ledvik asset class in the review table (or exclude the row).',
+      'Assign a Ledvik class',
+    ],
+    [
+      'section_heading',
+      '',
+      'Some rows still need an asset class',
+      'Ledvik found classes for most rows, but a few asset rows still do not clearly belong to a class. Review these rows individually — the sheet tab name is not treated as one class.',
+      'Review these rows',
+    ],
+    [undefined, headingReason, 'Register - Rows need a class', 'Ledvik could not confidently place these rows into a Ledvik asset class.', 'Review these rows'],
+  ] as const)('mode %s, reason %j', (mode, reason, title, description, fix) => {
+    const m = mapping('Register');
+    const rows = [row('Register', undefined, asset('Register', 1), { reviewReason: reason })];
+    const found = byId(build(rows, [m], {}, [review(m, mode ? { classRowMode: mode } : {})]), 'Register-unclassified')!;
+    expect([found.title, found.description, labels(found)]).toEqual([title, description, [fix]]);
+  });
+
+  it('offers both classes on a class conflict', () => {
+    const rows = [1, 2].map((n) => row('Furniture', 'Computer', asset('Furniture', n), { sourceSheetClass: 'Furniture & fittings' }));
+    const found = byId(build(rows, [mapping('Furniture')]), 'Furniture-class-conflict-computer')!;
+    expect(found).toMatchObject({ issueType: 'class_conflict', severity: 'medium', issueLevel: 'advisory', title: 'Furniture - Class conflicts need review' });
+    expect(found.description).toBe(
+      'Ledvik found 2 rows on the "Furniture" sheet whose description suggests Computer, but the source sheet is treated as Furniture & fittings. Ledvik shows both choices and will not force a change.',
+    );
+    expect(found.suggestedFixes.map((f) => [f.label, f.description, f.action])).toEqual([
+      ['Keep the source class', 'Keep Furniture & fittings for these rows.', 'keep_source_class'],
+      ['Use Ledvik’s suggested class', 'Change these rows to Computer.', 'use_suggested_class'],
+      ['Review individual rows', 'Show the conflicting rows and choose another class if needed.', 'review_rows'],
+    ]);
+  });
+
+  it('drops the unclassified issue of a sheet that has a sheet-class decision', () => {
+    const m = mapping('Sundry');
+    const rows = [row('Sundry', undefined, asset('Sundry', 1)), row('Sundry', undefined, asset('Sundry', 2))];
+    const issues = build(rows, [m], {}, [review(m, { detectedClass: undefined })]);
+    expect(ids(issues.filter((g) => g.sheetName === 'Sundry' && (g.issueType === 'unclassified_rows' || g.issueType === 'sheet_class_decision')))).toEqual(['Sundry-sheet-class-decision']);
+    const decided = build(rows, [m], { sheetClassDecisions: [{ sheetName: 'Sundry', action: 'exclude_sheet' }] }, [review(m, { detectedClass: undefined })]);
+    expect(ids(decided.filter((g) => g.issueType === 'unclassified_rows'))).toEqual(['Sundry-unclassified']);
+  });
+});
+
+// ------------------------------------------------------------ dates
+
+describe('unreadable purchase dates', () => {
+  it.each([
+    [['01/05/2016', '2016-02-31'], '1 written as day/month figures that could also be month/day; 1 not a real calendar date', ['Treat as day/month/year (South African)', 'Treat as month/day/year', 'Review individual rows']],
+    [['13/05/2016'], '1 written as day/month figures that could also be month/day', ['Treat as day/month/year (South African)', 'Review individual rows']],
+    [['05/13/2016', '05/14/2016'], '2 written as day/month figures that could also be month/day', ['Treat as month/day/year', 'Review individual rows']],
+    [['2016-02-30'], '1 not a real calendar date', ['Review individual rows']],
+  ])('%j', (dates, counts, fixes) => {
+    const rows = dates.map((d, i) => {
+      const slash = d.includes('/');
+      return row('Register', 'Computer', asset('Register', i, { purchaseDate: slash ? d : undefined }), {}, { 'Purchase date': d });
+    });
+    const found = byId(build(rows, [mapping('Register')]), 'Register-unreadable-purchase-dates')!;
+    expect(found.description).toBe(
+      `These assets still need a usable purchase date (${counts}). Confirm they are day/month/year (South African), confirm month/day/year, or map a different column. Impossible dates such as 31 February must be corrected in the source workbook.`,
+    );
+    expect(labels(found)).toEqual(fixes);
+    expect(found.affectedRowCount).toBe(dates.length);
+  });
+});
