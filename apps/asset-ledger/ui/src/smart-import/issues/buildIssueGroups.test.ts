@@ -289,3 +289,128 @@ describe('unreadable purchase dates', () => {
     expect(found.affectedRowCount).toBe(dates.length);
   });
 });
+
+// ------------------------------------------------------------ depreciation terms
+
+describe('depreciation terms', () => {
+  const rateSheet = (rows: readonly ScanRow[]) => build(rows, [mapping('Register', { columns: { ...standard, depreciationRate: 7 }, depreciationTermUnit: 'annual_rate' })]);
+  const noLife = (n: number, extra: ScanValues = {}): ScanValues => asset('Register', n, { usefulLife: undefined, ...extra });
+
+  it('a blocking rate issue converts first and says how many assets drop out', () => {
+    const rows = [1, 2].map((n) => row('Register', 'Computer', noLife(n), {}, { 'Dep rate': '20%' }));
+    const found = byId(rateSheet(rows), 'Register-depreciation-terms')!;
+    expect(found).toMatchObject({ issueType: 'depreciation_terms', severity: 'high', issueLevel: 'blocking', title: 'Register - Depreciation rate found' });
+    expect(found.description).toBe(
+      "Ledvik found a depreciation rate column. The clean import template uses useful life. Choose how Ledvik should handle this sheet. These 2 assets will not be included if you don't decide.",
+    );
+    expect(found.recommendedTreatment).toBe('Convert dep rate to useful life — otherwise these assets will not be imported.');
+    expect(found.currentMapping).toEqual({ field: 'depreciationRate', columnIndex: 7, label: 'Column 8' });
+    expect(found.suggestedFixes.map((f) => [f.label, f.depreciationTreatment, f.warning])).toEqual([
+      ['Convert dep rate to useful life', 'convert_rate_to_life', undefined],
+      ['Leave useful life blank', 'leave_blank', 'These 2 assets will not be imported.'],
+      ['Review column', undefined, undefined],
+    ]);
+    expect(found.suggestedFixes[1]!.description).toBe('Keep Useful Life empty for this sheet. These 2 assets will not be imported.');
+  });
+
+  it('an advisory rate issue lists leaving the life blank first', () => {
+    // The book value says nothing is left, the cost and accumulated depreciation disagree: value remains, no life is required.
+    const rows = [row('Register', 'Computer', noLife(1, { carryingAmount: 0 }), {}, { 'Dep rate': '20%' })];
+    const found = byId(rateSheet(rows), 'Register-depreciation-terms')!;
+    expect(found.issueLevel).toBe('advisory');
+    expect(found.description).toBe('Ledvik found a depreciation rate column. The clean import template uses useful life. Choose how Ledvik should handle this sheet.');
+    expect(found.recommendedTreatment).toBeUndefined();
+    expect(labels(found)).toEqual(['Leave useful life blank', 'Convert dep rate to useful life', 'Review column']);
+    expect(found.suggestedFixes[0]!.description).toBe('Keep Useful Life empty for this sheet and clear this depreciation treatment item.');
+  });
+
+  it.each([
+    ['months', 'Register - Useful life months found', 'medium'],
+    ['years', 'Register - Useful life years found', 'medium'],
+    ['annual_rate', 'Register - Depreciation rate found', 'high'],
+    ['unknown', 'Register - Depreciation terms need review', 'medium'],
+  ] as const)('a life column in %s is titled %j, severity %s', (unit, title, severity) => {
+    const m = mapping('Register', { columns: { ...standard, usefulLifeYears: 8 }, depreciationTermUnit: unit });
+    const found = byId(build([row('Register', 'Computer', noLife(1), {}, { 'Useful life': 'tbc' })], [m]), 'Register-depreciation-terms')!;
+    expect([found.title, found.severity]).toEqual([title, severity]);
+  });
+
+  it('a present but blank life column is named as such and offers the column review', () => {
+    const m = mapping('Register', { columns: { ...standard, usefulLifeYears: 8 }, depreciationTermUnit: 'years' });
+    const found = byId(build([row('Register', 'Computer', noLife(1))], [m]), 'Register-depreciation-terms')!;
+    expect(found.title).toBe('Register - Useful life column is blank');
+    expect(found.description).toBe(
+      "A useful-life column was found but every included row is blank. Capture lives here or leave them blank and set lives in Ledvik after import. These 1 assets will not be included if you don't decide.",
+    );
+    expect(found.suggestedFixes.map((f) => [f.label, f.description])).toEqual([['Review column', 'Show rows where useful life may need later completion.']]);
+  });
+
+  it('a sheet with a treatment chosen, or rows that have lives, raises nothing', () => {
+    const rows = [row('Register', 'Computer', noLife(1), {}, { 'Dep rate': '20%' })];
+    const m = mapping('Register', { columns: { ...standard, depreciationRate: 7 }, depreciationTermUnit: 'annual_rate' });
+    expect(byId(build(rows, [m], { depreciationTreatments: [{ sheetName: 'Register', treatment: 'leave_blank', columnIndex: 7 }] }), 'Register-depreciation-terms')).toBeUndefined();
+    expect(byId(rateSheet([row('Register', 'Computer', asset('Register', 1), {}, { 'Dep rate': '20%' })]), 'Register-depreciation-terms')).toBeUndefined();
+  });
+});
+
+describe('residual percent', () => {
+  it('offers both treatments for a residual column of fractions until one is chosen', () => {
+    const rows = [1, 2].map((n) => row('Register', 'Computer', asset('Register', n, { residualValue: 0.3 })));
+    const found = byId(build(rows, [mapping('Register')]), 'Register-residual-percent')!;
+    expect(labels(found)).toEqual(['Review individual rows', 'Treat residual as % of cost', 'Keep as rands']);
+    expect(found.affectedRowCount).toBe(2);
+    const decided = build(rows, [mapping('Register')], { residualOverrides: [{ sheetName: 'Register', treatment: 'keep_as_rands', columnIndex: 6 }] as never });
+    expect(byId(decided, 'Register-residual-percent')).toBeUndefined();
+  });
+});
+
+// ------------------------------------------------------------ lives
+
+describe('useful lives', () => {
+  it('a computer life of 20 offers the one rate reading', () => {
+    const rows = [1, 2].map((n) => row('Register', 'Computer', asset('Register', n, { usefulLife: 20 })));
+    const found = byId(build(rows, [mapping('Register')]), 'suspicious-useful-life-computer')!;
+    expect(found).toMatchObject({ issueType: 'suspicious_useful_life', severity: 'high', issueLevel: 'advisory', title: 'Computer: check the useful life unit' });
+    expect(found.suggestedFixes.map((f) => [f.label, f.action])).toEqual([
+      ['Convert 20% rate to 5 years', 'review_rows'],
+      ['Keep Computer values as stated in the source', 'accept_warning'],
+    ]);
+    expect(found.suggestedFixes[1]!.resultHint).toBe('Accepted — Computer useful lives imported as stated; rows remain export eligible.');
+  });
+
+  it('two different rate readings fall back to the class label', () => {
+    const rows = [20, 25].map((life, n) => row('Register', 'Computer', asset('Register', n, { usefulLife: life })));
+    expect(labels(byId(build(rows, [mapping('Register')]), 'suspicious-useful-life-computer'))[0]).toBe('Convert Computer rate-like values');
+  });
+
+  it.each([
+    ['Buildings', 0, 'useful-life-threshold-buildings-blocking', 'high', 'blocking', 'Buildings: useful life is missing or unusable — depreciation cannot be calculated'],
+    ['Buildings', -5, 'useful-life-threshold-buildings-blocking', 'high', 'blocking', 'Buildings: useful life is missing or unusable — depreciation cannot be calculated'],
+    ['Buildings', 60, 'useful-life-threshold-buildings-advisory', 'medium', 'advisory', 'Buildings: useful life is outside the usual range'],
+    [undefined, 70, 'useful-life-threshold-unclassified-advisory', 'medium', 'advisory', 'Unclassified: useful life is outside the usual range'],
+  ] as const)('%s with a life of %i gives %s', (cls, life, id, severity, level, title) => {
+    const found = byId(build([row('Register', cls, asset('Register', 1, { usefulLife: life }))], [mapping('Register')]), id)!;
+    expect([found.severity, found.issueLevel, found.title]).toEqual([severity, level, title]);
+  });
+
+  it.each([20, 30])('a land row with a life of %i raises "Land has depreciation terms" and no threshold issue', (life) => {
+    const issues = build([row('Register', 'Land', asset('Register', 1, { usefulLife: life }))], [mapping('Register')]);
+    expect(byId(issues, 'land-has-depreciation-terms')).toMatchObject({ issueType: 'land_has_depreciation_terms', severity: 'high', title: 'Land has depreciation terms' });
+    expect(issues.filter((g) => g.issueType === 'useful_life_threshold')).toEqual([]);
+  });
+
+  it('a land row with a positive rate raises the land issue', () => {
+    const m = mapping('Register', { columns: { ...standard, depreciationRate: 7 } });
+    const issues = build([row('Register', 'Land', asset('Register', 1, { usefulLife: undefined }), {}, { 'Dep rate': '5%' })], [m]);
+    expect(byId(issues, 'land-has-depreciation-terms')?.affectedRowCount).toBe(1);
+  });
+
+  it('counts fully depreciated assets without a life', () => {
+    // Book value equal to the residual: fully depreciated, but not the exact accumulated-equals-cost completion.
+    const done = (n: number): ScanValues => asset('Register', n, { usefulLife: undefined, accDepreciationAtTakeOn: 900, residualValue: 100, carryingAmount: 100 });
+    const rows = [1, 2, 3].map((n) => row('Register', 'Computer', done(n)));
+    const found = byId(build(rows, [mapping('Register')]), 'fully-depreciated-blank-life')!;
+    expect(found).toMatchObject({ severity: 'info', issueLevel: 'informational', title: '3 fully depreciated assets have no useful life', affectedRowCount: 3 });
+    expect(byId(build(rows.slice(0, 1), [mapping('Register')]), 'fully-depreciated-blank-life')!.title).toBe('1 fully depreciated asset have no useful life');
+  });
+});

@@ -31,7 +31,7 @@ const lowerHeader = (h: string): string => h.toLowerCase().replace(/[^a-z0-9]+/g
 
 const amountText = /^\(?-?\s*R?\s*-?[0-9][0-9\s,.]*\)?$/;
 /** A text that reads as an amount; dates and words with leading digits do not. */
-const isNumberText = (t: string): boolean => amountText.test(t.trim()) && !readDate(t).ok && readAmount(t) !== undefined;
+const isNumberText = (t: string): boolean => amountText.test(t.trim()) && readAmount(t) !== undefined;
 
 /** The non-empty source texts of a column over the sheet's rows. */
 const columnValues = (rows: readonly ScanRow[], header: string): string[] =>
