@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { SheetMapping, SheetReview } from '../headers';
 import type { ScanRow, ScanValues } from '../scan';
 import { buildIssueGroups, type IssueInputs } from './buildIssueGroups';
+import { byClassText, financialFindings } from './financialIssues';
 import type { IssueGroup } from './model';
 
 const headers = ['Asset code', 'Description', 'Purchase date', 'Cost', 'Acc dep', 'Book value', 'Residual', 'Dep rate', 'Useful life'];
@@ -412,5 +413,131 @@ describe('useful lives', () => {
     const found = byId(build(rows, [mapping('Register')]), 'fully-depreciated-blank-life')!;
     expect(found).toMatchObject({ severity: 'info', issueLevel: 'informational', title: '3 fully depreciated assets have no useful life', affectedRowCount: 3 });
     expect(byId(build(rows.slice(0, 1), [mapping('Register')]), 'fully-depreciated-blank-life')!.title).toBe('1 fully depreciated asset have no useful life');
+  });
+});
+
+// ------------------------------------------------------------ financial
+
+describe('financial findings', () => {
+  const columns = { accumulatedDepreciation: true, carryingAmount: true, residualValue: true };
+  const r = (values: ScanValues, cls = 'Computer') => row('Register', cls, { purchaseDate: '2020-01-01', ...values });
+
+  it.each([
+    [{ cost: 10000, accDepreciationAtTakeOn: 1000, carryingAmount: 8960 }, []],
+    [
+      { cost: 10000, accDepreciationAtTakeOn: 1000, carryingAmount: 8500 },
+      ['Cost minus accumulated depreciation (R9 000) does not equal the book value shown (R8 500). Difference: R500. Please check which figures are correct.'],
+    ],
+    [
+      { cost: 10000, accDepreciationAtTakeOn: 1000, carryingAmount: 8499.5 },
+      ['Cost minus accumulated depreciation (R9 000) does not equal the book value shown (R8 499.50). Difference: R500.50. Please check which figures are correct.'],
+    ],
+    [{ cost: 1000, residualValue: 1200 }, ['Residual value is higher than cost. Please check the residual value or cost mapping.']],
+    [{ cost: 1000, carryingAmount: 1200 }, ['The book value is higher than cost. This can happen with revaluations, but please confirm.']],
+    [{ cost: 1000, accDepreciationAtTakeOn: 1100 }, ['Accumulated depreciation exceeds cost. Depreciation should normally stop at cost less residual.']],
+    [{ cost: 1000, carryingAmount: 50, residualValue: 100 }, ['The book value is below the residual value. Depreciation may have gone past the residual floor.']],
+    [{ cost: 0 }, ['This asset has a zero cost. It will import with no depreciable value. Confirm this is intended, for example a donated or fully written-off asset.']],
+  ] as const)('%j', (values, messages) => {
+    expect(financialFindings(r(values), 'positive', columns).map((f) => f.message)).toEqual(messages);
+  });
+
+  it('reads an all-negative column as positive and flags a negative among positives', () => {
+    expect(financialFindings(r({ cost: 1000, accDepreciationAtTakeOn: -200, carryingAmount: 800 }), 'all_negative', columns)).toEqual([]);
+    expect(financialFindings(r({ cost: 1000, accDepreciationAtTakeOn: -200 }), 'mixed', columns)).toEqual([
+      { kind: 'negative_acc_dep', severity: 'high', message: 'This asset shows negative accumulated depreciation, which is unusual. Please review.' },
+    ]);
+  });
+
+  it.each([
+    ['Land', { cost: 5000 }, 'non_depreciating', 'info'],
+    ['Computer', { cost: 1000, accDepreciationAtTakeOn: 999.5 }, 'fully_depreciated', 'info'],
+    ['Computer', { cost: 1000, carryingAmount: 100, residualValue: 100 }, 'fully_depreciated', 'info'],
+    ['Computer', { cost: 1000, accDepreciationAtTakeOn: 200 }, 'depreciating', 'medium'],
+  ] as const)('a %s row without a date, %j, is %s', (cls, values, kind, severity) => {
+    const found = financialFindings(row('Register', cls, values), 'positive', columns).filter((f) => f.kind === 'missing_purchase_date');
+    expect(found.map((f) => [f.missingDate, f.severity])).toEqual([[kind, severity]]);
+  });
+});
+
+describe('financial issues', () => {
+  it('an all-negative sheet gets the informational sign issue and no mismatch', () => {
+    const rows = [1, 2].map((n) => row('Register', 'Computer', asset('Register', n, { accDepreciationAtTakeOn: -200 })));
+    const issues = build(rows, [mapping('Register')]);
+    const found = byId(issues, 'Register-accdep-sign-convention')!;
+    expect(found).toMatchObject({ issueType: 'accdep_sign_convention', severity: 'info', issueLevel: 'informational', title: 'Register - Accumulated depreciation shown as negative', affectedRowCount: 0 });
+    expect(found.description).toBe('Accumulated depreciation appears as negative amounts in this register. We have read them as positive amounts. Nothing was changed in your file.');
+    expect(issues.filter((g) => g.issueType.startsWith('financial_'))).toEqual([]);
+  });
+
+  it('one negative among positives makes the sheet mixed and that row a high finding', () => {
+    const m = mapping('Register', { columns: { ...standard, carryingAmount: undefined } });
+    const negative = row('Register', 'Computer', asset('Register', 3, { accDepreciationAtTakeOn: -300, carryingAmount: undefined }));
+    const rows = [...[1, 2].map((n) => row('Register', 'Computer', asset('Register', n, { carryingAmount: undefined }))), negative];
+    const issues = build(rows, [m]);
+    expect(byId(issues, 'Register-accdep-mixed-sign')).toMatchObject({ severity: 'medium', issueLevel: 'advisory', title: 'Register - Mixed-sign accumulated depreciation' });
+    const integrity = byId(issues, 'Register-financial-integrity')!;
+    expect([integrity.severity, integrity.affectedRowIds, integrity.description]).toEqual([
+      'high',
+      [negative.id],
+      'This asset shows negative accumulated depreciation, which is unusual. Please review.',
+    ]);
+    expect(labels(integrity)).toEqual(['Use cost and accumulated depreciation', 'Use cost and source carrying value', 'Review individual rows', 'Exclude these rows from active import']);
+  });
+
+  it('a mismatch above the tolerance is a reconciliation issue; its rows leave the integrity issue', () => {
+    const mismatched = row('Register', 'Computer', asset('Register', 1, { cost: 10000, accDepreciationAtTakeOn: 1000, carryingAmount: 8500, residualValue: 9000 }));
+    const within = row('Register', 'Computer', asset('Register', 2, { cost: 10000, accDepreciationAtTakeOn: 1000, carryingAmount: 8960 }));
+    const issues = build([mismatched, within], [mapping('Register')]);
+    const found = byId(issues, 'Register-financial-reconciliation')!;
+    expect([found.severity, found.issueLevel, found.title, found.affectedRowIds]).toEqual(['high', 'advisory', 'Register - Book value does not reconcile', [mismatched.id]]);
+    expect(found.description.startsWith('Cost minus accumulated depreciation (R9 000) does not equal the book value shown (R8 500)')).toBe(true);
+    expect(byId(issues, 'Register-financial-integrity')).toBeUndefined();
+  });
+
+  it('splits missing purchase dates three ways with counts by class', () => {
+    const noDate = (cls: string | undefined, values: ScanValues) => row('Register', cls, { description: 'Item', ...values });
+    const rows = [
+      noDate('Land', { cost: 50000 }),
+      noDate('Computer', { cost: 1000, accDepreciationAtTakeOn: 900, residualValue: 100, carryingAmount: 100, usefulLife: 3 }),
+      noDate('Computer', { cost: 1000, accDepreciationAtTakeOn: 200, carryingAmount: 800, usefulLife: 3 }),
+      noDate('Computer', { cost: 2000, accDepreciationAtTakeOn: 200, carryingAmount: 1800, usefulLife: 3 }),
+      noDate('Motor vehicles', { cost: 9000, accDepreciationAtTakeOn: 1000, carryingAmount: 8000, usefulLife: 5 }),
+    ];
+    const withoutFully = build(rows.filter((_, i) => i !== 1), [mapping('Register')]);
+    expect(byId(withoutFully, 'Register-missing-purchase-date-non-depreciating')!.description).toBe(
+      'These rows are land or another class that is not depreciated, so a missing purchase date does not block take-on. Add a date later if you have one. By class: Land: 1.',
+    );
+    const withoutLand = build(rows.slice(1), [mapping('Register')]);
+    expect(byId(withoutLand, 'Register-missing-purchase-date-fully-depreciated')).toMatchObject({ severity: 'info', issueLevel: 'informational', affectedRowCount: 1, suggestedFixes: [{ label: 'Review individual rows' }] });
+    // Both quiet issues on one sheet are two of a consolidated type: they become one.
+    const issues = build(rows, [mapping('Register')]);
+    expect(byId(issues, 'consolidated-missing_purchase_dates')).toMatchObject({ title: 'Missing dates on land / non-depreciating assets', affectedRowCount: 2, sourceSheetNames: ['Register'] });
+    const rest = byId(issues, 'Register-missing-purchase-date')!;
+    expect([rest.severity, rest.issueLevel, rest.affectedRowCount]).toEqual(['medium', 'blocking', 3]);
+    expect(rest.description.endsWith(' By class: Computer: 2, Motor vehicles: 1.')).toBe(true);
+    expect(labels(rest)).toEqual([
+      'Include without purchase dates — pause depreciation and flag Register Health',
+      'Use confirmed remaining useful life',
+      'Move all to Anomaly List',
+      'Review individual rows',
+    ]);
+  });
+
+  it('counts rows without a class as Unclassified and offers the remaining-life fix only when every row has a life', () => {
+    const rows = [
+      row('Register', 'Computer', { description: 'A', cost: 1000, accDepreciationAtTakeOn: 200, carryingAmount: 800, usefulLife: 3 }),
+      row('Register', 'Computer', { description: 'B', cost: 1000, accDepreciationAtTakeOn: 200, carryingAmount: 800 }),
+    ];
+    const rest = byId(build(rows, [mapping('Register')]), 'Register-missing-purchase-date')!;
+    expect(labels(rest)).not.toContain('Use confirmed remaining useful life');
+    expect(byClassText([...rows, row('Register', undefined, { description: 'C' })])).toBe('Computer: 2, Unclassified: 1');
+  });
+
+  it('a zero-cost row gets its own issue', () => {
+    const rows = [row('Register', 'Computer', asset('Register', 1, { cost: 0, accDepreciationAtTakeOn: 0, carryingAmount: 0, residualValue: 0 }), {}, {})];
+    // Carrying amount mapped and all zero: the zero-value rule keeps it out of the financial checks.
+    expect(byId(build(rows, [mapping('Register')]), 'Register-zero-cost')).toBeUndefined();
+    const donated = [row('Register', 'Computer', asset('Register', 2, { cost: 0, accDepreciationAtTakeOn: undefined, carryingAmount: 500 }))];
+    expect(byId(build(donated, [mapping('Register')]), 'Register-zero-cost')).toMatchObject({ issueType: 'financial_integrity', severity: 'medium', title: 'Register - Zero-cost assets' });
   });
 });
