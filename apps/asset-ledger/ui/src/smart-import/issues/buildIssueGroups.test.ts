@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { SheetMapping, SheetReview } from '../headers';
 import type { ScanRow, ScanValues } from '../scan';
-import { buildIssueGroups, type IssueInputs } from './buildIssueGroups';
+import { buildIssueGroups, consolidate, sortIssues, type IssueInputs } from './buildIssueGroups';
 import { byClassText, financialFindings } from './financialIssues';
+import { autoIgnorableIssues, autoIgnoreDecisions, focusedIssues, hiddenOptionalCount, isFocusedIssue } from './focus';
 import type { IssueGroup } from './model';
 
 const headers = ['Asset code', 'Description', 'Purchase date', 'Cost', 'Acc dep', 'Book value', 'Residual', 'Dep rate', 'Useful life'];
@@ -539,5 +540,176 @@ describe('financial issues', () => {
     expect(byId(build(rows, [mapping('Register')]), 'Register-zero-cost')).toBeUndefined();
     const donated = [row('Register', 'Computer', asset('Register', 2, { cost: 0, accDepreciationAtTakeOn: undefined, carryingAmount: 500 }))];
     expect(byId(build(donated, [mapping('Register')]), 'Register-zero-cost')).toMatchObject({ issueType: 'financial_integrity', severity: 'medium', title: 'Register - Zero-cost assets' });
+  });
+});
+
+// ------------------------------------------------------------ workbook issues
+
+describe('workbook issues', () => {
+  const summary = (g: IssueGroup | undefined) => g && { id: g.id, issueType: g.issueType, severity: g.severity, issueLevel: g.issueLevel, rows: g.affectedRowCount, fixes: labels(g) };
+
+  it('zero-value rows', () => {
+    const rows = [row('Register', undefined, { description: '' }, { rowType: 'zero_value_non_asset', status: 'excluded' }), row('Register', undefined, { description: '-' }, { rowType: 'zero_value_non_asset', status: 'needs_review' })];
+    expect(summary(byId(build(rows, [mapping('Register')]), 'zero-value-blank-rows'))).toEqual({
+      id: 'zero-value-blank-rows',
+      issueType: 'zero_value_rows',
+      severity: 'medium',
+      issueLevel: 'blocking',
+      rows: 1,
+      fixes: ['Review these rows'],
+    });
+  });
+
+  it('transfers, with at most two notes', () => {
+    const rows = [
+      row('Register', 'Computer', asset('Register', 1, { description: 'Transfer to Head Office', cost: 1500 })),
+      row('Register', 'Computer', asset('Register', 2, { description: 'Reclassification of laptop', cost: 700 })),
+      row('Register', 'Computer', asset('Register', 3, { description: 'Journal correction', cost: 300 })),
+      row('Register', 'Computer', asset('Register', 4)),
+    ];
+    const issues = build(rows, [mapping('Register')]);
+    const found = byId(issues, 'transfer-movement-rows')!;
+    expect(summary(found)).toEqual({ id: 'transfer-movement-rows', issueType: 'transfer_movement', severity: 'high', issueLevel: 'blocking', rows: 3, fixes: ['Keep on anomaly list'] });
+    expect(found.description).toBe(
+      'These rows look like transfers, reclassifications, journals, corrections, or unmatched negative movements rather than active assets. They are kept out of the clean class sheets and exported to Smart Import Anomalies for accountant review — nothing is deleted. Wording: "transfer to/from". No confident matching other side was found. Wording: "reclassification". No confident matching other side was found.',
+    );
+    // The anomaly rows are set aside: none of the per-sheet issues count them.
+    expect(issues.filter((g) => g.id !== found.id && g.affectedRowIds.some((id) => found.affectedRowIds.includes(id)))).toEqual([]);
+  });
+
+  const evidence = (signals: string[], reasons: string[], band: 'high' | 'medium' = 'high') => ({ disposalEvidence: { band, score: 70, signals, reasons } as never });
+
+  it('disposal amounts without a date', () => {
+    const rows = [
+      row('Register', 'Computer', asset('Register', 1), evidence(['proceeds_value'], ['disposal proceeds present'], 'medium')),
+      row('Register', 'Computer', asset('Register', 2, { disposalDate: '2023-01-01' }), evidence(['proceeds_value'], ['disposal proceeds present'], 'medium')),
+      row('Register', 'Computer', asset('Register', 3), evidence(['disposal_date_column'], [], 'medium')),
+    ];
+    expect(summary(byId(build(rows, [mapping('Register')]), 'disposal-evidence-no-date'))).toEqual({
+      id: 'disposal-evidence-no-date',
+      issueType: 'disposal_no_date',
+      severity: 'medium',
+      issueLevel: 'advisory',
+      rows: 1,
+      fixes: ['Keep these assets — they were held at the take-on date', 'Review individual rows', 'Exclude these rows from active import'],
+    });
+  });
+
+  it('disposal evidence, with at most three reasons, leaving out disposals after the take-on date', () => {
+    const rows = [
+      row('Register', 'Computer', asset('Register', 1, { disposalDate: '2023-06-30' }), evidence(['disposal_date_value', 'disposal_wording'], ['disposal date present', 'description says sold'])),
+      row('Register', 'Computer', asset('Register', 2), evidence(['disposal_wording', 'negative_cost'], ['description says scrapped', 'negative cost'])),
+      row('Register', 'Computer', asset('Register', 3, { disposalDate: '2024-06-30' }), evidence(['disposal_date_value'], ['disposal after take-on'])),
+    ];
+    const found = byId(build(rows, [mapping('Register')]), 'disposal-evidence')!;
+    expect(summary(found)).toEqual({ id: 'disposal-evidence', issueType: 'disposal_evidence', severity: 'high', issueLevel: 'blocking', rows: 2, fixes: ['Keep out of active assets'] });
+    expect(found.description).toBe(
+      'These rows look like disposals, sales, scrappings or write-offs rather than active assets, so they are kept out of the class sheets. disposal date present description says sold description says scrapped',
+    );
+    const unknownTakeOn = buildIssueGroups({ rows, sheetMappings: [mapping('Register')], sheetReviews: [review(mapping('Register'))] });
+    expect(byId(unknownTakeOn, 'disposal-evidence')!.affectedRowIds).toEqual([rows[1]!.id]);
+  });
+
+  it('possible disposal pairs until each pair is decided', () => {
+    const pair = (n: number, role: 'positive' | 'negative', cost: number) =>
+      row('Register', 'Computer', asset('Register', n, { cost }), { possibleDisposalPairId: 'pair-1', disposalPairRole: role });
+    const rows = [pair(1, 'positive', 1000), pair(2, 'negative', -1000)];
+    expect(summary(byId(build(rows, [mapping('Register')]), 'possible-disposals'))).toEqual({
+      id: 'possible-disposals',
+      issueType: 'possible_disposals',
+      severity: 'high',
+      issueLevel: 'blocking',
+      rows: 2,
+      fixes: ['Keep as disposal review'],
+    });
+    expect(byId(build(rows, [mapping('Register')], { disposalOverrides: [{ pairId: 'pair-1', status: 'confirmed_disposal' }] }), 'possible-disposals')).toBeUndefined();
+  });
+});
+
+// ------------------------------------------------------------ finishing
+
+describe('finishing', () => {
+  const fullyNoDate = (sheet: string, n: number) =>
+    row(sheet, 'Computer', { description: `Old PC ${n}`, cost: 1000, accDepreciationAtTakeOn: 900, residualValue: 100, carryingAmount: 100, usefulLife: 3 });
+
+  it("merges two sheets' missing-date issues on fully depreciated assets", () => {
+    const rows = [fullyNoDate('Office', 1), fullyNoDate('Office', 2), fullyNoDate('Workshop', 3)];
+    const issues = build(rows, [mapping('Office'), mapping('Workshop')]);
+    expect(ids(issues.filter((g) => g.issueType === 'missing_purchase_dates'))).toEqual(['consolidated-missing_purchase_dates']);
+    const found = byId(issues, 'consolidated-missing_purchase_dates')!;
+    expect(found.title).toBe('Missing dates on fully depreciated assets (2 sheets)');
+    expect(found.description).toBe(
+      'These assets appear fully (or all but fully) depreciated, so a missing purchase date is less critical — no meaningful future depreciation remains. You can still add dates later in the register. By class: Computer: 2. Affected sheets: Office, Workshop.',
+    );
+    expect([found.severity, found.sourceSheetNames, found.sheetName, found.affectedRowIds, found.affectedRowCount]).toEqual(['info', ['Office', 'Workshop'], undefined, rows.map((r) => r.id), 3]);
+    expect(labels(found)).toEqual(['Review individual rows']);
+  });
+
+  const g = (id: string, severity: IssueGroup['severity'], count: number, extra: Partial<IssueGroup> = {}): IssueGroup => ({
+    id,
+    issueType: 'financial_integrity',
+    severity,
+    issueLevel: 'advisory',
+    title: id,
+    description: '',
+    affectedRowIds: Array.from({ length: count }, (_, i) => `${id}-${i}`),
+    affectedRowCount: count,
+    suggestedFixes: [],
+    ...extra,
+  });
+
+  it('sorts by severity, then larger groups, keeping production order on ties', () => {
+    const sorted = sortIssues([g('a', 'info', 9), g('b', 'medium', 2), g('c', 'high', 1), g('d', 'medium', 5), g('e', 'medium', 2), g('f', 'low', 1), g('h', 'medium', 2)]);
+    expect(ids(sorted)).toEqual(['c', 'd', 'b', 'e', 'h', 'f', 'a']);
+  });
+
+  it('leaves a lone quiet issue and louder issues of a consolidated type alone', () => {
+    const one = g('Office-accdep-sign-convention', 'info', 0, { issueType: 'accdep_sign_convention', sheetName: 'Office' });
+    const loud = g('Workshop-accdep-mixed-sign', 'medium', 0, { issueType: 'accdep_sign_convention', sheetName: 'Workshop' });
+    expect(consolidate([one, loud])).toEqual([one, loud]);
+  });
+
+  it('marks acknowledged issues', () => {
+    const rows = [row('Register', 'Computer', asset('Register', 1, { description: '2021-04-01' }), { mappingWarnings: ['Description looks like a date and needs review.'] })];
+    const issues = build(rows, [mapping('Register')], { acknowledgedIssueIds: ['Register-description-quality'] });
+    expect(byId(issues, 'Register-description-quality')!.acknowledged).toBe(true);
+    expect(issues.filter((x) => x.acknowledged).length).toBe(1);
+  });
+
+  it.each([
+    ['duplicate_asset', 'low', true, true],
+    ['duplicate_asset', 'low', false, true],
+    ['split_asset_candidate', 'high', false, true],
+    ['split_asset_candidate', 'medium', false, false],
+    ['missing_cost', 'high', true, false],
+    ['missing_cost', 'high', false, true],
+    ['description_quality', 'medium', false, true],
+    ['ignored_columns', 'info', false, false],
+    ['residual_percent', 'low', false, false],
+  ] as const)('%s, %s, acknowledged %s: focused %s', (issueType, severity, acknowledged, focused) => {
+    const x = g('x', severity, 1, { issueType, ...(acknowledged ? { acknowledged: true } : {}) });
+    expect(isFocusedIssue(x)).toBe(focused);
+    expect(focusedIssues([x], 'focused').length).toBe(focused ? 1 : 0);
+    expect(focusedIssues([x], 'comprehensive')).toEqual([x]);
+    expect(hiddenOptionalCount([x])).toBe(focused ? 0 : 1);
+  });
+
+  it('ignores in bulk only quiet, non-blocking issues of other types whose rows are untouched, recording each', () => {
+    const candidates = [
+      g('quiet', 'info', 1, { issueType: 'ignored_columns', issueLevel: 'informational', title: 'Office - Columns not imported' }),
+      g('low', 'low', 1, { issueType: 'residual_percent' }),
+      g('medium', 'medium', 1),
+      g('blocking', 'info', 1, { issueType: 'missing_cost', issueLevel: 'blocking' }),
+      g('kept-out', 'info', 1, { issueType: 'zero_value_rows', issueLevel: 'advisory' }),
+      g('completion', 'low', 1, { issueType: 'depreciation_completion' }),
+      g('duplicate', 'low', 1, { issueType: 'duplicate_asset' }),
+      g('acknowledged', 'info', 1, { acknowledged: true }),
+      g('touched', 'info', 2),
+    ];
+    const ignorable = autoIgnorableIssues(candidates, ['touched-1']);
+    expect(ids(ignorable)).toEqual(['quiet', 'low']);
+    expect(autoIgnoreDecisions(ignorable.slice(0, 1))).toEqual([
+      { issueId: 'quiet', decision: 'Ignored low/info Smart Import issue group after review (no rows changed, deleted, or merged): Office - Columns not imported' },
+    ]);
   });
 });
