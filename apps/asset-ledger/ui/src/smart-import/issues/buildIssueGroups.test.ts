@@ -79,7 +79,7 @@ function row(sheet: string, cls: string | undefined, values: ScanValues, extra: 
 }
 
 /** A depreciating asset with a date, a cost, accumulated depreciation and a book value that agree. */
-const asset = (sheet: string, n: number, extra: ScanValues = {}): ScanValues => ({
+const asset = (n: number, extra: ScanValues = {}): ScanValues => ({
   description: `Laptop ${n}`,
   purchaseDate: '2022-03-01',
   cost: 1000,
@@ -105,8 +105,8 @@ describe('missing cost', () => {
   const sheetRows = (lacking: number, total = 100, lackingText = ''): ScanRow[] =>
     Array.from({ length: total }, (_, i) =>
       i < lacking
-        ? row(sheet, 'Computer', asset(sheet, i, { cost: undefined }), {}, { Amount: lackingText, Notes: 'see file', Additions: '5' })
-        : row(sheet, 'Computer', asset(sheet, i), {}, { Amount: String(1000 + i), Notes: 'see file', Additions: '5' }),
+        ? row(sheet, 'Computer', asset(i, { cost: undefined }), {}, { Amount: lackingText, Notes: 'see file', Additions: '5' })
+        : row(sheet, 'Computer', asset(i), {}, { Amount: String(1000 + i), Notes: 'see file', Additions: '5' }),
     );
 
   it.each([
@@ -161,7 +161,7 @@ describe('ambiguous cost', () => {
     [undefined, false],
   ])('rows of class %s give the issue: %s', (cls, raised) => {
     const m = mapping('Register', { costAmbiguity: ambiguity });
-    const found = byId(build([row('Register', cls, asset('Register', 1))], [m]), 'Register-ambiguous-cost');
+    const found = byId(build([row('Register', cls, asset(1))], [m]), 'Register-ambiguous-cost');
     expect(found !== undefined).toBe(raised);
     if (!raised) return;
     expect(found).toMatchObject({ issueType: 'ambiguous_cost_column', severity: 'high', issueLevel: 'blocking', title: 'Register - Cost column is ambiguous', description: ambiguity.warning });
@@ -178,8 +178,8 @@ describe('ambiguous cost', () => {
 describe('descriptions', () => {
   it('quotes the label written above and lists the fixes in order', () => {
     const rows = [
-      row('Vehicles', 'Motor vehicles', asset('Vehicles', 1, { description: undefined, referenceCode: 'MV-1' }), { adjacentLabel: 'Toyota Hilux' }),
-      row('Vehicles', 'Motor vehicles', asset('Vehicles', 2, { description: undefined })),
+      row('Vehicles', 'Motor vehicles', asset(1, { description: undefined, referenceCode: 'MV-1' }), { adjacentLabel: 'Toyota Hilux' }),
+      row('Vehicles', 'Motor vehicles', asset(2, { description: undefined })),
     ];
     const found = byId(build(rows, [mapping('Vehicles')]), 'Vehicles-missing-description')!;
     expect(found.description).toBe(
@@ -191,14 +191,14 @@ describe('descriptions', () => {
   });
 
   it('without a label or a reference offers only review and exclusion', () => {
-    const found = byId(build([row('Vehicles', 'Motor vehicles', asset('Vehicles', 1, { description: undefined }))], [mapping('Vehicles')]), 'Vehicles-missing-description')!;
+    const found = byId(build([row('Vehicles', 'Motor vehicles', asset(1, { description: undefined }))], [mapping('Vehicles')]), 'Vehicles-missing-description')!;
     expect(found.description.endsWith(' Add the name in the source workbook, or use the asset reference where available.')).toBe(true);
     expect(found.recommendedTreatment).toBeUndefined();
     expect(labels(found)).toEqual(['Review individual rows', 'Exclude these rows from active import']);
   });
 
   it('gives the advisory quality issue for descriptions that look like dates', () => {
-    const r = row('Vehicles', 'Motor vehicles', asset('Vehicles', 1, { description: '2021-04-01' }), { mappingWarnings: ['Description looks like a date and needs review.'] });
+    const r = row('Vehicles', 'Motor vehicles', asset(1, { description: '2021-04-01' }), { mappingWarnings: ['Description looks like a date and needs review.'] });
     const found = byId(build([r], [mapping('Vehicles')]), 'Vehicles-description-quality')!;
     expect(found).toMatchObject({ issueType: 'description_quality', severity: 'medium', issueLevel: 'advisory', title: 'Vehicles - Descriptions need review' });
     expect(found.currentMapping).toEqual({ field: 'description', columnIndex: 1, label: 'Column 2 (B)' });
@@ -210,7 +210,7 @@ describe('descriptions', () => {
 
 describe('classes', () => {
   it('gives one source-class issue for rows labelled Furniture and no remaining-unclassified issue', () => {
-    const rows = [1, 2, 3].map((n) => row('Register', undefined, asset('Register', n), { sourceClassLabel: 'Furniture' }));
+    const rows = [1, 2, 3].map((n) => row('Register', undefined, asset(n), { sourceClassLabel: 'Furniture' }));
     const issues = build(rows, [mapping('Register')]);
     expect(ids(issues.filter((g) => g.issueType === 'unclassified_rows'))).toEqual(['Register-source-class-furniture']);
     const found = byId(issues, 'Register-source-class-furniture')!;
@@ -241,13 +241,13 @@ describe('classes', () => {
     [undefined, headingReason, 'Register - Rows need a class', 'Ledvik could not confidently place these rows into a Ledvik asset class.', 'Review these rows'],
   ] as const)('mode %s, reason %j', (mode, reason, title, description, fix) => {
     const m = mapping('Register');
-    const rows = [row('Register', undefined, asset('Register', 1), { reviewReason: reason })];
+    const rows = [row('Register', undefined, asset(1), { reviewReason: reason })];
     const found = byId(build(rows, [m], {}, [review(m, mode ? { classRowMode: mode } : {})]), 'Register-unclassified')!;
     expect([found.title, found.description, labels(found)]).toEqual([title, description, [fix]]);
   });
 
   it('offers both classes on a class conflict', () => {
-    const rows = [1, 2].map((n) => row('Furniture', 'Computer', asset('Furniture', n), { sourceSheetClass: 'Furniture & fittings' }));
+    const rows = [1, 2].map((n) => row('Furniture', 'Computer', asset(n), { sourceSheetClass: 'Furniture & fittings' }));
     const found = byId(build(rows, [mapping('Furniture')]), 'Furniture-class-conflict-computer')!;
     expect(found).toMatchObject({ issueType: 'class_conflict', severity: 'medium', issueLevel: 'advisory', title: 'Furniture - Class conflicts need review' });
     expect(found.description).toBe(
@@ -262,7 +262,7 @@ describe('classes', () => {
 
   it('drops the unclassified issue of a sheet that has a sheet-class decision', () => {
     const m = mapping('Sundry');
-    const rows = [row('Sundry', undefined, asset('Sundry', 1)), row('Sundry', undefined, asset('Sundry', 2))];
+    const rows = [row('Sundry', undefined, asset(1)), row('Sundry', undefined, asset(2))];
     const issues = build(rows, [m], {}, [review(m, { detectedClass: undefined })]);
     expect(ids(issues.filter((g) => g.sheetName === 'Sundry' && (g.issueType === 'unclassified_rows' || g.issueType === 'sheet_class_decision')))).toEqual(['Sundry-sheet-class-decision']);
     const decided = build(rows, [m], { sheetClassDecisions: [{ sheetName: 'Sundry', action: 'exclude_sheet' }] }, [review(m, { detectedClass: undefined })]);
@@ -281,7 +281,7 @@ describe('unreadable purchase dates', () => {
   ])('%j', (dates, counts, fixes) => {
     const rows = dates.map((d, i) => {
       const slash = d.includes('/');
-      return row('Register', 'Computer', asset('Register', i, { purchaseDate: slash ? d : undefined }), {}, { 'Purchase date': d });
+      return row('Register', 'Computer', asset(i, { purchaseDate: slash ? d : undefined }), {}, { 'Purchase date': d });
     });
     const found = byId(build(rows, [mapping('Register')]), 'Register-unreadable-purchase-dates')!;
     expect(found.description).toBe(
@@ -296,7 +296,7 @@ describe('unreadable purchase dates', () => {
 
 describe('depreciation terms', () => {
   const rateSheet = (rows: readonly ScanRow[]) => build(rows, [mapping('Register', { columns: { ...standard, depreciationRate: 7 }, depreciationTermUnit: 'annual_rate' })]);
-  const noLife = (n: number, extra: ScanValues = {}): ScanValues => asset('Register', n, { usefulLife: undefined, ...extra });
+  const noLife = (n: number, extra: ScanValues = {}): ScanValues => asset(n, { usefulLife: undefined, ...extra });
 
   it('a blocking rate issue converts first and says how many assets drop out', () => {
     const rows = [1, 2].map((n) => row('Register', 'Computer', noLife(n), {}, { 'Dep rate': '20%' }));
@@ -351,13 +351,13 @@ describe('depreciation terms', () => {
     const rows = [row('Register', 'Computer', noLife(1), {}, { 'Dep rate': '20%' })];
     const m = mapping('Register', { columns: { ...standard, depreciationRate: 7 }, depreciationTermUnit: 'annual_rate' });
     expect(byId(build(rows, [m], { depreciationTreatments: [{ sheetName: 'Register', treatment: 'leave_blank', columnIndex: 7 }] }), 'Register-depreciation-terms')).toBeUndefined();
-    expect(byId(rateSheet([row('Register', 'Computer', asset('Register', 1), {}, { 'Dep rate': '20%' })]), 'Register-depreciation-terms')).toBeUndefined();
+    expect(byId(rateSheet([row('Register', 'Computer', asset(1), {}, { 'Dep rate': '20%' })]), 'Register-depreciation-terms')).toBeUndefined();
   });
 });
 
 describe('residual percent', () => {
   it('offers both treatments for a residual column of fractions until one is chosen', () => {
-    const rows = [1, 2].map((n) => row('Register', 'Computer', asset('Register', n, { residualValue: 0.3 })));
+    const rows = [1, 2].map((n) => row('Register', 'Computer', asset(n, { residualValue: 0.3 })));
     const found = byId(build(rows, [mapping('Register')]), 'Register-residual-percent')!;
     expect(labels(found)).toEqual(['Review individual rows', 'Treat residual as % of cost', 'Keep as rands']);
     expect(found.affectedRowCount).toBe(2);
@@ -370,7 +370,7 @@ describe('residual percent', () => {
 
 describe('useful lives', () => {
   it('a computer life of 20 offers the one rate reading', () => {
-    const rows = [1, 2].map((n) => row('Register', 'Computer', asset('Register', n, { usefulLife: 20 })));
+    const rows = [1, 2].map((n) => row('Register', 'Computer', asset(n, { usefulLife: 20 })));
     const found = byId(build(rows, [mapping('Register')]), 'suspicious-useful-life-computer')!;
     expect(found).toMatchObject({ issueType: 'suspicious_useful_life', severity: 'high', issueLevel: 'advisory', title: 'Computer: check the useful life unit' });
     expect(found.suggestedFixes.map((f) => [f.label, f.action])).toEqual([
@@ -381,7 +381,7 @@ describe('useful lives', () => {
   });
 
   it('two different rate readings fall back to the class label', () => {
-    const rows = [20, 25].map((life, n) => row('Register', 'Computer', asset('Register', n, { usefulLife: life })));
+    const rows = [20, 25].map((life, n) => row('Register', 'Computer', asset(n, { usefulLife: life })));
     expect(labels(byId(build(rows, [mapping('Register')]), 'suspicious-useful-life-computer'))[0]).toBe('Convert Computer rate-like values');
   });
 
@@ -391,25 +391,25 @@ describe('useful lives', () => {
     ['Buildings', 60, 'useful-life-threshold-buildings-advisory', 'medium', 'advisory', 'Buildings: useful life is outside the usual range'],
     [undefined, 70, 'useful-life-threshold-unclassified-advisory', 'medium', 'advisory', 'Unclassified: useful life is outside the usual range'],
   ] as const)('%s with a life of %i gives %s', (cls, life, id, severity, level, title) => {
-    const found = byId(build([row('Register', cls, asset('Register', 1, { usefulLife: life }))], [mapping('Register')]), id)!;
+    const found = byId(build([row('Register', cls, asset(1, { usefulLife: life }))], [mapping('Register')]), id)!;
     expect([found.severity, found.issueLevel, found.title]).toEqual([severity, level, title]);
   });
 
   it.each([20, 30])('a land row with a life of %i raises "Land has depreciation terms" and no threshold issue', (life) => {
-    const issues = build([row('Register', 'Land', asset('Register', 1, { usefulLife: life }))], [mapping('Register')]);
+    const issues = build([row('Register', 'Land', asset(1, { usefulLife: life }))], [mapping('Register')]);
     expect(byId(issues, 'land-has-depreciation-terms')).toMatchObject({ issueType: 'land_has_depreciation_terms', severity: 'high', title: 'Land has depreciation terms' });
     expect(issues.filter((g) => g.issueType === 'useful_life_threshold')).toEqual([]);
   });
 
   it('a land row with a positive rate raises the land issue', () => {
     const m = mapping('Register', { columns: { ...standard, depreciationRate: 7 } });
-    const issues = build([row('Register', 'Land', asset('Register', 1, { usefulLife: undefined }), {}, { 'Dep rate': '5%' })], [m]);
+    const issues = build([row('Register', 'Land', asset(1, { usefulLife: undefined }), {}, { 'Dep rate': '5%' })], [m]);
     expect(byId(issues, 'land-has-depreciation-terms')?.affectedRowCount).toBe(1);
   });
 
   it('counts fully depreciated assets without a life', () => {
     // Book value equal to the residual: fully depreciated, but not the exact accumulated-equals-cost completion.
-    const done = (n: number): ScanValues => asset('Register', n, { usefulLife: undefined, accDepreciationAtTakeOn: 900, residualValue: 100, carryingAmount: 100 });
+    const done = (n: number): ScanValues => asset(n, { usefulLife: undefined, accDepreciationAtTakeOn: 900, residualValue: 100, carryingAmount: 100 });
     const rows = [1, 2, 3].map((n) => row('Register', 'Computer', done(n)));
     const found = byId(build(rows, [mapping('Register')]), 'fully-depreciated-blank-life')!;
     expect(found).toMatchObject({ severity: 'info', issueLevel: 'informational', title: '3 fully depreciated assets have no useful life', affectedRowCount: 3 });
@@ -462,7 +462,7 @@ describe('financial findings', () => {
 
 describe('financial issues', () => {
   it('an all-negative sheet gets the informational sign issue and no mismatch', () => {
-    const rows = [1, 2].map((n) => row('Register', 'Computer', asset('Register', n, { accDepreciationAtTakeOn: -200 })));
+    const rows = [1, 2].map((n) => row('Register', 'Computer', asset(n, { accDepreciationAtTakeOn: -200 })));
     const issues = build(rows, [mapping('Register')]);
     const found = byId(issues, 'Register-accdep-sign-convention')!;
     expect(found).toMatchObject({ issueType: 'accdep_sign_convention', severity: 'info', issueLevel: 'informational', title: 'Register - Accumulated depreciation shown as negative', affectedRowCount: 0 });
@@ -472,8 +472,8 @@ describe('financial issues', () => {
 
   it('one negative among positives makes the sheet mixed and that row a high finding', () => {
     const m = mapping('Register', { columns: { ...standard, carryingAmount: undefined } });
-    const negative = row('Register', 'Computer', asset('Register', 3, { accDepreciationAtTakeOn: -300, carryingAmount: undefined }));
-    const rows = [...[1, 2].map((n) => row('Register', 'Computer', asset('Register', n, { carryingAmount: undefined }))), negative];
+    const negative = row('Register', 'Computer', asset(3, { accDepreciationAtTakeOn: -300, carryingAmount: undefined }));
+    const rows = [...[1, 2].map((n) => row('Register', 'Computer', asset(n, { carryingAmount: undefined }))), negative];
     const issues = build(rows, [m]);
     expect(byId(issues, 'Register-accdep-mixed-sign')).toMatchObject({ severity: 'medium', issueLevel: 'advisory', title: 'Register - Mixed-sign accumulated depreciation' });
     const integrity = byId(issues, 'Register-financial-integrity')!;
@@ -486,8 +486,8 @@ describe('financial issues', () => {
   });
 
   it('a mismatch above the tolerance is a reconciliation issue; its rows leave the integrity issue', () => {
-    const mismatched = row('Register', 'Computer', asset('Register', 1, { cost: 10000, accDepreciationAtTakeOn: 1000, carryingAmount: 8500, residualValue: 9000 }));
-    const within = row('Register', 'Computer', asset('Register', 2, { cost: 10000, accDepreciationAtTakeOn: 1000, carryingAmount: 8960 }));
+    const mismatched = row('Register', 'Computer', asset(1, { cost: 10000, accDepreciationAtTakeOn: 1000, carryingAmount: 8500, residualValue: 9000 }));
+    const within = row('Register', 'Computer', asset(2, { cost: 10000, accDepreciationAtTakeOn: 1000, carryingAmount: 8960 }));
     const issues = build([mismatched, within], [mapping('Register')]);
     const found = byId(issues, 'Register-financial-reconciliation')!;
     expect([found.severity, found.issueLevel, found.title, found.affectedRowIds]).toEqual(['high', 'advisory', 'Register - Book value does not reconcile', [mismatched.id]]);
@@ -535,10 +535,10 @@ describe('financial issues', () => {
   });
 
   it('a zero-cost row gets its own issue', () => {
-    const rows = [row('Register', 'Computer', asset('Register', 1, { cost: 0, accDepreciationAtTakeOn: 0, carryingAmount: 0, residualValue: 0 }), {}, {})];
+    const rows = [row('Register', 'Computer', asset(1, { cost: 0, accDepreciationAtTakeOn: 0, carryingAmount: 0, residualValue: 0 }), {}, {})];
     // Carrying amount mapped and all zero: the zero-value rule keeps it out of the financial checks.
     expect(byId(build(rows, [mapping('Register')]), 'Register-zero-cost')).toBeUndefined();
-    const donated = [row('Register', 'Computer', asset('Register', 2, { cost: 0, accDepreciationAtTakeOn: undefined, carryingAmount: 500 }))];
+    const donated = [row('Register', 'Computer', asset(2, { cost: 0, accDepreciationAtTakeOn: undefined, carryingAmount: 500 }))];
     expect(byId(build(donated, [mapping('Register')]), 'Register-zero-cost')).toMatchObject({ issueType: 'financial_integrity', severity: 'medium', title: 'Register - Zero-cost assets' });
   });
 });
@@ -562,10 +562,10 @@ describe('workbook issues', () => {
 
   it('transfers, with at most two notes', () => {
     const rows = [
-      row('Register', 'Computer', asset('Register', 1, { description: 'Transfer to Head Office', cost: 1500 })),
-      row('Register', 'Computer', asset('Register', 2, { description: 'Reclassification of laptop', cost: 700 })),
-      row('Register', 'Computer', asset('Register', 3, { description: 'Journal correction', cost: 300 })),
-      row('Register', 'Computer', asset('Register', 4)),
+      row('Register', 'Computer', asset(1, { description: 'Transfer to Head Office', cost: 1500 })),
+      row('Register', 'Computer', asset(2, { description: 'Reclassification of laptop', cost: 700 })),
+      row('Register', 'Computer', asset(3, { description: 'Journal correction', cost: 300 })),
+      row('Register', 'Computer', asset(4)),
     ];
     const issues = build(rows, [mapping('Register')]);
     const found = byId(issues, 'transfer-movement-rows')!;
@@ -581,9 +581,9 @@ describe('workbook issues', () => {
 
   it('disposal amounts without a date', () => {
     const rows = [
-      row('Register', 'Computer', asset('Register', 1), evidence(['proceeds_value'], ['disposal proceeds present'], 'medium')),
-      row('Register', 'Computer', asset('Register', 2, { disposalDate: '2023-01-01' }), evidence(['proceeds_value'], ['disposal proceeds present'], 'medium')),
-      row('Register', 'Computer', asset('Register', 3), evidence(['disposal_date_column'], [], 'medium')),
+      row('Register', 'Computer', asset(1), evidence(['proceeds_value'], ['disposal proceeds present'], 'medium')),
+      row('Register', 'Computer', asset(2, { disposalDate: '2023-01-01' }), evidence(['proceeds_value'], ['disposal proceeds present'], 'medium')),
+      row('Register', 'Computer', asset(3), evidence(['disposal_date_column'], [], 'medium')),
     ];
     expect(summary(byId(build(rows, [mapping('Register')]), 'disposal-evidence-no-date'))).toEqual({
       id: 'disposal-evidence-no-date',
@@ -597,9 +597,9 @@ describe('workbook issues', () => {
 
   it('disposal evidence, with at most three reasons, leaving out disposals after the take-on date', () => {
     const rows = [
-      row('Register', 'Computer', asset('Register', 1, { disposalDate: '2023-06-30' }), evidence(['disposal_date_value', 'disposal_wording'], ['disposal date present', 'description says sold'])),
-      row('Register', 'Computer', asset('Register', 2), evidence(['disposal_wording', 'negative_cost'], ['description says scrapped', 'negative cost'])),
-      row('Register', 'Computer', asset('Register', 3, { disposalDate: '2024-06-30' }), evidence(['disposal_date_value'], ['disposal after take-on'])),
+      row('Register', 'Computer', asset(1, { disposalDate: '2023-06-30' }), evidence(['disposal_date_value', 'disposal_wording'], ['disposal date present', 'description says sold'])),
+      row('Register', 'Computer', asset(2), evidence(['disposal_wording', 'negative_cost'], ['description says scrapped', 'negative cost'])),
+      row('Register', 'Computer', asset(3, { disposalDate: '2024-06-30' }), evidence(['disposal_date_value'], ['disposal after take-on'])),
     ];
     const found = byId(build(rows, [mapping('Register')]), 'disposal-evidence')!;
     expect(summary(found)).toEqual({ id: 'disposal-evidence', issueType: 'disposal_evidence', severity: 'high', issueLevel: 'blocking', rows: 2, fixes: ['Keep out of active assets'] });
@@ -612,7 +612,7 @@ describe('workbook issues', () => {
 
   it('possible disposal pairs until each pair is decided', () => {
     const pair = (n: number, role: 'positive' | 'negative', cost: number) =>
-      row('Register', 'Computer', asset('Register', n, { cost }), { possibleDisposalPairId: 'pair-1', disposalPairRole: role });
+      row('Register', 'Computer', asset(n, { cost }), { possibleDisposalPairId: 'pair-1', disposalPairRole: role });
     const rows = [pair(1, 'positive', 1000), pair(2, 'negative', -1000)];
     expect(summary(byId(build(rows, [mapping('Register')]), 'possible-disposals'))).toEqual({
       id: 'possible-disposals',
@@ -670,7 +670,7 @@ describe('finishing', () => {
   });
 
   it('marks acknowledged issues', () => {
-    const rows = [row('Register', 'Computer', asset('Register', 1, { description: '2021-04-01' }), { mappingWarnings: ['Description looks like a date and needs review.'] })];
+    const rows = [row('Register', 'Computer', asset(1, { description: '2021-04-01' }), { mappingWarnings: ['Description looks like a date and needs review.'] })];
     const issues = build(rows, [mapping('Register')], { acknowledgedIssueIds: ['Register-description-quality'] });
     expect(byId(issues, 'Register-description-quality')!.acknowledged).toBe(true);
     expect(issues.filter((x) => x.acknowledged).length).toBe(1);
