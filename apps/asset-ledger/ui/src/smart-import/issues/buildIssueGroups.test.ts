@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { duplicateIssues } from '../duplicates';
 import type { SheetMapping, SheetReview } from '../headers';
 import type { ScanRow, ScanValues } from '../scan';
 import { buildIssueGroups, consolidate, sortIssues, type IssueInputs } from './buildIssueGroups';
@@ -711,5 +712,39 @@ describe('finishing', () => {
     expect(autoIgnoreDecisions(ignorable.slice(0, 1))).toEqual([
       { issueId: 'quiet', decision: 'Ignored low/info Smart Import issue group after review (no rows changed, deleted, or merged): Office - Columns not imported' },
     ]);
+  });
+});
+
+// ------------------------------------------------------------ the other producers
+
+describe('issues of other producers and the columns left behind', () => {
+  it('names the populated headers no role reads', () => {
+    const h = [...headers, 'Tax value', ''];
+    const m = mapping('Register', { headerValues: h, columns: { ...standard, usefulLifeYears: 8 } });
+    const found = byId(build([row('Register', 'Computer', asset(1))], [m]), 'Register-ignored-columns')!;
+    expect(found.description).toBe(
+      'Left behind on purpose: "Dep rate", "Tax value". Smart Import brings the register in as a snapshot at the take-on date. Tax columns are not read here — tax arrives afterwards via the tax template. Movements such as disposals and transfers are recorded in the register itself rather than imported.',
+    );
+    expect([found.severity, found.issueLevel, found.affectedRowCount, found.suggestedFixes]).toEqual(['info', 'informational', 0, []]);
+    const excluded = build([row('Register', 'Computer', asset(1))], [m], {}, [review(m, { action: 'exclude' })]);
+    expect(byId(excluded, 'Register-ignored-columns')).toBeUndefined();
+  });
+
+  it('asks about suggested completion evidence until the row is marked', () => {
+    const band = { columnIndices: [9, 10], sourceHeaders: ['2023-02-28', '2024-02-29'], sourcePeriodStart: '2023-02-28', sourcePeriodEnd: '2024-02-29', companionHeaderRow: 3, sourceLabel: 'Depreciation Charge' };
+    const m = mapping('Register', { headerValues: [...headers, '2023-02-28', '2024-02-29'], periodicDepreciationChargeBand: band });
+    const r = row('Register', 'Computer', asset(1), {}, { '2023-02-28': '0', '2024-02-29': '' });
+    const found = byId(build([r], [m]), 'depreciation-completion-review')!;
+    expect([found.issueType, found.severity, found.issueLevel, found.affectedRowIds, labels(found)]).toEqual(['depreciation_completion', 'medium', 'advisory', [r.id], ['Mark as depreciation complete']]);
+    const marked = build([r], [m], { completionDecisions: [{ rowId: r.id, action: 'mark_depreciation_complete' }] });
+    expect(byId(marked, 'depreciation-completion-review')).toBeUndefined();
+  });
+
+  it('takes the duplicate groups from their own module', () => {
+    const twin = (n: number) => row('Register', 'Computer', { ...asset(1), referenceCode: 'PC-1' }, { sourceRow: n });
+    const rows = [twin(1), twin(2)];
+    const found = build(rows, [mapping('Register')]).filter((x) => x.issueType === 'duplicate_asset');
+    expect(ids(found)).toEqual(duplicateIssues(rows).map((d) => d.id));
+    expect(found.every((x) => x.issueLevel === 'advisory' && x.duplicateType !== undefined && x.affectedRowCount === 2)).toBe(true);
   });
 });
