@@ -10,7 +10,7 @@ import type { DepreciationTreatment } from '../lives';
 import type { ScanRow } from '../scan';
 import { sheetDecisionIssues, type SheetClassDecision } from '../sheetClasses';
 import { financialIssues, severityOrder } from './financialIssues';
-import { issue, type IssueContext, type IssueGroup } from './model';
+import { groupBy, issue, type IssueContext, type IssueGroup } from './model';
 import { ignoredColumnIssues, sheetRowIssues, unreadableDateIssues } from './sheetIssues';
 import { termIssues } from './termIssues';
 import { disposalEvidenceIssue, disposalNoDateIssue, possibleDisposalsIssue, transferIssue, zeroValueIssue } from './workbookIssues';
@@ -57,8 +57,7 @@ const consolidatedTypes = new Set(['fully_depreciated_blank_life', 'missing_purc
 /** Two or more quiet issues of one type across sheets become one. */
 export function consolidate(issues: readonly IssueGroup[]): IssueGroup[] {
   const quiet = (g: IssueGroup): boolean => consolidatedTypes.has(g.issueType) && (g.severity === 'info' || g.severity === 'low');
-  const byType = new Map<string, IssueGroup[]>();
-  for (const g of issues) if (quiet(g)) byType.set(g.issueType, [...(byType.get(g.issueType) ?? []), g]);
+  const byType = groupBy(issues.filter(quiet), (g) => g.issueType);
   const out: IssueGroup[] = [];
   const done = new Set<string>();
   for (const g of issues) {
@@ -137,8 +136,7 @@ export function buildIssueGroups(inputs: IssueInputs): IssueGroup[] {
   const sheets: string[] = [];
   for (const review of inputs.sheetReviews) if (!sheets.includes(review.sheetName)) sheets.push(review.sheetName);
   for (const r of kept) if (!sheets.includes(r.sourceSheet)) sheets.push(r.sourceSheet);
-  const bySheet = new Map<string, ScanRow[]>();
-  for (const r of kept) if (r.status !== 'excluded') bySheet.set(r.sourceSheet, [...(bySheet.get(r.sourceSheet) ?? []), r]);
+  const bySheet = groupBy(kept.filter((r) => r.status !== 'excluded'), (r) => r.sourceSheet);
   const pairStatus = new Map((inputs.disposalOverrides ?? []).map((o) => [o.pairId, o.status]));
   const reviewOf = new Map(inputs.sheetReviews.map((r) => [r.sheetName, r]));
   const ctx: IssueContext = {

@@ -194,3 +194,15 @@ export const cellOf = (r: ScanRow, m: SheetMapping | undefined, column: number |
   const h = headerOf(m, column);
   return h === undefined ? '' : (r.rawRow[h] ?? '').trim();
 };
+
+/** The items by key, keys and items in their first order. */
+export function groupBy<T>(items: Iterable<T>, key: (item: T) => string): Map<string, T[]> {
+  const out = new Map<string, T[]>();
+  for (const item of items) {
+    const k = key(item);
+    const list = out.get(k);
+    if (list) list.push(item);
+    else out.set(k, [item]);
+  }
+  return out;
+}

@@ -9,6 +9,7 @@ import {
   cellOf,
   classOf,
   excludeRowsFix,
+  groupBy,
   headerOf,
   isActiveAsset,
   isNum,
@@ -243,11 +244,7 @@ function classIssues(ctx: IssueContext, sheet: string, sheetRows: readonly ScanR
     );
   }
   const conflicts = sheetRows.filter((r) => isActiveAsset(r) && (r.sourceSheetClass ?? '') !== '');
-  const byClass = new Map<string, ScanRow[]>();
-  for (const r of conflicts) {
-    const key = classOf(r) ?? '';
-    byClass.set(key, [...(byClass.get(key) ?? []), r]);
-  }
+  const byClass = groupBy(conflicts, (r) => classOf(r) ?? '');
   for (const [cls, rows] of byClass) {
     const sheetClass = rows[0]!.sourceSheetClass!;
     out.push(

@@ -14,6 +14,7 @@ import {
   classOf,
   depreciates,
   excludeRowsFix,
+  groupBy,
   headerOf,
   inLivePair,
   isActiveAsset,
@@ -154,12 +155,6 @@ function residualPercent(ctx: IssueContext, sheet: string, sheetRows: readonly S
 
 // ------------------------------------------------------------ lives by class
 
-function byClass(rows: readonly ScanRow[], name: (r: ScanRow) => string): Map<string, ScanRow[]> {
-  const out = new Map<string, ScanRow[]>();
-  for (const r of rows) out.set(name(r), [...(out.get(name(r)) ?? []), r]);
-  return out;
-}
-
 /** Carries value still to depreciate; a row without a class counts when it is not fully depreciated. */
 function depreciable(r: ScanRow): boolean {
   const s = smartRow(r);
@@ -176,7 +171,7 @@ function suspiciousLives(rows: readonly ScanRow[]): { issues: IssueGroup[]; list
     return reading.suspicious || reading.movableBand !== 'ok';
   });
   const issues: IssueGroup[] = [];
-  for (const [cls, group] of byClass(candidates, (r) => classOf(r)!)) {
+  for (const [cls, group] of groupBy(candidates, (r) => classOf(r)!)) {
     const readings = group.map((r) => readLifeForClass(cls, r.values.usefulLife!));
     const notes = [...new Set(readings.map((x) => x.note).filter((t) => t !== ''))].slice(0, 2);
     const rates = [...new Set(readings.flatMap((x) => (x.alternativeRateReading && x.alternativeRateReading.impliedLifeYears > 0 ? [rateActionLabel(x.alternativeRateReading.ratePercent, x.alternativeRateReading.impliedLifeYears)] : [])))];
