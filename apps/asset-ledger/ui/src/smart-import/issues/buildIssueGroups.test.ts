@@ -550,13 +550,15 @@ describe('workbook issues', () => {
   const summary = (g: IssueGroup | undefined) => g && { id: g.id, issueType: g.issueType, severity: g.severity, issueLevel: g.issueLevel, rows: g.affectedRowCount, fixes: labels(g) };
 
   it('zero-value rows', () => {
-    const rows = [row('Register', undefined, { description: '' }, { rowType: 'zero_value_non_asset', status: 'excluded' }), row('Register', undefined, { description: '-' }, { rowType: 'zero_value_non_asset', status: 'needs_review' })];
+    const zero = (extra: Partial<ScanRow>) => row('Register', undefined, { description: 'Spare line' }, { rowType: 'zero_value_non_asset', status: 'excluded', ...extra });
+    // Kept out by the scan: listed; excluded by the user, or a fully scrapped asset: not.
+    const rows = [zero({ excludedBy: 'scan' }), zero({ excludedBy: 'scan' }), zero({}), zero({ excludedBy: 'scan', statusFlag: 'scrap' })];
     expect(summary(byId(build(rows, [mapping('Register')]), 'zero-value-blank-rows'))).toEqual({
       id: 'zero-value-blank-rows',
       issueType: 'zero_value_rows',
       severity: 'medium',
       issueLevel: 'blocking',
-      rows: 1,
+      rows: 2,
       fixes: ['Review these rows'],
     });
   });

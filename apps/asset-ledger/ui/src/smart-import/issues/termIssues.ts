@@ -207,7 +207,7 @@ function suspiciousLives(rows: readonly ScanRow[]): { issues: IssueGroup[]; list
 
 function lifeThresholds(rows: readonly ScanRow[], listed: ReadonlySet<string>): IssueGroup[] {
   const found = rows
-    .filter((r) => isActiveAsset(r) && !listed.has(r.id) && !nonDepreciatingClass(r) && typeof r.values.usefulLife === 'number' && depreciable(r))
+    .filter((r) => isActiveAsset(r) && !listed.has(r.id) && typeof r.values.usefulLife === 'number' && depreciable(r))
     .map((r) => ({ r, cls: classOf(r) ?? 'Unclassified', life: r.values.usefulLife! }))
     .filter((x) => lifeBand(x.cls, x.life) !== 'ok');
   const groups = new Map<string, { cls: string; blocking: boolean; rows: ScanRow[] }>();

@@ -8,8 +8,13 @@ import { excludeRowsFix, isActiveAsset, issue, reviewRowsFix, type IssueContext,
 const distinct = (texts: readonly string[], most: number): string[] => [...new Set(texts.filter((t) => t.trim() !== ''))].slice(0, most);
 const withNotes = (text: string, notes: readonly string[]): string => [text, ...notes].join(' ');
 
+/**
+ * The scan keeps zero-value lines out on its own; they stay on this list until
+ * the user excludes them. A fully disposed line with a status flag is a
+ * disposal, not a blank.
+ */
 export function zeroValueIssue(rows: readonly ScanRow[]): IssueGroup[] {
-  const zero = rows.filter((r) => r.rowType === 'zero_value_non_asset' && r.status !== 'excluded');
+  const zero = rows.filter((r) => r.rowType === 'zero_value_non_asset' && r.statusFlag === undefined && (r.status !== 'excluded' || r.excludedBy === 'scan'));
   if (zero.length === 0) return [];
   return [
     issue({
