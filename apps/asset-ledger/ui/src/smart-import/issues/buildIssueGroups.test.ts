@@ -750,3 +750,31 @@ describe('issues of other producers and the columns left behind', () => {
     expect(found.every((x) => x.issueLevel === 'advisory' && x.duplicateType !== undefined && x.affectedRowCount === 2)).toBe(true);
   });
 });
+
+describe('review-eligible rows', () => {
+  it.each([
+    ['Laptop', true],
+    ['Laptop written off', false],
+    ['Laptop w/off', false],
+    ['Laptop write-off 2022', false],
+    ['Printer sold', false],
+    ['Bakkie verkoop', false],
+    ['Skerm afgeskryf', false],
+    ['Soldering station', true],
+    ['Scrapbook shelf', true],
+  ])('%j counts towards the missing-cost share: %s', (description, eligible) => {
+    // Two rows without a cost among the eligible: the issue needs them to be more than 5% of 20.
+    const others = Array.from({ length: 18 }, (_, i) => row('Register', 'Computer', asset(i, { description: `PC ${i}` })));
+    const lacking = [1, 2].map((n) => row('Register', 'Computer', asset(n, { description, cost: undefined })));
+    const found = byId(build([...others, ...lacking], [mapping('Register', { headerValues: headers.map((h) => (h === 'Cost' ? 'Amount' : h)) })]), 'Register-missing-cost');
+    expect(found !== undefined).toBe(eligible);
+  });
+
+  it('a row of a pair counts once the pair is marked as no disposal', () => {
+    const pairRows = [1, 2].map((n) => row('Register', 'Computer', asset(n, { cost: undefined }), { possibleDisposalPairId: `pair-${n}` }));
+    const m = mapping('Register', { headerValues: headers.map((h) => (h === 'Cost' ? 'Amount' : h)) });
+    expect(byId(build(pairRows, [m]), 'Register-missing-cost')).toBeUndefined();
+    const cleared = build(pairRows, [m], { disposalOverrides: [1, 2].map((n) => ({ pairId: `pair-${n}`, status: 'not_disposal' as const })) });
+    expect(byId(cleared, 'Register-missing-cost')?.affectedRowCount).toBe(2);
+  });
+});
