@@ -738,6 +738,9 @@ describe('issues of other producers and the columns left behind', () => {
     const r = row('Register', 'Computer', asset(1), {}, { '2023-02-28': '0', '2024-02-29': '' });
     const found = byId(build([r], [m]), 'depreciation-completion-review')!;
     expect([found.issueType, found.severity, found.issueLevel, found.affectedRowIds, labels(found)]).toEqual(['depreciation_completion', 'medium', 'advisory', [r.id], ['Mark as depreciation complete']]);
+    // A book value equal to the residual already says the asset is done: nothing to ask.
+    const done = row('Register', 'Computer', asset(2, { accDepreciationAtTakeOn: 900, residualValue: 100, carryingAmount: 100 }), {}, { '2023-02-28': '0', '2024-02-29': '' });
+    expect(byId(build([r, done], [m]), 'depreciation-completion-review')!.affectedRowIds).toEqual([r.id]);
     const marked = build([r], [m], { completionDecisions: [{ rowId: r.id, action: 'mark_depreciation_complete' }] });
     expect(byId(marked, 'depreciation-completion-review')).toBeUndefined();
   });

@@ -6,11 +6,11 @@ import { applyCompletionDecisions, completionPass, type CompletionDecision, type
 import { buildAnomalyList, detectedAnomalies, duplicateIssues, labelledDuplicateIssue, type AnomalyDecision } from '../duplicates';
 import type { PairOverride, PairStatus } from '../disposals';
 import type { MappingColumn, SheetMapping, SheetReview } from '../headers';
-import type { DepreciationTreatment } from '../lives';
+import { fullyDepreciatedCheck, type DepreciationTreatment } from '../lives';
 import type { ScanRow } from '../scan';
 import { sheetDecisionIssues, type SheetClassDecision } from '../sheetClasses';
 import { financialIssues, severityOrder } from './financialIssues';
-import { groupBy, issue, type IssueContext, type IssueGroup } from './model';
+import { groupBy, issue, smartRow, type IssueContext, type IssueGroup } from './model';
 import { ignoredColumnIssues, sheetRowIssues, unreadableDateIssues } from './sheetIssues';
 import { termIssues } from './termIssues';
 import { disposalEvidenceIssue, disposalNoDateIssue, possibleDisposalsIssue, transferIssue, zeroValueIssue } from './workbookIssues';
@@ -99,9 +99,11 @@ export const sortIssues = (issues: readonly IssueGroup[]): IssueGroup[] =>
     .map((x) => x.g);
 
 function completionIssue(rows: readonly ScanRow[]): IssueGroup[] {
-  const found = rows.filter(
-    (r) => r.depreciationCompletionEvidence?.outcome === 'suggested' && r.values.depreciationCompleteAtTakeOn !== true,
-  );
+  const found = rows.filter((r) => {
+    if (r.depreciationCompletionEvidence?.outcome !== 'suggested' || r.values.depreciationCompleteAtTakeOn === true) return false;
+    const done = fullyDepreciatedCheck(smartRow(r));
+    return !(done.fullyDepreciated && !done.conflict);
+  });
   if (found.length === 0) return [];
   return [
     issue({
