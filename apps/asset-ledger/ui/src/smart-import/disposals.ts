@@ -403,3 +403,9 @@ export function formatRand(value: number): string {
   const text = `R${whole}.${String(cents % 100).padStart(2, '0')}`;
   return value < 0 && cents > 0 ? `-${text}` : text;
 }
+
+/** "R9 000", "R8 500.50": rounded to cents, whole rands without ".00". */
+export function formatRandShort(value: number): string {
+  const text = formatRand(value);
+  return text.endsWith('.00') ? text.slice(0, -3) : text;
+}

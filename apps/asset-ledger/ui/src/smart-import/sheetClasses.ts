@@ -52,7 +52,8 @@ export interface ClassRow {
   status: RowStatus;
   suggestedClass?: string;
   detectedClass?: string;
-  detectionSource?: DetectionSource | 'user_override';
+  /** A detection source, or 'user_override' once a decision set the class. */
+  detectionSource?: DetectionSource | 'user_override' | (string & {});
   confidence?: string;
   needsReview?: boolean;
   reviewReason?: string;
