@@ -4,7 +4,6 @@
 
 import { useEffect, useState } from 'react';
 import { messageOf } from '@ledvik/ui-shared/failure';
-import type { TaxWorkbookExportResult } from '../commands/exportWorkbook';
 import { ControlDialog } from '../controls/ControlDialog';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
 import { LoaderAccent } from '../controls/LoaderAccent';
@@ -36,8 +35,12 @@ const savedListTime = (at: string) => {
   return Number.isNaN(d.getTime()) ? at : d.toLocaleString('en-ZA', { dateStyle: 'medium', timeStyle: 'short' });
 };
 
-/** Saves the workbook file of the document, that compiled output and the store's review register. */
-export type ExportWorkbook = (document: TaxWorkbookDocument, compiled: CompiledOutput, register: ReviewRegister) => Promise<TaxWorkbookExportResult>;
+/**
+ * Saves the workbook file of the document, that compiled output and the
+ * store's review register: cancelled when the user closed the save dialog,
+ * else the failure's text when it failed.
+ */
+export type ExportWorkbook = (document: TaxWorkbookDocument, compiled: CompiledOutput, register: ReviewRegister) => Promise<{ cancelled: boolean; error?: string }>;
 
 export function WorkbookScreen({ onSetup, exportWorkbook }: { onSetup: () => void; exportWorkbook: ExportWorkbook }) {
   const store = useTaxWorkbook();
@@ -156,7 +159,7 @@ export function WorkbookScreen({ onSetup, exportWorkbook }: { onSetup: () => voi
     try {
       const { currentWorkbook: document, reviewRegister: register } = store.getState();
       const result = await exportWorkbook(document, compiled, register);
-      if (!result.cancelled && 'error' in result) showMessage(`Export failed: ${result.error}`);
+      if (!result.cancelled && result.error !== undefined) showMessage(`Export failed: ${result.error}`);
     } catch (error) {
       showMessage(`Export failed: ${messageOf(error, String(error))}`);
     } finally {
