@@ -17,7 +17,13 @@ import {
   deleteWorkbookQuestion,
   exportDialogLines,
   exportDialogTitle,
-  reviewWarningCount, rollTitle, rolledMessage, savedAtLabel, skippedWorkbookCount, yearEndLabel } from './shellRules';
+  reviewWarningCount,
+  rollTitle,
+  rolledMessage,
+  savedAtLabel,
+  skippedWorkbookCount,
+  yearEndLabel,
+} from './shellRules';
 import { ask, showMessage } from './storage';
 
 export const workbookTabs = [
