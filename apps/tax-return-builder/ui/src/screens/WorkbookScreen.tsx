@@ -1,5 +1,6 @@
-// The open workbook: the toolbar with its status, Save and the workbook
-// menu, the action blocker, the stale-figures banner and the five tabs.
+// The open workbook: the toolbar with its status, Save, the export and the
+// workbook menu, the action blocker, the stale-figures banner and the five
+// tabs. The window shell hands in the export of the workbook file.
 
 import { useEffect, useState } from 'react';
 import { messageOf } from '@ledvik/ui-shared/failure';
@@ -7,9 +8,22 @@ import { ControlDialog } from '../controls/ControlDialog';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
 import { LoaderAccent } from '../controls/LoaderAccent';
 import { TabPage } from '../pages/TabPage';
+import type { TaxWorkbookDocument } from '../document/document';
+import type { CompiledOutput } from '../review/compiledOutput';
+import type { ReviewRegister } from '../review/register';
 import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
 import { ProgramMark } from './EntryFrame';
-import { deleteWorkbookQuestion, reviewWarningCount, rollTitle, rolledMessage, savedAtLabel, skippedWorkbookCount, yearEndLabel } from './shellRules';
+import {
+  deleteWorkbookQuestion,
+  exportDialogLines,
+  exportDialogTitle,
+  reviewWarningCount,
+  rollTitle,
+  rolledMessage,
+  savedAtLabel,
+  skippedWorkbookCount,
+  yearEndLabel,
+} from './shellRules';
 import { ask, showMessage } from './storage';
 
 export const workbookTabs = [
@@ -27,7 +41,14 @@ const savedListTime = (at: string) => {
   return Number.isNaN(d.getTime()) ? at : d.toLocaleString('en-ZA', { dateStyle: 'medium', timeStyle: 'short' });
 };
 
-export function WorkbookScreen({ onSetup }: { onSetup: () => void }) {
+/**
+ * Saves the workbook file of the document, that compiled output and the
+ * store's review register: cancelled when the user closed the save dialog,
+ * else the failure's text when it failed.
+ */
+export type ExportWorkbook = (document: TaxWorkbookDocument, compiled: CompiledOutput, register: ReviewRegister) => Promise<{ cancelled: boolean; error?: string }>;
+
+export function WorkbookScreen({ onSetup, exportWorkbook }: { onSetup: () => void; exportWorkbook: ExportWorkbook }) {
   const store = useTaxWorkbook();
   const { currentWorkbook, currentWorkbookId, unsavedChanges, needsRecompile, lastSavedAt, reviewRegister, workbookList, isLoading, isSaving } = store;
   const [tab, setTab] = useState<WorkbookTab>('current');
@@ -35,6 +56,9 @@ export function WorkbookScreen({ onSetup }: { onSetup: () => void }) {
   const [listOpen, setListOpen] = useState(false);
   const [rollOpen, setRollOpen] = useState<{ unsaved: boolean } | null>(null);
   const [blocker, setBlocker] = useState<string | null>(null);
+  // The export dialog, with the output chosen when the button was pressed.
+  const [exportAsked, setExportAsked] = useState<{ kept: CompiledOutput } | null>(null);
+  const [exporting, setExporting] = useState(false);
   const label = yearEndLabel(currentWorkbook.financialYearEnd);
 
   useEffect(() => {
@@ -130,6 +154,31 @@ export function WorkbookScreen({ onSetup }: { onSetup: () => void }) {
     }
   };
 
+  /** The output to export: a fresh compile while the figures are stale, else the stored one. */
+  const exportOutput = () => (store.getState().needsRecompile ? store.compileWorkbook() : store.getState().compiledOutput);
+
+  const runExport = async (compiled: CompiledOutput) => {
+    setExportAsked(null);
+    setRollOpen(null);
+    closeMenu();
+    setExporting(true);
+    try {
+      const { currentWorkbook: document, reviewRegister: register } = store.getState();
+      const result = await exportWorkbook(document, compiled, register);
+      if (!result.cancelled && result.error !== undefined) showMessage(`Export failed: ${result.error}`);
+    } catch (error) {
+      showMessage(`Export failed: ${messageOf(error, String(error))}`);
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const pressExport = () => {
+    const compiled = exportOutput();
+    if (store.getState().reviewRegister.open.length > 0) setExportAsked({ kept: compiled });
+    else void runExport(compiled);
+  };
+
   const print = () => {
     closeMenu();
     if (needsRecompile) store.compileWorkbook();
@@ -162,6 +211,16 @@ export function WorkbookScreen({ onSetup }: { onSetup: () => void }) {
         <div className="tax-topbar__actions">
           <button type="button" className="tax-button--outline" data-guide-target="tax-menu-save" disabled={isSaving} onClick={() => void save()}>
             Save
+          </button>
+          <button
+            type="button"
+            className="tax-button--outline"
+            data-guide-target="tax-menu-export"
+            disabled={exporting}
+            title={!exporting && needsRecompile ? 'Pending changes will be recompiled on export' : undefined}
+            onClick={pressExport}
+          >
+            {exporting ? 'Exporting…' : needsRecompile ? 'Export workbook (will recompile)' : 'Export workbook'}
           </button>
           <button type="button" aria-expanded={menuOpen} data-guide-target="tax-menu-actions" onClick={() => (menuOpen ? closeMenu() : setMenuOpen(true))}>
             Menu
@@ -257,6 +316,17 @@ export function WorkbookScreen({ onSetup }: { onSetup: () => void }) {
         <h2>{workbookTabs.find((t) => t.key === tab)!.label}</h2>
         <TabPage tab={tab} />
       </main>
+      {exportAsked && (
+        <ControlDialog
+          title={exportDialogTitle}
+          confirmLabel="Export anyway"
+          target="tax-export-confirmation"
+          onCancel={() => setExportAsked(null)}
+          onConfirm={() => void runExport(exportAsked.kept)}
+        >
+          <ExportDialogBody open={openCount} blocking={reviewRegister.blocking.length} />
+        </ControlDialog>
+      )}
       {rollOpen && (
         <ControlDialog
           title={rollTitle(currentWorkbook.financialYearEnd)}
@@ -278,5 +348,21 @@ export function WorkbookScreen({ onSetup }: { onSetup: () => void }) {
         </ControlDialog>
       )}
     </div>
+  );
+}
+
+function ExportDialogBody({ open, blocking }: { open: number; blocking: number }) {
+  const lines = exportDialogLines(open, blocking);
+  return (
+    <>
+      <p>{lines.count}</p>
+      {lines.emphasised && (
+        <p>
+          <strong>{lines.emphasised}</strong>
+        </p>
+      )}
+      {lines.hint && <p>{lines.hint}</p>}
+      <p>Export anyway?</p>
+    </>
   );
 }

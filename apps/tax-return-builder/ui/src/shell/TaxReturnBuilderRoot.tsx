@@ -1,14 +1,16 @@
 // The tax program's window: the disclaimer, the start screen, the setup
 // form or the open workbook, over one workbook store, inside the crash
 // screen. "Back to workbook list" starts the store and the screens afresh.
+// The workbook screen's export saves through the program's export command.
 
 import { useState } from 'react';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
+import { exportTaxWorkbook } from '../commands/exportWorkbook';
 import { Disclaimer } from '../screens/Disclaimer';
 import { EntryFrame } from '../screens/EntryFrame';
 import { SetupForm } from '../screens/SetupForm';
 import { StartScreen } from '../screens/StartScreen';
-import { WorkbookScreen } from '../screens/WorkbookScreen';
+import { WorkbookScreen, type ExportWorkbook } from '../screens/WorkbookScreen';
 import { disclaimerKey, type SetupDraft } from '../screens/entryRules';
 import { disclaimerAccepted as acceptedText } from '../screens/shellRules';
 import { readStored } from '../screens/storage';
@@ -17,6 +19,9 @@ import type { TaxCall } from '../store/workbookStore';
 import '../screens/tax.css';
 
 export const toolName = 'Ledvik Tax Return Builder';
+
+/** The toolbar's export: through the desktop shell's bridge, with the store's review register. */
+const exportWorkbook: ExportWorkbook = (document, compiled, register) => exportTaxWorkbook(document, compiled, undefined, register);
 
 function Screens() {
   const { currentWorkbook, startNewWorkbook } = useTaxWorkbook();
@@ -34,6 +39,7 @@ function Screens() {
   if (currentWorkbook.setupComplete) {
     return (
       <WorkbookScreen
+        exportWorkbook={exportWorkbook}
         onSetup={() => {
           setDraft(null);
           setMode('setup');

@@ -8,6 +8,7 @@ import { TaxWorkbookStore, type TaxCall, type TaxWorkbookState } from './workboo
 
 type TaxWorkbookOperations = Pick<
   TaxWorkbookStore,
+  | 'getState'
   | 'updateWorkbook'
   | 'compileWorkbook'
   | 'saveWorkbook'
@@ -47,6 +48,7 @@ export function useTaxWorkbook(): TaxWorkbookContext {
   const state = useSyncExternalStore(store.subscribe, store.getState);
   return {
     ...state,
+    getState: store.getState,
     updateWorkbook: store.updateWorkbook,
     compileWorkbook: store.compileWorkbook,
     saveWorkbook: store.saveWorkbook,
