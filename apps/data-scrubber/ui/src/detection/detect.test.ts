@@ -73,7 +73,7 @@ const cases: Array<[name: string, text: string, context: DetectionContext, expec
       ['a@b.co', 'Email', 'high'],
     ],
   ],
-  ['a word boundary counts letters beyond A-Z', 'Tél 0121234567', {}, []],
+  ['a word boundary counts letters beyond A-Z', 'é0821234567', {}, []],
   ['digits joined to a letter are not a whole word', 'x0821234567', {}, []],
 ];
 
