@@ -277,7 +277,7 @@ function tradingNameCandidates(text: string): Candidate[] {
   const out: Candidate[] = [];
   for (let i = 1; i < list.length; i++) {
     const bare = strip_edges(list[i]!.text);
-    if (!capital.test(bare.charAt(0)) || !/^\p{Lu}/u.test(bare) || !tradingWords.has(bare.toLowerCase())) continue;
+    if (!/^\p{Lu}/u.test(bare) || !tradingWords.has(bare.toLowerCase())) continue;
     let first = i;
     let named = 0;
     for (let j = i - 1; j >= 0 && i - j <= 5; j--) {
