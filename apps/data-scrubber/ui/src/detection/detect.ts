@@ -100,8 +100,19 @@ export function detect_sensitive_values(text: string, context: DetectionContext 
   const found: Candidate[] = [];
   const add = (start: number, end: number, entityType: EntityType, confidence: Confidence, reason: string) =>
     found.push({ start, end, rawValue: text.slice(start, end), entityType, confidence, reason });
-  const before = (index: number) => text.slice(0, index);
-  const labelled = (pattern: RegExp, index: number) => pattern.test(before(index)) || pattern.test(contextText);
+  // Where the first occurrence of each keyword ends: a keyword holds no digit,
+  // so it occurs before a number exactly when its first occurrence ends there.
+  const firstEnds = new Map<RegExp, number>();
+  const occursBefore = (pattern: RegExp, index: number) => {
+    let end = firstEnds.get(pattern);
+    if (end === undefined) {
+      const m = pattern.exec(text);
+      end = m === null ? Infinity : m.index + m[0].length;
+      firstEnds.set(pattern, end);
+    }
+    return end <= index;
+  };
+  const labelled = (pattern: RegExp, index: number) => occursBefore(pattern, index) || pattern.test(contextText);
 
   // Initials or short abbreviations beside a staff or client heading.
   const trimmed = trimmedSpan(0, text);
@@ -133,9 +144,8 @@ export function detect_sensitive_values(text: string, context: DetectionContext 
     if (labelled(keywords.tax, m.index)) add(m.index, m.index + m[0].length, 'TaxNumber', 'high', 'tax reference with context');
   }
   for (const m of text.matchAll(digitRun)) {
-    const around = `${before(m.index)} ||| ${contextText}`;
-    if (keywords.ledgerCode.test(around)) continue;
-    const confidence = keywords.accountNumber.test(around) ? 'high' : keywords.bankName.test(around) ? 'medium' : null;
+    if (labelled(keywords.ledgerCode, m.index)) continue;
+    const confidence = labelled(keywords.accountNumber, m.index) ? 'high' : labelled(keywords.bankName, m.index) ? 'medium' : null;
     if (confidence !== null) add(m.index, m.index + m[0].length, 'BankAccount', confidence, 'bank account with context');
   }
   for (const m of text.matchAll(passport)) {
