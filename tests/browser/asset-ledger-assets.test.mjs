@@ -553,7 +553,11 @@ describe('the asset ledger edit-asset form: reclassifying, depreciation complete
     assert.equal(await calendar.getByRole('button', { name: 'Next month' }).isDisabled(), true);
     assert.equal(await calendar.getByRole('button', { name: 'Choose 2025-06-30' }).isDisabled(), false);
     assert.equal(await calendar.getByRole('button', { name: 'Choose 2025-07-01' }).isDisabled(), true);
-    await wizard.getByRole('button', { name: 'Cancel' }).click();
+    // Escape closes the calendar and leaves the wizard open; a second Escape closes the wizard.
+    await date.press('Escape');
+    await calendar.waitFor({ state: 'detached' });
+    assert.equal(await wizard.isVisible(), true);
+    await date.press('Escape');
     await wizard.waitFor({ state: 'detached' });
   });
 });

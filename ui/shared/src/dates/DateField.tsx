@@ -252,6 +252,9 @@ export function DateField({
         inputRef.current?.focus();
         return;
       }
+      // Closing the calendar is all this Escape does: a dialog holding the
+      // field stays open.
+      if (open) event.stopPropagation();
       const next = escapeEntry({ typed, open });
       setOpen(next.open);
       if (next.typed === null) {
