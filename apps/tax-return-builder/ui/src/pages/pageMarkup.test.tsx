@@ -1,0 +1,47 @@
+import { renderToStaticMarkup } from 'react-dom/server';
+import type { ReactElement } from 'react';
+import { describe, expect, it } from 'vitest';
+import { createDefaultDocument } from '../document/defaults';
+import type { TaxWorkbookDocument } from '../document/document';
+import { TaxWorkbookProvider } from '../store/TaxWorkbookProvider';
+import { TaxWorkbookStore, type TaxCall } from '../store/workbookStore';
+import { AssessedLossWorksheet } from './AssessedLossWorksheet';
+
+const call = (() => Promise.reject(new Error('no command in this test'))) as unknown as TaxCall;
+
+/** The markup of a page over a store holding the document, compiled. */
+function markupOf(document: TaxWorkbookDocument, page: ReactElement): string {
+  const store = new TaxWorkbookStore({ call });
+  store.updateWorkbook(() => document);
+  store.compileWorkbook();
+  return renderToStaticMarkup(
+    <TaxWorkbookProvider call={call} store={store}>
+      {page}
+    </TaxWorkbookProvider>,
+  );
+}
+
+const base = createDefaultDocument();
+const electionNeeded: TaxWorkbookDocument = {
+  ...base,
+  currentTax: {
+    ...base.currentTax,
+    accountingProfit: 3000000,
+    assessedLossBroughtForward: 5000000,
+    donations: { currentYearDonations: 200000, addBackChoice: 'expensed' },
+  },
+};
+
+describe('the section 20 election dialog', () => {
+  it('is captioned "Section 20" and has its three answers in the footer, dismissal first', () => {
+    const html = markupOf(electionNeeded, <AssessedLossWorksheet />);
+    const dialog = html.slice(html.indexOf('role="alertdialog"'));
+    expect(dialog).toContain('<p class="tax-dialog__eyebrow">Section 20</p>');
+    expect(dialog).not.toContain('Workbook control');
+    const body = dialog.slice(dialog.indexOf('tax-dialog__body'), dialog.indexOf('tax-dialog__footer'));
+    expect(body).not.toContain('<button');
+    const footer = dialog.slice(dialog.indexOf('tax-dialog__footer'));
+    const buttons = [...footer.matchAll(/<button[^>]*>([^<]*)<\/button>/g)].map((m) => m[1]);
+    expect(buttons).toEqual(["I&#x27;ll choose on this page", 'Before the donation', 'After the donation — Ledvik&#x27;s reading']);
+  });
+});
