@@ -6,6 +6,7 @@ import type { TaxWorkbookDocument } from '../document/document';
 import { TaxWorkbookProvider } from '../store/TaxWorkbookProvider';
 import { TaxWorkbookStore, type TaxCall } from '../store/workbookStore';
 import { AssessedLossWorksheet } from './AssessedLossWorksheet';
+import { CurrentTaxPage } from './CurrentTaxPage';
 
 const call = (() => Promise.reject(new Error('no command in this test'))) as unknown as TaxCall;
 
@@ -43,5 +44,31 @@ describe('the section 20 election dialog', () => {
     const footer = dialog.slice(dialog.indexOf('tax-dialog__footer'));
     const buttons = [...footer.matchAll(/<button[^>]*>([^<]*)<\/button>/g)].map((m) => m[1]);
     expect(buttons).toEqual(["I&#x27;ll choose on this page", 'Before the donation', 'After the donation — Ledvik&#x27;s reading']);
+  });
+});
+
+/** The markup of the element carrying a guide target, up to the next sibling section. */
+const sectionOf = (html: string, target: string) => {
+  const start = html.indexOf(`data-guide-target="${target}"`);
+  if (start < 0) throw new Error(`no element carries ${target}`);
+  return html.slice(start, html.indexOf('data-guide-target=', start + target.length + 20));
+};
+
+const donationExpensed: TaxWorkbookDocument = {
+  ...base,
+  currentTax: { ...base.currentTax, accountingProfit: 1000000, donations: { currentYearDonations: 50000, accountingTreatment: 'expensed' } },
+};
+
+describe('the taxable income section', () => {
+  it('shows the section 18A add-back with the link to the donations worksheet', () => {
+    const html = markupOf(donationExpensed, <CurrentTaxPage />);
+    const lines = sectionOf(html, 'tax-donations-generated-lines');
+    expect(lines).toContain('Donations expensed in the accounts — added back');
+    expect(lines).toContain('R\u00a050\u00a0000');
+    expect(lines).toContain('>Open donations worksheet</button>');
+  });
+
+  it('shows no link to the donations worksheet without section 18A lines', () => {
+    expect(sectionOf(markupOf(base, <CurrentTaxPage />), 'tax-donations-generated-lines')).not.toContain('Open donations worksheet');
   });
 });
