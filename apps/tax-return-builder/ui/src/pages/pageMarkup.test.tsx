@@ -7,6 +7,8 @@ import { TaxWorkbookProvider } from '../store/TaxWorkbookProvider';
 import { TaxWorkbookStore, type TaxCall } from '../store/workbookStore';
 import { AssessedLossWorksheet } from './AssessedLossWorksheet';
 import { CurrentTaxPage } from './CurrentTaxPage';
+import { FarmingWorksheet } from './FarmingWorksheet';
+import { limitNilAsNonFarming, looksAfterDeduction } from './farming';
 
 const call = (() => Promise.reject(new Error('no command in this test'))) as unknown as TaxCall;
 
@@ -70,5 +72,38 @@ describe('the taxable income section', () => {
 
   it('shows no link to the donations worksheet without section 18A lines', () => {
     expect(sectionOf(markupOf(base, <CurrentTaxPage />), 'tax-donations-generated-lines')).not.toContain('Open donations worksheet');
+  });
+});
+
+const farmingTopDown = (fields: Record<string, unknown>): TaxWorkbookDocument => ({
+  ...base,
+  currentTax: {
+    ...base.currentTax,
+    accountingProfit: 500000,
+    capitalDevelopment: {
+      ...base.currentTax.capitalDevelopment,
+      farmingLimit: { path: 'top_down', broughtForwardQualifyingBalance: 100000, useAllowedDeduction: true, ...fields },
+    },
+  },
+});
+
+describe('the farming worksheet on the top-down path', () => {
+  it.each([
+    ['taxable income after the deduction typed', { taxableIncomeBeforeLimitedCapitalDevelopment: 400000 }, looksAfterDeduction],
+    ['taxable income before the deduction equal to non-farming', { taxableIncomeBeforeLimitedCapitalDevelopment: 300000, nonFarmingTaxableIncome: 300000 }, limitNilAsNonFarming],
+  ])('shows its status line when %s, between the two fields', (_case, fields, line) => {
+    const html = markupOf(farmingTopDown(fields), <FarmingWorksheet onOptOut={() => undefined} />);
+    const at = html.indexOf(line);
+    expect(at).toBeGreaterThan(html.indexOf('Use compiled figure'));
+    expect(at).toBeLessThan(html.indexOf('Non-farming taxable income'));
+    const other = line === looksAfterDeduction ? limitNilAsNonFarming : looksAfterDeduction;
+    expect(html).not.toContain(other);
+  });
+
+  it('shows neither status line for the figure before the deduction', () => {
+    const html = markupOf(farmingTopDown({ taxableIncomeBeforeLimitedCapitalDevelopment: 500000 }), <FarmingWorksheet onOptOut={() => undefined} />);
+    expect(html).not.toContain(looksAfterDeduction);
+    expect(html).not.toContain(limitNilAsNonFarming);
+    expect(html).toContain('Capital development — utilised this year');
   });
 });
