@@ -8,6 +8,8 @@ import { TaxWorkbookStore, type TaxCall } from '../store/workbookStore';
 import { AssessedLossWorksheet } from './AssessedLossWorksheet';
 import { CurrentTaxPage } from './CurrentTaxPage';
 import { FarmingWorksheet } from './FarmingWorksheet';
+import type { WorksheetName } from './worksheets';
+import { ControlDialog } from '../controls/ControlDialog';
 import { limitNilAsNonFarming, looksAfterDeduction } from './farming';
 
 const call = (() => Promise.reject(new Error('no command in this test'))) as unknown as TaxCall;
@@ -105,5 +107,88 @@ describe('the farming worksheet on the top-down path', () => {
     expect(html).not.toContain(looksAfterDeduction);
     expect(html).not.toContain(limitNilAsNonFarming);
     expect(html).toContain('Capital development — utilised this year');
+  });
+});
+
+const targetsOf = (html: string) => new Set([...html.matchAll(/data-guide-target="([^"]+)"/g)].map((m) => m[1]));
+
+// A workbook in which every conditional anchor of the computation page shows:
+// a farming deduction driving capital development, a donation over its limit
+// (so an owned line, a carry-forward and its recognition panel), a loss
+// brought forward whose limit needs the election.
+const everything: TaxWorkbookDocument = {
+  ...base,
+  currentTax: {
+    ...base.currentTax,
+    accountingProfit: 3000000,
+    assessedLossBroughtForward: 5000000,
+    donations: { currentYearDonations: 900000, accountingTreatment: 'expensed' },
+    capitalDevelopment: {
+      ...base.currentTax.capitalDevelopment,
+      farmingLimit: { path: 'bottom_up', farmingIncome: 200000, broughtForwardQualifyingBalance: 100000, useAllowedDeduction: true },
+    },
+  },
+};
+
+describe('the guide anchors of the computation page and its worksheets', () => {
+  const page = [
+    'tax-current-summary',
+    'tax-accounting-profit',
+    'tax-current-profit',
+    'tax-capital-development-disclosure',
+    'tax-farming-disclosure',
+    'tax-farming-open',
+    'tax-rules-settings',
+    'tax-permanent-differences',
+    'tax-permanent-differences-suggested-toggle',
+    'tax-temporary-differences',
+    'tax-temporary-differences-suggested-toggle',
+    'tax-temporary-differences-owned-generated',
+    'tax-cgt-disclosure',
+    'tax-cgt-open',
+    'tax-donations-disclosure',
+    'tax-donations-open',
+    'tax-doubtful-debts-disclosure',
+    'tax-doubtful-debts-open',
+    'tax-current-balance',
+    'tax-cgt-generated-lines',
+    'tax-farming-generated-lines',
+    'tax-doubtful-debts-generated-lines',
+    'tax-donations-generated-lines',
+    'tax-s6quat-disclosure',
+    'tax-s6quat-open',
+    'tax-current-presentation',
+    'tax-assessed-loss-open',
+    'tax-current-sticky-total',
+  ];
+  const worksheets: [WorksheetName, string[]][] = [
+    ['assessed-loss', ['tax-assessed-loss-opening', 'tax-assessed-loss-recognition', 'tax-assessed-loss-results', 'tax-s20-limit-wizard', 'tax-s20-election']],
+    ['cgt', ['tax-cgt-workpaper', 'tax-cgt-workpaper-content', 'tax-cgt-warnings']],
+    ['donations', ['tax-donations-workpaper', 'tax-donations-workpaper-content', 'tax-donations-result', 'tax-donations-recognition']],
+    ['doubtful-debts', ['tax-doubtful-debts-workpaper', 'tax-doubtful-debts-workpaper-content']],
+    ['farming', ['tax-farming-workpaper', 'tax-farming-workpaper-content', 'capdev-deferred-blocked']],
+    ['s6quat', ['tax-s6quat-workpaper', 'tax-s6quat-workpaper-content', 'tax-s6quat-warnings']],
+  ];
+
+  it.each(worksheets)('with the %s worksheet open, every anchor of the page and of the worksheet is on the screen', (worksheet, own) => {
+    const targets = targetsOf(markupOf(everything, <CurrentTaxPage initialWorksheet={worksheet} />));
+    expect([...page, ...own].filter((target) => !targets.has(target))).toEqual([]);
+  });
+
+  it('the frame of the assessed loss worksheet carries the opening anchor as well as its first panel', () => {
+    const html = markupOf(everything, <CurrentTaxPage initialWorksheet="assessed-loss" />);
+    expect(html.match(/data-guide-target="tax-assessed-loss-opening"/g)).toHaveLength(2);
+  });
+
+  it('the control dialog carries its target, and names its title and body after it', () => {
+    const html = renderToStaticMarkup(
+      <ControlDialog title="Change it?" target="tax-rules-declaration" confirmLabel="Apply" onCancel={() => undefined} onConfirm={() => undefined}>
+        <p>Body</p>
+      </ControlDialog>,
+    );
+    expect(html).toContain('data-guide-target="tax-rules-declaration"');
+    expect(html).toContain('<h2 id="tax-rules-declaration-title">Change it?</h2>');
+    expect(html).toContain('id="tax-rules-declaration-description"');
+    expect(html).toContain('<p class="tax-dialog__eyebrow">Workbook control</p>');
   });
 });
