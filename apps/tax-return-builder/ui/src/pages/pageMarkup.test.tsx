@@ -10,6 +10,12 @@ import { CurrentTaxPage } from './CurrentTaxPage';
 import { FarmingWorksheet } from './FarmingWorksheet';
 import type { WorksheetName } from './worksheets';
 import { ControlDialog } from '../controls/ControlDialog';
+import { DeferredTaxPage } from './DeferredTaxPage';
+import { DisclosuresPage } from './DisclosuresPage';
+import { JournalsPage } from './JournalsPage';
+import { PriorYearReviewDialog } from './PriorYearReviewDialog';
+import { ReconciliationPage } from './ReconciliationPage';
+import { ScheduleWorkspace } from './ScheduleWorkspace';
 import { limitNilAsNonFarming, looksAfterDeduction } from './farming';
 
 const call = (() => Promise.reject(new Error('no command in this test'))) as unknown as TaxCall;
@@ -190,5 +196,54 @@ describe('the guide anchors of the computation page and its worksheets', () => {
     expect(html).toContain('<h2 id="tax-rules-declaration-title">Change it?</h2>');
     expect(html).toContain('id="tax-rules-declaration-description"');
     expect(html).toContain('<p class="tax-dialog__eyebrow">Workbook control</p>');
+  });
+});
+
+// Profit, a permanent difference and a deferred tax schedule with an
+// incomplete measured row, a complete one and a balance-only one; a prior-year
+// review with a row to investigate and an incomplete one.
+const results: TaxWorkbookDocument = {
+  ...base,
+  currentTax: { ...base.currentTax, accountingProfit: 1000000 },
+  deferredTax: {
+    ...base.deferredTax,
+    schedule: [
+      { id: 'r1', description: 'Wear and tear', inputMode: 'measured', openingBalance: 0, closingBalance: 0 },
+      { id: 'r2', description: 'Leave pay', inputMode: 'measured', itemKind: 'liability', openingCarryingAmount: 0, openingTaxBase: 0, closingCarryingAmount: 30000, closingTaxBase: 0 },
+      { id: 'r3', description: 'Prepaid', inputMode: 'manual', position: 'liability', openingBalance: 100, closingBalance: 200 },
+    ],
+    priorYearReview: [
+      { id: 'p1', item: 'Leave pay', priorPerSchedule: 100, priorPerFS: 90 },
+      { id: 'p2', item: '', priorPerSchedule: 0 },
+    ],
+  },
+};
+
+describe('the guide anchors of the deferred tax and results pages', () => {
+  it.each([
+    ['the deferred tax page', <DeferredTaxPage />, ['tax-deferred-overview', 'tax-deferred-expand', 'tax-deferred-consistency', 'tax-linked-difference', 'tax-measured-row', 'tax-manual-row', 'tax-incomplete-row', 'tax-incomplete-warning']],
+    ['the prior-year review', <PriorYearReviewDialog onClose={() => undefined} />, ['tax-prior-year-review', 'tax-prior-year-investigate', 'tax-prior-year-incomplete']],
+    ['the reconciliation page', <ReconciliationPage />, ['tax-reconciliation-summary', 'tax-reconciliation-detail', 'tax-reconciliation-warnings']],
+    ['the journals page', <JournalsPage />, ['tax-journals', 'tax-current-journal', 'tax-deferred-journal']],
+    ['the disclosures page', <DisclosuresPage />, ['tax-disclosures', 'tax-disclosure-note', 'tax-disclosure-deferred', 'tax-disclosure-effective-rate']],
+    [
+      'the schedule workspace',
+      <ScheduleWorkspace chip="No linked rows" actions={null} onClose={() => undefined}>
+        <p>rows</p>
+      </ScheduleWorkspace>,
+      ['tax-deferred-workspace'],
+    ],
+  ] as const)('%s carries its anchors', (_page, element, anchors) => {
+    const targets = targetsOf(markupOf(results, element));
+    expect(anchors.filter((target) => !targets.has(target))).toEqual([]);
+  });
+
+  it('puts each schedule row anchor on the right row, and the missing-inputs anchor on that row\'s line', () => {
+    const html = markupOf(results, <DeferredTaxPage />);
+    expect(html).toMatch(/data-row-id="r1" data-guide-target="tax-incomplete-row"/);
+    expect(html).toMatch(/data-row-id="r2" data-guide-target="tax-measured-row"/);
+    expect(html).toMatch(/data-row-id="r3" data-guide-target="tax-manual-row"/);
+    const warning = html.slice(html.indexOf('data-guide-target="tax-incomplete-warning"'));
+    expect(warning.slice(0, 300)).toContain('Closing carrying amount and closing tax base are not entered.');
   });
 });
