@@ -293,6 +293,11 @@ describe('the tax program pages', () => {
     await owned.waitFor();
     await owned.getByText('From the donations worksheet. Not edited here.').waitFor();
     assert.equal(await owned.getByRole('textbox').count(), 0, 'a worksheet line is not edited on the page');
+    const taxable = page.getByRole('region', { name: 'Taxable income' });
+    await taxable.getByText('Donations expensed in the accounts — added back').waitFor();
+    await taxable.getByRole('button', { name: 'Open donations worksheet' }).click();
+    await worksheet.getByRole('textbox', { name: 'Section 18A donations paid this year' }).waitFor();
+    await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
   });
 
   it('the schedule workspace opens full screen with its footer chip, Escape closes it and the focus returns', async () => {
