@@ -293,6 +293,11 @@ describe('the tax program pages', () => {
     await owned.waitFor();
     await owned.getByText('From the donations worksheet. Not edited here.').waitFor();
     assert.equal(await owned.getByRole('textbox').count(), 0, 'a worksheet line is not edited on the page');
+    const taxable = page.getByRole('region', { name: 'Taxable income' });
+    await taxable.getByText('Donations expensed in the accounts — added back').waitFor();
+    await taxable.getByRole('button', { name: 'Open donations worksheet' }).click();
+    await worksheet.getByRole('textbox', { name: 'Section 18A donations paid this year' }).waitFor();
+    await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
   });
 
   it('the schedule workspace opens full screen with its footer chip, Escape closes it and the focus returns', async () => {
@@ -322,5 +327,28 @@ describe('the tax program pages', () => {
     await panel.getByRole('button', { name: 'Break out' }).focus();
     await page.keyboard.press('Escape');
     await until(async () => (await panel.count()) === 0, 'the panel to close');
+  });
+
+  it('the section 20 election: captioned "Section 20", its three answers in the footer, "Before the donation" records that base', async () => {
+    await tab('Current Tax').click();
+    // a profit of 3,000,000 puts 80% of taxable income above R1m, so the
+    // donation deducted earlier gives the two readings different limits
+    await commitAmount(page.getByRole('textbox', { name: 'Net profit before tax' }), '3000000');
+    await page.getByRole('button', { name: "Let's talk about that assessed loss" }).click();
+    const election = page.getByRole('alertdialog', { name: 'How the 80% limit is read' });
+    await election.waitFor();
+    await election.locator('header').getByText('Section 20', { exact: true }).waitFor();
+    assert.equal(await election.getByText('Workbook control').count(), 0);
+    assert.deepEqual(await election.locator('footer').getByRole('button').allTextContents(), [
+      "I'll choose on this page",
+      'Before the donation',
+      "After the donation — Ledvik's reading",
+    ]);
+    assert.equal(await election.locator('.tax-dialog__body').getByRole('button').count(), 0);
+    await election.locator('footer').getByRole('button', { name: 'Before the donation' }).click();
+    await until(async () => (await election.count()) === 0, 'the election dialog to close');
+    const worksheet = page.getByRole('dialog', { name: 'Assessed loss' });
+    assert.equal(await worksheet.getByRole('radio', { name: /^Before the donation/ }).isChecked(), true);
+    await worksheet.getByRole('button', { name: 'Close worksheet' }).click();
   });
 });

@@ -1,22 +1,38 @@
 // The in-app confirmation of the tax screens: a dimmed modal layer with a
 // centred alert dialog. The focus starts on Cancel, stays inside the dialog
-// and returns where it was when the dialog goes; Escape cancels.
+// and returns where it was when the dialog goes; Escape cancels. A dialog
+// with more than two answers puts its further buttons in the footer between
+// Cancel and the confirm button.
 
 import { useEffect, useRef, type ReactNode } from 'react';
 
 export interface ControlDialogProps {
   title: string;
+  /** The small line above the title. */
+  caption?: string;
   children: ReactNode;
   confirmLabel: string;
   cancelLabel?: string;
   target: string;
+  /** Further footer buttons, between the cancel and the confirm button. */
+  actions?: ReactNode;
   onCancel: () => void;
   onConfirm: () => void;
 }
 
 const focusable = 'button:not([disabled]), a[href], input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
-export function ControlDialog({ title, children, confirmLabel, cancelLabel = 'Cancel', target, onCancel, onConfirm }: ControlDialogProps) {
+export function ControlDialog({
+  title,
+  caption = 'Workbook control',
+  children,
+  confirmLabel,
+  cancelLabel = 'Cancel',
+  target,
+  actions,
+  onCancel,
+  onConfirm,
+}: ControlDialogProps) {
   const dialog = useRef<HTMLDivElement>(null);
   const cancel = useRef<HTMLButtonElement>(null);
   useEffect(() => {
@@ -52,7 +68,7 @@ export function ControlDialog({ title, children, confirmLabel, cancelLabel = 'Ca
         }}
       >
         <header>
-          <p className="tax-dialog__eyebrow">Workbook control</p>
+          <p className="tax-dialog__eyebrow">{caption}</p>
           <h2 id={`${target}-title`}>{title}</h2>
         </header>
         <div id={`${target}-description`} className="tax-dialog__body">
@@ -62,6 +78,7 @@ export function ControlDialog({ title, children, confirmLabel, cancelLabel = 'Ca
           <button ref={cancel} type="button" onClick={onCancel}>
             {cancelLabel}
           </button>
+          {actions}
           <button type="button" className="tax-button--primary" onClick={onConfirm}>
             {confirmLabel}
           </button>

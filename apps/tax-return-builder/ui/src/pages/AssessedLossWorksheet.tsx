@@ -218,10 +218,16 @@ export function AssessedLossWorksheet() {
       <ReviewWarningsPanel source="assessed-loss" />
       {electionDue(compiled, electionSettled) && (
         <ControlDialog
+          caption="Section 20"
           title="How the 80% limit is read"
           target="tax-s20-election"
           cancelLabel="I'll choose on this page"
           confirmLabel="After the donation — Ledvik's reading"
+          actions={
+            <button type="button" onClick={() => chooseBase('pre_donation')}>
+              Before the donation
+            </button>
+          }
           onCancel={() => setElectionSettled(true)}
           onConfirm={() => chooseBase('post_donation')}
         >
@@ -237,9 +243,6 @@ export function AssessedLossWorksheet() {
             After the donation (Ledvik): <strong>{wholeRand(compiled.assessedLossLimitPostDonation)}</strong>. Before the donation:{' '}
             <strong>{wholeRand(compiled.assessedLossLimitPreDonation)}</strong>.
           </p>
-          <button type="button" onClick={() => chooseBase('pre_donation')}>
-            Before the donation
-          </button>
         </ControlDialog>
       )}
     </div>

@@ -69,6 +69,7 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
   const closeWorksheet = (name: WorksheetName) => setWorksheets((open) => closedWorksheet(open, name));
   const cgtOpener = { label: 'Open CGT worksheet', open: () => openWorksheet('cgt') };
   const farmingOpener = { label: 'Open farming worksheet', open: () => openWorksheet('farming') };
+  const donationsOpener = { label: 'Open donations worksheet', open: () => openWorksheet('donations') };
   // The preparer's switching off of the paragraph 12 deduction, for this visit of the page.
   const [farmingOptedOut, setFarmingOptedOut] = useState(false);
   const allowedDeduction = compiledOutput.currentTax.capitalDevelopment.farmingLimit.allowedLimitedCapitalDevelopmentDeduction;
@@ -161,9 +162,10 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
     direction: l.direction,
     amount: l.amount,
     note: 'From the donations worksheet. Not edited here.',
-    opener: { label: 'Open donations worksheet', open: () => openWorksheet('donations') },
+    opener: donationsOpener,
   }));
   const ownedLines = [...cgtOwned, ...donationsOwned, ...farmingOwned];
+  const donationsAdded = donations.generatedLines.filter((l) => l.amount > 0);
   const taxBalanceField = (key: string, label: string, hint?: string) => (
     <AmountField label={label} value={readAmount(ct.taxBalance[key])} hint={hint} onCommit={(value) => updateWorkbook({ currentTax: { taxBalance: { [key]: value } } })} />
   );
@@ -340,11 +342,14 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
           )}
         </div>
         <div data-guide-target="tax-donations-generated-lines">
-          {donations.generatedLines
-            .filter((l) => l.amount > 0)
-            .map((l) => (
-              <Line key={l.description} label={l.description} value={wholeRandBracketed(l.amount)} />
-            ))}
+          {donationsAdded.map((l) => (
+            <Line key={l.description} label={l.description} value={wholeRandBracketed(l.amount)} />
+          ))}
+          {donationsAdded.length > 0 && (
+            <button type="button" className="tax-link" onClick={donationsOpener.open}>
+              {donationsOpener.label}
+            </button>
+          )}
         </div>
         <Line label="Taxable income before loss" value={wholeRandBracketed(figures.taxableIncomeBeforeLoss)} strong rule />
         <Line label="Less: assessed loss utilised" value={wholeRandDeducted(compiled.assessedLossUtilised)} />

@@ -18,6 +18,7 @@ import {
   consistencyRows,
   emptySchedule,
   isBalanceOnly,
+  scheduleRowAnchors,
   linkChoices,
   missingInputsLine,
   netSuffix,
@@ -52,6 +53,7 @@ function Side({ amount, side }: { amount: number; side: ScheduleRow['position'] 
 export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirstCompile?: boolean }) {
   const { currentWorkbook: document, compiledOutput, updateWorkbook, compileWorkbook } = useTaxWorkbook();
   const schedule = document.deferredTax.schedule;
+  const rowAnchors = scheduleRowAnchors(schedule);
   const rate = compiledOutput.currentTax.rate;
   const deferred = compiledOutput.deferredTax;
   const recon = compiledOutput.reconciliation;
@@ -95,15 +97,16 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
                 </td>
               </tr>
             )}
-            {schedule.map((row) => {
+            {schedule.map((row, index) => {
               const measured = screenMeasurement(row, rate);
               const manual = isBalanceOnly(row);
+              const anchor = rowAnchors.get(index);
               const closing = manual ? shownClosing(row, measured) : measured.closingBalance;
               const shownSide = manual ? (row.position ?? measured.position) : measured.position;
               const shown = { ...measured, closingBalance: closing };
               const line = manual ? null : (missingInputsLine(row) ?? (measured.explanation || null));
               return [
-                <tr key={row.id} data-row-id={row.id}>
+                <tr key={row.id} data-row-id={row.id} data-guide-target={anchor}>
                   <td>
                     <input
                       type="text"
@@ -150,7 +153,7 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
                     )}
                   </td>
                   <td>
-                    <select aria-label="Linked difference" value={row.deferredLinkKey ?? ''} onChange={(event) => update(row.id, { deferredLinkKey: event.target.value })}>
+                    <select aria-label="Linked difference" data-guide-target={index === 0 ? 'tax-linked-difference' : undefined} value={row.deferredLinkKey ?? ''} onChange={(event) => update(row.id, { deferredLinkKey: event.target.value })}>
                       <option value="">— unlinked —</option>
                       <optgroup label="Groups (all lines net together)">
                         {choices.groups.map((c) => (
@@ -217,7 +220,7 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
                   </td>
                 </tr>,
                 line ? (
-                  <tr key={`${row.id}-line`}>
+                  <tr key={`${row.id}-line`} data-guide-target={anchor === 'tax-incomplete-row' ? 'tax-incomplete-warning' : undefined}>
                     <td colSpan={14} className={measured.needsClassification ? 'tax-warning-text' : 'tax-meta'}>
                       {line}
                     </td>
@@ -274,11 +277,11 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
       <section className="tax-panel" aria-label="Deferred tax schedule" data-guide-target="tax-deferred-schedule">
         <div className="tax-panel__heading">
           <h3>Deferred tax schedule</h3>
-          <button type="button" title="Expand schedule to use the full work area" onClick={() => setWorkspaceOpen(true)}>
+          <button type="button" title="Expand schedule to use the full work area" data-guide-target="tax-deferred-expand" onClick={() => setWorkspaceOpen(true)}>
             Expand schedule
           </button>
         </div>
-        <p className="tax-meta">
+        <p className="tax-meta" data-guide-target="tax-deferred-overview">
           Carrying amount and tax base is the recommended path. Use &quot;I only have the deferred tax balance&quot; only when those figures are not available. Measured rows
           need an item kind. See each row&apos;s explanation below, or open the Guide.
         </p>
@@ -361,7 +364,7 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
           </p>
         )}
       </section>
-      <section className="tax-panel" aria-label="Consistency check">
+      <section className="tax-panel" aria-label="Consistency check" data-guide-target="tax-deferred-consistency">
         <h3>Consistency check</h3>
         {consistency.length === 0 ? (
           <p>No linked rows — link deferred tax rows to temporary differences above to enable consistency checking.</p>

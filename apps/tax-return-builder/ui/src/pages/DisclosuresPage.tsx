@@ -6,12 +6,19 @@ import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
 import { disclosureStatus, percentText } from './results';
 import './pages.css';
 
+/** The guide's anchors on the notes, by title. */
+const noteAnchors: Partial<Record<string, string>> = {
+  'Income tax expense': 'tax-disclosure-note',
+  'Deferred tax': 'tax-disclosure-deferred',
+  'Effective tax rate': 'tax-disclosure-effective-rate',
+};
+
 export function DisclosuresPage() {
   const { disclosure } = useTaxWorkbook().compiledOutput;
   const status = disclosureStatus(disclosure);
   return (
     <div className="tax-results">
-      <section className="tax-panel" aria-label="Tax disclosures">
+      <section className="tax-panel" aria-label="Tax disclosures" data-guide-target="tax-disclosures">
         <h3>Tax disclosures</h3>
         <p className="tax-meta">Derived note wording and tables. Totals are checked against the tax rate reconciliation.</p>
         <p className={status.agrees ? 'tax-status--good' : 'tax-status--review'} data-testid="disclosure-status">
@@ -19,7 +26,7 @@ export function DisclosuresPage() {
         </p>
       </section>
       {disclosure.notes.map((note, index) => (
-        <section key={`${note.title}-${index}`} className="tax-panel" aria-label={note.title}>
+        <section key={`${note.title}-${index}`} className="tax-panel" aria-label={note.title} data-guide-target={noteAnchors[note.title]}>
           <h3>{note.title}</h3>
           {note.paragraphs.map((paragraph, i) => (
             <p key={i}>{paragraph}</p>

@@ -9,7 +9,7 @@ import { wholeRand } from '../controls/amountRules';
 import { readAmount } from '../document/amounts';
 import type { WorksheetInputs } from '../document/document';
 import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
-import { deferredPanelText, deferredRowBlock, treatmentUnanswered, withCapitalDevelopmentRow, withFarmingFields } from './farming';
+import { deferredPanelText, deferredRowBlock, topDownStatusLines, treatmentUnanswered, withCapitalDevelopmentRow, withFarmingFields } from './farming';
 import { changesWaiting } from './worksheets';
 
 const bottomUpFields = [
@@ -54,6 +54,10 @@ export function FarmingWorksheet({ onOptOut }: { onOptOut: (optedOut: boolean) =
           <input type="radio" name="farming-treatment" checked={treatment === 'expensed'} onChange={() => set({ capitalDevelopmentAccountingTreatment: 'expensed' })} /> Expensed
           — it is inside accounting profit and must be added back
         </label>
+        <small className="tax-meta">
+          Expensed adds the year&apos;s expenditure back and deducts only the allowed amount, and seeds the deferred tax row at a nil carrying amount. Capitalised deducts
+          the allowed amount alone and asks you for the book carrying amount on the deferred tax row. Unanswered, the worksheet deducts only — exactly as it always has.
+        </small>
       </fieldset>
       <fieldset>
         <legend>How farming taxable income is derived</legend>
@@ -67,13 +71,24 @@ export function FarmingWorksheet({ onOptOut }: { onOptOut: (optedOut: boolean) =
       </fieldset>
       {compiled.path === 'top_down' ? (
         <>
+          <p>
+            First Schedule paragraph 12(3) limits the deduction to taxable income from farming. Enter taxable income <em>before</em> this capital development deduction,
+            then non-farming taxable income. The app subtracts non-farming from that figure and caps the deduction there. Do not enter taxable income after the deduction —
+            that would understate the limit.
+          </p>
           {field('Taxable income before limited capital development', 'taxableIncomeBeforeLimitedCapitalDevelopment', amountHints.positive)}
           <p className="tax-meta">
-            Compiled taxable income before this deduction: {wholeRand(compiled.derivedTaxableIncomeBeforeFarmingAdjustment)}.{' '}
+            Compiled taxable income before this deduction: {wholeRand(compiled.derivedTaxableIncomeBeforeFarmingAdjustment)}. That compiled figure includes the CGT inclusion
+            at 80% when the capital gains worksheet has one. If your working paper leaves CGT out of this subtotal, type the paper figure instead of using compiled.{' '}
             <button type="button" onClick={() => set({ taxableIncomeBeforeLimitedCapitalDevelopment: compiled.derivedTaxableIncomeBeforeFarmingAdjustment })}>
               Use compiled figure
             </button>
           </p>
+          {topDownStatusLines(compiled, compiledOutput.currentTax.taxableIncomeBeforeLoss).map((line) => (
+            <p key={line} className="tax-alert" role="status">
+              {line}
+            </p>
+          ))}
           {field('Non-farming taxable income', 'nonFarmingTaxableIncome', amountHints.positive)}
           <p>
             Farming taxable income (paragraph 12(3) limit): {wholeRand(compiled.taxableIncomeBeforeLimitedCapitalDevelopment)} − {wholeRand(compiled.nonFarmingTaxableIncome)} ={' '}
@@ -83,6 +98,18 @@ export function FarmingWorksheet({ onOptOut }: { onOptOut: (optedOut: boolean) =
       ) : (
         bottomUpFields.map(([label, key, hint]) => field(label, key, hint))
       )}
+      <div className="tax-line">
+        <span>
+          Capital development — utilised this year <span className="tax-meta">Shown as a positive amount — the app deducts it. Capped at farming taxable income.</span>
+        </span>
+        <span className="tax-amount">{wholeRand(compiled.allowedLimitedCapitalDevelopmentDeduction)}</span>
+      </div>
+      <div className="tax-line">
+        <span>
+          Capital development — closing balance <span className="tax-meta">Opening plus additions, less the amount utilised.</span>
+        </span>
+        <span className="tax-amount">{wholeRand(compiled.capitalDevelopmentQualifyingBalanceCarriedForward)}</span>
+      </div>
       <label className="tax-check">
         <input
           type="checkbox"
@@ -93,6 +120,7 @@ export function FarmingWorksheet({ onOptOut }: { onOptOut: (optedOut: boolean) =
           }}
         />{' '}
         Use allowed deduction in tax calculation
+        <span className="tax-meta"> When enabled, the utilised amount is included in temporary differences and in the tax calculation.</span>
       </label>
       <dl className="tax-figures">
         <div>

@@ -39,6 +39,7 @@ export function PriorYearReviewDialog({ onClose }: { onClose: () => void }) {
       role="dialog"
       aria-modal="true"
       aria-labelledby="tax-prior-year-title"
+      data-guide-target="tax-prior-year-review"
       onKeyDown={(event) => {
         if (event.key === 'Escape') {
           event.stopPropagation();
@@ -71,8 +72,9 @@ export function PriorYearReviewDialog({ onClose }: { onClose: () => void }) {
               </tr>
             </thead>
             <tbody>
-              {rows.map((row) => {
+              {rows.map((row, index) => {
                 const status = priorYearReviewStatus(row);
+                const firstOfStatus = rows.findIndex((r) => priorYearReviewStatus(r) === status) === index;
                 return (
                   <tr key={row.id}>
                     <td>{row.item}</td>
@@ -82,7 +84,10 @@ export function PriorYearReviewDialog({ onClose }: { onClose: () => void }) {
                     </td>
                     <td className="tax-amount">{wholeRand(readAmount(row.priorPerSchedule) - readAmount(row.priorPerFS))}</td>
                     <td>
-                      <span className={status === 'agrees' ? 'tax-chip tax-chip--good' : 'tax-chip tax-chip--review'}>{priorYearStatusLabels[status]}</span>
+                      <span
+                        className={status === 'agrees' ? 'tax-chip tax-chip--good' : 'tax-chip tax-chip--review'}
+                        data-guide-target={firstOfStatus && status !== 'agrees' ? `tax-prior-year-${status}` : undefined}
+                      >{priorYearStatusLabels[status]}</span>
                     </td>
                     <td>
                       <input

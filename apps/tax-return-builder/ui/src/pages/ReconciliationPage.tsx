@@ -47,7 +47,7 @@ export function ReconciliationPage() {
         <button type="button" onClick={() => compileWorkbook()}>
           Recompile
         </button>
-        <dl className="tax-figures" aria-label="Reconciliation figures">
+        <dl className="tax-figures" aria-label="Reconciliation figures" data-guide-target="tax-reconciliation-summary">
           {figures.map(([label, value, alert]) => (
             <div key={label} className={alert ? 'tax-figure--alert' : undefined}>
               <dt>{label}</dt>
@@ -56,7 +56,7 @@ export function ReconciliationPage() {
           ))}
         </dl>
       </section>
-      <section className="tax-panel" aria-label="Tax reconciliation items">
+      <section className="tax-panel" aria-label="Tax reconciliation items" data-guide-target="tax-reconciliation-detail">
         <h3>Tax reconciliation items</h3>
         <p className={tie.agrees ? 'tax-status--good' : 'tax-status--review'} data-testid="recon-tie-out">
           {tie.agrees ? `✓ ${tie.text}` : tie.text}
@@ -156,7 +156,9 @@ export function ReconciliationPage() {
         <p>Preparer comment: {loss.preparerNote.trim() ? loss.preparerNote : 'No comment captured yet.'}</p>
       </section>
       {needsRecompile && <p className="tax-alert">Changes are waiting to be recompiled.</p>}
-      <ReviewWarningsPanel title="Final review" />
+      <div data-guide-target="tax-reconciliation-warnings">
+        <ReviewWarningsPanel title="Final review" />
+      </div>
     </div>
   );
 }

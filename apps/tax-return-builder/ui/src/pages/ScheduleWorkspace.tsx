@@ -23,6 +23,7 @@ export function ScheduleWorkspace({ chip, actions, onClose, children }: { chip: 
       role="dialog"
       aria-modal="true"
       aria-labelledby="tax-schedule-workspace-title"
+      data-guide-target="tax-deferred-workspace"
       onKeyDown={(event) => {
         if (event.key === 'Escape' && !event.defaultPrevented) {
           event.preventDefault();

@@ -183,3 +183,20 @@ export function reviewTotals(rows: readonly PriorYearReviewRow[]): { schedule: n
   const statements = rows.reduce((s, row) => s + readAmount(row.priorPerFS), 0);
   return { schedule, statements, difference: schedule - statements };
 }
+
+/**
+ * The rows the guide points at, by position in the schedule: the first
+ * measured row with inputs missing, the first other measured row and the
+ * first balance-only row.
+ */
+export function scheduleRowAnchors(schedule: readonly ScheduleRow[]): Map<number, string> {
+  const anchors = new Map<number, string>();
+  const first = (anchor: string, test: (row: ScheduleRow) => boolean) => {
+    const index = schedule.findIndex(test);
+    if (index >= 0) anchors.set(index, anchor);
+  };
+  first('tax-incomplete-row', (row) => !isBalanceOnly(row) && missingInputsLine(row) !== null);
+  first('tax-measured-row', (row) => !isBalanceOnly(row) && missingInputsLine(row) === null);
+  first('tax-manual-row', isBalanceOnly);
+  return anchors;
+}

@@ -2,7 +2,18 @@ import { describe, expect, it } from 'vitest';
 import { createDefaultDocument } from '../document/defaults';
 import type { TaxWorkbookDocument } from '../document/document';
 import { compileOutput } from '../review/compiledOutput';
-import { deductionSwitch, deferredRowBlock, nothingCarried, rowAlreadyThere, treatmentUnanswered, withCapitalDevelopmentRow, withFarmingFields } from './farming';
+import {
+  deductionSwitch,
+  deferredRowBlock,
+  limitNilAsNonFarming,
+  looksAfterDeduction,
+  nothingCarried,
+  rowAlreadyThere,
+  topDownStatusLines,
+  treatmentUnanswered,
+  withCapitalDevelopmentRow,
+  withFarmingFields,
+} from './farming';
 
 const farmingOf = (fields: Record<string, unknown>): TaxWorkbookDocument => {
   const d = createDefaultDocument();
@@ -52,5 +63,24 @@ describe('the deferred tax button', () => {
     const capitalisedDocument = withFarmingFields(carried, { capitalDevelopmentAccountingTreatment: 'capitalised' });
     const capitalised = withCapitalDevelopmentRow(capitalisedDocument, compiledFarming(capitalisedDocument));
     expect(capitalised.deferredTax.schedule.at(-1)).not.toHaveProperty('closingCarryingAmount');
+  });
+});
+
+describe('the top-down status lines', () => {
+  const topDown = { path: 'top_down', broughtForwardQualifyingBalance: 100000, useAllowedDeduction: true };
+  const linesOf = (fields: Record<string, unknown>) => {
+    const compiled = compileOutput(farmingOf({ ...topDown, ...fields })).currentTax;
+    return topDownStatusLines(compiled.capitalDevelopment.farmingLimit, compiled.taxableIncomeBeforeLoss);
+  };
+
+  it.each([
+    ['taxable income after the deduction typed (400,000 after a deduction of 100,000 from 500,000)', { taxableIncomeBeforeLimitedCapitalDevelopment: 400000 }, [looksAfterDeduction]],
+    ['the figure before the deduction typed', { taxableIncomeBeforeLimitedCapitalDevelopment: 500000 }, []],
+    ['the compiled figure used, nothing typed', {}, []],
+    ['taxable income before the deduction equal to non-farming taxable income', { taxableIncomeBeforeLimitedCapitalDevelopment: 300000, nonFarmingTaxableIncome: 300000 }, [limitNilAsNonFarming]],
+    ['both equal but nothing available', { taxableIncomeBeforeLimitedCapitalDevelopment: 300000, nonFarmingTaxableIncome: 300000, broughtForwardQualifyingBalance: 0 }, []],
+    ['non-farming taxable income within R1 of the figure before', { nonFarmingTaxableIncome: 499999.5 }, [limitNilAsNonFarming]],
+  ])('%s', (_case, fields, expected) => {
+    expect(linesOf(fields)).toEqual(expected);
   });
 });

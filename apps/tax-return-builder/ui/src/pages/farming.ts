@@ -77,3 +77,33 @@ export function deferredPanelText(compiled: CompiledFarmingLimit): string {
         : ' Answer how the accounts treated the expenditure first — the answer decides the carrying amount.';
   return `Adds a measured capital-development row with the qualifying balance carried forward as its tax value.${middle} The row is not created automatically.`;
 }
+
+export const looksAfterDeduction =
+  'This looks like taxable income after the capital development deduction. Enter the figure before this deduction, or use the compiled figure above.';
+export const limitNilAsNonFarming =
+  'Taxable income before this deduction equals non-farming taxable income, so the paragraph 12(3) limit is nil. If farming made a profit, enter taxable income before this deduction — not the taxable income after it.';
+
+/**
+ * The top-down path's warnings about the figure typed as taxable income
+ * before this deduction: one that matches taxable income after it, and one
+ * that leaves farming nothing because it equals non-farming taxable income.
+ */
+export function topDownStatusLines(compiled: CompiledFarmingLimit, taxableIncomeBeforeLoss: number): string[] {
+  const lines: string[] = [];
+  const before = compiled.taxableIncomeBeforeLimitedCapitalDevelopment;
+  if (
+    compiled.usedEnteredTaxableIncomeBeforeLimitedCapitalDevelopment &&
+    Math.abs(before - taxableIncomeBeforeLoss) <= 1 &&
+    Math.abs(compiled.derivedTaxableIncomeBeforeFarmingAdjustment - taxableIncomeBeforeLoss) > 1
+  ) {
+    lines.push(looksAfterDeduction);
+  }
+  if (
+    Math.abs(before - compiled.nonFarmingTaxableIncome) <= 1 &&
+    Math.abs(compiled.nonFarmingTaxableIncome) > 0.5 &&
+    Math.abs(compiled.availableLimitedCapitalDevelopment) > 0.5
+  ) {
+    lines.push(limitNilAsNonFarming);
+  }
+  return lines;
+}

@@ -30,7 +30,8 @@ export const outsideProviderMessage = 'useTaxWorkbook must be used within TaxWor
 
 export function TaxWorkbookProvider({ call, store: given, children }: { call: TaxCall; store?: TaxWorkbookStore; children: ReactNode }) {
   const [store] = useState(() => given ?? new TaxWorkbookStore({ call }));
-  const unsaved = useSyncExternalStore(store.subscribe, () => store.getState().unsavedChanges);
+  const unsavedNow = () => store.getState().unsavedChanges;
+  const unsaved = useSyncExternalStore(store.subscribe, unsavedNow, unsavedNow);
   useEffect(() => {
     void store.start();
   }, [store]);
@@ -45,7 +46,7 @@ export function TaxWorkbookProvider({ call, store: given, children }: { call: Ta
 export function useTaxWorkbook(): TaxWorkbookContext {
   const store = useContext(StoreContext);
   if (!store) throw new Error(outsideProviderMessage);
-  const state = useSyncExternalStore(store.subscribe, store.getState);
+  const state = useSyncExternalStore(store.subscribe, store.getState, store.getState);
   return {
     ...state,
     getState: store.getState,
