@@ -3,7 +3,7 @@
 // outside it the page prints through a hidden frame (or a new window).
 
 import { failureText } from '@ledvik/ui-shared/failure';
-import { fuelCommands, isNativeRuntime } from '../../commands';
+import { fuelCommands, isNativeRuntime } from './index';
 
 export type PrintMode = 'pdf' | 'desktop' | 'browser';
 export type PrintResult = { ok: true; mode: PrintMode; path?: string; renderError?: string } | { ok: false; message: string };
