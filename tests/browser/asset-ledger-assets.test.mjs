@@ -15,10 +15,16 @@ const identifier = 'com.ledvik.assetledger';
 const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
 
 /** Waits until a field shows the value (the page renders after the key or the blur). */
+// The field is looked up afresh on every look: a form may draw its fields
+// anew while the value settles, and a held element would then never change.
+// After a minute of looks the last value is answered for the test to judge.
 async function valueBecomes(field, expected) {
-  const handle = await field.elementHandle();
-  await field.page().waitForFunction(([el, want]) => el.value === want, [handle, expected]);
-  return field.inputValue();
+  let value = await field.inputValue();
+  for (let look = 0; value !== expected && look < 1200; look++) {
+    await field.page().waitForTimeout(50);
+    value = await field.inputValue();
+  }
+  return value;
 }
 
 describe('the asset ledger asset list', () => {
