@@ -166,6 +166,7 @@ export async function make_safe_copy(
   replacer: Replacer,
   options: SafeCopyOptions = {},
 ): Promise<{ data: Uint8Array; replaced: number; warnings: WorkbookWarning[] }> {
+  // The reader's package check comes first; the package is counted after it.
   const workbook = await load_workbook(bytes);
   const warnings: WorkbookWarning[] = [];
   let objects = 0;
