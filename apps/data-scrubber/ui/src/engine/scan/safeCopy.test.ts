@@ -14,6 +14,7 @@ const approved = rules(
   ['Company-0001', 'Company', ['Acme Trading (Pty) Ltd']],
   ['BankAccount-0001', 'BankAccount', ['12345678901']],
   ['Email-0001', 'Email', ['jan@acme.co.za']],
+  ['TaxNumber-0001', 'TaxNumber', ['1234567']],
 );
 
 describe('make_safe_copy', () => {
@@ -31,6 +32,7 @@ describe('make_safe_copy', () => {
       ws.getCell('B3').value = 'Acc 912345678901';
       ws.getCell('C1').value = 12345678901;
       ws.getCell('C2').value = 9123456789012;
+      ws.getCell('C3').value = 1234567.5;
       ws.getCell('D1').value = { formula: 'A2', result: 'Acme Trading (Pty) Ltd' };
       ws.getCell('D2').value = { formula: 'C2*2', result: 18246913578024 };
       ws.getCell('E1').value = { text: 'mail us', hyperlink: 'mailto:jan@acme.co.za' };
@@ -44,7 +46,7 @@ describe('make_safe_copy', () => {
     const copy = await make_safe_copy(bytes, 'S.xlsx', approved);
     const ws = (await readBook(copy.data)).getWorksheet('S')!;
     const value = (address: string) => ws.getCell(address).value;
-    expect(['A1', 'A2', 'A3', 'A4', 'B1', 'B2', 'B3', 'C1', 'C2'].map(value)).toEqual([
+    expect(['A1', 'A2', 'A3', 'A4', 'B1', 'B2', 'B3', 'C1', 'C2', 'C3'].map(value)).toEqual([
       'Company-0001 owes',
       'Company-0001',
       'Company-0001',
@@ -54,6 +56,7 @@ describe('make_safe_copy', () => {
       'Acc 912345678901',
       'BankAccount-0001',
       9123456789012,
+      1234567.5,
     ]);
     expect(value('D1')).toBe('Company-0001');
     expect(value('D2')).toEqual({ formula: 'C2*2', result: 18246913578024 });
