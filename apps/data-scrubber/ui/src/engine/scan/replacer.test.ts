@@ -10,6 +10,8 @@ describe('build_replacer', () => {
     ['Acme  Trading (Pty) Ltd', 'Company-0001', 1],
     ['Acmeco Trading (Pty) Ltd', 'Acmeco Trading (Pty) Ltd', 0],
     ['xAcme Trading (Pty) Ltd', 'xAcme Trading (Pty) Ltd', 0],
+    ['Ac\u00ADme Tra\u00ADding\u00A0(Pty) Ltd', 'Company-0001', 1],
+    ['\u212Acme Trading (Pty) Ltd'.replace('\u212A', 'A'), 'Company-0001', 1],
   ])('replaces the company in %j', (text, expected, count) => {
     expect(company.apply(text)).toEqual({ text: expected, count });
   });
@@ -35,6 +37,11 @@ describe('build_replacer', () => {
     expect(replacer.apply(text)).toEqual({ text: expected, count });
     expect(replacer.containsSensitive(text)).toBe(true);
     expect(replacer.matchesNumberType(text)).toBe(false);
+  });
+
+  it('finds a spelling whose letters fold onto the ones written', () => {
+    const replacer = build_replacer([{ placeholder: 'Person-0001', entityType: 'Person', variants: ['Kass Smit'] }]);
+    expect(replacer.apply('By \u212Aa\u017F\u017F Smit')).toEqual({ text: 'By Person-0001', count: 1 });
   });
 
   it('runs the longest spelling first and gives an empty text for none', () => {

@@ -61,6 +61,44 @@ interface CompiledRule {
   placeholder: string;
   numberType: boolean;
   length: number;
+  /** Text every match must leave in the text's search form, or null when none is known. */
+  anchor: Anchor | null;
+}
+
+// A cheap test before each pattern: a match is only possible when the text,
+// lower-cased without soft hyphens (or reduced to its digits), holds the
+// rule's anchor. Anchors are plain ASCII so that lower-casing agrees with the
+// patterns' case-insensitive matching; the two characters outside ASCII that
+// fold onto ASCII letters are mapped in the search form.
+interface Anchor {
+  digits: boolean;
+  text: string;
+}
+
+const ASCII_ANCHOR = /^[a-z0-9@._%+'&-]+$/u;
+
+function searchForm(text: string): string {
+  return text.toLowerCase().replace(/\u00AD/gu, '').replace(/\u212A/gu, 'k').replace(/\u017F/gu, 's');
+}
+
+const digitsOf = (text: string) => text.replace(/[^0-9]/gu, '');
+
+function anchorOf(variant: string, type: EntityType): Anchor | null {
+  if (type === 'Phone') {
+    const normalised = normalize_value('Phone', variant);
+    const digits = !normalised.startsWith('0') || normalised.length < 9 ? digitsOf(variant) : normalised.slice(1);
+    return digits === '' ? null : { digits: true, text: digits };
+  }
+  if (NUMBER_TYPES.has(type)) {
+    const digits = digitsOf(variant);
+    return digits === '' ? null : { digits: true, text: digits };
+  }
+  const candidates = (type === 'Email' ? [variant] : variant.replace(/\u00A0/gu, ' ').split(/\s+/u))
+    .map((word) => word.toLowerCase().replace(/\u00AD/gu, '').replace(/[,;:]+$/u, ''))
+    .filter((word) => word !== '' && !/^\(?pty\)?\.?$/u.test(word) && !/^(?:ltd|inc)\.?$/u.test(word) && ASCII_ANCHOR.test(word));
+  if (candidates.length === 0) return null;
+  const longest = candidates.reduce((a, b) => (b.length > a.length ? b : a));
+  return { digits: false, text: longest };
 }
 
 function compile(variant: string, type: EntityType): RegExp | null {
@@ -79,13 +117,33 @@ function matches(pattern: RegExp | null, text: string): boolean {
   return pattern.test(text);
 }
 
+/** The search forms of one text, each made when first needed. */
+class SearchForms {
+  private lower: string | null = null;
+  private digits: string | null = null;
+  constructor(private readonly text: string) {}
+  mayMatch(anchor: Anchor | null): boolean {
+    if (anchor === null) return true;
+    if (anchor.digits) return (this.digits ??= digitsOf(this.text)).includes(anchor.text);
+    return (this.lower ??= searchForm(this.text)).includes(anchor.text);
+  }
+}
+
 export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
   const compiled: CompiledRule[] = [];
   for (const rule of rules) {
     for (const raw of rule.variants) {
       const variant = raw.trim();
       if (variant === '') continue;
-      compiled.push({ pattern: compile(variant, rule.entityType), placeholder: rule.placeholder, numberType: NUMBER_TYPES.has(rule.entityType), length: variant.length });
+      const pattern = compile(variant, rule.entityType);
+      const literal = pattern !== null && !pattern.unicode;
+      compiled.push({
+        pattern,
+        placeholder: rule.placeholder,
+        numberType: NUMBER_TYPES.has(rule.entityType),
+        length: variant.length,
+        anchor: literal ? null : anchorOf(variant, rule.entityType),
+      });
     }
   }
   compiled.sort((a, b) => b.length - a.length);
@@ -95,16 +153,27 @@ export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
       if (!text) return { text: '', count: 0 };
       let out = text;
       let count = 0;
+      let forms = new SearchForms(out);
       for (const rule of compiled) {
-        if (!rule.pattern) continue;
+        if (!rule.pattern || !forms.mayMatch(rule.anchor)) continue;
+        const before = count;
         out = out.replace(rule.pattern, () => {
           count += 1;
           return rule.placeholder;
         });
+        if (count !== before) forms = new SearchForms(out);
       }
       return { text: out, count };
     },
-    containsSensitive: (text) => !!text && compiled.some((rule) => matches(rule.pattern, text)),
-    matchesNumberType: (text) => !!text && compiled.some((rule) => rule.numberType && matches(rule.pattern, text)),
+    containsSensitive(text) {
+      if (!text) return false;
+      const forms = new SearchForms(text);
+      return compiled.some((rule) => forms.mayMatch(rule.anchor) && matches(rule.pattern, text));
+    },
+    matchesNumberType(text) {
+      if (!text) return false;
+      const forms = new SearchForms(text);
+      return compiled.some((rule) => rule.numberType && forms.mayMatch(rule.anchor) && matches(rule.pattern, text));
+    },
   };
 }
