@@ -26,6 +26,11 @@ export function value_text(value: unknown): string {
   return '';
 }
 
+/** A merged range's cells other than its top-left one, which holds the value. */
+export function is_merged_part(cell: Cell): boolean {
+  return cell.type === ExcelJS.ValueType.Merge;
+}
+
 export function is_formula_cell(cell: Cell): boolean {
   return cell.type === ExcelJS.ValueType.Formula;
 }

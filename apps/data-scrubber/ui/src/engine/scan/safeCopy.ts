@@ -5,7 +5,7 @@
 import type ExcelJS from 'exceljs';
 import { is_placeholder_shape } from '../detect';
 import type { WorkbookWarning } from '../project';
-import { comment_text, formula_literals, is_formula_cell, read_formula, value_text, type Cell } from './cells';
+import { comment_text, formula_literals, is_formula_cell, is_merged_part, read_formula, value_text, type Cell } from './cells';
 import { count_embedded_objects, object_count, strip_embedded_objects } from './embedded';
 import { load_workbook } from './load';
 import type { Replacer } from './replacer';
@@ -154,7 +154,7 @@ function sheetCells(sheet: ExcelJS.Worksheet): Cell[] {
   const cells: Cell[] = [];
   sheet.eachRow({ includeEmpty: false }, (row) =>
     row.eachCell({ includeEmpty: false }, (cell) => {
-      if (cell.type !== 1 /* a merged cell's other parts */) cells.push(cell);
+      if (!is_merged_part(cell)) cells.push(cell);
     }),
   );
   return cells;

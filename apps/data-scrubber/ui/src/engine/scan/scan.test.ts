@@ -48,6 +48,23 @@ describe('scan_workbook', () => {
     ]);
   });
 
+  it('reads a merged heading once, at its top-left cell', async () => {
+    const bytes = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('M');
+      ws.getCell('A1').value = 'Supplier';
+      ws.mergeCells('A1:B1');
+      ws.getCell('C1').value = 'Amount';
+      ws.getCell('A2').value = 'Karoo Traders';
+    });
+    const scan = await scan_workbook(bytes, 'M.xlsx');
+    expect(scan.cells.map((c) => [c.address, c.text, c.contextHeader])).toEqual([
+      ['A1', 'Supplier', undefined],
+      ['C1', 'Amount', undefined],
+      ['A2', 'Karoo Traders', 'Supplier'],
+    ]);
+    expect(scan.sheets).toEqual([{ name: 'M', hidden: false, merges: ['A1:B1'], rowCount: 2, colCount: 3 }]);
+  });
+
   it('scans a concatenation formula literal with a letter and warns about it', async () => {
     const bytes = await bookBytes((wb) => {
       const ws = wb.addWorksheet('S');

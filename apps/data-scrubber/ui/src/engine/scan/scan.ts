@@ -5,7 +5,7 @@ import type ExcelJS from 'exceljs';
 import type { ScrubberClient } from '../../commands/client';
 import { detect_sensitive_values, looks_like_person_name, type DetectionContext } from '../detect';
 import { ingest_detections, save_project, type LocatedDetection, type LocationKind, type ProjectClient, type ScrubSession, type WorkbookWarning } from '../project';
-import { cell_text, comment_text, formula_literals, is_formula_cell, is_header_label, is_header_row, read_formula, type Cell } from './cells';
+import { cell_text, comment_text, formula_literals, is_formula_cell, is_header_label, is_header_row, is_merged_part, read_formula, type Cell } from './cells';
 import { load_workbook, WRITER_DEFAULT_AUTHOR } from './load';
 import { LARGE_WORKBOOK_CELLS, messages, warning } from './warnings';
 
@@ -62,7 +62,7 @@ export function sheet_merges(sheet: ExcelJS.Worksheet): string[] {
 function rowCells(row: ExcelJS.Row): Cell[] {
   const cells: Cell[] = [];
   row.eachCell({ includeEmpty: false }, (cell) => {
-    if (cell.type !== 1 /* a merged cell's other parts */) cells.push(cell);
+    if (!is_merged_part(cell)) cells.push(cell);
   });
   return cells;
 }
