@@ -71,6 +71,13 @@ describe('open_project', () => {
     expect(program.calls).not.toContain('restore_text_file_from_backup');
   });
 
+  it('reports the wrong passphrase, not the missing backup, when no backup exists yet', async () => {
+    const program = fakeProgram();
+    await create_project(program.client, ROOT, 'Acme', PASS);
+    expect(program.files.has(`${ROOT}/.ledvik-scrubber/vault.enc.json.bak`)).toBe(false);
+    await expect(open_project(program.client, ROOT, 'wrong passphrase')).rejects.toThrow(new Error(WRONG_PASSPHRASE));
+  });
+
   it('restores a vault that no longer opens from a backup that does, with its notice', async () => {
     const { program } = await savedTwice();
     const vaultFile = `${ROOT}/.ledvik-scrubber/vault.enc.json`;
