@@ -1,0 +1,172 @@
+import { describe, expect, it } from 'vitest';
+import { fakeProgram, WRONG_PASSPHRASE } from '../fakeProgram.test-support';
+import { project_paths } from './paths';
+import { add_workbooks, create_project, open_project, remove_workbook, RELINK_MESSAGE, save_project } from './session';
+
+const ROOT = '/clients/acme';
+const PASS = 'correct horse';
+
+describe('project paths', () => {
+  it.each([
+    ['C:\\Clients\\Acme\\', 'C:\\Clients\\Acme\\.ledvik-scrubber\\project.json', 'C:\\Clients\\Acme\\sanitized-output\\ai-export'],
+    ['C:\\Clients\\Acme', 'C:\\Clients\\Acme\\.ledvik-scrubber\\project.json', 'C:\\Clients\\Acme\\sanitized-output\\ai-export'],
+    ['/home/a/acme//', '/home/a/acme/.ledvik-scrubber/project.json', '/home/a/acme/sanitized-output/ai-export'],
+  ])('joins %s without doubled separators', (root, metaFile, outputAi) => {
+    const paths = project_paths(root);
+    expect(paths.metaFile).toBe(metaFile);
+    expect(paths.outputAi).toBe(outputAi);
+    expect(paths.root).toBe(root);
+  });
+});
+
+describe('create_project', () => {
+  it('records "Untitled project" for a blank name and writes folders, project.json, then the vault', async () => {
+    const program = fakeProgram();
+    const session = await create_project(program.client, ROOT, '  ', PASS);
+    expect(session.meta.projectName).toBe('Untitled project');
+    expect(session.meta.projectId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(session.meta.createdAt).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    expect(session.meta.appVersion).toBe('1.2.3');
+    expect(program.calls).toEqual(['path_exists', 'app_version', 'create_dir_all', 'create_dir_all', 'write_text_file', 'vault_seal', 'write_text_file']);
+    const meta = program.files.get(`${ROOT}/.ledvik-scrubber/project.json`) as string;
+    expect(Object.keys(JSON.parse(meta))).toEqual(['projectId', 'projectName', 'createdAt', 'updatedAt', 'appVersion', 'sourceFiles']);
+    expect(meta).toContain('\n  "projectName": "Untitled project"');
+    expect(session.dirty).toBe(false);
+    expect(session.vault.vaultVersion).toBe(1);
+    expect(session.vault.projectId).toBe(session.meta.projectId);
+  });
+
+  it('uses 0.1.0 when the program cannot say its version', async () => {
+    const session = await create_project(fakeProgram(null).client, ROOT, 'Acme', PASS);
+    expect(session.meta.appVersion).toBe('0.1.0');
+  });
+
+  it.each([
+    ['a short passphrase', 'short12', false, 'Choose a passphrase of at least 8 characters. It protects the mapping vault.'],
+    ['a folder with a project', PASS, true, 'This folder already contains a scrubber project. Use "Open project" instead.'],
+  ])('refuses %s', async (_name, passphrase, existing, message) => {
+    const program = fakeProgram();
+    if (existing) program.files.set(`${ROOT}/.ledvik-scrubber/project.json`, '{}');
+    await expect(create_project(program.client, ROOT, 'Acme', passphrase)).rejects.toThrow(message);
+    expect(program.calls.filter((c) => c.startsWith('write'))).toEqual([]);
+  });
+});
+
+describe('open_project', () => {
+  async function savedTwice() {
+    const program = fakeProgram();
+    const session = await create_project(program.client, ROOT, 'Acme', PASS);
+    session.vault.entries.length = 0;
+    session.vault.updatedAt = 'second';
+    await save_project(program.client, session);
+    return { program, session };
+  }
+
+  it('fails with the vault text on a wrong passphrase and changes no file, though the backup exists', async () => {
+    const { program } = await savedTwice();
+    expect(program.files.has(`${ROOT}/.ledvik-scrubber/vault.enc.json.bak`)).toBe(true);
+    const before = new Map(program.files);
+    await expect(open_project(program.client, ROOT, 'wrong passphrase')).rejects.toThrow(WRONG_PASSPHRASE);
+    expect(program.files).toEqual(before);
+    expect(program.calls).not.toContain('restore_text_file_from_backup');
+  });
+
+  it('reports the wrong passphrase, not the missing backup, when no backup exists yet', async () => {
+    const program = fakeProgram();
+    await create_project(program.client, ROOT, 'Acme', PASS);
+    expect(program.files.has(`${ROOT}/.ledvik-scrubber/vault.enc.json.bak`)).toBe(false);
+    await expect(open_project(program.client, ROOT, 'wrong passphrase')).rejects.toThrow(new Error(WRONG_PASSPHRASE));
+  });
+
+  it('restores a vault that no longer opens from a backup that does, with its notice', async () => {
+    const { program } = await savedTwice();
+    const vaultFile = `${ROOT}/.ledvik-scrubber/vault.enc.json`;
+    program.files.set(vaultFile, JSON.stringify({ sealedWith: PASS, body: 7 }));
+    const session = await open_project(program.client, ROOT, PASS);
+    expect(session.recoveryNotices).toEqual(['Recovered vault.enc.json from its last valid backup after content validation failed.']);
+    expect(program.files.get(vaultFile)).toBe(program.files.get(`${vaultFile}.bak`));
+    expect(session.vault.vaultVersion).toBe(1);
+  });
+
+  it('refuses a folder without a project', async () => {
+    await expect(open_project(fakeProgram().client, ROOT, PASS)).rejects.toThrow(
+      'No scrubber project found in this folder. Choose the folder that contains ".ledvik-scrubber".',
+    );
+  });
+
+  it.each([
+    ['a project.json without its name', { meta: '{"projectId":"p","projectName":""}' }, 'Invalid project file.'],
+    ['a project.json with a repeated member', { meta: '{"projectId":"p","projectName":"A","projectName":"B"}' }, 'Invalid project file.'],
+    ['a vault of another version', { vault: '{"vaultVersion":2,"entries":[]}' }, 'Unsupported vault format.'],
+    ['a vault without entries', { vault: '{"vaultVersion":1}' }, 'Unsupported vault format.'],
+    ['a vault with a repeated member', { vault: '{"vaultVersion":1,"entries":[],"entries":[]}' }, 'Unsupported vault format.'],
+  ])('refuses %s', async (_name, broken: { meta?: string; vault?: string }, message) => {
+    const program = fakeProgram();
+    await create_project(program.client, ROOT, 'Acme', PASS);
+    if (broken.meta) program.files.set(`${ROOT}/.ledvik-scrubber/project.json`, broken.meta);
+    if (broken.vault) program.files.set(`${ROOT}/.ledvik-scrubber/vault.enc.json`, JSON.stringify({ sealedWith: PASS, body: broken.vault }));
+    await expect(open_project(program.client, ROOT, PASS)).rejects.toThrow(message);
+  });
+
+  it('keeps members it does not name, in their order, through a save', async () => {
+    const program = fakeProgram();
+    await create_project(program.client, ROOT, 'Acme', PASS);
+    const metaFile = `${ROOT}/.ledvik-scrubber/project.json`;
+    program.files.set(metaFile, JSON.stringify({ zeta: 1, projectId: 'p', projectName: 'Acme', alpha: { b: 2 } }));
+    const session = await open_project(program.client, ROOT, PASS);
+    session.vault.extra = ['kept'];
+    await save_project(program.client, session);
+    const meta = JSON.parse(program.files.get(metaFile) as string) as Record<string, unknown>;
+    expect(Object.keys(meta)).toEqual(['projectId', 'projectName', 'updatedAt', 'sourceFiles', 'zeta', 'alpha']);
+    expect(meta.alpha).toEqual({ b: 2 });
+    const vault = JSON.parse(JSON.parse(program.files.get(`${ROOT}/.ledvik-scrubber/vault.enc.json`) as string).body);
+    expect(Object.keys(vault).at(-1)).toBe('extra');
+  });
+
+  it('lists saved workbooks as errors and relinks one added from elsewhere by name, ignoring case', async () => {
+    const program = fakeProgram();
+    const session = await create_project(program.client, ROOT, 'Acme', PASS);
+    add_workbooks(session, ['/clients/acme/TB 2026.xlsx', '/clients/acme/Debtors.xlsx']);
+    await save_project(program.client, session);
+    expect(program.calls.slice(-3)).toEqual(['vault_seal', 'write_text_file', 'write_text_file']);
+    const reopened = await open_project(program.client, ROOT, PASS);
+    expect(reopened.files.map((f) => [f.path, f.status, f.error])).toEqual([
+      ['TB 2026.xlsx', 'error', RELINK_MESSAGE],
+      ['Debtors.xlsx', 'error', RELINK_MESSAGE],
+    ]);
+    const result = add_workbooks(reopened, ['D:\\elsewhere\\tb 2026.XLSX']);
+    expect(result.added).toEqual(['D:\\elsewhere\\tb 2026.XLSX']);
+    expect(reopened.files.map((f) => [f.fileName, f.status])).toEqual([
+      ['Debtors.xlsx', 'error'],
+      ['tb 2026.XLSX', 'imported'],
+    ]);
+    expect(reopened.dirty).toBe(true);
+  });
+});
+
+describe('add_workbooks and remove_workbook', () => {
+  it('rejects report.xls, reports a second pick of one path as a duplicate', async () => {
+    const session = await create_project(fakeProgram().client, ROOT, 'Acme', PASS);
+    const result = add_workbooks(session, ['/c/report.xls', '/c/A.xlsx', '/c/a.XLSX']);
+    expect(result).toEqual({ added: ['/c/A.xlsx'], duplicates: ['/c/a.XLSX'], rejected: ['/c/report.xls'] });
+    remove_workbook(session, '/c/A.xlsx');
+    expect(session.files).toEqual([]);
+  });
+
+  it('leaves the session saved when nothing was added', async () => {
+    const session = await create_project(fakeProgram().client, ROOT, 'Acme', PASS);
+    add_workbooks(session, ['/c/report.xls']);
+    expect(session.dirty).toBe(false);
+  });
+});
+
+describe('save_project', () => {
+  it('stays unsaved when the write fails and passes the failure on', async () => {
+    const program = fakeProgram();
+    const session = await create_project(program.client, ROOT, 'Acme', PASS);
+    add_workbooks(session, ['/c/A.xlsx']);
+    program.failing.set('write_text_file', 'The disk is full.');
+    await expect(save_project(program.client, session)).rejects.toThrow('The disk is full.');
+    expect(session.dirty).toBe(true);
+  });
+});

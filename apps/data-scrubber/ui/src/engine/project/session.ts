@@ -1,0 +1,119 @@
+// Creating, opening and saving a project, and the list of its workbooks.
+// Every file and every seal goes through the command client, in the order
+// each operation gives.
+
+import type { ScrubberClient } from '../../commands/client';
+import { meta_json, new_project_id, now_stamp, read_meta, read_vault, vault_json } from './files';
+import { display_name, project_paths } from './paths';
+import type { ScrubProjectMeta, ScrubSession, WorkbookEntry } from './records';
+import { new_vault } from './vault';
+
+/** The commands a project operation uses. */
+export type ProjectClient = Pick<
+  ScrubberClient,
+  'pathExists' | 'createDirAll' | 'writeTextFile' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSeal' | 'vaultOpen' | 'appVersion'
+>;
+
+export const MIN_PASSPHRASE = 8;
+export const RELINK_MESSAGE = 'Source location is not stored for privacy. Add this workbook again to relink it.';
+
+export async function create_project(client: ProjectClient, root: string, name: string, passphrase: string): Promise<ScrubSession> {
+  if ([...passphrase].length < MIN_PASSPHRASE) throw new Error('Choose a passphrase of at least 8 characters. It protects the mapping vault.');
+  const paths = project_paths(root);
+  if (await client.pathExists(paths.metaFile)) throw new Error('This folder already contains a scrubber project. Use "Open project" instead.');
+  const appVersion = await client.appVersion();
+  const stamp = now_stamp();
+  const meta: ScrubProjectMeta = {
+    projectId: new_project_id(),
+    projectName: name.trim() || 'Untitled project',
+    createdAt: stamp,
+    updatedAt: stamp,
+    appVersion,
+    sourceFiles: [],
+  };
+  const vault = new_vault(meta.projectId, meta.projectName, appVersion);
+  await client.createDirAll(paths.projectDir);
+  await client.createDirAll(paths.runsDir);
+  await client.writeTextFile(paths.metaFile, meta_json(meta), true);
+  const sealed = await client.vaultSeal(passphrase, vault_json(vault));
+  await client.writeTextFile(paths.vaultFile, sealed, true);
+  return { root, paths, meta, vault, passphrase, appVersion, files: [], dirty: false, recoveryNotices: [] };
+}
+
+export async function open_project(client: ProjectClient, root: string, passphrase: string): Promise<ScrubSession> {
+  const paths = project_paths(root);
+  if (!(await client.pathExists(paths.metaFile))) {
+    throw new Error('No scrubber project found in this folder. Choose the folder that contains ".ledvik-scrubber".');
+  }
+  const metaRead = await client.readTextFileRecoverable(paths.metaFile);
+  const vaultRead = await client.readTextFileRecoverable(paths.vaultFile);
+  const meta = read_meta(metaRead.contents);
+  let plaintext: string;
+  let vaultNotice = vaultRead.notice;
+  try {
+    plaintext = await client.vaultOpen(passphrase, vaultRead.contents);
+  } catch (first) {
+    // A vault that no longer opens while its backup does is restored from
+    // the backup; any other outcome reports the first failure.
+    try {
+      const backup = await client.readTextFile(`${paths.vaultFile}.bak`);
+      plaintext = await client.vaultOpen(passphrase, backup);
+      vaultNotice = (await client.restoreTextFileFromBackup(paths.vaultFile)).notice;
+    } catch {
+      throw first;
+    }
+  }
+  const vault = read_vault(plaintext);
+  const appVersion = await client.appVersion();
+  const recoveryNotices = [metaRead.notice, vaultNotice].filter((notice): notice is string => typeof notice === 'string' && notice !== '');
+  return { root, paths, meta, vault, passphrase, appVersion, files: workbooks_from_meta(meta), dirty: false, recoveryNotices };
+}
+
+/** Seals and writes the vault, then the project record; a failure leaves the session unsaved. */
+export async function save_project(client: ProjectClient, session: ScrubSession): Promise<void> {
+  session.meta.updatedAt = now_stamp();
+  session.meta.sourceFiles = session.files.map((file) => file.fileName);
+  const sealed = await client.vaultSeal(session.passphrase, vault_json(session.vault));
+  await client.writeTextFile(session.paths.vaultFile, sealed, true);
+  await client.writeTextFile(session.paths.metaFile, meta_json(session.meta), true);
+  session.dirty = false;
+}
+
+export function workbooks_from_meta(meta: ScrubProjectMeta): WorkbookEntry[] {
+  return meta.sourceFiles
+    .filter((item): item is string => typeof item === 'string')
+    .map((item) =>
+      /[\\/]/u.test(item)
+        ? { path: item, fileName: display_name(item), status: 'imported', warnings: [], detections: 0 }
+        : { path: item, fileName: item, status: 'error', warnings: [], detections: 0, error: RELINK_MESSAGE },
+    );
+}
+
+export function add_workbooks(session: ScrubSession, paths: readonly string[]): { added: string[]; duplicates: string[]; rejected: string[] } {
+  const added: string[] = [];
+  const duplicates: string[] = [];
+  const rejected: string[] = [];
+  for (const path of paths) {
+    if (!path.toLowerCase().endsWith('.xlsx')) {
+      rejected.push(path);
+      continue;
+    }
+    const lower = path.toLowerCase();
+    if (session.files.some((file) => file.path.toLowerCase() === lower)) {
+      duplicates.push(path);
+      continue;
+    }
+    const fileName = display_name(path);
+    const relinked = session.files.findIndex((file) => file.status === 'error' && file.fileName.toLowerCase() === fileName.toLowerCase());
+    if (relinked >= 0) session.files.splice(relinked, 1);
+    session.files.push({ path, fileName, status: 'imported', warnings: [], detections: 0 });
+    added.push(path);
+  }
+  if (added.length > 0) session.dirty = true;
+  return { added, duplicates, rejected };
+}
+
+export function remove_workbook(session: ScrubSession, path: string): void {
+  session.files = session.files.filter((file) => file.path !== path);
+  session.dirty = true;
+}

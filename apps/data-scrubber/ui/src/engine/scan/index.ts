@@ -1,0 +1,7 @@
+export { LOAD_FAILURE, NO_SHEETS, EXPANSION_LIMIT, load_workbook } from './load';
+export { cell_text } from './cells';
+export * from './scan';
+export { build_replacer, type Replacer } from './replacer';
+export { make_safe_copy, type SafeCopyOptions } from './safeCopy';
+export { count_embedded_objects, object_count, strip_embedded_objects, type EmbeddedObjectCount } from './embedded';
+export * from './readiness';

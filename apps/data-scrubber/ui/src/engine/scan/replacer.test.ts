@@ -1,0 +1,56 @@
+import { describe, expect, it } from 'vitest';
+import { build_replacer } from './replacer';
+
+describe('build_replacer', () => {
+  const company = build_replacer([{ placeholder: 'Company-0001', entityType: 'Company', variants: ['Acme Trading (Pty) Ltd'] }]);
+  it.each([
+    ['Acme Trading (Pty) Ltd', 'Company-0001', 1],
+    ['Due by ACME TRADING PTY LTD today', 'Due by Company-0001 today', 1],
+    ['Acme Trading Pty. Ltd.', 'Company-0001', 1],
+    ['Acme  Trading (Pty) Ltd', 'Company-0001', 1],
+    ['Acmeco Trading (Pty) Ltd', 'Acmeco Trading (Pty) Ltd', 0],
+    ['xAcme Trading (Pty) Ltd', 'xAcme Trading (Pty) Ltd', 0],
+    ['Ac\u00ADme Tra\u00ADding\u00A0(Pty) Ltd', 'Company-0001', 1],
+    ['\u212Acme Trading (Pty) Ltd'.replace('\u212A', 'A'), 'Company-0001', 1],
+  ])('replaces the company in %j', (text, expected, count) => {
+    expect(company.apply(text)).toEqual({ text: expected, count });
+  });
+
+  const account = build_replacer([{ placeholder: 'BankAccount-0001', entityType: 'BankAccount', variants: ['12345678901'] }]);
+  it.each([
+    ['Acc 12345678901', 'Acc BankAccount-0001', 1],
+    ['Acc 1234 5678 901', 'Acc BankAccount-0001', 1],
+    ['Acc 123-456-789-01', 'Acc BankAccount-0001', 1],
+    ['Acc 912345678901', 'Acc 912345678901', 0],
+    ['Acc 123456789012', 'Acc 123456789012', 0],
+  ])('replaces the account in %j', (text, expected, count) => {
+    expect(account.apply(text)).toEqual({ text: expected, count });
+    expect(account.matchesNumberType(text)).toBe(count > 0);
+  });
+
+  it.each([
+    ['Phone', '082 123 4567', 'Call +27 82 123 4567 or 0027821234567 or 0821234567.', 'Call Phone-0001 or Phone-0001 or Phone-0001.', 3],
+    ['Email', 'jan@acme.co.za', 'mailto:jan@acme.co.za; xjan@acme.co.za', 'mailto:Email-0001; xjan@acme.co.za', 1],
+    ['Person', 'Jan van Niekerk', 'By JAN VAN\u00A0NIEKERK and Jan van Niekerks', 'By Person-0001 and Jan van Niekerks', 1],
+  ] as const)('a %s rule', (entityType, variant, text, expected, count) => {
+    const replacer = build_replacer([{ placeholder: `${entityType}-0001`, entityType, variants: [variant] }]);
+    expect(replacer.apply(text)).toEqual({ text: expected, count });
+    expect(replacer.containsSensitive(text)).toBe(true);
+    expect(replacer.matchesNumberType(text)).toBe(false);
+  });
+
+  it('finds a spelling whose letters fold onto the ones written', () => {
+    const replacer = build_replacer([{ placeholder: 'Person-0001', entityType: 'Person', variants: ['Kass Smit'] }]);
+    expect(replacer.apply('By \u212Aa\u017F\u017F Smit')).toEqual({ text: 'By Person-0001', count: 1 });
+  });
+
+  it('runs the longest spelling first and gives an empty text for none', () => {
+    const replacer = build_replacer([
+      { placeholder: 'Company-0001', entityType: 'Company', variants: ['Acme'] },
+      { placeholder: 'Company-0002', entityType: 'Company', variants: ['Acme Holdings'] },
+    ]);
+    expect(replacer.apply('Acme Holdings and Acme')).toEqual({ text: 'Company-0002 and Company-0001', count: 2 });
+    expect(replacer.apply(undefined)).toEqual({ text: '', count: 0 });
+    expect(replacer.ruleCount).toBe(2);
+  });
+});

@@ -1,0 +1,179 @@
+// The replacer: one compiled pattern per spelling of every approved value,
+// longest spelling first, each match replaced by the entry's placeholder.
+
+import { normalize_value, type EntityType } from '../detect';
+import type { ReplacementRule } from '../project';
+
+export interface Replacer {
+  ruleCount: number;
+  apply(text: string | null | undefined): { text: string; count: number };
+  containsSensitive(text: string | null | undefined): boolean;
+  matchesNumberType(text: string | null | undefined): boolean;
+}
+
+const NUMBER_TYPES: ReadonlySet<EntityType> = new Set(['BankAccount', 'VATNumber', 'TaxNumber', 'IDNumber']);
+const NAME_TYPES: ReadonlySet<EntityType> = new Set(['Client', 'Company', 'Supplier', 'Customer', 'Person', 'Director', 'Employee']);
+const SEPARATOR = '[\\s\\u00AD\\-.()]';
+const WORD_CHAR = '[\\p{L}\\p{N}_]';
+
+const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\/-]/gu, '\\$&');
+
+function digitsPattern(digits: string): string {
+  return `(?<![0-9])${[...digits].join(`${SEPARATOR}{0,2}`)}(?![0-9])`;
+}
+
+function phonePattern(variant: string): string {
+  const normalised = normalize_value('Phone', variant);
+  if (!normalised.startsWith('0') || normalised.length < 9) return digitsPattern(variant.replace(/\D/gu, ''));
+  const rest = [...normalised.slice(1)].join(`${SEPARATOR}{0,2}`);
+  return `(?<![0-9])(?:\\+[ \\u00AD]?27|0027|0)${SEPARATOR}{0,3}${rest}(?![0-9])`;
+}
+
+function wordPart(word: string, nameType: boolean): string {
+  const bare = word.toLowerCase().replace(/[,;:\u00AD]+$/u, '');
+  if (/^\(?pty\)?\.?$/u.test(bare)) return '\\(?pty\\)?\\.?';
+  if (bare === 'ltd' || bare === 'ltd.') return 'ltd\\.?';
+  if (bare === 'inc' || bare === 'inc.') return 'inc\\.?';
+  if (!nameType) return escape(word);
+  return [...word].map(escape).join('\\u00AD?');
+}
+
+function wordsPattern(variant: string, type: EntityType): string | null {
+  const nameType = NAME_TYPES.has(type);
+  const prepared = nameType
+    ? variant.replace(/\s+/gu, ' ').split(' ').map((word) => word.replace(/^\u00AD+|\u00AD+$/gu, ''))
+    : variant.replace(/[\u00AD\u00A0]/gu, ' ').split(/\s+/u);
+  const words = prepared.filter((word) => word !== '');
+  if (words.length === 0) return null;
+  const joiner = nameType ? '[\\s\\u00AD\\u00A0-]+' : '[\\s\\u00AD]+';
+  return `(?<!${WORD_CHAR}\\u00AD*)${words.map((word) => wordPart(word, nameType)).join(joiner)}(?!\\u00AD*${WORD_CHAR})`;
+}
+
+function patternSource(variant: string, type: EntityType): string | null {
+  if (type === 'Email') return `(?<![\\p{L}\\p{N}._%+-])${escape(variant)}(?![\\p{L}\\p{N}._%+-])`;
+  if (type === 'Phone') return phonePattern(variant);
+  if (NUMBER_TYPES.has(type)) return digitsPattern(variant.replace(/\D/gu, ''));
+  return wordsPattern(variant, type);
+}
+
+interface CompiledRule {
+  pattern: RegExp | null;
+  placeholder: string;
+  numberType: boolean;
+  length: number;
+  /** Text every match must leave in the text's search form, or null when none is known. */
+  anchor: Anchor | null;
+}
+
+// A cheap test before each pattern: a match is only possible when the text,
+// lower-cased without soft hyphens (or reduced to its digits), holds the
+// rule's anchor. Anchors are plain ASCII so that lower-casing agrees with the
+// patterns' case-insensitive matching; the two characters outside ASCII that
+// fold onto ASCII letters are mapped in the search form.
+interface Anchor {
+  digits: boolean;
+  text: string;
+}
+
+const ASCII_ANCHOR = /^[a-z0-9@._%+'&-]+$/u;
+
+function searchForm(text: string): string {
+  return text.toLowerCase().replace(/\u00AD/gu, '').replace(/\u212A/gu, 'k').replace(/\u017F/gu, 's');
+}
+
+const digitsOf = (text: string) => text.replace(/[^0-9]/gu, '');
+
+function anchorOf(variant: string, type: EntityType): Anchor | null {
+  if (type === 'Phone') {
+    const normalised = normalize_value('Phone', variant);
+    const digits = !normalised.startsWith('0') || normalised.length < 9 ? digitsOf(variant) : normalised.slice(1);
+    return digits === '' ? null : { digits: true, text: digits };
+  }
+  if (NUMBER_TYPES.has(type)) {
+    const digits = digitsOf(variant);
+    return digits === '' ? null : { digits: true, text: digits };
+  }
+  const candidates = (type === 'Email' ? [variant] : variant.replace(/\u00A0/gu, ' ').split(/\s+/u))
+    .map((word) => word.toLowerCase().replace(/\u00AD/gu, '').replace(/[,;:]+$/u, ''))
+    .filter((word) => word !== '' && !/^\(?pty\)?\.?$/u.test(word) && !/^(?:ltd|inc)\.?$/u.test(word) && ASCII_ANCHOR.test(word));
+  if (candidates.length === 0) return null;
+  const longest = candidates.reduce((a, b) => (b.length > a.length ? b : a));
+  return { digits: false, text: longest };
+}
+
+function compile(variant: string, type: EntityType): RegExp | null {
+  const source = patternSource(variant, type);
+  if (source === null || source === '(?<![0-9])(?![0-9])') return null;
+  try {
+    return new RegExp(source, 'giu');
+  } catch {
+    return new RegExp(escape(variant), 'gi');
+  }
+}
+
+function matches(pattern: RegExp | null, text: string): boolean {
+  if (!pattern) return false;
+  pattern.lastIndex = 0;
+  return pattern.test(text);
+}
+
+/** The search forms of one text, each made when first needed. */
+class SearchForms {
+  private lower: string | null = null;
+  private digits: string | null = null;
+  constructor(private readonly text: string) {}
+  mayMatch(anchor: Anchor | null): boolean {
+    if (anchor === null) return true;
+    if (anchor.digits) return (this.digits ??= digitsOf(this.text)).includes(anchor.text);
+    return (this.lower ??= searchForm(this.text)).includes(anchor.text);
+  }
+}
+
+export function build_replacer(rules: readonly ReplacementRule[]): Replacer {
+  const compiled: CompiledRule[] = [];
+  for (const rule of rules) {
+    for (const raw of rule.variants) {
+      const variant = raw.trim();
+      if (variant === '') continue;
+      const pattern = compile(variant, rule.entityType);
+      const literal = pattern !== null && !pattern.unicode;
+      compiled.push({
+        pattern,
+        placeholder: rule.placeholder,
+        numberType: NUMBER_TYPES.has(rule.entityType),
+        length: variant.length,
+        anchor: literal ? null : anchorOf(variant, rule.entityType),
+      });
+    }
+  }
+  compiled.sort((a, b) => b.length - a.length);
+  return {
+    ruleCount: rules.length,
+    apply(text) {
+      if (!text) return { text: '', count: 0 };
+      let out = text;
+      let count = 0;
+      let forms = new SearchForms(out);
+      for (const rule of compiled) {
+        if (!rule.pattern || !forms.mayMatch(rule.anchor)) continue;
+        const before = count;
+        out = out.replace(rule.pattern, () => {
+          count += 1;
+          return rule.placeholder;
+        });
+        if (count !== before) forms = new SearchForms(out);
+      }
+      return { text: out, count };
+    },
+    containsSensitive(text) {
+      if (!text) return false;
+      const forms = new SearchForms(text);
+      return compiled.some((rule) => forms.mayMatch(rule.anchor) && matches(rule.pattern, text));
+    },
+    matchesNumberType(text) {
+      if (!text) return false;
+      const forms = new SearchForms(text);
+      return compiled.some((rule) => rule.numberType && forms.mayMatch(rule.anchor) && matches(rule.pattern, text));
+    },
+  };
+}

@@ -1,0 +1,213 @@
+import { createDeflateRaw } from 'node:zlib';
+import { zip as storedZip } from '@ledvik/ui-shared/zip/fixture';
+import JSZip from 'jszip';
+import { describe, expect, it } from 'vitest';
+import { fakeProgram } from '../fakeProgram.test-support';
+import { add_workbooks, create_project } from '../project';
+import { is_header_row } from './cells';
+import { LOAD_FAILURE, load_workbook } from './load';
+import { detections_of_file_name, detections_of_scan, scan_project_workbooks, scan_workbook } from './scan';
+import { bookBytes, editPart, repackage } from './workbooks.test-support';
+
+describe('header rows', () => {
+  it.each([
+    [['Supplier', 'Amount'], true],
+    [['Amount', 'Date'], false],
+    [['Supplier name:', 'VAT no.', 'Random', 'Thing'], false],
+    [['Supplier name:', 'VAT no.', 'Random'], true],
+  ])('%j is a header row: %s', (texts, expected) => {
+    expect(is_header_row(texts)).toBe(expected);
+  });
+});
+
+describe('scan_workbook', () => {
+  it('takes a Supplier heading for the rows below and scans the heading cell without context', async () => {
+    const bytes = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('Creditors');
+      ws.addRow(['Creditors list']);
+      ws.addRow(['Supplier', 'Amount']);
+      ws.addRow(['Karoo Traders', 120.5]);
+      ws.addRow(['amount', 'date']);
+      ws.addRow(['Berg Vervoer', 3]);
+    });
+    const scan = await scan_workbook(bytes, 'Creditors.xlsx');
+    const strings = scan.cells.filter((c) => c.kind === 'string');
+    expect(strings.map((c) => [c.address, c.contextHeader, c.contextLeft])).toEqual([
+      ['A1', undefined, undefined],
+      ['A2', undefined, undefined],
+      ['B2', undefined, undefined],
+      ['A3', 'Supplier', undefined],
+      ['A4', 'Supplier', undefined],
+      ['B4', 'Amount', 'amount'],
+      ['A5', 'Supplier', undefined],
+    ]);
+    const found = detections_of_scan(scan).filter((d) => d.location.kind === 'cell');
+    expect(found.map((d) => [d.rawValue, d.entityType, d.location.cell])).toEqual([
+      ['Karoo Traders', 'Supplier', 'A3'],
+      ['Berg Vervoer', 'Supplier', 'A5'],
+    ]);
+  });
+
+  it('reads a merged heading once, at its top-left cell', async () => {
+    const bytes = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('M');
+      ws.getCell('A1').value = 'Supplier';
+      ws.mergeCells('A1:B1');
+      ws.getCell('C1').value = 'Amount';
+      ws.getCell('A2').value = 'Karoo Traders';
+    });
+    const scan = await scan_workbook(bytes, 'M.xlsx');
+    expect(scan.cells.map((c) => [c.address, c.text, c.contextHeader])).toEqual([
+      ['A1', 'Supplier', undefined],
+      ['C1', 'Amount', undefined],
+      ['A2', 'Karoo Traders', 'Supplier'],
+    ]);
+    expect(scan.sheets).toEqual([{ name: 'M', hidden: false, merges: ['A1:B1'], rowCount: 2, colCount: 3 }]);
+  });
+
+  it('scans a concatenation formula literal with a letter and warns about it', async () => {
+    const bytes = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('S');
+      ws.getCell('A1').value = { formula: '"Acme Trading (Pty) Ltd"&" - "&B1', result: 'Acme Trading (Pty) Ltd - 5' };
+    });
+    const scan = await scan_workbook(bytes, 'F.xlsx');
+    expect(scan.cells.map((c) => [c.kind, c.text, c.formula])).toEqual([
+      ['formula', 'Acme Trading (Pty) Ltd', '"Acme Trading (Pty) Ltd"&" - "&B1'],
+      ['formulaResult', 'Acme Trading (Pty) Ltd - 5', '"Acme Trading (Pty) Ltd"&" - "&B1'],
+    ]);
+    expect(scan.warnings.filter((w) => w.code !== 'metadata-present').map((w) => [w.code, w.message])).toEqual([
+      [
+        'formula-string-literal',
+        'Formula in S!A1 contains the text "Acme Trading (Pty) Ltd". If this cell is exported, a formula that carries approved PII is flattened to a plain value — review it.',
+      ],
+    ]);
+    const reasons = detections_of_scan(scan).map((d) => [d.location.kind, d.reason]);
+    expect(reasons[0]).toEqual(['formula', 'company legal-form suffix (inside formula - sanitized export blocker)']);
+    expect(reasons[1]![1]).toMatch(/ \(cached formula result - sanitized export blocker\)$/u);
+  });
+
+  it('scans an 11-digit whole number but not 6 digits or two decimals', async () => {
+    const bytes = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('N');
+      ws.addRow([12345678901, 123456, 12345678.25, -2000000]);
+    });
+    const scan = await scan_workbook(bytes, 'N.xlsx');
+    expect(scan.cells.map((c) => [c.kind, c.text])).toEqual([
+      ['number', '12345678901'],
+      ['number', '-2000000'],
+    ]);
+  });
+
+  it('scans comments, hidden sheets, hyperlinks, properties, sheet and file names', async () => {
+    const bytes = await bookBytes((wb) => {
+      wb.creator = 'Jan van Niekerk';
+      wb.lastModifiedBy = 'ExcelJS';
+      wb.company = 'Acme Trading (Pty) Ltd';
+      const ws = wb.addWorksheet('Acme Trading (Pty) Ltd');
+      ws.getCell('A1').value = 'Total';
+      ws.getCell('A1').note = 'Ask jan@acme.co.za';
+      ws.getCell('B1').value = { text: 'mail', hyperlink: 'mailto:jan@acme.co.za' };
+      wb.addWorksheet('Back').state = 'hidden';
+    });
+    const scan = await scan_workbook(bytes, 'Acme Ltd.xlsx');
+    expect(scan.warnings.map((w) => w.code)).toEqual(['notes-present', 'hidden-sheet', 'metadata-present']);
+    expect(scan.warnings[2]!.message).toBe('Workbook properties (creator, lastModifiedBy, company) contain text. They are scrubbed in the sanitized output.');
+    expect(scan.sheets.map((s) => [s.name, s.hidden])).toEqual([
+      ['Acme Trading (Pty) Ltd', false],
+      ['Back', true],
+    ]);
+    const found = detections_of_scan(scan).map((d) => [d.rawValue, d.entityType, d.location.kind, d.location.sheet]);
+    expect(found).toEqual([
+      ['jan@acme.co.za', 'Email', 'note', 'Acme Trading (Pty) Ltd'],
+      ['jan@acme.co.za', 'Email', 'hyperlink', 'Acme Trading (Pty) Ltd'],
+      ['Acme Trading (Pty) Ltd', 'Company', 'sheetName', 'Acme Trading (Pty) Ltd'],
+      ['Jan van Niekerk', 'Person', 'metadata', 'metadata:creator'],
+      ['Acme Trading (Pty) Ltd', 'Company', 'metadata', 'metadata:company'],
+    ]);
+    expect(detections_of_file_name('Acme Ltd.xlsx').map((d) => [d.rawValue, d.location])).toEqual([['Acme Ltd', { file: 'Acme Ltd.xlsx', kind: 'fileName' }]]);
+  });
+
+  it('keeps scanning past a broken shared formula, reading its cached result', async () => {
+    const good = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('S');
+      ws.getCell('A1').value = 'x';
+      ws.getCell('B2').value = { formula: 'A1', result: 'x' };
+    });
+    const bytes = await repackage(good, (zip) =>
+      editPart(zip, 'xl/worksheets/sheet1.xml', (xml) =>
+        xml.replace(/<c r="B2"[^>]*>.*?<\/c>/u, '<c r="B2" t="str"><f t="shared" si="7"/><v>Acme Trading (Pty) Ltd</v></c>'),
+      ),
+    );
+    const scan = await scan_workbook(bytes, 'B.xlsx');
+    expect(scan.warnings.map((w) => w.code)).toEqual(['shared-formula-broken', 'metadata-present']);
+    expect(scan.cells.map((c) => [c.address, c.kind, c.text])).toEqual([
+      ['A1', 'string', 'x'],
+      ['B2', 'formulaResult', 'Acme Trading (Pty) Ltd'],
+    ]);
+  });
+});
+
+async function deflatedZeros(bytes: number): Promise<Uint8Array> {
+  const deflate = createDeflateRaw();
+  const out: Buffer[] = [];
+  deflate.on('data', (chunk: Buffer) => out.push(chunk));
+  const done = new Promise((resolve) => deflate.on('end', resolve));
+  const block = Buffer.alloc(1 << 20);
+  for (let left = bytes; left > 0; left -= block.length) {
+    if (!deflate.write(left >= block.length ? block : block.subarray(0, left))) await new Promise((resolve) => deflate.once('drain', resolve));
+  }
+  deflate.end();
+  await done;
+  return new Uint8Array(Buffer.concat(out));
+}
+
+describe('the package check before the reader', () => {
+  it('refuses a document type declaration in a sheet with the load text', async () => {
+    const good = await bookBytes((wb) => wb.addWorksheet('S').addRow(['x']));
+    const bytes = await repackage(good, (zip) =>
+      editPart(zip, 'xl/worksheets/sheet1.xml', (xml) => xml.replace('?>', '?><!DOCTYPE worksheet [<!ENTITY e "Acme">]>')),
+    );
+    await expect(load_workbook(bytes)).rejects.toThrow(LOAD_FAILURE);
+  });
+
+  it('refuses a small package that inflates past 314,572,800 bytes, declared honestly or not', async () => {
+    const good = await bookBytes((wb) => wb.addWorksheet('S').addRow(['x']));
+    const zip = await JSZip.loadAsync(good);
+    const entries = await Promise.all(
+      Object.values(zip.files)
+        .filter((f) => !f.dir)
+        .map(async (f) => ({ name: f.name, data: await f.async('uint8array') })),
+    );
+    const bomb = await deflatedZeros(314_572_801);
+    expect(bomb.byteLength).toBeLessThan(1_000_000);
+    for (const declared of [100, 314_572_801]) {
+      const bytes = storedZip([...entries, { name: 'customXml/item1.xml', data: bomb, raw: true, declared }]);
+      await expect(load_workbook(bytes)).rejects.toThrow(LOAD_FAILURE);
+    }
+  }, 60_000);
+
+  it('refuses bytes that are not a workbook', async () => {
+    await expect(load_workbook(new TextEncoder().encode('not a zip'))).rejects.toThrow(LOAD_FAILURE);
+  });
+});
+
+describe('scan_project_workbooks', () => {
+  it('scans every listed workbook, marks an unreadable one, ingests and saves', async () => {
+    const program = fakeProgram();
+    const session = await create_project(program.client, '/c', 'Acme', 'passphrase1');
+    program.files.set('/c/a.xlsx', await bookBytes((wb) => wb.addWorksheet('S').addRow(['Client', 'Acme Trading (Pty) Ltd'])));
+    program.files.set('/c/b.xlsx', new TextEncoder().encode('garbage'));
+    add_workbooks(session, ['/c/a.xlsx', '/c/b.xlsx']);
+    program.calls.length = 0;
+    const result = await scan_project_workbooks(program.client, session);
+    expect(result).toEqual({ filesScanned: 1, filesFailed: 1, detections: 1, added: 1 });
+    expect(session.files.map((f) => [f.status, f.detections, f.error])).toEqual([
+      ['scanned', 1, undefined],
+      ['error', 0, LOAD_FAILURE],
+    ]);
+    expect(session.vault.entries.map((e) => [e.originalValue, e.entityType, e.decision])).toEqual([['Acme Trading (Pty) Ltd', 'Client', 'pending']]);
+    expect(session.vault.runs.at(-1)!.files).toEqual(['a.xlsx', 'b.xlsx']);
+    expect(program.calls.slice(-3)).toEqual(['vault_seal', 'write_text_file', 'write_text_file']);
+    expect(session.dirty).toBe(false);
+  });
+});
