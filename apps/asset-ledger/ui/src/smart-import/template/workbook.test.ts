@@ -6,6 +6,7 @@ import { completeHeadings, sheetNameForClass } from '../../import/templates';
 import { classDisplayOrder } from '../../model/assetClasses';
 import { context, gateRow } from '../gate.fixtures';
 import type { GateRow } from '../gate';
+import type { IssueGroup } from '../issues/model';
 import { buildCleanTemplate, cleanTemplateBytes, customSheetNames, mendDefinedNames, mendSheetFormat, styleCleanTemplate, type BuildOptions } from './workbook';
 
 const options = (over: Partial<BuildOptions> = {}): BuildOptions => ({
@@ -120,6 +121,16 @@ describe('building the clean template', () => {
     expect(result.accumulatedDepreciationClampRecords.map((c) => [c.rowId, c.sourceValue, c.adoptedValue])).toEqual([['ok', 1000.004, 1000]]);
     expect(result.workbook.getWorksheet('Motor vehicles')!.getCell('O2').value).toBe(1000);
     expect(result.reconciliation.entries.find((e) => e.rowId === 'nc')!.validationErrors).toEqual([{ field: 'assetClass', message: 'Asset class is required for normal import.' }]);
+  });
+
+  it('holds back a row of a blocking issue group as the review builds it', () => {
+    const group: IssueGroup = {
+      id: 'g1', issueType: 'transfer_movement', severity: 'high', issueLevel: 'blocking', title: 'Vehicles - Transfers', description: 'Transfer rows.',
+      affectedRowIds: ['r1'], affectedRowCount: 1, suggestedFixes: [{ id: 'f1', label: 'Review rows', description: '', action: 'review_rows' }],
+    };
+    const result = buildCleanTemplate([asset('r1', { cost: 1000, accDepreciationAtTakeOn: 100 })], options({ context: context({ issueGroups: [group] }) }));
+    expect(result.acceptedRowIds).toEqual([]);
+    expect(result.reconciliation.entries[0]!.issueGroupIds).toEqual(['g1']);
   });
 
   it.each([
