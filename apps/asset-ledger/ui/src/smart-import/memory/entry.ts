@@ -436,3 +436,23 @@ export function memoryNotice(remembered: DecisionMemoryEntry, current: Remembere
   }
   return { heading, lines };
 }
+
+/** The entry a download remembers: the reviewed sheets and the decisions taken now (no class structure). */
+export function memoryEntryOf(fileName: string, sheetNames: readonly string[], decisions: RememberedDecisions, savedAt: string): DecisionMemoryEntry {
+  const entry: DecisionMemoryEntry = {
+    version: 1,
+    workbookKey: workbookKeyOf(fileName, sheetNames),
+    savedAt,
+    sourceWorkbook: fileName,
+    sheetNames: [...sheetNames],
+    excludedSheets: [...decisions.excludedSheets],
+    sheetClassDecisions: [...decisions.sheetClassDecisions],
+    sourceClassDecisions: [...decisions.sourceClassDecisions],
+    depreciationTreatmentOverrides: [...decisions.depreciationTreatmentOverrides],
+    depreciationCompletionDecisions: [...decisions.depreciationCompletionDecisions],
+    financialBasisDecisions: [...decisions.financialBasisDecisions],
+    sheetMappingOverrides: [...decisions.sheetMappingOverrides],
+  };
+  if (decisions.confirmedTakeOnDate) entry.confirmedTakeOnDate = decisions.confirmedTakeOnDate;
+  return entry;
+}

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { sha256Hex } from '@ledvik/ui-shared/loan-model/workbook';
 import {
   decisionCount,
+  memoryEntryOf,
   memoryNotice,
   MEMORY_KEY_PREFIX,
   sameDecisions,
@@ -96,6 +97,13 @@ describe('workbook key', () => {
 });
 
 describe('recall and listing', () => {
+  it('remembers a download as an entry the strict reader accepts, without the class structure', () => {
+    const made = memoryEntryOf(' Register.xlsx ', ['Vehicles', ' Computers'], { ...none, ...decided, classStructure: 'one_sheet' }, '2026-06-01T10:00:00.000Z');
+    expect(made.workbookKey).toBe('register.xlsx::computers\u0000vehicles');
+    expect(made.classStructure).toBeUndefined();
+    expect(strictEntry(JSON.parse(JSON.stringify(made)))).toEqual(made);
+  });
+
   it('removes a stored entry with a repeated member when recalled, and counts it as damaged in a listing', () => {
     const store = mapStore();
     const good = entry('a.xlsx', ['S']);
