@@ -33,6 +33,9 @@ import {
   reviewSheet,
 } from '../reviewSheets';
 import { clampWarning } from '../../import/rows';
+import { addReviewTables } from './reviewTables';
+import type { DisposalPair } from '../disposals';
+import { buildAnomalyList, type AnomalyDecision } from '../duplicates';
 import { prepareRows, sheetCells, type ClampRecord, type PrepareOptions } from './prepare';
 
 export const customClassesSheetName = 'Smart Import Custom Classes';
@@ -68,6 +71,8 @@ export interface BuildOptions extends PrepareOptions {
   scanDate?: string;
   includedSheets?: readonly string[];
   reviewCounts?: { focused: number; comprehensive: number; hidden: number };
+  disposalPairs?: readonly DisposalPair[];
+  anomalyDecisions?: readonly AnomalyDecision[];
 }
 
 export interface BuildResult {
@@ -117,7 +122,9 @@ function classSheet(book: ExcelJS.Workbook, name: string, rows: readonly string[
 const numericHeadings = new Set(['Cost', 'Residual Value', 'Useful Life (years)', 'Lease Term (years)', 'Acc Depreciation at Take-on', 'Take-on Carrying Amount', 'Acc Tax Allowance at Take-on']);
 const moneyOrNumberColumn = (heading: string) => numericHeadings.has(heading);
 
-export function buildCleanTemplate(source: readonly GateRow[], o: BuildOptions): BuildResult {
+export function buildCleanTemplate(source: readonly GateRow[], options: BuildOptions): BuildResult {
+  const anomalies = buildAnomalyList(source, options.anomalyDecisions);
+  const o: BuildOptions = { ...options, context: { ...options.context, anomalyRowIds: new Set([...options.context.anomalyRowIds, ...anomalies.map((a) => a.rowId)]) } };
   const p = prepareRows(source, o);
   const context = { ...o.context, allowedCustomClasses: p.customClasses, confirmedTakeOnDate: o.confirmedTakeOnDate ?? o.context.confirmedTakeOnDate };
   const book = new ExcelJS.Workbook();
@@ -136,6 +143,14 @@ export function buildCleanTemplate(source: readonly GateRow[], o: BuildOptions):
   if (p.customClasses.length > 0) {
     reviewSheet(book, customClassesSheetName, ['Sheet Name', 'Custom Asset Class'], p.customClasses.map((c, i) => [customNames[i]!, c]), [32, 32]);
   }
+
+  addReviewTables(book, {
+    rows: p.rows,
+    disposalPairs: o.disposalPairs ?? [],
+    disposalOverrides: context.disposalOverrides,
+    anomalies,
+    takeOnDate: context.confirmedTakeOnDate,
+  });
 
   const blocked: Map<string, readonly ValidationError[]> = p.blocked;
   const reconciliation = reconcileSourceRows({
