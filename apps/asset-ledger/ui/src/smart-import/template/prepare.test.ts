@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { context, gateRow } from '../gate.fixtures';
 import { classRequiredError, customClassesOf, prepareRows, type PrepareOptions } from './prepare';
 import type { GateRow } from '../gate';
+import type { SheetMapping } from '../headers';
+import { sheetCells } from './prepare';
 
 const base = (over: Partial<PrepareOptions> = {}): PrepareOptions => ({ context: context(), confirmedTakeOnDate: '2024-02-29', ...over });
 const asset = (id: string, values: GateRow['values'], over: Partial<GateRow> = {}) =>
@@ -70,5 +72,17 @@ describe('preparing the clean template rows', () => {
     const p = prepareRows(rows, base({ sourceClassDecisions: [{ sourceSheet: 'Vehicles', sourceClassLabel: 'TOOLS', action: 'exclude_rows' }] }));
     expect(p.rows[0]!.excludedReason).toBe('Source class "TOOLS" excluded by class decision.');
     expect(p.accepted).toEqual([]);
+  });
+
+  it('works out completion evidence again with the mappings, so a fully depreciated row is written as complete', () => {
+    const mapping: SheetMapping = {
+      sheetName: 'Vehicles', headerRow: 1, headerValues: ['Description', 'Cost', 'Acc dep'], columns: { description: 0, cost: 1, accumulatedDepreciation: 2 },
+      confidence: 'high', warnings: [], depreciationTermUnit: 'years', periodColumnMeta: { hasMultiYearPeriodHeaders: false },
+    };
+    const rows = [asset('r1', { cost: 250_000, accDepreciationAtTakeOn: 250_000 }, { rawRow: { Description: 'Toyota Hilux', Cost: '250000', 'Acc dep': '250000' } })];
+    const complete = prepareRows(rows, base({ sheetMappings: [mapping] }));
+    expect(sheetCells(complete.accepted[0]!.row)[15]).toBe('TRUE');
+    expect(complete.accepted[0]!.staged.parsed.depreciationCompleteAtTakeOn).toBe(true);
+    expect(sheetCells(prepareRows(rows, base()).accepted[0]!.row)[15]).toBe('');
   });
 });

@@ -10,6 +10,9 @@ import { classDisplayOrder } from '../../model/assetClasses';
 import { centsOf, centsNumber } from '../money';
 import { classOf, descriptionOf, rowEligibility, type GateContext, type GateRow, type RowEligibility } from '../gate';
 import type { ValidationError } from '../reconciliation';
+import { applyCompletionDecisions, completionPass, type CompletionDecision } from '../completion';
+import { correctedMappings, type ColumnOverride } from '../issues/buildIssueGroups';
+import type { SheetMapping } from '../headers';
 
 export interface SourceClassChoice {
   sourceSheet: string;
@@ -37,6 +40,10 @@ export interface PrepareOptions {
   sheetClassDecisions?: readonly SheetClassChoice[];
   financialBasisDecisions?: readonly BasisChoice[];
   confirmedTakeOnDate?: string;
+  /** The scan's sheet mappings; with them the completion evidence is worked out again. */
+  sheetMappings?: readonly SheetMapping[];
+  columnOverrides?: readonly ColumnOverride[];
+  depreciationCompletionDecisions?: readonly CompletionDecision[];
 }
 
 export interface ClampRecord {
@@ -235,6 +242,14 @@ function clampOnto(row: GateRow, className: string): { staged: StagedImportRow; 
 
 // ---- the preparation -----------------------------------------------------
 
+/** Completion evidence worked out again with the corrected mappings, the accountant's decisions applied. */
+function completedRows(rows: GateRow[], o: PrepareOptions): GateRow[] {
+  const mappings = correctedMappings(o.sheetMappings ?? [], o.columnOverrides ?? []);
+  const decisions = o.depreciationCompletionDecisions ?? [];
+  // The passes copy each row whole, so the gate's own members ride along.
+  return applyCompletionDecisions(completionPass(rows, mappings, decisions), decisions) as GateRow[];
+}
+
 const validDate = (d: string | undefined): d is string => !!d && /^\d{4}-\d{2}-\d{2}$/.test(d) && !Number.isNaN(Date.parse(d));
 
 export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prepared {
@@ -266,6 +281,9 @@ export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prep
     rowNotes.push(...settleBalances(r.values));
     for (const n of rowNotes) notes.push(`${r.id}: ${n}`);
   }
+
+  const completed = o.sheetMappings ? completedRows(rows, o) : rows;
+  rows.splice(0, rows.length, ...completed);
 
   const customNames = [
     ...(o.sheetClassDecisions ?? []).filter((d) => d.action === 'create_custom' && d.customClassName?.trim()).map((d) => d.customClassName!),
