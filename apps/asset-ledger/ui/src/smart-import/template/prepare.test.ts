@@ -85,4 +85,14 @@ describe('preparing the clean template rows', () => {
     expect(complete.accepted[0]!.staged.parsed.depreciationCompleteAtTakeOn).toBe(true);
     expect(sheetCells(prepareRows(rows, base()).accepted[0]!.row)[15]).toBe('');
   });
+
+  it('turns a residual percentage into rands of cost on a sheet the user chose', () => {
+    const mapping: SheetMapping = {
+      sheetName: 'Vehicles', headerRow: 1, headerValues: ['Description', 'Cost', 'Residual'], columns: { description: 0, cost: 1, residualValue: 2 },
+      confidence: 'high', warnings: [], depreciationTermUnit: 'years', periodColumnMeta: { hasMultiYearPeriodHeaders: false },
+    };
+    const rows = [asset('r1', { cost: 1000, accDepreciationAtTakeOn: 100, residualValue: 10 }, { rawRow: { Description: 'Toyota Hilux', Cost: '1000', Residual: '10%' } })];
+    const p = prepareRows(rows, base({ sheetMappings: [mapping], residualPercentOverrides: [{ sheetName: 'Vehicles', treatment: 'convert_percent_to_rands', columnIndex: null }] }));
+    expect(p.accepted[0]!.staged.parsed.residualValue).toBe(100);
+  });
 });

@@ -10,7 +10,7 @@ import { classDisplayOrder } from '../../model/assetClasses';
 import { centsOf, centsNumber } from '../money';
 import { classOf, descriptionOf, rowEligibility, type GateContext, type GateRow, type RowEligibility } from '../gate';
 import type { ValidationError } from '../reconciliation';
-import { applyCompletionDecisions, completionPass, type CompletionDecision } from '../completion';
+import { applyCompletionDecisions, completionPass, convertResidualPercent, type CompletionDecision, type ResidualPercentOverride } from '../completion';
 import { correctedMappings, type ColumnOverride } from '../issues/buildIssueGroups';
 import type { SheetMapping } from '../headers';
 
@@ -44,6 +44,7 @@ export interface PrepareOptions {
   sheetMappings?: readonly SheetMapping[];
   columnOverrides?: readonly ColumnOverride[];
   depreciationCompletionDecisions?: readonly CompletionDecision[];
+  residualPercentOverrides?: readonly ResidualPercentOverride[];
 }
 
 export interface ClampRecord {
@@ -268,6 +269,17 @@ export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prep
       const name = d.action === 'map_to_existing' ? d.targetClass ?? '' : d.customClassName?.trim() || d.sourceClassLabel;
       Object.assign(r, { suggestedClass: name, status: 'ready', confidence: 'high', detectionSource: 'user_override', needsReview: false, reviewReason: '' });
     }
+  }
+
+  // Residual percentages become rands of cost on the sheets the user chose, read through the corrected mappings.
+  if (o.sheetMappings && o.residualPercentOverrides?.length) {
+    const mappings = correctedMappings(o.sheetMappings, o.columnOverrides ?? []);
+    let converted: GateRow[] = rows;
+    for (const override of o.residualPercentOverrides) {
+      const mapping = mappings.find((m) => m.sheetName === override.sheetName);
+      if (mapping) converted = convertResidualPercent(converted, mapping, override) as GateRow[];
+    }
+    rows.splice(0, rows.length, ...converted);
   }
 
   if (validDate(o.confirmedTakeOnDate)) for (const r of rows) r.values.takeOnDate = o.confirmedTakeOnDate;
