@@ -95,4 +95,26 @@ describe('preparing the clean template rows', () => {
     const p = prepareRows(rows, base({ sheetMappings: [mapping], residualPercentOverrides: [{ sheetName: 'Vehicles', treatment: 'convert_percent_to_rands', columnIndex: null }] }));
     expect(p.accepted[0]!.staged.parsed.residualValue).toBe(100);
   });
+
+  it('reads the balance fields again from the column the user chose, dropping the warnings about them', () => {
+    const mapping: SheetMapping = {
+      sheetName: 'Vehicles', headerRow: 1, headerValues: ['Description', 'Cost', 'Gross cost', 'Bought'], columns: { description: 0, cost: 1 },
+      confidence: 'high', warnings: [], depreciationTermUnit: 'years', periodColumnMeta: { hasMultiYearPeriodHeaders: false },
+    };
+    const rows = [asset('r1', { cost: 1000, accDepreciationAtTakeOn: 100 }, {
+      rawRow: { Description: 'Toyota Hilux', Cost: '1000', 'Gross cost': '1,500.00', Bought: '2019-05-31' },
+      status: 'needs_review', needsReview: true, mappingWarnings: ['Cost column looks like a net figure.'], reviewReason: 'Cost column looks like a net figure.',
+    })];
+    const p = prepareRows(rows, base({
+      sheetMappings: [mapping],
+      columnOverrides: [
+        { sheetName: 'Vehicles', field: 'cost', columnIndex: 2 },
+        { sheetName: 'Vehicles', field: 'purchaseDate', columnIndex: 3 },
+        { sheetName: 'Vehicles', field: 'description', columnIndex: 3 },
+      ],
+    }));
+    expect([p.rows[0]!.values.cost, p.rows[0]!.values.purchaseDate, p.rows[0]!.values.description]).toEqual([1500, '2019-05-31', 'Toyota Hilux']);
+    expect([p.rows[0]!.status, p.rows[0]!.mappingWarnings]).toEqual(['ready', []]);
+    expect(p.accepted[0]!.staged.parsed.takeOnCarryingAmount).toBe(1400);
+  });
 });
