@@ -14,6 +14,7 @@ import type { ValidationError } from '../reconciliation';
 import { applyCompletionDecisions, completionPass, convertResidualPercent, refreshStatus, type CompletionDecision, type ResidualPercentOverride } from '../completion';
 import { correctedMappings, type ColumnOverride } from '../issues/buildIssueGroups';
 import type { SheetMapping } from '../headers';
+import type { SheetClassDecision } from '../sheetClasses';
 
 export interface SourceClassChoice {
   sourceSheet: string;
@@ -23,10 +24,13 @@ export interface SourceClassChoice {
   customClassName?: string;
 }
 
-export interface SheetClassChoice {
+/** A class confirmed on one row, alone or with others in bulk. */
+export interface RowClassChoice {
+  rowId: string;
   sheetName: string;
-  action: 'pending' | 'map_to_existing' | 'create_custom' | 'exclude_sheet' | 'keep_mapping';
-  customClassName?: string;
+  sourceRow: number;
+  className: string;
+  scope: 'row' | 'bulk';
 }
 
 export interface BasisChoice {
@@ -38,7 +42,8 @@ export interface BasisChoice {
 export interface PrepareOptions {
   context: GateContext;
   sourceClassDecisions?: readonly SourceClassChoice[];
-  sheetClassDecisions?: readonly SheetClassChoice[];
+  sheetClassDecisions?: readonly SheetClassDecision[];
+  rowClassDecisions?: readonly RowClassChoice[];
   financialBasisDecisions?: readonly BasisChoice[];
   confirmedTakeOnDate?: string;
   /** The scan's sheet mappings; with them the completion evidence is worked out again. */
@@ -307,6 +312,11 @@ export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prep
       const name = d.action === 'map_to_existing' ? d.targetClass ?? '' : d.customClassName?.trim() || d.sourceClassLabel;
       Object.assign(r, { suggestedClass: name, status: 'ready', confidence: 'high', detectionSource: 'user_override', needsReview: false, reviewReason: '' });
     }
+  }
+
+  for (const d of o.rowClassDecisions ?? []) {
+    const r = rows.find((x) => x.id === d.rowId);
+    if (r && r.status !== 'excluded') Object.assign(r, { suggestedClass: d.className, status: 'ready', confidence: 'high', detectionSource: 'user_override', needsReview: false, reviewReason: '' });
   }
 
   // Residual percentages become rands of cost on the sheets the user chose, read through the corrected mappings.

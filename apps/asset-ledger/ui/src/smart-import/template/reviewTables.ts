@@ -20,6 +20,9 @@ export function reviewMoney(n: number | undefined): { plain: string } {
   return { plain: d ? randText(d) : '—' };
 }
 
+/** The label of an anomaly's reason; a reason without one is shown as it stands. */
+export const anomalyReasonLabel = (reason: string): string => anomalyReasonLabels[reason as keyof typeof anomalyReasonLabels] ?? reason;
+
 const userActions: Record<Exclude<PairStatus, 'unreviewed'>, string> = {
   confirmed_disposal: 'Confirmed by user',
   not_disposal: 'Marked not a disposal',
@@ -99,7 +102,7 @@ export function addReviewTables(book: ExcelJS.Workbook, i: ReviewTableInputs): v
       anomaliesSheetName,
       ['Import Status', 'Reason', 'Source Sheet', 'Source Row', 'Detected Class', 'Description', 'Asset Code', 'Purchase Date', 'Cost', 'Acc Dep', 'Carrying Amount / NBV', 'Confidence', 'Suggested Action', 'Moved By', 'Note'],
       i.anomalies.map((a) => [
-        'Not for import - accountant review required', anomalyReasonLabels[a.reason as keyof typeof anomalyReasonLabels] ?? a.reason, a.sourceSheet, a.sourceRow,
+        'Not for import - accountant review required', anomalyReasonLabel(a.reason), a.sourceSheet, a.sourceRow,
         a.detectedClass, a.description, a.assetCode, a.purchaseDate, reviewMoney(a.cost), reviewMoney(a.accumulatedDepreciation), reviewMoney(a.carryingAmount),
         a.confidence, a.suggestedAction, a.decision, a.note,
       ]),

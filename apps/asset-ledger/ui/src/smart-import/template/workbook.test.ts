@@ -123,6 +123,22 @@ describe('building the clean template', () => {
     expect(result.reconciliation.entries.find((e) => e.rowId === 'nc')!.validationErrors).toEqual([{ field: 'assetClass', message: 'Asset class is required for normal import.' }]);
   });
 
+  it('logs the class decisions and applies a row class confirmation', () => {
+    const rows = [asset('r1', { cost: 100, accDepreciationAtTakeOn: 0 }, { suggestedClass: undefined, status: 'unclassified', sourceRow: 7 })];
+    const result = buildCleanTemplate(rows, options({
+      sheetClassDecisions: [{ sheetName: 'Vehicles', action: 'exclude_sheet' }],
+      rowClassDecisions: [{ rowId: 'r1', sheetName: 'Vehicles', sourceRow: 7, className: 'Computer', scope: 'bulk' }],
+    }));
+    expect(result.acceptedRowIds).toEqual(['r1']);
+    expect(result.workbook.getWorksheet('Computer')!.getCell('B2').value).toBe('Toyota Hilux');
+    const log: string[] = [];
+    result.workbook.getWorksheet('Detail — Decisions')!.eachRow((r, n) => {
+      if (n > 2) log.push(String(r.getCell(1).value));
+    });
+    expect(log).toContain('Sheet class decision');
+    expect(log).toContain('Row class confirmation');
+  });
+
   it('holds back a row of a blocking issue group as the review builds it', () => {
     const group: IssueGroup = {
       id: 'g1', issueType: 'transfer_movement', severity: 'high', issueLevel: 'blocking', title: 'Vehicles - Transfers', description: 'Transfer rows.',

@@ -33,7 +33,7 @@ import {
   reviewSheet,
 } from '../reviewSheets';
 import { clampWarning } from '../../import/rows';
-import { addReviewTables } from './reviewTables';
+import { addReviewTables, anomalyReasonLabel } from './reviewTables';
 import type { DisposalPair } from '../disposals';
 import { buildAnomalyList, type AnomalyDecision } from '../duplicates';
 import { prepareRows, sheetCells, type ClampRecord, type PrepareOptions } from './prepare';
@@ -165,6 +165,14 @@ export function buildCleanTemplate(source: readonly GateRow[], options: BuildOpt
   });
   const decisionRows = buildDecisionLog({
     takeOnDate: context.confirmedTakeOnDate,
+    columnOverrides: (o.columnOverrides ?? []).map((c) => ({ sheetName: c.sheetName, field: c.field, columnNumber: c.columnIndex })),
+    sheetClassDecisions: o.sheetClassDecisions,
+    rowClassDecisions: (o.rowClassDecisions ?? []).map((r) => ({ rowId: r.rowId, sheetName: r.sheetName, sourceRow: r.sourceRow, className: r.className, bulk: r.scope === 'bulk' })),
+    acknowledgements: context.acknowledgements.flatMap((a) => {
+      const g = context.issueGroups.find((x) => x.id === a.issueId);
+      return g ? [{ sheetName: g.sheetName, decision: a.decision, title: g.title, rows: g.affectedRowIds.length }] : [];
+    }),
+    anomalyMoves: anomalies.filter((a) => a.decision === 'Moved by accountant').map((a) => ({ reasonLabel: anomalyReasonLabel(a.reason) })),
     clamps: p.clampRecords.map((c) => ({ sheetName: c.sourceSheet, sourceRow: c.sourceRow, sentence: clampWarning(c) })),
     financialDerivationNotes: p.financialDerivationNotes.map((note) => ({ note })),
     sourceClassDecisions: (o.sourceClassDecisions ?? []).map((d) => ({
