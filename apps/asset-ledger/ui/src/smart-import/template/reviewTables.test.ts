@@ -41,6 +41,35 @@ describe('review sheets of the clean template', () => {
       'Not for import - accountant review required', 'Sale / proceeds row', 'Vehicles', 6, 'Moved by accountant', 'Sold in March',
     ]);
     expect(result.acceptedRowIds).toEqual(['later']);
+    const log: unknown[][] = [];
+    result.workbook.getWorksheet('Detail — Decisions')!.eachRow((r, n) => {
+      if (n > 2) log.push([r.getCell(1).value, r.getCell(5).value]);
+    });
+    expect(log).toContainEqual(['Moved to Smart Import Anomalies', '1 row moved to the Anomaly List (Sale / proceeds row)']);
+  });
+
+  it.each([
+    ['confirmed_disposal', 'Confirmed disposal', 'Confirmed by user', 'Disposal confirmed'],
+    ['unresolved', 'Unresolved - accountant review required', 'Left unresolved by accountant - not imported as active assets', 'Disposal left unresolved'],
+    ['not_disposal', 'Not a disposal', 'Marked not a disposal', undefined],
+  ] as const)('a pair decided %s is shown and logged', (status, label, action, logged) => {
+    const rows = [
+      asset('pos', {}, { sourceRow: 2, possibleDisposalPairId: 'p1', disposalPairRole: 'positive' }),
+      asset('neg', { cost: -1000, accDepreciationAtTakeOn: -100 }, { sourceRow: 3, possibleDisposalPairId: 'p1', disposalPairRole: 'negative' }),
+    ];
+    const result = buildCleanTemplate(rows, {
+      context: context({ disposalOverrides: [{ pairId: 'p1', status }] }),
+      confirmedTakeOnDate: '2024-02-29',
+      sourceWorkbook: 'register.xlsx',
+      disposalPairs: [{ id: 'p1', positiveRowId: 'pos', negativeRowId: 'neg', evidence: ['same description'] }],
+    });
+    const row = result.workbook.getWorksheet('Smart Import Disposals')!.getRow(3);
+    expect([row.getCell(1).value, row.getCell(16).value]).toEqual([label, action]);
+    const types: unknown[] = [];
+    result.workbook.getWorksheet('Detail — Decisions')!.eachRow((r, n) => {
+      if (n > 2) types.push(r.getCell(1).value);
+    });
+    expect(types.filter((t) => String(t).startsWith('Disposal'))).toEqual(logged ? [logged] : []);
   });
 
   it.each([

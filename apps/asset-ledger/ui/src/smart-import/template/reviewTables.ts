@@ -3,7 +3,7 @@
 // and anomalies, each written only when it has rows.
 
 import type ExcelJS from 'exceljs';
-import { exportStatus, pairViews, statusLabel, type DisposalPair, type PairStatus } from '../disposals';
+import { exportStatus, pairViews, statusLabel, type DisposalPair, type DisposalPairView, type PairStatus } from '../disposals';
 import { anomalyReasonLabels, type AnomalyEntry } from '../duplicates';
 import { classOf, descriptionOf, disposedAfterTakeOn, type GateRow } from '../gate';
 import { centsOf, randText } from '../money';
@@ -37,7 +37,8 @@ export interface ReviewTableInputs {
   takeOnDate?: string;
 }
 
-export function addReviewTables(book: ExcelJS.Workbook, i: ReviewTableInputs): void {
+/** The disposal pairs as the review shows them, with their current status. */
+export function disposalPairViews(i: Pick<ReviewTableInputs, 'rows' | 'disposalPairs' | 'disposalOverrides'>): DisposalPairView[] {
   const pairRows = i.rows.map((r) => ({
     id: r.id,
     sheetName: r.sourceSheet,
@@ -47,7 +48,11 @@ export function addReviewTables(book: ExcelJS.Workbook, i: ReviewTableInputs): v
     cost: r.values.cost,
     accumulatedDepreciation: r.values.accDepreciationAtTakeOn,
   }));
-  const views = pairViews(pairRows, i.disposalPairs, i.disposalOverrides).pairs;
+  return pairViews(pairRows, i.disposalPairs, i.disposalOverrides).pairs;
+}
+
+export function addReviewTables(book: ExcelJS.Workbook, i: ReviewTableInputs): void {
+  const views = disposalPairViews(i);
   if (views.length > 0) {
     reviewSheet(
       book,

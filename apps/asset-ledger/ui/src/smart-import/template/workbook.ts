@@ -33,7 +33,7 @@ import {
   reviewSheet,
 } from '../reviewSheets';
 import { clampWarning } from '../../import/rows';
-import { addReviewTables, anomalyReasonLabel } from './reviewTables';
+import { addReviewTables, anomalyReasonLabel, disposalPairViews } from './reviewTables';
 import type { DisposalPair } from '../disposals';
 import { buildAnomalyList, type AnomalyDecision } from '../duplicates';
 import { prepareRows, sheetCells, type ClampRecord, type PrepareOptions } from './prepare';
@@ -163,7 +163,10 @@ export function buildCleanTemplate(source: readonly GateRow[], options: BuildOpt
     takeOnDate: context.confirmedTakeOnDate,
     rowsOnClassSheets: written.size,
   });
+  const pairs = disposalPairViews({ rows: p.rows, disposalPairs: o.disposalPairs ?? [], disposalOverrides: context.disposalOverrides });
   const decisionRows = buildDecisionLog({
+    confirmedPairs: pairs.filter((v) => v.status === 'confirmed_disposal').map((v) => ({ sheetName: v.sourceSheet, assetCode: v.assetCode || undefined, matchReasons: v.matchReasons })),
+    unresolvedPairs: pairs.filter((v) => v.status === 'unresolved').map((v) => ({ sheetName: v.sourceSheet, assetCode: v.assetCode || undefined, netCost: v.netCostEffect })),
     takeOnDate: context.confirmedTakeOnDate,
     columnOverrides: (o.columnOverrides ?? []).map((c) => ({ sheetName: c.sheetName, field: c.field, columnNumber: c.columnIndex })),
     sheetClassDecisions: o.sheetClassDecisions,
