@@ -139,6 +139,21 @@ describe('building the clean template', () => {
     expect(log).toContain('Row class confirmation');
   });
 
+  it('logs a completion worked out from the mappings, with the row exported', () => {
+    const mapping = {
+      sheetName: 'Vehicles', headerRow: 1, headerValues: ['Description', 'Cost', 'Acc dep'], columns: { description: 0, cost: 1, accumulatedDepreciation: 2 },
+      confidence: 'high' as const, warnings: [], depreciationTermUnit: 'years' as const, periodColumnMeta: { hasMultiYearPeriodHeaders: false },
+    };
+    const rows = [asset('r1', { cost: 250_000, accDepreciationAtTakeOn: 250_000 }, { rawRow: { Description: 'Toyota Hilux', Cost: '250000', 'Acc dep': '250000' } })];
+    const result = buildCleanTemplate(rows, options({ sheetMappings: [mapping] }));
+    const log: unknown[][] = [];
+    result.workbook.getWorksheet('Detail — Decisions')!.eachRow((r, n) => {
+      if (n > 2) log.push([r.getCell(1).value, r.getCell(5).value]);
+    });
+    expect(log).toContainEqual(['depreciation_complete_at_take_on', 'Marked depreciation complete at take-on because accumulated depreciation equals cost.']);
+    expect(result.workbook.getWorksheet('Motor vehicles')!.getCell('P2').value).toBe('TRUE');
+  });
+
   it('holds back a row of a blocking issue group as the review builds it', () => {
     const group: IssueGroup = {
       id: 'g1', issueType: 'transfer_movement', severity: 'high', issueLevel: 'blocking', title: 'Vehicles - Transfers', description: 'Transfer rows.',

@@ -12,6 +12,7 @@ import { classDisplayOrder } from '../../model/assetClasses';
 import { packFormats, packPalette } from '../../pack/layout';
 import { buildImportSummary, type GateRow } from '../gate';
 import { issueDisplay } from '../catalogue';
+import { completionDecisionText, completionEvidenceLine } from '../completion';
 import {
   buildClassReconciliation,
   buildDecisionLog,
@@ -174,6 +175,12 @@ export function buildCleanTemplate(source: readonly GateRow[], options: BuildOpt
     acknowledgements: context.acknowledgements.flatMap((a) => {
       const g = context.issueGroups.find((x) => x.id === a.issueId);
       return g ? [{ sheetName: g.sheetName, decision: a.decision, title: g.title, rows: g.affectedRowIds.length }] : [];
+    }),
+    completionMarks: p.rows.flatMap((r) => {
+      const e = r.depreciationCompletionEvidence;
+      if (!e || e.outcome === 'suggested') return [];
+      const exported = written.has(r.id);
+      return [{ sheetName: r.sourceSheet, header: e.sourceHeader, sourceRow: e.sourceRow, action: completionDecisionText(e, exported), note: completionEvidenceLine(e, exported) }];
     }),
     anomalyMoves: anomalies.filter((a) => a.decision === 'Moved by accountant').map((a) => ({ reasonLabel: anomalyReasonLabel(a.reason) })),
     clamps: p.clampRecords.map((c) => ({ sheetName: c.sourceSheet, sourceRow: c.sourceRow, sentence: clampWarning(c) })),
