@@ -8,6 +8,8 @@ import type { SaveTarget } from '../exports';
 import type { LedgerCommands } from '../ledgerCall';
 import { failureText } from '../ledgerCall';
 import { AppSettingsDialog } from '../settings/AppSettingsDialog';
+import { MemorySection } from '../smart-import/memory/MemorySection';
+import { nativeMemoryFiles } from '../smart-import/memory/memoryFiles';
 import { useAppConfigActions, useAppConfigState, useAssetActions } from '../store/providers';
 import { RegisterCorruptedError } from '../store/registerStore';
 import { forgetRecent, orderRegisters, pickerSlots, readRecent, recordOpened, registerDisplayName, rowMeta, rowNumber, type RecentStorage } from './recent';
@@ -193,7 +195,7 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
           </div>
         </div>
       )}
-      {dialog?.kind === 'settings' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} />}
+      {dialog?.kind === 'settings' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} memorySection={<MemorySection files={nativeMemoryFiles(commands.call)} />} />}
       {dialog?.kind === 'remove' && (
         <RemoveDialog
           key={dialog.register.path}

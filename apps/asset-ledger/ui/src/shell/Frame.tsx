@@ -18,6 +18,8 @@ import {
 import type { ReportTab } from '../reports/reportsView';
 import { todayIso } from '../reports/schedule';
 import { AppSettingsDialog } from '../settings/AppSettingsDialog';
+import { MemorySection } from '../smart-import/memory/MemorySection';
+import { nativeMemoryFiles } from '../smart-import/memory/memoryFiles';
 import { RegisterSettingsDialog } from '../settings/RegisterSettingsDialog';
 import { ReportingYearProvider } from '../settings/ReportingYearProvider';
 import { useAssetActions, useAssetState } from '../store/providers';
@@ -244,7 +246,7 @@ function OpenFrame({
         </footer>
       </div>
       {dialog === 'register' && <RegisterSettingsDialog onClose={() => setDialog(null)} />}
-      {dialog === 'app' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} />}
+      {dialog === 'app' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} memorySection={<MemorySection files={nativeMemoryFiles(commands.call)} />} />}
       {dialog === 'health' && (
         <HealthPanel result={health} electionRecorded={Boolean(register.registerSettings.takeOnTaxDeferralElectedOn)} onClose={() => setDialog(null)} />
       )}

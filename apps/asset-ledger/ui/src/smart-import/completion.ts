@@ -323,7 +323,8 @@ export function residualPercentSheets(rows: readonly ScanRow[], mappings: readon
 
 const cents = (x: number): number => Math.floor(x * 100 + 0.5) / 100;
 
-function refreshStatus(r: ScanRow, classNeedsReview: boolean): ScanRow {
+/** A row's status and reason worked out again from its class, warnings and pair. */
+export function refreshStatus(r: ScanRow, classNeedsReview: boolean): ScanRow {
   if (r.status === 'excluded') return r;
   const status: ScanStatus = !classOf(r) ? 'unclassified' : classNeedsReview || r.mappingWarnings.length > 0 || r.possibleDisposalPairId !== undefined ? 'needs_review' : 'ready';
   const reasons = [

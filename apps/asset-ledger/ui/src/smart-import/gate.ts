@@ -8,27 +8,23 @@ import { looksLikeTotal } from '../import/vocabulary';
 import { isBuiltInClass } from '../model/assetClasses';
 import type { ImportSafety, ScanRow } from './scan';
 import type { SheetReview } from './headers';
-import type { IssueSeverity } from './catalogue';
+import type { IssueGroup, SuggestedFix } from './issues/model';
 import { excludedSheetWarning } from './scan';
 import type { ExactDecimal } from '@ledvik/ui-shared/decimal';
 import { isPositiveCents, randText, sumCents } from './money';
 
 // ------------------------------------------------------------ inputs
 
-/** The fields of an issue group that the gate, the bands and the review sheets read. */
-export interface GateIssueGroup {
-  id: string;
-  issueType: string;
-  severity: IssueSeverity;
-  issueLevel: 'blocking' | 'advisory' | 'informational';
-  title: string;
-  description?: string;
-  sheetName?: string;
+/**
+ * The fields of an issue group that the gate, the bands and the review sheets
+ * read: a part of the issue groups the review builds, so those flow in as they are.
+ */
+export type GateIssueGroup = Pick<IssueGroup, 'id' | 'issueType' | 'severity' | 'issueLevel' | 'title' | 'sheetName' | 'acknowledged'> & {
+  description?: IssueGroup['description'];
   affectedRowIds: readonly string[];
-  suggestedFixes?: readonly { label: string; action: string; depreciationTreatment?: string }[];
+  suggestedFixes?: readonly (Pick<SuggestedFix, 'label' | 'depreciationTreatment'> & { action: string })[];
   currentMapping?: { label?: string };
-  acknowledged?: boolean;
-}
+};
 
 export type GatePairStatus = 'confirmed_disposal' | 'not_disposal' | 'unresolved' | 'unreviewed';
 
