@@ -96,7 +96,21 @@ describe('the tax program entry screens and controls', () => {
     const yearEnd = page.getByLabel('Financial year end');
     await yearEnd.fill('2026-02-28');
     await yearEnd.press('Enter');
-    await page.getByLabel('Tax rate (%)').fill('27');
+    const rate = page.getByLabel('Tax rate (%)');
+    const open = page.getByRole('button', { name: 'Open workbook' });
+    const rateMessage = page.getByText('Tax rate must be between 1% and 100%');
+    for (const [typed, accepted, message] of [
+      ['0', false, true],
+      ['', false, false],
+      ['100.01', false, true],
+      ['0.5', true, false],
+      ['100', true, false],
+      ['27', true, false],
+    ]) {
+      await rate.fill(typed);
+      await until(async () => (await open.isDisabled()) === !accepted, `Open workbook ${accepted ? 'enabled' : 'disabled'} at ${JSON.stringify(typed)}`);
+      assert.equal(await rateMessage.count(), message ? 1 : 0, `the rate message at ${JSON.stringify(typed)}`);
+    }
     const asked = prompts().length;
     await page.getByRole('button', { name: 'Open workbook' }).click();
     await page.getByText('Prefill Co · FYE 28 Feb 2026').waitFor();
@@ -260,6 +274,10 @@ describe('the tax program entry screens and controls', () => {
     const line = (label) => page.locator('.tax-line').filter({ has: page.getByText(label, { exact: true }) }).locator('.tax-amount').first();
     await until(async () => (await line('Taxable income / (assessed loss)').textContent()) === nbsp('(R 1 234)'), 'the bracketed taxable loss');
     assert.equal(await line('Accounting profit').textContent(), nbsp('(R 1 234)'));
+    await tab('Reconciliation / Review').click();
+    const figure = page.getByLabel('Reconciliation figures').locator('div').filter({ has: page.getByRole('term').getByText('Accounting profit before tax', { exact: true }) }).getByRole('definition');
+    await until(async () => (await figure.textContent()) === nbsp('-R 1 234'), 'the whole-rand loss with its minus sign');
+    await tab('Current Tax').click();
 
     const opening = page.getByRole('textbox', { name: 'Opening assessed loss (prior year closing)' });
     await commitAmount(opening, '-1234.5');
@@ -326,6 +344,33 @@ describe('the tax program entry screens and controls', () => {
     await page.setViewportSize({ width: size.width, height: size.height });
   });
 
+  it('a year end such as 2026-13-01 gives no label in the toolbar, and the roll dialog names "this workbook"', async () => {
+    const workbook = await app.invoke('create_tax_workbook', {
+      request: {
+        entityName: 'Odd Date Co',
+        workbook: { disclaimerAccepted: true, setupComplete: true, companyName: 'Odd Date Co', responsiblePerson: 'T. Preparer', financialYearEnd: '2026-13-01', taxRate: 27 },
+      },
+    });
+    assert.ok(workbook.value.id, JSON.stringify(workbook));
+    answerNext(true);
+    await page.getByRole('button', { name: 'Menu' }).click();
+    await page.getByRole('button', { name: 'Open ▾' }).click();
+    await page.locator('.tax-menu__row').filter({ hasText: 'Odd Date Co' }).getByRole('button').first().click();
+    const meta = page.locator('.tax-topbar .tax-meta').first();
+    await until(async () => (await meta.textContent()).startsWith('Odd Date Co'), 'the odd-date workbook');
+    assert.doesNotMatch(await meta.textContent(), /FYE/);
+    await page.getByRole('button', { name: 'Menu' }).click();
+    await page.getByRole('button', { name: 'Roll to next year' }).click();
+    const dialog = page.getByRole('alertdialog', { name: 'Roll this workbook into the next financial year?' });
+    await dialog.waitFor();
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await until(async () => (await dialog.count()) === 0, 'the roll dialog to close');
+    assert.equal((await saved()).filter((w) => w.entityName === 'Odd Date Co').length, 1, 'nothing rolled');
+    // a cancelled roll leaves the menu open
+    await page.getByRole('button', { name: 'Close workbook actions' }).click();
+    await until(async () => (await page.getByRole('region', { name: 'Workbook actions' }).count()) === 0, 'the menu to close');
+  });
+
   it('the review panel: counts, no reason field on a blocking item, and an accepted item listed with its date, name and reason', async () => {
     answerNext(true);
     const workbook = await app.invoke('create_tax_workbook', {
@@ -338,7 +383,7 @@ describe('the tax program entry screens and controls', () => {
           responsiblePerson: 'T. Preparer',
           financialYearEnd: '2026-02-28',
           taxRate: 27,
-          currentTax: { cgt: { netCapitalGain: -500 } },
+          currentTax: { cgt: { netCapitalGain: -500, netCapitalLoss: -1 } },
           deferredTax: { schedule: [{ id: 'row-1', description: 'Plant', inputMode: 'measured', itemKind: 'asset', closingCarryingAmount: null, closingTaxBase: null }] },
         },
       },
@@ -347,7 +392,16 @@ describe('the tax program entry screens and controls', () => {
     await openSaved('Review Co');
     await tab('Reconciliation / Review').click();
     const panel = page.getByRole('region', { name: 'Final review' });
-    await panel.getByText('2 open · 1 must be fixed', { exact: true }).waitFor();
+    await panel.getByText('3 open · 1 must be fixed', { exact: true }).waitFor();
+    // the export asks first, with the count and the blocking sentence
+    await page.getByRole('button', { name: 'Export workbook' }).click();
+    const ask = page.getByRole('alertdialog', { name: 'Export workbook with review warnings?' });
+    await ask.getByText('This workbook has 3 open review warnings. The Warnings sheet will be included.').waitFor();
+    await ask
+      .getByText('1 of them cannot be accepted away: a figure is missing or the computation does not tie. Fix those at their worksheet before relying on this export.')
+      .waitFor();
+    await ask.getByRole('button', { name: 'Cancel' }).click();
+    await until(async () => (await ask.count()) === 0, 'the export dialog to close');
     const items = panel.locator('.tax-review-panel__item');
     const blocking = items.filter({ hasText: 'Must be fixed' });
     const advisory = items.filter({ hasText: 'Net capital gain was negative' });
@@ -362,7 +416,7 @@ describe('the tax program entry screens and controls', () => {
     assert.equal(await reason.getAttribute('placeholder'), 'Reason (optional) — kept with the workbook and exported');
     await reason.fill('  Loss per the CGT working paper  ');
     await advisory.getByRole('button', { name: 'Accept' }).click();
-    await panel.getByText('1 open · 1 must be fixed · 1 accepted', { exact: true }).waitFor();
+    await panel.getByText('2 open · 1 must be fixed · 1 accepted', { exact: true }).waitFor();
     await panel.getByRole('button', { name: 'Show 1 accepted item' }).click();
     const today = await page.evaluate(() => {
       const d = new Date();
@@ -373,7 +427,7 @@ describe('the tax program entry screens and controls', () => {
     await panel.getByRole('button', { name: 'Hide 1 accepted item' }).click();
     await panel.getByRole('button', { name: 'Show 1 accepted item' }).click();
     await panel.getByRole('button', { name: 'Reopen' }).click();
-    await panel.getByText('2 open · 1 must be fixed', { exact: true }).waitFor();
+    await panel.getByText('3 open · 1 must be fixed', { exact: true }).waitFor();
   });
 
   it('"Save as PDF" with stale figures compiles first and prints without the stale banner', async () => {
@@ -394,5 +448,32 @@ describe('the tax program entry screens and controls', () => {
     }, 'the print dialog');
     assert.deepEqual(printed, [{ stale: false, updating: false }]);
     assert.equal(await page.getByRole('region', { name: 'Workbook actions' }).count(), 0, 'the menu closes');
+  });
+
+  it('the start screen greeting: the stored index steps round (4 gives 0, unreadable or negative gives 0), and the part of the day changes at 05:00', async () => {
+    const headline = page.locator('#tax-startup-title');
+    const start = async (stored) => {
+      await page.evaluate((value) => localStorage.setItem('ledvik.tax.startupWelcome.index', value), stored);
+      // the unsaved workbook asks before the page goes
+      page.once('dialog', (dialog) => void dialog.accept());
+      await page.reload();
+      await page.getByRole('list', { name: 'Saved entities' }).waitFor();
+    };
+    await page.clock.install({ time: new Date(2027, 0, 2, 4, 59, 30) });
+    for (const [stored, text, next] of [
+      ['4', 'That time of the year again?', '0'],
+      ['-2', 'That time of the year again?', '0'],
+      ['x7', 'That time of the year again?', '0'],
+      ['3', 'Death, love and taxes.', '4'],
+      ['0', 'A fine night for deferred tax clarity', '1'],
+    ]) {
+      await start(stored);
+      assert.equal(await headline.textContent(), text, `stored ${stored}`);
+      assert.equal(await page.evaluate(() => localStorage.getItem('ledvik.tax.startupWelcome.index')), next, `stored ${stored}`);
+    }
+    await page.clock.runFor(29_000);
+    assert.equal(await headline.textContent(), 'A fine night for deferred tax clarity', 'still night at 04:59:59');
+    await page.clock.runFor(2_000);
+    await until(async () => (await headline.textContent()) === 'A fine morning for deferred tax clarity', 'morning at 05:00');
   });
 });
