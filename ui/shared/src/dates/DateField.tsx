@@ -69,6 +69,10 @@ interface Props {
   revertUnreadable?: boolean;
   /** The id of the element focused after a date is taken. */
   nextFocusId?: string;
+  /** Escape, the calendar open or not, drops what was typed and shows the value again, the focus kept in the field. */
+  escapeRestores?: boolean;
+  /** Enter that takes a new typed date closes the calendar and moves the focus out of the field (to `nextFocusId` when given). */
+  enterLeaves?: boolean;
 }
 
 const POPUP_GAP = 6;
@@ -117,6 +121,8 @@ export function DateField({
   shapeMessage,
   revertUnreadable = false,
   nextFocusId,
+  escapeRestores = false,
+  enterLeaves = false,
 }: Props) {
   const ownId = useId();
   const id = givenId ?? ownId;
@@ -186,7 +192,14 @@ export function DateField({
     if (iso !== value) onChange(iso);
   };
 
-  const commit = () => {
+  // The blur that follows Enter's own move out of the field commits nothing more.
+  const leftByEnter = useRef(false);
+
+  const commit = (byEnter = false) => {
+    if (leftByEnter.current) {
+      leftByEnter.current = false;
+      return;
+    }
     if (typed === null) return;
     const entry = readEntry(typed);
     if (entry.kind === 'problem') {
@@ -204,6 +217,12 @@ export function DateField({
     if (entry.kind === 'date') setFocused(calendarDay(iso) ?? focused);
     pass(iso);
     if (nextFocusId && iso !== '' && iso !== value) focusNext();
+    else if (enterLeaves && byEnter && iso !== value) {
+      setOpen(false);
+      leftByEnter.current = true;
+      inputRef.current?.blur();
+      leftByEnter.current = false;
+    }
   };
 
   const focusNext = () => {
@@ -255,17 +274,18 @@ export function DateField({
       // Closing the calendar is all this Escape does: a dialog holding the
       // field stays open.
       if (open) event.stopPropagation();
-      const next = escapeEntry({ typed, open });
+      const next = escapeEntry({ typed, open }, escapeRestores);
       setOpen(next.open);
       if (next.typed === null) {
         setTyped(null);
         setProblem(null);
       }
+      if (escapeRestores) inputRef.current?.focus();
       return;
     }
     if (event.key === 'Enter') {
       event.preventDefault();
-      if (typed !== null) commit();
+      if (typed !== null) commit(true);
       else if (open) choose(focused);
       return;
     }
@@ -326,7 +346,7 @@ export function DateField({
           }}
           onFocus={openOnFocus ? openCalendar : undefined}
           onClick={openOnFocus ? openCalendar : undefined}
-          onBlur={commit}
+          onBlur={() => commit()}
         />
         <button
           type="button"

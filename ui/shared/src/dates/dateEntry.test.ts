@@ -45,6 +45,9 @@ describe('the forms the date field keeps', () => {
   it.each(forms)('drops %s on an Escape with the calendar shut', (typed) => {
     expect(escapeEntry({ typed, open: false })).toEqual({ typed: null, open: false });
   });
+  it.each(forms)('drops %s at the first Escape where the field restores, the calendar open or shut', (typed) => {
+    for (const open of [true, false]) expect(escapeEntry({ typed, open }, true)).toEqual({ typed: null, open: false });
+  });
   it('refuses every form but dd/mm/yyyy where only that form is read, saying which it wants', () => {
     for (const [typed] of forms) {
       const expected = typed === '15/04/2025' ? { kind: 'date', iso: '2025-04-15' } : { kind: 'problem', message: 'Please enter the date as dd/mm/yyyy.' };

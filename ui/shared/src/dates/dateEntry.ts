@@ -104,9 +104,10 @@ export interface EntryState {
  * Escape in the date field. The first Escape shuts an open calendar and keeps
  * what was typed, so that leaving the field still commits it; an Escape with
  * the calendar shut drops the typed text and shows the stored date again.
+ * A field that restores on Escape drops the typed text at the first one.
  */
-export function escapeEntry(state: EntryState): EntryState {
-  if (state.open) return { typed: state.typed, open: false };
+export function escapeEntry(state: EntryState, restores = false): EntryState {
+  if (state.open && !restores) return { typed: state.typed, open: false };
   return { typed: null, open: false };
 }
 

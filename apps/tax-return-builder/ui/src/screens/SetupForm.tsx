@@ -70,6 +70,8 @@ export function SetupForm({ draft: given, onDraft, onGuide, onOpened }: SetupFor
           onChange={(iso) => change({ financialYearEnd: iso })}
           shortDayMonth
           revertUnreadable
+          escapeRestores
+          enterLeaves
           shapeMessage={dateShapeMessage}
         />
         <label>
