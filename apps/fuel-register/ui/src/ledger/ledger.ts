@@ -8,7 +8,7 @@ import { mlToLitres } from './units';
 export type MovementType = 'opening' | 'purchase' | 'garage_fill' | 'tank_issue' | 'transfer' | 'spill_loss' | 'variance' | 'reversal';
 export type MovementStatus = 'posted' | 'voided' | 'draft';
 
-export interface LitreMovement {
+export interface MovementFields {
   id: string;
   type: MovementType;
   status: MovementStatus;
@@ -31,10 +31,14 @@ export interface LitreMovement {
   reversesMovementId?: string;
   voidedAt?: string;
   voidedByMovementId?: string;
+}
+
+/** A stored movement: its fields and any member an older or newer program wrote. */
+export interface LitreMovement extends MovementFields {
   [member: string]: unknown;
 }
 
-export type MovementDraft = Omit<LitreMovement, 'status' | 'postedAt' | 'memo'> & { memo?: string; status?: MovementStatus };
+export type MovementDraft = Omit<MovementFields, 'status' | 'postedAt' | 'memo'> & { memo?: string; status?: MovementStatus };
 
 export type MovementErrorCode =
   | 'NON_FINITE_LITRES'
