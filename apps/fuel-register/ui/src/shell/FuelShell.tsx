@@ -15,7 +15,7 @@ import { initialNavigation, navigate, pageEntry, pageSelection, pageWidth, START
 import { ClaimPeriodsPage } from '../periods/ClaimPeriodsPage';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
-import { SetupWizard as FirstRunSetup, type SetupWizardProps } from './SetupWizard';
+import { FirstRunWizard, type SetupWizardProps } from '../onboarding/FirstRunWizard';
 import { SideMenu } from './SideMenu';
 import { WelcomePage } from './WelcomePage';
 import './shell.css';
@@ -33,6 +33,7 @@ export type ShellStore = Pick<
   | 'recoveryNotice'
   | 'dismissRecoveryNotice'
   | 'isNative'
+  | 'openSampleDemo'
 >;
 
 export interface PageProps {
@@ -77,7 +78,7 @@ function RecoveryBanner({ notice, dismiss }: { notice: string | null; dismiss: (
 export function FuelShell({
   store,
   insight = noInsight,
-  SetupWizard = FirstRunSetup,
+  SetupWizard = FirstRunWizard,
   loadGuide = loadGuideCentre,
   storage = pageStorage(),
   initialPage = START_PAGE,
@@ -121,7 +122,7 @@ export function FuelShell({
             <CompanySwitcher entities={store.entities} activeEntityId={store.activeEntityId} switchCompany={(id) => void store.switchCompany(id)} />
           </div>
         )}
-        <SetupWizard doc={doc} updateDoc={store.updateDoc} onFinished={() => setNav(initialNavigation(doc, 'dashboard'))} />
+        <SetupWizard doc={doc} updateDoc={store.updateDoc} openSampleDemo={store.openSampleDemo} onFinished={() => setNav(initialNavigation(doc, 'dashboard'))} />
       </div>
     );
   }
