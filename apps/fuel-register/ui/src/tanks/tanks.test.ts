@@ -4,6 +4,7 @@ import { accountBalanceMl, postMovement, type LitreMovement, type MovementDraft 
 import { createWeeklySheet, type WeeklySheet } from '../sheets/form/weeklySheet';
 import { acceptClosingDip, ensureTankWeek, isWeekLocked, previewClosingDip, reopenTankWeek, type TankWeek } from './tankWeeks';
 import { createTank, nextTankCode, openingAccountId, sortTanks, type Tank } from './tanks';
+import { checkInFingerprint, tankPosition } from './tankPosition';
 
 const now = new Date('2026-07-01T06:00:00.000Z');
 const later = new Date('2026-07-13T07:00:00.000Z');
@@ -195,5 +196,39 @@ describe('tank week reconciliation', () => {
     const withOther = { ...doc, sheets: [...doc.sheets, other as unknown as DieselDocument['sheets'][number]] };
     expect(accept(withOther, 1_450_000, { sheetId: 'sheet-z' })).toMatchObject({ ok: false, code: 'SHEET_MISMATCH' });
     expect(accept(withOther, 1_450_000, { sheetId: 'nope' })).toMatchObject({ ok: false, code: 'SHEET_MISMATCH' });
+  });
+});
+
+describe('tank position', () => {
+  it('runs the balance over the history and warns of the awaiting week', () => {
+    const { doc, tank } = weekFixture();
+    const p = tankPosition(doc, tank.id);
+    expect(p && p.history.map((l) => [l.label, l.direction, l.runningBalanceMl, l.counterparty])).toEqual([
+      ['Opening dip', 'in', 1_000_000, 'Unexplained variance'],
+      ['Purchase in', 'in', 3_000_000, 'Supplier'],
+      ['Issued to machine', 'out', 1_500_000, 'TR01'],
+    ]);
+    expect(p).toMatchObject({ balanceMl: 1_500_000, freeCapacityMl: 3_500_000, inflowsMl: 3_000_000, outflowsMl: 1_500_000, warning: '2026-W28 is awaiting a physical closing dip.', latestAccepted: null });
+    expect(tankPosition(doc, 'nope')).toBeNull();
+  });
+
+  it('shows the accepted shortage, its adjustment and the voided original after a replacement', () => {
+    const { doc, tank } = weekFixture();
+    const short = tankPosition(accepted(doc, 1_450_000), tank.id);
+    expect(short).toMatchObject({ balanceMl: 1_450_000, warning: '2026-W28 records 50 L as an unexplained shortage excluded from the claim.', weeks: [{ status: 'Shortage recorded', shortageMl: 50_000 }] });
+    expect(short?.history.at(-1)).toMatchObject({ label: 'Unexplained shortage adjustment', reference: 'Sheet sheet-a · Tank week 2026-W28', audit: 'Posted' });
+    const balanced = tankPosition(accepted(accepted(doc, 1_450_000), 1_500_000), tank.id);
+    expect(balanced).toMatchObject({ balanceMl: 1_500_000, warning: 'No current reconciliation warning.', weeks: [{ status: 'Balanced' }] });
+    // Same date and time: by id, the reversal first.
+    expect(balanced?.history.map((l) => l.audit).slice(-2)).toEqual(['Posted reversal of mv-variance-tw-sheet-a', 'Voided original · reversed by mv-reversal-mv-variance-tw-sheet-a']);
+  });
+
+  it('binds the check-in tick to the movements of the week', () => {
+    const { doc, week } = weekFixture();
+    const before = checkInFingerprint(doc, week, 1_450_000, 1_500_000, -50_000);
+    const changed = { ...doc, movements: (doc.movements as LitreMovement[]).map((m) => (m.id === 'issue' ? { ...m, litresMl: 1_400_000 } : m)) };
+    expect(checkInFingerprint(changed, week, 1_450_000, 1_500_000, -50_000)).not.toBe(before);
+    const outside = { ...doc, movements: [...doc.movements, { id: 'late', status: 'posted', litresMl: 5, date: '2026-07-20' }] };
+    expect(checkInFingerprint(outside, week, 1_450_000, 1_500_000, -50_000)).toBe(before);
   });
 });
