@@ -123,7 +123,8 @@ export function postPurchase(
   const flags = checkPurchase(purchase, purchases, registers);
   const errors = flags.filter((f) => f.severity === 'error');
   if (errors.length > 0) return { ok: false, flags, errors: errors.map((f) => f.message) };
-  let next: LitreMovement[] = [...movements];
+  // Each posting answers a new list; the given one is never changed.
+  let next = movements as LitreMovement[];
   const memo = `${purchase.supplier} ${purchase.invoiceNumber}`.trim();
   for (const [index, line] of purchase.destinations.entries()) {
     const draft: MovementDraft = {

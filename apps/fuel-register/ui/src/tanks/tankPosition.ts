@@ -113,10 +113,21 @@ export function tankPosition(doc: DieselDocument, tankId: string): TankPosition 
   const balanceMl = running;
   const capacityMl = tankCapacityMl(tank) ?? 0;
   const weeks = (doc.tankWeeks as TankWeek[]).filter((w) => w.tankAccountId === accountId).sort((a, b) => (a.weekStart < b.weekStart ? 1 : a.weekStart > b.weekStart ? -1 : 0));
+  // Each week reads only its own dates of the date-ordered history and the adjustments linked to it.
+  const linked = new Map<string, LitreMovement[]>();
+  for (const m of own) {
+    if (m.type !== 'variance' || typeof m.tankWeekId !== 'string') continue;
+    const list = linked.get(m.tankWeekId);
+    if (list) list.push(m);
+    else linked.set(m.tankWeekId, [m]);
+  }
   const rows = weeks.map((week, i): WeekRow => {
-    const reconciliation = reconcileTankWeek(doc.accounts, own, week, weeks[i + 1]);
+    const dated = own.slice(firstOnOrAfter(own, week.weekStart), firstOnOrAfter(own, `${week.weekEnd}\u0000`));
+    const outside = (linked.get(week.id) ?? []).filter((m) => m.date < week.weekStart || m.date > week.weekEnd);
+    const moves = outside.length > 0 ? [...dated, ...outside] : dated;
+    const reconciliation = reconcileTankWeek(doc.accounts, moves, week, weeks[i + 1]);
     const variance = reconciliation.varianceMl ?? 0;
-    return { week, reconciliation, shortageMl: variance < 0 ? -variance : 0, status: weekStatus(doc, own, week, reconciliation) };
+    return { week, reconciliation, shortageMl: variance < 0 ? -variance : 0, status: weekStatus(doc, moves, week, reconciliation) };
   });
   const acceptedWeek = weeks.find((w) => typeof w.acceptedClosingMl === 'number');
   const latestAccepted = acceptedWeek
@@ -134,6 +145,18 @@ export function tankPosition(doc: DieselDocument, tankId: string): TankPosition 
     latestAccepted,
     warning: positionWarning(balanceMl, capacityMl, rows),
   };
+}
+
+/** The index of the first date-ordered movement dated on or after the date. */
+function firstOnOrAfter(sorted: readonly LitreMovement[], date: string): number {
+  let lo = 0;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid]!.date < date) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 function positionWarning(balanceMl: number, capacityMl: number, rows: readonly WeekRow[]): string {
