@@ -112,6 +112,27 @@ describe('the first-run set-up', () => {
       [['BK01', 'Bakkie', 'mixed']],
     );
   });
+
+  it('lists the tanks by code and adds the next one without an opening dip', async () => {
+    const { page } = app;
+    await page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: 'Tanks', exact: true }).click();
+    await title(page).filter({ hasText: 'Diesel tanks' }).waitFor();
+    await page.getByText('Code TA2 (assigned on save)').waitFor();
+    await page.getByLabel('Tank name').fill('Field tank');
+    await page.getByLabel('Capacity (L)').fill('1000');
+    await page.getByRole('button', { name: 'Save tank' }).click();
+    await page.locator('tr[data-tank="TA2"]').waitFor();
+    assert.deepEqual(
+      await page.locator('.tank-register tbody tr').evaluateAll((rows) => rows.map((r) => [...r.cells].slice(0, 6).map((c) => c.textContent))),
+      [
+        ['TA1', 'Bulk tank', 'Yard', '5000 L', '1200 L', 'Active'],
+        ['TA2', 'Field tank', 'n/a', '1000 L', '0 L', 'Active'],
+      ],
+    );
+    const id = readJson(join(dataFolder(iso), 'workspace.json')).activeEntityId;
+    const doc = await storedWhen(page, documentPath(iso, id), (d) => d.tanks.length === 2);
+    assert.deepEqual(doc.movements.filter((m) => m.type === 'opening').length, 1);
+  });
 });
 
 describe('the sample demo from the first-run set-up', () => {

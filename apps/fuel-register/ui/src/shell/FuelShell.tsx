@@ -13,6 +13,7 @@ import { footerText } from './headerText';
 import { noInsight, type ClaimInsight } from './insight';
 import { initialNavigation, navigate, pageEntry, pageSelection, pageWidth, START_PAGE, type NavigateOptions, type NavigationState, type PageId, type SelectionKey } from './pages';
 import { ClaimPeriodsPage } from '../periods/ClaimPeriodsPage';
+import { TanksPage } from '../tanks/TanksPage';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
 import { FirstRunWizard, type SetupWizardProps } from '../onboarding/FirstRunWizard';
@@ -170,6 +171,8 @@ export function FuelShell({
       <WelcomePage period={selectedPeriod(doc)} next={next} onNavigate={goTo} onGuide={startGuide} />
     ) : nav.page === 'client' ? (
       <ClaimPeriodsPage doc={doc} updateDoc={store.updateDoc} />
+    ) : nav.page === 'tanks' ? (
+      <TanksPage doc={doc} updateDoc={store.updateDoc} />
     ) : (
       <PagePlaceholder page={nav.page} doc={doc} selection={selectionKey ? nav.selections[selectionKey] : null} onSelect={pageProps.onSelect} />
     ));

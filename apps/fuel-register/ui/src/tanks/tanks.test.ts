@@ -5,6 +5,8 @@ import { createWeeklySheet, type WeeklySheet } from '../sheets/form/weeklySheet'
 import { acceptClosingDip, ensureTankWeek, isWeekLocked, previewClosingDip, reopenTankWeek, type TankWeek } from './tankWeeks';
 import { createTank, nextTankCode, openingAccountId, sortTanks, type Tank } from './tanks';
 import { checkInFingerprint, tankPosition } from './tankPosition';
+import { setTankActive, tankUsed } from './TanksPage';
+import { setupComplete } from '../document/setup';
 
 const now = new Date('2026-07-01T06:00:00.000Z');
 const later = new Date('2026-07-13T07:00:00.000Z');
@@ -230,5 +232,23 @@ describe('tank position', () => {
     expect(checkInFingerprint(changed, week, 1_450_000, 1_500_000, -50_000)).not.toBe(before);
     const outside = { ...doc, movements: [...doc.movements, { id: 'late', status: 'posted', litresMl: 5, date: '2026-07-20' }] };
     expect(checkInFingerprint(outside, week, 1_450_000, 1_500_000, -50_000)).toBe(before);
+  });
+});
+
+describe('tank status', () => {
+  it('deactivates the tank with its account; the last active tank gone, the company is no longer set up', () => {
+    const { doc, tank } = weekFixture();
+    const named = { ...doc, onboardingComplete: true, business: { ...doc.business, name: 'Farm', vatNumber: '4123456789' } };
+    expect(setupComplete(named)).toBe(true);
+    const off = setTankActive(named, tank.id, false, later);
+    expect([off.tanks[0]!.active, off.accounts.find((a) => a.id === tank.accountId)!.active]).toEqual([false, false]);
+    expect(setupComplete(off)).toBe(false);
+    expect(setupComplete(setTankActive(off, tank.id, true, later))).toBe(true);
+  });
+
+  it('counts a tank used once a movement other than its opening touches it', () => {
+    const { doc, tank } = weekFixture();
+    expect(tankUsed(tank, doc.movements as LitreMovement[])).toBe(true);
+    expect(tankUsed(tank, (doc.movements as LitreMovement[]).filter((m) => m.type === 'opening'))).toBe(false);
   });
 });
