@@ -4,7 +4,7 @@
 
 import type { DieselDocument, LedgerAccount } from '../document/claimDocument';
 import { postMovement, voidMovement, type LitreMovement, type MovementDraft } from './ledger';
-import { mlToLitres } from './units';
+import { mlToLitres, wholeMl } from './units';
 
 export type DestinationKind = 'tank' | 'direct_asset' | 'portable_batch';
 
@@ -63,7 +63,7 @@ const positiveAmount = (text: string): boolean => /^\d*\.?\d*$/.test(text) && /[
 /** The tank's capacity in whole millilitres, or none when not a number above 0. */
 export function tankCapacityMl(tank: { capacityLitres?: unknown } | undefined): number | undefined {
   const c = tank?.capacityLitres;
-  return typeof c === 'number' && Number.isFinite(c) && c > 0 ? Math.round(c * 1000) : undefined;
+  return typeof c === 'number' && Number.isFinite(c) && c > 0 ? wholeMl(c) : undefined;
 }
 
 /** Every flag the purchase raises against the other purchases and the registers. */

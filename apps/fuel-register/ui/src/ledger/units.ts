@@ -18,10 +18,13 @@ export const MONEY_MAX = '1000000000';
 
 export type LitresToMl = { ok: true; ml: number } | { ok: false; message: string };
 
+/** Finite litres in whole millilitres: litres × 1000, rounded. */
+export const wholeMl = (litres: number): number => Math.round(litres * 1000);
+
 /** Litres × 1000, rounded to the nearest millilitre. */
 export function litresToMl(litres: number): LitresToMl {
   if (!Number.isFinite(litres)) return { ok: false, message: 'Litres must be a finite number' };
-  return { ok: true, ml: Math.round(litres * 1000) };
+  return { ok: true, ml: wholeMl(litres) };
 }
 
 /** Millilitres rounded to a whole millilitre, in litres. */

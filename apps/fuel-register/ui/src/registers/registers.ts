@@ -3,6 +3,7 @@
 // stamp used when a dip is accepted or a period closed.
 
 import type { DieselDocument, LedgerAccount } from '../document/claimDocument';
+import { wholeMl } from '../ledger/units';
 
 export type AssetType = 'Tractor' | 'Bakkie' | 'Harvester' | 'Pump' | 'Generator' | 'Truck' | 'Other';
 export type UsualTreatment = 'eligible' | 'non_eligible' | 'mixed' | 'pending_review';
@@ -325,7 +326,7 @@ export function recordObservation(doc: DieselDocument, asset: Asset, draft: Obse
     assetId: asset.id,
     observedAt: draft.observedAt,
     kind: draft.kind,
-    estimatedLitresMl: Math.round(draft.estimatedLitres * 1000),
+    estimatedLitresMl: wholeMl(draft.estimatedLitres),
     recordedBy: upperTrim(draft.recordedBy),
     note: draft.note.trim(),
   };

@@ -6,7 +6,7 @@
 import type { DieselDocument, LedgerAccount, StoredRecord } from '../document/claimDocument';
 import { uniqueId } from '../document/ids';
 import { accountBalanceMl, postMovement, voidMovement, type LitreMovement } from '../ledger/ledger';
-import { litresText } from '../ledger/units';
+import { litresText, wholeMl } from '../ledger/units';
 import { findActiveSheet, POSTED_STATUSES, type WeeklySheet } from '../sheets/form/weeklySheet';
 import type { Tank } from './tanks';
 import { tankCapacityMl } from '../ledger/purchases';
@@ -275,7 +275,7 @@ export function unpostedSheetMl(doc: Pick<DieselDocument, 'captureRows'>, sheet:
   if (POSTED_STATUSES.includes(sheet.status)) return 0;
   return doc.captureRows
     .filter((r) => r.sheetId === sheet.id && r.voided !== true && typeof r.litres === 'number' && Number.isFinite(r.litres) && r.litres > 0)
-    .reduce((s, r) => s + Math.round((r.litres as number) * 1000), 0);
+    .reduce((s, r) => s + wholeMl(r.litres as number), 0);
 }
 
 /** The sentence that blocks acceptance while a sheet still holds draft litres. */

@@ -3,7 +3,7 @@
 
 import type { LedgerAccount } from '../document/claimDocument';
 import { postMovement, type LitreMovement } from '../ledger/ledger';
-import { LITRE_BOUNDS } from '../ledger/units';
+import { LITRE_BOUNDS, wholeMl } from '../ledger/units';
 import { nextPrefixedCode } from '../registers/registers';
 
 export interface Tank {
@@ -105,7 +105,7 @@ export function createTank(
     id: `m-open-${id}`,
     type: 'opening',
     date: options.date ?? now.toISOString().slice(0, 10),
-    litresMl: Math.round(draft.currentDipLitres * 1000),
+    litresMl: wholeMl(draft.currentDipLitres),
     sourceAccountId: openingAccountId,
     destinationAccountId: account.id,
     memo: `Opening dip for ${code}`,
