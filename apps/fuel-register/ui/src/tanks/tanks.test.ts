@@ -6,6 +6,9 @@ import { acceptClosingDip, ensureTankWeek, isWeekLocked, previewClosingDip, reop
 import { createTank, nextTankCode, openingAccountId, sortTanks, type Tank } from './tanks';
 import { checkInFingerprint, tankPosition } from './tankPosition';
 import { setTankActive, tankUsed } from './TanksPage';
+import { adjustmentSentence, readDipEntry, WeekCheckInPanel } from './WeekCheckInPanel';
+import { renderToStaticMarkup } from 'react-dom/server';
+import { createElement } from 'react';
 import { setupComplete } from '../document/setup';
 
 const now = new Date('2026-07-01T06:00:00.000Z');
@@ -250,5 +253,50 @@ describe('tank status', () => {
     const { doc, tank } = weekFixture();
     expect(tankUsed(tank, doc.movements as LitreMovement[])).toBe(true);
     expect(tankUsed(tank, (doc.movements as LitreMovement[]).filter((m) => m.type === 'opening'))).toBe(false);
+  });
+});
+
+describe('week check-in panel', () => {
+  const panel = (doc: DieselDocument, sheet: WeeklySheet) => renderToStaticMarkup(createElement(WeekCheckInPanel, { doc, sheet, updateDoc: () => undefined }));
+  const sheetOf = (doc: DieselDocument) => doc.sheets[0] as unknown as WeeklySheet;
+
+  it.each([
+    ['1450.5', 1_450_500],
+    ['0', 0],
+    ['-1', null],
+    ['10000001', null],
+    ['abc', null],
+    ['', null],
+  ])('reads the dip %j as %s ml', (text, ml) => {
+    expect(readDipEntry(text)).toBe(ml);
+  });
+
+  it.each([
+    [-50_000, '50 L will be recorded as an unexplained shortage and excluded from the claim. The stock adjustment posts tank → unexplained variance.'],
+    [1, '0.001 L will be recorded as a tank surplus for review. The stock adjustment posts unexplained variance → tank and creates no eligible litres.'],
+    [0, 'No variance adjustment is required.'],
+  ])('words an adjustment of %s ml', (ml, sentence) => {
+    expect(adjustmentSentence(ml)).toBe(sentence);
+  });
+
+  it('starts at the accepted dip, shows its status, asks for the tick on its shortage and offers the reopen', () => {
+    const doc = accepted(weekFixture().doc, 1_450_000);
+    const html = panel(doc, sheetOf(doc));
+    expect(html).toContain('value="1450"');
+    expect(html).toContain('Current accepted status');
+    expect(html).toContain('Reopen accepted tank week');
+    expect(html).toContain('I reviewed this exact variance and accept the adjustment shown above.');
+  });
+
+  it('blocks acceptance while the sheet holds unposted litres, and is read-only under a lock', () => {
+    const { doc } = weekFixture();
+    const rows = { ...doc, captureRows: [{ id: 'r1', sheetId: 'sheet-a', litres: 30, voided: false }] };
+    const html = panel(rows, sheetOf(rows));
+    expect(html).toContain('30 L on this sheet are still a draft.');
+    expect(html).toMatch(/<button type="button" disabled="">Accept closing dip<\/button>/);
+    const locked = { ...doc, periods: [{ id: 'p', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Locked', reviewerNotes: '' }] };
+    const read = panel(locked, sheetOf(locked));
+    expect(read).toContain('This claim period is locked. Signature and closing dip cannot be changed.');
+    expect(read).not.toContain('Accept closing dip');
   });
 });
