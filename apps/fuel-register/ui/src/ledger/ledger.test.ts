@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { newClaimDocument, type LedgerAccount } from '../document/claimDocument';
+import { createPortableBatch } from './batches';
 import { accountBalanceMl, postMovement, voidMovement, type LitreMovement, type MovementDraft } from './ledger';
 import { checkPurchase, declareNoPurchases, postPurchase, purchaseLedgerState, purchaseRouting, reversePurchase, type Purchase, type PurchaseDestination } from './purchases';
 import { linkAmounts, litresToMl, mlToLitres, moneyDisplay, parseMoneyText } from './units';
@@ -263,5 +264,24 @@ describe('reversing an invoice and declaring no purchases', () => {
     const undone = declareNoPurchases(declared.doc, 'per', false, now);
     expect(undone).toMatchObject({ ok: true, message: 'Cleared. This period is waiting for a purchase again.' });
     expect(undone.ok && 'noPurchasesDeclaredAt' in undone.doc.periods[0]!).toBe(false);
+  });
+});
+
+describe('portable batches', () => {
+  it('numbers batches from PB01 after the highest code, whatever its case', () => {
+    const first = createPortableBatch([], ' Drums ', 5);
+    expect(first).toEqual({
+      ok: true,
+      batch: { id: 'batch-pb01-5', code: 'PB01', name: 'Drums', accountId: 'acc-batch-pb01-5', active: true },
+      account: { id: 'acc-batch-pb01-5', kind: 'portable_batch', label: 'Drums', entityId: 'batch-pb01-5', active: true },
+    });
+    expect(createPortableBatch([{ code: 'pb07' }], 'Cans', 5)).toMatchObject({ ok: true, batch: { code: 'PB08' } });
+  });
+
+  it.each([
+    [[], ' ', undefined, 'Batch name is required.'],
+    [[{ code: 'PB01' }], 'Cans', 'pb01', 'Batch code PB01 is already in use.'],
+  ])('refuses %o %j %s', (batches, name, code, error) => {
+    expect(createPortableBatch(batches, name, 5, code)).toEqual({ ok: false, errors: [error] });
   });
 });
