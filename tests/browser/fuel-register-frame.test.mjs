@@ -58,6 +58,25 @@ function writeDocument(iso, id, doc) {
 const title = (page) => page.locator('.fuel-page-title');
 const menu = (page) => page.getByRole('navigation', { name: 'Fuel register pages' });
 const menuButton = (page, label) => menu(page).getByRole('button', { name: label, exact: true });
+
+// Sets a company up through the four steps of the first-run set-up.
+async function throughFirstRun(page, { name, vatNumber }) {
+  await page.getByLabel('What should we call you?').fill('Anna Smit');
+  await page.getByLabel('Company or farm name').fill(name);
+  await page.getByLabel('VAT number').fill(vatNumber);
+  await page.getByLabel('Yes, registered').check();
+  await page.getByRole('button', { name: 'Next', exact: true }).click();
+  await page.getByRole('heading', { name: 'Nice to meet you, Anna. Where is the diesel stored?' }).waitFor();
+  await page.getByLabel('Tank name').fill('Main tank');
+  await page.getByLabel('Capacity (L)').fill('5000');
+  await page.getByLabel('Current dip (L)').fill('1000');
+  await page.getByRole('button', { name: 'Save this tank' }).click();
+  await page.getByText('Dip 1000.0 L').waitFor();
+  await page.getByRole('button', { name: 'Next', exact: true }).click();
+  await page.getByRole('button', { name: 'Skip for now' }).click();
+  await page.getByRole('heading', { name: 'You are set, Anna.' }).waitFor();
+  await page.getByRole('button', { name: 'Open my logbook' }).click();
+}
 const selection = (page) => page.locator('[data-selection]');
 
 async function open(page, label) {
@@ -431,13 +450,11 @@ describe('the fuel register frame', () => {
   it('shows the first-run set-up with the switcher bar for an incomplete company, then the dashboard', async () => {
     await page.getByRole('button', { name: 'Switch company' }).click();
     await page.getByRole('option', { name: 'Untitled company' }).click();
-    await page.getByRole('heading', { name: 'Set up your company' }).waitFor();
+    await page.getByRole('heading', { name: 'Hello. We would love to know more about you.' }).waitFor();
     await page.getByText('Setting up a new company. Switch back to another company any time.').waitFor();
     assert.equal(await page.getByRole('button', { name: 'Switch company' }).innerText(), 'Untitled company\n▾');
     assert.equal(await menu(page).count(), 0);
-    await page.getByLabel('Company name').fill('Overberg Grain');
-    await page.getByLabel('VAT number').fill('4987654321');
-    await page.getByRole('button', { name: 'Finish set-up' }).click();
+    await throughFirstRun(page, { name: 'Overberg Grain', vatNumber: '4987654321' });
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
     assert.equal(await page.locator('.fuel-header-period').textContent(), 'Claim period: not set');
     assert.equal(await page.getByRole('button', { name: 'Select claim period' }).count(), 0);
@@ -521,10 +538,8 @@ describe('the fuel register page in a plain browser', () => {
   it('keeps its documents in the page and says it is a web preview', async () => {
     const page = await browser.newPage();
     await page.goto(`${served.origin}/`);
-    await page.getByRole('heading', { name: 'Set up your company' }).waitFor();
-    await page.getByLabel('Company name').fill('Preview Farm');
-    await page.getByLabel('VAT number').fill('4000000000');
-    await page.getByRole('button', { name: 'Finish set-up' }).click();
+    await page.getByRole('heading', { name: 'Hello. We would love to know more about you.' }).waitFor();
+    await throughFirstRun(page, { name: 'Preview Farm', vatNumber: '4000000000' });
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
     assert.equal(
       (await page.locator('.fuel-footer').innerText()).split('\n')[0],

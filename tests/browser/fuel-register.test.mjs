@@ -26,7 +26,7 @@ describe('the fuel register window', () => {
     const { page } = app;
     // The window's title is the program's, over the page's own "Ledvik Fuel Refund Register".
     assert.equal(await page.title(), 'Ledvik Fuel Register');
-    await page.getByRole('heading', { name: 'Ledvik Fuel Register' }).waitFor();
+    await page.getByRole('heading', { name: 'Ledvik Fuel Refund Register' }).waitFor();
     const policy = await page.evaluate(async () => (await fetch('/index.html')).headers.get('content-security-policy'));
     assert.match(
       policy,
@@ -139,7 +139,7 @@ describe("the fuel register page's document store", () => {
       (await notice.locator('p').textContent()).trim(),
       'The active Fuel Register file was missing. Ledvik restored the last valid backup.',
     );
-    await page.getByRole('heading', { name: 'Ledvik Fuel Register' }).waitFor();
+    await page.getByRole('heading', { name: 'Ledvik Fuel Refund Register' }).waitFor();
     await notice.getByRole('button', { name: 'Dismiss' }).click();
     await notice.waitFor({ state: 'detached' });
     // Loading migrated the document in memory only: the file is the restored backup, not a schema-5 save.

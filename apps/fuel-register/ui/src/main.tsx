@@ -6,6 +6,7 @@ import '@ledvik/ui-shared/window.css';
 import { fuelStoreRuntime } from './commands';
 import { DocumentProvider } from './store/DocumentProvider';
 import { FuelRegisterShell } from './shell/FuelShell';
+import { newSampleDemoDocument } from './registers/sampleDemo';
 
 // The store module is loaded when the provider mounts.
 const createStore = async () => (await import('./store/documentStore')).createDocumentStore(fuelStoreRuntime);
@@ -19,7 +20,7 @@ if (root) {
   createRoot(root).render(
     <StrictMode>
       <CrashGuard toolName="Ledvik Fuel Register" secondaryAction={{ label: 'Back to Diesel home' }}>
-        <DocumentProvider createStore={createStore}>
+        <DocumentProvider createStore={createStore} newSampleDemoDocument={newSampleDemoDocument}>
           <FuelRegisterShell />
         </DocumentProvider>
       </CrashGuard>

@@ -5,7 +5,6 @@ import type { WorkspaceEntityMeta } from '../records';
 import { FuelShell, type ShellStore } from './FuelShell';
 import type { ClaimInsight } from './insight';
 import { recordOptions } from './PagePlaceholder';
-import { finishFirstRun } from './SetupWizard';
 import { SIDEBAR_KEY, type PreferenceStorage } from './preferences';
 
 const NOW = new Date('2027-01-02T08:00:00.000Z');
@@ -36,6 +35,7 @@ function fakeStore(extra: Partial<ShellStore> = {}): ShellStore {
     recoveryNotice: null,
     dismissRecoveryNotice: () => undefined,
     isNative: true,
+    openSampleDemo: async () => ({ ok: true }),
     ...extra,
   };
 }
@@ -55,14 +55,14 @@ describe('set-up gate', () => {
     expect(html).toContain('Setting up a new company. Switch back to another company any time.');
     expect(html).toContain('Switch company');
     expect(html).toContain('Untitled company');
-    expect(html).toContain('Set up your company');
+    expect(html).toContain('Hello. We would love to know more about you.');
     expect(text(html)).toContain('|Restored.|Dismiss|');
     expect(html).not.toContain('fuel-side-menu');
   });
 
   it('leaves the bar out with one company', () => {
     const html = render(fakeStore({ setupComplete: false }));
-    expect(html).toContain('Set up your company');
+    expect(html).toContain('Hello. We would love to know more about you.');
     expect(html).not.toContain('Setting up a new company.');
   });
 
@@ -70,7 +70,7 @@ describe('set-up gate', () => {
     const html = render(fakeStore({ recoveryNotice: 'Restored.' }));
     expect(html).toContain('<h1 class="fuel-page-title">Dashboard</h1>');
     expect(text(html)).toContain('|Restored.|Dismiss|');
-    expect(html).not.toContain('Set up your company');
+    expect(html).not.toContain('Hello. We would love to know more about you.');
   });
 });
 
@@ -167,18 +167,5 @@ describe("a page's record chooser", () => {
       { value: 's3', label: 's3', groupLabel: 'Posted', dividerAbove: true },
       { value: 's4', label: 's4', groupLabel: undefined, dividerAbove: false },
     ]);
-  });
-});
-
-describe('the first-run set-up', () => {
-  it('names the company, adds a first tank only when none is active, and marks the set-up done', () => {
-    const fresh = newClaimDocument(NOW);
-    const done = finishFirstRun(fresh, { name: ' Overberg ', vatNumber: ' 4987654321 ', tankName: ' Main ' });
-    expect(done.business.name).toBe('Overberg');
-    expect(done.business.vatNumber).toBe('4987654321');
-    expect(done.tanks).toEqual([expect.objectContaining({ code: 'T1', name: 'Main', active: true })]);
-    expect(done.onboardingComplete).toBe(true);
-    const withTank = { ...fresh, tanks: [{ id: 'tank-1', active: true }] };
-    expect(finishFirstRun(withTank, { name: 'A', vatNumber: '1', tankName: 'Other' }).tanks).toEqual([{ id: 'tank-1', active: true }]);
   });
 });

@@ -13,9 +13,10 @@ import { footerText } from './headerText';
 import { noInsight, type ClaimInsight } from './insight';
 import { initialNavigation, navigate, pageEntry, pageSelection, pageWidth, START_PAGE, type NavigateOptions, type NavigationState, type PageId, type SelectionKey } from './pages';
 import { ClaimPeriodsPage } from '../periods/ClaimPeriodsPage';
+import { TanksPage } from '../tanks/TanksPage';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
-import { SetupWizard as FirstRunSetup, type SetupWizardProps } from './SetupWizard';
+import { FirstRunWizard, type SetupWizardProps } from '../onboarding/FirstRunWizard';
 import { SideMenu } from './SideMenu';
 import { WelcomePage } from './WelcomePage';
 import './shell.css';
@@ -33,6 +34,7 @@ export type ShellStore = Pick<
   | 'recoveryNotice'
   | 'dismissRecoveryNotice'
   | 'isNative'
+  | 'openSampleDemo'
 >;
 
 export interface PageProps {
@@ -77,7 +79,7 @@ function RecoveryBanner({ notice, dismiss }: { notice: string | null; dismiss: (
 export function FuelShell({
   store,
   insight = noInsight,
-  SetupWizard = FirstRunSetup,
+  SetupWizard = FirstRunWizard,
   loadGuide = loadGuideCentre,
   storage = pageStorage(),
   initialPage = START_PAGE,
@@ -121,7 +123,7 @@ export function FuelShell({
             <CompanySwitcher entities={store.entities} activeEntityId={store.activeEntityId} switchCompany={(id) => void store.switchCompany(id)} />
           </div>
         )}
-        <SetupWizard doc={doc} updateDoc={store.updateDoc} onFinished={() => setNav(initialNavigation(doc, 'dashboard'))} />
+        <SetupWizard doc={doc} updateDoc={store.updateDoc} openSampleDemo={store.openSampleDemo} onFinished={() => setNav(initialNavigation(doc, 'dashboard'))} />
       </div>
     );
   }
@@ -169,6 +171,8 @@ export function FuelShell({
       <WelcomePage period={selectedPeriod(doc)} next={next} onNavigate={goTo} onGuide={startGuide} />
     ) : nav.page === 'client' ? (
       <ClaimPeriodsPage doc={doc} updateDoc={store.updateDoc} />
+    ) : nav.page === 'tanks' ? (
+      <TanksPage doc={doc} updateDoc={store.updateDoc} />
     ) : (
       <PagePlaceholder page={nav.page} doc={doc} selection={selectionKey ? nav.selections[selectionKey] : null} onSelect={pageProps.onSelect} />
     ));

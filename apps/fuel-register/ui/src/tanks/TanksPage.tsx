@@ -1,0 +1,139 @@
+// The tank register: each tank with its opening dip and status, the form
+// that adds the next tank with its current dip as opening stock, and
+// deactivation that keeps the tank's history.
+
+import { useState } from 'react';
+import type { DieselDocument } from '../document/claimDocument';
+import type { LitreMovement } from '../ledger/ledger';
+import { clampNumber, LITRE_BOUNDS, mlToLitres } from '../ledger/units';
+import { saveWizardTank } from '../onboarding/wizard';
+import { nextTankCode, openingDipMl, sortTanks, type Tank } from './tanks';
+
+export interface TanksPageProps {
+  doc: DieselDocument;
+  updateDoc: (change: (doc: DieselDocument) => DieselDocument) => void;
+  now?: () => Date;
+}
+
+/** The document with the tank and its account active or not, together. */
+export function setTankActive(doc: DieselDocument, tankId: string, active: boolean, now: Date): DieselDocument {
+  const tank = (doc.tanks as Tank[]).find((t) => t.id === tankId);
+  if (!tank) return doc;
+  return {
+    ...doc,
+    tanks: doc.tanks.map((t) => (t.id === tankId ? { ...t, active } : t)),
+    accounts: doc.accounts.map((a) => (a.id === tank.accountId ? { ...a, active } : a)),
+    updatedAt: now.toISOString(),
+  };
+}
+
+/** Whether the tank has posted movements other than its opening dip. */
+export const tankUsed = (tank: Pick<Tank, 'accountId'>, movements: readonly LitreMovement[]): boolean =>
+  movements.some((m) => m.status === 'posted' && m.type !== 'opening' && (m.sourceAccountId === tank.accountId || m.destinationAccountId === tank.accountId));
+
+const EMPTY = { name: '', location: '', capacity: '', dip: '' };
+
+export function TanksPage({ doc, updateDoc, now = () => new Date() }: TanksPageProps) {
+  const [draft, setDraft] = useState(EMPTY);
+  const [errors, setErrors] = useState<string[]>([]);
+  const tanks = sortTanks(doc.tanks as Tank[]);
+  const movements = doc.movements as LitreMovement[];
+  const save = () => {
+    const entry = {
+      name: draft.name,
+      location: draft.location,
+      capacityLitres: draft.capacity.trim() === '' ? 0 : Number(draft.capacity),
+      currentDipLitres: clampNumber(draft.dip, LITRE_BOUNDS.min, LITRE_BOUNDS.max),
+    };
+    const at = now();
+    const checked = saveWizardTank(doc, entry, at);
+    if (!checked.ok) {
+      setErrors(checked.errors);
+      return;
+    }
+    setErrors([]);
+    updateDoc((d) => {
+      const saved = saveWizardTank(d, entry, at);
+      return saved.ok ? saved.doc : d;
+    });
+    setDraft(EMPTY);
+  };
+  return (
+    <section className="tanks-page">
+      <p>Each tank is a diesel bank account with a short code (TA1, TA2, …). Weekly issue sheets are generated per tank and reconciled to the weekly dip. Add tanks here before printing sheets.</p>
+      <form
+        className="tank-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          save();
+        }}
+      >
+        <h2>New tank</h2>
+        <p>Code {nextTankCode(doc.tanks)} (assigned on save)</p>
+        <label>
+          Tank name
+          <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
+        </label>
+        <label>
+          Location
+          <input value={draft.location} onChange={(e) => setDraft({ ...draft, location: e.target.value })} />
+        </label>
+        <label>
+          Capacity (L)
+          <input value={draft.capacity} inputMode="decimal" onChange={(e) => setDraft({ ...draft, capacity: e.target.value })} />
+        </label>
+        <label>
+          Current dip (L)
+          <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
+        </label>
+        <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
+        {errors.length > 0 && (
+          <ul className="wizard-errors" role="alert">
+            {errors.map((e) => (
+              <li key={e}>{e}</li>
+            ))}
+          </ul>
+        )}
+        <button type="submit">Save tank</button>
+      </form>
+      {tanks.length === 0 ? (
+        <p>No tanks yet. Add the first storage tank above.</p>
+      ) : (
+        <table className="tank-register">
+          <thead>
+            <tr>
+              <th>Code</th>
+              <th>Name</th>
+              <th>Location</th>
+              <th>Capacity</th>
+              <th>Opening dip</th>
+              <th>Status</th>
+              <th>Actions</th>
+            </tr>
+          </thead>
+          <tbody>
+            {tanks.map((t) => (
+              <tr key={t.id} data-tank={t.code}>
+                <td>{t.code}</td>
+                <td>{t.name}</td>
+                <td>{t.location || 'n/a'}</td>
+                <td>{typeof t.capacityLitres === 'number' ? `${t.capacityLitres} L` : 'n/a'}</td>
+                <td>{`${mlToLitres(openingDipMl(t, movements))} L`}</td>
+                <td>{t.active ? 'Active' : 'Inactive'}</td>
+                <td>
+                  <button
+                    type="button"
+                    title={t.active ? (tankUsed(t, movements) ? 'Deactivate (tank stays in history)' : 'Deactivate tank') : undefined}
+                    onClick={() => updateDoc((d) => setTankActive(d, t.id, !t.active, now()))}
+                  >
+                    {t.active ? 'Deactivate' : 'Reactivate'}
+                  </button>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+    </section>
+  );
+}
