@@ -50,7 +50,17 @@ function Side({ amount, side }: { amount: number; side: ScheduleRow['position'] 
   return <td className={shown.tint ? `tax-amount tax-side--${shown.tint}` : 'tax-amount'}>{shown.text}</td>;
 }
 
-export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirstCompile?: boolean }) {
+export interface DeferredTaxPageProps {
+  suppressFirstCompile?: boolean;
+  /** Whether the schedule opens in its focused workspace. */
+  initialWorkspaceOpen?: boolean;
+  /** Told when the workspace opens or closes. */
+  onWorkspaceChange?: (open: boolean) => void;
+  /** The page's guide button: the workspace's, with the schedule row it names, if any. */
+  onGuide?: (opener: HTMLElement, rowId?: string) => void;
+}
+
+export function DeferredTaxPage({ suppressFirstCompile = false, initialWorkspaceOpen = false, onWorkspaceChange, onGuide }: DeferredTaxPageProps) {
   const { currentWorkbook: document, compiledOutput, updateWorkbook, compileWorkbook } = useTaxWorkbook();
   const schedule = document.deferredTax.schedule;
   const rowAnchors = scheduleRowAnchors(schedule);
@@ -58,7 +68,11 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
   const deferred = compiledOutput.deferredTax;
   const recon = compiledOutput.reconciliation;
   const [reviewOpen, setReviewOpen] = useState(false);
-  const [workspaceOpen, setWorkspaceOpen] = useState(false);
+  const [workspaceOpen, setWorkspaceState] = useState(initialWorkspaceOpen);
+  const setWorkspaceOpen = (open: boolean) => {
+    setWorkspaceState(open);
+    onWorkspaceChange?.(open);
+  };
   const [expandedLinks, setExpandedLinks] = useState<Record<string, boolean>>({});
   useAutoCompile([schedule, document.taxRate], compileWorkbook, suppressFirstCompile);
 
@@ -415,7 +429,12 @@ export function DeferredTaxPage({ suppressFirstCompile = false }: { suppressFirs
       </section>
       {reviewOpen && <PriorYearReviewDialog onClose={() => setReviewOpen(false)} />}
       {workspaceOpen && (
-        <ScheduleWorkspace chip={consistencyChip(deferred.linkReview)} actions={actionsBar} onClose={() => setWorkspaceOpen(false)}>
+        <ScheduleWorkspace
+          chip={consistencyChip(deferred.linkReview)}
+          actions={actionsBar}
+          onClose={() => setWorkspaceOpen(false)}
+          onGuide={onGuide ? (opener) => onGuide(opener) : undefined}
+        >
           {scheduleTable}
         </ScheduleWorkspace>
       )}

@@ -5,7 +5,20 @@
 
 import { useEffect, useRef, type ReactNode } from 'react';
 
-export function ScheduleWorkspace({ chip, actions, onClose, children }: { chip: 'No linked rows' | 'Agrees' | 'Review'; actions: ReactNode; onClose: () => void; children: ReactNode }) {
+export function ScheduleWorkspace({
+  chip,
+  actions,
+  onClose,
+  onGuide,
+  children,
+}: {
+  chip: 'No linked rows' | 'Agrees' | 'Review';
+  actions: ReactNode;
+  onClose: () => void;
+  /** The workspace's "Guide", when the shell offers the guide. */
+  onGuide?: (opener: HTMLElement) => void;
+  children: ReactNode;
+}) {
   const close = useRef<HTMLButtonElement>(null);
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
@@ -33,6 +46,11 @@ export function ScheduleWorkspace({ chip, actions, onClose, children }: { chip: 
     >
       <header className="tax-panel__heading tax-topbar">
         <h2 id="tax-schedule-workspace-title">Deferred tax schedule</h2>
+        {onGuide && (
+          <button type="button" data-guide-target="tax-guide-entry-deferred-workspace" onClick={(event) => onGuide(event.currentTarget)}>
+            Guide
+          </button>
+        )}
         <button ref={close} type="button" onClick={onClose}>
           Close schedule
         </button>

@@ -1,18 +1,30 @@
-// The page of each workbook tab.
+// The page of each workbook tab, with what the shell hands to the pages it
+// opens for the guide: the worksheet or workspace to show and whether the
+// first compile is skipped.
 
 import type { WorkbookTab } from '../screens/WorkbookScreen';
+import type { WorksheetName } from './worksheets';
 import { CurrentTaxPage } from './CurrentTaxPage';
 import { DeferredTaxPage } from './DeferredTaxPage';
 import { DisclosuresPage } from './DisclosuresPage';
 import { JournalsPage } from './JournalsPage';
 import { ReconciliationPage } from './ReconciliationPage';
 
-export function TabPage({ tab }: { tab: WorkbookTab }) {
+export interface TabPageProps {
+  tab: WorkbookTab;
+  initialWorksheet?: WorksheetName;
+  initialWorkspaceOpen?: boolean;
+  onWorkspaceChange?: (open: boolean) => void;
+  suppressFirstCompile?: boolean;
+  onDeferredGuide?: (opener: HTMLElement, rowId?: string) => void;
+}
+
+export function TabPage({ tab, initialWorksheet, initialWorkspaceOpen, onWorkspaceChange, suppressFirstCompile, onDeferredGuide }: TabPageProps) {
   switch (tab) {
     case 'current':
-      return <CurrentTaxPage />;
+      return <CurrentTaxPage initialWorksheet={initialWorksheet} suppressFirstCompile={suppressFirstCompile} />;
     case 'deferred':
-      return <DeferredTaxPage />;
+      return <DeferredTaxPage initialWorkspaceOpen={initialWorkspaceOpen} onWorkspaceChange={onWorkspaceChange} onGuide={onDeferredGuide} suppressFirstCompile={suppressFirstCompile} />;
     case 'reconciliation':
       return <ReconciliationPage />;
     case 'journals':

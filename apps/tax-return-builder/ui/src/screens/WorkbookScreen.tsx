@@ -8,6 +8,7 @@ import { ControlDialog } from '../controls/ControlDialog';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
 import { LoaderAccent } from '../controls/LoaderAccent';
 import { TabPage } from '../pages/TabPage';
+import type { WorksheetName } from '../pages/worksheets';
 import type { TaxWorkbookDocument } from '../document/document';
 import type { CompiledOutput } from '../review/compiledOutput';
 import type { ReviewRegister } from '../review/register';
@@ -48,10 +49,34 @@ const savedListTime = (at: string) => {
  */
 export type ExportWorkbook = (document: TaxWorkbookDocument, compiled: CompiledOutput, register: ReviewRegister) => Promise<{ cancelled: boolean; error?: string }>;
 
-export function WorkbookScreen({ onSetup, exportWorkbook }: { onSetup: () => void; exportWorkbook: ExportWorkbook }) {
+export interface WorkbookScreenProps {
+  onSetup: () => void;
+  exportWorkbook: ExportWorkbook;
+  /** Where the screen opens: the tab, a Current Tax worksheet or the Deferred Tax workspace, and whether the first compile is skipped. */
+  initialTab?: WorkbookTab;
+  initialWorksheet?: WorksheetName;
+  initialWorkspaceOpen?: boolean;
+  suppressFirstCompile?: boolean;
+  onTabChange?: (tab: WorkbookTab) => void;
+  onWorkspaceChange?: (open: boolean) => void;
+  /** The toolbar's "Guide". */
+  onGuide?: (opener: HTMLElement) => void;
+  /** The Deferred Tax page's guide button, with the schedule row it names. */
+  onDeferredGuide?: (opener: HTMLElement, rowId?: string) => void;
+}
+
+export function WorkbookScreen(props: WorkbookScreenProps) {
+  const { onSetup, exportWorkbook, onGuide } = props;
   const store = useTaxWorkbook();
   const { currentWorkbook, currentWorkbookId, unsavedChanges, needsRecompile, lastSavedAt, reviewRegister, workbookList, isLoading, isSaving } = store;
-  const [tab, setTab] = useState<WorkbookTab>('current');
+  const [tab, setTabState] = useState<WorkbookTab>(props.initialTab ?? 'current');
+  // The opening worksheet, workspace and compile skip belong to the first tab shown only.
+  const [firstTab, setFirstTab] = useState(true);
+  const setTab = (next: WorkbookTab) => {
+    setFirstTab(false);
+    setTabState(next);
+    props.onTabChange?.(next);
+  };
   const [menuOpen, setMenuOpen] = useState(false);
   const [listOpen, setListOpen] = useState(false);
   const [rollOpen, setRollOpen] = useState<{ unsaved: boolean } | null>(null);
@@ -209,6 +234,11 @@ export function WorkbookScreen({ onSetup, exportWorkbook }: { onSetup: () => voi
           {store.skippedWorkbookCount > 0 && <span>{skippedWorkbookCount(store.skippedWorkbookCount)}</span>}
         </div>
         <div className="tax-topbar__actions">
+          {onGuide && (
+            <button type="button" className="tax-button--outline" data-guide-target="tax-guide-entry-topbar" onClick={(event) => onGuide(event.currentTarget)}>
+              Guide
+            </button>
+          )}
           <button type="button" className="tax-button--outline" data-guide-target="tax-menu-save" disabled={isSaving} onClick={() => void save()}>
             Save
           </button>
@@ -314,7 +344,14 @@ export function WorkbookScreen({ onSetup, exportWorkbook }: { onSetup: () => voi
       </nav>
       <main className="tax-page">
         <h2>{workbookTabs.find((t) => t.key === tab)!.label}</h2>
-        <TabPage tab={tab} />
+        <TabPage
+          tab={tab}
+          initialWorksheet={firstTab ? props.initialWorksheet : undefined}
+          initialWorkspaceOpen={firstTab ? props.initialWorkspaceOpen : undefined}
+          onWorkspaceChange={props.onWorkspaceChange}
+          onDeferredGuide={props.onDeferredGuide}
+          suppressFirstCompile={firstTab ? props.suppressFirstCompile : undefined}
+        />
       </main>
       {exportAsked && (
         <ControlDialog
