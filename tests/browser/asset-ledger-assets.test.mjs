@@ -180,6 +180,21 @@ describe('the asset ledger add-asset wizard', () => {
     await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /MACH0001/ }).waitFor();
   });
 
+  it('leaves focus where it moved when a money field is left within a frame of entering it', async () => {
+    await identity('Quick', 'Machinery');
+    const moved = await page.evaluate(async () => {
+      const [, money] = document.querySelectorAll('.wizard-body input[inputmode="decimal"]');
+      const [plain] = document.querySelectorAll('.wizard-body input[inputmode="numeric"]');
+      money.focus();
+      plain.focus();
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      return [money !== undefined && plain !== undefined, document.activeElement === plain];
+    });
+    assert.deepEqual(moved, [true, true]);
+    await wizard().getByRole('button', { name: 'Cancel' }).click();
+    await wizard().waitFor({ state: 'detached' });
+  });
+
   it('saves Leasehold Improvements only after "Confirm & Save", with the attestation entry', async () => {
     await identity('Shopfitting', 'Leasehold Improvements');
     await wizard().getByLabel('Purchase cost').fill('12000');

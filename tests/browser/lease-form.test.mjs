@@ -103,6 +103,18 @@ describe('lease form', () => {
     assert.equal(existsSync(join(data, 'lease_register.json')), false);
   });
 
+  it('leaves focus where it moved when a money field is left within a frame of entering it', async () => {
+    const moved = await app.page.evaluate(async () => {
+      const money = document.getElementById('payment-amount');
+      const next = document.getElementById('payment-frequency');
+      money.focus();
+      next.focus();
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      return [money instanceof HTMLInputElement, document.activeElement === next];
+    });
+    assert.deepEqual(moved, [true, true]);
+  });
+
   it('sends an input the commands read: amounts as decimal text, the short exemption keys', async () => {
     // The new lease as the form holds it after the typing above, with a custom schedule.
     const input = {

@@ -29,7 +29,11 @@ export function MoneyInput({ value, onCommit, symbol = 'R', onFocus, onKeyDown, 
       onFocus={(event) => {
         setTyped(value);
         const input = event.currentTarget;
-        requestAnimationFrame(() => input.select());
+        // Selecting focuses in Chromium: select only while the field still
+        // holds focus, or a quick move on would be pulled back here.
+        requestAnimationFrame(() => {
+          if (document.activeElement === input) input.select();
+        });
         onFocus?.(event);
       }}
       onChange={(event) => setTyped(event.target.value)}

@@ -68,7 +68,11 @@ export function MoneyField(props: FieldFrame & { value: DecimalText | null | und
         onFocus={(event) => {
           setTyped(plain);
           const input = event.currentTarget;
-          requestAnimationFrame(() => input.select());
+          // Selecting focuses in Chromium: select only while the field still
+          // holds focus, or a quick move on would be pulled back here.
+          requestAnimationFrame(() => {
+            if (document.activeElement === input) input.select();
+          });
         }}
         onChange={(event) => setTyped(event.target.value)}
         onKeyDown={leaveOnEnter}
