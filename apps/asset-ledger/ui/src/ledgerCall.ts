@@ -12,6 +12,8 @@ export type LedgerCall = <N extends AssetLedgerCommandTableName>(
 export interface LedgerDialogs {
   /** The native folder chooser: the chosen folder, or null when cancelled. */
   chooseFolder(title: string): Promise<string | null>;
+  /** The native save dialog: the chosen path, or null when cancelled. */
+  chooseSavePath(defaultPath: string, title: string, filter: { readonly name: string; readonly extensions: readonly string[] }): Promise<string | null>;
 }
 
 export interface LedgerCommands {

@@ -6,6 +6,7 @@
 import { commandCaller, textKeepingBridge } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { LedgerCommands } from '../ledgerCall';
+import { chooseSavePath } from './nativeSave';
 
 /** The code a plain-text refusal of an asset-ledger command carries on the page. */
 export const ledgerCommandFailed = 'ASSET_LEDGER_COMMAND_FAILED';
@@ -20,6 +21,7 @@ export function createLedgerCommands(bridge: LedvikBridge | undefined = currentB
         const chosen = await caller<unknown>('plugin:dialog|open', { title, directory: true, multiple: false });
         return typeof chosen === 'string' && chosen !== '' ? chosen : null;
       },
+      chooseSavePath: (defaultPath, title, filter) => chooseSavePath(defaultPath, title, filter),
     },
   };
 }

@@ -4,11 +4,14 @@
 import { invokeCommand } from '@ledvik/ui-shared/commands';
 import { excelFilter, type SaveTarget } from '../exports/saveTarget';
 
+/** The native save dialog: the chosen path, or null when cancelled. */
+export async function chooseSavePath(defaultPath: string, title: string, filter: { readonly name: string; readonly extensions: readonly string[] }): Promise<string | null> {
+  const chosen = await invokeCommand<unknown>('plugin:dialog|save', { defaultPath, title, filters: [filter] });
+  return typeof chosen === 'string' && chosen !== '' ? chosen : null;
+}
+
 export const nativeSaveTarget: SaveTarget = {
-  async choosePath(defaultPath, title) {
-    const chosen = await invokeCommand<unknown>('plugin:dialog|save', { defaultPath, title, filters: [excelFilter] });
-    return typeof chosen === 'string' && chosen !== '' ? chosen : null;
-  },
+  choosePath: (defaultPath, title) => chooseSavePath(defaultPath, title, excelFilter),
   async write(path, bytes) {
     await invokeCommand<null>('write_binary_file', { path, bytes: Array.from(bytes) });
   },

@@ -195,7 +195,7 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
           </div>
         </div>
       )}
-      {dialog?.kind === 'settings' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} memorySection={<MemorySection files={nativeMemoryFiles(commands.call)} />} />}
+      {dialog?.kind === 'settings' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} memorySection={<MemorySection files={nativeMemoryFiles(commands)} />} />}
       {dialog?.kind === 'remove' && (
         <RemoveDialog
           key={dialog.register.path}

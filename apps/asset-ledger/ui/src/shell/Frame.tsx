@@ -246,7 +246,7 @@ function OpenFrame({
         </footer>
       </div>
       {dialog === 'register' && <RegisterSettingsDialog onClose={() => setDialog(null)} />}
-      {dialog === 'app' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} memorySection={<MemorySection files={nativeMemoryFiles(commands.call)} />} />}
+      {dialog === 'app' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} memorySection={<MemorySection files={nativeMemoryFiles(commands)} />} />}
       {dialog === 'health' && (
         <HealthPanel result={health} electionRecorded={Boolean(register.registerSettings.takeOnTaxDeferralElectedOn)} onClose={() => setDialog(null)} />
       )}

@@ -7,12 +7,13 @@
 
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { ScrubberCommandTable, ScrubberCommandTableName } from '../generated/commandTable';
+import { FALLBACK_VERSION, type ScrubberClient } from '../engine/program';
 import type { DirEntryInfo, RecoveredText } from '../records';
+
+export { FALLBACK_VERSION, type ScrubberClient };
 
 /** Bytes are turned into a binary string this many at a time before encoding. */
 export const BINARY_SLICE = 32_768;
-/** The version recorded when the program cannot say its own. */
-export const FALLBACK_VERSION = '0.1.0';
 
 function textForm(value: unknown): string {
   if (value instanceof Error) return value.message;
@@ -56,7 +57,7 @@ export interface FileDialogOptions {
 }
 
 /** The client over a bridge (the page's own, unless a test gives one). */
-export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge()) {
+export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge()): ScrubberClient {
   async function call<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
     if (!bridge) throw new Error('Operation failed: the desktop program is not available');
     try {
@@ -125,8 +126,6 @@ export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge(
     },
   };
 }
-
-export type ScrubberClient = ReturnType<typeof scrubberClient>;
 
 /** True inside the desktop program: its command bridge is in the page. */
 export function isDesktop(): boolean {

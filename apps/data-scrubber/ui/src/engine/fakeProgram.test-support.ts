@@ -1,9 +1,10 @@
-// A stand-in for the scrubber program behind the page's command bridge: files
-// in a map, writes that keep the last valid version as ".bak", recoverable
-// reads, and a seal that only the same passphrase opens.
+// A stand-in for the scrubber program as the engine calls it: files in a
+// map, writes that keep the last valid version as ".bak", recoverable reads,
+// and a seal that only the same passphrase opens. Every call is recorded by
+// its native command's name, and a command can be made to fail with a text.
 
-import type { LedvikBridge } from '@ledvik/ui-shared/commands';
-import { base64ToBytes, bytesToBase64, scrubberClient, type ScrubberClient } from '../commands/client';
+import { FALLBACK_VERSION, type ScrubberClient } from './program';
+import type { DirEntryInfo, RecoveredText } from '../records';
 
 export const WRONG_PASSPHRASE = 'Incorrect passphrase or corrupted vault.';
 
@@ -79,22 +80,43 @@ export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
     read_file_b64: ({ path }) => {
       const value = files.get(path as string);
       if (!(value instanceof Uint8Array)) throw `File not found: ${String(path)}`;
-      return bytesToBase64(value);
+      return value.slice();
     },
-    write_file_b64: ({ path, dataB64, overwrite }) => {
+    write_file_b64: ({ path, bytes, overwrite }) => {
       if (files.has(path as string) && !overwrite) throw 'exists';
-      files.set(path as string, base64ToBytes(dataB64 as string));
+      files.set(path as string, (bytes as Uint8Array).slice());
     },
   };
-  const bridge: LedvikBridge = {
-    invoke: async (name, args) => {
-      calls.push(name);
+  // A failure text reaches the engine as the message of an Error, as the
+  // program's client gives it.
+  async function run<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+    calls.push(name);
+    try {
       const failure = failing.get(name);
       if (failure !== undefined) throw failure;
       const command = commands[name];
       if (!command) throw `unknown command ${name}`;
-      return command((args ?? {}) as Record<string, unknown>);
-    },
+      return command(args) as T;
+    } catch (rejection) {
+      throw new Error(String(rejection));
+    }
+  }
+  const client: ScrubberClient = {
+    readFileBytes: (path) => run<Uint8Array>('read_file_b64', { path }),
+    writeFileBytes: (path, bytes, overwrite) => run('write_file_b64', { path, bytes, overwrite }),
+    readTextFile: (path) => run<string>('read_text_file', { path }),
+    readTextFileRecoverable: (path) => run<RecoveredText>('read_text_file_recoverable', { path }),
+    restoreTextFileFromBackup: (path) => run<RecoveredText>('restore_text_file_from_backup', { path }),
+    writeTextFile: (path, contents, overwrite) => run('write_text_file', { path, contents, overwrite }),
+    pathExists: (path) => run<boolean>('path_exists', { path }),
+    createDirAll: (path) => run('create_dir_all', { path }),
+    listDir: (path) => run<DirEntryInfo[]>('list_dir', { path }),
+    vaultSeal: (passphrase, plaintext) => run<string>('vault_seal', { passphrase, plaintext }),
+    vaultOpen: (passphrase, vaultJson) => run<string>('vault_open', { passphrase, vaultJson }),
+    showInFolder: (path) => run('show_in_folder', { path }),
+    appVersion: () => run<string>('app_version').catch(() => FALLBACK_VERSION),
+    pickFolder: () => run<string | null>('plugin:dialog|open'),
+    pickWorkbooks: () => run<string[]>('plugin:dialog|open'),
   };
-  return { files, dirs, calls, client: scrubberClient(bridge), failing };
+  return { files, dirs, calls, client, failing };
 }
