@@ -98,7 +98,10 @@ describe('journal picker passes on a long report', () => {
     await page.getByRole('searchbox', { name: 'Find a journal' }).fill('2500');
     await button(page, 'Find').click();
     await card(page, '2500').waitFor();
-    assert.equal(await card(page, '2500').evaluate((el) => el.contains(document.activeElement)), true);
+    // The card is drawn a frame or two before the find has settled its place and moved focus into it.
+    const focused = () => document.querySelector(".journal-card[data-journal-id='2500']")?.contains(document.activeElement) === true;
+    await page.waitForFunction(focused, null, { timeout: 10000 }).catch(() => {});
+    assert.equal(await page.evaluate(focused), true);
     await page.getByRole('searchbox', { name: 'Find a journal' }).fill('no such journal');
     await button(page, 'Find').click();
     await page.getByText('No journal in this list matches.', { exact: true }).waitFor();
