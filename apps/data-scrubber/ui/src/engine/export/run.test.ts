@@ -4,8 +4,7 @@ import { read_vault } from '../project';
 import { bookBytes, readBook } from '../scan/workbooks.test-support';
 import { AT, options, outputs, PASS, ROOT, SETTINGS, testProject, textFile } from './export.test-support';
 import { DISCLAIMERS } from './reports';
-import { export_project } from './run';
-import { run_name } from './run';
+import { default_export_options, export_project, run_name } from './run';
 
 const OUT = `${ROOT}/sanitized-output`;
 const RUN = run_name(AT);
@@ -23,6 +22,11 @@ async function savedVault(project: Awaited<ReturnType<typeof testProject>>) {
 }
 
 describe('export_project', () => {
+  it('starts from scrubbed workbooks only, versioning taken names', () => {
+    expect(default_export_options()).toEqual(options());
+    expect(run_name(new Date(2027, 0, 2, 9, 5, 7))).toBe('run-20270102-090507');
+  });
+
   it('refuses while an entry is pending, writes nothing and saves one failed history entry', async () => {
     const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
     project.session.vault.entries[0]!.decision = 'pending';

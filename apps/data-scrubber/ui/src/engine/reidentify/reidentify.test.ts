@@ -2,7 +2,7 @@ import type ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
 import { ROOT, testProject } from '../export/export.test-support';
 import { bookBytes, readBook } from '../scan/workbooks.test-support';
-import { reidentify_workbook, reidentify_workbooks } from './reidentify';
+import { reidentify_totals, reidentify_workbook, reidentify_workbooks } from './reidentify';
 
 const RETURNED = `${ROOT}/returned/TB.sanitized.xlsx`;
 const RESTORED = `${ROOT}/sanitized-output/restored`;
@@ -68,6 +68,7 @@ describe('reidentify_workbook', () => {
       { placeholder: 'Person-0001', originalValue: 'Cash $& Carry', status: 'missing', locations: [], occurrences: 0 },
       { placeholder: 'Company-0001', originalValue: 'R$$ Trust $1', status: 'missing', locations: [], occurrences: 0 },
     ]);
+    expect(reidentify_totals([result, result])).toEqual({ restored: 4, needsReview: 4 });
   });
 
   it('keeps at most 100 places of a finding while counting every occurrence', async () => {
