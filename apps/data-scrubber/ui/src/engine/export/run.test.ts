@@ -177,6 +177,17 @@ describe('export_project', () => {
     expect([copy.getCell('A1').value, copy.getCell('B1').value, copy.getCell('A2').value]).toEqual(['Paid to Client-0001', 'Email-0001', 'Paid to Client-0001']);
   });
 
+  it('checks the files as read back from disk, keeping what was written when that check fails', async () => {
+    const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
+    const disk = project.program.client;
+    const client = { ...disk, readTextFile: async (path: string) => `${await disk.readTextFile(path)} ACME TRADING (PTY) LTD` };
+    const failure = 'Verification failed: 1 residual value(s) (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
+    await expect(export_project(client, project.session, options({ csv: true }), SETTINGS)).rejects.toThrow(failure);
+    expect(outputs(project.program)).toEqual([`${OUT}/csv/TB - Ledger.csv`, `${OUT}/xlsx/TB.sanitized.xlsx`]);
+    expect([...project.program.files.keys()].some((path) => path.includes('/runs/'))).toBe(false);
+    expect((await savedVault(project)).exports.map((entry) => [entry.status, entry.message, entry.outputPaths])).toEqual([['failed', failure, []]]);
+  });
+
   it('stops on a hard blocker with its count and messages, before writing', async () => {
     const book = await bookBytes((wb) => {
       wb.addWorksheet('Acme Trading').addRow(['x']);
