@@ -4,9 +4,8 @@
 // writing, every file is read back and verified again. The run ends with the
 // sealed detailed report, and `export_project` records it in the vault.
 
-import type { ScrubberClient } from '../../commands/client';
-import { display_name, join_path, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ProjectClient, type ScrubSession, type WorkbookWarning } from '../project';
-import { export_blockers, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker } from '../scan';
+import { display_name, join_path, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ScrubSession, type WorkbookWarning } from '../project';
+import { export_blockers, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker, type ScanClient } from '../scan';
 import { csv_files } from './csv';
 import { MARKDOWN_WARNING_CODES, markdown_export } from './markdown';
 import { output_file_name, resolve_output_path, SANITIZED_SUFFIX } from './names';
@@ -16,8 +15,10 @@ import { export_replacer, type ExportReplacer } from './replacer';
 import { sheet_texts } from './sheetTexts';
 import { combine_verifications, verification_failure, verify_text_output, verify_xlsx_output } from './verify';
 
-/** The commands an export run uses. */
-export type ExportClient = ProjectClient & Pick<ScrubberClient, 'readFileBytes' | 'writeFileBytes'>;
+/** The commands an export run uses: a project's, reading workbooks, and writing them. */
+export interface ExportClient extends ScanClient {
+  writeFileBytes(path: string, bytes: Uint8Array, overwrite: boolean): Promise<void>;
+}
 
 /** What a test may fix about a run; the page leaves it out. */
 export interface RunSettings {
