@@ -177,6 +177,17 @@ describe('export_project', () => {
     expect([copy.getCell('A1').value, copy.getCell('B1').value, copy.getCell('A2').value]).toEqual(['Paid to Client-0001', 'Email-0001', 'Paid to Client-0001']);
   });
 
+  it('fails when the name of an output holds an approved value inside a longer word', async () => {
+    const book = await bookBytes((wb) => {
+      wb.addWorksheet('Acmeville').addRow(['x']);
+    });
+    const project = await testProject({ 'TB.xlsx': book }, [['Acme', 'Client']]);
+    await expect(export_project(project.program.client, project.session, options({ xlsx: false, csv: true }), SETTINGS)).rejects.toThrow(
+      'Verification failed: 1 residual value(s) (Client×1).',
+    );
+    expect(outputs(project.program)).toEqual([]);
+  });
+
   it('checks the files as read back from disk, keeping what was written when that check fails', async () => {
     const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
     const disk = project.program.client;
