@@ -105,17 +105,17 @@ describe('export_project', () => {
 
   it('names a workbook after its placeholder, or neutrally when its name still holds an approved value', async () => {
     const project = await testProject(
-      { 'Acme Trading (Pty) Ltd TB 2026.xlsx': await simpleBook(), 'Smitco ledger.xlsx': await simpleBook() },
+      { 'Smitco ledger.xlsx': await simpleBook(), 'Acme Trading (Pty) Ltd TB 2026.xlsx': await simpleBook() },
       [
         ['Acme Trading (Pty) Ltd', 'Company'],
         ['Smit', 'Client'],
       ],
     );
     const summary = await export_project(project.program.client, project.session, options({ csv: true }), SETTINGS);
-    expect(summary.xlsxFiles).toEqual(['Company-0001 TB 2026.sanitized.xlsx', 'workbook-02.sanitized.xlsx']);
-    expect(summary.csvFiles).toEqual(['Company-0001 TB 2026 - Ledger.csv', 'workbook-02 - Ledger.csv']);
+    expect(summary.xlsxFiles).toEqual(['workbook-01.sanitized.xlsx', 'Company-0001 TB 2026.sanitized.xlsx']);
+    expect(summary.csvFiles).toEqual(['workbook-01 - Ledger.csv', 'Company-0001 TB 2026 - Ledger.csv']);
     expect(summary.warnings).toContain(
-      'A file name appears to contain sensitive data that is not fully mapped. Output was written with a neutral name (workbook-02). The original name is recorded only in the local detailed report.',
+      'A file name appears to contain sensitive data that is not fully mapped. Output was written with a neutral name (workbook-01). The original name is recorded only in the local detailed report.',
     );
     expect(summary.warnings.slice(-3)).toEqual([...DISCLAIMERS]);
   });
