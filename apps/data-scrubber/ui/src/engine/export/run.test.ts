@@ -199,6 +199,19 @@ describe('export_project', () => {
     expect((await savedVault(project)).exports.map((entry) => [entry.status, entry.message, entry.outputPaths])).toEqual([['failed', failure, []]]);
   });
 
+  it('keeps the outputs when sealing the detailed report fails and passes that failure on, though the save fails too', async () => {
+    const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
+    project.program.failing.set('vault_seal', 'Key derivation failed: out of memory');
+    await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(
+      new Error('Key derivation failed: out of memory'),
+    );
+    expect(outputs(project.program)).toEqual([`${OUT}/xlsx/TB.sanitized.xlsx`]);
+    expect(project.session.vault.exports.map((entry) => [entry.status, entry.message, entry.outputPaths, entry.verification])).toEqual([
+      ['failed', 'Key derivation failed: out of memory', [], undefined],
+    ]);
+    expect(project.session.dirty).toBe(true);
+  });
+
   it('stops on a hard blocker with its count and messages, before writing', async () => {
     const book = await bookBytes((wb) => {
       wb.addWorksheet('Acme Trading').addRow(['x']);
