@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { WRONG_PASSPHRASE } from '../fakeProgram.test-support';
-import { read_vault } from '../project';
+import JSZip from 'jszip';
+import { approve_entry, read_vault } from '../project';
+import { scan_project_workbooks } from '../scan';
 import { bookBytes, readBook } from '../scan/workbooks.test-support';
 import { AT, options, outputs, PASS, ROOT, SETTINGS, testProject, textFile } from './export.test-support';
 import { DISCLAIMERS } from './reports';
@@ -240,6 +242,42 @@ describe('export_project', () => {
     expect(summary.csvFiles).toEqual(['TB - Keep.csv']);
     const copy = await readBook(project.program.files.get(`${OUT}/xlsx/TB.sanitized.xlsx`) as Uint8Array);
     expect(copy.worksheets.map((ws) => ws.name)).toEqual(['Keep']);
+  });
+});
+
+describe('a scanned project exported', () => {
+  it('writes all four outputs with no original value in any of them', async () => {
+    const book = await bookBytes((wb) => {
+      wb.creator = 'Jan Smit';
+      const ws = wb.addWorksheet('Debtors');
+      ws.addRow(['Customer', 'Email', 'Balance']);
+      ws.addRow(['Acme Trading (Pty) Ltd', 'jan@acme.co.za', 1200.5]);
+      ws.addRow(['Beta Farms CC', { text: 'mail', hyperlink: 'mailto:piet@beta.co.za' }, 300]);
+      ws.addRow([{ formula: '"Acme Trading (Pty) Ltd"&""', result: 'Acme Trading (Pty) Ltd' }, 'see note', 5]);
+      ws.getCell('B4').note = 'Call jan@acme.co.za';
+    });
+    const project = await testProject({ 'Debtors.xlsx': book }, []);
+    const { client } = project.program;
+    await scan_project_workbooks(client, project.session);
+    const originals = project.session.vault.entries.map((entry) => entry.originalValue);
+    expect(originals).toEqual(expect.arrayContaining(['Acme Trading (Pty) Ltd', 'jan@acme.co.za', 'piet@beta.co.za', 'Beta Farms CC']));
+    for (const entry of project.session.vault.entries) approve_entry(project.session.vault, entry.id);
+    const summary = await export_project(client, project.session, options({ csv: true, markdown: true, report: true }), SETTINGS);
+    expect(summary.verified).toBe(true);
+    expect(summary.verification.outputsChecked).toBe(4);
+    const texts: string[] = [];
+    for (const path of outputs(project.program)) {
+      const value = project.program.files.get(path)!;
+      if (typeof value === 'string') texts.push(value);
+      else {
+        const zip = await JSZip.loadAsync(value);
+        for (const part of Object.values(zip.files)) if (!part.dir) texts.push(await part.async('string'));
+      }
+    }
+    expect(texts.length).toBeGreaterThan(8);
+    for (const original of originals) {
+      expect(texts.filter((text) => text.toLowerCase().includes(original.toLowerCase()))).toEqual([]);
+    }
   });
 });
 
