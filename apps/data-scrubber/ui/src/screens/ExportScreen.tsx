@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { export_gate, vault_stats } from '../engine/project';
 import { default_sheet_action, resolve_sheet_actions, sheet_action_key, type EmbeddedObjectPreview, type FlattenPreview, type SheetAction } from '../engine/scan';
-import type { CollisionPolicy, ExportOptions } from '../shell/exportFace';
+import type { CollisionPolicy, ExportOptions } from '../engine/export';
 import type { FrameState, ScrubberFrame } from '../shell/frame';
 import { failure_text } from '../shell/frame';
 import {

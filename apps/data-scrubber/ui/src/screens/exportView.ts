@@ -4,7 +4,7 @@
 import type { ExportGate, ScrubSession } from '../engine/project';
 import type { EmbeddedObjectPreview } from '../engine/scan';
 import { is_active } from '../engine/project';
-import type { ExportOptions } from '../shell/exportFace';
+import type { ExportOptions } from '../engine/export';
 import type { Tone } from './reviewView';
 
 export interface UploadReadiness {

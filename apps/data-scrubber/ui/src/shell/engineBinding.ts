@@ -1,15 +1,13 @@
 // The export run and re-identification bound to the program's commands.
 
 import type { ScrubberClient } from '../commands/client';
+import { export_project } from '../engine/export';
+import { reidentify_workbooks } from '../engine/reidentify';
 import type { FrameEngine } from './frame';
 
-export function bound_engine(_client: ScrubberClient): FrameEngine {
+export function bound_engine(client: ScrubberClient): FrameEngine {
   return {
-    exportProject: async () => {
-      throw new Error('Export is not available in this build.');
-    },
-    reidentifyWorkbooks: async () => {
-      throw new Error('Restoring names is not available in this build.');
-    },
+    exportProject: (session, options) => export_project(client, session, options),
+    reidentifyWorkbooks: (session, paths) => reidentify_workbooks(client, session, paths),
   };
 }

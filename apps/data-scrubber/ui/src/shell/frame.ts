@@ -20,7 +20,8 @@ import {
   type ScrubSession,
 } from '../engine/project';
 import { preview_embedded_objects, preview_flattening, scan_project_workbooks, type EmbeddedObjectPreview, type FlattenPreview } from '../engine/scan';
-import type { ExportOptions, ExportSummary, ReidentifyResult } from './exportFace';
+import type { ExportOptions, ExportSummary } from '../engine/export';
+import type { ReidentifyResult } from '../engine/reidentify';
 
 export type StepId = 'welcome' | 'project' | 'review' | 'export' | 'summary';
 
