@@ -7,7 +7,10 @@
 
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { ScrubberCommandTable, ScrubberCommandTableName } from '../generated/commandTable';
+import type { ScrubberClient } from '../nativeClient';
 import type { DirEntryInfo, RecoveredText } from '../records';
+
+export type { ScrubberClient } from '../nativeClient';
 
 /** Bytes are turned into a binary string this many at a time before encoding. */
 export const BINARY_SLICE = 32_768;
@@ -56,7 +59,7 @@ export interface FileDialogOptions {
 }
 
 /** The client over a bridge (the page's own, unless a test gives one). */
-export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge()) {
+export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge()): ScrubberClient {
   async function call<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
     if (!bridge) throw new Error('Operation failed: the desktop program is not available');
     try {
@@ -125,8 +128,6 @@ export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge(
     },
   };
 }
-
-export type ScrubberClient = ReturnType<typeof scrubberClient>;
 
 /** True inside the desktop program: its command bridge is in the page. */
 export function isDesktop(): boolean {

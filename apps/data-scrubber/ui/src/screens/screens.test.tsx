@@ -1,6 +1,6 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { fakeProgram } from '../engine/fakeProgram.test-support';
+import { fakeProgram } from '../shell/fakeProgram.test-support';
 import { add_manual_value, export_gate, ingest_detections, type LocatedDetection, type ScrubSession, type ValueLocation } from '../engine/project';
 import type { EmbeddedObjectPreview } from '../engine/scan';
 import { ScrubberFrame, type FrameState } from '../shell/frame';

@@ -1,7 +1,7 @@
 // The whole page: the window inside the suite's crash guard.
 
 import { CrashGuard } from '@ledvik/ui-shared/crash';
-import type { ScrubberClient } from '../commands/client';
+import type { ScrubberClient } from '../nativeClient';
 import type { FrameEngine } from './frame';
 import { ScrubberWindow } from './ScrubberWindow';
 

@@ -6,7 +6,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { BusyOverlay } from '@ledvik/ui-shared/busy';
-import type { ScrubberClient } from '../commands/client';
+import type { ScrubberClient } from '../nativeClient';
 import { ExportScreen } from '../screens/ExportScreen';
 import { ProjectPicker } from '../screens/ProjectPicker';
 import { ProjectScreen } from '../screens/ProjectScreen';

@@ -1,6 +1,6 @@
 // The export run and re-identification bound to the program's commands.
 
-import type { ScrubberClient } from '../commands/client';
+import type { ScrubberClient } from '../nativeClient';
 import { export_project } from '../engine/export';
 import { reidentify_workbooks } from '../engine/reidentify';
 import type { FrameEngine } from './frame';

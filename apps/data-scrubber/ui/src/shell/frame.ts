@@ -5,7 +5,7 @@
 // The open project is mutated in place by the engine's operations; every
 // change publishes a new state object so that the window redraws.
 
-import type { ScrubberClient } from '../commands/client';
+import type { ScrubberClient } from '../nativeClient';
 import type { EntityType } from '../engine/detect';
 import {
   add_workbooks,

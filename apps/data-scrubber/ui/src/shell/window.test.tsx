@@ -2,7 +2,7 @@ import type { ReactElement } from 'react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it, vi } from 'vitest';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
-import { fakeProgram } from '../engine/fakeProgram.test-support';
+import { fakeProgram } from './fakeProgram.test-support';
 import { ScrubberFrame } from './frame';
 import { SANITIZE_HIDDEN_MS, SANITIZE_SHOWN_MS, sanitize_phase } from './sanitizeCycle';
 import { ScrubberApp } from './ScrubberApp';

@@ -1,0 +1,26 @@
+// What the page asks of the native core, as the engine and the window use
+// it. The command client (commands/client.ts) is the one implementation;
+// the engine names only this face of it.
+
+import type { DirEntryInfo, RecoveredText } from './records';
+
+export interface ScrubberClient {
+  readFileBytes(path: string): Promise<Uint8Array>;
+  writeFileBytes(path: string, bytes: Uint8Array, overwrite: boolean): Promise<void>;
+  readTextFile(path: string): Promise<string>;
+  readTextFileRecoverable(path: string): Promise<RecoveredText>;
+  restoreTextFileFromBackup(path: string): Promise<RecoveredText>;
+  writeTextFile(path: string, contents: string, overwrite: boolean): Promise<void>;
+  pathExists(path: string): Promise<boolean>;
+  createDirAll(path: string): Promise<void>;
+  listDir(path: string): Promise<DirEntryInfo[]>;
+  vaultSeal(passphrase: string, plaintext: string): Promise<string>;
+  vaultOpen(passphrase: string, vaultJson: string): Promise<string>;
+  showInFolder(path: string): Promise<void>;
+  /** The program's version, or "0.1.0" when it cannot be had. */
+  appVersion(): Promise<string>;
+  /** One folder, or null when the user cancels or the answer is not one path. */
+  pickFolder(title: string): Promise<string | null>;
+  /** The chosen workbooks: one path becomes a list of one, a cancel an empty list. */
+  pickWorkbooks(): Promise<string[]>;
+}
