@@ -6,6 +6,8 @@ import type { EmbeddedObjectPreview } from '../engine/scan';
 import { ScrubberFrame, type FrameState } from '../shell/frame';
 import { ExportScreen, type Previews } from './ExportScreen';
 import { can_create, default_options, formula_warning, objects_warning, readiness_verdict } from './exportView';
+import { ProjectPicker } from './ProjectPicker';
+import { EMPTY_FORM } from './projectForm';
 import { ProjectScreen, warning_lines } from './ProjectScreen';
 import { ReviewScreen } from './ReviewScreen';
 import { DEFAULT_FILTERS, gate_line, location_text, review_list, where_lines } from './reviewView';
@@ -221,5 +223,37 @@ describe('project screen', () => {
     expect(text).toContain('4 detections · 8 warnings');
     expect(text).toContain('Re-scan workbooks');
     expect(text).toContain('0 protected mappings · 0 scan runs · 0 previous export runs');
+  });
+});
+
+describe('project picker', () => {
+  const picker = (folder: string) => {
+    const frame = new ScrubberFrame(fakeProgram().client, unused);
+    return renderToStaticMarkup(<ProjectPicker frame={frame} state={frame.getState()} desktop initialMode="create" initialForm={{ ...EMPTY_FORM, folder }} />);
+  };
+
+  it('warns of a folder with a OneDrive component, naming the service as written', () => {
+    const html = picker('C:\\Users\\ann\\OneDrive\\Clients\\Acme');
+    expect(textOf(html)).toContain(
+      'This folder appears to be synchronised to OneDrive. Ledvik processes files on this computer, but the project folder may also be uploaded by OneDrive. Choose a non-synchronised folder when client policy requires fully local storage.',
+    );
+    expect(textOf(html)).toContain('I understand and want to continue with this folder.');
+    expect(html).toContain('value="C:\\Users\\ann\\OneDrive\\Clients\\Acme"');
+  });
+
+  it('does not warn of a OneDriveBackup component', () => {
+    const html = picker('C:\\Users\\ann\\OneDriveBackup\\Clients\\Acme');
+    expect(textOf(html)).not.toContain('appears to be synchronised');
+    expect(html).not.toContain('type="checkbox"');
+    expect(html).toContain('value="C:\\Users\\ann\\OneDriveBackup\\Clients\\Acme"');
+  });
+
+  it('asks only for the passphrase in open mode', () => {
+    const frame = new ScrubberFrame(fakeProgram().client, unused);
+    const text = textOf(renderToStaticMarkup(<ProjectPicker frame={frame} state={frame.getState()} desktop initialMode="open" />));
+    expect(text).toContain('Open an existing project');
+    expect(text).toContain('What folder should I choose?');
+    expect(text).toContain('Vault passphrase Unlock and open');
+    expect(text).not.toContain('Confirm passphrase');
   });
 });
