@@ -26,6 +26,11 @@ export interface RunSettings {
 }
 
 export const MAX_BLOCKER_MESSAGES = 8;
+
+/** The choices the export screen starts from: scrubbed workbooks only, taken names versioned. */
+export function default_export_options(): ExportOptions {
+  return { xlsx: true, csv: false, markdown: false, report: false, collisionPolicy: 'version', sheetActions: {} };
+}
 const GROUP_ORDER: readonly OutputGroup[] = ['xlsx', 'csv', 'ai', 'report'];
 
 const two = (n: number) => String(n).padStart(2, '0');

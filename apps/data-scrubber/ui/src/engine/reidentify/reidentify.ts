@@ -38,3 +38,11 @@ export async function reidentify_workbooks(client: ReidentifyClient, session: Sc
   for (const path of paths) results.push(await reidentify_workbook(client, session, path));
   return results;
 }
+
+/** What the project screen reports of a restore: values put back, and findings that need a person. */
+export function reidentify_totals(results: readonly ReidentifyResult[]): { restored: number; needsReview: number } {
+  return {
+    restored: results.reduce((sum, result) => sum + result.restored, 0),
+    needsReview: results.reduce((sum, result) => sum + result.findings.filter((f) => f.status !== 'exact' && f.status !== 'missing').length, 0),
+  };
+}

@@ -1,0 +1,320 @@
+import { describe, expect, it } from 'vitest';
+import { WRONG_PASSPHRASE } from '../fakeProgram.test-support';
+import { read_vault } from '../project';
+import { bookBytes, readBook } from '../scan/workbooks.test-support';
+import { AT, options, outputs, PASS, ROOT, SETTINGS, testProject, textFile } from './export.test-support';
+import { DISCLAIMERS } from './reports';
+import { default_export_options, export_project, run_name } from './run';
+
+const OUT = `${ROOT}/sanitized-output`;
+const RUN = run_name(AT);
+
+const simpleBook = () =>
+  bookBytes((wb) => {
+    const ws = wb.addWorksheet('Ledger');
+    ws.addRow(['Client', 'Amount']);
+    ws.addRow(['Acme Trading (Pty) Ltd', 12.5]);
+  });
+
+async function savedVault(project: Awaited<ReturnType<typeof testProject>>) {
+  const sealed = textFile(project.program, `${ROOT}/.ledvik-scrubber/vault.enc.json`);
+  return read_vault(await project.program.client.vaultOpen(PASS, sealed));
+}
+
+describe('export_project', () => {
+  it('starts from scrubbed workbooks only, versioning taken names', () => {
+    expect(default_export_options()).toEqual(options());
+    expect(run_name(new Date(2027, 0, 2, 9, 5, 7))).toBe('run-20270102-090507');
+  });
+
+  it('refuses while an entry is pending, writes nothing and saves one failed history entry', async () => {
+    const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
+    project.session.vault.entries[0]!.decision = 'pending';
+    const unresolved =
+      'Sanitized export is blocked because 1 detected value(s) are unresolved (Client: 1). Approve a replacement, edit its replacement, or explicitly confirm it as a false positive.';
+    await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(unresolved);
+    expect(outputs(project.program)).toEqual([]);
+    const history = (await savedVault(project)).exports;
+    expect(history).toEqual([
+      {
+        exportId: `export-${AT.getTime()}`,
+        requestedAt: AT.toISOString(),
+        collisionPolicy: 'version',
+        status: 'failed',
+        outputPaths: [],
+        completedAt: AT.toISOString(),
+        message: unresolved,
+      },
+    ]);
+  });
+
+  it('versions every name on a second run and, under "cancel", stops before writing', async () => {
+    const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
+    const { client } = project.program;
+    const all = options({ csv: true, markdown: true, report: true });
+    const first = await export_project(client, project.session, all, SETTINGS);
+    expect([first.xlsxFiles, first.csvFiles, first.aiFiles, first.reportFiles]).toEqual([
+      ['TB.sanitized.xlsx'],
+      ['TB - Ledger.csv'],
+      ['TB.md'],
+      [`${RUN}-report.json`],
+    ]);
+    const second = await export_project(client, project.session, all, SETTINGS);
+    expect([second.xlsxFiles, second.csvFiles, second.aiFiles, second.reportFiles]).toEqual([
+      ['TB.sanitized (2).xlsx'],
+      ['TB - Ledger (2).csv'],
+      ['TB (2).md'],
+      [`${RUN}-report (2).json`],
+    ]);
+    expect(project.program.files.has(`${ROOT}/.ledvik-scrubber/runs/${RUN}-detailed-report.enc.json`)).toBe(true);
+    expect(project.program.files.has(`${ROOT}/.ledvik-scrubber/runs/${RUN}-detailed-report.enc (2).json`)).toBe(true);
+    const before = new Map(project.program.files);
+    await expect(export_project(client, project.session, { ...all, collisionPolicy: 'cancel' }, SETTINGS)).rejects.toThrow(
+      `Export cancelled: output already exists at ${OUT}/xlsx/TB.sanitized.xlsx. No file was changed.`,
+    );
+    expect(outputs(project.program)).toEqual([...before.keys()].filter((path) => path.includes('/sanitized-output/')).sort());
+    const history = (await savedVault(project)).exports;
+    expect(history.map((entry) => entry.status)).toEqual(['verified', 'verified', 'cancelled']);
+    expect(history[1]!.outputPaths).toEqual([
+      `${OUT}/xlsx/TB.sanitized (2).xlsx`,
+      `${OUT}/csv/TB - Ledger (2).csv`,
+      `${OUT}/ai-export/TB (2).md`,
+      `${OUT}/${RUN}-report (2).json`,
+    ]);
+    expect(history[1]!.verification).toEqual({ outputsChecked: 4, canariesChecked: 1 });
+    expect(history[2]!.outputPaths).toEqual([]);
+  });
+
+  it('writes every output after the check in memory, reads them back, then seals the detailed report', async () => {
+    const project = await testProject({ 'TB.xlsx': await simpleBook(), 'Other.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
+    project.program.calls.length = 0;
+    await export_project(project.program.client, project.session, options({ csv: true, report: true }), SETTINGS);
+    const calls = project.program.calls.filter((name) => name !== 'path_exists');
+    expect(calls).toEqual([
+      'read_file_b64',
+      'read_file_b64',
+      ...['write_file_b64', 'write_text_file', 'write_file_b64', 'write_text_file', 'write_text_file'],
+      ...['read_file_b64', 'read_text_file', 'read_file_b64', 'read_text_file', 'read_text_file'],
+      'vault_seal',
+      'write_text_file',
+      'vault_seal',
+      'write_text_file',
+      'write_text_file',
+    ]);
+  });
+
+  it('names a workbook after its placeholder, or neutrally when its name still holds an approved value', async () => {
+    const project = await testProject(
+      { 'Acme Trading (Pty) Ltd TB 2026.xlsx': await simpleBook(), 'Smitco ledger.xlsx': await simpleBook() },
+      [
+        ['Acme Trading (Pty) Ltd', 'Company'],
+        ['Smit', 'Client'],
+      ],
+    );
+    const summary = await export_project(project.program.client, project.session, options({ csv: true }), SETTINGS);
+    expect(summary.xlsxFiles).toEqual(['Company-0001 TB 2026.sanitized.xlsx', 'workbook-02.sanitized.xlsx']);
+    expect(summary.csvFiles).toEqual(['Company-0001 TB 2026 - Ledger.csv', 'workbook-02 - Ledger.csv']);
+    expect(summary.warnings).toContain(
+      'A file name appears to contain sensitive data that is not fully mapped. Output was written with a neutral name (workbook-02). The original name is recorded only in the local detailed report.',
+    );
+    expect(summary.warnings.slice(-3)).toEqual([...DISCLAIMERS]);
+  });
+
+  it('fails the check in memory when an approved word runs into other letters, counting it, and writes nothing', async () => {
+    const book = await bookBytes((wb) => {
+      wb.addWorksheet('Ledger').addRow(['Acmeville farm stall', 5]);
+    });
+    const project = await testProject({ 'TB.xlsx': book }, [['Acme', 'Client']]);
+    const failure = 'Verification failed: 1 residual value(s) (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
+    await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(failure);
+    expect(project.program.calls).not.toContain('write_file_b64');
+    expect(outputs(project.program)).toEqual([]);
+    expect((await savedVault(project)).exports.map((entry) => [entry.status, entry.message])).toEqual([['failed', failure]]);
+  });
+
+  it('keeps no original value in the safe report; the detailed report holds them and opens only with the passphrase', async () => {
+    const book = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('Ledger');
+      ws.addRow(['Paid to Acme Trading (Pty) Ltd', 'jan@acme.co.za']);
+      ws.addRow([{ formula: 'A1', result: 'Paid to Acme Trading (Pty) Ltd' }]);
+    });
+    const project = await testProject({ 'Acme Trading (Pty) Ltd.xlsx': book }, [
+      ['Acme Trading (Pty) Ltd', 'Client'],
+      ['jan@acme.co.za', 'Email'],
+    ]);
+    project.session.meta.projectName = 'Acme Trading (Pty) Ltd audit';
+    const summary = await export_project(project.program.client, project.session, options({ report: true }), SETTINGS);
+    expect(summary.totalReplacements).toBe(3);
+    const safe = textFile(project.program, `${OUT}/${RUN}-report.json`);
+    for (const original of ['Acme', 'acme.co.za', 'jan@']) expect(safe).not.toContain(original);
+    const report = JSON.parse(safe) as Record<string, unknown>;
+    expect(Object.keys(report)).toEqual([
+      'reportKind', 'tool', 'projectName', 'runAt', 'appVersion', 'filesProcessed', 'outputFiles', 'totalReplacements', 'entityCounts',
+      'approvedMappings', 'ignoredItems', 'confirmedFalsePositives', 'pendingItems', 'lowConfidenceItems', 'warnings', 'disclaimers',
+    ]);
+    expect(report).toMatchObject({
+      reportKind: 'safe',
+      tool: 'Ledvik Data Scrubber v1.2.3',
+      projectName: 'Client-0001 audit',
+      runAt: AT.toISOString(),
+      filesProcessed: 1,
+      outputFiles: { xlsx: ['Client-0001.sanitized.xlsx'], csv: [], aiExport: [] },
+      entityCounts: { Client: 1, Email: 1 },
+      approvedMappings: 2,
+    });
+    expect(safe).toContain('\n  "reportKind": "safe"');
+    const sealed = textFile(project.program, `${ROOT}/.ledvik-scrubber/runs/${RUN}-detailed-report.enc.json`);
+    await expect(project.program.client.vaultOpen('wrong passphrase', sealed)).rejects.toThrow(WRONG_PASSPHRASE);
+    const detailed = JSON.parse(await project.program.client.vaultOpen(PASS, sealed)) as Record<string, unknown>;
+    expect(detailed).toMatchObject({
+      reportKind: 'detailed',
+      sensitivity: 'SENSITIVE - contains original values. Keep inside the project folder.',
+      projectName: 'Acme Trading (Pty) Ltd audit',
+      files: [{ originalFileName: 'Acme Trading (Pty) Ltd.xlsx', sanitizedFileName: 'Client-0001.sanitized.xlsx', replacements: 3 }],
+    });
+    expect((detailed.entries as { originalValue: string }[]).map((entry) => entry.originalValue)).toEqual(['Acme Trading (Pty) Ltd', 'jan@acme.co.za']);
+    const copy = (await readBook(project.program.files.get(`${OUT}/xlsx/Client-0001.sanitized.xlsx`) as Uint8Array)).getWorksheet('Ledger')!;
+    expect([copy.getCell('A1').value, copy.getCell('B1').value, copy.getCell('A2').value]).toEqual(['Paid to Client-0001', 'Email-0001', 'Paid to Client-0001']);
+  });
+
+  it('stops on a hard blocker with its count and messages, before writing', async () => {
+    const book = await bookBytes((wb) => {
+      wb.addWorksheet('Acme Trading').addRow(['x']);
+    });
+    const project = await testProject({ 'TB.xlsx': book }, [['Acme Trading', 'Client']]);
+    await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(
+      'Sanitized export is blocked by 1 unsupported sensitive workbook location(s): TB.xlsx: sheet name "Acme Trading" contains an approved sensitive value. Rename the source sheet and re-scan before export.',
+    );
+    expect(outputs(project.program)).toEqual([]);
+  });
+
+  it('leaves out a sheet chosen for omission and skips workbooks in error', async () => {
+    const book = await bookBytes((wb) => {
+      wb.addWorksheet('Keep').addRow(['Acme Trading']);
+      wb.addWorksheet('Formulas').addRow([{ formula: '"Acme Trading"&""', result: 'Acme Trading' }]);
+    });
+    const project = await testProject({ 'TB.xlsx': book, 'Gone.xlsx': book }, [['Acme Trading', 'Client']]);
+    project.session.files[1]!.status = 'error';
+    const summary = await export_project(
+      project.program.client,
+      project.session,
+      options({ csv: true, sheetActions: { 'TB.xlsx::Formulas': 'omit' } }),
+      SETTINGS,
+    );
+    expect(summary.xlsxFiles).toEqual(['TB.sanitized.xlsx']);
+    expect(summary.csvFiles).toEqual(['TB - Keep.csv']);
+    const copy = await readBook(project.program.files.get(`${OUT}/xlsx/TB.sanitized.xlsx`) as Uint8Array);
+    expect(copy.worksheets.map((ws) => ws.name)).toEqual(['Keep']);
+  });
+});
+
+describe('CSV and Markdown outputs of a run', () => {
+  it('writes cached results, guards formula-like texts and quotes what needs it', async () => {
+    const book = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('Ledger');
+      ws.addRow(['Item', 'Amount', 'Note']);
+      ws.addRow(['Fuel', 10, '=HYPERLINK("x")']);
+      ws.addRow(['Seed', 2.5, '-abc']);
+      ws.addRow(['Total', { formula: 'SUM(B2:B3)', result: 12.5 }, '-12,5']);
+      ws.addRow([new Date(2026, 0, 15, 12), '@cmd', 'say "hi"; bye']);
+      ws.addRow(['+27 82', ' =1+1', 'line\nbreak']);
+    });
+    const project = await testProject({ 'TB.xlsx': book }, []);
+    await export_project(project.program.client, project.session, options({ xlsx: false, csv: true }), SETTINGS);
+    expect(textFile(project.program, `${OUT}/csv/TB - Ledger.csv`)).toBe(
+      '\uFEFFItem,Amount,Note\r\n' +
+        'Fuel,10,"\'=HYPERLINK(""x"")"\r\n' +
+        "Seed,2.5,'-abc\r\n" +
+        'Total,12.5,"-12,5"\r\n' +
+        '2026-01-15,\'@cmd,"say ""hi""; bye"\r\n' +
+        '+27 82,\' =1+1,"line\nbreak"',
+    );
+  });
+
+  it('gives sheets whose labels differ only in case their own CSV file', async () => {
+    // The reader refuses two sheet names that differ only in case, as the
+    // spreadsheet program does; labels still meet once unsafe characters go.
+    const book = await bookBytes((wb) => {
+      wb.addWorksheet('Data<').addRow(['a']);
+      wb.addWorksheet('data|').addRow(['b']);
+    });
+    const project = await testProject({ 'TB.xlsx': book }, []);
+    const summary = await export_project(project.program.client, project.session, options({ xlsx: false, csv: true }), SETTINGS);
+    expect(summary.csvFiles).toEqual(['TB - Data.csv', 'TB - data (2).csv']);
+    expect(textFile(project.program, `${OUT}/csv/TB - data (2).csv`)).toBe('\uFEFFb');
+  });
+
+  it('takes 20,000 of 25,000 rows, with the CSV warning and the Markdown note', async () => {
+    const book = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('Big');
+      for (let i = 1; i <= 25_000; i += 1) ws.addRow([`row ${i}`]);
+    });
+    const project = await testProject({ 'TB.xlsx': book }, []);
+    const summary = await export_project(project.program.client, project.session, options({ xlsx: false, csv: true, markdown: true }), SETTINGS);
+    const csv = textFile(project.program, `${OUT}/csv/TB - Big.csv`);
+    expect(csv.split('\r\n')).toHaveLength(20_000);
+    expect(csv.endsWith('row 20000')).toBe(true);
+    expect(summary.warnings[0]).toBe('TB - Big.csv: sheet truncated in CSV export.');
+    const markdown = textFile(project.program, `${OUT}/ai-export/TB.md`);
+    expect(markdown).toContain('- Big: 25000 rows\n');
+    expect(markdown).toContain(
+      '| row 20000 |\n\n_This sheet exceeded the supported 20,000-row text-export limit. Export must be reviewed before use._\n\n---\n',
+    );
+    expect(markdown).not.toContain('row 20001');
+  });
+
+  it('writes the Markdown text line for line', async () => {
+    const book = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('Ledger');
+      ws.addRow(['Client', '', 'Amount']);
+      ws.addRow(['Acme Trading', 'a|b', 12.5]);
+      ws.addRow(['multi\nline']);
+      const hidden = wb.addWorksheet('Hidden');
+      hidden.state = 'hidden';
+      hidden.addRow(['x']);
+      wb.addWorksheet('Empty');
+    });
+    const project = await testProject({ 'TB.xlsx': book }, [['Acme Trading', 'Client']], 'Acme Trading audit');
+    project.session.files[0]!.warnings = [
+      { code: 'hidden-sheet', message: 'Sheet "Hidden" is hidden. It was scanned and will be sanitized in the output, but review it carefully.', file: 'TB.xlsx', sheet: 'Hidden' },
+      { code: 'large-workbook', message: 'not repeated', file: 'TB.xlsx' },
+    ];
+    await export_project(project.program.client, project.session, options({ xlsx: false, markdown: true }), SETTINGS);
+    expect(textFile(project.program, `${OUT}/ai-export/TB.md`)).toBe(
+      [
+        '# Sanitized workbook: TB',
+        '',
+        '- Project: Client-0001 audit',
+        `- Generated: ${AT.toISOString()} by Ledvik Data Scrubber v1.2.3 (local, offline)`,
+        '',
+        '> Sensitive values have been replaced with coded placeholders such as `Client-0001`, `Person-0002`, `BankAccount-0003`. Placeholders are consistent across this project: the same code always refers to the same underlying party or value. Do not attempt to re-identify them.',
+        '',
+        '## Warnings that may affect interpretation',
+        '',
+        '- Sheet "Hidden" is hidden. It was scanned and will be sanitized in the output, but review it carefully.',
+        '',
+        '## Sheets overview',
+        '',
+        '- Ledger: 3 rows',
+        '- Hidden: 1 rows (hidden)',
+        '- Empty: 0 rows (empty)',
+        '',
+        '## Sheet: Ledger',
+        '',
+        '| Client | (col 2) | Amount |',
+        '| --- | --- | --- |',
+        '| Client-0001 | a\\|b | 12.5 |',
+        '| multi line |  |  |',
+        '',
+        '## Sheet: Hidden (hidden in the workbook)',
+        '',
+        '| x |',
+        '| --- |',
+        '',
+        '---',
+        '_This export was produced locally. It intentionally excludes the mapping between placeholders and original values. Review before uploading to any cloud AI service._',
+        '',
+      ].join('\n'),
+    );
+  });
+});
