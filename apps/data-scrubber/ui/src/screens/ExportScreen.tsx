@@ -4,13 +4,12 @@
 import { useEffect, useRef, useState } from 'react';
 import { export_gate, vault_stats } from '../engine/project';
 import { default_sheet_action, resolve_sheet_actions, sheet_action_key, type EmbeddedObjectPreview, type FlattenPreview, type SheetAction } from '../engine/scan';
-import type { CollisionPolicy, ExportOptions } from '../engine/export';
+import { default_export_options, type CollisionPolicy, type ExportOptions } from '../engine/export';
 import type { FrameState, ScrubberFrame } from '../shell/frame';
 import { failure_text } from '../shell/frame';
 import {
   active_mappings,
   can_create,
-  default_options,
   formula_group_line,
   formula_warning,
   gate_closed_line,
@@ -69,7 +68,7 @@ function OutputChoice({ output, options, onChange }: { output: (typeof OUTPUTS)[
 }
 
 export function ExportScreen({ frame, state, initialPreviews, initialOptions }: Props) {
-  const [options, setOptions] = useState<ExportOptions>(initialOptions ?? default_options);
+  const [options, setOptions] = useState<ExportOptions>(initialOptions ?? default_export_options);
   const [previews, setPreviews] = useState<Previews>(initialPreviews ?? NO_PREVIEWS);
   const started = useRef(0);
   const session = state.session;

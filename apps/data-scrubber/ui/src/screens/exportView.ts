@@ -61,10 +61,6 @@ export function can_create(facts: ReadinessFacts & { busy: boolean; options: Exp
   );
 }
 
-export function default_options(): ExportOptions {
-  return { xlsx: true, csv: false, markdown: false, report: false, collisionPolicy: 'version', sheetActions: {} };
-}
-
 export function readable_workbooks(session: ScrubSession) {
   return session.files.filter((file) => file.status !== 'error');
 }

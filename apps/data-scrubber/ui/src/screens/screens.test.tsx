@@ -2,10 +2,11 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { fakeProgram } from '../shell/fakeProgram.test-support';
 import { add_manual_value, export_gate, ingest_detections, type LocatedDetection, type ScrubSession, type ValueLocation } from '../engine/project';
+import { default_export_options } from '../engine/export';
 import type { EmbeddedObjectPreview } from '../engine/scan';
 import { ScrubberFrame, type FrameState } from '../shell/frame';
 import { ExportScreen, type Previews } from './ExportScreen';
-import { can_create, default_options, formula_warning, objects_warning, readiness_verdict } from './exportView';
+import { can_create, formula_warning, objects_warning, readiness_verdict } from './exportView';
 import { ProjectPicker } from './ProjectPicker';
 import { EMPTY_FORM } from './projectForm';
 import { ProjectScreen, warning_lines } from './ProjectScreen';
@@ -136,7 +137,7 @@ describe('export readiness', () => {
     ['no output', { xlsx: false }, false],
   ])('allows %s', async (_name, change, enabled) => {
     const { frame } = await readyToExport();
-    const html = renderToStaticMarkup(<ExportScreen frame={frame} state={stateOf(frame)} initialPreviews={previews()} initialOptions={{ ...default_options(), ...change }} />);
+    const html = renderToStaticMarkup(<ExportScreen frame={frame} state={stateOf(frame)} initialPreviews={previews()} initialOptions={{ ...default_export_options(), ...change }} />);
     expect(html.match(createButton)?.[1] === undefined).toBe(enabled);
   });
 
@@ -150,7 +151,7 @@ describe('export readiness', () => {
     expect(textOf(blocked)).toContain('Book1.xlsx · 2 objects');
     expect(textOf(blocked)).toContain('Book2.xlsx · 1 object');
     const stripped = renderToStaticMarkup(
-      <ExportScreen frame={frame} state={stateOf(frame)} initialPreviews={withObjects} initialOptions={{ ...default_options(), stripEmbeddedObjects: true }} />,
+      <ExportScreen frame={frame} state={stateOf(frame)} initialPreviews={withObjects} initialOptions={{ ...default_export_options(), stripEmbeddedObjects: true }} />,
     );
     expect(stripped.match(createButton)?.[1]).toBeUndefined();
     expect(textOf(stripped)).toContain('Ready to export');
@@ -178,7 +179,7 @@ describe('export readiness', () => {
     expect(readiness_verdict(open).label).toBe('Images/objects block export');
     expect(readiness_verdict({ ...open, strip: true })).toMatchObject({ tone: 'amber', label: 'Ready after review' });
     expect(readiness_verdict({ ...open, strip: true, lowConfidence: 0 })).toMatchObject({ tone: 'green', label: 'Ready to export' });
-    expect(can_create({ ...open, busy: false, options: default_options() })).toBe(false);
+    expect(can_create({ ...open, busy: false, options: default_export_options() })).toBe(false);
   });
 
   it('writes the preview counts in the singular and plural', () => {

@@ -21,7 +21,7 @@ import {
 } from '../engine/project';
 import { preview_embedded_objects, preview_flattening, scan_project_workbooks, type EmbeddedObjectPreview, type FlattenPreview } from '../engine/scan';
 import type { ExportOptions, ExportSummary } from '../engine/export';
-import type { ReidentifyResult } from '../engine/reidentify';
+import { reidentify_totals, type ReidentifyResult } from '../engine/reidentify';
 
 export type StepId = 'welcome' | 'project' | 'review' | 'export' | 'summary';
 
@@ -70,11 +70,10 @@ export function failure_text(failure: unknown): string {
 const names = (paths: readonly string[]) => paths.map(display_name).join(', ');
 
 export function restore_notice(results: readonly ReidentifyResult[]): string {
-  const restored = results.reduce((sum, result) => sum + result.restored, 0);
-  const review = results.reduce((sum, result) => sum + result.findings.filter((f) => f.status === 'formula' || f.status === 'unknown').length, 0);
+  const { restored, needsReview } = reidentify_totals(results);
   return (
     `${results.length} workbook(s) processed · ${restored} exact restoration(s) written to ${results.map((r) => r.outputFile).join('; ')}. ` +
-    `${review} item(s) require review; formulas and unknown placeholders were not changed.`
+    `${needsReview} item(s) require review; formulas and unknown placeholders were not changed.`
   );
 }
 
