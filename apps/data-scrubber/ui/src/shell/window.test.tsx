@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import { fakeProgram } from './fakeProgram.test-support';
 import { ScrubberFrame } from './frame';
-import { SANITIZE_HIDDEN_MS, SANITIZE_SHOWN_MS, sanitize_phase } from './sanitizeCycle';
+import { SANITIZE_HIDDEN_MS, SANITIZE_SHOWN_MS, run_sanitize_cycle, sanitize_phase, type Clock } from './sanitizeCycle';
 import { ScrubberApp } from './ScrubberApp';
 import { FOOTER, FrameView } from './ScrubberWindow';
 
@@ -83,5 +83,38 @@ describe('the Sanitize label', () => {
     [3 * (SANITIZE_SHOWN_MS + SANITIZE_HIDDEN_MS) + 5_000, true, 5_000],
   ])('at %i ms is shown %s, changing in %i ms', (elapsed, shown, changesInMs) => {
     expect(sanitize_phase(elapsed)).toEqual({ shown, changesInMs });
+  });
+});
+
+describe('the Sanitize cycle on a clock', () => {
+  it('shows the label for 10 seconds, hides it for 5 minutes, and again, until stopped', () => {
+    let now = 1_000_000;
+    const timers: { at: number; run: () => void; cancelled: boolean }[] = [];
+    const clock: Clock = {
+      now: () => now,
+      after: (ms, run) => {
+        const timer = { at: now + ms, run, cancelled: false };
+        timers.push(timer);
+        return () => {
+          timer.cancelled = true;
+        };
+      },
+    };
+    const seen: [number, boolean][] = [];
+    const stop = run_sanitize_cycle(clock, now, (shown) => seen.push([now - 1_000_000, shown]));
+    for (let i = 0; i < 4; i += 1) {
+      const next = timers[timers.length - 1]!;
+      now = next.at;
+      next.run();
+    }
+    expect(seen).toEqual([
+      [0, true],
+      [10_000, false],
+      [310_000, true],
+      [320_000, false],
+      [620_000, true],
+    ]);
+    stop();
+    expect(timers[timers.length - 1]!.cancelled).toBe(true);
   });
 });
