@@ -27,18 +27,24 @@ export function sanitize_phase(elapsedMs: number): { shown: boolean; changesInMs
   return into < SANITIZE_SHOWN_MS ? { shown: true, changesInMs: SANITIZE_SHOWN_MS - into } : { shown: false, changesInMs: SANITIZE_SHOWN_MS + SANITIZE_HIDDEN_MS - into };
 }
 
+/**
+ * Runs the cycle from `start`: tells `show` the label's state now and at
+ * each change after. The answer stops it.
+ */
+export function run_sanitize_cycle(clock: Clock, start: number, show: (shown: boolean) => void): () => void {
+  let cancel = () => {};
+  const step = () => {
+    const phase = sanitize_phase(clock.now() - start);
+    show(phase.shown);
+    cancel = clock.after(phase.changesInMs, step);
+  };
+  step();
+  return () => cancel();
+}
+
 export function useSanitizeLabel(clock: Clock): boolean {
   const [start] = useState(() => clock.now());
   const [shown, setShown] = useState(true);
-  useEffect(() => {
-    let cancel = () => {};
-    const step = () => {
-      const phase = sanitize_phase(clock.now() - start);
-      setShown(phase.shown);
-      cancel = clock.after(phase.changesInMs, step);
-    };
-    step();
-    return () => cancel();
-  }, [clock, start]);
+  useEffect(() => run_sanitize_cycle(clock, start, setShown), [clock, start]);
   return shown;
 }
