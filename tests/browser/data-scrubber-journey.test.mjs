@@ -200,3 +200,78 @@ describe('the data scrubber journey', () => {
     assertNoOriginals('the returned workbook', packageText(returned));
   });
 });
+
+describe('the data scrubber crash screen', () => {
+  let app;
+  let folder;
+
+  before(async () => {
+    const iso = isolatedEnvironment();
+    folder = join(iso.root, 'Damaged Project');
+    mkdirSync(folder, { recursive: true });
+    app = await startProgram({ program: 'ledvik_data_scrubber', isolation: iso, env: iso.env, dialogAnswers: [folder, folder] });
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('replaces a screen that fails to draw and starts afresh at the project picker', async () => {
+    const { page } = app;
+    const button = (name) => page.getByRole('button', { name, exact: true });
+    const consoleLines = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error') consoleLines.push(message.text());
+    });
+    await page.getByRole('button', { name: /^Choose Excel files/ }).click();
+    await button('Browse…').click();
+    await page.locator(`input[value="${folder}"]`).waitFor();
+    await page.getByLabel('Project name (e.g. client code - never use it to store the real client name if you prefer)').fill('Damaged');
+    await page.getByLabel('Vault passphrase (min 8 characters - it cannot be recovered if lost)').fill(PASS);
+    await page.getByLabel('Confirm passphrase').fill(PASS);
+    await button('Create project').click();
+    await page.getByRole('heading', { name: 'Damaged' }).waitFor();
+
+    // A vault entry written without its locations: the review table cannot draw it.
+    const vaultFile = join(folder, '.ledvik-scrubber', 'vault.enc.json');
+    const plain = await invokeFrom(page, 'vault_open', { passphrase: PASS, vaultJson: readFileSync(vaultFile, 'utf8') });
+    const vault = JSON.parse(plain.value);
+    vault.entries.push({
+      id: 'e1',
+      originalValue: 'Karoo Traders',
+      variants: ['Karoo Traders'],
+      normalizedKey: 'org:karoo traders',
+      entityType: 'Supplier',
+      placeholder: 'Supplier-0001',
+      confidence: 'high',
+      decision: 'pending',
+      occurrences: 1,
+      notes: [],
+      reasons: [],
+      createdAt: vault.createdAt,
+      updatedAt: vault.updatedAt,
+    });
+    const sealed = await invokeFrom(page, 'vault_seal', { passphrase: PASS, plaintext: JSON.stringify(vault) });
+    assert.deepEqual(await invokeFrom(page, 'write_text_file', { path: vaultFile, contents: sealed.value, overwrite: true }), { ok: true, value: null });
+
+    await page.reload();
+    await page.getByRole('button', { name: /^Open a previous project/ }).click();
+    await button('Browse…').click();
+    await page.locator(`input[value="${folder}"]`).waitFor();
+    await page.getByLabel('Vault passphrase', { exact: true }).fill(PASS);
+    await button('Unlock and open').click();
+    await page.getByText('1 protected mappings · 0 scan runs · 0 previous export runs').waitFor();
+    await button('Review saved mappings').click();
+
+    await page.getByRole('heading', { name: 'Something went wrong' }).waitFor();
+    const details = await page.getByLabel('Error details').textContent();
+    assert.match(details, /^Ledvik Tools error details\nTool: Ledvik Data Scrubber\nError name: TypeError\nMessage: \S/);
+    assert.ok(consoleLines.some((line) => line.startsWith('[Ledvik Data Scrubber] application render failed')), consoleLines.join('\n'));
+    assert.equal(await page.getByText('Review what Ledvik found').count(), 0);
+
+    await button('Back to project picker').click();
+    await page.getByRole('heading', { name: 'Prepare Excel files for AI' }).waitFor();
+    assert.equal(await page.locator('.project-pill').count(), 0, 'no project is open after starting afresh');
+    assert.equal(await page.locator('nav[aria-label="Scrubber progress"] li[aria-current="step"]').innerText(), '1 Project');
+  });
+});
