@@ -80,6 +80,14 @@ describe('the data scrubber journey', () => {
     const button = (name) => page.getByRole('button', { name, exact: true });
     const banner = page.locator('.banner');
 
+    // The round trip explained, closed from its backdrop.
+    await button('How does this work?').click();
+    const how = page.getByRole('dialog', { name: 'A safe round trip for your workbook' });
+    await how.waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Got it');
+    await page.locator('.modal-backdrop').click({ position: { x: 5, y: 5 } });
+    await how.waitFor({ state: 'detached' });
+
     // Step 1: a new protected project.
     await page.getByRole('button', { name: /^Choose Excel files/ }).click();
     await page.getByRole('heading', { name: 'Create a new project' }).waitFor();
@@ -107,6 +115,16 @@ describe('the data scrubber journey', () => {
     await row(KEPT).getByText('confirmed false positive', { exact: true }).waitFor();
     await row('Orchard Farms').getByRole('button', { name: 'Approve', exact: true }).click();
     await button('Approve all pending high-confidence').click();
+    // A type change of an approved entry asks first; declining changes nothing.
+    const berg = row('Berg Vervoer CC');
+    const placeholder = await berg.locator('code').innerText();
+    await berg.getByLabel('Type', { exact: true }).selectOption('Customer');
+    const question = page.getByRole('alertdialog');
+    await question.getByText(`"Berg Vervoer CC" is already approved as ${placeholder}. Changing the type will assign a NEW placeholder of type Customer. Continue?`).waitFor();
+    await question.getByRole('button', { name: 'Cancel' }).click();
+    await question.waitFor({ state: 'detached' });
+    assert.equal(await berg.getByLabel('Type', { exact: true }).inputValue(), 'Supplier');
+    assert.equal(await berg.locator('code').innerText(), placeholder);
     await page.getByLabel('Value to add', { exact: true }).fill('Orchard Lane');
     await page.getByLabel('Type of the value to add').selectOption('Address');
     await button('Add mapping').click();
