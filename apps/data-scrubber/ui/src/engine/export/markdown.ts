@@ -61,7 +61,7 @@ function overviewSuffix(sheet: SheetText): string {
 
 export function markdown_export(model: MarkdownModel): string {
   const { replacer } = model;
-  const name = (sheet: SheetText) => markdown_cell(replacer.apply(sheet.name).text);
+  const name = (sheet: SheetText) => replacer.apply(sheet.name).text;
   const lines = [
     `# Sanitized workbook: ${model.baseLabel}`,
     '',

@@ -1,8 +1,7 @@
 // Names of the files an export writes: the scrubbed workbook's name, names
 // safe for any file system, and what happens when a name is already taken.
 
-import type { ScrubberClient } from '../../commands/client';
-import type { WorkbookWarning } from '../project';
+import type { ProjectClient, WorkbookWarning } from '../project';
 import type { ExportReplacer } from './replacer';
 import type { CollisionPolicy } from './records';
 
@@ -53,7 +52,7 @@ export function versioned_path(path: string, n: number): string {
   return `${folder}${name.slice(0, dot)} (${n})${name.slice(dot)}`;
 }
 
-export type NameClient = Pick<ScrubberClient, 'pathExists'>;
+export type NameClient = Pick<ProjectClient, 'pathExists'>;
 
 export async function resolve_output_path(client: NameClient, path: string, policy: CollisionPolicy): Promise<string> {
   if (!(await client.pathExists(path))) return path;

@@ -105,17 +105,17 @@ describe('export_project', () => {
 
   it('names a workbook after its placeholder, or neutrally when its name still holds an approved value', async () => {
     const project = await testProject(
-      { 'Acme Trading (Pty) Ltd TB 2026.xlsx': await simpleBook(), 'Smitco ledger.xlsx': await simpleBook() },
+      { 'Smitco ledger.xlsx': await simpleBook(), 'Acme Trading (Pty) Ltd TB 2026.xlsx': await simpleBook() },
       [
         ['Acme Trading (Pty) Ltd', 'Company'],
         ['Smit', 'Client'],
       ],
     );
     const summary = await export_project(project.program.client, project.session, options({ csv: true }), SETTINGS);
-    expect(summary.xlsxFiles).toEqual(['Company-0001 TB 2026.sanitized.xlsx', 'workbook-02.sanitized.xlsx']);
-    expect(summary.csvFiles).toEqual(['Company-0001 TB 2026 - Ledger.csv', 'workbook-02 - Ledger.csv']);
+    expect(summary.xlsxFiles).toEqual(['workbook-01.sanitized.xlsx', 'Company-0001 TB 2026.sanitized.xlsx']);
+    expect(summary.csvFiles).toEqual(['workbook-01 - Ledger.csv', 'Company-0001 TB 2026 - Ledger.csv']);
     expect(summary.warnings).toContain(
-      'A file name appears to contain sensitive data that is not fully mapped. Output was written with a neutral name (workbook-02). The original name is recorded only in the local detailed report.',
+      'A file name appears to contain sensitive data that is not fully mapped. Output was written with a neutral name (workbook-01). The original name is recorded only in the local detailed report.',
     );
     expect(summary.warnings.slice(-3)).toEqual([...DISCLAIMERS]);
   });
@@ -175,6 +175,41 @@ describe('export_project', () => {
     expect((detailed.entries as { originalValue: string }[]).map((entry) => entry.originalValue)).toEqual(['Acme Trading (Pty) Ltd', 'jan@acme.co.za']);
     const copy = (await readBook(project.program.files.get(`${OUT}/xlsx/Client-0001.sanitized.xlsx`) as Uint8Array)).getWorksheet('Ledger')!;
     expect([copy.getCell('A1').value, copy.getCell('B1').value, copy.getCell('A2').value]).toEqual(['Paid to Client-0001', 'Email-0001', 'Paid to Client-0001']);
+  });
+
+  it('fails when the name of an output holds an approved value inside a longer word', async () => {
+    const book = await bookBytes((wb) => {
+      wb.addWorksheet('Acmeville').addRow(['x']);
+    });
+    const project = await testProject({ 'TB.xlsx': book }, [['Acme', 'Client']]);
+    await expect(export_project(project.program.client, project.session, options({ xlsx: false, csv: true }), SETTINGS)).rejects.toThrow(
+      'Verification failed: 1 residual value(s) (Client×1).',
+    );
+    expect(outputs(project.program)).toEqual([]);
+  });
+
+  it('checks the files as read back from disk, keeping what was written when that check fails', async () => {
+    const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
+    const disk = project.program.client;
+    const client = { ...disk, readTextFile: async (path: string) => `${await disk.readTextFile(path)} ACME TRADING (PTY) LTD` };
+    const failure = 'Verification failed: 1 residual value(s) (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
+    await expect(export_project(client, project.session, options({ csv: true }), SETTINGS)).rejects.toThrow(failure);
+    expect(outputs(project.program)).toEqual([`${OUT}/csv/TB - Ledger.csv`, `${OUT}/xlsx/TB.sanitized.xlsx`]);
+    expect([...project.program.files.keys()].some((path) => path.includes('/runs/'))).toBe(false);
+    expect((await savedVault(project)).exports.map((entry) => [entry.status, entry.message, entry.outputPaths])).toEqual([['failed', failure, []]]);
+  });
+
+  it('keeps the outputs when sealing the detailed report fails and passes that failure on, though the save fails too', async () => {
+    const project = await testProject({ 'TB.xlsx': await simpleBook() }, [['Acme Trading (Pty) Ltd', 'Client']]);
+    project.program.failing.set('vault_seal', 'Key derivation failed: out of memory');
+    await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(
+      new Error('Key derivation failed: out of memory'),
+    );
+    expect(outputs(project.program)).toEqual([`${OUT}/xlsx/TB.sanitized.xlsx`]);
+    expect(project.session.vault.exports.map((entry) => [entry.status, entry.message, entry.outputPaths, entry.verification])).toEqual([
+      ['failed', 'Key derivation failed: out of memory', [], undefined],
+    ]);
+    expect(project.session.dirty).toBe(true);
   });
 
   it('stops on a hard blocker with its count and messages, before writing', async () => {

@@ -4,9 +4,8 @@
 // writing, every file is read back and verified again. The run ends with the
 // sealed detailed report, and `export_project` records it in the vault.
 
-import type { ScrubberClient } from '../../commands/client';
-import { display_name, join_path, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ProjectClient, type ScrubSession, type WorkbookWarning } from '../project';
-import { export_blockers, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker } from '../scan';
+import { display_name, join_path, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ScrubSession, type WorkbookWarning } from '../project';
+import { export_blockers, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker, type ScanClient } from '../scan';
 import { csv_files } from './csv';
 import { MARKDOWN_WARNING_CODES, markdown_export } from './markdown';
 import { output_file_name, resolve_output_path, SANITIZED_SUFFIX } from './names';
@@ -14,10 +13,12 @@ import type { ExportOptions, ExportSummary, OutputGroup, PendingOutput, Verifica
 import { DISCLAIMERS, detailed_report, report_json, safe_report } from './reports';
 import { export_replacer, type ExportReplacer } from './replacer';
 import { sheet_texts } from './sheetTexts';
-import { combine_verifications, verification_failure, verify_text_output, verify_xlsx_output } from './verify';
+import { canaries_present, combine_verifications, verification_failure, verify_text_output, verify_xlsx_output } from './verify';
 
-/** The commands an export run uses. */
-export type ExportClient = ProjectClient & Pick<ScrubberClient, 'readFileBytes' | 'writeFileBytes'>;
+/** The commands an export run uses: a project's, reading workbooks, and writing them. */
+export interface ExportClient extends ScanClient {
+  writeFileBytes(path: string, bytes: Uint8Array, overwrite: boolean): Promise<void>;
+}
 
 /** What a test may fix about a run; the page leaves it out. */
 export interface RunSettings {
@@ -53,7 +54,11 @@ async function verifyOutputs(outputs: readonly PendingOutput[], replacer: Export
     outputs.map(async (pending) => {
       const output = read ? await read(pending) : pending;
       const file = display_name(output.finalPath);
-      return output.bytes !== undefined ? verify_xlsx_output(output.bytes, file, replacer.canaries) : verify_text_output(output.text ?? '', file, replacer.canaries, output.format);
+      const result =
+        output.bytes !== undefined ? await verify_xlsx_output(output.bytes, file, replacer.canaries) : verify_text_output(output.text ?? '', file, replacer.canaries, output.format);
+      // A file name travels with its contents: a sheet name that holds an approved value inside a longer word must not name a CSV file.
+      const inName = canaries_present(file, replacer.canaries).map((canaryIndex) => ({ format: output.format, file, location: 'file name', canaryIndex }));
+      return inName.length === 0 ? result : { ...result, verified: false, findings: [...result.findings, ...inName] };
     }),
   );
   const combined = combine_verifications(results);

@@ -1,12 +1,12 @@
 // Restored copies of returned workbooks, written beside the other outputs in
 // "restored", one workbook after another; the returned file is only read.
 
-import type { ScrubberClient } from '../../commands/client';
 import { display_name, is_active, join_path, type ScrubSession } from '../project';
 import { resolve_output_path } from '../export/names';
+import type { ExportClient } from '../export/run';
 import { restore_placeholders, type ReidentifyFinding } from './restore';
 
-export type ReidentifyClient = Pick<ScrubberClient, 'readFileBytes' | 'writeFileBytes' | 'createDirAll' | 'pathExists'>;
+export type ReidentifyClient = Pick<ExportClient, 'readFileBytes' | 'writeFileBytes' | 'createDirAll' | 'pathExists'>;
 
 export interface ReidentifyResult {
   /** The path the restored copy was written to. */

@@ -39,6 +39,14 @@ describe('build_replacer', () => {
     expect(replacer.matchesNumberType(text)).toBe(false);
   });
 
+  it.each([
+    ['Person', 'Anne-Marie Smit', 'By ANNE-MARIE  SMIT and XAnne-Marie Smit', 'By Person-0001 and XAnne-Marie Smit', 1],
+    ['Email', 'jan-smit@acme.co.za', 'To JAN-SMIT@ACME.CO.ZA, not xjan-smit@acme.co.za', 'To Email-0001, not xjan-smit@acme.co.za', 1],
+  ] as const)('keeps the boundaries of a %s spelling with a hyphen', (entityType, variant, text, expected, count) => {
+    const replacer = build_replacer([{ placeholder: `${entityType}-0001`, entityType, variants: [variant] }]);
+    expect(replacer.apply(text)).toEqual({ text: expected, count });
+  });
+
   it('finds a spelling whose letters fold onto the ones written', () => {
     const replacer = build_replacer([{ placeholder: 'Person-0001', entityType: 'Person', variants: ['Kass Smit'] }]);
     expect(replacer.apply('By \u212Aa\u017F\u017F Smit')).toEqual({ text: 'By Person-0001', count: 1 });

@@ -16,7 +16,9 @@ const NAME_TYPES: ReadonlySet<EntityType> = new Set(['Client', 'Company', 'Suppl
 const SEPARATOR = '[\\s\\u00AD\\-.()]';
 const WORD_CHAR = '[\\p{L}\\p{N}_]';
 
-const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\/-]/gu, '\\$&');
+// A hyphen needs no escape outside a class, and an escaped one is refused by
+// Unicode-mode patterns (the whole rule would fall back to its bare literal).
+const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/gu, '\\$&');
 
 function digitsPattern(digits: string): string {
   return `(?<![0-9])${[...digits].join(`${SEPARATOR}{0,2}`)}(?![0-9])`;
