@@ -7,13 +7,15 @@
 
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { ScrubberCommandTable, ScrubberCommandTableName } from '../generated/commandTable';
-import { FALLBACK_VERSION, type ScrubberClient } from '../engine/program';
+import type { ScrubberClient } from '../nativeClient';
 import type { DirEntryInfo, RecoveredText } from '../records';
 
-export { FALLBACK_VERSION, type ScrubberClient };
+export type { ScrubberClient } from '../nativeClient';
 
 /** Bytes are turned into a binary string this many at a time before encoding. */
 export const BINARY_SLICE = 32_768;
+/** The version recorded when the program cannot say its own. */
+export const FALLBACK_VERSION = '0.1.0';
 
 function textForm(value: unknown): string {
   if (value instanceof Error) return value.message;

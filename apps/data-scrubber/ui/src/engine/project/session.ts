@@ -2,7 +2,7 @@
 // Every file and every seal goes through the command client, in the order
 // each operation gives.
 
-import type { ScrubberClient } from '../program';
+import type { ScrubberClient } from '../../nativeClient';
 import { meta_json, new_project_id, now_stamp, read_meta, read_vault, vault_json } from './files';
 import { display_name, project_paths } from './paths';
 import type { ScrubProjectMeta, ScrubSession, WorkbookEntry } from './records';

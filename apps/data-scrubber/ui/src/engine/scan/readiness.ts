@@ -3,7 +3,7 @@
 // would have to strip.
 
 import type ExcelJS from 'exceljs';
-import type { ScrubberClient } from '../program';
+import type { ScrubberClient } from '../../nativeClient';
 import { replacement_rules, type ScrubSession } from '../project';
 import { formula_literals, is_formula_cell, read_formula } from './cells';
 import { count_embedded_objects, object_count } from './embedded';

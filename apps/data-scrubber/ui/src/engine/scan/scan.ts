@@ -2,7 +2,7 @@
 // and the detections found in them, ready for the mapping vault.
 
 import type ExcelJS from 'exceljs';
-import type { ScrubberClient } from '../program';
+import type { ScrubberClient } from '../../nativeClient';
 import { detect_sensitive_values, looks_like_person_name, type DetectionContext } from '../detect';
 import { ingest_detections, save_project, type LocatedDetection, type LocationKind, type ProjectClient, type ScrubSession, type WorkbookWarning } from '../project';
 import { cell_text, comment_text, formula_literals, is_formula_cell, is_header_label, is_header_row, is_merged_part, read_formula, type Cell } from './cells';

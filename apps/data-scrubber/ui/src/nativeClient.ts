@@ -1,9 +1,8 @@
-// What the engine asks of the scrubber program: one method per native
-// command it uses. The program's command client provides it; tests give a
-// stand-in. A failed call rejects with an Error whose message is the text
-// the user is shown.
+// What the page asks of the native core, as the engine and the window use
+// it. The command client (commands/client.ts) is the one implementation;
+// the engine names only this face of it.
 
-import type { DirEntryInfo, RecoveredText } from '../records';
+import type { DirEntryInfo, RecoveredText } from './records';
 
 export interface ScrubberClient {
   readFileBytes(path: string): Promise<Uint8Array>;
@@ -25,6 +24,3 @@ export interface ScrubberClient {
   /** The chosen workbooks: one path becomes a list of one, a cancel an empty list. */
   pickWorkbooks(): Promise<string[]>;
 }
-
-/** The version recorded when the program cannot say its own. */
-export const FALLBACK_VERSION = '0.1.0';

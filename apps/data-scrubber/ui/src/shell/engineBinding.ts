@@ -1,0 +1,13 @@
+// The export run and re-identification bound to the program's commands.
+
+import type { ScrubberClient } from '../nativeClient';
+import { export_project } from '../engine/export';
+import { reidentify_workbooks } from '../engine/reidentify';
+import type { FrameEngine } from './frame';
+
+export function bound_engine(client: ScrubberClient): FrameEngine {
+  return {
+    exportProject: (session, options) => export_project(client, session, options),
+    reidentifyWorkbooks: (session, paths) => reidentify_workbooks(client, session, paths),
+  };
+}

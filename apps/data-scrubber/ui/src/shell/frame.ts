@@ -1,0 +1,296 @@
+// The scrubber's frame: which step shows, the open project, the error banner,
+// the busy overlay and a pending confirmation, with the actions every screen
+// uses. Screens reach the native commands only through these actions.
+//
+// The open project is mutated in place by the engine's operations; every
+// change publishes a new state object so that the window redraws.
+
+import type { ScrubberClient } from '../nativeClient';
+import type { EntityType } from '../engine/detect';
+import {
+  add_workbooks,
+  change_entry_type,
+  create_project,
+  display_name,
+  open_project,
+  remove_workbook,
+  save_project,
+  type MappingEntry,
+  type MappingVault,
+  type ScrubSession,
+} from '../engine/project';
+import { preview_embedded_objects, preview_flattening, scan_project_workbooks, type EmbeddedObjectPreview, type FlattenPreview } from '../engine/scan';
+import type { ExportOptions, ExportSummary } from '../engine/export';
+import { reidentify_totals, type ReidentifyResult } from '../engine/reidentify';
+
+export type StepId = 'welcome' | 'project' | 'review' | 'export' | 'summary';
+
+export const STEPS: readonly { id: StepId; number: number; label: string }[] = [
+  { id: 'welcome', number: 1, label: 'Project' },
+  { id: 'project', number: 2, label: 'Workbooks & scan' },
+  { id: 'review', number: 3, label: 'Review' },
+  { id: 'export', number: 4, label: 'Export' },
+  { id: 'summary', number: 5, label: 'Summary' },
+];
+
+export const BUSY = {
+  create: 'Creating project and encrypting vault…',
+  open: 'Unlocking vault…',
+  add: 'Adding files…',
+  scan: 'Scanning workbooks locally…',
+  restore: 'Scanning placeholders and creating a restored copy…',
+  save: 'Saving project…',
+  export: 'Sanitizing and exporting… this stays on your machine',
+} as const;
+
+/** The export run and re-identification, bound to the program's commands by the window. */
+export interface FrameEngine {
+  exportProject(session: ScrubSession, options: ExportOptions): Promise<ExportSummary>;
+  reidentifyWorkbooks(session: ScrubSession, paths: readonly string[]): Promise<ReidentifyResult[]>;
+}
+
+export interface FrameState {
+  step: StepId;
+  session: ScrubSession | null;
+  error: string | null;
+  busy: string | null;
+  summary: ExportSummary | null;
+  restoreNotice: string | null;
+  /** The question of a confirmation dialog waiting for its answer. */
+  question: string | null;
+  /** Counts every change of the open project, so views recompute. */
+  revision: number;
+}
+
+/** A failure's message, or the text form of a thrown value that is not an error. */
+export function failure_text(failure: unknown): string {
+  return failure instanceof Error ? failure.message : String(failure);
+}
+
+const names = (paths: readonly string[]) => paths.map(display_name).join(', ');
+
+export function restore_notice(results: readonly ReidentifyResult[]): string {
+  const { restored, needsReview } = reidentify_totals(results);
+  return (
+    `${results.length} workbook(s) processed · ${restored} exact restoration(s) written to ${results.map((r) => r.outputFile).join('; ')}. ` +
+    `${needsReview} item(s) require review; formulas and unknown placeholders were not changed.`
+  );
+}
+
+export class ScrubberFrame {
+  private state: FrameState = {
+    step: 'welcome',
+    session: null,
+    error: null,
+    busy: null,
+    summary: null,
+    restoreNotice: null,
+    question: null,
+    revision: 0,
+  };
+  private readonly listeners = new Set<() => void>();
+  private answer: ((yes: boolean) => void) | null = null;
+
+  constructor(
+    readonly client: ScrubberClient,
+    private readonly engine: FrameEngine,
+  ) {}
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getState = (): FrameState => this.state;
+
+  private set(patch: Partial<FrameState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const listener of this.listeners) listener();
+  }
+
+  /** Redraws after the open project changed in place. */
+  refresh(): void {
+    this.set({ revision: this.state.revision + 1 });
+  }
+
+  setError(message: string | null): void {
+    this.set({ error: message });
+  }
+
+  dismissError = (): void => this.setError(null);
+
+  /**
+   * Runs one action under the overlay: the banner is cleared first and gets
+   * the failure's message; the result is dropped on failure. While one runs
+   * no other starts.
+   */
+  async runBusy<T>(label: string, action: () => Promise<T>): Promise<{ ok: true; value: T } | { ok: false }> {
+    if (this.state.busy !== null) return { ok: false };
+    this.set({ busy: label, error: null });
+    try {
+      return { ok: true, value: await action() };
+    } catch (failure) {
+      this.set({ error: failure_text(failure) });
+      return { ok: false };
+    } finally {
+      this.set({ busy: null, revision: this.state.revision + 1 });
+    }
+  }
+
+  private get session(): ScrubSession {
+    const session = this.state.session;
+    if (!session) throw new Error('No project is open.');
+    return session;
+  }
+
+  async createProject(folder: string, name: string, passphrase: string): Promise<boolean> {
+    const done = await this.runBusy(BUSY.create, () => create_project(this.client, folder, name, passphrase));
+    if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, summary: null });
+    return done.ok;
+  }
+
+  async openProject(folder: string, passphrase: string): Promise<boolean> {
+    const done = await this.runBusy(BUSY.open, () => open_project(this.client, folder, passphrase));
+    if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, summary: null });
+    return done.ok;
+  }
+
+  /** Saves only an unsaved project; a failure leaves it unsaved. */
+  async saveProject(): Promise<void> {
+    const session = this.state.session;
+    if (!session?.dirty) return;
+    await this.runBusy(BUSY.save, () => save_project(this.client, session));
+  }
+
+  async addWorkbooks(): Promise<void> {
+    const session = this.state.session;
+    if (!session || this.state.busy !== null) return;
+    let paths: string[];
+    try {
+      paths = await this.client.pickWorkbooks();
+    } catch (failure) {
+      this.setError(failure_text(failure));
+      return;
+    }
+    if (paths.length === 0) return;
+    await this.runBusy(BUSY.add, async () => {
+      const { duplicates, rejected } = add_workbooks(session, paths);
+      let message: string | null = null;
+      if (duplicates.length > 0) message = `Already imported: ${names(duplicates)}`;
+      if (rejected.length > 0) message = `Only Excel (.xlsx) files are supported in this version. Skipped: ${names(rejected)}`;
+      this.setError(message);
+      await save_project(this.client, session);
+    });
+  }
+
+  removeWorkbook(path: string): void {
+    if (this.state.busy !== null) return;
+    remove_workbook(this.session, path);
+    this.refresh();
+  }
+
+  async scanWorkbooks(): Promise<void> {
+    const session = this.state.session;
+    if (!session) return;
+    const done = await this.runBusy(BUSY.scan, () => scan_project_workbooks(this.client, session));
+    if (!done.ok) return;
+    if (done.value.filesFailed > 0) this.setError(`${done.value.filesFailed} file(s) could not be read - see the file list. The rest were scanned.`);
+    if (done.value.filesScanned > 0) this.set({ step: 'review' });
+  }
+
+  async restoreOriginalNames(): Promise<void> {
+    const session = this.state.session;
+    if (!session || this.state.busy !== null) return;
+    let paths: string[];
+    try {
+      paths = await this.client.pickWorkbooks();
+    } catch (failure) {
+      this.setError(failure_text(failure));
+      return;
+    }
+    if (paths.length === 0) return;
+    const done = await this.runBusy(BUSY.restore, () => this.engine.reidentifyWorkbooks(session, paths));
+    if (done.ok) this.set({ restoreNotice: restore_notice(done.value) });
+  }
+
+  async exportProject(options: ExportOptions): Promise<void> {
+    const session = this.state.session;
+    if (!session) return;
+    const done = await this.runBusy(BUSY.export, () => this.engine.exportProject(session, options));
+    if (done.ok) this.set({ summary: done.value, step: 'summary' });
+  }
+
+  /** Shows a step at once; an unsaved project starts saving first, not waited for. */
+  goTo(step: StepId): void {
+    if (this.state.session?.dirty) void this.saveProject();
+    this.set({ step });
+  }
+
+  /**
+   * One change of the mapping vault from the review screen: on success the
+   * project is unsaved and redrawn; a refusal goes to the banner and changes
+   * nothing else.
+   */
+  changeVault(change: (vault: MappingVault) => void): boolean {
+    const session = this.session;
+    try {
+      change(session.vault);
+    } catch (failure) {
+      this.setError(failure_text(failure));
+      return false;
+    }
+    session.dirty = true;
+    this.refresh();
+    return true;
+  }
+
+  /** A type change; an approved or manually added entry asks first. */
+  async changeEntryType(entry: MappingEntry, type: EntityType): Promise<void> {
+    if (entry.entityType === type) return;
+    if (entry.decision === 'approved' || entry.decision === 'manually_added') {
+      const question = `"${entry.originalValue}" is already approved as ${entry.placeholder}. Changing the type will assign a NEW placeholder of type ${type}. Continue?`;
+      if (!(await this.confirm(question))) {
+        this.refresh();
+        return;
+      }
+    }
+    this.changeVault((vault) => change_entry_type(vault, entry.id, type));
+  }
+
+  /** Asks in the window's confirmation dialog. */
+  confirm(question: string): Promise<boolean> {
+    this.answer?.(false);
+    return new Promise((resolve) => {
+      this.answer = resolve;
+      this.set({ question });
+    });
+  }
+
+  answerQuestion = (yes: boolean): void => {
+    const answer = this.answer;
+    this.answer = null;
+    this.set({ question: null });
+    answer?.(yes);
+  };
+
+  pickFolder(title: string): Promise<string | null> {
+    return this.client.pickFolder(title);
+  }
+
+  /** Opens the output folder; a failure (no file manager) shows nothing. */
+  async showInFolder(path: string): Promise<void> {
+    try {
+      await this.client.showInFolder(path);
+    } catch {
+      // nothing to show
+    }
+  }
+
+  previewFlattening(): Promise<FlattenPreview> {
+    return preview_flattening(this.client, this.session);
+  }
+
+  previewEmbeddedObjects(): Promise<EmbeddedObjectPreview> {
+    return preview_embedded_objects(this.client, this.session);
+  }
+}
