@@ -16,6 +16,7 @@ import { correctedMappings, type ColumnOverride } from '../issues/buildIssueGrou
 import type { SheetMapping } from '../headers';
 import type { SheetClassDecision } from '../sheetClasses';
 import type { DepreciationTreatment } from '../lives';
+import { applySheetTreatments } from './treatments';
 
 export interface SourceClassChoice {
   sourceSheet: string;
@@ -196,7 +197,7 @@ export function sheetCells(row: GateRow): string[] {
     'Take-on Carrying Amount': numberText(v.carryingAmount),
     'Tax Treatment': '',
     'Acc Tax Allowance at Take-on': numberText(v.accTaxAllowanceAtTakeOn),
-    'Rodiv Ezadevo Decision': '',
+    'Rodiv Ezadevo Decision': v.smartRedederDecision ?? '',
   };
   return completeHeadings.map((h) => byHeading[h]);
 }
@@ -231,6 +232,7 @@ function stagedOf(row: GateRow, className: string): StagedImportRow {
   if (v.depreciationCompleteAtTakeOn) parsed.depreciationCompleteAtTakeOn = true;
   put('takeOnCarryingAmount', v.carryingAmount);
   put('takeOnAccTaxAllowances', v.accTaxAllowanceAtTakeOn);
+  put('smartRedederDecision', v.smartRedederDecision);
   return { id: row.id, rowNumber: row.sourceRow, raw, parsed, status: 'valid', errors: [], warnings: [], fieldWarnings: [], legacyFlags: [] };
 }
 
@@ -322,7 +324,10 @@ export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prep
     if (r && r.status !== 'excluded') Object.assign(r, { suggestedClass: d.className, status: 'ready', confidence: 'high', detectionSource: 'user_override', needsReview: false, reviewReason: '' });
   }
 
-  // Residual percentages become rands of cost on the sheets the user chose, read through the corrected mappings.
+  // Each sheet's depreciation treatment, then residual percentages as rands of cost, read through the corrected mappings.
+  if (o.sheetMappings && o.depreciationTreatments?.length) {
+    rows.splice(0, rows.length, ...applySheetTreatments(rows, correctedMappings(o.sheetMappings, o.columnOverrides ?? []), o.depreciationTreatments));
+  }
   if (o.sheetMappings && o.residualPercentOverrides?.length) {
     const mappings = correctedMappings(o.sheetMappings, o.columnOverrides ?? []);
     let converted: GateRow[] = rows;
