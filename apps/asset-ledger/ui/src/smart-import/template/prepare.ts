@@ -6,17 +6,17 @@ import { decimalText, roundHalfAwayFromZero, subtractDecimals, addDecimals, absD
 import { completeHeadings } from '../../import/templates';
 import { applyClamp, validateImportRow, type ParsedAsset, type StagedImportRow } from '../../import/rows';
 import { normaliseClassText } from '../../import/vocabulary';
-import { readAmount, readDate } from '../../import/values';
 import { classDisplayOrder } from '../../model/assetClasses';
 import { centsOf, centsNumber } from '../money';
 import { classOf, descriptionOf, rowEligibility, type GateContext, type GateRow, type RowEligibility } from '../gate';
 import type { ValidationError } from '../reconciliation';
-import { applyCompletionDecisions, completionPass, convertResidualPercent, refreshStatus, type CompletionDecision, type ResidualPercentOverride } from '../completion';
+import { applyCompletionDecisions, completionPass, convertResidualPercent, type CompletionDecision, type ResidualPercentOverride } from '../completion';
 import { correctedMappings, type ColumnOverride } from '../issues/buildIssueGroups';
 import type { SheetMapping } from '../headers';
 import type { SheetClassDecision } from '../sheetClasses';
 import type { DepreciationTreatment } from '../lives';
 import { applySheetTreatments } from './treatments';
+import { applyColumnOverrides, balanceFields } from './columnOverrides';
 
 export interface SourceClassChoice {
   sourceSheet: string;
@@ -102,7 +102,7 @@ function toleranceOf(cost: number | undefined): ExactDecimal {
 
 const difference = (a: number, b: number): ExactDecimal => subtractDecimals(centsOf(a)!, centsOf(b)!);
 
-function applyBasis(values: GateRow['values'], basis: BasisChoice['basis']): string {
+export function applyBasis(values: GateRow['values'], basis: BasisChoice['basis']): string {
   const { cost, accDepreciationAtTakeOn: acc, carryingAmount: carrying } = values;
   if (basis === 'cost_and_acc_dep') {
     if (cost === undefined || acc === undefined) return 'Cost and accumulated depreciation are both required.';
@@ -254,43 +254,6 @@ function clampOnto(row: GateRow, className: string): { staged: StagedImportRow; 
 
 // ---- the preparation -----------------------------------------------------
 
-const balanceFields = {
-  purchaseDate: ['purchase', 'date'],
-  cost: ['cost'],
-  accumulatedDepreciation: ['depreciation', 'acc dep'],
-  carryingAmount: [],
-} as const satisfies Record<string, readonly string[]>;
-type BalanceField = keyof typeof balanceFields;
-const isBalanceField = (f: string): f is BalanceField => Object.hasOwn(balanceFields, f);
-
-/** The user's column choices for the four balance fields, read again from the row's own cells. */
-function rereadBalances(row: GateRow, o: PrepareOptions): GateRow {
-  if (row.status === 'excluded' || !o.sheetMappings) return row;
-  const overrides = (o.columnOverrides ?? []).filter((c) => c.sheetName === row.sourceSheet && isBalanceField(c.field));
-  if (overrides.length === 0) return row;
-  const mapping = o.sheetMappings.find((m) => m.sheetName === row.sourceSheet);
-  const v = row.values;
-  let warnings = row.mappingWarnings;
-  for (const c of overrides) {
-    const field = c.field as BalanceField;
-    const heading = c.columnIndex === null || c.columnIndex < 0 ? undefined : mapping?.headerValues[c.columnIndex];
-    const text = heading === undefined ? '' : (row.rawRow[heading] ?? '').trim();
-    if (field === 'purchaseDate') {
-      const date = readDate(text);
-      v.purchaseDate = text === '' ? undefined : date.ok ? date.iso : text;
-    } else {
-      const n = text === '' ? undefined : readAmount(text);
-      if (field === 'cost') v.cost = n;
-      else if (field === 'accumulatedDepreciation') v.accDepreciationAtTakeOn = n;
-      else v.carryingAmount = n;
-    }
-    const words: readonly string[] = balanceFields[field];
-    warnings = warnings.filter((w) => !words.some((word) => w.toLowerCase().includes(word)));
-  }
-  const classReview = row.detectionSource === 'description_fallback' || row.confidence === 'low' || row.confidence === 'unknown';
-  return refreshStatus({ ...row, mappingWarnings: warnings }, classReview) as GateRow;
-}
-
 /** Completion evidence worked out again with the corrected mappings, the accountant's decisions applied. */
 function completedRows(rows: GateRow[], o: PrepareOptions): GateRow[] {
   const mappings = correctedMappings(o.sheetMappings ?? [], o.columnOverrides ?? []);
@@ -302,7 +265,8 @@ function completedRows(rows: GateRow[], o: PrepareOptions): GateRow[] {
 const validDate = (d: string | undefined): d is string => !!d && /^\d{4}-\d{2}-\d{2}$/.test(d) && !Number.isNaN(Date.parse(d));
 
 export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prepared {
-  const rows: GateRow[] = source.map((r) => rereadBalances({ ...r, values: { ...r.values } }, o));
+  const copied = source.map((r) => ({ ...r, values: { ...r.values } }));
+  const rows: GateRow[] = o.sheetMappings ? applyColumnOverrides(copied, o.sheetMappings, o.columnOverrides ?? [], balanceFields) : copied;
   const notes: string[] = [];
 
   // Source-class decisions.
