@@ -236,6 +236,10 @@ function descriptionsFrom(state: ReviewState, issue: Issue, pick: (r: GateRow) =
   return { ...state, rows };
 }
 
+/** Whether assigning the class to these rows needs the blank-residual tick: Other PPE for rows of which some have no residual value. */
+export const needsBlankResidualTick = (rows: readonly GateRow[], className: string): boolean =>
+  className === 'Other PPE' && rows.some((r) => r.rowType === 'asset' && r.values.residualValue === undefined);
+
 function assignClass(state: ReviewState, rowIds: readonly string[], className: string, blankResidualsToZero = false): ReviewState {
   const scope: 'row' | 'bulk' = rowIds.length === 1 ? 'row' : 'bulk';
   const byId = new Map(state.rows.map((r) => [r.id, r]));
