@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { applyDecision, needsBlankResidualTick } from './handlers';
 import type { ReviewState } from './state';
 import { deriveViews } from './views';
-import { rowAt, stateOf, type Grid } from './decisions.fixtures';
+import { rowAt, stateOf } from './decisions.fixtures';
 
 const lifeHeader = ['Asset code', 'Description', 'Purchase date', 'Cost', 'Acc dep', 'Book value', 'Useful life'];
 const rateHeader = ['Asset code', 'Description', 'Purchase date', 'Cost', 'Acc dep', 'Book value', 'Dep rate'];
