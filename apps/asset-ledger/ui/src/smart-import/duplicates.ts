@@ -311,8 +311,25 @@ function severityOf(g: DuplicateGroup): DuplicateIssue['severity'] {
 }
 
 /** One issue per duplicate or split group. */
+// The review asks for the groups again after every decision; most decisions
+// change none of the facts the grouping reads, so the last answer is kept.
+let lastGroups: { key: string; groups: DuplicateGroup[] } | undefined;
+
+/** Everything the grouping reads of the rows, in order. */
+function groupingKey(rows: readonly ScanRow[]): string {
+  return JSON.stringify(
+    rows.map((r) => [r.id, r.rowType, r.status, r.suggestedClass, r.detectedClass, r.values.referenceCode, r.assetId, r.values.description, r.assetDescription, r.values.purchaseDate, r.values.cost, r.sourceSheet, r.disposalEvidence?.band, r.possibleDisposalPairId]),
+  );
+}
+
+function groupsOfRows(rows: readonly ScanRow[]): DuplicateGroup[] {
+  const key = groupingKey(rows);
+  if (lastGroups?.key !== key) lastGroups = { key, groups: findDuplicateGroups(rows) };
+  return lastGroups.groups;
+}
+
 export function duplicateIssues(rows: readonly ScanRow[]): DuplicateIssue[] {
-  return findDuplicateGroups(rows).map((g) => ({
+  return groupsOfRows(rows).map((g) => ({
     id: `duplicate-${g.type}-${g.rowIds[0]}`,
     issueType: g.type === 'possible_split_asset' ? 'split_asset_candidate' : 'duplicate_asset',
     duplicateType: g.type,
@@ -320,7 +337,7 @@ export function duplicateIssues(rows: readonly ScanRow[]): DuplicateIssue[] {
     title: duplicateTitles[g.type] ?? 'Possible duplicate assets',
     description: g.reasons.length > 0 ? `${g.message} (${g.reasons.join(', ')})` : g.message,
     sheetName: g.sheetNames.join(' / '),
-    rowIds: g.rowIds,
+    rowIds: [...g.rowIds],
     suggestedFixes: [
       { label: 'Review individual rows', description: 'Show the possible duplicate/split rows in the table below.', action: 'review_rows' },
       {
