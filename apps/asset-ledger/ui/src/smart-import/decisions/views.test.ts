@@ -51,4 +51,15 @@ describe('views rebuilt after a decision', () => {
     expect(sourceLabelIssue([other, unclassified], group)).toEqual({ ...unclassified, sheetName: 'Register', affectedRowIds: ['b', 'c'], affectedRowCount: 2, title: 'TOOLS — assign a Ledvik class' });
     expect(sourceLabelIssue([other], group)).toBeUndefined();
   });
+
+  it.each([
+    ['a valid date', '2024-03-31', '2024-03-31', true],
+    ['an impossible date', '2024-02-30', undefined, false],
+    ['none (change the date)', undefined, undefined, false],
+  ])('the take-on date: %s', async (_name, date, kept, allowed) => {
+    const state = await stateOf({ Computers: [['Asset code', 'Description', 'Purchase date', 'Cost', 'Acc dep', 'Book value', 'Useful life'], ['C1', 'Dell laptop', '2021-03-01', '15000', '6000', '9000', '5']] });
+    const next = applyDecision(state, { type: 'confirm_take_on_date', ...(date ? { date } : {}) }).state;
+    expect(next.confirmedTakeOnDate).toBe(kept);
+    expect(deriveViews(next).downloadAllowed).toBe(allowed);
+  });
 });
