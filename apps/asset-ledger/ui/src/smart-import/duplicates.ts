@@ -108,10 +108,6 @@ function candidateOf(row: ScanRow, index: number): Candidate {
 function comparePair(a: Candidate, b: Candidate): Match | undefined {
   const sameRef = a.reference !== '' && b.reference !== '' && a.reference === b.reference;
   const diffRef = a.reference !== '' && b.reference !== '' && a.reference !== b.reference;
-  const sameDescription = a.description !== '' && a.description === b.description;
-  const similarity = wordSimilarity(a.words, b.words);
-  const verySimilar = sameDescription || similarity >= 0.75;
-  const commonRoot = similarity >= 0.45;
   const costsEqual = sameCost(a.cost, b.cost);
   const related = a.cost !== undefined && b.cost !== undefined && !costsEqual;
   const sameDate = a.date !== '' && a.date === b.date;
@@ -119,6 +115,15 @@ function comparePair(a: Candidate, b: Candidate): Match | undefined {
   const nearDate = sameDate || (days !== undefined && days <= nearDays);
   const sameSheet = a.sheet === b.sheet;
   const sameClass = a.className !== '' && a.className === b.className;
+  // Without one reference every verdict below needs near dates or one cost, and
+  // with two references near dates, related costs and one sheet or class: a
+  // pair without them is settled before its words are compared.
+  if (diffRef && !(nearDate && related && (sameSheet || sameClass))) return undefined;
+  if (!sameRef && !diffRef && !nearDate && !costsEqual) return undefined;
+  const sameDescription = a.description !== '' && a.description === b.description;
+  const similarity = wordSimilarity(a.words, b.words);
+  const verySimilar = sameDescription || similarity >= 0.75;
+  const commonRoot = similarity >= 0.45;
   const splitRoot = commonRoot && !verySimilar;
   const reasons: string[] = [];
   if (sameRef) reasons.push('same asset reference');
