@@ -112,7 +112,8 @@ const reviewExemptTypes = new Set(['description_quality', 'financial_reconciliat
 const isAcknowledged = (issue: GateIssueGroup, ctx: GateContext): boolean =>
   issue.acknowledged === true || ctx.acknowledgements.some((a) => a.issueId === issue.id);
 
-// The issues of each row, worked out once per issue list: the gate asks for every row.
+// The issues of each row, worked out once per issue list (a list is not changed
+// once built): the gate asks for every row.
 const rowIndexes = new WeakMap<readonly GateIssueGroup[], Map<string, GateIssueGroup[]>>();
 
 export function issuesOfRow(rowId: string, issues: readonly GateIssueGroup[]): GateIssueGroup[] {
