@@ -76,7 +76,13 @@ export type CloseField =
   | 'officeReceivedBy'
   | 'officeReceivedDate';
 
-/** The close page's cells in mm: x, y, width, height. */
+/**
+ * The close page's cells in mm: x, y, width, height. The foreman's and the
+ * office's write lines and the returned-page boxes are where the printed
+ * page puts them: the foreman's three lines end on their rule at 113.5 mm,
+ * the returned-page boxes follow on the line below it, and the office lines
+ * end at 111.9 and 125.4 mm.
+ */
 export const CLOSE_FIELD_RECTS_MM: readonly [CloseField, number, number, number, number][] = [
   ['openingPhysicalLitres', 9, 66, 90, 10],
   ['paperIssuedLitres', 103, 66, 90, 10],
@@ -85,12 +91,12 @@ export const CLOSE_FIELD_RECTS_MM: readonly [CloseField, number, number, number,
   ['paperVarianceLitres', 103, 82, 90, 11],
   ['closingReadingDate', 197, 82, 49.5, 11],
   ['closingReadingTime', 247.5, 82, 39.5, 11],
-  ['foremanName', 9, 114, 55, 9],
-  ['signaturePresent', 66, 113, 55, 11],
-  ['handedToOfficeDate', 123, 114, 54, 9],
-  ['pagesReturned', 9, 124.5, 168, 8],
-  ['officeReceivedBy', 183, 112, 103, 10],
-  ['officeReceivedDate', 183, 126, 103, 10],
+  ['foremanName', 9, 106.5, 55, 7.5],
+  ['signaturePresent', 66, 105.5, 55, 8.5],
+  ['handedToOfficeDate', 123, 106.5, 54, 7.5],
+  ['pagesReturned', 9, 114.3, 168, 6],
+  ['officeReceivedBy', 183, 104, 103, 10],
+  ['officeReceivedDate', 183, 117.4, 103, 10],
 ];
 
 export interface FormRect {
