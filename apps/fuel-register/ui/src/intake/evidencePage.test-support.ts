@@ -22,18 +22,28 @@ export function markColour(k: number): Rgb {
   return [(k % 20) * 12, Math.floor(k / 20) * 20, 255];
 }
 
+const SHEET_META = {
+  businessName: 'Boer Farms',
+  vatNumber: '4123456789',
+  tankName: 'Main tank',
+  tankLocation: 'North yard',
+  capacityLitres: 5000,
+  assets: [{ code: 'TR01', name: 'Tractor 1' }],
+  activities: [{ code: 'FIELD', name: 'Field work' }],
+};
+
+/** Ten printed pages for the benchmark: a sheet of five issue pages and one of three, each with its close page. */
+function tenPageSheets(): string {
+  const a = buildSheetHtml(createWeeklySheet('sheet-a', 'BOER', 'TA1', 'tank-1', 'acc-1', '2026-W28', 50, '2026-07-01T08:00:00.000Z'), SHEET_META);
+  const b = buildSheetHtml(createWeeklySheet('sheet-b', 'BOER', 'TA2', 'tank-2', 'acc-2', '2026-W28', 30, '2026-07-01T08:00:00.000Z'), SHEET_META);
+  const sections = (html: string) => html.slice(html.indexOf('<section'), html.lastIndexOf('</section>') + '</section>'.length);
+  return a.replace(sections(a), `${sections(a)}\n${sections(b)}`);
+}
+
 /** The sheet's HTML with a mark in every cell, and the region key each mark colour stands for. */
 function markedSheet(): { html: string; keys: string[] } {
   const sheet = createWeeklySheet('sheet-1', 'BOER', 'TA1', 'tank-1', 'acc-1', '2026-W28', 20, '2026-07-01T08:00:00.000Z');
-  const html = buildSheetHtml(sheet, {
-    businessName: 'Boer Farms',
-    vatNumber: '4123456789',
-    tankName: 'Main tank',
-    tankLocation: 'North yard',
-    capacityLitres: 5000,
-    assets: [{ code: 'TR01', name: 'Tractor 1' }],
-    activities: [{ code: 'FIELD', name: 'Field work' }],
-  });
+  const html = buildSheetHtml(sheet, SHEET_META);
   const doc = new DOMParser().parseFromString(html, 'text/html');
   const keys: string[] = [];
   const mark = (parent: Element, key: string, style: string) => {
@@ -211,4 +221,4 @@ async function benchmark(bytes: number[]): Promise<{ intakeMs: number; renderMs:
   return { intakeMs, renderMs: performance.now() - started, pages: result.pageCount };
 }
 
-(window as unknown as { __fuelEvidence: unknown }).__fuelEvidence = { markedSheet, roundTrip, benchmark };
+(window as unknown as { __fuelEvidence: unknown }).__fuelEvidence = { markedSheet, tenPageSheets, roundTrip, benchmark };
