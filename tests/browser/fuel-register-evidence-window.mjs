@@ -29,9 +29,15 @@ export async function startEvidenceWindow() {
   const env = { ...iso.env, LEDVIK_PDF_BROWSER: findChromium(), PATH: `${opener.bin}:${process.env.PATH}` };
   const app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env });
   const workerRequests = [];
+  const refusals = [];
+  const workers = [];
+  app.page.on('worker', (worker) => workers.push(worker.url()));
   app.page.context().on('request', (request) => {
     if (request.url().includes('pdf.worker')) workerRequests.push(request.url());
   });
+  app.page.on('console', (message) => {
+    if (/Content Security Policy|Refused to/i.test(message.text())) refusals.push(message.text());
+  });
   await loadTestPage(app.page, await bundleTestPage({ appFolder, entry, base }), base, '__fuelEvidence');
-  return { app, iso, workerRequests };
+  return { app, iso, workerRequests, refusals, workers };
 }

@@ -52,9 +52,12 @@ describe('returned sheets read back in the fuel register window', () => {
     assert.deepEqual(outcome.scans.map((p) => p.checks.length), [120, 120, 13]);
     assert.deepEqual(outcome.scans.flatMap(failedCrops), []);
 
-    // PDF.js ran its worker from the page's own files.
+    // PDF.js ran in a worker of its own, started from the page's own files,
+    // and the window's policy refused nothing it did.
     assert.ok(window.workerRequests.length > 0);
     const origin = new URL(page.url()).origin;
     for (const url of window.workerRequests) assert.equal(new URL(url).origin, origin);
+    assert.ok(window.workers.some((url) => url.includes('pdf.worker') && new URL(url).origin === origin), window.workers.join(', '));
+    assert.deepEqual(window.refusals, []);
   });
 });
