@@ -115,6 +115,21 @@ describe('registration', () => {
     expect(centre.y).toBeCloseTo(H / 2 + (3 / 210) * H, -0.5);
   });
 
+  it('completes a faint fourth mark where the other three put it, only where the printed frame is seen', () => {
+    const view = (x: number, y: number): [number, number] => [(x - 148.5 - 3) / 0.97 + 148.5, (y - 105 - 3) / 0.97 + 105];
+    const faint = drawPaper(sheetShapes({ masthead: false, frame: true, faint: ['bottom_right'] }), W, H, view);
+    const alignment = alignPage(faint, 'v3', null, { identityVerified: true });
+    expect(alignment.status).toBe('projective');
+    const completed = alignment.registrationMarks.find((m) => m.corner === 'bottom_right')!;
+    expect(completed.quality).toBe(0.8);
+    const expected = { x: ((148.5 + 3 + (297 - 12.5 - 148.5) * 0.97) / 297) * W, y: ((105 + 3 + (210 - 12.5 - 105) * 0.97) / 210) * H };
+    expect(Math.abs(completed.x - expected.x)).toBeLessThan(4);
+    expect(Math.abs(completed.y - expected.y)).toBeLessThan(4);
+    // Without the printed frame the faint mark is not trusted, and neither is the form it belongs to.
+    const frameless = drawPaper(sheetShapes({ masthead: false, faint: ['bottom_right'] }), W, H, view);
+    expect(alignPage(frameless, 'v3', null, { identityVerified: true }).status).toBe('unavailable');
+  });
+
   it('refuses a singular system and a transform beyond the page', () => {
     expect(solveLinear([[1, 2], [2, 4]], [1, 2])).toBeNull();
     expect(solveLinear([[1, 2]], [1, 2])).toBeNull();

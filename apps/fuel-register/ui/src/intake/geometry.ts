@@ -409,15 +409,9 @@ interface ShapeCandidate extends SquareFound {
   cy: number;
 }
 
-function shapeCandidates(lum: Lum, corner: Corner, sizes: number[]): ShapeCandidate[] {
+/** Dark squares standing out from their ring in the window [x0, x0 + ww) by [y0, y0 + wh), best contrast first. */
+function darkSquares(lum: Lum, x0: number, y0: number, ww: number, wh: number, sizes: readonly number[], threshold: number): ShapeCandidate[] {
   const { w: W, h: H } = lum;
-  const ww = Math.max(8, Math.round(W * 0.4));
-  const wh = Math.max(8, Math.round(H * 0.4));
-  const x0 = corner.endsWith('left') ? 0 : W - ww;
-  const y0 = corner.startsWith('top') ? 0 : H - wh;
-  const grow = Math.round(sizes[0] / 2);
-  const step = Math.max(1, Math.floor(Math.min(W, H) / 64));
-  const threshold = Math.min(205, Math.max(40, percentile(lum, x0 - grow, y0 - grow, x0 + ww + grow, y0 + wh + grow, step, 0.85) * 0.62));
   const dark = new Integral((i) => (lum.values[i] < threshold ? 1 : 0), W, H);
   const kept: ShapeCandidate[] = [];
   for (const f of sizes) {
@@ -451,6 +445,19 @@ function shapeCandidates(lum: Lum, corner: Corner, sizes: number[]): ShapeCandid
     }
   }
   kept.sort((a, b) => b.contrast - a.contrast);
+  return kept;
+}
+
+function shapeCandidates(lum: Lum, corner: Corner, sizes: number[]): ShapeCandidate[] {
+  const { w: W, h: H } = lum;
+  const ww = Math.max(8, Math.round(W * 0.4));
+  const wh = Math.max(8, Math.round(H * 0.4));
+  const x0 = corner.endsWith('left') ? 0 : W - ww;
+  const y0 = corner.startsWith('top') ? 0 : H - wh;
+  const grow = Math.round(sizes[0] / 2);
+  const step = Math.max(1, Math.floor(Math.min(W, H) / 64));
+  const threshold = Math.min(205, Math.max(40, percentile(lum, x0 - grow, y0 - grow, x0 + ww + grow, y0 + wh + grow, step, 0.85) * 0.62));
+  const kept = darkSquares(lum, x0, y0, ww, wh, sizes, threshold);
   const chosen: ShapeCandidate[] = [];
   for (const c of kept) {
     if (chosen.length >= 6) break;
@@ -509,7 +516,7 @@ function offCorners(q: Quad, tolerance: number): Corner[] {
   });
 }
 
-function shapeSearch(lum: Lum, inset: number): Record<Corner, RegistrationMark> | null {
+function shapeSearch(lum: Lum, inset: number, formVersion: string): Record<Corner, RegistrationMark> | null {
   const { w: W, h: H } = lum;
   if (W < 32 || H < 32) return null;
   const longest = Math.max(W, H);
@@ -528,8 +535,8 @@ function shapeSearch(lum: Lum, inset: number): Record<Corner, RegistrationMark> 
           const score = quadScore(quad, W, H, m);
           if (score !== null && (!best || score > best.score)) best = { quad, score };
         }
-  if (!best) return null;
   const tolerance = 0.75 * markPx;
+  if (!best) return formVersion === 'v1' ? null : completeMissingCorner(lum, candidates, m, markPx);
   let quad: Quad | null = best.quad;
   const off = offCorners(quad, tolerance);
   if (off.length === 2 || off.length === 3) quad = null;
@@ -546,9 +553,113 @@ function shapeSearch(lum: Lum, inset: number): Record<Corner, RegistrationMark> 
     }
     quad = replacement?.quad ?? null;
   }
-  if (!quad) return null;
-  const q = quad;
+  if (!quad) return formVersion === 'v1' ? null : completeMissingCorner(lum, candidates, m, markPx);
+  return marksOfQuad(quad);
+}
+
+function marksOfQuad(q: Quad): Record<Corner, RegistrationMark> {
   return Object.fromEntries(CORNERS.map((c) => [c, { corner: c, x: q[c].cx, y: q[c].cy, quality: q[c].darkFraction }])) as Record<Corner, RegistrationMark>;
+}
+
+/**
+ * A quad from three strong marks and a fourth found again, more leniently,
+ * where the other three put it: for a mark the scan left faint. The quad
+ * stands only when the printed frame is seen along its four edges.
+ */
+function completeMissingCorner(lum: Lum, candidates: Record<Corner, ShapeCandidate[]>, m: number, markPx: number): Record<Corner, RegistrationMark> | null {
+  const { w: W, h: H } = lum;
+  const strong = (c: ShapeCandidate) => c.darkFraction >= 0.85 && c.contrast >= 0.65;
+  const triples: { quad: Quad; missing: Corner; size: number; score: number }[] = [];
+  for (const missing of CORNERS) {
+    const others = CORNERS.filter((c) => c !== missing);
+    const pools = others.map((c) => candidates[c].filter(strong));
+    if (pools.some((pool) => pool.length === 0)) continue;
+    for (const a of pools[0])
+      for (const b of pools[1])
+        for (const c of pools[2]) {
+          const three = [a, b, c];
+          const largest = Math.max(...three.map((t) => t.size));
+          if (three.some((t) => t.size < 0.65 * largest)) continue;
+          const partial = { [others[0]]: a, [others[1]]: b, [others[2]]: c } as Partial<Quad>;
+          // The fourth corner where the other three make a parallelogram.
+          const placeholder: ShapeCandidate = { x: 0, y: 0, size: largest, darkFraction: 0, contrast: 0, cx: 0, cy: 0 };
+          const guess = { ...partial, [missing]: placeholder } as Quad;
+          const at = predicted(guess, missing);
+          const quad = { ...guess, [missing]: { ...placeholder, cx: at.x, cy: at.y } } as Quad;
+          const score = quadScore(quad, W, H, m);
+          if (score !== null) triples.push({ quad, missing, size: largest, score });
+        }
+  }
+  triples.sort((p, q) => q.score - p.score);
+  let best: { quad: Quad; score: number } | null = null;
+  for (const triple of triples.slice(0, 8)) {
+    const at = { x: triple.quad[triple.missing].cx, y: triple.quad[triple.missing].cy };
+    const reach = 1.5 * triple.size;
+    const x0 = Math.round(at.x - reach);
+    const y0 = Math.round(at.y - reach);
+    const side = Math.round(2 * reach);
+    const step = Math.max(1, Math.floor(side / 32));
+    const threshold = percentile(lum, x0, y0, x0 + side, y0 + side, step, 0.85) - 25;
+    const sizes = [...new Set([1.25, 1.1, 1, 0.9, 0.8, 0.72, 0.65].map((k) => Math.round(triple.size * k)).filter((f) => f >= 4))];
+    const found = darkSquares(lum, x0, y0, side, side, sizes, threshold)[0];
+    if (!found || Math.hypot(found.cx - at.x, found.cy - at.y) > 1.5 * markPx) continue;
+    const quad = { ...triple.quad, [triple.missing]: { ...found, darkFraction: Math.min(found.darkFraction, 0.8) } } as Quad;
+    const score = quadScore(quad, W, H, m);
+    if (score === null || !frameSeen(lum, quad, m)) continue;
+    if (!best || score > best.score) best = { quad, score };
+  }
+  return best ? marksOfQuad(best.quad) : null;
+}
+
+/** The frame printed 7 mm from the paper's edge, seen as a dark line along all four edges of the quad. */
+function frameSeen(lum: Lum, q: Quad, m: number): boolean {
+  const { w: W, h: H } = lum;
+  const at = (xMm: number, yMm: number): Point => {
+    const s = (xMm - m) / (297 - 2 * m);
+    const t = (yMm - m) / (210 - 2 * m);
+    const { top_left: a, top_right: b, bottom_left: c, bottom_right: d } = q;
+    return {
+      x: (1 - s) * (1 - t) * a.cx + s * (1 - t) * b.cx + (1 - s) * t * c.cx + s * t * d.cx,
+      y: (1 - s) * (1 - t) * a.cy + s * (1 - t) * b.cy + (1 - s) * t * c.cy + s * t * d.cy,
+    };
+  };
+  const value = (p: Point) => {
+    const x = Math.round(p.x);
+    const y = Math.round(p.y);
+    return x < 0 || y < 0 || x >= W || y >= H ? 255 : lum.values[y * W + x];
+  };
+  const band = Math.max(2, Math.round((W / 297) * 1.2));
+  const inner = 7;
+  const edges: [Point, Point][] = [
+    [{ x: inner, y: inner }, { x: 297 - inner, y: inner }],
+    [{ x: inner, y: 210 - inner }, { x: 297 - inner, y: 210 - inner }],
+    [{ x: inner, y: inner }, { x: inner, y: 210 - inner }],
+    [{ x: 297 - inner, y: inner }, { x: 297 - inner, y: 210 - inner }],
+  ];
+  const centre = at(148.5, 105);
+  return edges.every(([from, to]) => {
+    let seen = 0;
+    for (let i = 1; i <= 24; i++) {
+      const f = i / 25;
+      const p = at(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f);
+      const next = at(from.x + (to.x - from.x) * (f + 0.01), from.y + (to.y - from.y) * (f + 0.01));
+      // Across the line, pointing away from the page's centre.
+      let nx = -(next.y - p.y);
+      let ny = next.x - p.x;
+      const length = Math.hypot(nx, ny) || 1;
+      nx /= length;
+      ny /= length;
+      if (nx * (p.x - centre.x) + ny * (p.y - centre.y) < 0) {
+        nx = -nx;
+        ny = -ny;
+      }
+      let darkest = 255;
+      for (let k = -band; k <= band; k++) darkest = Math.min(darkest, value({ x: p.x + nx * k, y: p.y + ny * k }));
+      const outside = value({ x: p.x + nx * (band + 2), y: p.y + ny * (band + 2) });
+      if (darkest <= outside - 25) seen++;
+    }
+    return seen >= 16;
+  });
 }
 
 // ---- Transform --------------------------------------------------------------------
@@ -614,7 +725,7 @@ export function alignPage(
     }
   }
   if (count() < 3 && options.identityVerified) {
-    const shaped = shapeSearch(lum, inset);
+    const shaped = shapeSearch(lum, inset, version);
     if (shaped) {
       found = shaped;
       warnings.push(WARN_SHAPE_LOCATED);

@@ -31,17 +31,24 @@ export function qrShape(text: string, x: number, y: number, side: number): Shape
 export type Corner = 'top_left' | 'top_right' | 'bottom_left' | 'bottom_right';
 
 /** The shapes of a sheet page: marks at `inset` mm (those in `marks`), the masthead band, and a QR when given. */
-export function sheetShapes(options: { inset?: number; marks?: readonly Corner[]; qrText?: string | null; masthead?: boolean } = {}): Shape[] {
+export function sheetShapes(
+  options: { inset?: number; marks?: readonly Corner[]; qrText?: string | null; masthead?: boolean; frame?: boolean; faint?: readonly Corner[] } = {},
+): Shape[] {
   const inset = options.inset ?? 10;
   const marks = options.marks ?? ['top_left', 'top_right', 'bottom_left', 'bottom_right'];
   const shapes: Shape[] = [];
+  if (options.frame) {
+    const rule = (1.25 * 25.4) / 72;
+    shapes.push({ x: 7, y: 7, w: 283, h: rule, colour: INK }, { x: 7, y: 203 - rule, w: 283, h: rule, colour: INK });
+    shapes.push({ x: 7, y: 7, w: rule, h: 196, colour: INK }, { x: 290 - rule, y: 7, w: rule, h: 196, colour: INK });
+  }
   if (options.masthead !== false) shapes.push({ x: 7, y: 7, w: 283, h: 13, colour: INK });
   // The white ring round each mark, then the mark.
   for (const corner of marks) {
     const x = corner.endsWith('left') ? inset : 297 - inset - 5;
     const y = corner.startsWith('top') ? inset : 210 - inset - 5;
     shapes.push({ x: x - 2.5, y: y - 2.5, w: 10, h: 10, colour: [255, 255, 255] });
-    shapes.push({ x, y, w: 5, h: 5, colour: INK });
+    shapes.push({ x, y, w: 5, h: 5, colour: options.faint?.includes(corner) ? [178, 178, 178] : INK });
   }
   if (options.qrText) shapes.push(qrShape(options.qrText, 240, 24, 44));
   return shapes;
