@@ -99,9 +99,11 @@ std::string read_failure_text(const platform::ReadError& error, const ReadTexts&
   switch (error.kind) {
     case platform::ReadFailure::NotRegular: return std::string(texts.not_regular);
     case platform::ReadFailure::TooLarge: return std::string(too_large_text);
-    case platform::ReadFailure::Unreadable: return std::string(texts.read) + error.message;
-    case platform::ReadFailure::NotFound:
-    case platform::ReadFailure::Other: break;
+    // A name that leads nowhere fails its inspection; one that cannot be
+    // opened or read fails the read.
+    case platform::ReadFailure::Unreadable:
+    case platform::ReadFailure::Other: return std::string(texts.read) + error.message;
+    case platform::ReadFailure::NotFound: break;
   }
   return std::string(texts.inspect) + error.message;
 }

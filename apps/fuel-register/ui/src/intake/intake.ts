@@ -3,8 +3,9 @@
 // read from its QR code or its printed text, and the page turned the right
 // way up, one page after another, each handed to the caller before the next
 // is read. The PDF reader, the image decoder, the digest and the optional
-// barcode detector are services the caller gives (the page's own ones by
-// default, see pdfServices.ts), so the steps run the same on fakes.
+// barcode detector are services (the page's own ones, pdfServices.ts, loaded
+// on first use unless the caller gives others), so the steps run the same
+// on fakes.
 
 import { isPageUpright, rotateAnchor, rotateRaster, scaleRaster, type QrAnchor, type Raster } from './raster';
 import { readQrPayloads, readRegion, type PageRegion, type QrDetector } from './qr';
@@ -149,6 +150,14 @@ export interface PhotoIntakeOptions {
 
 // ---- Shared steps -----------------------------------------------------------------
 
+let loadedServices: Promise<IntakeServices> | null = null;
+
+/** The page's own services, PDF.js among them, loaded once on first use. */
+function pageServices(): Promise<IntakeServices> {
+  loadedServices ??= import('./pdfServices').then((m) => m.pageIntakeServices());
+  return loadedServices;
+}
+
 const isIdentityError = (e: unknown): e is WeeklyPdfIdentityError => e instanceof WeeklyPdfIdentityError;
 const isRuntimeError = (e: unknown): e is WeeklyPdfRuntimeError => e instanceof WeeklyPdfRuntimeError;
 
@@ -189,8 +198,9 @@ interface Candidate {
 export async function inspectReturnedPdf(
   input: Uint8Array | ArrayBuffer,
   options: PdfIntakeOptions = {},
-  services: IntakeServices,
+  given?: IntakeServices,
 ): Promise<IntakeResult> {
+  const services = given ?? (await pageServices());
   const started = services.now();
   const signal = options.signal;
   const cancelled = () => new WeeklyPdfRuntimeError('cancelled', 'Returned-PDF processing was cancelled.');
@@ -474,8 +484,9 @@ export function photoCanvasSize(width: number, height: number): { width: number;
 export async function inspectReturnedPhoto(
   input: Uint8Array | ArrayBuffer,
   options: PhotoIntakeOptions = {},
-  services: IntakeServices,
+  given?: IntakeServices,
 ): Promise<IntakeResult> {
+  const services = given ?? (await pageServices());
   const started = services.now();
   const cancelled = () => new WeeklyPdfRuntimeError('cancelled', 'Returned-photo processing was cancelled.');
   const checkCancel = () => {
