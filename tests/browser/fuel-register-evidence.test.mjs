@@ -7,7 +7,10 @@
 // copy turned 180 degrees, scaled 97 % and shifted 3 mm.
 
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
+import { invokeFrom } from './harness.mjs';
 import { printMarkedSheet, startEvidenceWindow } from './fuel-register-evidence-window.mjs';
 
 function failedCrops(outcome) {
@@ -31,7 +34,7 @@ describe('returned sheets read back in the fuel register window', () => {
 
   it('cuts every printed field cell out around its own mark, as printed and as scanned', async () => {
     const { page } = window.app;
-    const { bytes, keys } = await printMarkedSheet(page);
+    const { bytes, keys, path } = await printMarkedSheet(page);
     assert.equal(keys.length, 2 * 10 * 11 + 13);
     const outcome = await page.evaluate(([b, k]) => window.__fuelEvidence.roundTrip(b, k), [bytes, keys]);
 
@@ -51,6 +54,22 @@ describe('returned sheets read back in the fuel register window', () => {
     ]);
     assert.deepEqual(outcome.scans.map((p) => p.checks.length), [120, 120, 13]);
     assert.deepEqual(outcome.scans.flatMap(failedCrops), []);
+
+    // The same page as an upside-down photo comes back upright and registers.
+    assert.deepEqual(outcome.photo, { rotationDegrees: 180, pageNumber: 1, status: 'projective' });
+
+    // The reviewed PDF is kept as managed evidence under the digest the page computed.
+    assert.equal(outcome.sha256, createHash('sha256').update(readFileSync(path)).digest('hex'));
+    const loaded = await invokeFrom(page, 'load_diesel_workspace', {});
+    assert.equal(loaded.ok, true, JSON.stringify(loaded.error));
+    const store = { entityId: loaded.value.workspace.activeEntityId, sourcePath: path, expectedSha256: outcome.sha256.toUpperCase() };
+    const first = await invokeFrom(page, 'store_returned_weekly_sheet_pdf', store);
+    assert.equal(first.ok, true, JSON.stringify(first.error));
+    assert.equal(first.value.alreadyExisted, false);
+    assert.match(first.value.managedPath, new RegExp(`/entities/${store.entityId}/evidence/returned-weekly-sheet-${outcome.sha256}\\.pdf$`));
+    assert.deepEqual(readFileSync(first.value.managedPath), readFileSync(path));
+    const again = await invokeFrom(page, 'store_returned_weekly_sheet_pdf', store);
+    assert.deepEqual(again.value, { ...first.value, alreadyExisted: true });
 
     // PDF.js ran in a worker of its own, started from the page's own files,
     // and the window's policy refused nothing it did.

@@ -9,7 +9,7 @@
 import { buildSheetHtml } from '../sheets/form/sheetHtml';
 import { createWeeklySheet } from '../sheets/form/weeklySheet';
 import { alignPage, cropAligned, formGeometry, type Alignment } from './geometry';
-import { inspectReturnedPdf, type RenderedPage } from './intake';
+import { inspectReturnedPdf, inspectReturnedPhoto, type RenderedPage } from './intake';
 import { pageIntakeServices } from './pdfServices';
 import { blankRaster, isPageUpright, rotateRaster, sampleBilinear, type Raster } from './raster';
 import { getDocument } from 'pdfjs-dist';
@@ -168,7 +168,20 @@ interface PageOutcome {
   checks: CropCheck[];
 }
 
-async function roundTrip(bytes: number[], keys: string[]): Promise<{ pages: PageOutcome[]; scans: PageOutcome[]; unread: number[] }> {
+/** The raster as PNG bytes, as a phone's photo of the page would arrive. */
+async function pngOf(image: Raster): Promise<Uint8Array> {
+  const canvas = document.createElement('canvas');
+  canvas.width = image.width;
+  canvas.height = image.height;
+  canvas.getContext('2d')!.putImageData(new ImageData(new Uint8ClampedArray(image.data), image.width, image.height), 0, 0);
+  const blob = await new Promise<Blob>((resolve, reject) => canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('no PNG'))), 'image/png'));
+  return new Uint8Array(await blob.arrayBuffer());
+}
+
+async function roundTrip(
+  bytes: number[],
+  keys: string[],
+): Promise<{ pages: PageOutcome[]; scans: PageOutcome[]; unread: number[]; sha256: string; photo: { rotationDegrees: number; pageNumber: number; status: string } }> {
   const palette = keys.map((_, k) => markColour(k));
   const rendered: RenderedPage[] = [];
   const result = await inspectReturnedPdf(new Uint8Array(bytes), { onRenderedPage: (p) => void rendered.push(p) }, await pageIntakeServices());
@@ -194,7 +207,18 @@ async function roundTrip(bytes: number[], keys: string[]): Promise<{ pages: Page
       checks: scanAlignment.status === 'unavailable' ? [] : checkPage(scan, scanAlignment, n, keys, palette),
     });
   }
-  return { pages, scans, unread: result.unreadFilePages };
+  // Page 1 as an upside-down photo: decoded by the page, identified from its QR code, turned upright.
+  const photoBytes = await pngOf(rotateRaster(rendered[0].image, 180));
+  let photoImage: Raster | null = null;
+  const photo = await inspectReturnedPhoto(photoBytes, { onRenderedPage: (p) => void (photoImage = p.image) });
+  const photoAlignment = alignPage(photoImage!, 'v3', null, { identityVerified: true });
+  return {
+    pages,
+    scans,
+    unread: result.unreadFilePages,
+    sha256: result.sha256,
+    photo: { rotationDegrees: photo.pages[0].rotationDegrees, pageNumber: photo.pages[0].decodedIdentity.pageNumber, status: photoAlignment.status },
+  };
 }
 
 /** The benchmark's two runs over the same PDF: intake as a whole, and PDF.js rendering every page at 200 DPI alone. */
