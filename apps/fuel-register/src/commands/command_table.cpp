@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "evidence/evidence_store.hpp"
 #include "ledger_link/ledger_link.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/program_kit/not_available.hpp"
@@ -202,6 +203,32 @@ Reply save_sheet_print_html_body(const SheetHtmlArgs& args) {
   return platform::json_quote(*file);
 }
 
+Reply read_returned_pdf_body(const SourceArgs& args) {
+  LEDVIK_TRY(std::string bytes, read_returned_sheet_pdf(std::filesystem::path(args.source_path)));
+  return platform::json_byte_list(bytes);
+}
+
+Reply read_returned_image_body(const SourceArgs& args) {
+  LEDVIK_TRY(std::string bytes, read_returned_sheet_image(std::filesystem::path(args.source_path)));
+  return platform::json_byte_list(bytes);
+}
+
+Reply store_returned_pdf_body(const StoreEvidenceArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(StoredEvidence stored, store_returned_sheet_pdf(folder, args.entity_id,
+                                                             std::filesystem::path(args.source_path),
+                                                             args.expected_sha256));
+  return record_json(stored);
+}
+
+Reply store_returned_image_body(const StoreEvidenceArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(StoredEvidence stored, store_returned_sheet_image(folder, args.entity_id,
+                                                               std::filesystem::path(args.source_path),
+                                                               args.expected_sha256));
+  return record_json(stored);
+}
+
 template <class Args, auto body>
 void answer(std::string_view command, std::string_view args_json, program_kit::Payload payload,
             const platform::Responder& responder) {
@@ -244,10 +271,10 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<SheetHtmlArgs, &render_sheet_pdf_body>("render_sheet_pdf", task, "string"),
       fuel_command<ExportBytesArgs>("export_diesel_json_backup", task, "string | null"),
       fuel_command<ExportBytesArgs>("export_diesel_evidence_workbook", task, "string | null"),
-      fuel_command<SourceArgs>("read_returned_weekly_sheet_pdf", task, "number[]"),
-      fuel_command<StoreEvidenceArgs>("store_returned_weekly_sheet_pdf", task, "StoredEvidenceFile"),
-      fuel_command<SourceArgs>("read_returned_weekly_sheet_image", task, "number[]"),
-      fuel_command<StoreEvidenceArgs>("store_returned_weekly_sheet_image", task, "StoredEvidenceFile"),
+      fuel_command<SourceArgs, &read_returned_pdf_body>("read_returned_weekly_sheet_pdf", task, "number[]"),
+      fuel_command<StoreEvidenceArgs, &store_returned_pdf_body>("store_returned_weekly_sheet_pdf", task, "StoredEvidenceFile"),
+      fuel_command<SourceArgs, &read_returned_image_body>("read_returned_weekly_sheet_image", task, "number[]"),
+      fuel_command<StoreEvidenceArgs, &store_returned_image_body>("store_returned_weekly_sheet_image", task, "StoredEvidenceFile"),
       fuel_command<EntityArgs>("list_diesel_retention_files", task, "RetainedFile[]"),
       fuel_command<RetainedFileArgs>("read_diesel_retention_file", task, "number[]"),
       fuel_command<EntityArgs>("delete_diesel_entity_stored_evidence", task, "StoredEvidenceRemoval"),

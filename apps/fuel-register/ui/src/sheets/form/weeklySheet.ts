@@ -170,7 +170,7 @@ export function createWeeklySheet(
   };
 }
 
-const COMPACT_QR_VERSIONS = ['v3'];
+export const COMPACT_QR_VERSIONS = ['v3'];
 
 function cleanQrValue(text: string): string {
   return text.replace(/[\r\n|]+/g, ' ').trim().slice(0, 120);
