@@ -154,3 +154,8 @@ export function printResultMessage(mode: PrintMode, renderError?: string): strin
 export function printWeeklySheet(html: string, name: string, env: PrintEnvironment = pagePrintEnvironment()): Promise<PrintResult> {
   return printSheetDocument(html, name, (h, n) => openPrintableHtml(withPrintHint(h, WEEKLY_SHEET_BANNER), n, env), env);
 }
+
+/** The codes cheat sheet's road: PDF, else the HTML with its portrait print hint. */
+export function printCheatSheet(html: string, name: string, env: PrintEnvironment = pagePrintEnvironment()): Promise<PrintResult> {
+  return printSheetDocument(html, name, (h, n) => openPrintableHtml(withPrintHint(h, CHEAT_SHEET_BANNER), n, env), env);
+}
