@@ -7,7 +7,7 @@ import type { ClaimPeriod, DieselDocument } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
 import { sortTanks, type Tank } from '../../tanks/tanks';
 import { ensureTankWeek } from '../../tanks/tankWeeks';
-import { isoWeekRange, nextIsoWeek, weeksBetween } from '../form/isoWeek';
+import { isoWeekOf, isoWeekRange, nextIsoWeek, weeksBetween } from '../form/isoWeek';
 import { escapeHtml, type SheetCode } from '../form/sheetHtml';
 import { businessCodeOf, createWeeklySheet, findActiveSheet, SheetLayout, weeksWithoutSheet, type SheetIdentity, type WeeklySheet } from '../form/weeklySheet';
 
@@ -211,4 +211,12 @@ export function cheatSheetMessage(mode: 'pdf' | 'desktop' | 'browser', renderErr
 export function printedGrid(sheet: Pick<WeeklySheet, 'pages'>): { rows: number; pages: number } {
   const issue = (sheet.pages ?? []).filter((p) => p.kind !== 'close');
   return { rows: issue.reduce((sum, p) => sum + Math.max(0, p.rowEnd - p.rowStart + 1), 0), pages: issue.length };
+}
+
+/** The week offered first: today's, unless the selected period's weeks do not include it, then the period's first. */
+export function defaultIsoWeek(today: string, period: Pick<ClaimPeriod, 'startDate' | 'endDate'> | undefined): string {
+  const week = isoWeekOf(today);
+  if (!period) return week;
+  const weeks = weeksBetween(period.startDate, period.endDate);
+  return weeks.length === 0 || weeks.includes(week) ? week : weeks[0]!;
 }
