@@ -7,6 +7,18 @@
 
 const KEY_ORDER = new Intl.Collator('en');
 
+// Records of one shape recur by the thousand; each set of keys is ordered once.
+const orders = new Map<string, string[]>();
+function ordered(keys: string[]): string[] {
+  const shape = keys.join('\u0000');
+  let order = orders.get(shape);
+  if (!order) {
+    order = [...keys].sort(KEY_ORDER.compare);
+    if (orders.size < 10_000) orders.set(shape, order);
+  }
+  return order;
+}
+
 /** The value as compact JSON in canonical form. */
 export function canonicalJson(value: unknown): string {
   if (value === null) return 'null';
@@ -19,9 +31,7 @@ export function canonicalJson(value: unknown): string {
     case 'object': {
       if (Array.isArray(value)) return `[${value.map(canonicalJson).join(',')}]`;
       const source = value as Record<string, unknown>;
-      const keys = Object.keys(source)
-        .filter((k) => source[k] !== undefined)
-        .sort(KEY_ORDER.compare);
+      const keys = ordered(Object.keys(source).filter((k) => source[k] !== undefined));
       return `{${keys.map((k) => `${JSON.stringify(k)}:${canonicalJson(source[k])}`).join(',')}}`;
     }
     default:

@@ -146,8 +146,10 @@ interface Lookups {
   movementsByPurchase: Map<string, LitreMovement[]>;
   tankWeeksByAccount: Map<string, TankWeekRef[]>;
   exceptions: ExceptionRef[];
-  /** Meter facts of each issue, filled as they are asked for. */
+  /** Meter facts and row links of each issue, filled as they are asked for. */
   meters: Map<LitreMovement, MeterEvidence>;
+  fills: Map<LitreMovement, Fill>;
+  days: Map<string, MachineDays>;
 }
 
 const cache = new WeakMap<DieselDocument, Lookups>();
@@ -175,6 +177,8 @@ function lookupsOf(doc: DieselDocument): Lookups {
     tankWeeksByAccount: new Map(),
     exceptions: (doc.exceptions ?? []) as ExceptionRef[],
     meters: new Map(),
+    fills: new Map(),
+    days: new Map(),
   };
   for (const a of doc.accounts ?? []) if (a && typeof a.id === 'string' && !l.accounts.has(a.id)) l.accounts.set(a.id, a);
   for (const a of (doc.assets ?? []) as Asset[]) if (a && typeof a.accountId === 'string' && !l.assetByAccount.has(a.accountId)) l.assetByAccount.set(a.accountId, a);
@@ -249,6 +253,8 @@ interface Fill {
 }
 
 function fillOf(l: Lookups, m: LitreMovement): Fill {
+  const known = l.fills.get(m);
+  if (known) return known;
   const row = captureRowOf(l, m);
   const sheet = row ? (l.sheetById.get(row.sheetId) ?? sheetOfMovement(l, m)) : undefined;
   const linked =
@@ -261,30 +267,71 @@ function fillOf(l: Lookups, m: LitreMovement): Fill {
     sheet.weekStart <= m.date &&
     m.date <= sheet.weekEnd;
   const meter = row ? finiteMeter(row.meterReading) : m.type === 'garage_fill' ? finiteMeter(m.meterReading) : null;
-  return { movement: m, row, sheet, linked, meter };
+  const fill = { movement: m, row, sheet, linked, meter };
+  l.fills.set(m, fill);
+  return fill;
+}
+
+const weekOfDate = new Map<string, string>();
+function weekOf(date: string): string {
+  let week = weekOfDate.get(date);
+  if (week === undefined) {
+    week = isoWeekOf(date);
+    if (weekOfDate.size < 100_000) weekOfDate.set(date, week);
+  }
+  return week;
 }
 
 /** Fills on one sheet and one ISO week with distinct row numbers, by row number; null when they are not. */
 function sameSheetOrder(fills: readonly Fill[]): Fill[] | null {
   if (!fills.every((f) => f.linked)) return null;
   const sheet = fills[0]!.sheet!.id;
-  const week = isoWeekOf(fills[0]!.movement.date);
+  const week = weekOf(fills[0]!.movement.date);
   const numbers = new Set<number>();
   for (const f of fills) {
-    if (f.sheet!.id !== sheet || isoWeekOf(f.movement.date) !== week || numbers.has(f.row!.rowNumber)) return null;
+    if (f.sheet!.id !== sheet || weekOf(f.movement.date) !== week || numbers.has(f.row!.rowNumber)) return null;
     numbers.add(f.row!.rowNumber);
   }
   return [...fills].sort((a, b) => a.row!.rowNumber - b.row!.rowNumber);
+}
+
+/** A machine's issues grouped by date, the dates in order. */
+interface MachineDays {
+  dates: string[];
+  byDate: Map<string, LitreMovement[]>;
+}
+
+function machineDays(l: Lookups, account: string): MachineDays {
+  const known = l.days.get(account);
+  if (known) return known;
+  const byDate = new Map<string, LitreMovement[]>();
+  for (const m of l.issuesByAccount.get(account) ?? []) push(byDate, String(m.date), m);
+  const days = { dates: [...byDate.keys()].sort(), byDate };
+  l.days.set(account, days);
+  return days;
+}
+
+/** The index of the last date before the given one, or -1. */
+function lastDateBefore(dates: readonly string[], date: string): number {
+  let low = 0;
+  let high = dates.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (dates[mid]! < date) low = mid + 1;
+    else high = mid;
+  }
+  return low - 1;
 }
 
 function meterEvidence(l: Lookups, t: LitreMovement): MeterEvidence {
   const known = l.meters.get(t);
   if (known) return known;
   const self = fillOf(l, t);
-  const others = (l.issuesByAccount.get(t.destinationAccountId) ?? []).filter((m) => m !== t && m.id !== t.id).map((m) => fillOf(l, m));
+  const days = machineDays(l, t.destinationAccountId);
+  const othersOn = (date: string) => (days.byDate.get(date) ?? []).filter((m) => m !== t && m.id !== t.id).map((m) => fillOf(l, m));
   let ambiguous = false;
   let prior: Fill | undefined;
-  const sameDay = others.filter((f) => f.movement.date === t.date && !f.row?.voided);
+  const sameDay = othersOn(t.date).filter((f) => !f.row?.voided);
   if (sameDay.length > 0) {
     const ordered = sameSheetOrder([self, ...sameDay]);
     if (!ordered) ambiguous = true;
@@ -295,20 +342,17 @@ function meterEvidence(l: Lookups, t: LitreMovement): MeterEvidence {
     }
   }
   if (!ambiguous && !prior) {
-    let latest = '';
-    let onLatest: Fill[] = [];
-    for (const f of others) {
-      if (!(f.movement.date < t.date) || f.meter === null || f.row?.voided) continue;
-      if (f.movement.date > latest) {
-        latest = f.movement.date;
-        onLatest = [f];
-      } else if (f.movement.date === latest) onLatest.push(f);
-    }
-    if (onLatest.length === 1) prior = onLatest[0];
-    else if (onLatest.length > 1) {
-      const ordered = sameSheetOrder(onLatest);
-      if (!ordered) ambiguous = true;
-      else prior = ordered[ordered.length - 1];
+    // The latest earlier day with a fill that carries a meter.
+    for (let d = lastDateBefore(days.dates, t.date); d >= 0; d--) {
+      const onLatest = othersOn(days.dates[d]!).filter((f) => f.meter !== null && !f.row?.voided);
+      if (onLatest.length === 0) continue;
+      if (onLatest.length === 1) prior = onLatest[0];
+      else {
+        const ordered = sameSheetOrder(onLatest);
+        if (!ordered) ambiguous = true;
+        else prior = ordered[ordered.length - 1];
+      }
+      break;
     }
   }
   const carried = (v: unknown) => v !== null && v !== undefined;
