@@ -20,6 +20,10 @@ import {
   type ValidationState,
 } from '../posting/posting';
 import { reviewerStamp } from '../registers/registers';
+import { periodEligibilityReview } from '../classification/rules';
+import { generateFollowingWeek, weekDoneModel } from '../posting/weekDone';
+import { HelpDialog } from '../help/HelpDialog';
+import { nextIsoWeek } from '../sheets/form/isoWeek';
 import type { Blocker } from '../help/topics';
 import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../sheets/form/weeklySheet';
 import { printedGrid } from '../sheets/screen/sheetsScreen';
@@ -48,7 +52,7 @@ export interface CapturePageProps {
   sheetId: string | null;
   /** Told the sheet the screen settles on, or null after a close-out. */
   onSheet?: (sheetId: string | null) => void;
-  onNavigate?: (page: 'sheets' | 'client' | 'setup', options?: { sheetId?: string }) => void;
+  onNavigate?: (page: 'sheets' | 'client' | 'setup' | 'eligibility', options?: { sheetId?: string }) => void;
   isNative: boolean;
   readClipboard?: () => Promise<string>;
   now?: () => Date;
@@ -84,6 +88,9 @@ const FIELD_OF: Record<string, string> = {
 const fieldOf = (code: string) => FIELD_OF[code] ?? (code.startsWith('REPLACEMENT_') ? 'correction' : 'date');
 
 const LITRES_ENTRY = /^\d+(\.\d*)?$/;
+
+/** The week-done proposals offered while the program runs, one each. */
+const offeredWeekDone = new Set<string>();
 
 interface Receipt {
   receipt: PostingReceipt;
@@ -264,6 +271,32 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
     else gridRef.current?.querySelector<HTMLElement>('input, select')?.focus();
   };
 
+  const weekDone = readOnly ? weekDoneModel(doc, sheet.id, period ? periodEligibilityReview(doc, period) : null) : { kind: 'none' as const };
+  const [weekDoneShown, setWeekDoneShown] = useState<string | null>(null);
+  useEffect(() => {
+    if (weekDone.kind === 'proposal' && !offeredWeekDone.has(weekDone.key)) {
+      offeredWeekDone.add(weekDone.key);
+      setWeekDoneShown(weekDone.key);
+    }
+  }, [weekDone.kind === 'proposal' ? weekDone.key : null]);
+  const generateNext = () => {
+    if (weekDone.kind !== 'proposal') return;
+    const week = weekDone.nextWeek ?? nextIsoWeek(sheet.identity.isoWeek);
+    const at = now();
+    const made = generateFollowingWeek(doc, sheet.id, week, at);
+    setWeekDoneShown(null);
+    if (!made.ok) {
+      setStatus(made.message);
+      return;
+    }
+    updateDoc((latest) => {
+      const again = generateFollowingWeek(latest, sheet.id, week, at);
+      return again.ok ? again.document : latest;
+    });
+    if (onNavigate) onNavigate('sheets', { sheetId: made.sheetId });
+    else setStatus('Open Weekly sheets from the sidebar to continue.');
+  };
+
   const blocker = failed ?? postingBlocker({ readOnly, posting, processing: false, validation, issues });
   const outcome = receipt ? postingOutcome(receipt.receipt, doc.periods as ClaimPeriod[], doc.selectedPeriodId, null) : null;
   const otherSheets = [...sheetsOf(doc)].sort((a, b) => byWeekThen(a, b, 'id'));
@@ -346,6 +379,28 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
             ))}
           </div>
         </section>
+      )}
+
+      {weekDone.kind === 'needs_review' && (
+        <div className="capture-week-review">
+          <p>{weekDone.text}</p>
+          <button type="button" onClick={() => onNavigate?.('eligibility')}>
+            Review eligibility
+          </button>
+        </div>
+      )}
+      {weekDone.kind === 'proposal' && (
+        <HelpDialog open={weekDoneShown === weekDone.key} title="Well done with surviving another week in accounting!" onClose={() => setWeekDoneShown(null)}>
+          <h3>What now?</h3>
+          <p>{weekDone.hint}</p>
+          {weekDone.nextWeek === null && <p>Every week of this period already has a sheet.</p>}
+          <button type="button" className={weekDone.recommendation === 'next_week' ? 'is-primary' : undefined} onClick={generateNext}>
+            {weekDone.nextWeek ? `Generate next week (W${weekDone.nextWeek.slice(-2)})` : 'Generate another week'}
+          </button>
+          <button type="button" onClick={() => setWeekDoneShown(null)}>
+            Not now
+          </button>
+        </HelpDialog>
       )}
 
       <section className="capture-returned">
