@@ -151,8 +151,16 @@ describe('the fuel register weekly sheets', () => {
     assert.match(await summary.textContent(), /Capturing: TA1 · week 2026-W29 · status: Generated/);
     // Row 1 typed in; the two rows the grid starts with, the second still blank.
     await page.getByLabel('Row 1 date').fill('2026-07-13');
-    await page.getByLabel('Row 1 asset').fill('TR01');
+    // The asset from its list by the keyboard: the name below the field; Enter in litres goes to the next row.
+    await page.getByLabel('Row 1 asset').fill('tract');
+    await page.getByLabel('Row 1 asset').press('ArrowDown');
+    assert.deepEqual(await page.getByRole('option').allTextContents(), ['TR01 · Main tractor']);
+    await page.getByLabel('Row 1 asset').press('Enter');
+    assert.equal(await page.getByLabel('Row 1 asset').inputValue(), 'TR01');
+    await page.locator('.capture-hint').filter({ hasText: 'Main tractor' }).waitFor();
     await page.getByLabel('Row 1 litres').fill('40.5');
+    await page.getByLabel('Row 1 litres').press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Row 2 litres');
     await page.getByLabel('Row 1 activity').selectOption('ORCH');
     // Two rows pasted through "Paste from Excel": the blank row 2 is reused, one row is added.
     await page.evaluate(() => navigator.clipboard.writeText('Date\tAsset\tLitres\tActivity\n14/07/2026\tBK01\t1 234,5\tROAD\n2026-07-15\tTR01\t25\tORCH\n'));

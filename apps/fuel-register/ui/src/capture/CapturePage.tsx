@@ -29,6 +29,7 @@ import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../she
 import { printedGrid } from '../sheets/screen/sheetsScreen';
 import { isWeekLocked } from '../tanks/tankWeeks';
 import { WeekCheckInPanel } from '../tanks/WeekCheckInPanel';
+import { AssetCombo } from './AssetCombo';
 import {
   captureContextOf,
   captureTotals,
@@ -58,7 +59,11 @@ export interface CapturePageProps {
   now?: () => Date;
 }
 
-const sheetsOf = (doc: DieselDocument): WeeklySheet[] => doc.sheets as unknown as WeeklySheet[];
+/** The sheet records that carry an identity and a week; a stored record of another shape is left alone. */
+const sheetsOf = (doc: DieselDocument): WeeklySheet[] =>
+  (doc.sheets as unknown as WeeklySheet[]).filter(
+    (s) => s && typeof s.id === 'string' && typeof s.identity === 'object' && s.identity !== null && typeof s.weekStart === 'string' && typeof s.weekEnd === 'string',
+  );
 const isPosted = (s: WeeklySheet) => POSTED_STATUSES.includes(s.status);
 const byWeekThen = (a: WeeklySheet, b: WeeklySheet, key: 'createdAt' | 'id') =>
   a.weekStart < b.weekStart ? -1 : a.weekStart > b.weekStart ? 1 : a[key] < b[key] ? -1 : a[key] > b[key] ? 1 : 0;
@@ -129,6 +134,23 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
   const [litresEntry, setLitresEntry] = useState<Record<string, string>>({});
   const [discardOpen, setDiscardOpen] = useState(false);
   const [sameDate, setSameDate] = useState<ReadonlySet<string>>(new Set());
+  const [pendingFocus, setPendingFocus] = useState<{ index: number; field: string } | null>(null);
+  const focusAt = (index: number, field: string) =>
+    gridRef.current?.querySelectorAll<HTMLElement>('tbody tr')[index]?.querySelector<HTMLElement>(`[data-field="${field}"]`)?.focus();
+  useEffect(() => {
+    if (!pendingFocus) return;
+    focusAt(pendingFocus.index, pendingFocus.field);
+    setPendingFocus(null);
+  });
+  // Enter in the litres or activity field goes on to the next row, adding one after the last.
+  const enterNext = (e: { key: string; shiftKey: boolean; preventDefault: () => void }, index: number, field: 'litres' | 'date') => {
+    if (e.key !== 'Enter' || e.shiftKey) return;
+    e.preventDefault();
+    if (index === rows.length - 1) {
+      addRow();
+      setPendingFocus({ index: index + 1, field });
+    } else focusAt(index + 1, field);
+  };
   const gridRef = useRef<HTMLDivElement>(null);
   const receiptRef = useRef<HTMLElement>(null);
   const context = useMemo(() => captureContextOf(doc, sheet), [doc, sheet]);
@@ -439,7 +461,7 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
               </tr>
             </thead>
             <tbody>
-              {rows.map((row) => {
+              {rows.map((row, index) => {
                 const locked = readOnly || row.voided;
                 const rowIssues = issues.filter((i) => i.rowId === row.id);
                 const asset = doc.assets.find((a) => String(a.code ?? '').trim().toUpperCase() === row.assetCode.trim().toUpperCase() && row.assetCode.trim() !== '');
@@ -470,14 +492,7 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
                       <input aria-label={`Row ${row.rowNumber} time`} data-field="time" type="time" step={60} value={row.time} disabled={locked} onChange={(e) => editRow(row.id, { time: e.target.value })} />
                     </td>
                     <td>
-                      <input
-                        aria-label={`Row ${row.rowNumber} asset`}
-                        data-field="asset"
-                        list={`capture-assets-${sheet.id}`}
-                        value={row.assetCode}
-                        disabled={locked}
-                        onChange={(e) => changeAsset(row, e.target.value)}
-                      />
+                      <AssetCombo id={`asset-${row.id}`} label={`Row ${row.rowNumber} asset`} value={row.assetCode} disabled={locked} assets={activeAssets} onChange={(code) => changeAsset(row, code)} />
                       {asset && <span className="capture-hint">{`${String(asset.name ?? '')}${asset.active === false ? ' · inactive' : ''}`}</span>}
                     </td>
                     <td>
@@ -485,6 +500,7 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
                         aria-label={`Row ${row.rowNumber} litres`}
                         data-field="litres"
                         inputMode="decimal"
+                        onKeyDown={(e) => enterNext(e, index, 'litres')}
                         value={litresEntry[row.id] ?? (row.litres === 0 ? '' : String(row.litres))}
                         disabled={locked}
                         onChange={(e) => {
@@ -530,7 +546,13 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
                       </select>
                     </td>
                     <td>
-                      <select aria-label={`Row ${row.rowNumber} activity`} data-field="activity" value={row.activityCode} disabled={locked} onChange={(e) => editRow(row.id, { activityCode: e.target.value })}>
+                      <select
+                        aria-label={`Row ${row.rowNumber} activity`}
+                        data-field="activity"
+                        value={row.activityCode}
+                        disabled={locked}
+                        onKeyDown={(e) => enterNext(e, index, 'date')}
+                        onChange={(e) => editRow(row.id, { activityCode: e.target.value })}>
                         <option value="">Select…</option>
                         {activeActivities.map((a) => (
                           <option key={String(a.id)} value={String(a.code)}>
@@ -584,15 +606,6 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
               })}
             </tbody>
           </table>
-          <datalist id={`capture-assets-${sheet.id}`}>
-            {[...activeAssets]
-              .sort((a, b) => (String(a.code) < String(b.code) ? -1 : 1))
-              .map((a) => (
-                <option key={String(a.id)} value={String(a.code)}>
-                  {String(a.name)}
-                </option>
-              ))}
-          </datalist>
         </div>
         {pasteNote && <p className="capture-paste-note" role="status">{pasteNote}</p>}
         {!readOnly && (

@@ -162,3 +162,17 @@ describe('validation', () => {
     expect(validateCaptureRows([row(1, { ...good, meterReading: 1500 })], context)).toEqual([]);
   });
 });
+
+describe('the asset field', () => {
+  it('offers at most eight active assets whose code or name holds the text, by code', async () => {
+    const { assetMatches } = await import('./AssetCombo');
+    const assets = [
+      ...Array.from({ length: 10 }, (_, i) => ({ code: `TR${String(10 - i).padStart(2, '0')}`, name: 'Tractor', active: true })),
+      { code: 'BK01', name: 'Farm bakkie', active: true },
+      { code: 'BK02', name: 'Old bakkie', active: false },
+    ];
+    expect(assetMatches(assets, 'trac').map((a) => a.code)).toEqual(['TR01', 'TR02', 'TR03', 'TR04', 'TR05', 'TR06', 'TR07', 'TR08']);
+    expect(assetMatches(assets, 'BAKKIE')).toEqual([{ code: 'BK01', name: 'Farm bakkie' }]);
+    expect(assetMatches(assets, 'bk0')).toEqual([{ code: 'BK01', name: 'Farm bakkie' }]);
+  });
+});

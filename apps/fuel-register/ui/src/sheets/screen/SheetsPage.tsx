@@ -59,7 +59,7 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
   const [alert, setAlert] = useState<string | null>(null);
   const [howOpen, setHowOpen] = useState(false);
 
-  const sheets = doc.sheets as unknown as WeeklySheet[];
+  const sheets = (doc.sheets as unknown as WeeklySheet[]).filter((s) => s && typeof s.id === 'string');
   const chosenTank = tanks.find((t) => t.id === tankId) ?? tanks[0];
   const existing = chosenTank ? findActiveSheet(sheets, chosenTank.id, week.trim()) : undefined;
   const offer = chosenTank ? nextWeekOffer(doc, chosenTank.id, week) : { week: null, enabled: false, hint: '' };
@@ -252,7 +252,7 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
                 <td>{s.status}</td>
                 <td>{s.pages?.length ?? 0}</td>
                 <td>
-                  <button type="button" disabled={printing === s.id} onClick={() => void print(s)}>
+                  <button type="button" disabled={printing === s.id || !s.identity} onClick={() => void print(s)}>
                     {printing === s.id ? 'Preparing…' : 'Print / PDF'}
                   </button>
                   {onOpenSheet &&
