@@ -154,7 +154,7 @@ describe('the fuel register weekly sheets', () => {
     // The asset from its list by the keyboard: the name below the field; Enter in litres goes to the next row.
     await page.getByLabel('Row 1 asset').fill('tract');
     await page.getByLabel('Row 1 asset').press('ArrowDown');
-    assert.deepEqual(await page.getByRole('option').allTextContents(), ['TR01 · Main tractor']);
+    assert.deepEqual(await page.getByRole('listbox').getByRole('option').allTextContents(), ['TR01 · Main tractor']);
     await page.getByLabel('Row 1 asset').press('Enter');
     assert.equal(await page.getByLabel('Row 1 asset').inputValue(), 'TR01');
     await page.locator('.capture-hint').filter({ hasText: 'Main tractor' }).waitFor();

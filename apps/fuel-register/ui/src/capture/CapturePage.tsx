@@ -23,6 +23,7 @@ import { reviewerStamp } from '../registers/registers';
 import { periodEligibilityReview } from '../classification/rules';
 import { generateFollowingWeek, weekDoneModel } from '../posting/weekDone';
 import { HelpDialog } from '../help/HelpDialog';
+import { helpTopicById } from '../help/topics';
 import { nextIsoWeek } from '../sheets/form/isoWeek';
 import type { Blocker } from '../help/topics';
 import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../sheets/form/weeklySheet';
@@ -295,6 +296,7 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
 
   const weekDone = readOnly ? weekDoneModel(doc, sheet.id, period ? periodEligibilityReview(doc, period) : null) : { kind: 'none' as const };
   const [weekDoneShown, setWeekDoneShown] = useState<string | null>(null);
+  const [whyOpen, setWhyOpen] = useState(false);
   useEffect(() => {
     if (weekDone.kind === 'proposal' && !offeredWeekDone.has(weekDone.key)) {
       offeredWeekDone.add(weekDone.key);
@@ -399,7 +401,36 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
                 {a.label}
               </button>
             ))}
+            <button type="button" onClick={() => setWhyOpen(true)}>
+              Why this next step?
+            </button>
           </div>
+          <HelpDialog open={whyOpen} title={helpTopicById(outcome.helpTopic).title} onClose={() => setWhyOpen(false)}>
+            <section>
+              <h3>Why this is the next step</h3>
+              <p>{outcome.coverageMessage}</p>
+            </section>
+            <section>
+              <h3>Already complete</h3>
+              <ul>
+                {helpTopicById(outcome.helpTopic).completed.map((line) => (
+                  <li key={line}>{line}</li>
+                ))}
+              </ul>
+            </section>
+            <section>
+              <h3>Still required</h3>
+              <ul>
+                {helpTopicById(outcome.helpTopic).remaining.map((line) => (
+                  <li key={line}>{line}</li>
+                ))}
+              </ul>
+            </section>
+            <section>
+              <h3>Why the control matters</h3>
+              <p>{helpTopicById(outcome.helpTopic).dataRisk}</p>
+            </section>
+          </HelpDialog>
         </section>
       )}
 
