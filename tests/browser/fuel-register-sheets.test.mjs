@@ -190,7 +190,13 @@ describe('the fuel register weekly sheets', () => {
     assert.equal(await receipt.getByRole('heading').textContent(), 'Posted to the litre ledger');
     assert.match(await receipt.textContent(), /100 L posted successfully to TA1\. 3 weekly-sheet rows are now read-only\./);
     assert.match(await receipt.textContent(), /2026-07 covers 13 July 2026, 14 July 2026, 15 July 2026\./);
-    assert.deepEqual(await receipt.getByRole('button').allTextContents(), ['Return to Weekly sheets', 'View posted rows']);
+    assert.deepEqual(await receipt.getByRole('button').allTextContents(), ['Return to Weekly sheets', 'View posted rows', 'Why this next step?']);
+    await receipt.getByRole('button', { name: 'Why this next step?' }).click();
+    const why = page.getByRole('dialog');
+    await why.getByRole('heading', { name: 'Why this is the next step' }).waitFor();
+    assert.match(await why.textContent(), /2026-07 covers 13 July 2026, 14 July 2026, 15 July 2026\./);
+    await why.getByRole('button', { name: 'Close' }).click();
+    await why.waitFor({ state: 'detached' });
     // Read-only now: the note, the summary bar, and no field can change.
     await page.locator('.capture-read-only').filter({ hasText: 'Posted 3 rows (100 L). Capture rows are read-only.' }).waitFor();
     assert.equal(await page.getByLabel('Row 1 litres').isDisabled(), true);

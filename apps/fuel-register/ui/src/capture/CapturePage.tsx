@@ -14,6 +14,7 @@ import {
   postingOutcome,
   postSheet,
   VALIDATION_STATE_TEXT,
+  validationAfterEdit,
   type DiscardMode,
   type PostingReceipt,
   type PostingTarget,
@@ -176,7 +177,7 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
     if (readOnly) return;
     setDraft(next);
     setFailed(null);
-    if (validation !== 'unvalidated') {
+    if (validationAfterEdit(validation) === 'stale') {
       setValidation('stale');
       setIssues([]);
       setStatus('Draft changed. Validate the current rows again before posting.');

@@ -4,7 +4,7 @@ import { captureRow, NOW, sheetOf, testDocument, withSheets } from '../capture/t
 import type { ClaimPeriod, DieselDocument } from '../document/claimDocument';
 import { voidMovement, type LitreMovement } from '../ledger/ledger';
 import type { SheetStatus, WeeklySheet } from '../sheets/form/weeklySheet';
-import { discardSheetDraft, NOT_ENOUGH_DIESEL, postFailedBlocker, postingBlocker, postingOutcome, postSheet } from './posting';
+import { validationAfterEdit, discardSheetDraft, NOT_ENOUGH_DIESEL, postFailedBlocker, postingBlocker, postingOutcome, postSheet } from './posting';
 
 function open(stock: number, rows: Partial<CaptureRow>[], status: SheetStatus = 'Printed') {
   const sheet = sheetOf('sh-1', '2026-W28', status);
@@ -153,4 +153,14 @@ describe('discarding a draft', () => {
     });
     expect(discardSheetDraft(done.doc, 'sh-1', 'start_over', ' ', NOW)).toEqual({ ok: false, message: 'Enter the reviewer name or initials.' });
   });
+});
+
+describe('the validation state', () => {
+  it.each([
+    ['unvalidated', 'unvalidated'],
+    ['passed', 'stale'],
+    ['warnings', 'stale'],
+    ['errors', 'stale'],
+    ['stale', 'stale'],
+  ] as const)('an edit after %s leaves %s', (before, after) => expect(validationAfterEdit(before)).toBe(after));
 });

@@ -20,6 +20,9 @@ export const VALIDATION_STATE_TEXT: Record<ValidationState, string> = {
   stale: 'Draft changed — validate again',
 };
 
+/** The validation state after any edit of the rows: a validated draft becomes "stale". */
+export const validationAfterEdit = (state: ValidationState): ValidationState => (state === 'unvalidated' ? 'unvalidated' : 'stale');
+
 export const postingMovementId = (sheetId: string, rowId: string): string => `mv-${sheetId}-${rowId}`;
 
 interface ActivityRef {
