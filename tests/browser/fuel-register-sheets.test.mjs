@@ -162,6 +162,17 @@ describe('the fuel register weekly sheets', () => {
     await page.getByLabel('Row 1 litres').press('Enter');
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Row 2 litres');
     await page.getByLabel('Row 1 activity').selectOption('ORCH');
+    // A clipboard that refuses to be read says how else to paste, and changes nothing.
+    await page.evaluate(() => {
+      window.__readClipboard = navigator.clipboard.readText.bind(navigator.clipboard);
+      navigator.clipboard.readText = () => Promise.reject(new DOMException('Read permission denied.', 'NotAllowedError'));
+    });
+    await page.getByRole('button', { name: 'Paste from Excel' }).click();
+    await page.locator('.capture-paste-note').filter({ hasText: 'Could not read the clipboard. Use Ctrl/Cmd+V in the grid, or allow clipboard access.' }).waitFor();
+    assert.equal(await page.locator('.capture-grid tbody tr').count(), 2);
+    await page.evaluate(() => {
+      navigator.clipboard.readText = window.__readClipboard;
+    });
     // Two rows pasted through "Paste from Excel": the blank row 2 is reused, one row is added.
     await page.evaluate(() => navigator.clipboard.writeText('Date\tAsset\tLitres\tActivity\n14/07/2026\tBK01\t1 234,5\tROAD\n2026-07-15\tTR01\t25\tORCH\n'));
     await page.getByRole('button', { name: 'Paste from Excel' }).click();

@@ -497,7 +497,6 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
                 const locked = readOnly || row.voided;
                 const rowIssues = issues.filter((i) => i.rowId === row.id);
                 const asset = doc.assets.find((a) => String(a.code ?? '').trim().toUpperCase() === row.assetCode.trim().toUpperCase() && row.assetCode.trim() !== '');
-                const operatorKnown = activeOperators.some((o) => String(o.code).trim().toUpperCase() === row.operatorCode.trim().toUpperCase());
                 const savedOperator = row.operatorCode.trim() !== '' && !activeOperators.some((o) => o.code === row.operatorCode);
                 const inactiveOperator = doc.operators.find((o) => o.active === false && String(o.code).trim().toUpperCase() === row.operatorCode.trim().toUpperCase());
                 const activeMatch = activeOperators.find((o) => String(o.code).trim().toUpperCase() === row.operatorCode.trim().toUpperCase());
@@ -574,7 +573,6 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
                                 : `${row.operatorCode.trim()} · Not in operator register`}
                           </option>
                         )}
-                        {!savedOperator && !operatorKnown && row.operatorCode !== '' && <option value={row.operatorCode}>{row.operatorCode}</option>}
                       </select>
                     </td>
                     <td>
