@@ -244,4 +244,22 @@ describe('the fuel register weekly sheets', () => {
     doc = await savedUntil((d) => d.sheets.some((s) => s.id === sheet.id && s.status === 'Replaced'));
     assert.equal(doc.movements.filter((m) => m.sheetId === sheet.id).length, 0);
   });
+
+  it('generates the remaining weeks of the period from Claim periods', async () => {
+    await menu('Claim periods').click();
+    await page.locator('.fuel-page-title').filter({ hasText: 'Claim periods' }).waitFor();
+    assert.match(await page.locator('.period-missing-weeks').textContent(), /^4 weeks of July 2026 still have no issue sheet: 2026-W27, 2026-W28, 2026-W30, 2026-W31\./);
+    await page.getByRole('button', { name: 'Generate remaining weeks' }).click();
+    await page.getByRole('status').filter({ hasText: '4 weekly sheets created for July 2026.' }).waitFor();
+    const doc = await savedUntil((d) => d.sheets.length === 6);
+    assert.deepEqual(doc.sheets.filter((s) => s.status === 'Generated').map((s) => [s.identity.isoWeek, s.pages.length]), [
+      ['2026-W27', 3],
+      ['2026-W28', 3],
+      ['2026-W30', 3],
+      ['2026-W31', 3],
+    ]);
+    assert.equal(await page.locator('.period-missing-weeks').count(), 0);
+    await menu('Weekly sheets').click();
+    assert.equal(await page.locator('.sheets-coverage').textContent(), '5 sheets, every week of this period covered.');
+  });
 });
