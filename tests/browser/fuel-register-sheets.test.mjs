@@ -228,8 +228,13 @@ describe('the fuel register weekly sheets', () => {
   it('discards a typed draft: "start over" keeps a printed sheet "Printed", closing out makes it "Replaced"', async () => {
     await sheetRow('2026-W28').getByRole('button', { name: 'Capture this sheet' }).click();
     await page.locator('.capture-summary').filter({ hasText: 'Capturing: TA1 · week 2026-W28 · status: Printed' }).waitFor();
-    await page.getByLabel('Row 1 asset').fill('TR01');
-    await page.getByLabel('Row 1 litres').fill('12');
+    // Pasted with the keyboard into the grid: a text with a tab is taken over and fills the first blank row.
+    await page.evaluate(() => navigator.clipboard.writeText('2026-07-07\tTR01\t12\n'));
+    await page.getByLabel('Row 1 date').focus();
+    await page.keyboard.press('ControlOrMeta+V');
+    await page.locator('.capture-paste-note').filter({ hasText: 'Pasted 1 draft row. Review the rows, then validate the sheet.' }).waitFor();
+    assert.equal(await page.getByLabel('Row 1 date').inputValue(), '2026-07-07');
+    assert.equal(await page.getByLabel('Row 1 asset').inputValue(), 'TR01');
     await savedUntil((d) => d.captureRows.some((r) => r.litres === 12));
     await page.getByRole('button', { name: 'Discard this sheet’s draft…' }).click();
     await page.getByRole('button', { name: 'Discard the draft' }).click();
