@@ -176,3 +176,27 @@ describe('the asset field', () => {
     expect(assetMatches(assets, 'bk0')).toEqual([{ code: 'BK01', name: 'Farm bakkie' }]);
   });
 });
+
+describe('the capture context', () => {
+  it('holds every asset code in upper case, recorded capacities only, and the prior meters of other posted sheets', async () => {
+    const { captureContextOf } = await import('./captureRows');
+    const { captureRow, sheetOf, testDocument, withSheets } = await import('./testDocument');
+    const base = testDocument();
+    const doc = withSheets(
+      { ...base, assets: [...base.assets, { id: 'a-old', code: 'old1', name: 'Old', accountId: 'x', defaultUsage: 'eligible', tankCapacityLitres: 0, active: false }] },
+      [sheetOf('posted', '2026-W27', 'Posted'), sheetOf('open', '2026-W28', 'Printed'), sheetOf('other', '2026-W26', 'Posted')],
+      [
+        captureRow('posted', 1, { meterReading: 120, date: '2026-07-01' }),
+        captureRow('posted', 2, { meterReading: 130, date: '2026-07-01' }),
+        captureRow('posted', 3, { meterReading: 999, voided: true, voidInitials: 'A' }),
+        captureRow('other', 1, { meterReading: 200, date: '2026-06-22' }),
+        captureRow('open', 1, { meterReading: 5000 }),
+      ],
+    );
+    const context = captureContextOf(doc, sheetOf('open', '2026-W28'));
+    expect([...context.assetCodes]).toEqual(['TR01', 'BK01', 'OLD1']);
+    expect([...context.assetCapacityLitres]).toEqual([['TR01', 400]]);
+    expect([...context.priorMeterByAsset]).toEqual([['TR01', 130]]);
+    expect([...(context.activityCodes ?? [])]).toEqual(['ORCH', 'ROAD']);
+  });
+});

@@ -233,7 +233,7 @@ export function captureContextOf(doc: DieselDocument, sheet: { id: string; weekS
   for (const a of doc.assets) {
     const code = upper(a.code);
     assetCodes.add(code);
-    if (typeof a.tankCapacityLitres === 'number' && Number.isFinite(a.tankCapacityLitres)) assetCapacityLitres.set(code, a.tankCapacityLitres);
+    if (typeof a.tankCapacityLitres === 'number' && Number.isFinite(a.tankCapacityLitres) && a.tankCapacityLitres > 0) assetCapacityLitres.set(code, a.tankCapacityLitres);
   }
   const activeCodes = (list: readonly { code?: unknown; active?: unknown }[]) => new Set(list.filter((r) => r.active !== false).map((r) => upper(r.code)));
   return {
