@@ -12,7 +12,8 @@ import { isoWeekOf } from '../sheets/form/isoWeek';
 import { buildEligibilityReport, buildEligibilityReview, periodIssues } from './rules';
 
 const at = '2026-07-01T00:00:00.000Z';
-const ISSUES = 20_000;
+// LEDVIK_BENCH_ISSUES sets another count, to see how the time grows with it.
+const ISSUES = Number(process.env.LEDVIK_BENCH_ISSUES ?? 20_000);
 const MACHINES = 50;
 
 function busyPeriod(): DieselDocument {
