@@ -27,7 +27,8 @@ const periods = [
   { id: 'p-aug', periodType: 'BiMonthly', startDate: '2026-08-01', endDate: '2026-09-30', label: '2026-08 to 2026-09', status: 'Draft', reviewerNotes: '' },
 ];
 
-const sheets = [
+// The records of a page that still has its stand-in chooser.
+const exceptions = [
   { id: 'sheet-w30', name: 'Week 30 main tank', status: 'Draft' },
   { id: 'sheet-w31', name: 'Week 31 main tank', status: 'Draft' },
   { id: 'sheet-west', name: 'West tank week 30', status: 'Posted' },
@@ -107,7 +108,7 @@ describe('the fuel register frame', () => {
         'ent-karoo': setUp('Karoo Farms', {
           periods,
           selectedPeriodId: 'p-jul',
-          sheets,
+          exceptions,
           assets: [{ id: 'asset-tractor', name: 'Tractor' }],
         }),
       },
@@ -222,8 +223,8 @@ describe('the fuel register frame', () => {
   });
 
   it('drives a selection list with the keyboard, type-ahead and an outside press', async () => {
-    await open(page, 'Sheet capture');
-    const list = page.getByRole('button', { name: 'Weekly sheet', exact: true });
+    await open(page, 'Exceptions / close');
+    const list = page.getByRole('button', { name: 'Exception', exact: true });
     assert.equal(await list.innerText(), '— Select —\n▾');
     await list.focus();
     const highlighted = () => page.locator('[role="option"][data-highlighted]').textContent();
@@ -271,18 +272,21 @@ describe('the fuel register frame', () => {
     await sleep(700);
     await page.keyboard.type('w');
     assert.equal(await selection(page).textContent(), 'Selected: sheet-w30');
-    // Leave the capture page on Week 31 for the guide.
+    // Leave the page on Week 31 for the guide.
     await list.click();
     await page.getByRole('option', { name: 'Week 31 main tank' }).click();
     assert.equal(await selection(page).textContent(), 'Selected: sheet-w31');
   });
 
-  it('parks the guide on a working page, resumes it at the same place and returns to the capture page and sheet', async () => {
+  it('parks the guide on a working page, resumes it at the same place and returns to the exceptions page and its selection', async () => {
     await menuButton(page, 'How it works').click();
     const guide = page.getByRole('dialog', { name: 'Guide Centre' });
     await guide.waitFor();
     assert.equal(await page.locator('.fuel-working').getAttribute('aria-hidden'), 'true');
     await guide.getByRole('button', { name: 'Complete Walkthrough' }).click();
+    // A page without a slide of its own opens the walkthrough at its first slide.
+    await guide.getByRole('heading', { name: 'Start safely in the Guide Centre' }).waitFor();
+    await guide.getByRole('button', { name: 'Next' }).click();
     await guide.getByRole('heading', { name: 'Start local returned-PDF import' }).waitFor();
     await guide.getByRole('button', { name: 'Next' }).click();
     await guide.getByRole('heading', { name: 'Example: set up a dedicated-use asset' }).waitFor();
@@ -302,7 +306,7 @@ describe('the fuel register frame', () => {
     assert.equal(await guide.getByText('Slide 3 of 4').count(), 1);
     await guide.getByRole('button', { name: 'Return to your work' }).click();
     await guide.waitFor({ state: 'detached' });
-    await title(page).filter({ hasText: 'Sheet capture and review' }).waitFor();
+    await title(page).filter({ hasText: 'Exceptions and period close' }).waitFor();
     assert.equal(await selection(page).textContent(), 'Selected: sheet-w31');
     assert.equal(await focused(page), 'button:side-menu');
     assert.equal(await paused.count(), 0);
@@ -337,7 +341,7 @@ describe('the fuel register frame', () => {
     await guide.getByRole('heading', { name: 'Use the live Dashboard next action' }).waitFor();
     await guide.getByRole('button', { name: 'Return to your work' }).click();
     // Back where the guide was first opened from.
-    await title(page).filter({ hasText: 'Sheet capture and review' }).waitFor();
+    await title(page).filter({ hasText: 'Exceptions and period close' }).waitFor();
     assert.equal(await selection(page).textContent(), 'Selected: sheet-w31');
     assert.equal(await focused(page), 'button:header');
   });

@@ -5,6 +5,7 @@
 import { useState } from 'react';
 import { FuelDateField } from '../controls/FuelDateField';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../document/claimDocument';
+import { generatePeriodSheets, periodSheetsMessage } from '../sheets/screen/sheetsScreen';
 import { ClaimPeriodHelp } from '../shell/ClaimPeriodHelp';
 import {
   addCustomPeriod,
@@ -89,6 +90,7 @@ export function ClaimPeriodsPage({ doc, updateDoc, today = todayText }: ClaimPer
   const [customTo, setCustomTo] = useState('');
   const [refusal, setRefusal] = useState<string | null>(null);
   const [deleting, setDeleting] = useState<string | null>(null);
+  const [sheetsMade, setSheetsMade] = useState<string | null>(null);
   const chosen = selectedPeriod(doc);
   const warnings = periodCoverageWarnings(doc.periods);
 
@@ -130,6 +132,20 @@ export function ClaimPeriodsPage({ doc, updateDoc, today = todayText }: ClaimPer
           </p>
           <SelectedDetails key={`${chosen.id}|${chosen.startDate}|${chosen.endDate}|${chosen.status}`} period={chosen} apply={apply} />
           {missing && <p className="period-missing-weeks">{missing}</p>}
+          {missing && (
+            <button
+              type="button"
+              onClick={() => {
+                const at = new Date();
+                const made = generatePeriodSheets(doc, chosen.startDate, chosen.endDate, { now: at });
+                updateDoc((latest) => generatePeriodSheets(latest, chosen.startDate, chosen.endDate, { now: at }).document);
+                setSheetsMade(made.sheetsCreated > 0 ? periodSheetsMessage(made.sheetsCreated, periodName(chosen)) : null);
+              }}
+            >
+              Generate remaining weeks
+            </button>
+          )}
+          {sheetsMade && <p role="status">{sheetsMade}</p>}
         </div>
       )}
 

@@ -14,6 +14,9 @@ import { noInsight, type ClaimInsight } from './insight';
 import { initialNavigation, navigate, pageEntry, pageSelection, pageWidth, START_PAGE, type NavigateOptions, type NavigationState, type PageId, type SelectionKey } from './pages';
 import { ClaimPeriodsPage } from '../periods/ClaimPeriodsPage';
 import { TanksPage } from '../tanks/TanksPage';
+import { SheetsPage } from '../sheets/screen/SheetsPage';
+import { CapturePage } from '../capture/CapturePage';
+import { pagePrintEnvironment } from './printEnvironment';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
 import { FirstRunWizard, type SetupWizardProps } from '../onboarding/FirstRunWizard';
@@ -173,6 +176,17 @@ export function FuelShell({
       <ClaimPeriodsPage doc={doc} updateDoc={store.updateDoc} />
     ) : nav.page === 'tanks' ? (
       <TanksPage doc={doc} updateDoc={store.updateDoc} />
+    ) : nav.page === 'sheets' ? (
+      <SheetsPage doc={doc} updateDoc={store.updateDoc} printEnvironment={pagePrintEnvironment()} onOpenSheet={(sheetId) => goTo('capture', { sheetId })} />
+    ) : nav.page === 'capture' ? (
+      <CapturePage
+        doc={doc}
+        updateDoc={store.updateDoc}
+        sheetId={nav.selections.sheetId}
+        onSheet={(sheetId) => setNav((state) => ({ ...state, selections: { ...state.selections, sheetId } }))}
+        onNavigate={goTo}
+        isNative={store.isNative}
+      />
     ) : (
       <PagePlaceholder page={nav.page} doc={doc} selection={selectionKey ? nav.selections[selectionKey] : null} onSelect={pageProps.onSelect} />
     ));

@@ -1,9 +1,9 @@
 // Printing a sheet: inside the desktop program the native core renders a PDF
 // and falls back to writing the HTML and opening it in the user's browser;
-// outside it the page prints through a hidden frame (or a new window).
+// outside it the page prints through a hidden frame (or a new window). The
+// shell hands every printing screen its environment.
 
 import { failureText } from '@ledvik/ui-shared/failure';
-import { fuelCommands, isNativeRuntime } from './index';
 
 export type PrintMode = 'pdf' | 'desktop' | 'browser';
 export type PrintResult = { ok: true; mode: PrintMode; path?: string; renderError?: string } | { ok: false; message: string };
@@ -16,16 +16,6 @@ export interface PrintEnvironment {
   document?: Document;
   window?: Pick<Window, 'open'>;
   later: (run: () => void, ms: number) => void;
-}
-
-export function pagePrintEnvironment(): PrintEnvironment {
-  return {
-    native: isNativeRuntime(),
-    call: (name, args) => fuelCommands().call(name, args),
-    document: typeof document === 'undefined' ? undefined : document,
-    window: typeof window === 'undefined' ? undefined : window,
-    later: (run, ms) => void setTimeout(run, ms),
-  };
 }
 
 export const PRINT_DIALOG_REFUSED = 'Could not open the print dialog. Allow pop-ups and try again.';
@@ -68,7 +58,7 @@ function printThroughPage(html: string, env: PrintEnvironment): PrintResult {
 }
 
 /** The desktop program writes the HTML and opens it; a page prints it through a hidden frame. */
-export async function openPrintableHtml(html: string, name: string, env: PrintEnvironment = pagePrintEnvironment()): Promise<PrintResult> {
+export async function openPrintableHtml(html: string, name: string, env: PrintEnvironment): Promise<PrintResult> {
   if (env.native) {
     try {
       const path = (await env.call('open_sheet_print_html', { html, suggestedName: name })) as string;
@@ -85,7 +75,7 @@ export async function printSheetDocument(
   html: string,
   name: string,
   fallback: PrintFallback,
-  env: PrintEnvironment = pagePrintEnvironment(),
+  env: PrintEnvironment,
 ): Promise<PrintResult> {
   let renderError: string | undefined;
   if (env.native) {
@@ -151,6 +141,11 @@ export function printResultMessage(mode: PrintMode, renderError?: string): strin
 }
 
 /** The weekly sheet's whole road: PDF, else the HTML with its print hint. */
-export function printWeeklySheet(html: string, name: string, env: PrintEnvironment = pagePrintEnvironment()): Promise<PrintResult> {
+export function printWeeklySheet(html: string, name: string, env: PrintEnvironment): Promise<PrintResult> {
   return printSheetDocument(html, name, (h, n) => openPrintableHtml(withPrintHint(h, WEEKLY_SHEET_BANNER), n, env), env);
+}
+
+/** The codes cheat sheet's road: PDF, else the HTML with its portrait print hint. */
+export function printCheatSheet(html: string, name: string, env: PrintEnvironment): Promise<PrintResult> {
+  return printSheetDocument(html, name, (h, n) => openPrintableHtml(withPrintHint(h, CHEAT_SHEET_BANNER), n, env), env);
 }

@@ -1,0 +1,45 @@
+import { renderToStaticMarkup } from 'react-dom/server';
+import { describe, expect, it } from 'vitest';
+import { CapturePage, settleSheet } from './CapturePage';
+import { captureRow, NOW, sheetOf, testDocument, withSheets } from './testDocument';
+
+const render = (doc: Parameters<typeof CapturePage>[0]['doc'], sheetId: string | null, isNative = false) =>
+  renderToStaticMarkup(<CapturePage doc={doc} updateDoc={() => undefined} sheetId={sheetId} isNative={isNative} now={() => NOW} />);
+
+describe('the sheet capture screen', () => {
+  it('without a sheet asks for one to be generated', () => {
+    expect(render(testDocument(), null)).toBe('<p>Generate a weekly sheet first, then capture rows here.</p>');
+  });
+
+  it('settles on the sheet given, else the earliest open one, else the earliest; records of another shape are passed over', () => {
+    const doc = withSheets(testDocument(), [sheetOf('late', '2026-W30', 'Printed'), sheetOf('posted', '2026-W27', 'Posted'), sheetOf('early', '2026-W28', 'Generated')]);
+    const odd = { ...doc, sheets: [{ id: 'odd', name: 'Not a sheet', status: 'Draft' }, ...doc.sheets] };
+    expect(settleSheet(odd, 'posted')?.id).toBe('posted');
+    expect(settleSheet(odd, 'gone')?.id).toBe('early');
+    expect(settleSheet(odd, 'odd')?.id).toBe('early');
+    const allPosted = withSheets(testDocument(), [sheetOf('b', '2026-W29', 'Posted'), sheetOf('a', '2026-W28', 'Posted')]);
+    expect(settleSheet(allPosted, null)?.id).toBe('a');
+  });
+
+  it('opens a new sheet with two empty rows, the printed grid and the browser introduction', () => {
+    const html = render(withSheets(testDocument(), [sheetOf('sh-1', '2026-W28', 'Generated')]), 'sh-1');
+    expect(html.match(/<tr data-row=/g)?.length).toBe(2);
+    expect(html).toContain('Printed grid: 20 issue rows on 2 pages (plus close). Extra rows stay on screen only.');
+    expect(html).toContain("Type the week&#x27;s issues in below, then validate and post. Draft changes save automatically.");
+    expect(html).toContain('Capturing: TA1 · week 2026-W28 · status: ');
+    expect(html).toContain('Draft not validated');
+    expect(html).toContain('Posting needs one more step');
+  });
+
+  it('opens a posted sheet read-only with its note, and the unsigned-sheet reminder', () => {
+    const rows = [captureRow('sh-1', 1, { litres: 40.5 }), captureRow('sh-1', 2, { litres: 9.5, date: '2026-07-08' })];
+    const html = render(withSheets(testDocument(), [sheetOf('sh-1', '2026-W28', 'Posted', false)], rows), 'sh-1');
+    expect(html).toContain('Viewing: TA1 · week 2026-W28');
+    expect(html).toContain('Sheet sh-1 (read-only).');
+    expect(html).toContain('Posted 2 rows (50 L). Capture rows are read-only.');
+    expect(html).toContain('Posted · read-only');
+    expect(html).toContain('Sheet is not signed by the foreman. Tick the signature on week check-in so litres can leave pending review.');
+    expect(html).not.toContain('Confirm and post to ledger');
+    expect(html).not.toContain('Discard this sheet');
+  });
+});
