@@ -36,6 +36,10 @@ function fakeStore(extra: Partial<ShellStore> = {}): ShellStore {
     dismissRecoveryNotice: () => undefined,
     isNative: true,
     openSampleDemo: async () => ({ ok: true }),
+    resetSampleDemo: async () => ({ ok: true }),
+    createCompany: async () => ({ ok: true }),
+    maxEntities: 5,
+    canAddCompany: true,
     ...extra,
   };
 }

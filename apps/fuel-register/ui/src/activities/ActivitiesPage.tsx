@@ -1,0 +1,269 @@
+// The activity register with its figures in scope, the form that adds an
+// activity (or the common farming ones while the register is empty), one
+// activity's page with its edit and status, and the optional operators.
+
+import { useState } from 'react';
+import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
+import { newRecordId } from '../document/ids';
+import { litresText } from '../ledger/units';
+import { OperatorsSection } from '../operators/OperatorsSection';
+import { editActivityChecked, setActivityActive, type RegisterChange } from '../registers/registerEdits';
+import {
+  activityHasPostedUsage,
+  activityLabels,
+  addActivity,
+  addCommonActivities,
+  COMMON_ACTIVITIES_ADDED,
+  offersCommonActivities,
+  type Activity,
+  type ActivityEligibility,
+} from '../registers/registers';
+import { usageSummary, type UsageScope } from '../registers/usage';
+
+export interface ActivitiesPageProps {
+  doc: DieselDocument;
+  updateDoc: (change: (doc: DieselDocument) => DieselDocument) => void;
+  selectedActivityId: string | null;
+  onSelect: (activityId: string | null) => void;
+  onOpenAsset?: (assetId: string) => void;
+  now?: () => Date;
+}
+
+const ELIGIBILITIES = Object.keys(activityLabels) as ActivityEligibility[];
+
+function Errors({ errors }: { errors: readonly string[] }) {
+  if (errors.length === 0) return null;
+  return (
+    <ul className="fuel-errors" role="alert">
+      {errors.map((e) => (
+        <li key={e}>{e}</li>
+      ))}
+    </ul>
+  );
+}
+
+function EligibilityField({ value, onChange }: { value: ActivityEligibility; onChange: (v: ActivityEligibility) => void }) {
+  return (
+    <label>
+      Default eligibility treatment
+      <select value={value} onChange={(e) => onChange(e.target.value as ActivityEligibility)}>
+        {ELIGIBILITIES.map((v) => (
+          <option key={v} value={v}>
+            {activityLabels[v]}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack }: { doc: DieselDocument; updateDoc: ActivitiesPageProps['updateDoc']; activity: Activity; scope: UsageScope; now: () => Date; onBack: () => void }) {
+  const [draft, setDraft] = useState({ code: activity.code, name: activity.name, defaultEligibility: activity.defaultEligibility });
+  const [errors, setErrors] = useState<string[]>([]);
+  const [message, setMessage] = useState('');
+  const frozen = activityHasPostedUsage(doc, activity);
+  const group = usageSummary(doc, scope).activities.find((g) => g.key === activity.id);
+  const apply = (change: (d: DieselDocument) => RegisterChange) => {
+    const result = change(doc);
+    if (!result.ok) {
+      setErrors(result.errors);
+      setMessage('');
+      return;
+    }
+    setErrors([]);
+    updateDoc((d) => {
+      const again = change(d);
+      return again.ok ? again.value.doc : d;
+    });
+    setMessage(result.value.message);
+  };
+  return (
+    <section className="activity-detail" data-activity={activity.code}>
+      <button type="button" onClick={onBack}>
+        All activities
+      </button>
+      <h2>{`${activity.code} · ${activity.name}`}</h2>
+      <dl className="fuel-tiles">
+        <dt>Configured classification</dt>
+        <dd>{activityLabels[activity.defaultEligibility]}</dd>
+        <dt>Historical code rule</dt>
+        <dd>{frozen ? 'Immutable — posted usage exists' : 'Editable — unused'}</dd>
+        <dt>Status</dt>
+        <dd>{activity.active ? 'Active' : 'Inactive'}</dd>
+        {group && (
+          <>
+            <dt>Issues / fills in scope</dt>
+            <dd>{group.count}</dd>
+            <dt>Litres in scope</dt>
+            <dd>{litresText(group.totalMl)}</dd>
+            <dt>First use</dt>
+            <dd>{group.firstDate ?? 'No issues'}</dd>
+            <dt>Last use</dt>
+            <dd>{group.lastDate ?? 'No issues'}</dd>
+          </>
+        )}
+      </dl>
+      <p>The accountant remains responsible for the final legal classification of each reviewed issue.</p>
+      <form
+        onSubmit={(event) => {
+          event.preventDefault();
+          const at = now();
+          apply((d) => editActivityChecked(d, activity.id, draft, at));
+        }}
+      >
+        <h3>Edit activity</h3>
+        <label>
+          Code
+          <input value={draft.code} disabled={frozen} onChange={(e) => setDraft({ ...draft, code: e.target.value })} />
+        </label>
+        {frozen && <p className="fuel-hint">Code is immutable because posted usage refers to it.</p>}
+        <label>
+          Name
+          <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
+        </label>
+        <EligibilityField value={draft.defaultEligibility} onChange={(v) => setDraft({ ...draft, defaultEligibility: v })} />
+        <button type="submit">Save activity</button>
+        <button
+          type="button"
+          onClick={() => {
+            const at = now();
+            apply((d) => setActivityActive(d, activity.id, !activity.active, at));
+          }}
+        >
+          {activity.active ? 'Deactivate' : 'Reactivate'}
+        </button>
+      </form>
+      <Errors errors={errors} />
+      {message && <p role="status">{message}</p>}
+    </section>
+  );
+}
+
+export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, now = () => new Date() }: ActivitiesPageProps) {
+  const [scope, setScope] = useState<UsageScope>(() => (selectedPeriod(doc) ? 'selected_period' : 'all_history'));
+  const [draft, setDraft] = useState({ code: '', name: '', defaultEligibility: 'review' as ActivityEligibility });
+  const [errors, setErrors] = useState<string[]>([]);
+  const [message, setMessage] = useState('');
+  const activities = doc.activities as Activity[];
+  const activity = activities.find((a) => a.id === selectedActivityId);
+  const summary = usageSummary(doc, scope);
+  const active = activities.filter((a) => a.active).length;
+  return (
+    <section className="activities-page">
+      <p>Maintain weekly-sheet activity codes, optional operators, and their retained history. Configured activity classification is an input to review, not automatic legal approval.</p>
+      <div className="usage-scope" role="group" aria-label="Scope">
+        <button type="button" aria-pressed={scope === 'selected_period'} disabled={!selectedPeriod(doc)} onClick={() => setScope('selected_period')}>
+          Selected period
+        </button>
+        <button type="button" aria-pressed={scope === 'all_history'} onClick={() => setScope('all_history')}>
+          All history
+        </button>
+      </div>
+      {message && <p role="status">{message}</p>}
+      {activity ? (
+        <ActivityDetail key={activity.id} doc={doc} updateDoc={updateDoc} activity={activity} scope={scope} now={now} onBack={() => onSelect(null)} />
+      ) : (
+        <>
+          <dl className="fuel-tiles">
+            <dt>Active activities</dt>
+            <dd>{active}</dd>
+            <dt>Inactive activities</dt>
+            <dd>{activities.length - active}</dd>
+            <dt>Issues / fills in scope</dt>
+            <dd>{summary.rows.length}</dd>
+            <dt>Litres in scope</dt>
+            <dd>{litresText(summary.rows.reduce((s, r) => s + r.movement.litresMl, 0))}</dd>
+            <dt>Configured qualifying activities</dt>
+            <dd>{activities.filter((a) => a.defaultEligibility === 'qualifying').length}</dd>
+          </dl>
+          <form
+            className="activity-form"
+            onSubmit={(event) => {
+              event.preventDefault();
+              const at = now();
+              const id = newRecordId('act');
+              const made = addActivity(doc, draft, id, at);
+              if (!made.ok) return setErrors(made.errors);
+              setErrors([]);
+              updateDoc((d) => {
+                const again = addActivity(d, draft, id, at);
+                return again.ok ? again.value.doc : d;
+              });
+              setDraft({ code: '', name: '', defaultEligibility: 'review' });
+              setMessage(`Added activity ${made.value.activity.code}.`);
+              onSelect(id);
+            }}
+          >
+            <h2>Add activity</h2>
+            <label>
+              Code
+              <input value={draft.code} onChange={(e) => setDraft({ ...draft, code: e.target.value })} />
+            </label>
+            <label>
+              Name
+              <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
+            </label>
+            <EligibilityField value={draft.defaultEligibility} onChange={(v) => setDraft({ ...draft, defaultEligibility: v })} />
+            <p className="fuel-hint">Configured default for this activity. It is not automatic legal approval, and the accountant may override individual issues.</p>
+            <Errors errors={errors} />
+            <button type="submit">Add activity</button>
+          </form>
+          {offersCommonActivities(doc) && (
+            <button
+              type="button"
+              onClick={() => {
+                const at = now();
+                updateDoc((d) => addCommonActivities(d, () => newRecordId('act'), at));
+                setMessage(COMMON_ACTIVITIES_ADDED);
+              }}
+            >
+              Add common farming activities
+            </button>
+          )}
+          {summary.activities.length === 0 ? (
+            <p>No activities yet. Add common farming activities or create the first code.</p>
+          ) : (
+            <table className="activity-list">
+              <thead>
+                <tr>
+                  <th>Code</th>
+                  <th>Name</th>
+                  <th>Configured</th>
+                  <th>Status</th>
+                  <th>Issues</th>
+                  <th>Litres in scope</th>
+                  <th>Last use</th>
+                </tr>
+              </thead>
+              <tbody>
+                {summary.activities.map((g) => {
+                  const a = activities.find((x) => x.id === g.key);
+                  return (
+                    <tr key={g.key} data-activity={g.code}>
+                      <td>
+                        {a ? (
+                          <button type="button" onClick={() => onSelect(a.id)}>
+                            {a.code}
+                          </button>
+                        ) : (
+                          g.code || 'UNKNOWN'
+                        )}
+                      </td>
+                      <td>{a ? a.name : 'Unknown — not in register'}</td>
+                      <td>{a ? activityLabels[a.defaultEligibility] : ''}</td>
+                      <td>{a ? (a.active ? 'Active' : 'Inactive') : 'Unresolved'}</td>
+                      <td>{g.count}</td>
+                      <td>{litresText(g.totalMl)}</td>
+                      <td>{g.lastDate ?? 'No issues'}</td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          )}
+        </>
+      )}
+      <OperatorsSection doc={doc} updateDoc={updateDoc} now={now} />
+    </section>
+  );
+}

@@ -1,0 +1,172 @@
+// Fuel issued to machines and under activities: the effective issues in a
+// scope, each resolved against the registers, summed per machine and per
+// activity; and the register rules that look at that usage (locked periods,
+// unposted capture rows).
+
+import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
+import type { LitreMovement } from '../ledger/ledger';
+import type { Activity, Asset } from './registers';
+
+export type UsageScope = 'selected_period' | 'all_history';
+
+export interface UsageRow {
+  movement: LitreMovement;
+  assetId: string | null;
+  activityKey: string;
+  activityCode: string;
+  source: 'controlled_tank' | 'direct_garage';
+  sourceText: string;
+  operatorCode: string;
+  meterReading: number | null;
+}
+
+export interface UsageGroup {
+  key: string;
+  code: string;
+  label: string;
+  count: number;
+  totalMl: number;
+  controlledTankMl: number;
+  directGarageMl: number;
+  firstDate: string | null;
+  lastDate: string | null;
+  averageMl: number;
+  rows: UsageRow[];
+}
+
+export interface UsageSummary {
+  scope: UsageScope;
+  rows: UsageRow[];
+  assets: UsageGroup[];
+  activities: UsageGroup[];
+}
+
+const upper = (value: unknown): string => (typeof value === 'string' ? value.trim().toUpperCase() : '');
+const order = (a: LitreMovement, b: LitreMovement): number =>
+  a.date !== b.date ? (a.date < b.date ? -1 : 1) : a.createdAt !== b.createdAt ? (a.createdAt < b.createdAt ? -1 : 1) : a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+
+/** Posted, not voided tank issues and direct fills. */
+export const isEffectiveIssue = (m: LitreMovement): boolean =>
+  m.status === 'posted' && !m.voidedByMovementId && (m.type === 'tank_issue' || m.type === 'garage_fill');
+
+function scopeDates(doc: DieselDocument, scope: UsageScope): { start: string; end: string } | null {
+  if (scope === 'all_history') return null;
+  const period = selectedPeriod(doc);
+  return period ? { start: period.startDate, end: period.endDate } : { start: '9999-99-99', end: '' };
+}
+
+function group(key: string, code: string, label: string, rows: UsageRow[]): UsageGroup {
+  const totalMl = rows.reduce((s, r) => s + r.movement.litresMl, 0);
+  const controlledTankMl = rows.filter((r) => r.source === 'controlled_tank').reduce((s, r) => s + r.movement.litresMl, 0);
+  return {
+    key,
+    code,
+    label,
+    count: rows.length,
+    totalMl,
+    controlledTankMl,
+    directGarageMl: totalMl - controlledTankMl,
+    firstDate: rows[0]?.movement.date ?? null,
+    lastDate: rows[rows.length - 1]?.movement.date ?? null,
+    averageMl: rows.length === 0 ? 0 : Math.round(totalMl / rows.length),
+    rows,
+  };
+}
+
+/** The usage of machines and activities in the scope. */
+export function usageSummary(doc: DieselDocument, scope: UsageScope): UsageSummary {
+  const dates = scopeDates(doc, scope);
+  const assets = doc.assets as Asset[];
+  const activities = doc.activities as Activity[];
+  const assetByAccount = new Map(assets.map((a) => [a.accountId, a]));
+  const tanksByAccount = new Map(doc.tanks.map((t) => [String(t.accountId), t]));
+  const accounts = new Map(doc.accounts.map((a) => [a.id, a]));
+  const purchases = new Map(doc.purchases.map((p) => [String(p.id), p]));
+  const captureRows = new Map(doc.captureRows.map((r) => [String(r.id), r]));
+  const rows: UsageRow[] = (doc.movements as LitreMovement[])
+    .filter((m) => isEffectiveIssue(m) && (!dates || (m.date >= dates.start && m.date <= dates.end)))
+    .filter((m) => assetByAccount.has(m.destinationAccountId) || accounts.get(m.destinationAccountId)?.kind === 'asset')
+    .sort(order)
+    .map((m) => {
+      const asset = assetByAccount.get(m.destinationAccountId);
+      const activity =
+        (typeof m.activityId === 'string' && m.activityId !== '' ? activities.find((a) => a.id === m.activityId) : undefined) ??
+        (upper(m.activityCode) !== '' ? activities.find((a) => upper(a.code) === upper(m.activityCode)) : undefined);
+      const code = activity ? activity.code : upper(m.activityCode);
+      const capture = typeof m.sheetRowId === 'string' ? captureRows.get(m.sheetRowId) : undefined;
+      const tank = tanksByAccount.get(m.sourceAccountId);
+      const purchase = typeof m.purchaseId === 'string' ? purchases.get(m.purchaseId) : undefined;
+      const source = m.type === 'tank_issue' ? 'controlled_tank' : 'direct_garage';
+      const sourceText =
+        source === 'controlled_tank'
+          ? tank
+            ? `${String(tank.code)} — ${String(tank.name)}`
+            : (accounts.get(m.sourceAccountId)?.label ?? 'Unknown tank')
+          : purchase
+            ? `Direct purchase ${String(purchase.invoiceNumber)}`
+            : (accounts.get(m.sourceAccountId)?.label ?? 'Direct garage fill');
+      const reading = source === 'direct_garage' ? m.meterReading : capture?.meterReading;
+      return {
+        movement: m,
+        assetId: asset?.id ?? null,
+        activityKey: activity ? activity.id : code !== '' ? `unknown-code:${code}` : 'unknown',
+        activityCode: code,
+        source,
+        sourceText,
+        operatorCode: upper(m.operatorCode) || upper(capture?.operatorCode) || 'UNKNOWN',
+        meterReading: typeof reading === 'number' && Number.isFinite(reading) && reading >= 0 ? reading : null,
+      };
+    });
+  const byCode = (a: { code: string; key: string }, b: { code: string; key: string }) =>
+    a.code !== b.code ? (a.code < b.code ? -1 : 1) : a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
+  const assetGroups = [...assets]
+    .map((a) => group(a.id, a.code, a.name, rows.filter((r) => r.assetId === a.id)))
+    .sort(byCode);
+  const unknownKeys = [...new Set(rows.map((r) => r.activityKey).filter((k) => !activities.some((a) => a.id === k)))];
+  const activityGroups = [
+    ...activities.map((a) => group(a.id, a.code, a.name, rows.filter((r) => r.activityKey === a.id))),
+    ...unknownKeys.map((k) => {
+      const code = k.startsWith('unknown-code:') ? k.slice('unknown-code:'.length) : '';
+      return group(k, code, 'Unknown — not in register', rows.filter((r) => r.activityKey === k));
+    }),
+  ].sort(byCode);
+  return { scope, rows, assets: assetGroups, activities: activityGroups };
+}
+
+/** The labels of the locked claim periods that contain one of the dates. */
+export function lockedPeriodLabels(doc: DieselDocument, dates: readonly string[]): string[] {
+  return doc.periods
+    .filter((p) => p.status === 'Locked' && dates.some((d) => d >= p.startDate && d <= p.endDate))
+    .map((p) => p.label);
+}
+
+const SETTLED_SHEETS = ['Posted', 'Reviewed', 'Locked', 'Replaced'];
+
+/** Whether a capture row that is neither voided nor blank, on a sheet not yet settled, names the code in the field. */
+export function unpostedCaptureUses(doc: DieselDocument, field: 'assetCode' | 'activityCode' | 'operatorCode', code: string): boolean {
+  const wanted = upper(code);
+  const settled = new Set(doc.sheets.filter((s) => SETTLED_SHEETS.includes(String(s.status))).map((s) => String(s.id)));
+  return doc.captureRows.some((r) => {
+    if (r.voided === true || settled.has(String(r.sheetId))) return false;
+    const blank = ['assetCode', 'activityCode', 'operatorCode', 'locationCode'].every((f) => upper(r[f]) === '') && !(typeof r.litres === 'number' && r.litres > 0);
+    return !blank && upper(r[field]) === wanted;
+  });
+}
+
+/** The dates of the effective issues to the machine. */
+export const assetIssueDates = (doc: DieselDocument, asset: Pick<Asset, 'accountId'>): string[] =>
+  (doc.movements as LitreMovement[]).filter((m) => isEffectiveIssue(m) && m.destinationAccountId === asset.accountId).map((m) => m.date);
+
+/** The dates of the effective issues under the activity. */
+export const activityIssueDates = (doc: DieselDocument, activity: Pick<Activity, 'id' | 'code'>): string[] =>
+  (doc.movements as LitreMovement[])
+    .filter((m) => isEffectiveIssue(m) && (m.activityId ? m.activityId === activity.id : upper(m.activityCode) === upper(activity.code)))
+    .map((m) => m.date);
+
+/** "Classification cannot change while affected period<s> <labels> <is | are> locked. …" */
+export const classificationLockedText = (labels: readonly string[]): string =>
+  `Classification cannot change while affected period${labels.length === 1 ? '' : 's'} ${labels.join(', ')} ${labels.length === 1 ? 'is' : 'are'} locked. Unlock through Exceptions / close first.`;
+
+/** "Status cannot change because <labels> contains this <kind> and is locked. …" */
+export const statusLockedText = (labels: readonly string[], kind: 'asset' | 'activity'): string =>
+  `Status cannot change because ${labels.join(', ')} contains this ${kind} and is locked. Unlock it through Exceptions / close first.`;
