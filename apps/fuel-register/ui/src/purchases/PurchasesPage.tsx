@@ -76,7 +76,7 @@ function CompanyCard({ doc, demo }: { doc: DieselDocument; demo: DemoActions }) 
       {asking && (
         <ConfirmOnPage
           question={RESET_DEMO_CONFIRM}
-          confirmLabel="Reset sample demo"
+          confirmLabel="Reset"
           onCancel={() => setAsking(false)}
           onConfirm={() => {
             setAsking(false);
@@ -205,7 +205,7 @@ function LineFields({ doc, line, index, split, onChange, onRegister }: {
       ) : (
         <label>
           {label}
-          <select value={line.destination} onChange={(e) => onChange({ ...line, destination: e.target.value })}>
+          <select aria-label={label} value={line.destination} onChange={(e) => onChange({ ...line, destination: e.target.value })}>
             <option value="">Choose…</option>
             {DESTINATION_GROUPS.map((g) => {
               const inGroup = options.filter((o) => o.kind === g.kind);

@@ -1,0 +1,312 @@
+// The fuel register's set-up screens through the real program in Chromium:
+// a purchase routed into a tank and reversed, the tank's reconciliation, a
+// machine import from the asset ledger's register in the local data folder,
+// the sample demo opened, reset and left from the purchase screen, and a
+// second window's change that makes the first one's save stale.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const dataFolder = (iso) => join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
+const documentPath = (iso, id) => join(dataFolder(iso), 'entities', id, 'document.json');
+const workspacePath = (iso) => join(dataFolder(iso), 'workspace.json');
+const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
+const title = (page) => page.locator('.fuel-page-title');
+const menuButton = (page, label) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: label, exact: true });
+
+// Waits until the stored document answers the check; the saves follow the page's edits one after another.
+async function storedWhen(page, path, check) {
+  for (;;) {
+    if (existsSync(path)) {
+      const doc = readJson(path);
+      if (check(doc)) return doc;
+    }
+    await page.waitForTimeout(50);
+  }
+}
+
+const setUpCompany = (name) => ({
+  schemaVersion: 5,
+  onboardingComplete: true,
+  business: { id: 'biz-1', name, vatNumber: '4123456789', sector: 'Farming', contactName: 'Anna Smit', reviewerInitials: '', notes: '', dieselRefundRegistered: true },
+  tanks: [{ id: 'tank-ta1', code: 'TA1', name: 'Bulk tank', location: 'Yard', capacityLitres: 5000, accountId: 'acc-tank-ta1', active: true }],
+  assets: [{ id: 'asset-pu01', code: 'PU01', name: 'Borehole pump', assetType: 'Pump', accountId: 'acc-asset-pu01', defaultUsage: 'eligible', active: true }],
+  accounts: [
+    { id: 'acc-supplier', kind: 'supplier', label: 'Supplier', active: true },
+    { id: 'acc-unexplained', kind: 'unexplained_variance', label: 'Unexplained variance', active: true },
+    { id: 'acc-loss', kind: 'recorded_loss', label: 'Recorded loss', active: true },
+    { id: 'acc-tank-ta1', kind: 'tank', label: 'Bulk tank', entityId: 'tank-ta1', active: true },
+    { id: 'acc-asset-pu01', kind: 'asset', label: 'Borehole pump', entityId: 'asset-pu01', active: true },
+  ],
+  movements: [
+    {
+      id: 'm-open-tank-ta1',
+      type: 'opening',
+      status: 'posted',
+      date: '2026-07-01',
+      litresMl: 1000000,
+      sourceAccountId: 'acc-unexplained',
+      destinationAccountId: 'acc-tank-ta1',
+      memo: 'Opening dip for TA1',
+      createdAt: '2026-07-01T08:00:00.000Z',
+      postedAt: '2026-07-01T08:00:00.000Z',
+    },
+  ],
+});
+
+function seed(iso, companies) {
+  const folder = dataFolder(iso);
+  const entities = companies.map(([id, doc]) => ({ id, name: doc.business.name, createdAt: '2026-07-01T08:00:00.000Z', updatedAt: '2026-07-01T08:00:00.000Z', kind: 'client' }));
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(workspacePath(iso), JSON.stringify({ schemaVersion: 2, revision: 1, activeEntityId: companies[0][0], entities, demoSession: null }));
+  for (const [id, doc] of companies) {
+    mkdirSync(join(folder, 'entities', id), { recursive: true });
+    writeFileSync(documentPath(iso, id), JSON.stringify(doc));
+  }
+}
+
+describe('purchases, the tank reconciliation and the asset-ledger import', () => {
+  let app;
+  let iso;
+  const dialogs = [];
+
+  before(async () => {
+    iso = isolatedEnvironment();
+    seed(iso, [['ent-karoo', setUpCompany('Karoo Farms')]]);
+    // One register of the asset ledger, in its data folder under the scratch local data folder.
+    const clients = join(iso.env.LOCALAPPDATA, 'com.ledvik.assetledger', 'clients');
+    mkdirSync(clients, { recursive: true });
+    writeFileSync(
+      join(clients, 'Main farm.json'),
+      JSON.stringify({
+        assets: [
+          { code: 'TR01', name: 'John Deere trekker', assetClass: 'Plant', disposed: false },
+          { code: 'tr01', name: 'Duplicate of the first', assetClass: 'Plant', disposed: false },
+          { code: 'HX1', name: 'Hilux double cab', assetClass: 'Motor vehicles', disposed: false },
+          { code: 'LND', name: 'Farm land', assetClass: ' Land ', disposed: false },
+          { code: 'OLD', name: 'Old tractor', assetClass: 'Plant', disposed: true },
+          { code: 'pu01', name: 'Water pomp', assetClass: 'Plant', disposed: false },
+        ],
+      }),
+    );
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
+    app.page.on('dialog', (dialog) => {
+      dialogs.push(dialog.message());
+      void dialog.dismiss();
+    });
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('records a purchase into the tank, lists it posted, and reverses it after asking on the page', async () => {
+    const { page } = app;
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+    await menuButton(page, 'Purchases').click();
+    await page.getByRole('heading', { name: 'Record a diesel purchase' }).waitFor();
+    // Every missing entry at once, and nothing stored.
+    await page.getByRole('button', { name: 'Save purchase' }).click();
+    assert.deepEqual(await page.locator('.purchase-form [role="alert"] li').allTextContents(), [
+      'Supplier name is required.',
+      'Invoice number is required.',
+      'Litres must be greater than zero.',
+      'Choose a destination, or register a new tank, machine, or batch first.',
+    ]);
+    await page.getByLabel('Purchase date').fill('2026-07-08');
+    await page.getByLabel('Supplier').fill('Total');
+    await page.getByLabel('Invoice number').fill('INV-77');
+    await page.getByLabel('Litres').fill('2000');
+    // Typed amounts are read the local ways; a new VAT amount moves the total.
+    await page.getByLabel('Amount excl. VAT').fill('R 20 000,00');
+    await page.getByLabel('VAT', { exact: true }).fill('3 000');
+    await page.getByLabel('VAT', { exact: true }).press('Tab');
+    await page.getByLabel('Destination', { exact: true }).selectOption({ label: 'TA1: Bulk tank' });
+    assert.deepEqual(
+      [await page.getByLabel('Amount excl. VAT').inputValue(), await page.getByLabel('Amount incl. VAT').inputValue()],
+      ['20000.00', '23000.00'],
+    );
+    await page.getByRole('button', { name: 'Save purchase' }).click();
+    await page.getByRole('status').filter({ hasText: 'Saved invoice INV-77: 2000 L routed to the litre ledger.' }).waitFor();
+    const saved = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.purchases?.length === 1);
+    const [purchase] = saved.purchases;
+    assert.deepEqual(
+      [purchase.date, purchase.supplier, purchase.invoiceNumber, purchase.litresMl, purchase.amountExVat, purchase.vatAmount, purchase.amountInclVat, purchase.destinationKind],
+      ['2026-07-08', 'Total', 'INV-77', 2000000, '20000.00', '3000.00', '23000.00', 'tank'],
+    );
+    const line = saved.movements.find((m) => m.purchaseId === purchase.id);
+    assert.match(line.id, /^pm-1-\d+$/);
+    assert.deepEqual([line.type, line.litresMl, line.sourceAccountId, line.destinationAccountId, line.memo], ['purchase', 2000000, 'acc-supplier', 'acc-tank-ta1', 'Total INV-77']);
+    const row = page.locator('tr[data-invoice="INV-77"]');
+    assert.deepEqual((await row.locator('td').allTextContents()).slice(0, 7), ['2026-07-08', 'Total', 'INV-77', '2000 L', 'R 23,000.00', 'Into a bulk tank', 'Posted']);
+
+    await row.getByRole('button', { name: 'Reverse' }).click();
+    const ask = page.getByRole('alertdialog');
+    assert.equal(await ask.locator('p').textContent(), 'Reverse invoice INV-77? Ledger lines stay on file as voided. Nothing is hard-deleted.');
+    await ask.getByRole('button', { name: 'Reverse invoice' }).click();
+    await page.getByRole('status').filter({ hasText: 'Reversed invoice INV-77. Original lines are voided with matching reversals.' }).waitFor();
+    const reversed = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.movements.some((m) => m.type === 'reversal'));
+    const original = reversed.movements.find((m) => m.id === line.id);
+    const reversal = reversed.movements.find((m) => m.type === 'reversal');
+    assert.deepEqual([original.status, original.voidedByMovementId], ['voided', reversal.id]);
+    assert.match(reversal.id, /^rev-/);
+    assert.deepEqual([reversal.sourceAccountId, reversal.destinationAccountId, reversal.memo], ['acc-tank-ta1', 'acc-supplier', 'Void purchase INV-77']);
+    assert.match(reversed.purchases[0].notes, /^Reversed \d{4}-\d{2}-\d{2}$/);
+    assert.equal(await row.locator('td').nth(6).textContent(), 'Reversed');
+    assert.equal(await row.getByRole('button', { name: 'Reverse' }).count(), 0);
+    assert.deepEqual(dialogs, []);
+  });
+
+  it("shows the tank's reconciliation with the history of its litres", async () => {
+    const { page } = app;
+    await menuButton(page, 'Tanks').click();
+    await page.locator('tr[data-tank="TA1"]').getByRole('button', { name: 'Tank recon' }).click();
+    await page.getByRole('heading', { name: 'Current tank position' }).waitFor();
+    const history = await page.locator('.tank-history tbody tr').evaluateAll((rows) => rows.map((r) => [1, 2, 3, 4, 8].map((i) => r.cells[i].textContent)));
+    assert.deepEqual(
+      history.map((cells) => cells.slice(0, 4)),
+      [
+        ['Opening dip', 'In', '1,000 L', '1,000 L'],
+        ['Purchase in', 'In', '2,000 L', '3,000 L'],
+        ['Reversal', 'Out', '2,000 L', '1,000 L'],
+      ],
+    );
+    assert.equal(history[0][4], 'Posted');
+    assert.match(history[1][4], /^Voided original · reversed by rev-/);
+    assert.match(history[2][4], /^Posted reversal of pm-1-/);
+    assert.equal(await page.locator('.tank-warning').textContent(), 'No current reconciliation warning.');
+    await page.getByText('No weekly reconciliation has been created for this tank yet.').waitFor();
+  });
+
+  it('pulls machines from the register in the local data folder, keeping their codes', async () => {
+    const { page } = app;
+    await menuButton(page, 'Assets').click();
+    await page.getByRole('button', { name: 'Pull from LDG' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Pull machines from the Ledvik LDG' });
+    // The only register opens at once; land, disposed rows and a repeated code are not offered.
+    await dialog.getByText('Register: Main farm').waitFor();
+    assert.deepEqual(await dialog.locator('.ldg-rows tr').evaluateAll((rows) => rows.map((r) => r.dataset.code)), ['TR01', 'HX1', 'pu01']);
+    assert.equal(await dialog.locator('tr[data-code="pu01"] td').nth(4).textContent(), 'Already added');
+    assert.equal(await dialog.getByRole('checkbox', { name: 'Select pu01' }).isDisabled(), true);
+    assert.equal(await dialog.locator('tr[data-code="TR01"]').getByLabel('Type in diesel').inputValue(), 'Tractor');
+    assert.equal(await dialog.locator('tr[data-code="HX1"]').getByLabel('Type in diesel').inputValue(), 'Bakkie');
+    assert.equal(await dialog.getByRole('button', { name: 'Add 0 machines' }).isDisabled(), true);
+    await dialog.getByRole('checkbox', { name: 'Select TR01' }).check();
+    await dialog.getByRole('checkbox', { name: 'Select HX1' }).check();
+    await dialog.getByLabel('Search by name or code').fill('hilux');
+    await dialog.getByText('1 selected machine hidden by your search.').waitFor();
+    await dialog.getByLabel('Search by name or code').fill('');
+    await dialog.getByRole('button', { name: 'Add 2 machines' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const doc = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.assets.length === 3);
+    assert.deepEqual(
+      doc.assets.map((a) => [a.code, a.name, a.assetType, a.defaultUsage, a.linkedFixedAssetId ?? null, a.active]),
+      [
+        ['PU01', 'Borehole pump', 'Pump', 'eligible', null, true],
+        ['TR01', 'John Deere trekker', 'Tractor', 'eligible', 'TR01', true],
+        ['HX1', 'Hilux double cab', 'Bakkie', 'mixed', 'HX1', true],
+      ],
+    );
+    assert.ok(doc.assets.slice(1).every((a) => doc.accounts.some((acc) => acc.id === a.accountId && acc.kind === 'asset')));
+    assert.deepEqual(
+      await page.locator('.asset-list tbody tr').evaluateAll((rows) => rows.map((r) => r.dataset.asset)),
+      ['HX1', 'PU01', 'TR01'],
+    );
+  });
+});
+
+describe('the sample demo from the purchase screen', () => {
+  let app;
+  let iso;
+
+  before(async () => {
+    iso = isolatedEnvironment();
+    seed(iso, [['ent-karoo', setUpCompany('Karoo Farms')]]);
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('opens the demo, resets it after asking on the page, and returns to the client, whose document is unchanged', async () => {
+    const { page } = app;
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+    await menuButton(page, 'Purchases').click();
+    await page.getByRole('button', { name: 'Open sample farm demo' }).click();
+    await page.locator('.fuel-header-company').filter({ hasText: 'Sample farm demo · Ledvik (Pty) Ltd' }).waitFor();
+    const demoId = readJson(workspacePath(iso)).demoSession.demoEntityId;
+    // The client's document as saved on leaving it: the demo leaves it as it is.
+    const client = readFileSync(documentPath(iso, 'ent-karoo'));
+    assert.deepEqual([JSON.parse(client.toString('utf8')).business.name, JSON.parse(client.toString('utf8')).purchases], ['Karoo Farms', []]);
+    // An edit inside the demo: a purchase into its tank.
+    await menuButton(page, 'Purchases').click();
+    await page.getByLabel('Purchase date').fill('2026-07-08');
+    await page.getByLabel('Supplier').fill('Sasol');
+    await page.getByLabel('Invoice number').fill('D-1');
+    await page.getByLabel('Litres').fill('500');
+    await page.getByLabel('Destination', { exact: true }).selectOption({ label: 'TA1: Bulk Tank 1' });
+    await page.getByRole('button', { name: 'Save purchase' }).click();
+    await storedWhen(page, documentPath(iso, demoId), (d) => d.purchases.length === 1);
+    await page.getByRole('button', { name: 'Reset sample demo' }).click();
+    const ask = page.getByRole('alertdialog');
+    assert.equal(await ask.locator('p').textContent(), 'Reset only the sample farm demo to its original sample data?');
+    await ask.getByRole('button', { name: 'Cancel' }).click();
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+    assert.equal(readJson(documentPath(iso, demoId)).purchases.length, 1);
+    await page.getByRole('button', { name: 'Reset sample demo' }).click();
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Reset', exact: true }).click();
+    await page.getByRole('status').filter({ hasText: 'Sample farm demo reset.' }).waitFor();
+    const reset = await storedWhen(page, documentPath(iso, demoId), (d) => d.purchases.length === 0);
+    assert.deepEqual([reset.business.id, reset.movements.length, reset.tankWeeks.map((w) => w.id)], ['biz-ledvik-demo', 0, ['tw-w28']]);
+    await page.getByRole('main').getByRole('button', { name: 'Return to client data' }).click();
+    await page.locator('.fuel-header-company').filter({ hasText: 'Karoo Farms' }).waitFor();
+    assert.equal(readJson(workspacePath(iso)).activeEntityId, 'ent-karoo');
+    assert.deepEqual(readFileSync(documentPath(iso, 'ent-karoo')), client);
+  });
+});
+
+describe('two windows of the fuel register', () => {
+  let first;
+  let second;
+  let iso;
+
+  before(async () => {
+    iso = isolatedEnvironment();
+    seed(iso, [['ent-karoo', setUpCompany('Karoo Farms')]]);
+    first = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env, dialogAnswers: [] });
+    second = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
+  });
+  after(async () => {
+    await second?.stop();
+    await first?.stop();
+    iso?.cleanup();
+  });
+
+  it("refuses the first window's save after the second changed the workspace, says so, and reloads", async () => {
+    for (const app of [first, second]) await title(app.page).filter({ hasText: 'Dashboard' }).waitFor();
+    // The second window adds a company: the workspace moves on.
+    await menuButton(second.page, 'Company').click();
+    await second.page.getByLabel('Name for a new company (optional)').fill('Swartland');
+    await second.page.getByRole('button', { name: 'Add company' }).click();
+    await second.page.getByRole('heading', { name: 'Hello. We would love to know more about you.' }).waitFor();
+    assert.equal(readJson(workspacePath(iso)).entities.length, 2);
+    const before = readFileSync(documentPath(iso, 'ent-karoo'));
+    // The first window still shows the old workspace; its edit is refused.
+    await menuButton(first.page, 'Company').click();
+    await first.page.getByLabel('Notes').fill('Edited in the first window');
+    const reloaded = first.page.waitForEvent('load');
+    await first.page.getByRole('button', { name: 'Save company' }).click();
+    await reloaded;
+    const messages = first.dialogRequests().filter((r) => r.kind === 'message');
+    assert.deepEqual(messages.map((r) => r.message), [
+      'The Diesel workspace changed in another open Ledvik window. No stale data was saved. Reload Ledvik before continuing.\n\nYour latest edit was not saved in this window. Ledvik will now reload the current durable company.',
+    ]);
+    assert.deepEqual(readFileSync(documentPath(iso, 'ent-karoo')), before);
+    // After the reload the first window shows the workspace as stored: the company the second window added and opened.
+    await first.page.getByRole('heading', { name: 'Hello. We would love to know more about you.' }).waitFor();
+  });
+});
