@@ -310,3 +310,64 @@ describe('two windows of the fuel register', () => {
     await first.page.getByRole('heading', { name: 'Hello. We would love to know more about you.' }).waitFor();
   });
 });
+
+describe("the first-run set-up's asset-ledger link", () => {
+  let app;
+  let iso;
+  let register;
+
+  before(async () => {
+    iso = isolatedEnvironment();
+    // No asset-ledger data folder: the register is browsed for.
+    register = join(iso.root, 'Farm Register.JSON');
+    writeFileSync(register, JSON.stringify({ assets: [{ code: 'GE01', name: 'Standby genset', assetClass: 'Plant', disposed: false }] }));
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env, dialogAnswers: [register] });
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('skips machines, or pulls them from a browsed register file, on the machine step', async () => {
+    const { page } = app;
+    await page.getByRole('heading', { name: 'Hello. We would love to know more about you.' }).waitFor();
+    await page.getByLabel('What should we call you?').fill('Piet');
+    await page.getByLabel('Company or farm name').fill('Koue Bokkeveld');
+    await page.getByLabel('VAT number').fill('4111111111');
+    await page.getByLabel('No, not yet').check();
+    await page.getByRole('button', { name: 'Next', exact: true }).click();
+    await page.getByLabel('Tank name').fill('Bulk');
+    await page.getByLabel('Capacity (L)').fill('2000');
+    await page.getByRole('button', { name: 'Save this tank' }).click();
+    await page.getByRole('button', { name: 'Next', exact: true }).click();
+    await page.getByRole('heading', { name: 'What uses the diesel?' }).waitFor();
+    // Without machines the step offers to skip; skipping moves on and comes back.
+    await page.getByRole('button', { name: 'Skip for now' }).click();
+    await page.getByText('Machines: add later on registers').waitFor();
+    await page.getByRole('button', { name: 'Back' }).click();
+    await page.getByRole('button', { name: 'Connect LDG' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Pull machines from the Ledvik LDG' });
+    await dialog
+      .getByText("Couldn't find Ledvik LDG data on this computer. If your registers live somewhere else, browse for the register file.")
+      .waitFor();
+    await dialog.getByRole('button', { name: 'Browse for a register file' }).click();
+    await dialog.getByText('Register: Farm Register').waitFor();
+    const [open] = app.dialogRequests().filter((r) => r.kind === 'open');
+    assert.deepEqual(open.filters, [{ name: 'Ledvik LDG register', extensions: ['json'] }]);
+    assert.equal(await dialog.locator('tr[data-code="GE01"]').getByLabel('Type in diesel').inputValue(), 'Generator');
+    await dialog.getByRole('checkbox', { name: 'Select GE01' }).check();
+    await dialog.getByRole('button', { name: 'Add 1 machine' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.getByText('GE01: Standby genset (Generator)').waitFor();
+    await page.getByRole('button', { name: 'Next', exact: true }).click();
+    await page.getByText('Machines: GE01').waitFor();
+    const id = readJson(workspacePath(iso)).activeEntityId;
+    const doc = await storedWhen(page, documentPath(iso, id), (d) => d.assets.length === 1);
+    assert.deepEqual(
+      doc.assets.map((a) => [a.code, a.assetType, a.defaultUsage, a.linkedFixedAssetId]),
+      [['GE01', 'Generator', 'pending_review', 'GE01']],
+    );
+    // The register file was only read.
+    assert.equal(readJson(register).assets.length, 1);
+  });
+});
