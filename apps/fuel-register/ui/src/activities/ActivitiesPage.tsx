@@ -18,6 +18,8 @@ import {
   type Activity,
   type ActivityEligibility,
 } from '../registers/registers';
+import { commitChecked } from '../shell/ConfirmOnPage';
+import { ErrorList as Errors } from '../shell/ErrorList';
 import { usageSummary, type UsageScope } from '../registers/usage';
 
 export interface ActivitiesPageProps {
@@ -30,17 +32,6 @@ export interface ActivitiesPageProps {
 }
 
 const ELIGIBILITIES = Object.keys(activityLabels) as ActivityEligibility[];
-
-function Errors({ errors }: { errors: readonly string[] }) {
-  if (errors.length === 0) return null;
-  return (
-    <ul className="fuel-errors" role="alert">
-      {errors.map((e) => (
-        <li key={e}>{e}</li>
-      ))}
-    </ul>
-  );
-}
 
 function EligibilityField({ value, onChange }: { value: ActivityEligibility; onChange: (v: ActivityEligibility) => void }) {
   return (
@@ -64,18 +55,9 @@ function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack }: { doc:
   const frozen = activityHasPostedUsage(doc, activity);
   const group = usageSummary(doc, scope).activities.find((g) => g.key === activity.id);
   const apply = (change: (d: DieselDocument) => RegisterChange) => {
-    const result = change(doc);
-    if (!result.ok) {
-      setErrors(result.errors);
-      setMessage('');
-      return;
-    }
-    setErrors([]);
-    updateDoc((d) => {
-      const again = change(d);
-      return again.ok ? again.value.doc : d;
-    });
-    setMessage(result.value.message);
+    const result = commitChecked(doc, updateDoc, change, (r) => (r.ok ? r.value.doc : undefined));
+    setErrors(result.ok ? [] : result.errors);
+    setMessage(result.ok ? result.value.message : '');
   };
   return (
     <section className="activity-detail" data-activity={activity.code}>

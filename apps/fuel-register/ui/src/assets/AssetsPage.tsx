@@ -9,8 +9,10 @@ import { newRecordId } from '../document/ids';
 import { litresText } from '../ledger/units';
 import { LdgImportDialog } from '../registers/LdgImportDialog';
 import type { LdgLink } from '../registers/ldgImport';
-import { editAsset, setAssetActive } from '../registers/registerEdits';
+import { editAsset, setAssetActive, type RegisterChange } from '../registers/registerEdits';
 import { addAsset, ASSET_TYPES, assetTypeRules, OBSERVATION_RECORDED, readCapacityEntry, recordObservation, reviewerStamp, treatmentLabels, type Asset, type AssetFuelObservation, type AssetType, type UsualTreatment } from '../registers/registers';
+import { commitChecked } from '../shell/ConfirmOnPage';
+import { ErrorList as Errors } from '../shell/ErrorList';
 import { usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
 import { selectedPeriod } from '../document/claimDocument';
 
@@ -24,17 +26,6 @@ export interface AssetsPageProps {
 }
 
 const TREATMENTS = Object.keys(treatmentLabels) as UsualTreatment[];
-
-function Errors({ errors }: { errors: readonly string[] }) {
-  if (errors.length === 0) return null;
-  return (
-    <ul className="fuel-errors" role="alert">
-      {errors.map((e) => (
-        <li key={e}>{e}</li>
-      ))}
-    </ul>
-  );
-}
 
 function ScopeSwitch({ doc, scope, onScope }: { doc: DieselDocument; scope: UsageScope; onScope: (s: UsageScope) => void }) {
   return (
@@ -347,19 +338,10 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack }: { doc: Diese
   const [errors, setErrors] = useState<string[]>([]);
   const [message, setMessage] = useState('');
   const group = usageSummary(doc, scope).assets.find((g) => g.key === asset.id);
-  const apply = (change: (d: DieselDocument) => ReturnType<typeof editAsset>) => {
-    const result = change(doc);
-    if (!result.ok) {
-      setErrors(result.errors);
-      setMessage('');
-      return;
-    }
-    setErrors([]);
-    updateDoc((d) => {
-      const again = change(d);
-      return again.ok ? again.value.doc : d;
-    });
-    setMessage(result.value.message);
+  const apply = (change: (d: DieselDocument) => RegisterChange) => {
+    const result = commitChecked(doc, updateDoc, change, (r) => (r.ok ? r.value.doc : undefined));
+    setErrors(result.ok ? [] : result.errors);
+    setMessage(result.ok ? result.value.message : '');
   };
   return (
     <section className="asset-detail" data-asset={asset.code}>

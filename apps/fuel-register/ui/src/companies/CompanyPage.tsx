@@ -5,6 +5,7 @@
 import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import type { WorkspaceEntityMeta } from '../records';
+import { ErrorList } from '../shell/ErrorList';
 import { switcherName } from '../shell/headerText';
 import { initialsEntry, PROFILE_SECTORS, profileFrom, saveProfile, type ProfileEntry } from './profile';
 import { vatDigits } from '../onboarding/wizard';
@@ -208,13 +209,7 @@ function ProfileForm({ store, now }: { store: CompanyStore; now: () => Date }) {
         Notes
         <textarea value={entry.notes} onChange={(e) => set({ notes: e.target.value })} />
       </label>
-      {errors.length > 0 && (
-        <ul className="fuel-errors" role="alert">
-          {errors.map((e) => (
-            <li key={e}>{e}</li>
-          ))}
-        </ul>
-      )}
+      <ErrorList errors={errors} />
       <button type="submit">Save company</button>
       {saved && <p role="status">{saved}</p>}
     </form>

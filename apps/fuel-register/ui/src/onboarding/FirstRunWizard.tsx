@@ -6,6 +6,7 @@ import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import { clampNumber, LITRE_BOUNDS } from '../ledger/units';
 import { addAsset, ASSET_TYPES, nextAssetCode, type Asset, type AssetType } from '../registers/registers';
+import { ErrorList as SharedErrorList } from '../shell/ErrorList';
 import { LdgImportDialog } from '../registers/LdgImportDialog';
 import { noLdgLink, type LdgLink } from '../registers/ldgImport';
 import { nextTankCode } from '../tanks/tanks';
@@ -36,16 +37,7 @@ export interface SetupWizardProps {
   now?: () => Date;
 }
 
-function ErrorList({ errors }: { errors: readonly string[] }) {
-  if (errors.length === 0) return null;
-  return (
-    <ul className="wizard-errors" role="alert">
-      {errors.map((e) => (
-        <li key={e}>{e}</li>
-      ))}
-    </ul>
-  );
-}
+const ErrorList = ({ errors }: { errors: readonly string[] }) => <SharedErrorList errors={errors} className="wizard-errors" />;
 
 function AboutYouStep({ doc, updateDoc, onNext, openSampleDemo, now }: { doc: DieselDocument; updateDoc: SetupWizardProps['updateDoc']; onNext: () => void; openSampleDemo: SetupWizardProps['openSampleDemo']; now: () => Date }) {
   const [answers, setAnswers] = useState<AboutYou>(() => aboutYouFrom(doc));

@@ -6,6 +6,8 @@ import type { DieselDocument } from '../document/claimDocument';
 import { newRecordId } from '../document/ids';
 import { operatorList, renameOperator, setOperatorActive, type RegisterChange } from '../registers/registerEdits';
 import { addOperator, type Operator } from '../registers/registers';
+import { commitChecked } from '../shell/ConfirmOnPage';
+import { ErrorList } from '../shell/ErrorList';
 
 export interface OperatorsSectionProps {
   doc: DieselDocument;
@@ -21,19 +23,10 @@ export function OperatorsSection({ doc, updateDoc, now }: OperatorsSectionProps)
   const [message, setMessage] = useState('');
   const { operators, count } = operatorList(doc);
   const apply = (change: (d: DieselDocument) => RegisterChange): boolean => {
-    const result = change(doc);
-    if (!result.ok) {
-      setErrors(result.errors);
-      setMessage('');
-      return false;
-    }
-    setErrors([]);
-    updateDoc((d) => {
-      const again = change(d);
-      return again.ok ? again.value.doc : d;
-    });
-    setMessage(result.value.message);
-    return true;
+    const result = commitChecked(doc, updateDoc, change, (r) => (r.ok ? r.value.doc : undefined));
+    setErrors(result.ok ? [] : result.errors);
+    setMessage(result.ok ? result.value.message : '');
+    return result.ok;
   };
   return (
     <section className="operators-section">
@@ -63,13 +56,7 @@ export function OperatorsSection({ doc, updateDoc, now }: OperatorsSectionProps)
         </label>
         <button type="submit">Add operator</button>
       </form>
-      {errors.length > 0 && (
-        <ul className="fuel-errors" role="alert">
-          {errors.map((e) => (
-            <li key={e}>{e}</li>
-          ))}
-        </ul>
-      )}
+      <ErrorList errors={errors} />
       {message && <p role="status">{message}</p>}
       {operators.length === 0 ? (
         <p>No operators yet. Add one now, or leave the optional operator field blank during weekly-sheet capture.</p>

@@ -12,6 +12,7 @@ import { clampNumber, LITRE_BOUNDS, linkAmounts, mlToLitres, moneyDisplay, parse
 import { saveWizardTank } from '../onboarding/wizard';
 import { addAsset, ASSET_TYPES, assetTypeRules, treatmentLabels, type AssetType, type UsualTreatment } from '../registers/registers';
 import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
+import { ErrorList } from '../shell/ErrorList';
 import { sortTanks, type Tank } from '../tanks/tanks';
 import { checkForm, DESTINATION_GROUPS, destinationOptions, emptyForm, emptyLine, periodHasPurchase, purchaseList, savePurchase, startDate, type DestinationLine, type PurchaseForm } from './purchaseForm';
 
@@ -32,17 +33,6 @@ export interface PurchasesPageProps {
 }
 
 export const RESET_DEMO_CONFIRM = 'Reset only the sample farm demo to its original sample data?';
-
-function ErrorList({ errors }: { errors: readonly string[] }) {
-  if (errors.length === 0) return null;
-  return (
-    <ul className="fuel-errors" role="alert">
-      {errors.map((e) => (
-        <li key={e}>{e}</li>
-      ))}
-    </ul>
-  );
-}
 
 function CompanyCard({ doc, demo }: { doc: DieselDocument; demo: DemoActions }) {
   const [asking, setAsking] = useState(false);

@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import { ModalLayer } from '../help/ModalLayer';
 import type { LdgAsset, LdgRegisterList } from '../records';
+import { ErrorList } from '../shell/ErrorList';
 import {
   addButtonText,
   alreadyAdded,
@@ -219,13 +220,7 @@ export function LdgImportDialog({ doc, updateDoc, ldg, onClose, now = () => new 
               )}
               <p>Machines arrive with the usual treatment for their type — review them on the machine register.</p>
               {hidden > 0 && <p>{hiddenSelectionText(hidden)}</p>}
-              {errors.length > 0 && (
-                <ul className="fuel-errors" role="alert">
-                  {errors.map((e) => (
-                    <li key={e}>{e}</li>
-                  ))}
-                </ul>
-              )}
+              <ErrorList errors={errors} />
               <button type="button" disabled={chosen.length === 0} onClick={add}>
                 {addButtonText(chosen.length)}
               </button>

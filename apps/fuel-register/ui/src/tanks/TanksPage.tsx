@@ -7,6 +7,7 @@ import type { DieselDocument } from '../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
 import { clampNumber, LITRE_BOUNDS, mlToLitres } from '../ledger/units';
 import { saveWizardTank } from '../onboarding/wizard';
+import { ErrorList } from '../shell/ErrorList';
 import { TankReconView } from './TankReconView';
 import { editTank, nextTankCode, openingDipMl, sortTanks, type Tank } from './tanks';
 
@@ -67,13 +68,7 @@ function TankEditForm({ doc, updateDoc, tank, now, onDone }: { doc: DieselDocume
         <input value={entry.capacity} inputMode="decimal" onChange={(e) => setEntry({ ...entry, capacity: e.target.value })} />
       </label>
       <p className="wizard-hint">Opening dip is fixed from setup and is not edited here. Short codes stay assigned once the tank has been used.</p>
-      {errors.length > 0 && (
-        <ul className="wizard-errors" role="alert">
-          {errors.map((e) => (
-            <li key={e}>{e}</li>
-          ))}
-        </ul>
-      )}
+      <ErrorList errors={errors} className="wizard-errors" />
       <button type="submit">Save changes</button>
       <button type="button" onClick={() => onDone('')}>
         Cancel
@@ -129,41 +124,35 @@ export function TanksPage({ doc, updateDoc, now = () => new Date() }: TanksPageP
           }}
         />
       ) : (
-      <form
-        className="tank-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          save();
-        }}
-      >
-        <h2>New tank</h2>
-        <p>Code {nextTankCode(doc.tanks)} (assigned on save)</p>
-        <label>
-          Tank name
-          <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
-        </label>
-        <label>
-          Location
-          <input value={draft.location} onChange={(e) => setDraft({ ...draft, location: e.target.value })} />
-        </label>
-        <label>
-          Capacity (L)
-          <input value={draft.capacity} inputMode="decimal" onChange={(e) => setDraft({ ...draft, capacity: e.target.value })} />
-        </label>
-        <label>
-          Current dip (L)
-          <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
-        </label>
-        <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
-        {errors.length > 0 && (
-          <ul className="wizard-errors" role="alert">
-            {errors.map((e) => (
-              <li key={e}>{e}</li>
-            ))}
-          </ul>
-        )}
-        <button type="submit">Save tank</button>
-      </form>
+        <form
+          className="tank-form"
+          onSubmit={(event) => {
+            event.preventDefault();
+            save();
+          }}
+        >
+          <h2>New tank</h2>
+          <p>Code {nextTankCode(doc.tanks)} (assigned on save)</p>
+          <label>
+            Tank name
+            <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
+          </label>
+          <label>
+            Location
+            <input value={draft.location} onChange={(e) => setDraft({ ...draft, location: e.target.value })} />
+          </label>
+          <label>
+            Capacity (L)
+            <input value={draft.capacity} inputMode="decimal" onChange={(e) => setDraft({ ...draft, capacity: e.target.value })} />
+          </label>
+          <label>
+            Current dip (L)
+            <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
+          </label>
+          <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
+          <ErrorList errors={errors} className="wizard-errors" />
+          <button type="submit">Save tank</button>
+        </form>
       )}
       {tanks.length === 0 ? (
         <p>No tanks yet. Add the first storage tank above.</p>
