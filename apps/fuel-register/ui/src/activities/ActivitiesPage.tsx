@@ -20,6 +20,7 @@ import {
 } from '../registers/registers';
 import { commitChecked } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
+import { BreakdownTable } from '../registers/UsageTables';
 import { usageSummary, type UsageScope } from '../registers/usage';
 
 export interface ActivitiesPageProps {
@@ -48,7 +49,7 @@ function EligibilityField({ value, onChange }: { value: ActivityEligibility; onC
   );
 }
 
-function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack }: { doc: DieselDocument; updateDoc: ActivitiesPageProps['updateDoc']; activity: Activity; scope: UsageScope; now: () => Date; onBack: () => void }) {
+function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack, onOpenAsset }: { doc: DieselDocument; updateDoc: ActivitiesPageProps['updateDoc']; activity: Activity; scope: UsageScope; now: () => Date; onBack: () => void; onOpenAsset?: (assetId: string) => void }) {
   const [draft, setDraft] = useState({ code: activity.code, name: activity.name, defaultEligibility: activity.defaultEligibility });
   const [errors, setErrors] = useState<string[]>([]);
   const [message, setMessage] = useState('');
@@ -86,6 +87,13 @@ function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack }: { doc:
         )}
       </dl>
       <p>The accountant remains responsible for the final legal classification of each reviewed issue.</p>
+      {group && (
+        <>
+          <BreakdownTable doc={doc} rows={group.rows} by="asset" title="By machine" onOpen={onOpenAsset} openLabel="Open asset" />
+          <BreakdownTable doc={doc} rows={group.rows} by="location" title="By location" />
+          <BreakdownTable doc={doc} rows={group.rows} by="operator" title="By operator" />
+        </>
+      )}
       <form
         onSubmit={(event) => {
           event.preventDefault();
@@ -121,7 +129,7 @@ function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack }: { doc:
   );
 }
 
-export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, now = () => new Date() }: ActivitiesPageProps) {
+export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, onOpenAsset, now = () => new Date() }: ActivitiesPageProps) {
   const [scope, setScope] = useState<UsageScope>(() => (selectedPeriod(doc) ? 'selected_period' : 'all_history'));
   const [draft, setDraft] = useState({ code: '', name: '', defaultEligibility: 'review' as ActivityEligibility });
   const [errors, setErrors] = useState<string[]>([]);
@@ -143,7 +151,7 @@ export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, n
       </div>
       {message && <p role="status">{message}</p>}
       {activity ? (
-        <ActivityDetail key={activity.id} doc={doc} updateDoc={updateDoc} activity={activity} scope={scope} now={now} onBack={() => onSelect(null)} />
+        <ActivityDetail key={activity.id} doc={doc} updateDoc={updateDoc} activity={activity} scope={scope} now={now} onBack={() => onSelect(null)} onOpenAsset={onOpenAsset} />
       ) : (
         <>
           <dl className="fuel-tiles">

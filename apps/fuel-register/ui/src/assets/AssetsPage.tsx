@@ -13,6 +13,7 @@ import { editAsset, setAssetActive, type RegisterChange } from '../registers/reg
 import { addAsset, ASSET_TYPES, assetTypeRules, OBSERVATION_RECORDED, readCapacityEntry, recordObservation, reviewerStamp, treatmentLabels, type Asset, type AssetFuelObservation, type AssetType, type UsualTreatment } from '../registers/registers';
 import { commitChecked } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
+import { BreakdownTable, MeterHistory } from '../registers/UsageTables';
 import { usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
 import { selectedPeriod } from '../document/claimDocument';
 
@@ -22,6 +23,7 @@ export interface AssetsPageProps {
   selectedAssetId: string | null;
   onSelect: (assetId: string | null) => void;
   ldg: LdgLink;
+  onOpenActivity?: (activityId: string) => void;
   now?: () => Date;
 }
 
@@ -333,7 +335,7 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
   );
 }
 
-function AssetDetail({ doc, updateDoc, asset, scope, now, onBack }: { doc: DieselDocument; updateDoc: AssetsPageProps['updateDoc']; asset: Asset; scope: UsageScope; now: () => Date; onBack: () => void }) {
+function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity }: { doc: DieselDocument; updateDoc: AssetsPageProps['updateDoc']; asset: Asset; scope: UsageScope; now: () => Date; onBack: () => void; onOpenActivity?: (activityId: string) => void }) {
   const [edit, setEdit] = useState({ name: asset.name, assetType: asset.assetType, defaultUsage: asset.defaultUsage, capacity: asset.tankCapacityLitres === undefined ? '' : String(asset.tankCapacityLitres) });
   const [errors, setErrors] = useState<string[]>([]);
   const [message, setMessage] = useState('');
@@ -380,6 +382,10 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack }: { doc: Diese
             <dt>Last issue</dt>
             <dd>{group.lastDate ?? 'No issues'}</dd>
           </dl>
+          <BreakdownTable doc={doc} rows={group.rows} by="activity" title="By activity" onOpen={onOpenActivity} openLabel="Open activity" />
+          <BreakdownTable doc={doc} rows={group.rows} by="location" title="By location" />
+          <BreakdownTable doc={doc} rows={group.rows} by="operator" title="By operator" />
+          <MeterHistory rows={group.rows} />
           <h3>Issue history</h3>
           <p>Effective posted tank issues and direct fills only. Voided and reversed effects do not inflate these totals.</p>
           <ul>
@@ -442,7 +448,7 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack }: { doc: Diese
   );
 }
 
-export function AssetsPage({ doc, updateDoc, selectedAssetId, onSelect, ldg, now = () => new Date() }: AssetsPageProps) {
+export function AssetsPage({ doc, updateDoc, selectedAssetId, onSelect, ldg, onOpenActivity, now = () => new Date() }: AssetsPageProps) {
   const [scope, setScope] = useState<UsageScope>(() => (selectedPeriod(doc) ? 'selected_period' : 'all_history'));
   const [importing, setImporting] = useState(false);
   const [message, setMessage] = useState('');
@@ -453,7 +459,7 @@ export function AssetsPage({ doc, updateDoc, selectedAssetId, onSelect, ldg, now
       <ScopeSwitch doc={doc} scope={scope} onScope={setScope} />
       {message && <p role="status">{message}</p>}
       {asset ? (
-        <AssetDetail key={asset.id} doc={doc} updateDoc={updateDoc} asset={asset} scope={scope} now={now} onBack={() => onSelect(null)} />
+        <AssetDetail key={asset.id} doc={doc} updateDoc={updateDoc} asset={asset} scope={scope} now={now} onBack={() => onSelect(null)} onOpenActivity={onOpenActivity} />
       ) : (
         <>
           <AddAssetForm

@@ -3,7 +3,7 @@ import { newClaimDocument, type DieselDocument } from '../document/claimDocument
 import type { LitreMovement } from '../ledger/ledger';
 import { editActivityChecked, editAsset, operatorList, renameOperator, setActivityActive, setAssetActive, setOperatorActive } from './registerEdits';
 import { addActivity, addAsset, addOperator } from './registers';
-import { usageSummary } from './usage';
+import { breakdown, meterPoints, usageSummary } from './usage';
 
 const now = new Date('2026-07-10T08:00:00.000Z');
 
@@ -118,5 +118,32 @@ describe('usageSummary', () => {
       ['unknown-code:ROAD', 'ROAD', 1],
     ]);
     expect(all.rows.map((r) => [r.source, r.sourceText])[0]).toEqual(['controlled_tank', 'TA1 — Bulk']);
+  });
+
+  it('breaks the rows down by location and operator from their capture rows, unknown ones apart, and keeps valid meter readings', () => {
+    const base = farm();
+    const doc: DieselDocument = {
+      ...base,
+      locations: [{ id: 'loc-1', code: 'HOME', name: 'Home farm', active: true }],
+      captureRows: [
+        { id: 'row-2', sheetId: 's1', locationCode: ' home ', operatorCode: 'yh', meterReading: 1200 },
+        { id: 'row-4', sheetId: 's1', locationCode: 'RIVER', meterReading: -1 },
+      ],
+      movements: (base.movements as LitreMovement[]).map((m) => (m.id === 'm2' ? { ...m, sheetRowId: 'row-2', litresMl: 300000 } : m.id === 'm4' ? { ...m, sheetRowId: 'row-4' } : m)),
+    };
+    const rows = usageSummary(doc, 'selected_period').rows;
+    expect(breakdown(doc, rows, 'location').map((g) => [g.code, g.label, g.totalMl])).toEqual([
+      ['HOME', 'Home farm', 300000],
+      ['UNKNOWN', 'Unknown / not captured', 100000],
+    ]);
+    expect(breakdown(doc, rows, 'operator').map((g) => [g.code, g.label])).toEqual([
+      ['YH', 'Yard hand'],
+      ['UNKNOWN', 'Unknown / not captured'],
+    ]);
+    expect(breakdown(doc, rows, 'activity').map((g) => [g.code, g.label])).toEqual([
+      ['FIELD', 'Field work'],
+      ['ROAD', 'Unknown activity'],
+    ]);
+    expect(meterPoints(rows).map((r) => [r.movement.id, r.meterReading])).toEqual([['m2', 1200]]);
   });
 });

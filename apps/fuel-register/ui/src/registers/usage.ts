@@ -17,7 +17,18 @@ export interface UsageRow {
   source: 'controlled_tank' | 'direct_garage';
   sourceText: string;
   operatorCode: string;
+  operatorName: string;
+  locationCode: string;
+  locationName: string;
   meterReading: number | null;
+}
+
+export interface Breakdown {
+  key: string;
+  code: string;
+  label: string;
+  count: number;
+  totalMl: number;
 }
 
 export interface UsageGroup {
@@ -83,6 +94,8 @@ export function usageSummary(doc: DieselDocument, scope: UsageScope): UsageSumma
   const accounts = new Map(doc.accounts.map((a) => [a.id, a]));
   const purchases = new Map(doc.purchases.map((p) => [String(p.id), p]));
   const captureRows = new Map(doc.captureRows.map((r) => [String(r.id), r]));
+  const operators = new Map(doc.operators.map((o) => [upper(o.code), String(o.name ?? '')]));
+  const locations = new Map(doc.locations.map((l) => [upper(l.code), String(l.name ?? '')]));
   const rows: UsageRow[] = (doc.movements as LitreMovement[])
     .filter((m) => isEffectiveIssue(m) && (!dates || (m.date >= dates.start && m.date <= dates.end)))
     .filter((m) => assetByAccount.has(m.destinationAccountId) || accounts.get(m.destinationAccountId)?.kind === 'asset')
@@ -106,6 +119,8 @@ export function usageSummary(doc: DieselDocument, scope: UsageScope): UsageSumma
             ? `Direct purchase ${String(purchase.invoiceNumber)}`
             : (accounts.get(m.sourceAccountId)?.label ?? 'Direct garage fill');
       const reading = source === 'direct_garage' ? m.meterReading : capture?.meterReading;
+      const operatorCode = upper(m.operatorCode) || upper(capture?.operatorCode);
+      const locationCode = upper(capture?.locationCode);
       return {
         movement: m,
         assetId: asset?.id ?? null,
@@ -113,7 +128,10 @@ export function usageSummary(doc: DieselDocument, scope: UsageScope): UsageSumma
         activityCode: code,
         source,
         sourceText,
-        operatorCode: upper(m.operatorCode) || upper(capture?.operatorCode) || 'UNKNOWN',
+        operatorCode: operators.has(operatorCode) ? operatorCode : 'UNKNOWN',
+        operatorName: operators.get(operatorCode) ?? 'Unknown / not captured',
+        locationCode: locations.has(locationCode) ? locationCode : 'UNKNOWN',
+        locationName: locations.get(locationCode) ?? 'Unknown / not captured',
         meterReading: typeof reading === 'number' && Number.isFinite(reading) && reading >= 0 ? reading : null,
       };
     });
@@ -170,3 +188,33 @@ export const classificationLockedText = (labels: readonly string[]): string =>
 /** "Status cannot change because <labels> contains this <kind> and is locked. …" */
 export const statusLockedText = (labels: readonly string[], kind: 'asset' | 'activity'): string =>
   `Status cannot change because ${labels.join(', ')} contains this ${kind} and is locked. Unlock it through Exceptions / close first.`;
+
+/** The rows grouped by machine, activity, location or operator: largest litres first, then code and label. */
+export function breakdown(doc: DieselDocument, rows: readonly UsageRow[], by: 'asset' | 'activity' | 'location' | 'operator'): Breakdown[] {
+  const assets = new Map((doc.assets as Asset[]).map((a) => [a.id, a]));
+  const activities = new Map((doc.activities as Activity[]).map((a) => [a.id, a]));
+  const groups = new Map<string, Breakdown>();
+  for (const r of rows) {
+    const [key, code, label] =
+      by === 'asset'
+        ? r.assetId
+          ? [r.assetId, assets.get(r.assetId)?.code ?? '', assets.get(r.assetId)?.name ?? 'Unknown asset']
+          : ['unknown', 'UNKNOWN', 'Unknown asset']
+        : by === 'activity'
+          ? [r.activityKey, r.activityCode || 'UNKNOWN', activities.get(r.activityKey)?.name ?? 'Unknown activity']
+          : by === 'location'
+            ? [r.locationCode, r.locationCode, r.locationName]
+            : [r.operatorCode, r.operatorCode, r.operatorName];
+    const group = groups.get(key) ?? { key, code, label, count: 0, totalMl: 0 };
+    group.count += 1;
+    group.totalMl += r.movement.litresMl;
+    groups.set(key, group);
+  }
+  return [...groups.values()].sort((a, b) =>
+    a.totalMl !== b.totalMl ? b.totalMl - a.totalMl : a.code !== b.code ? (a.code < b.code ? -1 : 1) : a.label < b.label ? -1 : a.label > b.label ? 1 : 0,
+  );
+}
+
+/** The rows with a meter reading, by date then movement id. */
+export const meterPoints = (rows: readonly UsageRow[]): UsageRow[] =>
+  rows.filter((r) => r.meterReading !== null).sort((a, b) => (a.movement.date !== b.movement.date ? (a.movement.date < b.movement.date ? -1 : 1) : a.movement.id < b.movement.id ? -1 : 1));

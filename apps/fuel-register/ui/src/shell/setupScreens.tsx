@@ -45,7 +45,7 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
     case 'setup':
       return <PurchasesPage doc={doc} updateDoc={updateDoc} demo={store} />;
     case 'assets':
-      return <AssetsPage doc={doc} updateDoc={updateDoc} ldg={ldg} selectedAssetId={selections.assetId} onSelect={(id) => onSelect('assetId', id)} />;
+      return <AssetsPage doc={doc} updateDoc={updateDoc} ldg={ldg} selectedAssetId={selections.assetId} onSelect={(id) => onSelect('assetId', id)} onOpenActivity={(activityId) => onNavigate('activities', { activityId })} />;
     case 'activities':
       return (
         <ActivitiesPage
