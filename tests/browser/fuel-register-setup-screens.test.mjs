@@ -371,3 +371,101 @@ describe("the first-run set-up's asset-ledger link", () => {
     assert.equal(readJson(register).assets.length, 1);
   });
 });
+
+describe('the company profile and the registers', () => {
+  let app;
+  let iso;
+
+  before(async () => {
+    iso = isolatedEnvironment();
+    seed(iso, [['ent-karoo', setUpCompany('Karoo Farms')]]);
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('lists every failed rule of the profile and saves it trimmed, initials in capitals', async () => {
+    const { page } = app;
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+    await menuButton(page, 'Company').click();
+    await page.getByRole('heading', { name: 'Your companies' }).waitFor();
+    assert.equal(await page.getByText('1 of 5 used').count(), 1);
+    await page.getByLabel('Company name').fill(' ');
+    await page.getByLabel('VAT number').fill('12-34');
+    assert.equal(await page.getByLabel('VAT number').inputValue(), '1234');
+    await page.getByRole('button', { name: 'Save company' }).click();
+    assert.deepEqual(await page.locator('.company-profile [role="alert"] li').allTextContents(), ['Company name is required.', 'VAT number must be exactly 10 digits.']);
+    await page.getByLabel('Company name').fill(' Karoo Farms (Pty) Ltd ');
+    await page.getByLabel('VAT number').fill('4123 456 789');
+    await page.getByLabel('Your initials').fill('asmitxyz');
+    assert.equal(await page.getByLabel('Your initials').inputValue(), 'ASMITX');
+    await page.getByRole('button', { name: 'Save company' }).click();
+    await page.getByRole('status').filter({ hasText: /^Saved at / }).waitFor();
+    const doc = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.business.reviewerInitials === 'ASMITX');
+    assert.deepEqual([doc.business.name, doc.business.vatNumber], ['Karoo Farms (Pty) Ltd', '4123456789']);
+  });
+
+  it('adds the common activities only while the register is empty, refuses a repeated code, and keeps operators', async () => {
+    const { page } = app;
+    await menuButton(page, 'Activities').click();
+    await page.getByText('No activities yet. Add common farming activities or create the first code.').waitFor();
+    await page.getByRole('button', { name: 'Add common farming activities' }).click();
+    await page.getByRole('status').filter({ hasText: 'Added common farming activities. Review the configured classifications with your accountant.' }).waitFor();
+    assert.deepEqual(await page.locator('.activity-list tbody tr').evaluateAll((rows) => rows.map((r) => r.dataset.activity)), ['FIELD', 'ORCH', 'PUMP', 'ROAD']);
+    assert.equal(await page.getByRole('button', { name: 'Add common farming activities' }).count(), 0);
+    await page.locator('.activity-form').getByLabel('Code').fill(' orch ');
+    await page.locator('.activity-form').getByLabel('Name').fill('More orchards');
+    await page.getByRole('button', { name: 'Add activity' }).click();
+    assert.deepEqual(await page.locator('.activity-form [role="alert"] li').allTextContents(), ['Activity code ORCH is already in use.']);
+    await page.getByLabel('Operator code').fill(' yh ');
+    await page.getByLabel('Operator name').fill('Yard hand');
+    await page.getByRole('button', { name: 'Add operator' }).click();
+    await page.getByRole('status').filter({ hasText: 'Added operator YH.' }).waitFor();
+    await page.locator('li[data-operator="YH"]').getByRole('button', { name: 'Deactivate' }).click();
+    await page.getByRole('status').filter({ hasText: 'YH deactivated. Retained history was preserved.' }).waitFor();
+    await page.getByText('0 active · 1 inactive').waitFor();
+    const doc = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.operators.some((o) => o.active === false));
+    assert.deepEqual(
+      [doc.activities.map((a) => [a.code, a.defaultEligibility]), doc.operators.map((o) => [o.code, o.name, o.active])],
+      [
+        [
+          ['FIELD', 'qualifying'],
+          ['ORCH', 'qualifying'],
+          ['PUMP', 'qualifying'],
+          ['ROAD', 'non_qualifying'],
+        ],
+        [['YH', 'Yard hand', false]],
+      ],
+    );
+  });
+
+  it("adds a machine with its type's treatment, opens its page, and refuses an estimate above its tank", async () => {
+    const { page } = app;
+    await menuButton(page, 'Assets').click();
+    await page.locator('.asset-form').getByLabel('Name').fill('Farm bakkie');
+    await page.locator('.asset-form').getByLabel('Type').selectOption('Bakkie');
+    assert.equal(await page.locator('.asset-form').getByLabel('Usual diesel treatment').inputValue(), 'mixed');
+    await page.locator('.asset-form').getByLabel('Tank capacity (optional)').fill('80');
+    await page.getByRole('button', { name: 'Add asset' }).click();
+    await page.getByRole('status').filter({ hasText: 'Added BK01 with Mixed use — accountant must apportion or confirm as its register default.' }).waitFor();
+    await page.getByRole('heading', { name: 'BK01 · Farm bakkie' }).waitFor();
+    await page.getByLabel('Observation').selectOption('manual_estimate');
+    await page.getByLabel('Estimated litres').fill('90');
+    await page.getByRole('button', { name: 'Record observation' }).click();
+    assert.deepEqual(await page.locator('.observation-panel [role="alert"] li').allTextContents(), ['A note is required for a manual estimate.', 'Estimate cannot exceed the known 80 L capacity.']);
+    await page.getByLabel('Estimated litres').fill('60');
+    await page.getByLabel('Note', { exact: true }).fill('Gauge at three quarters');
+    await page.getByRole('button', { name: 'Record observation' }).click();
+    await page.getByRole('status').filter({ hasText: 'Management observation recorded. Ledger, review and claim figures were unchanged.' }).waitFor();
+    const doc = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.assetFuelObservations.length === 1);
+    const bakkie = doc.assets.find((a) => a.code === 'BK01');
+    assert.deepEqual([bakkie.assetType, bakkie.defaultUsage, bakkie.tankCapacityLitres], ['Bakkie', 'mixed', 80]);
+    const [observation] = doc.assetFuelObservations;
+    assert.deepEqual(
+      [observation.assetId, observation.kind, observation.estimatedLitresMl, observation.recordedBy, observation.note],
+      [bakkie.id, 'manual_estimate', 60000, 'ASMITX', 'Gauge at three quarters'],
+    );
+  });
+});

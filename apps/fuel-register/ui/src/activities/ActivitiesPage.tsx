@@ -138,6 +138,19 @@ export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, o
   const activity = activities.find((a) => a.id === selectedActivityId);
   const summary = usageSummary(doc, scope);
   const active = activities.filter((a) => a.active).length;
+  const [filters, setFilters] = useState({ status: '', configured: '', usage: '', sort: 'code' });
+  const shown = summary.activities
+    .filter((g) => {
+      const a = activities.find((x) => x.id === g.key);
+      if (filters.status !== '' && (a ? (a.active ? 'active' : 'inactive') : 'unresolved') !== filters.status) return false;
+      if (filters.configured !== '' && a?.defaultEligibility !== filters.configured) return false;
+      return filters.usage === '' || (filters.usage === 'with') === g.count > 0;
+    })
+    .sort((a, b) => {
+      const diff =
+        filters.sort === 'name' ? a.label.localeCompare(b.label) : filters.sort === 'litres' ? b.totalMl - a.totalMl : filters.sort === 'count' ? b.count - a.count : filters.sort === 'last' ? String(b.lastDate ?? '').localeCompare(String(a.lastDate ?? '')) : 0;
+      return diff !== 0 ? diff : a.code < b.code ? -1 : a.code > b.code ? 1 : 0;
+    });
   return (
     <section className="activities-page">
       <p>Maintain weekly-sheet activity codes, optional operators, and their retained history. Configured activity classification is an input to review, not automatic legal approval.</p>
@@ -210,8 +223,48 @@ export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, o
               Add common farming activities
             </button>
           )}
+          <div className="fuel-filters">
+            <label>
+              Status
+              <select value={filters.status} onChange={(e) => setFilters({ ...filters, status: e.target.value })}>
+                <option value="">All</option>
+                <option value="active">Active</option>
+                <option value="inactive">Inactive</option>
+                <option value="unresolved">Unresolved</option>
+              </select>
+            </label>
+            <label>
+              Configured
+              <select value={filters.configured} onChange={(e) => setFilters({ ...filters, configured: e.target.value })}>
+                <option value="">All</option>
+                <option value="qualifying">Normally qualifying</option>
+                <option value="non_qualifying">Normally non-qualifying</option>
+                <option value="review">Depends / review</option>
+              </select>
+            </label>
+            <label>
+              Usage
+              <select value={filters.usage} onChange={(e) => setFilters({ ...filters, usage: e.target.value })}>
+                <option value="">All</option>
+                <option value="with">With use</option>
+                <option value="without">Without use</option>
+              </select>
+            </label>
+            <label>
+              Sort
+              <select value={filters.sort} onChange={(e) => setFilters({ ...filters, sort: e.target.value })}>
+                <option value="code">Code</option>
+                <option value="name">Name</option>
+                <option value="litres">Litres</option>
+                <option value="last">Last use</option>
+                <option value="count">Issue count</option>
+              </select>
+            </label>
+          </div>
           {summary.activities.length === 0 ? (
             <p>No activities yet. Add common farming activities or create the first code.</p>
+          ) : shown.length === 0 ? (
+            <p>No activities match these filters.</p>
           ) : (
             <table className="activity-list">
               <thead>
@@ -226,7 +279,7 @@ export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, o
                 </tr>
               </thead>
               <tbody>
-                {summary.activities.map((g) => {
+                {shown.map((g) => {
                   const a = activities.find((x) => x.id === g.key);
                   return (
                     <tr key={g.key} data-activity={g.code}>

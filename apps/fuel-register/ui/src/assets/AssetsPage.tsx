@@ -139,6 +139,8 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
   const [search, setSearch] = useState('');
   const [type, setType] = useState('');
   const [status, setStatus] = useState('');
+  const [usual, setUsual] = useState('');
+  const [history, setHistory] = useState('');
   const [sort, setSort] = useState<Sort>('code');
   const summary = usageSummary(doc, scope);
   const byId = new Map(summary.assets.map((g) => [g.key, g]));
@@ -148,6 +150,8 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
     .filter((a) => text === '' || a.code.toLowerCase().includes(text) || a.name.toLowerCase().includes(text))
     .filter((a) => type === '' || a.assetType === type)
     .filter((a) => status === '' || (status === 'active') === a.active)
+    .filter((a) => usual === '' || a.defaultUsage === usual)
+    .filter((a) => history === '' || (history === 'with') === byId.get(a.id)!.count > 0)
     .sort((a, b) => {
       const ga = byId.get(a.id)!;
       const gb = byId.get(b.id)!;
@@ -178,6 +182,25 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
             <option value="">All</option>
             <option value="active">Active</option>
             <option value="inactive">Inactive</option>
+          </select>
+        </label>
+        <label>
+          Usual use
+          <select value={usual} onChange={(e) => setUsual(e.target.value)}>
+            <option value="">All</option>
+            {TREATMENTS.map((t) => (
+              <option key={t} value={t}>
+                {treatmentLabels[t].label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          Issue history
+          <select value={history} onChange={(e) => setHistory(e.target.value)}>
+            <option value="">All</option>
+            <option value="with">With issues</option>
+            <option value="without">Without issues</option>
           </select>
         </label>
         <label>
