@@ -18,10 +18,10 @@ import {
   type Activity,
   type ActivityEligibility,
 } from '../registers/registers';
-import { commitChecked } from '../shell/ConfirmOnPage';
+import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
 import { BreakdownTable } from '../registers/UsageTables';
-import { usageSummary, type UsageScope } from '../registers/usage';
+import { issueUnderActivity, reviewedSelectedIssues, staleReviewQuestion, usageSummary, type UsageScope } from '../registers/usage';
 
 export interface ActivitiesPageProps {
   doc: DieselDocument;
@@ -53,6 +53,14 @@ function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack, onOpenAs
   const [draft, setDraft] = useState({ code: activity.code, name: activity.name, defaultEligibility: activity.defaultEligibility });
   const [errors, setErrors] = useState<string[]>([]);
   const [message, setMessage] = useState('');
+  const [asking, setAsking] = useState<{ question: string; run: () => void } | null>(null);
+  const reviewed = reviewedSelectedIssues(doc, issueUnderActivity(activity));
+  // A change that would be refused says so at once; one that can go ahead asks first while reviewed issues depend on it.
+  const attempt = (question: string | null, change: (d: DieselDocument) => RegisterChange) => {
+    const trial = change(doc);
+    if (trial.ok && question && reviewed > 0) setAsking({ question, run: () => apply(change) });
+    else apply(change);
+  };
   const frozen = activityHasPostedUsage(doc, activity);
   const group = usageSummary(doc, scope).activities.find((g) => g.key === activity.id);
   const apply = (change: (d: DieselDocument) => RegisterChange) => {
@@ -98,7 +106,7 @@ function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack, onOpenAs
         onSubmit={(event) => {
           event.preventDefault();
           const at = now();
-          apply((d) => editActivityChecked(d, activity.id, draft, at));
+          attempt(draft.defaultEligibility !== activity.defaultEligibility ? staleReviewQuestion.activityClassification(reviewed) : null, (d) => editActivityChecked(d, activity.id, draft, at));
         }}
       >
         <h3>Edit activity</h3>
@@ -117,12 +125,23 @@ function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack, onOpenAs
           type="button"
           onClick={() => {
             const at = now();
-            apply((d) => setActivityActive(d, activity.id, !activity.active, at));
+            attempt(staleReviewQuestion.activityStatus(reviewed), (d) => setActivityActive(d, activity.id, !activity.active, at));
           }}
         >
           {activity.active ? 'Deactivate' : 'Reactivate'}
         </button>
       </form>
+      {asking && (
+        <ConfirmOnPage
+          question={asking.question}
+          confirmLabel="Continue"
+          onCancel={() => setAsking(null)}
+          onConfirm={() => {
+            setAsking(null);
+            asking.run();
+          }}
+        />
+      )}
       <Errors errors={errors} />
       {message && <p role="status">{message}</p>}
     </section>

@@ -11,10 +11,10 @@ import { LdgImportDialog } from '../registers/LdgImportDialog';
 import type { LdgLink } from '../registers/ldgImport';
 import { editAsset, setAssetActive, type RegisterChange } from '../registers/registerEdits';
 import { addAsset, ASSET_TYPES, assetTypeRules, OBSERVATION_RECORDED, readCapacityEntry, recordObservation, reviewerStamp, treatmentLabels, type Asset, type AssetFuelObservation, type AssetType, type UsualTreatment } from '../registers/registers';
-import { commitChecked } from '../shell/ConfirmOnPage';
+import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
 import { BreakdownTable, MeterHistory } from '../registers/UsageTables';
-import { usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
+import { issueToAsset, reviewedSelectedIssues, staleReviewQuestion, usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
 import { selectedPeriod } from '../document/claimDocument';
 
 export interface AssetsPageProps {
@@ -362,7 +362,15 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
   const [edit, setEdit] = useState({ name: asset.name, assetType: asset.assetType, defaultUsage: asset.defaultUsage, capacity: asset.tankCapacityLitres === undefined ? '' : String(asset.tankCapacityLitres) });
   const [errors, setErrors] = useState<string[]>([]);
   const [message, setMessage] = useState('');
+  const [asking, setAsking] = useState<{ question: string; run: () => void } | null>(null);
   const group = usageSummary(doc, scope).assets.find((g) => g.key === asset.id);
+  const reviewed = reviewedSelectedIssues(doc, issueToAsset(asset));
+  // A change that would be refused says so at once; one that can go ahead asks first while reviewed issues depend on it.
+  const attempt = (question: string | null, change: (d: DieselDocument) => RegisterChange) => {
+    const trial = change(doc);
+    if (trial.ok && question && reviewed > 0) setAsking({ question, run: () => apply(change) });
+    else apply(change);
+  };
   const apply = (change: (d: DieselDocument) => RegisterChange) => {
     const result = commitChecked(doc, updateDoc, change, (r) => (r.ok ? r.value.doc : undefined));
     setErrors(result.ok ? [] : result.errors);
@@ -422,8 +430,9 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
         className="asset-edit"
         onSubmit={(event) => {
           event.preventDefault();
+          const changesClassification = edit.assetType !== asset.assetType || edit.defaultUsage !== asset.defaultUsage;
           const at = now();
-          apply((d) => editAsset(d, asset.id, edit, at));
+          attempt(changesClassification ? staleReviewQuestion.assetClassification(reviewed) : null, (d) => editAsset(d, asset.id, edit, at));
         }}
       >
         <h3>Edit asset</h3>
@@ -458,12 +467,23 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
           type="button"
           onClick={() => {
             const at = now();
-            apply((d) => setAssetActive(d, asset.id, !asset.active, at));
+            attempt(staleReviewQuestion.assetStatus(reviewed), (d) => setAssetActive(d, asset.id, !asset.active, at));
           }}
         >
           {asset.active ? 'Deactivate' : 'Reactivate'}
         </button>
       </form>
+      {asking && (
+        <ConfirmOnPage
+          question={asking.question}
+          confirmLabel="Continue"
+          onCancel={() => setAsking(null)}
+          onConfirm={() => {
+            setAsking(null);
+            asking.run();
+          }}
+        />
+      )}
       <Errors errors={errors} />
       {message && <p role="status">{message}</p>}
       <ObservationPanel doc={doc} updateDoc={updateDoc} asset={asset} now={now} />

@@ -3,7 +3,7 @@ import { newClaimDocument, type DieselDocument } from '../document/claimDocument
 import type { LitreMovement } from '../ledger/ledger';
 import { editActivityChecked, editAsset, operatorList, renameOperator, setActivityActive, setAssetActive, setOperatorActive } from './registerEdits';
 import { addActivity, addAsset, addOperator } from './registers';
-import { breakdown, meterPoints, usageSummary } from './usage';
+import { breakdown, issueToAsset, issueUnderActivity, meterPoints, reviewedSelectedIssues, staleReviewQuestion, usageSummary } from './usage';
 
 const now = new Date('2026-07-10T08:00:00.000Z');
 
@@ -145,5 +145,26 @@ describe('usageSummary', () => {
       ['ROAD', 'Unknown activity'],
     ]);
     expect(meterPoints(rows).map((r) => [r.movement.id, r.meterReading])).toEqual([['m2', 1200]]);
+  });
+
+  it("counts the selected period's reviewed issues a change can make stale, and asks with their number", () => {
+    const base = farm();
+    const events = [
+      { periodId: 'july', movementId: 'm2', decision: 'eligible' },
+      { periodId: 'june', movementId: 'm4', decision: 'eligible' },
+      { periodId: 'july', movementId: 'm3', decision: 'eligible' },
+      { periodId: 'july', movementId: 'm4', id: 'malformed' },
+    ];
+    const doc = { ...base, eligibilityReviewEvents: events };
+    const asset = doc.assets[0] as never;
+    expect(reviewedSelectedIssues(doc, issueToAsset(asset))).toBe(2);
+    expect(reviewedSelectedIssues(doc, issueUnderActivity({ id: 'act-1', code: 'FIELD' }))).toBe(1);
+    expect(reviewedSelectedIssues({ ...doc, selectedPeriodId: '' }, issueToAsset(asset))).toBe(0);
+    expect(staleReviewQuestion.assetClassification(1)).toBe(
+      'Changing type or usual use can make 1 selected-period reviewed issue, eligibility sign-off and VAT201 review stale. Existing review history will be preserved. Continue?',
+    );
+    expect(staleReviewQuestion.activityStatus(2)).toBe(
+      'Changing active status can make 2 selected-period reviewed issues, eligibility sign-off and VAT201 review stale. Existing history will be preserved. Continue?',
+    );
   });
 });

@@ -173,12 +173,12 @@ export function unpostedCaptureUses(doc: DieselDocument, field: 'assetCode' | 'a
 
 /** The dates of the effective issues to the machine. */
 export const assetIssueDates = (doc: DieselDocument, asset: Pick<Asset, 'accountId'>): string[] =>
-  (doc.movements as LitreMovement[]).filter((m) => isEffectiveIssue(m) && m.destinationAccountId === asset.accountId).map((m) => m.date);
+  (doc.movements as LitreMovement[]).filter((m) => isEffectiveIssue(m) && issueToAsset(asset)(m)).map((m) => m.date);
 
 /** The dates of the effective issues under the activity. */
 export const activityIssueDates = (doc: DieselDocument, activity: Pick<Activity, 'id' | 'code'>): string[] =>
   (doc.movements as LitreMovement[])
-    .filter((m) => isEffectiveIssue(m) && (m.activityId ? m.activityId === activity.id : upper(m.activityCode) === upper(activity.code)))
+    .filter((m) => isEffectiveIssue(m) && issueUnderActivity(activity)(m))
     .map((m) => m.date);
 
 /** "Classification cannot change while affected period<s> <labels> <is | are> locked. …" */
@@ -218,3 +218,33 @@ export function breakdown(doc: DieselDocument, rows: readonly UsageRow[], by: 'a
 /** The rows with a meter reading, by date then movement id. */
 export const meterPoints = (rows: readonly UsageRow[]): UsageRow[] =>
   rows.filter((r) => r.meterReading !== null).sort((a, b) => (a.movement.date !== b.movement.date ? (a.movement.date < b.movement.date ? -1 : 1) : a.movement.id < b.movement.id ? -1 : 1));
+
+/** The selected period's effective issues, among those the test picks, that carry a review decision of that period. */
+export function reviewedSelectedIssues(doc: DieselDocument, picks: (m: LitreMovement) => boolean): number {
+  const period = selectedPeriod(doc);
+  if (!period) return 0;
+  const reviewed = new Set(
+    doc.eligibilityReviewEvents
+      .filter((e): e is { periodId: unknown; movementId: unknown } => typeof e === 'object' && e !== null)
+      .filter((e) => e.periodId === period.id && typeof e.movementId === 'string')
+      .map((e) => e.movementId as string),
+  );
+  return (doc.movements as LitreMovement[]).filter((m) => isEffectiveIssue(m) && m.date >= period.startDate && m.date <= period.endDate && picks(m) && reviewed.has(m.id)).length;
+}
+
+const issues = (n: number): string => `${n} selected-period reviewed issue${n === 1 ? '' : 's'}`;
+
+/** The questions a register change asks while reviewed issues of the selected period depend on it. */
+export const staleReviewQuestion = {
+  assetClassification: (n: number) => `Changing type or usual use can make ${issues(n)}, eligibility sign-off and VAT201 review stale. Existing review history will be preserved. Continue?`,
+  assetStatus: (n: number) => `Changing active status can make ${issues(n)}, eligibility sign-off and VAT201 review stale. Existing history and account linkage will be preserved. Continue?`,
+  activityClassification: (n: number) => `Changing the configured classification can make ${issues(n)}, eligibility sign-off and VAT201 review stale. Existing review history will be preserved. Continue?`,
+  activityStatus: (n: number) => `Changing active status can make ${issues(n)}, eligibility sign-off and VAT201 review stale. Existing history will be preserved. Continue?`,
+};
+
+/** Whether an issue goes to the machine. */
+export const issueToAsset = (asset: Pick<Asset, 'accountId'>) => (m: LitreMovement): boolean => m.destinationAccountId === asset.accountId;
+
+/** Whether an issue resolves to the activity, by id or else by code. */
+export const issueUnderActivity = (activity: Pick<Activity, 'id' | 'code'>) => (m: LitreMovement): boolean =>
+  m.activityId ? m.activityId === activity.id : upper(m.activityCode) === upper(activity.code);
