@@ -468,4 +468,29 @@ describe('the company profile and the registers', () => {
       [bakkie.id, 'manual_estimate', 60000, 'ASMITX', 'Gauge at three quarters'],
     );
   });
+
+  it('registers a batch from the purchase form, selects it, and routes the invoice to it', async () => {
+    const { page } = app;
+    await menuButton(page, 'Purchases').click();
+    await page.getByRole('button', { name: 'Register a batch' }).click();
+    await page.getByRole('button', { name: 'Register', exact: true }).click();
+    assert.deepEqual(await page.locator('.purchase-register-inline [role="alert"] li').allTextContents(), ['Batch name is required.']);
+    await page.getByLabel('Batch name').fill('Drums');
+    await page.getByRole('button', { name: 'Register', exact: true }).click();
+    await page.getByRole('status').filter({ hasText: 'Registered batch PB01. It is selected as the destination.' }).waitFor();
+    assert.equal(await page.getByLabel('Destination', { exact: true }).locator('option:checked').textContent(), 'PB01: Drums');
+    await page.getByLabel('Purchase date').fill('2026-07-09');
+    await page.getByLabel('Supplier').fill('Engen');
+    await page.getByLabel('Invoice number').fill('E-5');
+    await page.getByLabel('Litres').fill('12.3456');
+    await page.getByRole('button', { name: 'Save purchase' }).click();
+    await page.getByRole('status').filter({ hasText: 'Saved invoice E-5: 12.346 L routed to the litre ledger.' }).waitFor();
+    const doc = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.purchases.length === 1);
+    const batch = doc.portableBatches[0];
+    assert.deepEqual([batch.code, batch.name, batch.active], ['PB01', 'Drums', true]);
+    assert.deepEqual(
+      [doc.purchases[0].destinationKind, doc.purchases[0].litresMl, doc.movements.find((m) => m.purchaseId === doc.purchases[0].id).destinationAccountId],
+      ['portable_batch', 12346, batch.accountId],
+    );
+  });
 });

@@ -13,7 +13,7 @@ import { editAsset, setAssetActive, type RegisterChange } from '../registers/reg
 import { addAsset, ASSET_TYPES, assetTypeRules, OBSERVATION_RECORDED, readCapacityEntry, recordObservation, reviewerStamp, treatmentLabels, type Asset, type AssetFuelObservation, type AssetType, type UsualTreatment } from '../registers/registers';
 import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
-import { BreakdownTable, MeterHistory } from '../registers/UsageTables';
+import { BreakdownTable, MeterHistory, UsageTrend } from '../registers/UsageTables';
 import { issueToAsset, reviewedSelectedIssues, staleReviewQuestion, usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
 import { selectedPeriod } from '../document/claimDocument';
 
@@ -413,6 +413,7 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
             <dt>Last issue</dt>
             <dd>{group.lastDate ?? 'No issues'}</dd>
           </dl>
+          <UsageTrend rows={group.rows} scope={scope} />
           <BreakdownTable doc={doc} rows={group.rows} by="activity" title="By activity" onOpen={onOpenActivity} openLabel="Open activity" />
           <BreakdownTable doc={doc} rows={group.rows} by="location" title="By location" />
           <BreakdownTable doc={doc} rows={group.rows} by="operator" title="By operator" />

@@ -3,7 +3,7 @@
 
 import type { DieselDocument } from '../document/claimDocument';
 import { litresText } from '../ledger/units';
-import { breakdown, meterPoints, type UsageRow } from './usage';
+import { breakdown, meterPoints, usageTrend, type UsageRow, type UsageScope } from './usage';
 
 export function BreakdownTable({ doc, rows, by, title, onOpen, openLabel }: {
   doc: DieselDocument;
@@ -67,6 +67,24 @@ export function MeterHistory({ rows }: { rows: readonly UsageRow[] }) {
             ))}
           </tbody>
         </table>
+      )}
+    </section>
+  );
+}
+
+export function UsageTrend({ rows, scope }: { rows: readonly UsageRow[]; scope: UsageScope }) {
+  const trend = usageTrend(rows, scope);
+  return (
+    <section className="usage-trend">
+      <h4>{scope === 'selected_period' ? 'Weekly litres' : 'Monthly litres'}</h4>
+      {trend.length === 0 ? (
+        <p>No issues in this scope.</p>
+      ) : (
+        <ul>
+          {trend.map((t) => (
+            <li key={t.key}>{`${t.key}: ${litresText(t.totalMl)}`}</li>
+          ))}
+        </ul>
       )}
     </section>
   );

@@ -3,7 +3,7 @@ import { newClaimDocument, type DieselDocument } from '../document/claimDocument
 import type { LitreMovement } from '../ledger/ledger';
 import { editActivityChecked, editAsset, operatorList, renameOperator, setActivityActive, setAssetActive, setOperatorActive } from './registerEdits';
 import { addActivity, addAsset, addOperator } from './registers';
-import { breakdown, issueToAsset, issueUnderActivity, meterPoints, reviewedSelectedIssues, staleReviewQuestion, usageSummary } from './usage';
+import { breakdown, issueToAsset, issueUnderActivity, meterPoints, reviewedSelectedIssues, staleReviewQuestion, usageSummary, usageTrend } from './usage';
 
 const now = new Date('2026-07-10T08:00:00.000Z');
 
@@ -118,6 +118,11 @@ describe('usageSummary', () => {
       ['unknown-code:ROAD', 'ROAD', 1],
     ]);
     expect(all.rows.map((r) => [r.source, r.sourceText])[0]).toEqual(['controlled_tank', 'TA1 — Bulk']);
+    expect(usageTrend(period.rows, 'selected_period')).toEqual([{ key: '2026-W27', totalMl: 200000 }]);
+    expect(usageTrend(all.rows, 'all_history')).toEqual([
+      { key: '2026-06', totalMl: 100000 },
+      { key: '2026-07', totalMl: 200000 },
+    ]);
   });
 
   it('breaks the rows down by location and operator from their capture rows, unknown ones apart, and keeps valid meter readings', () => {

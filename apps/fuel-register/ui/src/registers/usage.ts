@@ -5,6 +5,7 @@
 
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
+import { isoWeekOf } from '../sheets/form/isoWeek';
 import type { Activity, Asset } from './registers';
 
 export type UsageScope = 'selected_period' | 'all_history';
@@ -248,3 +249,13 @@ export const issueToAsset = (asset: Pick<Asset, 'accountId'>) => (m: LitreMoveme
 /** Whether an issue resolves to the activity, by id or else by code. */
 export const issueUnderActivity = (activity: Pick<Activity, 'id' | 'code'>) => (m: LitreMovement): boolean =>
   m.activityId ? m.activityId === activity.id : upper(m.activityCode) === upper(activity.code);
+
+/** Litres per ISO week of the date (selected period) or per year and month (all history), in key order. */
+export function usageTrend(rows: readonly UsageRow[], scope: UsageScope): { key: string; totalMl: number }[] {
+  const buckets = new Map<string, number>();
+  for (const r of rows) {
+    const key = scope === 'selected_period' ? isoWeekOf(r.movement.date) : r.movement.date.slice(0, 7);
+    buckets.set(key, (buckets.get(key) ?? 0) + r.movement.litresMl);
+  }
+  return [...buckets.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([key, totalMl]) => ({ key, totalMl }));
+}
