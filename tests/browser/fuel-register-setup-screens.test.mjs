@@ -28,6 +28,14 @@ async function storedWhen(page, path, check) {
   }
 }
 
+// A date typed into the program's date field, its calendar closed again.
+async function enterDate(page, label, typed) {
+  await page.getByLabel(label).fill(typed);
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog', { name: 'Choose date' }).waitFor({ state: 'detached' });
+}
+
 const setUpCompany = (name) => ({
   schemaVersion: 5,
   onboardingComplete: true,
@@ -116,7 +124,7 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
       'Litres must be greater than zero.',
       'Choose a destination, or register a new tank, machine, or batch first.',
     ]);
-    await page.getByLabel('Purchase date').fill('2026-07-08');
+    await enterDate(page, 'Purchase date', '2026-07-08');
     await page.getByLabel('Supplier').fill('Total');
     await page.getByLabel('Invoice number').fill('INV-77');
     await page.getByLabel('Litres').fill('2000');
@@ -244,7 +252,7 @@ describe('the sample demo from the purchase screen', () => {
     assert.deepEqual([JSON.parse(client.toString('utf8')).business.name, JSON.parse(client.toString('utf8')).purchases], ['Karoo Farms', []]);
     // An edit inside the demo: a purchase into its tank.
     await menuButton(page, 'Purchases').click();
-    await page.getByLabel('Purchase date').fill('2026-07-08');
+    await enterDate(page, 'Purchase date', '2026-07-08');
     await page.getByLabel('Supplier').fill('Sasol');
     await page.getByLabel('Invoice number').fill('D-1');
     await page.getByLabel('Litres').fill('500');
@@ -479,7 +487,7 @@ describe('the company profile and the registers', () => {
     await page.getByRole('button', { name: 'Register', exact: true }).click();
     await page.getByRole('status').filter({ hasText: 'Registered batch PB01. It is selected as the destination.' }).waitFor();
     assert.equal(await page.getByLabel('Destination', { exact: true }).locator('option:checked').textContent(), 'PB01: Drums');
-    await page.getByLabel('Purchase date').fill('2026-07-09');
+    await enterDate(page, 'Purchase date', '2026-07-09');
     await page.getByLabel('Supplier').fill('Engen');
     await page.getByLabel('Invoice number').fill('E-5');
     await page.getByLabel('Litres').fill('12.3456');

@@ -4,6 +4,7 @@
 // that no diesel was bought in the selected period.
 
 import { useState } from 'react';
+import { FuelDateField } from '../controls/FuelDateField';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import { newRecordId } from '../document/ids';
 import { createPortableBatch } from '../ledger/batches';
@@ -347,10 +348,7 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
         }}
       >
         <h2>Record a diesel purchase</h2>
-        <label>
-          Purchase date
-          <input type="date" value={form.date} onChange={(e) => setForm({ ...form, date: e.target.value })} />
-        </label>
+        <FuelDateField label="Purchase date" value={form.date} onChange={(date) => setForm((f) => ({ ...f, date }))} />
         <label>
           Supplier
           <input value={form.supplier} onChange={(e) => setForm({ ...form, supplier: e.target.value })} />
