@@ -84,9 +84,11 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
   before(async () => {
     iso = isolatedEnvironment();
     seed(iso, [['ent-karoo', setUpCompany('Karoo Farms')]]);
-    // One register of the asset ledger, in its data folder under the scratch local data folder.
+    // Two registers of the asset ledger, one of them damaged, in its data folder under the scratch local data folder.
     const clients = join(iso.env.LOCALAPPDATA, 'com.ledvik.assetledger', 'clients');
     mkdirSync(clients, { recursive: true });
+    writeFileSync(join(clients, 'broken.JSON'), '{ not json');
+    writeFileSync(join(clients, 'notes.txt'), 'not a register');
     writeFileSync(
       join(clients, 'Main farm.json'),
       JSON.stringify({
@@ -194,7 +196,14 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
     await menuButton(page, 'Assets').click();
     await page.getByRole('button', { name: 'Pull from LDG' }).click();
     const dialog = page.getByRole('dialog', { name: 'Pull machines from the Ledvik LDG' });
-    // The only register opens at once; land, disposed rows and a repeated code are not offered.
+    // The registers by name; a damaged one says so and another can be chosen.
+    assert.deepEqual(await dialog.locator('.ldg-registers button').allTextContents(), ['broken', 'Main farm', 'Browse for a register file']);
+    await dialog.getByRole('button', { name: 'broken', exact: true }).click();
+    await dialog.getByText('Register: broken').waitFor();
+    await dialog.getByText("That file doesn't look like a Ledvik LDG register. Pick another register or browse for a different file.").waitFor();
+    await dialog.getByRole('button', { name: 'Change register' }).click();
+    await dialog.getByRole('button', { name: 'Main farm', exact: true }).click();
+    // Land, disposed rows and a repeated code are not offered.
     await dialog.getByText('Register: Main farm').waitFor();
     assert.deepEqual(await dialog.locator('.ldg-rows tr').evaluateAll((rows) => rows.map((r) => r.dataset.code)), ['TR01', 'HX1', 'pu01']);
     assert.equal(await dialog.locator('tr[data-code="pu01"] td').nth(4).textContent(), 'Already added');
