@@ -15,7 +15,7 @@ import { addAsset, ASSET_TYPES, assetTypeRules, treatmentLabels, type AssetType,
 import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList } from '../shell/ErrorList';
 import { sortTanks, type Tank } from '../tanks/tanks';
-import { checkForm, DESTINATION_GROUPS, destinationOptions, emptyForm, emptyLine, periodHasPurchase, purchaseList, savePurchase, startDate, type DestinationLine, type PurchaseForm } from './purchaseForm';
+import { DESTINATION_GROUPS, destinationOptions, emptyForm, emptyLine, periodHasPurchase, purchaseList, savePurchase, startDate, type DestinationLine, type PurchaseForm } from './purchaseForm';
 
 type Result = { ok: true } | { ok: false; error: string };
 
@@ -334,7 +334,6 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
   };
   const list = purchaseList(doc);
   const reversingPurchase = list.find((p) => p.id === reversing);
-  const pending = checkForm(doc, form);
 
   return (
     <section className="purchases-page">
@@ -408,9 +407,7 @@ export function PurchasesPage({ doc, updateDoc, demo, now = () => new Date() }: 
           <input value={form.notes} onChange={(e) => setForm({ ...form, notes: e.target.value })} />
         </label>
         <ErrorList errors={errors} />
-        <button type="submit" data-ready={pending.ok || undefined}>
-          Save purchase
-        </button>
+        <button type="submit">Save purchase</button>
       </form>
       {message && <p role="status">{message}</p>}
       {warnings.length > 0 && (

@@ -9,6 +9,7 @@ import { PurchasesPage } from '../purchases/PurchasesPage';
 import type { LdgLink } from '../registers/ldgImport';
 import type { DocumentContextValue } from '../store/DocumentProvider';
 import type { NavigateOptions, PageId, Selections, SelectionKey } from './pages';
+import './setupScreens.css';
 
 export type SetupStore = Pick<
   DocumentContextValue,

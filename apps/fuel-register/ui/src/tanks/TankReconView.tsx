@@ -6,6 +6,7 @@ import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import { litresText } from '../ledger/units';
 import { tankPosition } from './tankPosition';
+import '../shell/setupScreens.css';
 
 const signed = (ml: number): string => (ml > 0 ? `+${litresText(ml, 3)}` : litresText(ml, 3));
 
