@@ -14,7 +14,7 @@ import { addAsset, ASSET_TYPES, assetTypeRules, OBSERVATION_RECORDED, readCapaci
 import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
 import { BreakdownTable, MeterHistory, UsageTrend } from '../registers/UsageTables';
-import { issueToAsset, reviewedSelectedIssues, staleReviewQuestion, usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
+import { issuedAfterObservationMl, issueToAsset, reviewedSelectedIssues, staleReviewQuestion, usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
 import { selectedPeriod } from '../document/claimDocument';
 
 export interface AssetsPageProps {
@@ -344,6 +344,8 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
           <p>{latest.kind === 'marked_empty' ? 'Marked empty' : `Estimate ${litresText(latest.estimatedLitresMl, 3)}`}</p>
           <p>{`${latest.observedAt} · ${latest.recordedBy}`}</p>
           <p>{latest.note || 'No note'}</p>
+          <p>{`Issued after observation: ${litresText(issuedAfterObservationMl(doc, asset, latest.observedAt), 3)}`}</p>
+          <p className="fuel-hint">Later calendar dates only; issue movements have no time of day.</p>
           <h4>Append-only observation history</h4>
           <ul>
             {observations.map((o) => (

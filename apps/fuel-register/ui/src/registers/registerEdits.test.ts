@@ -3,7 +3,7 @@ import { newClaimDocument, type DieselDocument } from '../document/claimDocument
 import type { LitreMovement } from '../ledger/ledger';
 import { editActivityChecked, editAsset, operatorList, renameOperator, setActivityActive, setAssetActive, setOperatorActive } from './registerEdits';
 import { addActivity, addAsset, addOperator } from './registers';
-import { breakdown, issueToAsset, issueUnderActivity, meterPoints, reviewedSelectedIssues, staleReviewQuestion, usageSummary, usageTrend } from './usage';
+import { breakdown, issuedAfterObservationMl, issueToAsset, issueUnderActivity, meterPoints, reviewedSelectedIssues, staleReviewQuestion, usageSummary, usageTrend } from './usage';
 
 const now = new Date('2026-07-10T08:00:00.000Z');
 
@@ -171,5 +171,14 @@ describe('usageSummary', () => {
     expect(staleReviewQuestion.activityStatus(2)).toBe(
       'Changing active status can make 2 selected-period reviewed issues, eligibility sign-off and VAT201 review stale. Existing history will be preserved. Continue?',
     );
+  });
+
+  it('counts the issues after an observation by later calendar dates only', () => {
+    const doc = farm();
+    const asset = doc.assets[0] as never;
+    // Noon UTC is the same calendar day in every time zone from UTC−11 to UTC+11.
+    expect(issuedAfterObservationMl(doc, asset, '2026-07-03T12:00:00.000Z')).toBe(100000);
+    expect(issuedAfterObservationMl(doc, asset, '2026-07-02T12:00:00.000Z')).toBe(200000);
+    expect(issuedAfterObservationMl(doc, asset, '2026-07-05T12:00:00.000Z')).toBe(0);
   });
 });

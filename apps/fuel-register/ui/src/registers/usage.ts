@@ -259,3 +259,17 @@ export function usageTrend(rows: readonly UsageRow[], scope: UsageScope): { key:
   }
   return [...buckets.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([key, totalMl]) => ({ key, totalMl }));
 }
+
+/** The local calendar date of a timestamp, YYYY-MM-DD. */
+export function localDate(timestamp: string): string {
+  const at = new Date(timestamp);
+  if (Number.isNaN(at.getTime())) return '';
+  const pad = (n: number) => String(n).padStart(2, '0');
+  return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`;
+}
+
+/** The litres of effective issues to the machine dated after the observation's calendar date. */
+export function issuedAfterObservationMl(doc: DieselDocument, asset: Pick<Asset, 'accountId'>, observedAt: string): number {
+  const day = localDate(observedAt);
+  return (doc.movements as LitreMovement[]).filter((m) => isEffectiveIssue(m) && issueToAsset(asset)(m) && m.date > day).reduce((s, m) => s + m.litresMl, 0);
+}
