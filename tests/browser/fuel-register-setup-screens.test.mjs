@@ -197,6 +197,7 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
     await page.getByRole('button', { name: 'Pull from LDG' }).click();
     const dialog = page.getByRole('dialog', { name: 'Pull machines from the Ledvik LDG' });
     // The registers by name; a damaged one says so and another can be chosen.
+    await dialog.getByRole('button', { name: 'Main farm', exact: true }).waitFor();
     assert.deepEqual(await dialog.locator('.ldg-registers button').allTextContents(), ['broken', 'Main farm', 'Browse for a register file']);
     await dialog.getByRole('button', { name: 'broken', exact: true }).click();
     await dialog.getByText('Register: broken').waitFor();
@@ -205,6 +206,7 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
     await dialog.getByRole('button', { name: 'Main farm', exact: true }).click();
     // Land, disposed rows and a repeated code are not offered.
     await dialog.getByText('Register: Main farm').waitFor();
+    await dialog.locator('tr[data-code="TR01"]').waitFor();
     assert.deepEqual(await dialog.locator('.ldg-rows tr').evaluateAll((rows) => rows.map((r) => r.dataset.code)), ['TR01', 'HX1', 'pu01']);
     assert.equal(await dialog.locator('tr[data-code="pu01"] td').nth(4).textContent(), 'Already added');
     assert.equal(await dialog.getByRole('checkbox', { name: 'Select pu01' }).isDisabled(), true);
@@ -369,6 +371,7 @@ describe("the first-run set-up's asset-ledger link", () => {
       .waitFor();
     await dialog.getByRole('button', { name: 'Browse for a register file' }).click();
     await dialog.getByText('Register: Farm Register').waitFor();
+    await dialog.locator('tr[data-code="GE01"]').waitFor();
     const [open] = app.dialogRequests().filter((r) => r.kind === 'open');
     assert.deepEqual(open.filters, [{ name: 'Ledvik LDG register', extensions: ['json'] }]);
     assert.equal(await dialog.locator('tr[data-code="GE01"]').getByLabel('Type in diesel').inputValue(), 'Generator');
