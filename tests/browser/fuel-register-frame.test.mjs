@@ -297,8 +297,9 @@ describe('the fuel register frame', () => {
     await guide.getByRole('button', { name: 'Open this page in the app' }).click();
     await guide.waitFor({ state: 'detached' });
     await title(page).filter({ hasText: 'Assets' }).waitFor();
-    // The slide names an asset this company does not have: nothing is selected.
-    assert.equal(await selection(page).textContent(), 'Nothing selected');
+    // The slide names an asset this company does not have: nothing is selected, so the register shows and no machine's page.
+    await page.getByRole('heading', { name: 'Add asset' }).waitFor();
+    assert.equal(await page.locator('.asset-detail').count(), 0);
     const paused = page.getByRole('status').filter({ hasText: 'Guide paused while you inspect this working page.' });
     await paused.waitFor();
     await paused.getByRole('button', { name: 'Back to guide' }).click();

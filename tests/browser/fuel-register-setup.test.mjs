@@ -133,6 +133,32 @@ describe('the first-run set-up', () => {
     const doc = await storedWhen(page, documentPath(iso, id), (d) => d.tanks.length === 2);
     assert.deepEqual(doc.movements.filter((m) => m.type === 'opening').length, 1);
   });
+
+  it("records a purchase into the set-up company's first tank", async () => {
+    const { page } = app;
+    await page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: 'Purchases', exact: true }).click();
+    await page.getByRole('heading', { name: 'Record a diesel purchase' }).waitFor();
+    await page.getByLabel('Supplier').fill('Total');
+    await page.getByLabel('Invoice number').fill('T-100');
+    await page.getByLabel('Litres').fill('3800');
+    await page.getByLabel('Destination', { exact: true }).selectOption({ label: 'TA1: Bulk tank' });
+    // 1,200 L in a 5,000 L tank: 3,800 L fits exactly, one litre more would not.
+    await page.getByRole('button', { name: 'Save purchase' }).click();
+    await page.getByRole('status').filter({ hasText: 'Saved invoice T-100: 3800 L routed to the litre ledger.' }).waitFor();
+    const id = readJson(join(dataFolder(iso), 'workspace.json')).activeEntityId;
+    const doc = await storedWhen(page, documentPath(iso, id), (d) => d.purchases.length === 1);
+    const tank = doc.tanks.find((t) => t.code === 'TA1');
+    const line = doc.movements.find((m) => m.type === 'purchase');
+    assert.deepEqual([line.litresMl, line.sourceAccountId, line.destinationAccountId, line.purchaseId], [3800000, 'acc-supplier', tank.accountId, doc.purchases[0].id]);
+    await page.getByLabel('Invoice number').fill('T-101');
+    await page.getByLabel('Supplier').fill('Total');
+    await page.getByLabel('Litres').fill('1');
+    await page.getByLabel('Destination', { exact: true }).selectOption({ label: 'TA1: Bulk tank' });
+    await page.getByRole('button', { name: 'Save purchase' }).click();
+    assert.deepEqual(await page.locator('.purchase-form [role="alert"] li').allTextContents(), [
+      'Cannot add 1 L to Bulk tank: it already holds 5000 L and its capacity is 5000 L. Dip and reconcile the tank first, then record the fill.',
+    ]);
+  });
 });
 
 describe('the sample demo from the first-run set-up', () => {

@@ -3,7 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import '@ledvik/ui-shared/theme.css';
 import '@ledvik/ui-shared/window.css';
-import { fuelStoreRuntime } from './commands';
+import { fuelLdgLink, fuelStoreRuntime } from './commands';
 import { DocumentProvider } from './store/DocumentProvider';
 import { FuelRegisterShell } from './shell/FuelShell';
 import { newSampleDemoDocument } from './registers/sampleDemo';
@@ -21,7 +21,7 @@ if (root) {
     <StrictMode>
       <CrashGuard toolName="Ledvik Fuel Register" secondaryAction={{ label: 'Back to Diesel home' }}>
         <DocumentProvider createStore={createStore} newSampleDemoDocument={newSampleDemoDocument}>
-          <FuelRegisterShell />
+          <FuelRegisterShell ldg={fuelLdgLink()} />
         </DocumentProvider>
       </CrashGuard>
     </StrictMode>,

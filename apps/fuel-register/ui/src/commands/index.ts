@@ -4,6 +4,8 @@
 
 import { bridgeAvailable, currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import { commandCaller, textKeepingBridge } from '@ledvik/ui-shared/commands/call';
+import type { LdgRegisterList, LdgRegisterRead } from '../records';
+import type { LdgLink } from '../registers/ldgImport';
 import type { StoreCommands, StoreRuntime } from '../store/documentStore';
 
 export const FUEL_COMMAND_FAILED = 'FUEL_COMMAND_FAILED';
@@ -18,3 +20,22 @@ export function fuelCommands(bridge: LedvikBridge | undefined = currentBridge())
 
 /** The runtime the page's store is built on. */
 export const fuelStoreRuntime: StoreRuntime = { isNativeRuntime, commands: () => fuelCommands() };
+
+/** The asset ledger's registers through the native core, and the open dialog for a register file. */
+export function fuelLdgLink(bridge: LedvikBridge | undefined = currentBridge()): LdgLink {
+  const caller = commandCaller(bridge ? textKeepingBridge(bridge, FUEL_COMMAND_FAILED) : undefined);
+  return {
+    listRegisters: () => caller<LdgRegisterList>('list_ldg_registers', {}),
+    readRegister: (path) => caller<LdgRegisterRead>('read_ldg_register', { path }),
+    browseRegister: async () => {
+      const chosen = await caller<unknown>('plugin:dialog|open', {
+        title: 'Browse for a register file',
+        multiple: false,
+        filters: [{ name: 'Ledvik LDG register', extensions: ['json'] }],
+      });
+      const paths = Array.isArray(chosen) ? chosen : [chosen];
+      const path = paths.find((p): p is string => typeof p === 'string' && p !== '');
+      return path ?? null;
+    },
+  };
+}

@@ -6,6 +6,9 @@ import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import { clampNumber, LITRE_BOUNDS } from '../ledger/units';
 import { addAsset, ASSET_TYPES, nextAssetCode, type Asset, type AssetType } from '../registers/registers';
+import { ErrorList as SharedErrorList } from '../shell/ErrorList';
+import { LdgImportDialog } from '../registers/LdgImportDialog';
+import { noLdgLink, type LdgLink } from '../registers/ldgImport';
 import { nextTankCode } from '../tanks/tanks';
 import {
   aboutYouErrors,
@@ -29,19 +32,12 @@ export interface SetupWizardProps {
   onFinished: () => void;
   /** Opens the separate sample farm demo; its failure message is shown. */
   openSampleDemo?: () => Promise<{ ok: true } | { ok: false; error: string }>;
+  /** The asset ledger's registers, for "Connect LDG". */
+  ldg?: LdgLink;
   now?: () => Date;
 }
 
-function ErrorList({ errors }: { errors: readonly string[] }) {
-  if (errors.length === 0) return null;
-  return (
-    <ul className="wizard-errors" role="alert">
-      {errors.map((e) => (
-        <li key={e}>{e}</li>
-      ))}
-    </ul>
-  );
-}
+const ErrorList = ({ errors }: { errors: readonly string[] }) => <SharedErrorList errors={errors} className="wizard-errors" />;
 
 function AboutYouStep({ doc, updateDoc, onNext, openSampleDemo, now }: { doc: DieselDocument; updateDoc: SetupWizardProps['updateDoc']; onNext: () => void; openSampleDemo: SetupWizardProps['openSampleDemo']; now: () => Date }) {
   const [answers, setAnswers] = useState<AboutYou>(() => aboutYouFrom(doc));
@@ -213,7 +209,8 @@ function TankStep({ doc, updateDoc, onBack, onNext, now }: { doc: DieselDocument
   );
 }
 
-function MachineStep({ doc, updateDoc, onBack, onNext, now }: { doc: DieselDocument; updateDoc: SetupWizardProps['updateDoc']; onBack: () => void; onNext: () => void; now: () => Date }) {
+function MachineStep({ doc, updateDoc, onBack, onNext, ldg, now }: { doc: DieselDocument; updateDoc: SetupWizardProps['updateDoc']; onBack: () => void; onNext: () => void; ldg: LdgLink; now: () => Date }) {
+  const [importing, setImporting] = useState(false);
   const [name, setName] = useState('');
   const [type, setType] = useState<AssetType>('Tractor');
   const [errors, setErrors] = useState<string[]>([]);
@@ -265,6 +262,13 @@ function MachineStep({ doc, updateDoc, onBack, onNext, now }: { doc: DieselDocum
         <ErrorList errors={errors} />
         <button type="submit">Add machine</button>
       </form>
+      <div className="wizard-ldg">
+        <p>Pull machines straight from your LDG, keeping the asset codes exactly as they are on the Ledvik register. Your LDG files are only read, never changed.</p>
+        <button type="button" onClick={() => setImporting(true)}>
+          Connect LDG
+        </button>
+      </div>
+      {importing && <LdgImportDialog doc={doc} updateDoc={updateDoc} ldg={ldg} now={now} onClose={() => setImporting(false)} />}
       <div className="wizard-actions">
         <button type="button" onClick={onBack}>
           Back
@@ -310,7 +314,7 @@ function ReadyStep({ doc, updateDoc, onBack, onFinished, now }: { doc: DieselDoc
   );
 }
 
-export function FirstRunWizard({ doc, updateDoc, onFinished, openSampleDemo, now = () => new Date() }: SetupWizardProps) {
+export function FirstRunWizard({ doc, updateDoc, onFinished, openSampleDemo, ldg = noLdgLink, now = () => new Date() }: SetupWizardProps) {
   const [step, setStep] = useState(0);
   const go = (n: number) => setStep(n);
   return (
@@ -327,7 +331,7 @@ export function FirstRunWizard({ doc, updateDoc, onFinished, openSampleDemo, now
       </header>
       {step === 0 && <AboutYouStep doc={doc} updateDoc={updateDoc} onNext={() => go(1)} openSampleDemo={openSampleDemo} now={now} />}
       {step === 1 && <TankStep doc={doc} updateDoc={updateDoc} onBack={() => go(0)} onNext={() => go(2)} now={now} />}
-      {step === 2 && <MachineStep doc={doc} updateDoc={updateDoc} onBack={() => go(1)} onNext={() => go(3)} now={now} />}
+      {step === 2 && <MachineStep doc={doc} updateDoc={updateDoc} onBack={() => go(1)} onNext={() => go(3)} ldg={ldg} now={now} />}
       {step === 3 && <ReadyStep doc={doc} updateDoc={updateDoc} onBack={() => go(2)} onFinished={onFinished} now={now} />}
       <footer>Local-only on this computer.</footer>
     </div>

@@ -17,6 +17,21 @@ export const LDG_STATUS_TEXT = {
   noRows: 'No matching assets. Land, buildings and disposed assets are not shown.',
 } as const;
 
+/** The shell's link to the asset ledger's registers and the file browser. */
+export interface LdgLink {
+  listRegisters: () => Promise<LdgRegisterList>;
+  readRegister: (path: string) => Promise<LdgRegisterRead>;
+  /** A chosen register file's path, null when cancelled; a failed dialog rejects. */
+  browseRegister: () => Promise<string | null>;
+}
+
+/** The link outside the desktop program: every call fails, so the list reads as no asset-ledger data. */
+export const noLdgLink: LdgLink = {
+  listRegisters: () => Promise.reject(new Error('not in the desktop program')),
+  readRegister: () => Promise.reject(new Error('not in the desktop program')),
+  browseRegister: () => Promise.reject(new Error('not in the desktop program')),
+};
+
 /** The register list, a failed or impossible call counting as no asset-ledger data. */
 export async function listRegisters(call: () => Promise<LdgRegisterList>): Promise<LdgRegisterList> {
   try {

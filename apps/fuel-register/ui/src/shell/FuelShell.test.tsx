@@ -36,6 +36,10 @@ function fakeStore(extra: Partial<ShellStore> = {}): ShellStore {
     dismissRecoveryNotice: () => undefined,
     isNative: true,
     openSampleDemo: async () => ({ ok: true }),
+    resetSampleDemo: async () => ({ ok: true }),
+    createCompany: async () => ({ ok: true }),
+    maxEntities: 5,
+    canAddCompany: true,
     ...extra,
   };
 }
@@ -149,6 +153,26 @@ describe('side menu', () => {
     expect(html).toContain('|Tanks|Next|');
     expect(html).toContain('|Company|✓|');
     expect(text(render(fakeStore(), { insight, initialPage: 'tanks' }))).toContain('|Tanks|Current|');
+  });
+});
+
+describe('the set-up pages', () => {
+  it.each([
+    ['company', ['Your companies', 'Save company'], []],
+    ['setup', ['Record a diesel purchase', 'Open sample farm demo', 'No purchases recorded yet.'], ['Reset sample demo']],
+    ['assets', ['Add asset', 'Pull from LDG', 'No assets yet. Add the first machine to continue setup.'], []],
+    ['activities', ['Add activity', 'Add common farming activities', 'Operators'], []],
+  ] as const)('%s shows its own screen, not the stand-in', (page, has, hasNot) => {
+    const html = render(fakeStore(), { initialPage: page });
+    for (const t of has) expect(html).toContain(t);
+    for (const t of hasNot) expect(html).not.toContain(t);
+    expect(html).not.toContain('data-selection');
+  });
+
+  it('offers the demo reset on the purchase page only inside the demo', () => {
+    const html = render(fakeStore({ isSampleDemo: true }), { initialPage: 'setup' });
+    expect(html).toContain('Reset sample demo');
+    expect(html).not.toContain('Open sample farm demo');
   });
 });
 

@@ -20,6 +20,8 @@ import { pagePrintEnvironment } from './printEnvironment';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
 import { FirstRunWizard, type SetupWizardProps } from '../onboarding/FirstRunWizard';
+import { setupScreen } from './setupScreens';
+import { noLdgLink, type LdgLink } from '../registers/ldgImport';
 import { SideMenu } from './SideMenu';
 import { WelcomePage } from './WelcomePage';
 import './shell.css';
@@ -38,6 +40,10 @@ export type ShellStore = Pick<
   | 'dismissRecoveryNotice'
   | 'isNative'
   | 'openSampleDemo'
+  | 'resetSampleDemo'
+  | 'createCompany'
+  | 'maxEntities'
+  | 'canAddCompany'
 >;
 
 export interface PageProps {
@@ -62,6 +68,8 @@ export interface FuelShellProps {
   initialOptions?: NavigateOptions;
   /** A page's own screen; null leaves the page to the frame's title-only stand-in. */
   renderPage?: (props: PageProps) => ReactNode;
+  /** The asset ledger's registers, for the machine import. */
+  ldg?: LdgLink;
 }
 
 /** The guide buttons the focus falls back on after the guide closes, in order. */
@@ -88,6 +96,7 @@ export function FuelShell({
   initialPage = START_PAGE,
   initialOptions,
   renderPage,
+  ldg = noLdgLink,
 }: FuelShellProps) {
   const { doc } = store;
   const [nav, setNav] = useState<NavigationState>(() => initialNavigation(doc, initialPage, initialOptions));
@@ -126,7 +135,7 @@ export function FuelShell({
             <CompanySwitcher entities={store.entities} activeEntityId={store.activeEntityId} switchCompany={(id) => void store.switchCompany(id)} />
           </div>
         )}
-        <SetupWizard doc={doc} updateDoc={store.updateDoc} openSampleDemo={store.openSampleDemo} onFinished={() => setNav(initialNavigation(doc, 'dashboard'))} />
+        <SetupWizard doc={doc} updateDoc={store.updateDoc} openSampleDemo={store.openSampleDemo} ldg={ldg} onFinished={() => setNav(initialNavigation(doc, 'dashboard'))} />
       </div>
     );
   }
@@ -188,7 +197,7 @@ export function FuelShell({
         isNative={store.isNative}
       />
     ) : (
-      <PagePlaceholder page={nav.page} doc={doc} selection={selectionKey ? nav.selections[selectionKey] : null} onSelect={pageProps.onSelect} />
+      setupScreen({ page: nav.page, store, selections: nav.selections, ldg, onNavigate: goTo, onSelect: (key, id) => setNav((state) => ({ ...state, selections: { ...state.selections, [key]: id } })) }) ?? <PagePlaceholder page={nav.page} doc={doc} selection={selectionKey ? nav.selections[selectionKey] : null} onSelect={pageProps.onSelect} />
     ));
 
   return (

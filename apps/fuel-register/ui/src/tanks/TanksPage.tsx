@@ -7,7 +7,9 @@ import type { DieselDocument } from '../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
 import { clampNumber, LITRE_BOUNDS, mlToLitres } from '../ledger/units';
 import { saveWizardTank } from '../onboarding/wizard';
-import { nextTankCode, openingDipMl, sortTanks, type Tank } from './tanks';
+import { ErrorList } from '../shell/ErrorList';
+import { TankReconView } from './TankReconView';
+import { editTank, nextTankCode, openingDipMl, sortTanks, type Tank } from './tanks';
 
 export interface TanksPageProps {
   doc: DieselDocument;
@@ -33,9 +35,54 @@ export const tankUsed = (tank: Pick<Tank, 'accountId'>, movements: readonly Litr
 
 const EMPTY = { name: '', location: '', capacity: '', dip: '' };
 
+function TankEditForm({ doc, updateDoc, tank, now, onDone }: { doc: DieselDocument; updateDoc: TanksPageProps['updateDoc']; tank: Tank; now: () => Date; onDone: (message: string) => void }) {
+  const [entry, setEntry] = useState({ name: tank.name, location: tank.location, capacity: String(tank.capacityLitres ?? '') });
+  const [errors, setErrors] = useState<string[]>([]);
+  return (
+    <form
+      className="tank-form tank-edit"
+      onSubmit={(event) => {
+        event.preventDefault();
+        const edit = { name: entry.name, location: entry.location, capacityLitres: entry.capacity.trim() === '' ? 0 : Number(entry.capacity) };
+        const at = now();
+        const result = editTank(doc, tank.id, edit, at);
+        if (!result.ok) return setErrors(result.errors);
+        updateDoc((d) => {
+          const again = editTank(d, tank.id, edit, at);
+          return again.ok ? again.doc : d;
+        });
+        onDone(`${tank.code} updated.`);
+      }}
+    >
+      <h2>{`Edit ${tank.code}`}</h2>
+      <label>
+        Tank name
+        <input value={entry.name} onChange={(e) => setEntry({ ...entry, name: e.target.value })} />
+      </label>
+      <label>
+        Location
+        <input value={entry.location} onChange={(e) => setEntry({ ...entry, location: e.target.value })} />
+      </label>
+      <label>
+        Capacity (L)
+        <input value={entry.capacity} inputMode="decimal" onChange={(e) => setEntry({ ...entry, capacity: e.target.value })} />
+      </label>
+      <p className="wizard-hint">Opening dip is fixed from setup and is not edited here. Short codes stay assigned once the tank has been used.</p>
+      <ErrorList errors={errors} className="wizard-errors" />
+      <button type="submit">Save changes</button>
+      <button type="button" onClick={() => onDone('')}>
+        Cancel
+      </button>
+    </form>
+  );
+}
+
 export function TanksPage({ doc, updateDoc, now = () => new Date() }: TanksPageProps) {
   const [draft, setDraft] = useState(EMPTY);
   const [errors, setErrors] = useState<string[]>([]);
+  const [editing, setEditing] = useState<string | null>(null);
+  const [viewing, setViewing] = useState<string | null>(null);
+  const [message, setMessage] = useState('');
   const tanks = sortTanks(doc.tanks as Tank[]);
   const movements = doc.movements as LitreMovement[];
   const save = () => {
@@ -58,44 +105,55 @@ export function TanksPage({ doc, updateDoc, now = () => new Date() }: TanksPageP
     });
     setDraft(EMPTY);
   };
+  if (viewing) return <TankReconView doc={doc} tankId={viewing} onBack={() => setViewing(null)} />;
+  const edited = tanks.find((t) => t.id === editing);
   return (
     <section className="tanks-page">
       <p>Each tank is a diesel bank account with a short code (TA1, TA2, …). Weekly issue sheets are generated per tank and reconciled to the weekly dip. Add tanks here before printing sheets.</p>
-      <form
-        className="tank-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          save();
-        }}
-      >
-        <h2>New tank</h2>
-        <p>Code {nextTankCode(doc.tanks)} (assigned on save)</p>
-        <label>
-          Tank name
-          <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
-        </label>
-        <label>
-          Location
-          <input value={draft.location} onChange={(e) => setDraft({ ...draft, location: e.target.value })} />
-        </label>
-        <label>
-          Capacity (L)
-          <input value={draft.capacity} inputMode="decimal" onChange={(e) => setDraft({ ...draft, capacity: e.target.value })} />
-        </label>
-        <label>
-          Current dip (L)
-          <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
-        </label>
-        <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
-        {errors.length > 0 && (
-          <ul className="wizard-errors" role="alert">
-            {errors.map((e) => (
-              <li key={e}>{e}</li>
-            ))}
-          </ul>
-        )}
-        <button type="submit">Save tank</button>
-      </form>
+      {message && <p role="status">{message}</p>}
+      {edited ? (
+        <TankEditForm
+          key={edited.id}
+          doc={doc}
+          updateDoc={updateDoc}
+          tank={edited}
+          now={now}
+          onDone={(text) => {
+            setEditing(null);
+            setMessage(text);
+          }}
+        />
+      ) : (
+        <form
+          className="tank-form"
+          onSubmit={(event) => {
+            event.preventDefault();
+            save();
+          }}
+        >
+          <h2>New tank</h2>
+          <p>Code {nextTankCode(doc.tanks)} (assigned on save)</p>
+          <label>
+            Tank name
+            <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
+          </label>
+          <label>
+            Location
+            <input value={draft.location} onChange={(e) => setDraft({ ...draft, location: e.target.value })} />
+          </label>
+          <label>
+            Capacity (L)
+            <input value={draft.capacity} inputMode="decimal" onChange={(e) => setDraft({ ...draft, capacity: e.target.value })} />
+          </label>
+          <label>
+            Current dip (L)
+            <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
+          </label>
+          <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
+          <ErrorList errors={errors} className="wizard-errors" />
+          <button type="submit">Save tank</button>
+        </form>
+      )}
       {tanks.length === 0 ? (
         <p>No tanks yet. Add the first storage tank above.</p>
       ) : (
@@ -121,6 +179,12 @@ export function TanksPage({ doc, updateDoc, now = () => new Date() }: TanksPageP
                 <td>{`${mlToLitres(openingDipMl(t, movements))} L`}</td>
                 <td>{t.active ? 'Active' : 'Inactive'}</td>
                 <td>
+                  <button type="button" onClick={() => setViewing(t.id)}>
+                    Tank recon
+                  </button>
+                  <button type="button" onClick={() => setEditing(t.id)}>
+                    Edit
+                  </button>
                   <button
                     type="button"
                     title={t.active ? (tankUsed(t, movements) ? 'Deactivate (tank stays in history)' : 'Deactivate tank') : undefined}

@@ -1,7 +1,7 @@
 // Storage tanks: the tank register with its opening dip, and the order tanks
 // are listed in.
 
-import type { LedgerAccount } from '../document/claimDocument';
+import type { DieselDocument, LedgerAccount } from '../document/claimDocument';
 import { postMovement, type LitreMovement } from '../ledger/ledger';
 import { LITRE_BOUNDS, wholeMl } from '../ledger/units';
 import { nextPrefixedCode } from '../registers/registers';
@@ -123,4 +123,33 @@ export function openingAccountId(accounts: readonly LedgerAccount[]): string {
 /** The tank's opening dip in millilitres: its posted "opening" movement. */
 export function openingDipMl(tank: Pick<Tank, 'accountId'>, movements: readonly LitreMovement[]): number {
   return movements.filter((m) => m.type === 'opening' && m.status === 'posted' && m.destinationAccountId === tank.accountId).reduce((s, m) => s + m.litresMl, 0);
+}
+
+export interface TankEdit {
+  name: string;
+  location: string;
+  capacityLitres: number;
+}
+
+export type TankEditResult = { ok: true; doc: DieselDocument } | { ok: false; errors: string[] };
+
+/** The tank's name, location and capacity changed; its code and opening dip stay, its account label follows the name. */
+export function editTank(doc: DieselDocument, tankId: string, edit: TankEdit, now: Date): TankEditResult {
+  const tank = (doc.tanks as Tank[]).find((t) => t.id === tankId);
+  if (!tank) return { ok: false, errors: ['Tank not found.'] };
+  const errors = tankProfileErrors(edit);
+  if (Number.isFinite(edit.capacityLitres) && edit.capacityLitres > 0 && openingDipMl(tank, doc.movements as LitreMovement[]) > wholeMl(edit.capacityLitres)) {
+    errors.push('Capacity cannot be below the recorded opening dip.');
+  }
+  if (errors.length > 0) return { ok: false, errors };
+  const name = edit.name.trim();
+  return {
+    ok: true,
+    doc: {
+      ...doc,
+      tanks: doc.tanks.map((t) => (t.id === tankId ? { ...t, name, location: edit.location.trim(), capacityLitres: edit.capacityLitres } : t)),
+      accounts: doc.accounts.map((a) => (a.id === tank.accountId ? { ...a, label: name || tank.code } : a)),
+      updatedAt: now.toISOString(),
+    },
+  };
 }

@@ -1,0 +1,63 @@
+// The set-up screens the frame shows for their pages: the company, the
+// machines, the activities with their operators, and the purchases.
+
+import type { ReactNode } from 'react';
+import { ActivitiesPage } from '../activities/ActivitiesPage';
+import { AssetsPage } from '../assets/AssetsPage';
+import { CompanyPage } from '../companies/CompanyPage';
+import { PurchasesPage } from '../purchases/PurchasesPage';
+import type { LdgLink } from '../registers/ldgImport';
+import type { DocumentContextValue } from '../store/DocumentProvider';
+import type { NavigateOptions, PageId, Selections, SelectionKey } from './pages';
+import './setupScreens.css';
+
+export type SetupStore = Pick<
+  DocumentContextValue,
+  | 'doc'
+  | 'updateDoc'
+  | 'entities'
+  | 'activeEntityId'
+  | 'maxEntities'
+  | 'canAddCompany'
+  | 'isNative'
+  | 'isSampleDemo'
+  | 'switchCompany'
+  | 'createCompany'
+  | 'openSampleDemo'
+  | 'resetSampleDemo'
+  | 'returnToClientData'
+>;
+
+export interface SetupScreenContext {
+  page: PageId;
+  store: SetupStore;
+  selections: Selections;
+  ldg: LdgLink;
+  onNavigate: (page: PageId, options?: NavigateOptions) => void;
+  onSelect: (key: SelectionKey, id: string | null) => void;
+}
+
+/** The page's set-up screen, or null for a page that is not one. */
+export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect }: SetupScreenContext): ReactNode | null {
+  const { doc, updateDoc } = store;
+  switch (page) {
+    case 'company':
+      return <CompanyPage store={store} onReturned={() => onNavigate('dashboard')} />;
+    case 'setup':
+      return <PurchasesPage doc={doc} updateDoc={updateDoc} demo={store} />;
+    case 'assets':
+      return <AssetsPage doc={doc} updateDoc={updateDoc} ldg={ldg} selectedAssetId={selections.assetId} onSelect={(id) => onSelect('assetId', id)} onOpenActivity={(activityId) => onNavigate('activities', { activityId })} />;
+    case 'activities':
+      return (
+        <ActivitiesPage
+          doc={doc}
+          updateDoc={updateDoc}
+          selectedActivityId={selections.activityId}
+          onSelect={(id) => onSelect('activityId', id)}
+          onOpenAsset={(assetId) => onNavigate('assets', { assetId })}
+        />
+      );
+    default:
+      return null;
+  }
+}
