@@ -15,6 +15,7 @@ import { applyCompletionDecisions, completionPass, convertResidualPercent, refre
 import { correctedMappings, type ColumnOverride } from '../issues/buildIssueGroups';
 import type { SheetMapping } from '../headers';
 import type { SheetClassDecision } from '../sheetClasses';
+import type { DepreciationTreatment } from '../lives';
 
 export interface SourceClassChoice {
   sourceSheet: string;
@@ -51,6 +52,8 @@ export interface PrepareOptions {
   columnOverrides?: readonly ColumnOverride[];
   depreciationCompletionDecisions?: readonly CompletionDecision[];
   residualPercentOverrides?: readonly ResidualPercentOverride[];
+  /** The sheets' depreciation treatments, applied before the residual overrides. */
+  depreciationTreatments?: readonly DepreciationTreatment[];
 }
 
 export interface ClampRecord {

@@ -10,7 +10,7 @@ import { brandMarkPng } from '@ledvik/ui-shared/workbook/brand-mark';
 import { completeHeadings, sheetNameForClass } from '../../import/templates';
 import { classDisplayOrder } from '../../model/assetClasses';
 import { packFormats, packPalette } from '../../pack/layout';
-import { buildImportSummary, type GateRow } from '../gate';
+import { buildImportSummary, type GateContext, type GateRow } from '../gate';
 import { issueDisplay } from '../catalogue';
 import { completionDecisionText, completionEvidenceLine } from '../completion';
 import {
@@ -21,7 +21,6 @@ import {
   buildSummaryMetrics,
   reconcileSourceRows,
   type SourceReconciliation,
-  type ValidationError,
 } from '../reconciliation';
 import {
   allRowsSheetName,
@@ -36,8 +35,8 @@ import {
 import { clampWarning } from '../../import/rows';
 import { addReviewTables, anomalyReasonLabel, disposalPairViews } from './reviewTables';
 import type { DisposalPair } from '../disposals';
-import { buildAnomalyList, type AnomalyDecision } from '../duplicates';
-import { prepareRows, sheetCells, type ClampRecord, type PrepareOptions } from './prepare';
+import { buildAnomalyList, type AnomalyDecision, type AnomalyEntry } from '../duplicates';
+import { prepareRows, sheetCells, type ClampRecord, type Prepared, type PrepareOptions } from './prepare';
 
 export const customClassesSheetName = 'Smart Import Custom Classes';
 export const informationalNote =
@@ -123,23 +122,59 @@ function classSheet(book: ExcelJS.Workbook, name: string, rows: readonly string[
 const numericHeadings = new Set(['Cost', 'Residual Value', 'Useful Life (years)', 'Lease Term (years)', 'Acc Depreciation at Take-on', 'Take-on Carrying Amount', 'Acc Tax Allowance at Take-on']);
 const moneyOrNumberColumn = (heading: string) => numericHeadings.has(heading);
 
-export function buildCleanTemplate(source: readonly GateRow[], options: BuildOptions): BuildResult {
+/** What the build decides before any sheet is written: the prepared rows, the class sheets they go to and the reconciliation. */
+export interface CleanTemplatePlan {
+  options: BuildOptions;
+  prepared: Prepared;
+  anomalies: AnomalyEntry[];
+  context: GateContext;
+  /** Class sheet names in writing order, by class. */
+  sheetOf: Map<string, string>;
+  customNames: string[];
+  /** Written row ids with their class sheet. */
+  written: Map<string, string>;
+  reconciliation: SourceReconciliation;
+  acceptedRowIds: string[];
+  blockedRowIds: string[];
+}
+
+/** The build without its workbook: what the review screen's counts read after every decision. */
+export function planCleanTemplate(source: readonly GateRow[], options: BuildOptions): CleanTemplatePlan {
   const anomalies = buildAnomalyList(source, options.anomalyDecisions);
   const o: BuildOptions = { ...options, context: { ...options.context, anomalyRowIds: new Set([...options.context.anomalyRowIds, ...anomalies.map((a) => a.rowId)]) } };
   const p = prepareRows(source, o);
-  const context = { ...o.context, allowedCustomClasses: p.customClasses, confirmedTakeOnDate: o.confirmedTakeOnDate ?? o.context.confirmedTakeOnDate };
-  const book = new ExcelJS.Workbook();
-
+  const context: GateContext = { ...o.context, allowedCustomClasses: p.customClasses, confirmedTakeOnDate: o.confirmedTakeOnDate ?? o.context.confirmedTakeOnDate };
   const standardNames = classDisplayOrder.map(sheetNameForClass);
   const customNames = customSheetNames(p.customClasses, standardNames);
   const sheetOf = new Map<string, string>();
   classDisplayOrder.forEach((c, i) => sheetOf.set(c, standardNames[i]!));
   p.customClasses.forEach((c, i) => sheetOf.set(c, customNames[i]!));
   const written = new Map<string, string>();
+  for (const a of p.accepted) {
+    const sheet = sheetOf.get(a.className);
+    if (sheet !== undefined) written.set(a.row.id, sheet);
+  }
+  const reconciliation = reconcileSourceRows({
+    rows: p.rows,
+    written,
+    blocked: p.blocked,
+    gate: p.gate,
+    context,
+    postTakeOnRowIds: p.postTakeOnRowIds,
+    takeOnDate: context.confirmedTakeOnDate,
+    rowsOnClassSheets: written.size,
+  });
+  const acceptedRowIds = p.accepted.map((a) => a.row.id);
+  const blockedRowIds = [...p.blocked.keys()].filter((id) => !written.has(id));
+  return { options: o, prepared: p, anomalies, context, sheetOf, customNames, written, reconciliation, acceptedRowIds, blockedRowIds };
+}
+
+export function buildCleanTemplate(source: readonly GateRow[], options: BuildOptions): BuildResult {
+  const plan = planCleanTemplate(source, options);
+  const { options: o, prepared: p, anomalies, context, sheetOf, customNames, written, reconciliation, acceptedRowIds, blockedRowIds } = plan;
+  const book = new ExcelJS.Workbook();
   for (const [className, sheetName] of sheetOf) {
-    const mine = p.accepted.filter((a) => a.className === className);
-    for (const a of mine) written.set(a.row.id, sheetName);
-    classSheet(book, sheetName, mine.map((a) => sheetCells(a.row)));
+    classSheet(book, sheetName, p.accepted.filter((a) => a.className === className).map((a) => sheetCells(a.row)));
   }
   if (p.customClasses.length > 0) {
     reviewSheet(book, customClassesSheetName, ['Sheet Name', 'Custom Asset Class'], p.customClasses.map((c, i) => [customNames[i]!, c]), [32, 32]);
@@ -153,17 +188,6 @@ export function buildCleanTemplate(source: readonly GateRow[], options: BuildOpt
     takeOnDate: context.confirmedTakeOnDate,
   });
 
-  const blocked: Map<string, readonly ValidationError[]> = p.blocked;
-  const reconciliation = reconcileSourceRows({
-    rows: p.rows,
-    written,
-    blocked,
-    gate: p.gate,
-    context,
-    postTakeOnRowIds: p.postTakeOnRowIds,
-    takeOnDate: context.confirmedTakeOnDate,
-    rowsOnClassSheets: written.size,
-  });
   const pairs = disposalPairViews({ rows: p.rows, disposalPairs: o.disposalPairs ?? [], disposalOverrides: context.disposalOverrides });
   const decisionRows = buildDecisionLog({
     confirmedPairs: pairs.filter((v) => v.status === 'confirmed_disposal').map((v) => ({ sheetName: v.sourceSheet, assetCode: v.assetCode || undefined, matchReasons: v.matchReasons })),
@@ -200,7 +224,6 @@ export function buildCleanTemplate(source: readonly GateRow[], options: BuildOpt
     issueGroups: context.issueGroups,
     decisionRows,
   });
-  const acceptedRowIds = p.accepted.map((a) => a.row.id);
   const summary = buildImportSummary({
     rows: p.rows,
     context,
@@ -240,7 +263,6 @@ export function buildCleanTemplate(source: readonly GateRow[], options: BuildOpt
   (summarySheet as unknown as { orderNo: number }).orderNo = 0;
   styleCleanTemplate(book);
 
-  const blockedRowIds = [...p.blocked.keys()].filter((id) => !written.has(id));
   return {
     workbook: book,
     exportedRowCount: written.size,

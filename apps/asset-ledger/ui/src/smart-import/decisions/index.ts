@@ -1,0 +1,8 @@
+// The Smart Import review decisions: the review state, one action per
+// decision, the pure handler that applies an action, and the views rebuilt
+// from the state after every change.
+
+export { reviewStateOf, type Acknowledgement, type ReviewState, type ReviewStateInput } from './state';
+export type { DecisionResult, Issue, ReviewAction, ReviewActionType, SourceLabel } from './actions';
+export { applyDecision } from './handlers';
+export { deriveViews, pendingSourceClasses, reviewIssues, reviewPlan, type PendingSourceClass, type ReviewViews, type ViewOptions } from './views';
