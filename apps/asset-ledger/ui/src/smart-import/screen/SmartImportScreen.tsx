@@ -1,0 +1,787 @@
+// The Smart Import page: a client's Excel register is dropped or chosen,
+// checked by the preflight, explained through the guide and the column
+// check, scanned, and reviewed decision by decision until the clean import
+// template can be downloaded. Everything lives in memory on this page; only
+// the download writes (the workbook, and the decision memory).
+
+import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import type { SaveTarget } from '../../exports/saveTarget';
+import { failureText, type LedgerCall } from '../../ledgerCall';
+import { todayIso } from '../../reports/schedule';
+import { classDisplayOrder } from '../../model/assetClasses';
+import type { ColumnGuideEntry } from '../columns';
+import { applyDecision, deriveViews, reviewStateOf, type ReviewAction, type ReviewState } from '../decisions';
+import type { ColumnGuide } from '../headers';
+import { issueDisplayForCard } from '../catalogue';
+import type { IssueGroup } from '../issues/model';
+import { hiddenOptionalCount, type ReviewMode } from '../issues/focus';
+import { blockedText, buildColumnGuides, isAcceptedWorkbookName, preflightWorkbook, rejectedNameMessage, type ReadWorkbook, type WorkbookPreflight } from '../preflight';
+import { scanProgressText, scanWorkbook } from '../scan';
+import { applyClassStructure, initialSheetDecisions } from '../sheetClasses';
+import { downloadCleanTemplate } from '../template/download';
+import { statusLine, sheetBucketsOf, stagedRows, includedSheetsWithoutRows, type GateRow } from '../gate';
+import {
+  closeWizard,
+  columnCheckLabel,
+  detectTakeOnDate,
+  goToSheetSelection,
+  isWizardOpen,
+  layoutForScan,
+  newWizard,
+  returnFromBridge,
+  sheetChoices,
+  showTakeOnDate,
+  suggestClassStructure,
+  suggestWorkbookStructure,
+  type SmartImportWizardState,
+} from '../wizard';
+import { localMemoryStore, recallDecisions, rememberDecisions } from '../memory/store';
+import { memoryEntryOf, memoryNotice, workbookKeyOf } from '../memory/entry';
+import { ColumnCheckDialog } from './ColumnCheckDialog';
+import { IssueReviewPanel } from './IssueReviewPanel';
+import { rememberedOf } from './memory';
+import { armedLabel, downloadButtonLabel, importSummaryLine, noAssetsReasons, noAssetsSentence, noAssetsStaged, rowsScanned, summaryTiles } from './summary';
+import { WizardSteps } from './WizardSteps';
+
+interface Props {
+  call: LedgerCall;
+  saveTarget: SaveTarget;
+  onBackToHistoricalImport: () => void;
+}
+
+type RowFilter = 'needs_review' | 'ready' | 'disposals' | 'unclassified' | 'excluded' | 'all';
+
+interface Upload {
+  fileName: string;
+  bytes: number[] | null;
+  preflight: WorkbookPreflight | null;
+  guides: ColumnGuide[];
+  excludedSheets: string[];
+  warnings: string[];
+}
+
+const noUpload: Upload = { fileName: '', bytes: null, preflight: null, guides: [], excludedSheets: [], warnings: [] };
+
+const plural = (n: number, word: string, many = `${word}s`): string => `${n} ${n === 1 ? word : many}`;
+const money = (n: number | undefined): string => (n === undefined ? '-' : new Intl.NumberFormat('en-ZA', { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(n));
+const underscoreOnce = (s: string): string => s.replace('_', ' ');
+const rowName = (r: GateRow): string => r.assetDescription || r.values.description || r.values.referenceCode || r.assetId || `row ${r.sourceRow}`;
+
+const withoutFocus = (state: ReviewState): ReviewState => {
+  const { issueFocus: _dropped, ...rest } = state;
+  return rest;
+};
+
+function readerOf(call: LedgerCall, bytes: number[]): ReadWorkbook {
+  return async (request) => {
+    try {
+      const reading = await call('read_import_workbook', { bytes, leaveOut: [...request.leaveOut], rowLimit: request.rowLimit });
+      return { ok: true, reading };
+    } catch (failure) {
+      return { ok: false, message: failureText(failure) };
+    }
+  };
+}
+
+export default function SmartImportScreen({ call, saveTarget, onBackToHistoricalImport }: Props) {
+  const [upload, setUpload] = useState<Upload>(noUpload);
+  const [wizard, setWizard] = useState<SmartImportWizardState>(() => closeWizard(newWizard()));
+  const [parseErrors, setParseErrors] = useState<string[]>([]);
+  const [busy, setBusy] = useState(false);
+  const [progress, setProgress] = useState<string | null>(null);
+  const [review, setReview] = useState<ReviewState | null>(null);
+  const [sheetNames, setSheetNames] = useState<string[]>([]);
+  const [mode, setMode] = useState<ReviewMode>('focused');
+  const [filter, setFilter] = useState<RowFilter>('needs_review');
+  const [message, setMessage] = useState<string | null>(null);
+  const [openIssue, setOpenIssue] = useState<string | null>(null);
+  const [preparing, setPreparing] = useState(false);
+  const [armed, setArmed] = useState<number | null>(null);
+  const [showDetails, setShowDetails] = useState(false);
+  const scanAbort = useRef<AbortController | null>(null);
+  const generation = useRef(0);
+  const mustFixRef = useRef<HTMLElement | null>(null);
+
+  useEffect(() => () => scanAbort.current?.abort(), []);
+
+  const views = useMemo(() => (review ? deriveViews(review, { reviewMode: mode, hasWorkbook: upload.fileName !== '', preparingDownload: preparing }) : null), [review, mode, upload.fileName, preparing]);
+  const rejected = views?.plan.blockedRowIds.length ?? 0;
+  const allowed = views?.downloadAllowed ?? false;
+  // The armed download is dropped whenever the permission or the rejected count changes.
+  useEffect(() => setArmed(null), [allowed, rejected]);
+
+  const remembered = useMemo(() => {
+    if (!review || sheetNames.length === 0) return null;
+    const entry = recallDecisions(localMemoryStore(), workbookKeyOf(review.sourceWorkbook, sheetNames));
+    return entry ? memoryNotice(entry, rememberedOf(review)) : null;
+  }, [review, sheetNames]);
+
+  const clearAll = () => {
+    scanAbort.current?.abort();
+    scanAbort.current = null;
+    generation.current++;
+    setUpload(noUpload);
+    setWizard(closeWizard(newWizard()));
+    setParseErrors([]);
+    setProgress(null);
+    setReview(null);
+    setSheetNames([]);
+    setMode('focused');
+    setFilter('needs_review');
+    setMessage(null);
+    setOpenIssue(null);
+    setArmed(null);
+  };
+
+  const chooseFile = async (name: string, bytesOf: () => Promise<number[]>) => {
+    clearAll();
+    const mine = generation.current;
+    if (!isAcceptedWorkbookName(name)) {
+      setUpload({ ...noUpload, fileName: name });
+      setParseErrors([`${rejectedNameMessage} Please upload an Excel workbook.`]);
+      return;
+    }
+    setBusy(true);
+    try {
+      const bytes = await bytesOf();
+      if (mine !== generation.current) return;
+      setUpload({ ...noUpload, fileName: name });
+      const read = readerOf(call, bytes);
+      const preflight = await preflightWorkbook({ fileName: name, byteLength: bytes.length }, read);
+      if (mine !== generation.current) return;
+      if (preflight.parseErrors.length > 0) setParseErrors(preflight.parseErrors);
+      if (preflight.blockedBeforeScan) {
+        setParseErrors([blockedText(preflight), ...preflight.warnings.filter((w) => w !== preflight.blockReason)]);
+        return;
+      }
+      const built = await buildColumnGuides({ fileName: name, excludedSheets: [], largeWorkbook: preflight.requiresLargeWorkbookMode }, read);
+      if (mine !== generation.current) return;
+      if (built.parseErrors.length > 0) {
+        setParseErrors(built.parseErrors);
+        return;
+      }
+      setSheetNames(preflight.sheetProfiles.map((p) => p.sheetName));
+      setUpload({ fileName: name, bytes, preflight, guides: built.guides, excludedSheets: [...preflight.suggestedExcludedSheets], warnings: [...preflight.warnings] });
+      const detected = detectTakeOnDate(built.guides.flatMap((g) => [...g.headerValues, ...g.titleBandValues]));
+      setWizard(newWizard(detected ? { detectedDate: detected } : {}));
+    } catch (failure) {
+      if (mine === generation.current) setParseErrors([failureText(failure)]);
+    } finally {
+      if (mine === generation.current) setBusy(false);
+    }
+  };
+
+  const pick = async () => {
+    let picked;
+    try {
+      picked = await call('pick_import_file', { kind: 'smart' });
+    } catch (failure) {
+      setParseErrors([failureText(failure)]);
+      return;
+    }
+    if (picked) await chooseFile(picked.name, async () => picked.bytes);
+  };
+  const drop = (event: DragEvent) => {
+    event.preventDefault();
+    const file = event.dataTransfer.files[0];
+    if (file) void chooseFile(file.name, async () => Array.from(new Uint8Array(await file.arrayBuffer())));
+  };
+
+  // The sheets the scan leaves out: those the guide did not select, else the preflight's and the user's exclusions.
+  const guidedSelection = wizard.selectedAssetSheets.length > 0;
+  const excludedSheets = guidedSelection ? sheetNames.filter((s) => !wizard.selectedAssetSheets.includes(s)) : upload.excludedSheets;
+
+  const runScan = async (guides: ColumnGuideEntry[] | null) => {
+    if (!upload.bytes) return;
+    scanAbort.current?.abort();
+    const controller = new AbortController();
+    scanAbort.current = controller;
+    const mine = generation.current;
+    setProgress('Starting scan…');
+    const takeOn = wizard.takeOnDateConfirmed ? wizard.confirmedTakeOnDate : undefined;
+    const options = applyClassStructure(wizard, upload.guides, {
+      excludedSheets,
+      ...(guides ? { columnGuides: guides } : {}),
+      ...(takeOn ? { takeOnDate: takeOn } : {}),
+      signal: controller.signal,
+      onProgress: (p: { sheetName: string; sheetIndex: number; sheetCount: number }) => {
+        if (!controller.signal.aborted) setProgress(scanProgressText(p.sheetName, p.sheetIndex, p.sheetCount));
+      },
+    });
+    const result = await scanWorkbook(upload.fileName, readerOf(call, upload.bytes), options);
+    if (controller.signal.aborted || mine !== generation.current) return;
+    scanAbort.current = null;
+    setProgress(null);
+    if (result.parseErrors.length > 0) {
+      setParseErrors(result.parseErrors);
+      return;
+    }
+    setReview(
+      reviewStateOf({
+        scan: result,
+        scanDate: todayIso(),
+        ...(takeOn ? { confirmedTakeOnDate: takeOn } : {}),
+        sheetClassDecisions: initialSheetDecisions(result.sheetReviews, result.rows),
+      }),
+    );
+    setUpload((u) => ({ ...u, bytes: null, guides: [], preflight: null }));
+    setWizard((w) => closeWizard(w));
+    setFilter('needs_review');
+  };
+
+  const cancelColumnCheck = () => {
+    clearAll();
+  };
+
+  const decide = (action: ReviewAction) => {
+    if (!review) return;
+    const result = applyDecision(review, action);
+    setReview(result.state);
+    if (result.message) setMessage(result.message);
+    setOpenIssue(result.openIssueId ?? null);
+  };
+
+  const download = async () => {
+    if (!review || !views) return;
+    if (armed === null) {
+      setArmed(rejected);
+      return;
+    }
+    setArmed(null);
+    try {
+      await downloadCleanTemplate({
+        rows: review.rows,
+        options: views.plan.options,
+        remember: () => rememberDecisions(localMemoryStore(), memoryEntryOf(review.sourceWorkbook, sheetNames, rememberedOf(review), new Date().toISOString())),
+        target: saveTarget,
+        setPreparing,
+      });
+    } catch (failure) {
+      setMessage(failureText(failure));
+    }
+  };
+
+  const wizardOpen = upload.bytes !== null && isWizardOpen(wizard);
+  const columnCheckOpen = upload.bytes !== null && wizard.step === 'bridge_to_existing_flow';
+  const workbookSuggestion = suggestWorkbookStructure({ ...(upload.preflight ? { preflight: upload.preflight } : {}), preScanGuides: upload.guides });
+  const structure = wizard.workbookStructure === 'use_ledvik_suggestion' ? workbookSuggestion.suggested : wizard.workbookStructure;
+  const choices = sheetChoices({ ...(upload.preflight ? { preflight: upload.preflight } : {}), preScanGuides: upload.guides });
+  const takeOnShown = review?.confirmedTakeOnDate ?? (wizard.takeOnDateConfirmed ? wizard.confirmedTakeOnDate : undefined);
+
+  const rows = review?.rows ?? [];
+  const kept = rows.filter((r) => r.status !== 'excluded');
+  const focus = views?.issueFocus;
+  const filtered = (f: RowFilter): GateRow[] => {
+    switch (f) {
+      case 'needs_review':
+        return kept.filter((r) => r.needsReview);
+      case 'ready':
+        return kept.filter((r) => r.status === 'ready');
+      case 'disposals':
+        return kept.filter((r) => r.possibleDisposalPairId !== undefined);
+      case 'unclassified':
+        return rows.filter((r) => r.status === 'unclassified');
+      case 'excluded':
+        return rows.filter((r) => r.status === 'excluded');
+      default:
+        return rows;
+    }
+  };
+  const shownRows = focus ? rows.filter((r) => focus.includes(r.id)) : filtered(filter);
+  const openedIssue = views?.issues.find((i) => i.id === openIssue);
+
+  return (
+    <div className="smart-import-screen">
+      <header>
+        <h2>Smart Import</h2>
+        <p>Smart Import is a year-end take-on assistant. It never commits assets directly to the live register.</p>
+        <button type="button" onClick={onBackToHistoricalImport}>
+          Back to Historical Import
+        </button>
+      </header>
+
+      <details className="upload-panel" open={review === null}>
+        <summary>
+          Upload workbook &amp; take-on date
+          {upload.fileName !== '' && ` — ${upload.fileName}`}
+          {takeOnShown && ` · ${showTakeOnDate(takeOnShown)}`}
+        </summary>
+        <p>Upload the client's existing Excel asset register.</p>
+        <p>Smart Import accepts .xlsx, .xlsm and .xls and prepares year-end take-on values for the normal Ledvik import template.</p>
+        <div className="smart-drop" onDragOver={(e) => e.preventDefault()} onDrop={drop}>
+          Drop your Excel workbook here, or{' '}
+          <button type="button" className="link" onClick={() => void pick()}>
+            click to browse
+          </button>
+          <button type="button" onClick={() => void pick()}>
+            Select Excel workbook
+          </button>
+          {upload.fileName !== '' && <p className="file-name">{upload.fileName}</p>}
+        </div>
+        {wizardOpen ? (
+          <p>The take-on date is confirmed in the guide, once.</p>
+        ) : takeOnShown ? (
+          <div>
+            <p>Take-on date</p>
+            <p>{showTakeOnDate(takeOnShown)}</p>
+            <p>This is the date already confirmed. The Excel file stores it as YYYY-MM-DD.</p>
+          </div>
+        ) : null}
+        {busy && <p role="status">Running safe workbook preflight…</p>}
+        {parseErrors.length > 0 && (
+          <p role="alert" className="parse-errors">
+            {parseErrors.join('; ')}
+          </p>
+        )}
+      </details>
+
+      {wizardOpen && (
+        <WizardSteps
+          wizard={wizard}
+          fileName={upload.fileName}
+          workbookSuggestion={workbookSuggestion}
+          classSuggestion={suggestClassStructure(upload.guides, structure)}
+          choices={choices}
+          onChange={setWizard}
+          onCancel={clearAll}
+        />
+      )}
+      {columnCheckOpen && (
+        <ColumnCheckDialog
+          label={columnCheckLabel(wizard)}
+          guides={upload.guides}
+          warnings={upload.warnings}
+          profiles={upload.preflight?.sheetProfiles ?? []}
+          excludedSheets={excludedSheets}
+          guidedSelection={guidedSelection}
+          mode={layoutForScan(wizard) ?? 'per_sheet'}
+          progress={progress}
+          canGoBack
+          onToggleSheet={(sheet, included) =>
+            setUpload((u) => ({ ...u, excludedSheets: included ? u.excludedSheets.filter((s) => s !== sheet) : [...u.excludedSheets, sheet] }))
+          }
+          onChangeSelection={() => setWizard(goToSheetSelection(wizard))}
+          onScan={(g) => void runScan(g)}
+          onBack={() => setWizard(returnFromBridge(wizard))}
+          onCancel={cancelColumnCheck}
+        />
+      )}
+
+      {review && views && (
+        <ReviewSections
+          review={review}
+          views={views}
+          mode={mode}
+          setMode={setMode}
+          message={message}
+          remembered={remembered}
+          decide={decide}
+          openIssue={(id) => setOpenIssue(id)}
+          mustFixRef={mustFixRef}
+        />
+      )}
+
+      {review && rows.length > 0 && (
+        <section aria-label="Rows" className="row-table">
+          <div className="filters">
+            {(
+              [
+                ['needs_review', 'Needs Review'],
+                ['ready', 'Ready'],
+                ['disposals', 'Possible Disposals'],
+                ['unclassified', 'Unclassified'],
+                ['excluded', 'Excluded'],
+                ['all', 'All Rows'],
+              ] as const
+            ).map(([f, label]) => (
+              <button
+                key={f}
+                type="button"
+                aria-pressed={!focus && filter === f}
+                onClick={() => {
+                  setFilter(f);
+                  if (review.issueFocus) setReview(withoutFocus(review));
+                }}
+              >
+                {label} ({filtered(f).length})
+              </button>
+            ))}
+          </div>
+          <table aria-label="Scanned rows">
+            <thead>
+              <tr>
+                <th>Reviewed</th>
+                <th>Status</th>
+                <th>Depreciation at take-on</th>
+                <th>Asset description</th>
+                <th>Suggested/detected class</th>
+                <th>Source</th>
+                <th>Confidence</th>
+                <th>Review reason</th>
+                <th>Source sheet</th>
+                <th>Source row</th>
+                <th>Possible disposal</th>
+                <th>Cost</th>
+                <th>Purchase date</th>
+                <th>Acc dep</th>
+              </tr>
+            </thead>
+            <tbody>
+              {shownRows.slice(0, 500).map((r) => {
+                const tickable = r.status === 'ready' && (r.suggestedClass || r.detectedClass) && r.disposalPairRole !== 'negative';
+                return (
+                  <tr key={r.id}>
+                    <td>
+                      <input
+                        type="checkbox"
+                        aria-label={`Reviewed ${rowName(r)}`}
+                        checked={r.reviewedForExport === true}
+                        disabled={!tickable}
+                        title={tickable ? 'Mark reviewed for clean template' : 'Resolve this row before template export'}
+                        onChange={() => decide({ type: 'toggle_reviewed', rowId: r.id })}
+                      />
+                    </td>
+                    <td>{underscoreOnce(r.status)}</td>
+                    <td>{r.values.depreciationCompleteAtTakeOn ? 'Complete at take-on' : '-'}</td>
+                    <td>{r.assetDescription || r.assetId || '-'}</td>
+                    <td>{r.status === 'unclassified' ? <RowClassPicker row={r} decide={decide} choice={review.rowClassChoices[r.id] ?? ''} /> : r.suggestedClass || r.detectedClass || 'Unknown'}</td>
+                    <td>{r.detectionSource}</td>
+                    <td>{r.confidence}</td>
+                    <td>{r.reviewReason || r.mappingWarnings.join(' ') || '-'}</td>
+                    <td>{r.sourceSheet}</td>
+                    <td>{r.sourceRow}</td>
+                    <td>{r.disposalPairRole ?? (r.possibleDisposalPairId ? 'possible pair' : '-')}</td>
+                    <td>{money(r.values.cost)}</td>
+                    <td>{r.values.purchaseDate ?? '-'}</td>
+                    <td>{money(r.values.accDepreciationAtTakeOn)}</td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        </section>
+      )}
+
+      {review && views && (
+        <section aria-label="Import summary" className="import-summary">
+          <h3>Import summary</h3>
+          <p>
+            {importSummaryLine({
+              scanned: rowsScanned(review.sheetReviews),
+              staged: stagedRows(review.rows).length,
+              rejectedByNormalImport: rejected,
+              unresolvedDecisions: views.unresolvedBlockingDecisions,
+            })}
+          </p>
+          <button type="button" onClick={() => setShowDetails(!showDetails)}>
+            {showDetails ? 'Hide details' : 'Show details'}
+          </button>
+          {showDetails && (
+            <dl>
+              <dt>Normal Import predicted accepted</dt>
+              <dd>{views.summary.rowsReadyForNormalImport} active rows</dd>
+              <dt>Normal Import predicted rejected</dt>
+              <dd>{views.summary.rowsBlockedByNormalImport} candidate rows</dd>
+            </dl>
+          )}
+        </section>
+      )}
+
+      {review && views && (
+        <section aria-label="Download clean Ledvik import template" className="download">
+          <h3>Download clean Ledvik import template</h3>
+          <p>Class sheets include reviewed Ready rows only. Unresolved review rows are listed in Import Summary and Detail — All Rows, not on asset class sheets.</p>
+          <p className="status-line">{statusLine(views.summary, review.importSafety)}</p>
+          {!review.confirmedTakeOnDate && <p>Confirm a valid take-on date before downloading.</p>}
+          {noAssetsStaged(review.rows, review.sheetReviews) ? (
+            <p>Download is unavailable — no assets were staged. See the empty-result note above.</p>
+          ) : (
+            !allowed &&
+            review.confirmedTakeOnDate && (
+              <p>
+                Download stays disabled until the blockers are decided.{' '}
+                <button type="button" onClick={() => mustFixRef.current?.scrollIntoView()}>
+                  Go to blockers
+                </button>
+              </p>
+            )
+          )}
+          <button type="button" className="primary" disabled={!allowed || preparing} onClick={() => void download()}>
+            {preparing ? 'Saving...' : armed !== null ? armedLabel(armed) : downloadButtonLabel}
+          </button>
+        </section>
+      )}
+
+      {openedIssue && review && (
+        <IssueReviewPanel issue={openedIssue} review={review} decide={decide} onClose={() => setOpenIssue(null)} />
+      )}
+    </div>
+  );
+}
+
+function RowClassPicker({ row, choice, decide }: { row: GateRow; choice: string; decide: (a: ReviewAction) => void }) {
+  const name = rowName(row);
+  return (
+    <span>
+      <select aria-label={`Class for ${name}`} value={choice} onChange={(e) => decide({ type: 'set_row_class_choice', rowId: row.id, className: e.target.value })}>
+        <option value="">Choose class</option>
+        {classDisplayOrder.map((c) => (
+          <option key={c}>{c}</option>
+        ))}
+      </select>
+      <button type="button" aria-label={`Confirm class for ${name}`} disabled={choice === ''} onClick={() => decide({ type: 'confirm_row_classes', choices: [{ rowId: row.id, className: choice }] })}>
+        Confirm
+      </button>
+    </span>
+  );
+}
+
+interface SectionsProps {
+  review: ReviewState;
+  views: NonNullable<ReturnType<typeof deriveViews>>;
+  mode: ReviewMode;
+  setMode: (m: ReviewMode) => void;
+  message: string | null;
+  remembered: { heading: string; lines: string[] } | null;
+  decide: (a: ReviewAction) => void;
+  openIssue: (id: string) => void;
+  mustFixRef: React.MutableRefObject<HTMLElement | null>;
+}
+
+function ReviewSections({ review, views, mode, setMode, message, remembered, decide, openIssue, mustFixRef }: SectionsProps) {
+  const rows = review.rows;
+  const tiles = summaryTiles(rows, review.sheetReviews);
+  const buckets = sheetBucketsOf(review.sheetReviews);
+  const takeOn = review.confirmedTakeOnDate;
+  const noneStaged = noAssetsStaged(rows, review.sheetReviews);
+  const mustFixCount = views.bands.mustFix.length + views.bands.mustFixRows.length;
+  const nothing = views.issues.length === 0 && views.bands.mustFixRows.length === 0;
+  const hidden = hiddenOptionalCount(views.issues);
+  const afterTakeOn = takeOn ? rows.filter((r) => r.status !== 'excluded' && r.rowType === 'asset' && (r.values.purchaseDate ?? '') > takeOn) : [];
+  const emptySheets = includedSheetsWithoutRows(review.sheetReviews, rows);
+  const warned = review.sheetReviews.filter((s) => s.warnings.some((w) => !w.startsWith('Sheet excluded before scan')));
+  const shownIds = new Set(views.shownIssues.map((i) => i.id));
+  const check = views.bands.check.filter((i) => shownIds.has(i.id)) as IssueGroup[];
+  const mustFix = views.bands.mustFix as IssueGroup[];
+  return (
+    <>
+      <section aria-label="What to do now" className="checklist">
+        <h3>What to do now</h3>
+        <ol>
+          {views.checklist.map((s) => (
+            <li key={s.title} className={s.done ? 'done' : ''}>
+              <strong>{s.title}</strong> <span>{s.detail}</span>
+            </li>
+          ))}
+        </ol>
+      </section>
+
+      <section aria-label="Scan summary" className="scan-summary">
+        <h3>Ledvik did the first pass</h3>
+        <p>Review the scan summary, exclude sheets you do not need, then download a clean Ledvik import template.</p>
+        <p>Year-end take-on date: {takeOn ? `${showTakeOnDate(takeOn)} (confirmed)` : 'Not entered yet'}</p>
+        <dl className="tiles">
+          {tiles.map((t) => (
+            <div key={t.label} className="tile" role="group" aria-label={t.label}>
+              <dt>{t.label}</dt>
+              <dd>{t.value}</dd>
+            </div>
+          ))}
+        </dl>
+        {takeOn && afterTakeOn.length > 0 && (
+          <div>
+            <p>
+              {plural(afterTakeOn.length, 'asset')} purchased after the take-on date ({showTakeOnDate(takeOn)}) — not imported
+            </p>
+            <p>
+              The import is a snapshot as at {showTakeOnDate(takeOn)}; these assets did not exist at that date. Capture each one as a normal addition in the register after the import. They are also named on the template's Import Summary and Detail — All Rows sheets.
+            </p>
+            <ul>
+              {afterTakeOn.map((r) => (
+                <li key={r.id}>
+                  {r.values.description || r.assetDescription || r.assetId} — purchased {r.values.purchaseDate}, {money(r.values.cost)}
+                </li>
+              ))}
+            </ul>
+          </div>
+        )}
+        {emptySheets.length > 0 && (
+          <p>
+            Included {emptySheets.length === 1 ? 'sheet' : 'sheets'} with no written rows: {emptySheets.join(', ')}. Check the mapping or exclude the tab before download.
+          </p>
+        )}
+        <details>
+          <summary>Scan details — confidence guide, structure and sheet notes</summary>
+          <p>
+            Sheets: {buckets.detected.length} detected · {buckets.included.length} included · {buckets.excluded.length} excluded
+            {buckets.awaitingDecision.length > 0 && ` · ${buckets.awaitingDecision.length} awaiting a decision`}
+            {buckets.excluded.length > 0 && ` — excluded: ${buckets.excluded.join(', ')}`}
+          </p>
+        </details>
+      </section>
+
+      {warned.length > 0 && (
+        <details aria-label="Sheet mapping warnings">
+          <summary>Sheet mapping warnings ({plural(warned.length, 'sheet')})</summary>
+          {warned.map((s) => (
+            <div key={s.sheetName}>
+              <strong>{s.sheetName}</strong>
+              <ul>
+                {s.warnings.map((w) => (
+                  <li key={w}>{w}</li>
+                ))}
+              </ul>
+            </div>
+          ))}
+        </details>
+      )}
+      <details aria-label="Sheet list">
+        <summary>Which of these sheets do not need to be included?</summary>
+        <p>
+          {buckets.included.length} included · {buckets.excluded.length} excluded — open to change a sheet's include/exclude.
+        </p>
+        <table>
+          <thead>
+            <tr>
+              <th>Sheet</th>
+              <th>Rows</th>
+              <th>Ledvik detected sheet type</th>
+              <th>Detected class</th>
+              <th>Suggested action</th>
+              <th>User action</th>
+            </tr>
+          </thead>
+          <tbody>
+            {review.sheetReviews.map((s) => (
+              <tr key={s.sheetName}>
+                <td>{s.sheetName}</td>
+                <td>{s.rowCount}</td>
+                <td>{buckets.excludedBeforeScan.includes(s.sheetName) ? 'excluded before scan' : underscoreOnce(s.sheetType)}</td>
+                <td>{s.detectedClass ?? '-'}</td>
+                <td>{s.defaultAction}</td>
+                <td>
+                  <select aria-label={`User action for ${s.sheetName}`} value={s.action === 'exclude' ? 'exclude' : 'include'} onChange={(e) => decide({ type: 'set_sheet_included', sheetName: s.sheetName, included: e.target.value === 'include' })}>
+                    <option value="include">Include</option>
+                    <option value="exclude">Exclude</option>
+                  </select>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </details>
+
+      {remembered && (
+        <section aria-label="Decision memory" className="memory-notice">
+          {remembered.heading.split('\n').map((line) => (
+            <p key={line}>{line}</p>
+          ))}
+          <ul>
+            {remembered.lines.map((l) => (
+              <li key={l}>{l}</li>
+            ))}
+          </ul>
+        </section>
+      )}
+
+      {noneStaged ? (
+        <section aria-label="No assets were staged" className="empty-result">
+          <h3>No assets were staged</h3>
+          <p>{noAssetsSentence(rowsScanned(review.sheetReviews))}</p>
+          <ul>
+            {noAssetsReasons(review.sheetReviews).map((l) => (
+              <li key={l}>{l}</li>
+            ))}
+          </ul>
+        </section>
+      ) : (
+        nothing && (
+          <section aria-label="No review items found">
+            <h3>No review items found</h3>
+            <p>Ledvik did not flag any rows for review. You can still check the row table below before downloading the clean template.</p>
+          </section>
+        )
+      )}
+
+      {!nothing && (
+        <section aria-label="Grouped review items" className="review-bands">
+          <h3>Grouped review items — review before download</h3>
+          <p>Start with the red rows that cannot reach the template. Yellow checks import exactly as stated unless the card says one acknowledgement is required.</p>
+          {views.decisions.total > 0 && (
+            <p>
+              {views.decisions.resolved} of {plural(views.decisions.total, 'decision')} resolved
+            </p>
+          )}
+          <div role="radiogroup" aria-label="Review mode">
+            <button type="button" role="radio" aria-checked={mode === 'focused'} onClick={() => setMode('focused')}>
+              Focused Review
+            </button>
+            <button type="button" role="radio" aria-checked={mode === 'comprehensive'} onClick={() => setMode('comprehensive')}>
+              Comprehensive Review{hidden > 0 ? ` (${hidden})` : ''}
+            </button>
+          </div>
+          {views.autoIgnorable.length > 0 && (
+            <p>
+              {plural(views.autoIgnorable.length, 'low/info review group')} can be ignored in bulk. This only marks the groups as reviewed and records the decision — it never changes source rows.{' '}
+              <button type="button" onClick={() => decide({ type: 'ignore_all', issues: views.autoIgnorable })}>
+                Ignore all
+              </button>
+            </p>
+          )}
+          {message && <p role="status">{message}</p>}
+          {mode === 'focused' && hidden > 0 && (
+            <p>
+              {plural(hidden, 'optional review item')} {hidden === 1 ? 'is' : 'are'} hidden. Switch to Comprehensive Review to inspect split-asset suggestions and informational warnings.
+            </p>
+          )}
+          <section aria-label="Must fix" ref={mustFixRef} className="band must-fix">
+            <h4>
+              Must fix — these rows will NOT be imported ({mustFixCount}){views.unresolvedBlockingDecisions > 0 ? ' Start here' : ''}
+            </h4>
+            <p>Every row currently held out of the clean template is named here with the exact reason.</p>
+            {mustFix.map((i) => (
+              <IssueCard key={i.id} issue={i} decide={decide} openIssue={openIssue} />
+            ))}
+            {views.bands.mustFixRows.map((g) => (
+              <div key={`${g.kind}:${g.name}`} className="reason-group">
+                {g.kind === 'structural' ? `${g.rowIds.length} structural rows excluded (blanks, headings, metadata) — view list` : `${g.name} (${plural(g.rowIds.length, 'row')})`}
+              </div>
+            ))}
+          </section>
+          <section aria-label="Check" className="band check">
+            <h4>Check — these rows will import as shown ({check.length})</h4>
+            <p>Warnings do not change source figures. Duplicate groups need the one acknowledgement shown on their card.</p>
+            {check.length === 0 && <p>No additional checks in this review mode.</p>}
+            {check.map((i) => (
+              <IssueCard key={i.id} issue={i} decide={decide} openIssue={openIssue} />
+            ))}
+          </section>
+          {review.unsupportedTaxInformationDetected && <p>Source tax columns were detected and left out of accounting Rodiv Ezadevo mapping. This notice does not affect readiness or export.</p>}
+          {review.importSafety && review.importSafety.message !== '' && (
+            <p>
+              {review.importSafety.title}: {review.importSafety.message}
+            </p>
+          )}
+        </section>
+      )}
+    </>
+  );
+}
+
+function IssueCard({ issue, decide, openIssue }: { issue: IssueGroup; decide: (a: ReviewAction) => void; openIssue: (id: string) => void }) {
+  const display = issueDisplayForCard(issue);
+  return (
+    <article className={`issue-card ${issue.severity}`} aria-label={issue.title}>
+      <h5>{issue.title}</h5>
+      <p>{issue.description}</p>
+      {display.action && <p>{display.action}</p>}
+      <div className="fixes">
+        {issue.suggestedFixes.map((fix) => (
+          <button key={fix.id} type="button" onClick={() => (fix.action === 'review_rows' ? openIssue(issue.id) : decide({ type: 'apply_fix', issue, fix }))}>
+            {fix.label}
+          </button>
+        ))}
+      </div>
+    </article>
+  );
+}
