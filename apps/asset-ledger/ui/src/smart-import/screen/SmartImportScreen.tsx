@@ -5,6 +5,7 @@
 // the download writes (the workbook, and the decision memory).
 
 import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import { flushSync } from 'react-dom';
 import type { SaveTarget } from '../../exports/saveTarget';
 import { failureText, type LedgerCall } from '../../ledgerCall';
 import { todayIso } from '../../reports/schedule';
@@ -205,7 +206,8 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
       ...(takeOn ? { takeOnDate: takeOn } : {}),
       signal: controller.signal,
       onProgress: (p: { sheetName: string; sheetIndex: number; sheetCount: number }) => {
-        if (!controller.signal.aborted) setProgress(scanProgressText(p.sheetName, p.sheetIndex, p.sheetCount));
+        // Drawn at once: the sheet's analysis holds the page until it is done.
+        if (!controller.signal.aborted) flushSync(() => setProgress(scanProgressText(p.sheetName, p.sheetIndex, p.sheetCount)));
       },
     });
     const result = await scanWorkbook(upload.fileName, readerOf(call, upload.bytes), options);
@@ -554,8 +556,10 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
   const buckets = sheetBucketsOf(review.sheetReviews);
   const takeOn = review.confirmedTakeOnDate;
   const noneStaged = noAssetsStaged(rows, review.sheetReviews);
-  const mustFixCount = views.bands.mustFix.length + views.bands.mustFixRows.length;
-  const nothing = views.issues.length === 0 && views.bands.mustFixRows.length === 0;
+  // Structural rows (blanks, headings, metadata) are named in the band but are not items to decide.
+  const heldRows = views.bands.mustFixRows.filter((g) => g.kind !== 'structural');
+  const mustFixCount = views.bands.mustFix.length + heldRows.length + views.sourceClassGroups.filter((g) => !g.decided).length + views.sheetsAwaitingClassDecision.length;
+  const nothing = views.issues.length === 0 && heldRows.length === 0;
   const hidden = hiddenOptionalCount(views.issues);
   const afterTakeOn = takeOn ? rows.filter((r) => r.status !== 'excluded' && r.rowType === 'asset' && (r.values.purchaseDate ?? '') > takeOn) : [];
   const emptySheets = includedSheetsWithoutRows(review.sheetReviews, rows);
