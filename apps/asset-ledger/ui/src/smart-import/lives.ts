@@ -292,6 +292,37 @@ export interface DepreciationTreatment {
   columnIndex: number | null;
 }
 
+/** What a sheet's treatment makes of one row's life: the life, its provenance and the row's warnings. */
+export interface TreatedLife {
+  usefulLife?: number;
+  depreciationProvenance?: DepreciationProvenance;
+  mappingWarnings: string[];
+}
+
+/** The source column a treatment reads: its own column, else the sheet's rate column, else its useful-life column. */
+export const treatmentColumn = (treatment: DepreciationTreatment, rateColumn: number | undefined, lifeColumn: number | undefined): number | undefined =>
+  treatment.columnIndex ?? rateColumn ?? lifeColumn;
+
+/** One row under its sheet's treatment, the source heading and value read from the treatment's column. */
+export function treatedLife(treatment: DepreciationTreatment['treatment'], heading: string | undefined, value: string, warnings: readonly string[]): TreatedLife {
+  const mappingWarnings = warnings.filter((w) => w !== rateNotConvertedWarning && w !== lifeNotParsedWarning);
+  if (treatment !== 'convert_rate_to_life') return { mappingWarnings };
+  const life = usefulLifeYears(heading, value);
+  if (life === undefined) return { mappingWarnings: [...mappingWarnings, rateNotConvertedWarning] };
+  return {
+    usefulLife: life,
+    mappingWarnings,
+    depreciationProvenance: {
+      sourceHeader: heading ?? '',
+      sourceValue: value,
+      interpretation: 'annual_percentage_rate',
+      convertedUsefulLife: life,
+      decision: 'converted_to_useful_life',
+      alreadyConverted: true,
+    },
+  };
+}
+
 export function applyDepreciationTreatments(
   rows: readonly SmartRow[],
   sheetMappings: readonly SheetMapping[],
@@ -302,31 +333,15 @@ export function applyDepreciationTreatments(
     const treatment = treatments.find((t) => t.sheetName === row.sheetName);
     if (!treatment) return row;
     const sheet = sheetMappings.find((m) => m.sheetName === row.sheetName);
-    const column = treatment.columnIndex ?? sheet?.depreciationRateColumn ?? sheet?.usefulLifeColumn;
-    const next: SmartRow = {
-      ...row,
-      usefulLife: undefined,
-      mappingWarnings: row.mappingWarnings.filter((w) => w !== rateNotConvertedWarning && w !== lifeNotParsedWarning),
-    };
+    const column = treatmentColumn(treatment, sheet?.depreciationRateColumn, sheet?.usefulLifeColumn);
+    const heading = column === undefined ? undefined : sheet?.headers[column];
+    const value = column === undefined ? '' : (row.cells[column] ?? '');
+    const treated = treatedLife(treatment.treatment, heading, value, row.mappingWarnings);
+    const next: SmartRow = { ...row, mappingWarnings: treated.mappingWarnings };
     delete next.usefulLife;
     delete next.depreciationProvenance;
-    if (treatment.treatment === 'convert_rate_to_life') {
-      const heading = column === undefined ? undefined : sheet?.headers[column];
-      const value = column === undefined ? '' : (row.cells[column] ?? '');
-      const life = usefulLifeYears(heading, value);
-      if (life === undefined) next.mappingWarnings = [...next.mappingWarnings, rateNotConvertedWarning];
-      else {
-        next.usefulLife = life;
-        next.depreciationProvenance = {
-          sourceHeader: heading ?? '',
-          sourceValue: value,
-          interpretation: 'annual_percentage_rate',
-          convertedUsefulLife: life,
-          decision: 'converted_to_useful_life',
-          alreadyConverted: true,
-        };
-      }
-    }
+    if (treated.usefulLife !== undefined) next.usefulLife = treated.usefulLife;
+    if (treated.depreciationProvenance) next.depreciationProvenance = treated.depreciationProvenance;
     return refreshRowStatus(next);
   });
 }

@@ -30,6 +30,7 @@ import { hasMultiYearColumns, isTaxHeading, matchRoles } from './roles';
 import { classLabelOf, isAssetLike, isGenericLabel, isMetadataText, isZeroValueRow, rowKind, zeroValueReason, type RowKind } from './rows';
 import { sheetNameClass } from './sheetNames';
 import { completionPass, type CompletionEvidence } from './completion';
+import type { DepreciationProvenance } from './lives';
 import type { GridMerge } from '../records';
 import { pairDisposals, type DisposalPair } from './duplicates';
 
@@ -60,6 +61,8 @@ export interface ScanValues {
   accDepreciationAtTakeOn?: number;
   accTaxAllowanceAtTakeOn?: number;
   depreciationCompleteAtTakeOn?: boolean;
+  /** The reviewer's decision the plain import acts on ("Rodiv Ezadevo Decision"). */
+  smartRedederDecision?: string;
 }
 
 export interface ScanRow {
@@ -91,6 +94,8 @@ export interface ScanRow {
   possibleDisposalPairId?: string;
   disposalPairRole?: 'positive' | 'negative';
   depreciationCompletionEvidence?: CompletionEvidence;
+  /** Set when a rate was converted to this row's useful life. */
+  depreciationProvenance?: DepreciationProvenance;
 }
 
 export interface ImportSafety {

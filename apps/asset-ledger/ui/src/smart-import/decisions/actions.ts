@@ -91,4 +91,6 @@ export interface DecisionResult {
   message?: string;
   /** The issue whose review panel opens instead (a class fix without a class, or "Review rows"). */
   openIssueId?: string;
+  /** Rows the row table shows next ("All Rows" focused on them). */
+  showRows?: string[];
 }

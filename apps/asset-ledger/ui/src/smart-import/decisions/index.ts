@@ -4,5 +4,5 @@
 
 export { reviewStateOf, type Acknowledgement, type ReviewState, type ReviewStateInput } from './state';
 export type { DecisionResult, Issue, ReviewAction, ReviewActionType, SourceLabel } from './actions';
-export { applyDecision } from './handlers';
+export { applyDecision, basisDecisions, needsBlankResidualTick, residualTexts, treatmentTexts } from './handlers';
 export { deriveViews, pendingSourceClasses, reviewIssues, reviewPlan, type PendingSourceClass, type ReviewViews, type ViewOptions } from './views';

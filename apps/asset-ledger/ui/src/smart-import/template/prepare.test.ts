@@ -117,4 +117,27 @@ describe('preparing the clean template rows', () => {
     expect([p.rows[0]!.status, p.rows[0]!.mappingWarnings]).toEqual(['ready', []]);
     expect(p.accepted[0]!.staged.parsed.takeOnCarryingAmount).toBe(1400);
   });
+
+  it.each([
+    ['converts the rate column into years with its provenance', 'convert_rate_to_life', '20%', 5, [], 'ready', [5]],
+    ['leaves a rate that reads as nothing blank, with the warning, and holds the row', 'convert_rate_to_life', 'n/a', undefined, ['Depreciation rate could not be converted to useful life.'], 'needs_review', []],
+    ['leaves the life blank on request (the validator then wants a life)', 'leave_blank', '20%', undefined, [], 'ready', []],
+  ] as const)('a sheet treatment %s', (_name, treatment, rate, life, warnings, status, written) => {
+    const mapping: SheetMapping = {
+      sheetName: 'Vehicles', headerRow: 1, headerValues: ['Description', 'Cost', 'Dep rate'], columns: { description: 0, cost: 1, depreciationRate: 2 },
+      confidence: 'high', warnings: [], depreciationTermUnit: 'years', periodColumnMeta: { hasMultiYearPeriodHeaders: false },
+    };
+    const rows = [asset('r1', { cost: 1000, accDepreciationAtTakeOn: 100, usefulLife: 20 }, { rawRow: { Description: 'Toyota Hilux', Cost: '1000', 'Dep rate': rate } })];
+    const p = prepareRows(rows, base({ sheetMappings: [mapping], depreciationTreatments: [{ sheetName: 'Vehicles', treatment, columnIndex: null }] }));
+    const row = p.rows[0]!;
+    expect([row.values.usefulLife, row.mappingWarnings, row.status]).toEqual([life, warnings, status]);
+    expect(row.depreciationProvenance?.convertedUsefulLife).toBe(life);
+    expect(p.accepted.map((a) => a.staged.parsed.usefulLife)).toEqual(written);
+  });
+
+  it('writes the reviewer\'s decision marker into its column', () => {
+    const p = prepareRows([asset('r1', { cost: 100, accDepreciationAtTakeOn: 0, purchaseDate: undefined, smartRedederDecision: 'include_without_purchase_date_pause_depreciation' })], base());
+    expect(p.accepted[0]!.staged.parsed.smartRedederDecision).toBe('include_without_purchase_date_pause_depreciation');
+    expect(sheetCells(p.accepted[0]!.row)[19]).toBe('include_without_purchase_date_pause_depreciation');
+  });
 });

@@ -6,16 +6,17 @@ import { decimalText, roundHalfAwayFromZero, subtractDecimals, addDecimals, absD
 import { completeHeadings } from '../../import/templates';
 import { applyClamp, validateImportRow, type ParsedAsset, type StagedImportRow } from '../../import/rows';
 import { normaliseClassText } from '../../import/vocabulary';
-import { readAmount, readDate } from '../../import/values';
 import { classDisplayOrder } from '../../model/assetClasses';
 import { centsOf, centsNumber } from '../money';
 import { classOf, descriptionOf, rowEligibility, type GateContext, type GateRow, type RowEligibility } from '../gate';
 import type { ValidationError } from '../reconciliation';
-import { applyCompletionDecisions, completionPass, convertResidualPercent, refreshStatus, type CompletionDecision, type ResidualPercentOverride } from '../completion';
+import { applyCompletionDecisions, completionPass, convertResidualPercent, type CompletionDecision, type ResidualPercentOverride } from '../completion';
 import { correctedMappings, type ColumnOverride } from '../issues/buildIssueGroups';
 import type { SheetMapping } from '../headers';
 import type { SheetClassDecision } from '../sheetClasses';
 import type { DepreciationTreatment } from '../lives';
+import { applySheetTreatments } from './treatments';
+import { applyColumnOverrides, balanceFields } from './columnOverrides';
 
 export interface SourceClassChoice {
   sourceSheet: string;
@@ -101,7 +102,7 @@ function toleranceOf(cost: number | undefined): ExactDecimal {
 
 const difference = (a: number, b: number): ExactDecimal => subtractDecimals(centsOf(a)!, centsOf(b)!);
 
-function applyBasis(values: GateRow['values'], basis: BasisChoice['basis']): string {
+export function applyBasis(values: GateRow['values'], basis: BasisChoice['basis']): string {
   const { cost, accDepreciationAtTakeOn: acc, carryingAmount: carrying } = values;
   if (basis === 'cost_and_acc_dep') {
     if (cost === undefined || acc === undefined) return 'Cost and accumulated depreciation are both required.';
@@ -196,7 +197,7 @@ export function sheetCells(row: GateRow): string[] {
     'Take-on Carrying Amount': numberText(v.carryingAmount),
     'Tax Treatment': '',
     'Acc Tax Allowance at Take-on': numberText(v.accTaxAllowanceAtTakeOn),
-    'Rodiv Ezadevo Decision': '',
+    'Rodiv Ezadevo Decision': v.smartRedederDecision ?? '',
   };
   return completeHeadings.map((h) => byHeading[h]);
 }
@@ -231,6 +232,7 @@ function stagedOf(row: GateRow, className: string): StagedImportRow {
   if (v.depreciationCompleteAtTakeOn) parsed.depreciationCompleteAtTakeOn = true;
   put('takeOnCarryingAmount', v.carryingAmount);
   put('takeOnAccTaxAllowances', v.accTaxAllowanceAtTakeOn);
+  put('smartRedederDecision', v.smartRedederDecision);
   return { id: row.id, rowNumber: row.sourceRow, raw, parsed, status: 'valid', errors: [], warnings: [], fieldWarnings: [], legacyFlags: [] };
 }
 
@@ -252,43 +254,6 @@ function clampOnto(row: GateRow, className: string): { staged: StagedImportRow; 
 
 // ---- the preparation -----------------------------------------------------
 
-const balanceFields = {
-  purchaseDate: ['purchase', 'date'],
-  cost: ['cost'],
-  accumulatedDepreciation: ['depreciation', 'acc dep'],
-  carryingAmount: [],
-} as const satisfies Record<string, readonly string[]>;
-type BalanceField = keyof typeof balanceFields;
-const isBalanceField = (f: string): f is BalanceField => Object.hasOwn(balanceFields, f);
-
-/** The user's column choices for the four balance fields, read again from the row's own cells. */
-function rereadBalances(row: GateRow, o: PrepareOptions): GateRow {
-  if (row.status === 'excluded' || !o.sheetMappings) return row;
-  const overrides = (o.columnOverrides ?? []).filter((c) => c.sheetName === row.sourceSheet && isBalanceField(c.field));
-  if (overrides.length === 0) return row;
-  const mapping = o.sheetMappings.find((m) => m.sheetName === row.sourceSheet);
-  const v = row.values;
-  let warnings = row.mappingWarnings;
-  for (const c of overrides) {
-    const field = c.field as BalanceField;
-    const heading = c.columnIndex === null || c.columnIndex < 0 ? undefined : mapping?.headerValues[c.columnIndex];
-    const text = heading === undefined ? '' : (row.rawRow[heading] ?? '').trim();
-    if (field === 'purchaseDate') {
-      const date = readDate(text);
-      v.purchaseDate = text === '' ? undefined : date.ok ? date.iso : text;
-    } else {
-      const n = text === '' ? undefined : readAmount(text);
-      if (field === 'cost') v.cost = n;
-      else if (field === 'accumulatedDepreciation') v.accDepreciationAtTakeOn = n;
-      else v.carryingAmount = n;
-    }
-    const words: readonly string[] = balanceFields[field];
-    warnings = warnings.filter((w) => !words.some((word) => w.toLowerCase().includes(word)));
-  }
-  const classReview = row.detectionSource === 'description_fallback' || row.confidence === 'low' || row.confidence === 'unknown';
-  return refreshStatus({ ...row, mappingWarnings: warnings }, classReview) as GateRow;
-}
-
 /** Completion evidence worked out again with the corrected mappings, the accountant's decisions applied. */
 function completedRows(rows: GateRow[], o: PrepareOptions): GateRow[] {
   const mappings = correctedMappings(o.sheetMappings ?? [], o.columnOverrides ?? []);
@@ -300,7 +265,8 @@ function completedRows(rows: GateRow[], o: PrepareOptions): GateRow[] {
 const validDate = (d: string | undefined): d is string => !!d && /^\d{4}-\d{2}-\d{2}$/.test(d) && !Number.isNaN(Date.parse(d));
 
 export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prepared {
-  const rows: GateRow[] = source.map((r) => rereadBalances({ ...r, values: { ...r.values } }, o));
+  const copied = source.map((r) => ({ ...r, values: { ...r.values } }));
+  const rows: GateRow[] = o.sheetMappings ? applyColumnOverrides(copied, o.sheetMappings, o.columnOverrides ?? [], balanceFields) : copied;
   const notes: string[] = [];
 
   // Source-class decisions.
@@ -322,7 +288,10 @@ export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prep
     if (r && r.status !== 'excluded') Object.assign(r, { suggestedClass: d.className, status: 'ready', confidence: 'high', detectionSource: 'user_override', needsReview: false, reviewReason: '' });
   }
 
-  // Residual percentages become rands of cost on the sheets the user chose, read through the corrected mappings.
+  // Each sheet's depreciation treatment, then residual percentages as rands of cost, read through the corrected mappings.
+  if (o.sheetMappings && o.depreciationTreatments?.length) {
+    rows.splice(0, rows.length, ...applySheetTreatments(rows, correctedMappings(o.sheetMappings, o.columnOverrides ?? []), o.depreciationTreatments));
+  }
   if (o.sheetMappings && o.residualPercentOverrides?.length) {
     const mappings = correctedMappings(o.sheetMappings, o.columnOverrides ?? []);
     let converted: GateRow[] = rows;

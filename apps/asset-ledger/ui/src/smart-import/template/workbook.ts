@@ -32,7 +32,7 @@ import {
   reviewOnlyNotice,
   reviewSheet,
 } from '../reviewSheets';
-import { clampWarning } from '../../import/rows';
+import { clampWarning, reviewedLeaseTermOf } from '../../import/rows';
 import { addReviewTables, anomalyReasonLabel, disposalPairViews } from './reviewTables';
 import type { DisposalPair } from '../disposals';
 import { buildAnomalyList, type AnomalyDecision, type AnomalyEntry } from '../duplicates';
@@ -194,6 +194,20 @@ export function buildCleanTemplate(source: readonly GateRow[], options: BuildOpt
     unresolvedPairs: pairs.filter((v) => v.status === 'unresolved').map((v) => ({ sheetName: v.sourceSheet, assetCode: v.assetCode || undefined, netCost: v.netCostEffect })),
     takeOnDate: context.confirmedTakeOnDate,
     columnOverrides: (o.columnOverrides ?? []).map((c) => ({ sheetName: c.sheetName, field: c.field, columnNumber: c.columnIndex })),
+    depreciationTreatments: (o.depreciationTreatments ?? []).map((t) => ({
+      sheetName: t.sheetName,
+      treatment: t.treatment === 'convert_rate_to_life' ? 'convert_rate_to_life' : t.columnIndex !== null ? 'use_selected_column' : 'leave_blank',
+      ...(t.columnIndex !== null ? { columnNumber: t.columnIndex } : {}),
+    })),
+    residualOverrides: (o.residualPercentOverrides ?? []).map((r) => ({ sheetName: r.sheetName, treatment: r.treatment, ...(r.columnIndex !== null ? { columnNumber: r.columnIndex } : {}) })),
+    conversions: p.rows.flatMap((r) => {
+      const c = r.depreciationProvenance;
+      return c && r.status !== 'excluded' ? [{ sheetName: r.sourceSheet, header: c.sourceHeader, sourceValue: c.sourceValue, life: c.convertedUsefulLife }] : [];
+    }),
+    reviewedLeaseTerms: p.accepted.flatMap(({ row }) => {
+      const years = reviewedLeaseTermOf(row.values.smartRedederDecision ?? '');
+      return years === undefined ? [] : [{ sheetName: row.sourceSheet, years, label: `source row ${row.sourceRow}` }];
+    }),
     sheetClassDecisions: o.sheetClassDecisions,
     rowClassDecisions: (o.rowClassDecisions ?? []).map((r) => ({ rowId: r.rowId, sheetName: r.sheetName, sourceRow: r.sourceRow, className: r.className, bulk: r.scope === 'bulk' })),
     acknowledgements: context.acknowledgements.flatMap((a) => {
