@@ -185,26 +185,61 @@ describe('the asset ledger Smart Import review screen', () => {
     assert.equal(await page.getByRole('button', { name: 'Download Clean Ledvik Import Template' }).isDisabled(), true);
   });
 
-  it('downloads a clean register in two clicks through the save dialog, and the plain import stages exactly its written rows', async () => {
+  it('shows "No review items found" for a clean register, with the download allowed', async () => {
     await guideOneSheet('Clean computers.xlsx', await register({ 'Computer Equipment': { rows: computers } }));
     await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Confirm columns and scan' }).click();
     await page.getByRole('heading', { name: 'No review items found' }).waitFor();
+    await page.getByText('Ledvik did not flag any rows for review. You can still check the row table below before downloading the clean template.').waitFor();
+    assert.equal(await page.getByRole('region', { name: 'Grouped review items' }).count(), 0);
+    assert.equal(await page.locator('.download button.primary').isDisabled(), false);
+  });
+
+  // Two rows whose accumulated depreciation passes their cost: the normal import refuses them, nothing blocks the download.
+  const overshoot = [
+    ['CE-8', 'Server rack', '2021-01-01', 50000, 60000, -10000, 3, 'Santam'],
+    ['CE-9', 'Network switch', '2021-01-01', 20000, 25000, -5000, 3, 'Santam'],
+  ];
+  const insured = { headings: [...headings, 'Insurer'], rows: [...computers.map((r) => [...r, 'Santam']), ...overshoot] };
+
+  it('adds the hidden items in Comprehensive Review, takes a card decision, and downloads in two clicks what the plain import stages back', async () => {
+    await guideOneSheet('Acme computers.xlsx', await register({ 'Computer Equipment': insured }));
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Confirm columns and scan' }).click();
+    const bands = page.getByRole('region', { name: 'Grouped review items' });
+    const mustFix = bands.getByRole('region', { name: 'Must fix' });
+    const check = bands.getByRole('region', { name: 'Check' });
+    await check.getByRole('heading', { name: 'Check — these rows will import as shown (1)' }).waitFor();
+    const mustFixHeading = await mustFix.getByRole('heading').first().textContent();
+    const mustFixCards = await mustFix.locator('article').count();
+    await bands.getByText('1 optional review item is hidden. Switch to Comprehensive Review to inspect split-asset suggestions and informational warnings.').waitFor();
+    await bands.getByRole('radio', { name: 'Comprehensive Review (1)' }).click();
+    await check.getByRole('heading', { name: 'Check — these rows will import as shown (2)' }).waitFor();
+    await check.getByRole('article', { name: 'Computer Equipment - Columns not imported' }).waitFor();
+    assert.equal(await mustFix.getByRole('heading').first().textContent(), mustFixHeading, 'the must-fix band does not change');
+    assert.equal(await mustFix.locator('article').count(), mustFixCards);
+    await bands.getByRole('radio', { name: 'Focused Review' }).click();
+    await check.getByRole('heading', { name: 'Check — these rows will import as shown (1)' }).waitFor();
+
+    await check.getByRole('article', { name: 'Computer Equipment - Financial values need review' }).getByRole('button', { name: 'Use cost and accumulated depreciation' }).click();
+    await bands.getByRole('status').filter({ hasText: 'Accepted — rows stay export eligible with derived carrying values.' }).waitFor();
+
     const button = page.locator('.download button.primary');
     assert.equal(await button.textContent(), 'Download Clean Ledvik Import Template');
     await button.click();
-    assert.equal(await button.textContent(), 'Download now');
+    assert.equal(await button.textContent(), 'Download now — 2 active assets stay off the class sheets');
     assert.equal(existsSync(templatePath), false, 'the first click only arms the download');
     await button.click();
     for (let i = 0; i < 100 && !existsSync(templatePath); i++) await new Promise((r) => setTimeout(r, 100));
     assert.ok(existsSync(templatePath), 'the template was written');
+    await page.waitForFunction(() => !document.body.innerText.includes('Saving...'));
     const save = app.dialogRequests().find((r) => r.kind === 'save');
     assert.equal(save.title, 'Download Clean Ledvik Import Template');
-    assert.equal(save.defaultPath, 'Clean computers_ledvik_clean_template.xlsx');
+    assert.equal(save.defaultPath, 'Acme computers_ledvik_clean_template.xlsx');
 
     const book = new ExcelJS.Workbook();
     await book.xlsx.readFile(templatePath);
-    const written = book.getWorksheet('Computer').getSheetValues().filter(Boolean).length - 1;
-    assert.equal(written, computers.length);
+    const codes = [];
+    book.getWorksheet('Computer').eachRow((row, n) => n > 1 && codes.push(row.getCell(1).text));
+    assert.deepEqual(codes.sort(), computers.map(([code]) => code).sort());
 
     await page.getByRole('button', { name: 'Back to Historical Import' }).click();
     await page.getByText('Drop your completed workbook here').waitFor();
@@ -217,9 +252,19 @@ describe('the asset ledger Smart Import review screen', () => {
       area.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
       area.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     }, bytes);
-    await page.getByText(`${computers.length} rows parsed`).waitFor();
+    await page.getByText(`${codes.length} rows parsed`).waitFor();
     const staged = page.getByRole('table', { name: 'Staged rows' }).locator('tbody tr.staged');
-    assert.equal(await staged.count(), computers.length);
-    for (const [code] of computers) await staged.filter({ hasText: code }).first().waitFor();
+    assert.equal(await staged.count(), codes.length);
+    for (const code of codes) await staged.filter({ hasText: code }).first().waitFor();
+  });
+
+  it('reminds of the decision taken at the last clean when the same workbook comes back', async () => {
+    await page.getByRole('button', { name: 'Clear & start over' }).click();
+    await page.getByRole('button', { name: 'Open Smart Import Assistant' }).click();
+    await guideOneSheet('Acme computers.xlsx', await register({ 'Computer Equipment': insured }));
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Confirm columns and scan' }).click();
+    const notice = page.getByRole('region', { name: 'Decision memory' });
+    await notice.getByText('You cleaned this workbook before, and 1 decision you took then are not taken now').waitFor();
+    await notice.getByText('1 financial-basis decision taken last time').waitFor();
   });
 });

@@ -11,9 +11,9 @@ import { failureText, type LedgerCall } from '../../ledgerCall';
 import { todayIso } from '../../reports/schedule';
 import { classDisplayOrder } from '../../model/assetClasses';
 import type { ColumnGuideEntry } from '../columns';
-import { applyDecision, deriveViews, reviewStateOf, type ReviewAction, type ReviewState } from '../decisions';
+import { applyDecision, deriveViews, reviewStateOf, type ReviewAction, type ReviewState, type ReviewViews } from '../decisions';
+import { heldRowsText, reviewCard, validLeaseTerm } from '../cards';
 import type { ColumnGuide } from '../headers';
-import { issueDisplayForCard } from '../catalogue';
 import type { IssueGroup } from '../issues/model';
 import { hiddenOptionalCount, type ReviewMode } from '../issues/focus';
 import { blockedText, buildColumnGuides, isAcceptedWorkbookName, preflightWorkbook, rejectedNameMessage, type ReadWorkbook, type WorkbookPreflight } from '../preflight';
@@ -67,6 +67,10 @@ const plural = (n: number, word: string, many = `${word}s`): string => `${n} ${n
 const money = (n: number | undefined): string => (n === undefined ? '-' : new Intl.NumberFormat('en-ZA', { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(n));
 const underscoreOnce = (s: string): string => s.replace('_', ' ');
 const rowName = (r: GateRow): string => r.assetDescription || r.values.description || r.values.referenceCode || r.assetId || `row ${r.sourceRow}`;
+
+/** Pair statuses, lone contras and single-row class confirmations leave the panel open. */
+const keepsPanelOpen = (a: ReviewAction): boolean =>
+  a.type === 'set_pair_status' || a.type === 'set_pair_statuses' || a.type === 'exclude_lone_contras' || a.type === 'set_row_class_choice' || (a.type === 'confirm_row_classes' && a.choices.length === 1);
 
 const withoutFocus = (state: ReviewState): ReviewState => {
   const { issueFocus: _dropped, ...rest } = state;
@@ -238,9 +242,15 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
   const decide = (action: ReviewAction) => {
     if (!review) return;
     const result = applyDecision(review, action);
-    setReview(result.state);
+    let next = result.state;
+    if (result.showRows) {
+      next = { ...next, issueFocus: [...result.showRows] };
+      setFilter('all');
+    }
+    setReview(next);
     if (result.message) setMessage(result.message);
-    setOpenIssue(result.openIssueId ?? null);
+    if (result.openIssueId) setOpenIssue(result.openIssueId);
+    else if (!keepsPanelOpen(action) && next !== review) setOpenIssue(null);
   };
 
   const download = async () => {
@@ -540,7 +550,7 @@ function RowClassPicker({ row, choice, decide }: { row: GateRow; choice: string;
 
 interface SectionsProps {
   review: ReviewState;
-  views: NonNullable<ReturnType<typeof deriveViews>>;
+  views: ReviewViews;
   mode: ReviewMode;
   setMode: (m: ReviewMode) => void;
   message: string | null;
@@ -566,7 +576,13 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
   const warned = review.sheetReviews.filter((s) => s.warnings.some((w) => !w.startsWith('Sheet excluded before scan')));
   const shownIds = new Set(views.shownIssues.map((i) => i.id));
   const check = views.bands.check.filter((i) => shownIds.has(i.id)) as IssueGroup[];
-  const mustFix = views.bands.mustFix as IssueGroup[];
+  // The must-fix cards, without class decisions the class sections carry.
+  const sourceRows = new Set(views.sourceClassGroups.flatMap((g) => g.rowIds));
+  const mustFix = (views.bands.mustFix as IssueGroup[]).filter(
+    (i) => i.issueType !== 'sheet_class_decision' && !(i.issueType === 'unclassified_rows' && i.affectedRowIds.length > 0 && i.affectedRowIds.every((id) => sourceRows.has(id))),
+  );
+  const rowById = new Map(views.plan.prepared.rows.map((r) => [r.id, r]));
+  const reasons = new Map(views.plan.reconciliation.entries.map((e) => [e.rowId, e.reason]));
   return (
     <>
       <section aria-label="What to do now" className="checklist">
@@ -744,20 +760,34 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
             </h4>
             <p>Every row currently held out of the clean template is named here with the exact reason.</p>
             {mustFix.map((i) => (
-              <IssueCard key={i.id} issue={i} decide={decide} openIssue={openIssue} />
+              <IssueCard key={i.id} issue={i} review={review} views={views} decide={decide} openIssue={openIssue} />
             ))}
-            {views.bands.mustFixRows.map((g) => (
-              <div key={`${g.kind}:${g.name}`} className="reason-group">
-                {g.kind === 'structural' ? `${g.rowIds.length} structural rows excluded (blanks, headings, metadata) — view list` : `${g.name} (${plural(g.rowIds.length, 'row')})`}
-              </div>
-            ))}
+            {views.bands.mustFixRows
+              .filter((g) => g.kind !== 'structural')
+              .map((g) => (
+                <HeldRows key={`${g.kind}:${g.name}`} rows={g.rowIds.flatMap((id) => rowById.get(id) ?? [])} reason={g.kind === 'row' ? (reasons.get(g.rowIds[0]!) ?? '') : g.name} decide={decide} />
+              ))}
+            {views.bands.mustFixRows
+              .filter((g) => g.kind === 'structural')
+              .map((g) => (
+                <details key={`structural:${g.name}`} className="structural">
+                  <summary>
+                    {g.name}: {g.rowIds.length} structural rows excluded (blanks, headings, metadata) — view list
+                  </summary>
+                  <ul>
+                    {g.rowIds.map((id) => (
+                      <li key={id}>row {rowById.get(id)?.sourceRow}</li>
+                    ))}
+                  </ul>
+                </details>
+              ))}
           </section>
           <section aria-label="Check" className="band check">
             <h4>Check — these rows will import as shown ({check.length})</h4>
             <p>Warnings do not change source figures. Duplicate groups need the one acknowledgement shown on their card.</p>
             {check.length === 0 && <p>No additional checks in this review mode.</p>}
             {check.map((i) => (
-              <IssueCard key={i.id} issue={i} decide={decide} openIssue={openIssue} />
+              <IssueCard key={i.id} issue={i} review={review} views={views} decide={decide} openIssue={openIssue} />
             ))}
           </section>
           {review.unsupportedTaxInformationDetected && <p>Source tax columns were detected and left out of accounting Rodiv Ezadevo mapping. This notice does not affect readiness or export.</p>}
@@ -772,20 +802,82 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
   );
 }
 
-function IssueCard({ issue, decide, openIssue }: { issue: IssueGroup; decide: (a: ReviewAction) => void; openIssue: (id: string) => void }) {
-  const display = issueDisplayForCard(issue);
+function IssueCard({ issue, review, views, decide, openIssue }: { issue: IssueGroup; review: ReviewState; views: ReviewViews; decide: (a: ReviewAction) => void; openIssue: (id: string) => void }) {
+  const card = reviewCard(review, views, issue);
   return (
-    <article className={`issue-card ${issue.severity}`} aria-label={issue.title}>
-      <h5>{issue.title}</h5>
-      <p>{issue.description}</p>
-      {display.action && <p>{display.action}</p>}
+    <article className={`issue-card ${issue.severity}`} aria-label={card.title}>
+      <p className="card-level">
+        {card.levelLabel} · {card.badge}
+        {card.reviewOnlyNote && ` · ${card.reviewOnlyNote}`}
+      </p>
+      {card.acceptedLabel && <p className="accepted">{card.acceptedLabel}</p>}
+      <h5>{card.title}</h5>
+      <p>{card.countLine}</p>
+      <p>{card.description}</p>
+      <p className="source">{card.source}</p>
+      {card.narrative.map((line) => (
+        <p key={line} className="narrative">
+          {line}
+        </p>
+      ))}
+      {card.recommended && <p>{card.recommended}</p>}
+      <p>{card.action}</p>
+      {card.ifUnchanged && <p>{card.ifUnchanged}</p>}
       <div className="fixes">
-        {issue.suggestedFixes.map((fix) => (
-          <button key={fix.id} type="button" onClick={() => (fix.action === 'review_rows' ? openIssue(issue.id) : decide({ type: 'apply_fix', issue, fix }))}>
-            {fix.label}
+        {card.fixes.map((f) => (
+          <button key={f.fix.id} type="button" title={f.hover} onClick={() => decide({ type: 'apply_fix', issue, fix: f.fix })}>
+            {f.fix.label}
           </button>
         ))}
+        {card.reviewRows && (
+          <button type="button" onClick={() => openIssue(issue.id)}>
+            Review rows
+          </button>
+        )}
+        {card.ignoreAll && (
+          <button type="button" onClick={() => decide({ type: 'ignore_issue', issue })}>
+            Ignore all
+          </button>
+        )}
       </div>
     </article>
+  );
+}
+
+function HeldRows({ rows, reason, decide }: { rows: readonly GateRow[]; reason: string; decide: (a: ReviewAction) => void }) {
+  const text = heldRowsText(rows, reason);
+  const [term, setTerm] = useState('');
+  const years = validLeaseTerm(term);
+  const ids = rows.map((r) => r.id);
+  return (
+    <div className="reason-group" role="group" aria-label={text.heading}>
+      <p>
+        <strong>{text.heading}</strong>
+      </p>
+      <p>{text.reason}</p>
+      {text.fold ? (
+        <details>
+          <summary>{text.fold}</summary>
+          <ul>
+            {text.lines.map((l) => (
+              <li key={l}>{l}</li>
+            ))}
+          </ul>
+        </details>
+      ) : null}
+      {text.leaseTerm && (
+        <span>
+          <input aria-label={`Lease term in years for ${text.heading}`} value={term} onChange={(e) => setTerm(e.target.value)} />
+          <button type="button" disabled={years === undefined} onClick={() => years !== undefined && decide({ type: 'set_lease_term', rowIds: ids, years })}>
+            Apply lease term
+          </button>
+        </span>
+      )}
+      {text.markReviewed && (
+        <button type="button" onClick={() => decide({ type: 'mark_rows_reviewed', rowIds: ids })}>
+          Mark reviewed
+        </button>
+      )}
+    </div>
   );
 }
