@@ -267,4 +267,53 @@ describe('the asset ledger Smart Import review screen', () => {
     await notice.getByText('You cleaned this workbook before, and 1 decision you took then are not taken now').waitFor();
     await notice.getByText('1 financial-basis decision taken last time').waitFor();
   });
+
+  it('keeps the disposal review open with its tiles updated when a pair is confirmed, and takes a class decision for an unknown tab', async () => {
+    const book = await register({
+      'Motor Vehicles': {
+        rows: [
+          ['MV-1', 'Toyota Hilux 2.4', '2021-03-01', 450000, 180000, 270000, 5],
+          ['MV-2', 'VW Polo Vivo', '2022-07-15', 260000, 78000, 182000, 5],
+          ['MV-2', 'VW Polo Vivo', '2022-07-15', -260000, -78000, -182000, 5],
+        ],
+      },
+      Sundry: {
+        rows: [
+          ['S-1', 'Boardroom table', '2021-03-01', 15000, 6000, 9000, 5],
+          ['S-2', 'Reception couch', '2021-03-01', 9000, 3600, 5400, 5],
+        ],
+      },
+    });
+    await drop(page, 'pairs.xlsx', book);
+    for (const step of ['Step 1 of 5', 'Step 2 of 5']) {
+      await eyebrow().filter({ hasText: step }).waitFor();
+      await wizard().getByRole('button', { name: 'Continue' }).click();
+    }
+    await eyebrow().filter({ hasText: 'Step 3 of 6' }).waitFor();
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await wizard().getByRole('radio', { name: 'Yes, the same columns are used on each selected sheet' }).check();
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await wizard().getByRole('button', { name: 'Confirm take-on date' }).click();
+    await wizard().getByRole('button', { name: 'Continue to mapping review' }).click();
+    await page.getByRole('dialog', { name: 'Step 6 of 6 · Column check' }).getByRole('button', { name: 'Confirm columns and scan' }).click();
+
+    const mustFix = page.getByRole('region', { name: 'Must fix' });
+    await mustFix.getByRole('article', { name: 'Possible disposal pairs' }).getByRole('button', { name: 'Review rows' }).click();
+    const panel = page.getByRole('dialog', { name: 'Possible Disposal Review' });
+    const panelTile = (label) => panel.getByRole('group', { name: label, exact: true }).locator('dd');
+    assert.deepEqual([await panelTile('All pairs').textContent(), await panelTile('Confirmed disposals').textContent(), await panelTile('Remaining to review').textContent()], ['1', '0', '1']);
+    await panel.getByRole('button', { name: 'Needs review (1)' }).waitFor();
+    await panel.getByRole('button', { name: 'Confirm Disposal' }).click();
+    await panel.getByRole('button', { name: 'Needs review (0)' }).waitFor();
+    assert.deepEqual([await panelTile('Confirmed disposals').textContent(), await panelTile('Remaining to review').textContent()], ['1', '0']);
+    await panel.getByText('No disposal pairs in this view.').waitFor();
+    assert.equal(await panel.getByRole('button', { name: 'Leave all unresolved' }).isDisabled(), true);
+    await panel.getByRole('button', { name: 'Close', exact: true }).click();
+    assert.equal(await panel.count(), 0);
+
+    const unknown = page.getByRole('region', { name: 'Unknown sheet tabs need a class decision' });
+    await unknown.getByRole('group', { name: 'Sundry' }).waitFor();
+    await unknown.getByRole('combobox', { name: 'Map Sundry to existing class' }).selectOption('Furniture & fittings');
+    await unknown.waitFor({ state: 'detached' });
+  });
 });

@@ -11,7 +11,9 @@ import { failureText, type LedgerCall } from '../../ledgerCall';
 import { todayIso } from '../../reports/schedule';
 import { classDisplayOrder } from '../../model/assetClasses';
 import type { ColumnGuideEntry } from '../columns';
-import { applyDecision, deriveViews, reviewStateOf, type ReviewAction, type ReviewState, type ReviewViews } from '../decisions';
+import { applyDecision, deriveViews, reviewStateOf, type PendingSourceClass, type ReviewAction, type ReviewState, type ReviewViews } from '../decisions';
+import { columnLabel } from '../detection';
+import { correctedMappings } from '../issues/buildIssueGroups';
 import { heldRowsText, reviewCard, validLeaseTerm } from '../cards';
 import type { ColumnGuide } from '../headers';
 import type { IssueGroup } from '../issues/model';
@@ -38,6 +40,7 @@ import {
 } from '../wizard';
 import { localMemoryStore, recallDecisions, rememberDecisions } from '../memory/store';
 import { memoryEntryOf, memoryNotice, workbookKeyOf } from '../memory/entry';
+import { ClassDecisions } from './ClassDecisions';
 import { ColumnCheckDialog } from './ColumnCheckDialog';
 import { IssueReviewPanel } from './IssueReviewPanel';
 import { rememberedOf } from './memory';
@@ -99,7 +102,8 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
   const [mode, setMode] = useState<ReviewMode>('focused');
   const [filter, setFilter] = useState<RowFilter>('needs_review');
   const [message, setMessage] = useState<string | null>(null);
-  const [openIssue, setOpenIssue] = useState<string | null>(null);
+  // The issue whose panel is open, as it was opened; a narrowed copy is kept as it is.
+  const [opened, setOpened] = useState<{ issue: IssueGroup; narrowed: boolean } | null>(null);
   const [preparing, setPreparing] = useState(false);
   const [armed, setArmed] = useState<number | null>(null);
   const [showDetails, setShowDetails] = useState(false);
@@ -134,7 +138,7 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
     setMode('focused');
     setFilter('needs_review');
     setMessage(null);
-    setOpenIssue(null);
+    setOpened(null);
     setArmed(null);
   };
 
@@ -249,8 +253,8 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
     }
     setReview(next);
     if (result.message) setMessage(result.message);
-    if (result.openIssueId) setOpenIssue(result.openIssueId);
-    else if (!keepsPanelOpen(action) && next !== review) setOpenIssue(null);
+    if (result.openIssueId) openById(result.openIssueId);
+    else if (!keepsPanelOpen(action) && next !== review) setOpened(null);
   };
 
   const download = async () => {
@@ -300,7 +304,12 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
     }
   };
   const shownRows = focus ? rows.filter((r) => focus.includes(r.id)) : filtered(filter);
-  const openedIssue = views?.issues.find((i) => i.id === openIssue);
+  // The panel shows the issue as it stands now; one that no longer exists (its last pair decided) stays open as it was.
+  const openedIssue = opened ? (opened.narrowed ? opened.issue : (views?.issues.find((i) => i.id === opened.issue.id) ?? opened.issue)) : undefined;
+  const openById = (id: string) => {
+    const issue = views?.issues.find((i) => i.id === id);
+    if (issue) setOpened({ issue, narrowed: false });
+  };
 
   return (
     <div className="smart-import-screen">
@@ -388,7 +397,14 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
           message={message}
           remembered={remembered}
           decide={decide}
-          openIssue={(id) => setOpenIssue(id)}
+          openIssue={openById}
+          reviewLabel={(g) => {
+            const ids = new Set(g.rowIds);
+            const first = views.issues.find((i) => i.issueType === 'unclassified_rows' && i.affectedRowIds.some((id) => ids.has(id)));
+            if (!first) return;
+            const rowIds = first.affectedRowIds.filter((id) => ids.has(id));
+            setOpened({ issue: { ...first, title: `${g.label} — assign a Ledvik class`, sheetName: g.sheetName, affectedRowIds: rowIds, affectedRowCount: rowIds.length }, narrowed: true });
+          }}
           mustFixRef={mustFixRef}
         />
       )}
@@ -525,7 +541,7 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
       )}
 
       {openedIssue && review && (
-        <IssueReviewPanel issue={openedIssue} review={review} decide={decide} onClose={() => setOpenIssue(null)} />
+        <IssueReviewPanel issue={openedIssue} review={review} decide={decide} onClose={() => setOpened(null)} />
       )}
     </div>
   );
@@ -557,10 +573,11 @@ interface SectionsProps {
   remembered: { heading: string; lines: string[] } | null;
   decide: (a: ReviewAction) => void;
   openIssue: (id: string) => void;
+  reviewLabel: (group: PendingSourceClass) => void;
   mustFixRef: React.MutableRefObject<HTMLElement | null>;
 }
 
-function ReviewSections({ review, views, mode, setMode, message, remembered, decide, openIssue, mustFixRef }: SectionsProps) {
+function ReviewSections({ review, views, mode, setMode, message, remembered, decide, openIssue, reviewLabel, mustFixRef }: SectionsProps) {
   const rows = review.rows;
   const tiles = summaryTiles(rows, review.sheetReviews);
   const buckets = sheetBucketsOf(review.sheetReviews);
@@ -704,6 +721,10 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
         </section>
       )}
 
+      <ClassDecisions review={review} views={views} decide={decide} reviewLabel={reviewLabel} />
+
+      <MappingReview review={review} />
+
       {noneStaged ? (
         <section aria-label="No assets were staged" className="empty-result">
           <h3>No assets were staged</h3>
@@ -799,6 +820,62 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
         </section>
       )}
     </>
+  );
+}
+
+const mappingColumns: readonly (readonly [string, string])[] = [
+  ['Reference / code', 'assetId'],
+  ['Description', 'description'],
+  ['Original purchase date', 'purchaseDate'],
+  ['Cost at import date', 'cost'],
+  ['Acc dep at import date', 'accumulatedDepreciation'],
+  ['Carrying amount / NBV', 'carryingAmount'],
+  ['Residual value', 'residualValue'],
+];
+
+function MappingReview({ review }: { review: ReviewState }) {
+  const included = new Set(review.sheetReviews.filter((s) => s.action !== 'exclude').map((s) => s.sheetName));
+  const mappings = correctedMappings(review.sheetMappings, review.columnOverrides).filter((m) => included.has(m.sheetName));
+  const at = (n: number | undefined): string => (n === undefined ? '-' : columnLabel(n));
+  return (
+    <section aria-label="Year-end take-on mapping review">
+      <h3>Year-end take-on mapping review</h3>
+      <p>Smart Import uses year-end take-on values only. Movements such as additions, disposals, transfers, and depreciation charge are not imported as movements in V1.</p>
+      <details>
+        <summary>View the column mapping per sheet</summary>
+        <table>
+          <thead>
+            <tr>
+              <th>Sheet</th>
+              {mappingColumns.map(([label]) => (
+                <th key={label}>{label}</th>
+              ))}
+              <th>Depreciation terms</th>
+            </tr>
+          </thead>
+          <tbody>
+            {mappings.map((m) => {
+              const columns = m.columns as Partial<Record<string, number>>;
+              return (
+                <tr key={m.sheetName}>
+                  <td>{m.sheetName}</td>
+                  {mappingColumns.map(([label, field]) => (
+                    <td key={label}>{at(columns[field])}</td>
+                  ))}
+                  <td>
+                    {columns.usefulLifeYears !== undefined
+                      ? columnLabel(columns.usefulLifeYears)
+                      : columns.depreciationRate !== undefined
+                        ? 'Dep rate detected; useful life left blank unless reviewed'
+                        : '-'}
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </details>
+    </section>
   );
 }
 
