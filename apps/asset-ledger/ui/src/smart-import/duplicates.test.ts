@@ -173,6 +173,22 @@ describe('duplicate groups', () => {
   });
 });
 
+describe('duplicate issues asked for again', () => {
+  it.each([
+    ['a changed description', (r: ScanRow): ScanRow => ({ ...r, values: { ...r.values, description: 'Lathe' }, assetDescription: 'Lathe' })],
+    ['an excluded row', (r: ScanRow): ScanRow => ({ ...r, status: 'excluded' })],
+    ['a changed cost', (r: ScanRow): ScanRow => ({ ...r, values: { ...r.values, cost: 99_000 } })],
+  ])('follow %s', (_name, change) => {
+    const rows = [
+      row({ row: 2, referenceCode: 'FA12', description: 'Drill press', cost: 10_000, purchaseDate: '2024-03-01' }),
+      row({ row: 9, referenceCode: 'FA12', description: 'Drill press', cost: 10_000, purchaseDate: '2024-03-01' }),
+    ];
+    expect(duplicateIssues(rows).map((i) => i.rowIds)).toEqual([['Register_2', 'Register_9']]);
+    expect(duplicateIssues([rows[0]!, change(rows[1]!)]).map((i) => i.duplicateType)).not.toEqual(['exact_duplicate']);
+    expect(duplicateIssues(rows).map((i) => i.duplicateType)).toEqual(['exact_duplicate']);
+  });
+});
+
 describe('anomalies', () => {
   it('a transfer-to line and a transfer-from line with one reference are both matched, high', () => {
     const entries = buildAnomalyList([

@@ -108,10 +108,6 @@ function candidateOf(row: ScanRow, index: number): Candidate {
 function comparePair(a: Candidate, b: Candidate): Match | undefined {
   const sameRef = a.reference !== '' && b.reference !== '' && a.reference === b.reference;
   const diffRef = a.reference !== '' && b.reference !== '' && a.reference !== b.reference;
-  const sameDescription = a.description !== '' && a.description === b.description;
-  const similarity = wordSimilarity(a.words, b.words);
-  const verySimilar = sameDescription || similarity >= 0.75;
-  const commonRoot = similarity >= 0.45;
   const costsEqual = sameCost(a.cost, b.cost);
   const related = a.cost !== undefined && b.cost !== undefined && !costsEqual;
   const sameDate = a.date !== '' && a.date === b.date;
@@ -119,6 +115,15 @@ function comparePair(a: Candidate, b: Candidate): Match | undefined {
   const nearDate = sameDate || (days !== undefined && days <= nearDays);
   const sameSheet = a.sheet === b.sheet;
   const sameClass = a.className !== '' && a.className === b.className;
+  // Without one reference every verdict below needs near dates or one cost, and
+  // with two references near dates, related costs and one sheet or class: a
+  // pair without them is settled before its words are compared.
+  if (diffRef && !(nearDate && related && (sameSheet || sameClass))) return undefined;
+  if (!sameRef && !diffRef && !nearDate && !costsEqual) return undefined;
+  const sameDescription = a.description !== '' && a.description === b.description;
+  const similarity = wordSimilarity(a.words, b.words);
+  const verySimilar = sameDescription || similarity >= 0.75;
+  const commonRoot = similarity >= 0.45;
   const splitRoot = commonRoot && !verySimilar;
   const reasons: string[] = [];
   if (sameRef) reasons.push('same asset reference');
@@ -311,8 +316,25 @@ function severityOf(g: DuplicateGroup): DuplicateIssue['severity'] {
 }
 
 /** One issue per duplicate or split group. */
+// The review asks for the groups again after every decision; most decisions
+// change none of the facts the grouping reads, so the last answer is kept.
+let lastGroups: { key: string; groups: DuplicateGroup[] } | undefined;
+
+/** Everything the grouping reads of the rows, in order. */
+function groupingKey(rows: readonly ScanRow[]): string {
+  return JSON.stringify(
+    rows.map((r) => [r.id, r.rowType, r.status, r.suggestedClass, r.detectedClass, r.values.referenceCode, r.assetId, r.values.description, r.assetDescription, r.values.purchaseDate, r.values.cost, r.sourceSheet, r.disposalEvidence?.band, r.possibleDisposalPairId]),
+  );
+}
+
+function groupsOfRows(rows: readonly ScanRow[]): DuplicateGroup[] {
+  const key = groupingKey(rows);
+  if (lastGroups?.key !== key) lastGroups = { key, groups: findDuplicateGroups(rows) };
+  return lastGroups.groups;
+}
+
 export function duplicateIssues(rows: readonly ScanRow[]): DuplicateIssue[] {
-  return findDuplicateGroups(rows).map((g) => ({
+  return groupsOfRows(rows).map((g) => ({
     id: `duplicate-${g.type}-${g.rowIds[0]}`,
     issueType: g.type === 'possible_split_asset' ? 'split_asset_candidate' : 'duplicate_asset',
     duplicateType: g.type,
@@ -320,7 +342,7 @@ export function duplicateIssues(rows: readonly ScanRow[]): DuplicateIssue[] {
     title: duplicateTitles[g.type] ?? 'Possible duplicate assets',
     description: g.reasons.length > 0 ? `${g.message} (${g.reasons.join(', ')})` : g.message,
     sheetName: g.sheetNames.join(' / '),
-    rowIds: g.rowIds,
+    rowIds: [...g.rowIds],
     suggestedFixes: [
       { label: 'Review individual rows', description: 'Show the possible duplicate/split rows in the table below.', action: 'review_rows' },
       {

@@ -112,8 +112,24 @@ const reviewExemptTypes = new Set(['description_quality', 'financial_reconciliat
 const isAcknowledged = (issue: GateIssueGroup, ctx: GateContext): boolean =>
   issue.acknowledged === true || ctx.acknowledgements.some((a) => a.issueId === issue.id);
 
+// The issues of each row, worked out once per issue list (a list is not changed
+// once built): the gate asks for every row.
+const rowIndexes = new WeakMap<readonly GateIssueGroup[], Map<string, GateIssueGroup[]>>();
+
 export function issuesOfRow(rowId: string, issues: readonly GateIssueGroup[]): GateIssueGroup[] {
-  return issues.filter((i) => i.affectedRowIds.includes(rowId));
+  let index = rowIndexes.get(issues);
+  if (!index) {
+    index = new Map();
+    for (const i of issues) {
+      for (const id of new Set(i.affectedRowIds)) {
+        const list = index.get(id);
+        if (list) list.push(i);
+        else index.set(id, [i]);
+      }
+    }
+    rowIndexes.set(issues, index);
+  }
+  return [...(index.get(rowId) ?? [])];
 }
 
 function blocksRow(issue: GateIssueGroup, ctx: GateContext): boolean {

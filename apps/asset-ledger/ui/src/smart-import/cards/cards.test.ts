@@ -3,7 +3,8 @@ import { stateOf } from '../decisions/decisions.fixtures';
 import { applyDecision } from '../decisions/handlers';
 import { deriveViews } from '../decisions/views';
 import type { IssueGroup } from '../issues/model';
-import { heldRowsText, validLeaseTerm } from './cards';
+import { heldRowsText, issueSubtitle, validLeaseTerm } from './cards';
+import { correctedMappings } from '../issues/buildIssueGroups';
 import { reviewCard } from './index';
 
 const rateHeader = ['Asset code', 'Description', 'Purchase date', 'Cost', 'Acc dep', 'Book value', 'Dep rate'];
@@ -99,5 +100,22 @@ describe('held rows', () => {
 
   it.each([['3', 3], ['0', undefined], ['2.5', undefined], ['', undefined], [' 12 ', 12]])('lease term %j', (text, n) => {
     expect(validLeaseTerm(text)).toBe(n);
+  });
+});
+
+describe('card subtitles', () => {
+  it.each([
+    ['one suspicious row gives its advisory', [['C1', 'Dell laptop', '2021-03-01', '15000', '6000', '9000', '20']], "Source: 20 in 'Useful life' (unit not confirmed) = 20 years — outside the usual Computer range of 3–5."],
+    [
+      'several ask to review each row',
+      [['C1', 'Dell laptop', '2021-03-01', '15000', '6000', '9000', '20'], ['C2', 'HP laptop', '2021-03-01', '15000', '6000', '9000', '25']],
+      "Review each row's true source value, source column, confirmed unit when known, and calculated useful life below. Ledvik changes nothing unless you choose an action.",
+    ],
+  ])('%s', async (_name, body, text) => {
+    const state = await stateOf({ Computers: [lifeHeader, ...body] });
+    const views = deriveViews(state, { reviewMode: 'comprehensive' });
+    const life = views.issues.find((i) => i.issueType === 'suspicious_useful_life')!;
+    expect(issueSubtitle(life, views.plan.prepared.rows, correctedMappings(state.sheetMappings, state.columnOverrides))).toBe(text);
+    expect(reviewCard(state, views, life).description).toBe(text);
   });
 });

@@ -9,7 +9,8 @@ import type { GateRow, ReviewBand } from '../gate';
 import type { MappingColumn, SheetMapping } from '../headers';
 import { levelLabels, type IssueGroup, type SuggestedFix } from '../issues/model';
 import { applyBasis } from '../template/prepare';
-import { keepValuesTitle, monthsActionTitle, rateActionTitle, readLifeForClass, type SuspiciousLifeRow } from '../lives';
+import { keepValuesTitle, lifeEvidenceRows, lifeIssueText, monthsActionTitle, rateActionTitle, readLifeForClass, type SheetMapping as LifeMapping, type SuspiciousLifeRow } from '../lives';
+import { smartRow } from '../issues/model';
 
 const s = (n: number): string => (n === 1 ? '' : 's');
 const rowsText = (n: number): string => `${n} row${s(n)}`;
@@ -229,6 +230,30 @@ export function narrativeLines(issue: CardIssue, ctx: CardContext, parts: readon
   return lines;
 }
 
+// ---- the subtitle ---------------------------------------------------------
+
+/**
+ * The text under an issue's title: its description, except for suspicious-life and life-threshold
+ * issues, which give the advisory of their one life-evidence row, or ask to review each row.
+ */
+export function issueSubtitle(issue: CardIssue, rows: readonly GateRow[], mappings: readonly SheetMapping[]): string {
+  if (issue.issueType !== 'suspicious_useful_life' && issue.issueType !== 'useful_life_threshold') return issue.description;
+  const ids = new Set(issue.affectedRowIds);
+  const mappingOf = new Map(mappings.map((m) => [m.sheetName, m]));
+  const lifeRows = rows
+    .filter((r) => ids.has(r.id))
+    .map((r) => ({ ...smartRow(r), cells: (mappingOf.get(r.sourceSheet)?.headerValues ?? []).map((h) => r.rawRow[h] ?? '') }));
+  const lifeMappings: LifeMapping[] = mappings.map((m) => ({
+    sheetName: m.sheetName,
+    headers: m.headerValues,
+    ...(m.columns.usefulLifeYears !== undefined ? { usefulLifeColumn: m.columns.usefulLifeYears } : {}),
+    ...(m.columns.depreciationRate !== undefined ? { depreciationRateColumn: m.columns.depreciationRate } : {}),
+    termUnit: m.depreciationTermUnit,
+  }));
+  const lifeIssue = { type: issue.issueType, description: issue.description, affectedRowIds: issue.affectedRowIds };
+  return lifeIssueText(lifeIssue, lifeEvidenceRows(lifeRows, lifeIssue, lifeMappings));
+}
+
 // ---- the card ------------------------------------------------------------
 
 export interface CardFix {
@@ -283,7 +308,8 @@ export function issueCard(issue: CardIssue, ctx: CardContext): IssueCard {
   const n = ids.length;
   const countLine = `${n} affected row${s(n)}${issue.sheetName ? ` - ${issue.sheetName}` : ''}${issue.currentMapping?.label ? ` - Current: ${issue.currentMapping.label}` : ''}`;
   const parts = sourceParts(issue, ctx.rows, ctx.mappings);
-  const description = issue.issueType === 'depreciation_terms' && issue.title.endsWith('Useful life column is blank') ? display.description : issue.description;
+  const description =
+    issue.issueType === 'depreciation_terms' && issue.title.endsWith('Useful life column is blank') ? display.description : issueSubtitle(issue, ctx.rows, ctx.mappings);
   const fixes = issue.suggestedFixes
     .filter((f) => f.action !== 'review_rows' && !(issue.acknowledged && acceptOnceFixes.has(f.action)))
     .slice(0, 4)

@@ -79,7 +79,9 @@ export type ReviewAction =
   /** "Remap to a standard class" of a custom class. */
   | { type: 'remap_custom_class'; customClass: string; targetClass: string }
   /** "Include" or "Exclude" in the sheet list. */
-  | { type: 'set_sheet_included'; sheetName: string; included: boolean };
+  | { type: 'set_sheet_included'; sheetName: string; included: boolean }
+  /** The take-on date confirmed (a valid "YYYY-MM-DD"), or withdrawn for "Change take-on date". */
+  | { type: 'confirm_take_on_date'; date?: string };
 
 export type ReviewActionType = ReviewAction['type'];
 

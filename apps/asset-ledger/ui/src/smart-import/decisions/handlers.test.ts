@@ -267,6 +267,64 @@ const rows: Row[] = [
     acknowledgement: undefined,
     message: 'Accepted 2 warning groups — values stay exactly as the register states. Each acknowledgement is recorded for the audit trail.',
   },
+  {
+    name: 'pair status',
+    act: () => ({ type: 'set_pair_status', issue: handIssue({ issueType: 'possible_disposals', title: 'Pairs', affectedRowIds: [] }), pairId: 'p1', status: 'confirmed_disposal' }),
+    effect: (_b, a) => a.disposalOverrides,
+    expected: [{ pairId: 'p1', status: 'confirmed_disposal' }],
+    acknowledgement: undefined,
+    message: 'Pairs: pair marked as confirmed disposal.',
+  },
+  {
+    name: 'source class mapped',
+    act: (s) => {
+      for (const n of [2, 3]) Object.assign(rowAt(s, 'Computers', n), { sourceClassLabel: 'IT', suggestedClass: undefined, detectedClass: undefined, status: 'unclassified' });
+      return { type: 'source_class', sheetName: 'Computers', label: 'IT', action: 'map_to_existing', targetClass: 'Computer' };
+    },
+    effect: (_b, a) => [a.sourceClassDecisions, [2, 3].map((n) => [rowAt(a, 'Computers', n).suggestedClass, rowAt(a, 'Computers', n).status])],
+    expected: [[{ sourceSheet: 'Computers', sourceClassLabel: 'IT', action: 'map_to_existing', targetClass: 'Computer' }], [['Computer', 'ready'], ['Computer', 'ready']]],
+    acknowledgement: undefined,
+    message: 'IT class decision applied.',
+  },
+  {
+    name: 'source class excluded',
+    act: (s) => {
+      Object.assign(rowAt(s, 'Computers', 2), { sourceClassLabel: 'IT', suggestedClass: undefined, status: 'unclassified' });
+      return { type: 'source_class', sheetName: 'Computers', label: 'IT', action: 'exclude_rows' };
+    },
+    effect: (_b, a) => [rowAt(a, 'Computers', 2).status, rowAt(a, 'Computers', 2).excludedReason],
+    expected: ['excluded', 'Source class "IT" excluded by class decision.'],
+    acknowledgement: undefined,
+    message: 'IT rows excluded from Smart Import.',
+  },
+  {
+    name: 'sheet class excluded',
+    act: () => ({ type: 'sheet_class', sheetName: 'Vehicles', action: 'exclude_sheet' }),
+    effect: (_b, a) => [a.sheetReviews.find((r) => r.sheetName === 'Vehicles')!.action, a.rows.filter((r) => r.sourceSheet === 'Vehicles').map((r) => r.status)],
+    expected: ['exclude', ['excluded', 'excluded']],
+    acknowledgement: undefined,
+    message: 'Vehicles excluded from Smart Import.',
+  },
+  {
+    name: 'tabs mirrored',
+    act: () => ({ type: 'mirror_sheet_classes' }),
+    effect: (_b, a) => a.sheetClassDecisions.map((d) => [d.sheetName, d.action, d.customClassName]),
+    expected: [['Computers', 'create_custom', 'Computers'], ['Vehicles', 'create_custom', 'Vehicles']],
+    acknowledgement: undefined,
+    message: 'Source classes mirrored — every sheet keeps its own tab name as its class.',
+  },
+  {
+    name: 'suspicious lives converted by the rate reading, that class only',
+    act: (s) => {
+      rowAt(s, 'Vehicles', 2).values.usefulLife = 20;
+      rowAt(s, 'Computers', 2).values.usefulLife = 20;
+      return { type: 'convert_suspicious_lives', issue: handIssue({ issueType: 'suspicious_useful_life', title: 'Computer: check the useful life unit', affectedRowIds: [id(s, 'Computers', 2), id(s, 'Vehicles', 2)] }), reading: 'rate' };
+    },
+    effect: (_b, a) => [rowAt(a, 'Computers', 2).values.usefulLife, rowAt(a, 'Vehicles', 2).values.usefulLife],
+    expected: [5, 20],
+    acknowledgement: 'Converted 1 Computer rate-like value to useful life (100 / rate)',
+    message: 'Computer: check the useful life unit: converted 1 Computer value to useful life years. Other classes were not changed.',
+  },
 ];
 
 describe('decision handlers', () => {

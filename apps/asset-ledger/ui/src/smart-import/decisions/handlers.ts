@@ -98,6 +98,12 @@ function withSourceClass(rows: readonly GateRow[], d: SourceClassChoice): GateRo
   });
 }
 
+const isIsoDate = (text: string): boolean => {
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(text)) return false;
+  const d = new Date(`${text}T00:00:00Z`);
+  return !Number.isNaN(d.getTime()) && d.toISOString().slice(0, 10) === text;
+};
+
 const excluded = (r: GateRow): GateRow => ({ ...r, status: 'excluded', needsReview: false, reviewedForExport: false });
 
 // ---- texts ---------------------------------------------------------------
@@ -614,6 +620,12 @@ export function applyDecision(state: ReviewState, action: ReviewAction): Decisio
     }
     case 'set_sheet_included':
       return { state: setSheetIncluded(state, action.sheetName, action.included) };
+    case 'confirm_take_on_date': {
+      const next = { ...state };
+      if (action.date && isIsoDate(action.date)) next.confirmedTakeOnDate = action.date;
+      else delete next.confirmedTakeOnDate;
+      return { state: next };
+    }
   }
 }
 

@@ -5,4 +5,15 @@
 export { reviewStateOf, type Acknowledgement, type ReviewState, type ReviewStateInput } from './state';
 export type { DecisionResult, Issue, ReviewAction, ReviewActionType, SourceLabel } from './actions';
 export { applyDecision, basisDecisions, needsBlankResidualTick, residualTexts, treatmentTexts } from './handlers';
-export { deriveViews, pendingSourceClasses, reviewIssues, reviewPlan, type PendingSourceClass, type ReviewViews, type ViewOptions } from './views';
+export {
+  deriveViews,
+  pendingSourceClasses,
+  rememberedDecisionsOf,
+  reviewBuildOptions,
+  reviewIssues,
+  reviewPlan,
+  sourceLabelIssue,
+  type PendingSourceClass,
+  type ReviewViews,
+  type ViewOptions,
+} from './views';

@@ -23,7 +23,8 @@ import { buildIssueGroups } from '../issues/buildIssueGroups';
 import { autoIgnorableIssues, focusedIssues, hiddenOptionalCount, type ReviewMode } from '../issues/focus';
 import type { IssueGroup } from '../issues/model';
 import { needsSheetClassDecision } from '../sheetClasses';
-import { planCleanTemplate, type CleanTemplatePlan } from '../template/workbook';
+import { planCleanTemplate, type BuildOptions, type CleanTemplatePlan } from '../template/workbook';
+import type { RememberedDecisions, RememberedMapping } from '../memory/entry';
 import type { ReviewState } from './state';
 
 /** A source-class label of a sheet whose unclassified rows wait for a decision. */
@@ -89,9 +90,9 @@ export function reviewIssues(state: ReviewState): IssueGroup[] {
   });
 }
 
-/** The clean-template plan of the state, with review required. */
-export function reviewPlan(state: ReviewState, issues: readonly IssueGroup[], reviewCounts?: { focused: number; comprehensive: number; hidden: number }): CleanTemplatePlan {
-  return planCleanTemplate(state.rows, {
+/** The clean-template build options of the state (review required): the plan after every change, the workbook on download. */
+export function reviewBuildOptions(state: ReviewState, issues: readonly IssueGroup[], reviewCounts?: { focused: number; comprehensive: number; hidden: number }): BuildOptions {
+  return {
     context: gateContext(state, issues),
     sourceWorkbook: state.sourceWorkbook,
     ...(state.scanDate ? { scanDate: state.scanDate } : {}),
@@ -109,7 +110,36 @@ export function reviewPlan(state: ReviewState, issues: readonly IssueGroup[], re
     depreciationCompletionDecisions: state.completionDecisions,
     residualPercentOverrides: state.residualOverrides,
     depreciationTreatments: state.depreciationTreatments,
-  });
+  };
+}
+
+/** The clean-template plan of the state, with review required. */
+export const reviewPlan = (state: ReviewState, issues: readonly IssueGroup[], reviewCounts?: { focused: number; comprehensive: number; hidden: number }): CleanTemplatePlan =>
+  planCleanTemplate(state.rows, reviewBuildOptions(state, issues, reviewCounts));
+
+/** The decisions the memory keeps of this review. */
+export function rememberedDecisionsOf(state: ReviewState): RememberedDecisions {
+  const mapped = new Set<string>(['assetId', 'description', 'location', 'supplier', 'purchaseDate', 'cost', 'residualValue', 'usefulLife', 'accumulatedDepreciation', 'carryingAmount']);
+  return {
+    excludedSheets: state.sheetReviews.filter((r) => r.action === 'exclude').map((r) => r.sheetName),
+    ...(state.confirmedTakeOnDate ? { confirmedTakeOnDate: state.confirmedTakeOnDate } : {}),
+    sheetClassDecisions: state.sheetClassDecisions.map((d) => ({ ...d })),
+    sourceClassDecisions: state.sourceClassDecisions.map((d) => ({ ...d })),
+    depreciationTreatmentOverrides: state.depreciationTreatments.map((t) => ({ sheetName: t.sheetName, treatment: t.treatment, ...(t.columnIndex !== null ? { columnIndex: t.columnIndex } : {}) })),
+    depreciationCompletionDecisions: state.completionDecisions.map((d) => ({ ...d })),
+    financialBasisDecisions: state.financialBasisDecisions.map((d) => ({ issueId: d.issueId, rowIds: [...d.rowIds], basis: d.basis })),
+    sheetMappingOverrides: state.columnOverrides
+      .map((o) => ({ ...o, field: o.field === 'usefulLifeYears' ? 'usefulLife' : o.field }))
+      .filter((o): o is RememberedMapping => mapped.has(o.field)),
+  };
+}
+
+/** The issue the review panel opens for "Review individual rows" of a source label: the first unclassified-row issue sharing a row, narrowed to the label. */
+export function sourceLabelIssue(issues: readonly IssueGroup[], group: PendingSourceClass): IssueGroup | undefined {
+  const ids = new Set(group.rowIds);
+  const first = issues.find((i) => i.issueType === 'unclassified_rows' && i.affectedRowIds.some((id) => ids.has(id)));
+  if (!first) return undefined;
+  return { ...first, sheetName: group.sheetName, affectedRowIds: [...group.rowIds], affectedRowCount: group.rowIds.length, title: `${group.label} — assign a Ledvik class` };
 }
 
 /** The unclassified rows that carry a source-class label, by sheet and label (sorted by label, then sheet). */

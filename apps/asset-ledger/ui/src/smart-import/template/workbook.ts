@@ -196,7 +196,7 @@ export function buildCleanTemplate(source: readonly GateRow[], options: BuildOpt
     columnOverrides: (o.columnOverrides ?? []).map((c) => ({ sheetName: c.sheetName, field: c.field, columnNumber: c.columnIndex })),
     depreciationTreatments: (o.depreciationTreatments ?? []).map((t) => ({
       sheetName: t.sheetName,
-      treatment: t.treatment === 'convert_rate_to_life' ? 'convert_rate_to_life' : t.columnIndex !== null ? 'use_selected_column' : 'leave_blank',
+      treatment: t.treatment,
       ...(t.columnIndex !== null ? { columnNumber: t.columnIndex } : {}),
     })),
     residualOverrides: (o.residualPercentOverrides ?? []).map((r) => ({ sheetName: r.sheetName, treatment: r.treatment, ...(r.columnIndex !== null ? { columnNumber: r.columnIndex } : {}) })),
