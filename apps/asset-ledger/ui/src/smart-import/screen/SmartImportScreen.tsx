@@ -19,7 +19,7 @@ import type { ColumnGuide } from '../headers';
 import type { IssueGroup } from '../issues/model';
 import { hiddenOptionalCount, type ReviewMode } from '../issues/focus';
 import { blockedText, buildColumnGuides, isAcceptedWorkbookName, preflightWorkbook, rejectedNameMessage, type ReadWorkbook, type WorkbookPreflight } from '../preflight';
-import { scanProgressText, scanWorkbook } from '../scan';
+import { excludedSheetWarning, scanProgressText, scanWorkbook } from '../scan';
 import { applyClassStructure, initialSheetDecisions } from '../sheetClasses';
 import { downloadCleanTemplate } from '../template/download';
 import { statusLine, sheetBucketsOf, stagedRows, includedSheetsWithoutRows, type GateRow } from '../gate';
@@ -303,7 +303,8 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
         return rows;
     }
   };
-  const shownRows = focus ? rows.filter((r) => focus.includes(r.id)) : filtered(filter);
+  const focusSet = focus ? new Set(focus) : undefined;
+  const shownRows = focusSet ? rows.filter((r) => focusSet.has(r.id)) : filtered(filter);
   // The panel shows the issue as it stands now; one that no longer exists (its last pair decided) stays open as it was.
   const openedIssue = opened ? (opened.narrowed ? opened.issue : (views?.issues.find((i) => i.id === opened.issue.id) ?? opened.issue)) : undefined;
   const openById = (id: string) => {
@@ -435,6 +436,25 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
               </button>
             ))}
           </div>
+          {focus && (
+            <button type="button" onClick={() => setReview(withoutFocus(review))}>
+              Clear issue focus ({focus.length})
+            </button>
+          )}
+          {shownRows.some((r) => r.status === 'unclassified') && (
+            <button
+              type="button"
+              disabled={shownRows.filter((r) => r.status === 'unclassified' && (review.rowClassChoices[r.id] ?? '') !== '').length < 2}
+              onClick={() =>
+                decide({
+                  type: 'confirm_row_classes',
+                  choices: shownRows.flatMap((r) => (r.status === 'unclassified' && review.rowClassChoices[r.id] ? [{ rowId: r.id, className: review.rowClassChoices[r.id]! }] : [])),
+                })
+              }
+            >
+              Confirm all selected
+            </button>
+          )}
           <table aria-label="Scanned rows">
             <thead>
               <tr>
@@ -504,14 +524,7 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
           <button type="button" onClick={() => setShowDetails(!showDetails)}>
             {showDetails ? 'Hide details' : 'Show details'}
           </button>
-          {showDetails && (
-            <dl>
-              <dt>Normal Import predicted accepted</dt>
-              <dd>{views.summary.rowsReadyForNormalImport} active rows</dd>
-              <dt>Normal Import predicted rejected</dt>
-              <dd>{views.summary.rowsBlockedByNormalImport} candidate rows</dd>
-            </dl>
-          )}
+          {showDetails && <SummaryDetails views={views} mode={mode} />}
         </section>
       )}
 
@@ -590,7 +603,8 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
   const hidden = hiddenOptionalCount(views.issues);
   const afterTakeOn = takeOn ? rows.filter((r) => r.status !== 'excluded' && r.rowType === 'asset' && (r.values.purchaseDate ?? '') > takeOn) : [];
   const emptySheets = includedSheetsWithoutRows(review.sheetReviews, rows);
-  const warned = review.sheetReviews.filter((s) => s.warnings.some((w) => !w.startsWith('Sheet excluded before scan')));
+  const preScan = review.sheetReviews.filter((r) => r.warnings.length > 0 && r.warnings.every((w) => w === excludedSheetWarning)).map((r) => r.sheetName);
+  const warned = review.sheetReviews.filter((s) => s.warnings.some((w) => w !== excludedSheetWarning));
   const shownIds = new Set(views.shownIssues.map((i) => i.id));
   const check = views.bands.check.filter((i) => shownIds.has(i.id)) as IssueGroup[];
   // The must-fix cards, without class decisions the class sections carry.
@@ -599,6 +613,10 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
     (i) => i.issueType !== 'sheet_class_decision' && !(i.issueType === 'unclassified_rows' && i.affectedRowIds.length > 0 && i.affectedRowIds.every((id) => sourceRows.has(id))),
   );
   const rowById = new Map(views.plan.prepared.rows.map((r) => [r.id, r]));
+  const acceptable = check.filter((i) => !i.acknowledged && (i.issueType === 'duplicate_asset' || i.suggestedFixes.some((f) => f.action === 'accept_warning' || f.action === 'keep_useful_lives')));
+  const rateSheets = [
+    ...new Set(views.issues.filter((i) => i.issueType === 'depreciation_terms' && i.sheetName && i.suggestedFixes.some((f) => f.depreciationTreatment === 'convert_rate_to_life')).map((i) => i.sheetName!)),
+  ];
   const reasons = new Map(views.plan.reconciliation.entries.map((e) => [e.rowId, e.reason]));
   return (
     <>
@@ -654,6 +672,34 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
             {buckets.awaitingDecision.length > 0 && ` · ${buckets.awaitingDecision.length} awaiting a decision`}
             {buckets.excluded.length > 0 && ` — excluded: ${buckets.excluded.join(', ')}`}
           </p>
+          <dl>
+            <dt>High confidence</dt>
+            <dd>Ledvik found strong structural evidence, such as a class sheet, class column, section heading, or clear field mapping.</dd>
+            <dt>Medium confidence</dt>
+            <dd>Ledvik found a likely match, but one or more fields should still be checked.</dd>
+            <dt>Low confidence</dt>
+            <dd>Ledvik relied on weaker evidence, such as asset description keywords, brands, or ambiguous columns.</dd>
+            <dt>Needs Review</dt>
+            <dd>Ledvik is not comfortable finalising this row without your input.</dd>
+          </dl>
+          <dl>
+            <dt>Primary structure detected</dt>
+            <dd>{primaryStructure(rows)}</dd>
+            <dt>Fallback use</dt>
+            <dd>{plural(rows.filter((r) => r.status !== 'excluded' && r.detectionSource === 'description_fallback').length, 'row')}</dd>
+            <dt>Detected class source</dt>
+            <dd>{[...new Set(rows.filter((r) => r.status !== 'excluded').map((r) => r.detectionSource))].join(', ') || 'unknown'}</dd>
+            <dt>Will be written to template</dt>
+            <dd>
+              {plural(views.plan.acceptedRowIds.length, 'row')}
+              {afterTakeOn.length > 0 && ` + ${afterTakeOn.length} post-take-on excluded`}
+            </dd>
+          </dl>
+          {preScan.length > 0 && (
+            <p>
+              {plural(preScan.length, 'sheet')} excluded before the scan (your selection or Ledvik's suggestion): {preScan.join(', ')}.
+            </p>
+          )}
         </details>
       </section>
 
@@ -753,6 +799,20 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
               {views.decisions.resolved} of {plural(views.decisions.total, 'decision')} resolved
             </p>
           )}
+          {blockersLine(views).length > 0 && (
+            <p>
+              Between you and the template:{' '}
+              {blockersLine(views).map((text, i) => (
+                <span key={text}>
+                  {i > 0 && ' · '}
+                  <button type="button" className="link" onClick={() => mustFixRef.current?.scrollIntoView()}>
+                    {text}
+                  </button>
+                </span>
+              ))}
+              {review.columnOverrides.length > 0 && ` · ${plural(review.columnOverrides.length, 'sheet override')} applied`}
+            </p>
+          )}
           <div role="radiogroup" aria-label="Review mode">
             <button type="button" role="radio" aria-checked={mode === 'focused'} onClick={() => setMode('focused')}>
               Focused Review
@@ -761,6 +821,14 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
               Comprehensive Review{hidden > 0 ? ` (${hidden})` : ''}
             </button>
           </div>
+          {rateSheets.length >= 2 && (
+            <p>
+              Ledvik found depreciation-rate columns on {rateSheets.length} sheets. It will convert rates to useful life using 100 ÷ rate. Example: 20% becomes 5 years. No source data will be changed.{' '}
+              <button type="button" onClick={() => decide({ type: 'convert_all_rates', issues: views.issues })}>
+                Convert all dep rates to useful life
+              </button>
+            </p>
+          )}
           {views.autoIgnorable.length > 0 && (
             <p>
               {plural(views.autoIgnorable.length, 'low/info review group')} can be ignored in bulk. This only marks the groups as reviewed and records the decision — it never changes source rows.{' '}
@@ -807,6 +875,14 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
             <h4>Check — these rows will import as shown ({check.length})</h4>
             <p>Warnings do not change source figures. Duplicate groups need the one acknowledgement shown on their card.</p>
             {check.length === 0 && <p>No additional checks in this review mode.</p>}
+            {acceptable.length > 0 && (
+              <p>
+                <button type="button" onClick={() => decide({ type: 'accept_all_warnings', issues: acceptable })}>
+                  Accept all {plural(acceptable.length, 'warning')} — keep as the register states
+                </button>{' '}
+                Nothing here blocks by itself; each acknowledgement is recorded individually.
+              </p>
+            )}
             {check.map((i) => (
               <IssueCard key={i.id} issue={i} review={review} views={views} decide={decide} openIssue={openIssue} />
             ))}
@@ -832,6 +908,77 @@ const mappingColumns: readonly (readonly [string, string])[] = [
   ['Carrying amount / NBV', 'carryingAmount'],
   ['Residual value', 'residualValue'],
 ];
+
+/** The detection source most frequent among the rows not excluded, the first met winning a tie. */
+function primaryStructure(rows: readonly GateRow[]): string {
+  const counts = new Map<string, number>();
+  for (const r of rows) if (r.status !== 'excluded') counts.set(r.detectionSource, (counts.get(r.detectionSource) ?? 0) + 1);
+  let best = 'unknown';
+  let most = 0;
+  for (const [source, n] of counts) if (n > most) (best = source), (most = n);
+  return best;
+}
+
+/** "Between you and the template": the counts above 0. */
+function blockersLine(views: ReviewViews): string[] {
+  const classes = views.sourceClassGroups.filter((g) => !g.decided).length + views.sheetsAwaitingClassDecision.length;
+  const blockers = views.bands.mustFix.filter((i) => i.issueType !== 'sheet_class_decision' && i.issueType !== 'unclassified_rows' && !i.acknowledged).length;
+  const duplicates = views.issues.filter((i) => i.issueType === 'duplicate_asset' && !i.acknowledged).length;
+  const out: string[] = [];
+  if (classes > 0) out.push(plural(classes, 'class decision'));
+  if (blockers > 0) out.push(plural(blockers, 'unanswered blocker'));
+  if (duplicates > 0) out.push(plural(duplicates, 'unacknowledged duplicate group'));
+  return out;
+}
+
+function SummaryDetails({ views, mode }: { views: ReviewViews; mode: ReviewMode }) {
+  const acknowledgedRows = new Set(views.issues.filter((i) => i.acknowledged).flatMap((i) => i.affectedRowIds));
+  const written = [...views.plan.written.keys()];
+  const plain = written.filter((id) => !acknowledgedRows.has(id)).length;
+  const open = new Set(views.issues.filter((i) => !i.acknowledged && (i.issueLevel === 'blocking' || i.issueType === 'duplicate_asset')).flatMap((i) => i.affectedRowIds));
+  const s = views.summary;
+  const hidden = hiddenOptionalCount(views.issues);
+  const tiles: [string, string][] = [
+    ['Ready without warnings', `${plain} active rows`],
+    ['Ready with accepted warnings', `${written.length - plain} active rows`],
+    ['Decisions required', `${open.size} affected rows`],
+    ['Excluded disposals', `${s.disposalRows} source rows`],
+    ['Anomalies', `${s.anomalyRows} source rows`],
+    ['Excluded controls', `${s.categories.totalControlReconciliationIgnored} source rows`],
+    ['Normal Import predicted accepted', `${s.rowsReadyForNormalImport} active rows`],
+    ['Normal Import predicted rejected', `${s.rowsBlockedByNormalImport} candidate rows`],
+  ];
+  return (
+    <div className="summary-details">
+      <dl className="tiles">
+        {tiles.map(([label, value]) => (
+          <div key={label} className="tile" role="group" aria-label={label}>
+            <dt>{label}</dt>
+            <dd>{value}</dd>
+          </div>
+        ))}
+      </dl>
+      <p>
+        Fully sold or scrapped assets are excluded from the clean opening register. Partial disposals keep their remaining current balances. Totals, headings and accounting-control rows are ignored and do not appear in Needs Review.
+      </p>
+      {s.anomalyRows > 0 && (
+        <p>
+          Anomaly List: {plural(s.anomalyRows, 'row')} (transfers, reclassifications, unresolved movements, or accountant-moved rows) will export to the Smart Import Anomalies sheet — not imported as active assets, nothing deleted.
+        </p>
+      )}
+      <p>Possible duplicate/split warnings: {s.duplicateOrSplitWarnings}. Some may be hidden in Focused Review — Ledvik never merges or deletes rows automatically.</p>
+      <p>
+        Financial integrity warnings: {s.financialIntegrityWarnings} · Depreciation-term warnings: {s.depreciationWarnings} · High/medium warnings: {s.highSeverityItems + s.mediumSeverityItems} · Info-only items: {s.infoItems}.
+      </p>
+      {s.fullyDepreciatedBlankLifeRows > 0 && <p>Fully depreciated blank useful-life rows: {s.fullyDepreciatedBlankLifeRows} treated as acceptable.</p>}
+      {mode === 'focused' && hidden > 0 && (
+        <p>
+          {plural(hidden, 'optional review item')} {hidden === 1 ? 'is' : 'are'} hidden in Focused Review. Switch to Comprehensive Review to inspect them.
+        </p>
+      )}
+    </div>
+  );
+}
 
 function MappingReview({ review }: { review: ReviewState }) {
   const included = new Set(review.sheetReviews.filter((s) => s.action !== 'exclude').map((s) => s.sheetName));
