@@ -176,6 +176,11 @@ describe('the asset ledger Smart Import review screen', () => {
     await guideOneSheet('notes only.xlsx', notes);
     // A new file cleared the previous scan before its preflight.
     assert.equal(await page.getByRole('region', { name: 'Scan summary' }).count(), 0);
+    // Cancel in the column check discards the file and its preflight.
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Cancel' }).click();
+    await page.locator('.upload-panel summary').filter({ hasText: /^Upload workbook & take-on date$/ }).waitFor();
+    assert.equal(await page.getByRole('dialog').count(), 0);
+    await guideOneSheet('notes only.xlsx', notes);
     await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
     const empty = page.getByRole('region', { name: 'No assets were staged' });
     await empty.getByRole('heading', { name: 'No assets were staged' }).waitFor();

@@ -12,11 +12,14 @@ import type { ReviewAction, ReviewState } from '../decisions';
 import { autoConfirmDecisions, contraRows, formatRand, markUnreviewedUnresolved, statusLabel, type DisposalPairView } from '../disposals';
 import type { GateRow } from '../gate';
 import type { IssueGroup } from '../issues/model';
-import { completionEvidenceText } from '../lives';
+import { completionEvidenceText, keepValuesTitle, missingLifeWithBalance, monthsActionTitle, rateActionTitle, suspiciousLifeRows } from '../lives';
+import type { ColumnCandidate } from '../columns';
 import { smartRow } from '../issues/model';
 import { disposalPairViews } from '../template/reviewTables';
 import {
   applyButton,
+  convertOutcome,
+  sourceValueText,
   applyClassEnabled,
   candidateVerdict,
   chooseField,
@@ -210,6 +213,16 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
   const apply = applyButton(issue, withColumn, candidates);
   const completion = issue.issueType === 'depreciation_completion';
   const unclassified = issue.issueType === 'unclassified_rows';
+  const rateFix = issue.suggestedFixes.find((f) => f.depreciationTreatment === 'convert_rate_to_life');
+  const first = rows[0];
+  const conflict = first && first.sourceSheetClass && first.suggestedClass ? { sheetClass: first.sourceSheetClass, suggested: first.suggestedClass } : undefined;
+  const lifeMappings = review.sheetMappings.map((m) => ({
+    sheetName: m.sheetName,
+    headers: m.headerValues,
+    ...(m.columns.usefulLifeYears !== undefined ? { usefulLifeColumn: m.columns.usefulLifeYears } : {}),
+    ...(m.columns.depreciationRate !== undefined ? { depreciationRateColumn: m.columns.depreciationRate } : {}),
+  }));
+  const suspicious = issue.issueType === 'suspicious_useful_life' ? suspiciousLifeRows(rows.map(smartRow), { type: issue.issueType, affectedRowIds: issue.affectedRowIds }, lifeMappings) : [];
   const title = issue.issueType === 'missing_cost' && issue.sheetName ? `Fix cost mapping for ${issue.sheetName}` : issue.title;
   const otherFixes = issue.suggestedFixes.filter((f) => f.action !== 'review_rows' && !(issue.issueType === 'description_quality' && f.action === 'accept_warning'));
   return (
@@ -305,6 +318,65 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
         </section>
       )}
 
+      {issue.issueType === 'depreciation_terms' && rateFix && <RateConversion issue={issue} review={review} rows={rows} state={withColumn} candidates={candidates} decide={decide} />}
+
+      {issue.issueType === 'class_conflict' && conflict && (
+        <section aria-label="Class choice">
+          <p>
+            Ledvik suggests {conflict.suggested} from the description, but the source sheet is treated as {conflict.sheetClass}. Neither choice is applied automatically.
+          </p>
+          <button type="button" onClick={() => decide({ type: 'assign_class', issue, rowIds: issue.affectedRowIds, className: conflict.sheetClass, choice: 'keep_sheet_class' })}>
+            Ignore and keep consistent with old register
+          </button>
+          <button type="button" onClick={() => decide({ type: 'assign_class', issue, rowIds: issue.affectedRowIds, className: conflict.suggested, choice: 'suggested' })}>
+            Change to {conflict.suggested}
+          </button>
+          <label>
+            Or assign a different class
+            <select aria-label="Choose class" value={state.bulkClass} onChange={(e) => setState({ ...state, bulkClass: e.target.value })}>
+              <option value="">Choose class</option>
+              {classDisplayOrder.map((c) => (
+                <option key={c}>{c}</option>
+              ))}
+            </select>
+          </label>
+          <button type="button" disabled={state.bulkClass === ''} onClick={() => decide({ type: 'assign_class', issue, rowIds: issue.affectedRowIds, className: state.bulkClass, choice: 'manual' })}>
+            Apply class to affected rows
+          </button>
+          <button type="button" onClick={() => decide({ type: 'exclude_rows', rowIds: issue.affectedRowIds, issue })}>
+            Exclude rows
+          </button>
+        </section>
+      )}
+
+      {issue.issueType === 'suspicious_useful_life' && suspicious.length > 0 && (
+        <section aria-label="Useful life readings">
+          {suspicious.some((r) => r.proposedLife !== undefined) && (
+            <button type="button" onClick={() => decide({ type: 'convert_suspicious_lives', issue, reading: 'rate' })}>
+              {rateActionTitle(suspicious)}
+            </button>
+          )}
+          {suspicious.some((r) => r.proposedMonthsLife !== undefined) && (
+            <button type="button" onClick={() => decide({ type: 'convert_suspicious_lives', issue, reading: 'months' })}>
+              {monthsActionTitle(suspicious)}
+            </button>
+          )}
+          <button
+            type="button"
+            onClick={() =>
+              decide({
+                type: 'acknowledge',
+                issue,
+                decision: `Kept ${suspicious[0]?.assetClass ?? 'useful life'} values as-is (confirmed not depreciation rates)`,
+                message: `${issue.title}: values kept as-is. Nothing was converted.`,
+              })
+            }
+          >
+            {keepValuesTitle(suspicious)}
+          </button>
+        </section>
+      )}
+
       {unclassified && (
         <section aria-label="Bulk assign class">
           <h4>Bulk assign class</h4>
@@ -350,6 +422,11 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
               Mark as depreciation complete
             </button>
           </p>
+        )}
+        {issue.issueType === 'description_quality' && (
+          <button type="button" onClick={() => decide({ type: 'mark_issue_reviewed', issue })}>
+            Keep descriptions as shown
+          </button>
         )}
         {issue.issueType === 'missing_purchase_dates' && (
           <p>
@@ -454,5 +531,36 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
         )}
       </section>
     </div>
+  );
+}
+
+const plural = (n: number, word: string): string => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+/** The rate conversion of a depreciation-terms issue: what the source says and what each choice does. */
+function RateConversion({ issue, review, rows, state, candidates, decide }: { issue: IssueGroup; review: ReviewState; rows: readonly GateRow[]; state: PanelState; candidates: readonly ColumnCandidate[]; decide: (a: ReviewAction) => void }) {
+  const mapping = review.sheetMappings.find((m) => m.sheetName === issue.sheetName);
+  const rateColumn = mapping?.columns.depreciationRate ?? issue.currentMapping?.columnIndex;
+  const rawHeader = rateColumn === undefined ? '' : (mapping?.headerValues[rateColumn] ?? '').trim();
+  const header = rawHeader === '' || /^__column_\d+$/.test(rawHeader) ? 'Dep rate' : rawHeader;
+  const value = rows.map((r) => String(r.rawRow[rawHeader] ?? '').trim()).find((v) => v !== '');
+  const lost = rows.filter((r) => missingLifeWithBalance(smartRow(r))).length;
+  const chosen = state.column === null ? undefined : candidates.find((c) => c.columnIndex === state.column);
+  const column = (treatment: 'convert_rate_to_life' | 'leave_blank'): number | null =>
+    chosen?.inferredField === 'depreciationRate' ? chosen.columnIndex : (issue.suggestedFixes.find((f) => f.depreciationTreatment === treatment)?.columnIndex ?? null);
+  const sheet = issue.sheetName ?? '';
+  return (
+    <section aria-label="Depreciation rate conversion">
+      {lost > 0 && <p>Leaving useful life blank — these {plural(lost, 'asset')} will not be imported.</p>}
+      <p>Source header: {header}</p>
+      <p>{sourceValueText(value)}</p>
+      <p>{convertOutcome(value)}</p>
+      <p>Leave blank outcome: {lost > 0 ? `these ${plural(lost, 'asset')} will not be imported.` : 'useful life remains blank; set the lives in Ledvik later.'}</p>
+      <button type="button" disabled={sheet === ''} onClick={() => decide({ type: 'set_depreciation_treatment', sheetName: sheet, treatment: 'convert_rate_to_life', columnIndex: column('convert_rate_to_life'), issue })}>
+        Convert dep rate to useful life
+      </button>
+      <button type="button" disabled={sheet === ''} onClick={() => decide({ type: 'set_depreciation_treatment', sheetName: sheet, treatment: 'leave_blank', columnIndex: column('leave_blank'), issue })}>
+        Leave useful life blank
+      </button>
+    </section>
   );
 }
