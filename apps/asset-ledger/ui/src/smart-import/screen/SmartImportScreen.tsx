@@ -29,6 +29,7 @@ import {
   detectTakeOnDate,
   goToSheetSelection,
   isWizardOpen,
+  readTakeOnDate,
   layoutForScan,
   newWizard,
   returnFromBridge,
@@ -107,6 +108,8 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
   const [preparing, setPreparing] = useState(false);
   const [armed, setArmed] = useState<number | null>(null);
   const [showDetails, setShowDetails] = useState(false);
+  const [changingDate, setChangingDate] = useState(false);
+  const [typedDate, setTypedDate] = useState('');
   const scanAbort = useRef<AbortController | null>(null);
   const generation = useRef(0);
   const mustFixRef = useRef<HTMLElement | null>(null);
@@ -140,6 +143,7 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
     setMessage(null);
     setOpened(null);
     setArmed(null);
+    setChangingDate(false);
   };
 
   const chooseFile = async (name: string, bytesOf: () => Promise<number[]>) => {
@@ -342,11 +346,37 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
         </div>
         {wizardOpen ? (
           <p>The take-on date is confirmed in the guide, once.</p>
-        ) : takeOnShown ? (
+        ) : takeOnShown && !changingDate ? (
           <div>
             <p>Take-on date</p>
             <p>{showTakeOnDate(takeOnShown)}</p>
             <p>This is the date already confirmed. The Excel file stores it as YYYY-MM-DD.</p>
+            {review && (
+              <button type="button" onClick={() => (setChangingDate(true), setTypedDate(showTakeOnDate(takeOnShown)))}>
+                Change take-on date
+              </button>
+            )}
+          </div>
+        ) : review ? (
+          <div>
+            <label>
+              Take-on date
+              <input value={typedDate} onChange={(e) => setTypedDate(e.target.value)} />
+            </label>
+            <p>Type the date as dd/mm/yyyy. Ledvik stores YYYY-MM-DD and puts that date on every exported active asset.</p>
+            <button
+              type="button"
+              disabled={readTakeOnDate(typedDate) === undefined}
+              onClick={() => {
+                const iso = readTakeOnDate(typedDate);
+                if (!iso) return;
+                setReview({ ...review, confirmedTakeOnDate: iso });
+                setChangingDate(false);
+              }}
+            >
+              Confirm take-on date
+            </button>
+            <p role="status">{review.confirmedTakeOnDate && !changingDate ? `Confirmed: ${showTakeOnDate(review.confirmedTakeOnDate)}` : 'Confirmation required'}</p>
           </div>
         ) : null}
         {busy && <p role="status">Running safe workbook preflight…</p>}
@@ -527,6 +557,8 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
           {showDetails && <SummaryDetails views={views} mode={mode} />}
         </section>
       )}
+
+      {review && views && <CustomClasses views={views} decide={decide} />}
 
       {review && views && (
         <section aria-label="Download clean Ledvik import template" className="download">
@@ -929,6 +961,48 @@ function blockersLine(views: ReviewViews): string[] {
   if (blockers > 0) out.push(plural(blockers, 'unanswered blocker'));
   if (duplicates > 0) out.push(plural(duplicates, 'unacknowledged duplicate group'));
   return out;
+}
+
+/** The custom classes the sheet and source decisions create, with the asset rows that carry them. */
+function CustomClasses({ views, decide }: { views: ReviewViews; decide: (a: ReviewAction) => void }) {
+  const classes = [...views.plan.prepared.customClasses]
+    .map((name) => ({ name, rows: views.plan.prepared.rows.filter((r) => r.rowType === 'asset' && r.status !== 'excluded' && (r.suggestedClass || r.detectedClass || '').trim() === name) }))
+    .filter((c) => c.rows.length > 0)
+    .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  if (classes.length === 0) return null;
+  return (
+    <section aria-label="Custom classes to be created">
+      <h3>Custom classes to be created</h3>
+      <p>Normal Import will retain these approved source classifications as custom asset classes. No accounting or tax defaults are assigned automatically.</p>
+      {classes.map(({ name, rows }) => {
+        const labels = [...new Set(rows.map((r) => r.sourceClassLabel || r.sourceSheet))].slice(0, 3);
+        const examples = rows.slice(0, 3).map((r) => `${r.sourceSheet} row ${r.sourceRow}`);
+        return (
+          <div key={name} className="class-card" role="group" aria-label={name}>
+            <h5>{name}</h5>
+            <p>{plural(rows.length, 'asset')} · differs from a standard Ledvik class</p>
+            <p>
+              Source value{labels.length === 1 ? '' : 's'}: {labels.join(', ')}
+            </p>
+            <p>
+              Example row{examples.length === 1 ? '' : 's'}: {examples.join(', ')}
+            </p>
+            <p>Normal Import will retain this approved class name and create one consistent custom class definition.</p>
+            <p>Review the class's accounting and tax treatment after import; Ledvik does not invent either treatment.</p>
+            <label>
+              Remap to a standard class
+              <select value="" onChange={(e) => e.target.value && decide({ type: 'remap_custom_class', customClass: name, targetClass: e.target.value })}>
+                <option value="">Keep custom class</option>
+                {classDisplayOrder.map((c) => (
+                  <option key={c}>{c}</option>
+                ))}
+              </select>
+            </label>
+          </div>
+        );
+      })}
+    </section>
+  );
 }
 
 function SummaryDetails({ views, mode }: { views: ReviewViews; mode: ReviewMode }) {
