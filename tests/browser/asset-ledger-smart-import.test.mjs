@@ -190,9 +190,16 @@ describe('the asset ledger Smart Import review screen', () => {
     assert.equal(await page.getByRole('button', { name: 'Download Clean Ledvik Import Template' }).isDisabled(), true);
   });
 
-  it('shows "No review items found" for a clean register, with the download allowed', async () => {
+  it('shows "No review items found" for a clean register, with the download allowed; "Scan with detected columns" ignores the picks', async () => {
     await guideOneSheet('Clean computers.xlsx', await register({ 'Computer Equipment': { rows: computers } }));
-    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Confirm columns and scan' }).click();
+    const check = page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' });
+    await check.getByRole('combobox', { name: 'Field for Column 6 (F)' }).selectOption('cost');
+    await check.getByText('Moved Cost from Column 4 (D) to Column 6 (F).').waitFor();
+    await check.getByRole('button', { name: 'Scan with detected columns' }).click();
+    const mapping = page.getByRole('region', { name: 'Year-end take-on mapping review' });
+    await mapping.getByText('View the column mapping per sheet').click();
+    const costCell = mapping.locator('tbody tr').first().locator('td').nth(4);
+    assert.equal(await costCell.textContent(), 'Column 4 (D)', 'the detected cost column, not the pick');
     await page.getByRole('heading', { name: 'No review items found' }).waitFor();
     await page.getByText('Ledvik did not flag any rows for review. You can still check the row table below before downloading the clean template.').waitFor();
     assert.equal(await page.getByRole('region', { name: 'Grouped review items' }).count(), 0);
