@@ -57,11 +57,14 @@ describe('the asset ledger Smart Import review screen', () => {
   let app;
   let page;
   let templatePath;
+  let pickedPath;
   before(async () => {
     const iso = isolatedEnvironment();
     const folder = join(iso.env.LOCALAPPDATA, identifier);
     templatePath = join(iso.root, 'clean template.xlsx');
-    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [templatePath] });
+    pickedPath = join(iso.root, 'Picked register.xlsm');
+    writeFileSync(pickedPath, Buffer.from(await register({ 'Computer Equipment': { rows: computers } })));
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [templatePath, pickedPath] });
     page = app.page;
     await page.getByRole('button', { name: 'I accept these terms' }).click();
     await page.getByRole('heading', { name: 'Your registers' }).waitFor();
@@ -327,5 +330,18 @@ describe('the asset ledger Smart Import review screen', () => {
     await unknown.getByRole('group', { name: 'Sundry' }).waitFor();
     await unknown.getByRole('combobox', { name: 'Map Sundry to existing class' }).selectOption('Furniture & fittings');
     await unknown.waitFor({ state: 'detached' });
+  });
+
+  it('reads a register chosen through the native picker for Excel registers', async () => {
+    // The upload panel is folded once a scan exists.
+    await page.locator('.upload-panel summary').click();
+    await page.getByRole('button', { name: 'Select Excel workbook' }).click();
+    await eyebrow().filter({ hasText: 'Step 1 of 5' }).waitFor();
+    await page.getByText('Upload workbook & take-on date — Picked register.xlsm').waitFor();
+    const open = app.dialogRequests().filter((r) => r.kind === 'open').at(-1);
+    assert.equal(open.title, 'Choose an Excel register');
+    assert.deepEqual(open.filters, [{ name: 'Excel workbooks', extensions: ['xlsx', 'xlsm', 'xls'] }]);
+    await wizard().getByRole('button', { name: 'Cancel' }).click();
+    await page.locator('.upload-panel summary').filter({ hasText: /^Upload workbook & take-on date$/ }).waitFor();
   });
 });
