@@ -72,6 +72,13 @@ const money = (n: number | undefined): string => (n === undefined ? '-' : new In
 const underscoreOnce = (s: string): string => s.replace('_', ' ');
 const rowName = (r: GateRow): string => r.assetDescription || r.values.description || r.values.referenceCode || r.assetId || `row ${r.sourceRow}`;
 
+/** Where each checklist button leads. */
+const checklistTargets: Readonly<Record<string, string>> = {
+  'Go to scan summary': '.scan-summary',
+  'Go to blockers': '.band.must-fix',
+  'Go to suggestions': '.band.check',
+};
+
 /** Pair statuses, lone contras and single-row class confirmations leave the panel open. */
 const keepsPanelOpen = (a: ReviewAction): boolean =>
   a.type === 'set_pair_status' || a.type === 'set_pair_statuses' || a.type === 'exclude_lone_contras' || a.type === 'set_row_class_choice' || (a.type === 'confirm_row_classes' && a.choices.length === 1);
@@ -657,7 +664,10 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
         <ol>
           {views.checklist.map((s) => (
             <li key={s.title} className={s.done ? 'done' : ''}>
-              <strong>{s.title}</strong> <span>{s.detail}</span>
+              <strong>{s.title}</strong> <span>{s.detail}</span>{' '}
+              <button type="button" className="link" onClick={() => document.querySelector(checklistTargets[s.button] ?? '')?.scrollIntoView()}>
+                {s.button}
+              </button>
             </li>
           ))}
         </ol>
