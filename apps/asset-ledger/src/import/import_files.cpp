@@ -28,6 +28,7 @@ struct ImportKind {
 std::optional<ImportKind> import_kind(std::string_view kind) {
   if (kind == "assets") return ImportKind{"Choose an asset list to import", {"Asset lists", {"xlsx", "csv", "txt"}}};
   if (kind == "workbook") return ImportKind{"Choose an Excel register", {"Excel Workbook", {"xlsx"}}};
+  if (kind == "smart") return ImportKind{"Choose an Excel register", {"Excel workbooks", {"xlsx", "xlsm", "xls"}}};
   if (kind == "memory") return ImportKind{"Choose a Ledvik memory file", {"Ledvik memory file", {"json"}}};
   return std::nullopt;
 }

@@ -215,6 +215,11 @@ TEST_F(AssetImportPick, TheChosenFileIsReadWholeThroughItsKindsFilter) {
   script(json_text(chosen.string()));
   ASSERT_TRUE(call("pick_import_file", R"({"kind":"memory"})").ok);
   EXPECT_NE(log().find(R"({"extensions":["json"],"name":"Ledvik memory file"})"), std::string::npos) << log();
+
+  next();
+  script(json_text(chosen.string()));
+  ASSERT_TRUE(call("pick_import_file", R"({"kind":"smart"})").ok);
+  EXPECT_NE(log().find(R"({"extensions":["xlsx","xlsm","xls"],"name":"Excel workbooks"})"), std::string::npos) << log();
 }
 
 TEST_F(AssetImportPick, CancelGivesNullAndOtherKindsOrPathsAreRefused) {

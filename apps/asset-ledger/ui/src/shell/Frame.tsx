@@ -31,6 +31,7 @@ const AssetListScreen = lazy(() => import('../assets/AssetListScreen'));
 const WipScreen = lazy(() => import('../wip/WipScreen'));
 const ReportsScreen = lazy(() => import('../reports/ReportsScreen'));
 const ImportScreen = lazy(() => import('../import/ImportScreen'));
+const SmartImportScreen = lazy(() => import('../smart-import/screen/SmartImportScreen'));
 
 export type PageId = 'dashboard' | 'assets' | 'wip' | 'depreciation' | 'reports' | 'import' | 'smartImport';
 
@@ -236,6 +237,8 @@ function OpenFrame({
               <ReportsScreen initialTab={reportsTab ?? 'ppe'} saveTarget={saveTarget} />
             ) : page === 'import' ? (
               <ImportScreen call={commands.call} saveTarget={saveTarget} onOpenSmartImport={() => go('smartImport')} onReturnToRegister={() => go('assets')} />
+            ) : page === 'smartImport' ? (
+              <SmartImportScreen call={commands.call} saveTarget={saveTarget} onBackToHistoricalImport={() => go('import')} />
             ) : (
               spinner
             )}
