@@ -9,9 +9,11 @@
 //
 // The scene file tools/guide-capture/<program>.mjs gives the guide's
 // content module, the output folder, the demo data and how to reach each
-// screen (a screen may ask for a close-up by setting the session's zoom, or
-// to stay at the top of the page by clearing its scroll; otherwise the
-// slide's first target is scrolled to the middle).
+// screen (a screen may ask for a close-up by setting the session's zoom, to
+// stay at the top of the page by clearing its scroll, or to place the page
+// itself by setting the session's arrange to a function of the page, run
+// after the zoom; otherwise the slide's first target is scrolled to the
+// middle).
 // Pictures that several screenshot ids share are one capture
 // written under each name (the asset table then stores one blob).
 
@@ -159,13 +161,16 @@ async function main() {
       if (!reach) throw new Error(`No way to reach the screen of ${source}`);
       session.zoom = 1;
       session.scroll = true;
+      session.arrange = null;
       await reach(session);
       // A close-up: the page drawn larger about the target the slide starts with.
       await page.evaluate((zoom) => (document.documentElement.style.zoom = zoom === 1 ? '' : String(zoom)), session.zoom);
       const wanted = targetsOf.get(id) ?? [];
       // A shared picture is the source's screen as the source was captured.
       const first = (targetsOf.get(source) ?? wanted)[0];
-      if (first && session.scroll) {
+      if (session.arrange) {
+        await session.arrange(page);
+      } else if (first && session.scroll) {
         await page.evaluate((t) => document.querySelector(`[data-guide-target="${t}"]`)?.scrollIntoView({ block: 'center', inline: 'nearest' }), first);
       }
       await page.evaluate(() => document.fonts.ready);

@@ -304,6 +304,15 @@ async function guide(session) {
   await session.page.getByRole('heading', { name: 'Guide Centre', level: 1 }).waitFor();
 }
 
+/** Scrolls the page so that the marked elements, together, start near the top of the window. */
+const showTogether = (...targets) => async (page) => {
+  await page.evaluate((ids) => {
+    const boxes = ids.map((id) => document.querySelector(`[data-guide-target="${id}"]`)?.getBoundingClientRect()).filter(Boolean);
+    const top = Math.min(...boxes.map((b) => b.top));
+    window.scrollBy(0, top - 24);
+  }, targets);
+};
+
 export const screens = {
   disclaimer: (s) => fresh(s, { accepted: false }),
   'startup-saved': async (s) => {
@@ -326,7 +335,11 @@ export const screens = {
   'current-summary': (s) => workbook(s),
   'permanent-differences': (s) => workbook(s),
   'temporary-differences': (s) => workbook(s),
-  'deferred-linked': (s) => workbook(s, 'Deferred Tax'),
+  'deferred-linked': async (s) => {
+    await workbook(s, 'Deferred Tax');
+    s.zoom = 0.7;
+    s.arrange = showTogether('tax-linked-difference', 'tax-deferred-consistency');
+  },
   'assessed-loss-calculation': (s) => worksheet(s, 'tax-assessed-loss-open', 'tax-assessed-loss-results'),
   'assessed-loss-recognition': (s) => worksheet(s, 'tax-assessed-loss-open', 'tax-assessed-loss-recognition'),
   'cgt-workpaper': (s) => worksheet(s, 'tax-cgt-open', 'tax-cgt-workpaper'),
@@ -398,5 +411,8 @@ export const screens = {
     await s.page.getByRole('heading', { name: 'Troubleshooting & Controls' }).waitFor();
     s.scroll = false;
   },
-  'reconciliation-clean': (s) => workbook(s, 'Reconciliation / Review', trading),
+  'reconciliation-clean': async (s) => {
+    await workbook(s, 'Reconciliation / Review', trading);
+    s.arrange = showTogether('tax-reconciliation-detail', 'tax-reconciliation-warnings');
+  },
 };
