@@ -32,11 +32,13 @@ describe('the tax guide centre', () => {
 
   const tabs = () => page.getByRole('navigation', { name: 'Tax workpapers' });
   const currentTab = async () => tabs().locator('[aria-current="page"]').innerText();
+  // Shown while the compiled figures are out of date: a compile on arriving back would clear it.
+  const stale = () => page.getByRole('banner').getByText('Compiled figures updating');
   const workspaceNote = () => page.getByText('Schedule is open in the focused workspace. Close that view to edit it here again.');
 
   it('opens from the toolbar at the landing with the origin’s slide offered', async () => {
     await tabs().getByRole('button', { name: 'Deferred Tax' }).click();
-    await page.getByRole('button', { name: 'Guide', exact: true }).click();
+    await page.getByRole('banner').filter({ has: page.getByText('Save', { exact: true }) }).getByRole('button', { name: 'Guide', exact: true }).click();
     await page.getByRole('heading', { name: 'Guide Centre', level: 1 }).waitFor();
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Return to your work');
     await page.getByText('Open “Choose the right Deferred Tax input path” for the context you came from.').waitFor();
@@ -58,6 +60,19 @@ describe('the tax guide centre', () => {
     assert.equal(await currentTab(), 'Deferred Tax');
   });
 
+  it('leaves the compiled figures stale after a prior-year review figure, which compiles nothing', async () => {
+    await page.getByRole('button', { name: '+ Add row: I only have the deferred tax balance' }).click();
+    await page.getByRole('button', { name: 'Yes — open review' }).click();
+    const review = page.getByRole('dialog', { name: 'Prior-year deferred tax balance review' });
+    const afs = review.getByLabel('(untitled deferred tax row) signed prior-year AFS balance');
+    await afs.click();
+    await afs.fill('100');
+    await afs.press('Enter');
+    await review.getByRole('button', { name: 'Close review' }).click();
+    await review.waitFor({ state: 'detached' });
+    await stale().waitFor();
+  });
+
   it('opens from the expanded workspace in the walkthrough at the workspace’s slide', async () => {
     await page.getByTitle('Expand schedule to use the full work area').click();
     await workspaceNote().waitFor();
@@ -67,12 +82,15 @@ describe('the tax guide centre', () => {
   });
 
   it('parks the guide on a Current Tax destination and comes back at the same slide', async () => {
-    await page.getByText('Loading the offline screenshot library…').or(page.getByText('Screenshot unavailable')).first().waitFor();
+    // The shipped manifest names this slide's picture.
+    await page.getByText('2560 × 1440 offline image. Zoom, then drag or use the arrow keys to pan. The numbered text remains complete without the image.').waitFor();
     await page.getByRole('navigation', { name: 'Guide chapters' }).getByRole('button', { name: '04 Current Tax overview' }).click();
     await page.getByRole('heading', { name: 'Start from accounting profit or loss before tax', level: 2 }).waitFor();
     await page.getByRole('button', { name: 'Open this page in the app' }).click();
     await page.getByText('Guide parked — review this live page, then return to the walkthrough.').waitFor();
     assert.equal(await currentTab(), 'Current Tax');
+    // The parked page did not compile on arrival.
+    await stale().waitFor();
     await page.getByRole('button', { name: 'Back to guide' }).click();
     await page.getByRole('heading', { name: 'Start from accounting profit or loss before tax', level: 2 }).waitFor();
     await page.getByText('Complete Walkthrough · Chapter 4').waitFor();
@@ -84,6 +102,9 @@ describe('the tax guide centre', () => {
     assert.equal(await currentTab(), 'Deferred Tax');
     await workspaceNote().waitFor();
     assert.equal(await page.getByText('Guide parked — review this live page, then return to the walkthrough.').count(), 0);
+    // Back on the origin without a compile on arrival.
+    await page.waitForTimeout(300);
+    assert.equal(await stale().count(), 1);
     await page.waitForFunction(() => document.activeElement?.getAttribute('data-guide-target') === 'tax-guide-entry-deferred-workspace');
   });
 
