@@ -324,6 +324,25 @@ describe('the tax guide centre’s pictures and page buttons', () => {
     );
   });
 
+  it('resumes a quick-tour slide in the quick tour with its zoom', async () => {
+    await toolbarGuide().click();
+    await guideHeading().waitFor();
+    await page.getByRole('button', { name: /Quick Tour/ }).click();
+    await page.getByText(/^Slide 1 of 11/).waitFor();
+    await page.getByRole('button', { name: 'Next', exact: true }).click();
+    await slideTitle('Identify the workbook before entering tax facts').waitFor();
+    await page.getByRole('button', { name: 'Zoom in' }).click();
+    await page.getByLabel('Current image zoom').filter({ hasText: '125%' }).waitFor();
+    await page.getByRole('button', { name: 'Guide home' }).click();
+    await guideHeading().waitFor();
+    await page.getByRole('button', { name: 'Resume where I left off' }).click();
+    await slideTitle('Identify the workbook before entering tax facts').waitFor();
+    await page.getByText('Quick Tour · Chapter 3').waitFor();
+    await page.getByText(/^Slide 2 of 11/).waitFor();
+    assert.equal(await page.getByLabel('Current image zoom').textContent(), '125%');
+    await closeGuide();
+  });
+
   it('opens the CGT worksheet’s Guide at its slide and closes back to the open worksheet', async () => {
     await tabs().getByRole('button', { name: 'Current Tax' }).click();
     await page.evaluate(() => {
