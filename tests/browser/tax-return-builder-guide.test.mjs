@@ -10,6 +10,7 @@ import { dirname, join, relative, resolve, sep } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { binDir, startProgram } from './harness.mjs';
+import { startOnFixture } from './tax-return-builder-fixture.mjs';
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 
@@ -131,41 +132,23 @@ describe('the tax guide centre’s pictures and page buttons', () => {
   const rowIds = Array.from({ length: 12 }, (_, i) => `row-${String(i + 1).padStart(2, '0')}`);
 
   before(async () => {
-    app = await startProgram({ program: 'tax_return_builder', dialogAnswers: [] });
-    page = app.page;
-    await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
-    const fixture = await app.invoke('create_tax_workbook', {
-      request: {
-        entityName: 'Fixture Guide (Pty) Ltd',
-        workbook: {
-          disclaimerAccepted: true,
-          setupComplete: true,
-          companyName: 'Fixture Guide (Pty) Ltd',
-          responsiblePerson: 'T. Preparer',
-          financialYearEnd: '2026-02-28',
-          taxRate: 27,
-          currentTax: { accountingProfit: 800000 },
-          deferredTax: {
-            schedule: rowIds.map((id, i) => ({
-              id,
-              description: `Asset class ${i + 1}`,
-              inputMode: 'measured',
-              itemKind: 'asset',
-              openingCarryingAmount: 100000 + i * 1000,
-              openingTaxBase: 80000,
-              closingCarryingAmount: 90000 + i * 1000,
-              closingTaxBase: 70000,
-            })),
-            priorYearReview: [],
-          },
-        },
+    app = await startOnFixture('Fixture Guide (Pty) Ltd', {
+      currentTax: { accountingProfit: 800000 },
+      deferredTax: {
+        schedule: rowIds.map((id, i) => ({
+          id,
+          description: `Asset class ${i + 1}`,
+          inputMode: 'measured',
+          itemKind: 'asset',
+          openingCarryingAmount: 100000 + i * 1000,
+          openingTaxBase: 80000,
+          closingCarryingAmount: 90000 + i * 1000,
+          closingTaxBase: 70000,
+        })),
+        priorYearReview: [],
       },
     });
-    assert.ok(fixture.value.id, 'the fixture workbook is stored');
-    await page.evaluate(() => localStorage.setItem('ledvik-tax-return-builder.disclaimerAccepted.v1', 'true'));
-    await page.reload();
-    await page.getByRole('list', { name: 'Saved entities' }).getByRole('button', { name: 'Open', exact: true }).click();
-    await tabs().waitFor();
+    page = app.page;
   });
   after(async () => {
     await app?.stop();

@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { startProgram } from './harness.mjs';
+import { startOnFixture } from './tax-return-builder-fixture.mjs';
 
 const nbsp = (text) => text.replace(/ /g, '\u00a0');
 
@@ -14,36 +14,19 @@ describe('the prior-year deferred tax review', () => {
   let page;
 
   before(async () => {
-    app = await startProgram({ program: 'tax_return_builder', dialogAnswers: [] });
-    page = app.page;
-    await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
-    const fixture = await app.invoke('create_tax_workbook', {
-      request: {
-        entityName: 'Fixture Review (Pty) Ltd',
-        workbook: {
-          disclaimerAccepted: true,
-          setupComplete: true,
-          companyName: 'Fixture Review (Pty) Ltd',
-          responsiblePerson: 'T. Preparer',
-          financialYearEnd: '2026-02-28',
-          taxRate: 27,
-          currentTax: { accountingProfit: 500000 },
-          deferredTax: {
-            // At 27%: carrying amount 100,000 over tax base 60,000 on an asset is a liability of 10,800;
-            // the balance-only asset opens at 5,000.
-            schedule: [
-              { id: 'row-plant', description: 'Plant and machinery', inputMode: 'measured', itemKind: 'asset', openingCarryingAmount: 100000, openingTaxBase: 60000, closingCarryingAmount: 90000, closingTaxBase: 50000 },
-              { id: 'row-leave', description: 'Leave pay', inputMode: 'manual', position: 'asset', openingBalance: 5000, closingBalance: 6000 },
-            ],
-            priorYearReview: [],
-          },
-        },
+    app = await startOnFixture('Fixture Review (Pty) Ltd', {
+      currentTax: { accountingProfit: 500000 },
+      deferredTax: {
+        // At 27%: carrying amount 100,000 over tax base 60,000 on an asset is a liability of 10,800;
+        // the balance-only asset opens at 5,000.
+        schedule: [
+          { id: 'row-plant', description: 'Plant and machinery', inputMode: 'measured', itemKind: 'asset', openingCarryingAmount: 100000, openingTaxBase: 60000, closingCarryingAmount: 90000, closingTaxBase: 50000 },
+          { id: 'row-leave', description: 'Leave pay', inputMode: 'manual', position: 'asset', openingBalance: 5000, closingBalance: 6000 },
+        ],
+        priorYearReview: [],
       },
     });
-    assert.ok(fixture.value.id, 'the fixture workbook is stored');
-    await page.evaluate(() => localStorage.setItem('ledvik-tax-return-builder.disclaimerAccepted.v1', 'true'));
-    await page.reload();
-    await page.getByRole('list', { name: 'Saved entities' }).getByRole('button', { name: 'Open', exact: true }).click();
+    page = app.page;
     await page.getByRole('navigation', { name: 'Tax workpapers' }).getByRole('button', { name: 'Deferred Tax' }).click();
   });
   after(async () => {
