@@ -11,7 +11,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
-import { startProgram } from './harness.mjs';
+import { startOnFixture } from './tax-return-builder-fixture.mjs';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -56,29 +56,11 @@ describe('the tax program toolbar export', () => {
   const tab = (name) => page.getByRole('navigation', { name: 'Tax workpapers' }).getByRole('button', { name });
 
   before(async () => {
-    app = await startProgram({ program: 'tax_return_builder', dialogAnswers: [] });
-    page = app.page;
-    await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
-    const fixture = await app.invoke('create_tax_workbook', {
-      request: {
-        entityName: 'Acme (Pty) Ltd',
-        workbook: {
-          disclaimerAccepted: true,
-          setupComplete: true,
-          companyName: 'Acme (Pty) Ltd',
-          responsiblePerson: 'T. Preparer',
-          financialYearEnd: '2026-02-28',
-          taxRate: 27,
-          currentTax: { accountingProfit: 1000000 },
-          deferredTax: { priorYearReview: [{ id: 'p1', item: warning, priorPerSchedule: 100, priorPerFS: 40, source: 'AFS 2025' }] },
-        },
-      },
+    app = await startOnFixture('Acme (Pty) Ltd', {
+      currentTax: { accountingProfit: 1000000 },
+      deferredTax: { priorYearReview: [{ id: 'p1', item: warning, priorPerSchedule: 100, priorPerFS: 40, source: 'AFS 2025' }] },
     });
-    assert.ok(fixture.value.id, JSON.stringify(fixture));
-    await page.evaluate(() => localStorage.setItem('ledvik-tax-return-builder.disclaimerAccepted.v1', 'true'));
-    await page.reload();
-    await page.getByRole('list', { name: 'Saved entities' }).getByRole('button', { name: 'Open', exact: true }).click();
-    await page.getByRole('navigation', { name: 'Tax workpapers' }).waitFor();
+    page = app.page;
     await page.getByRole('status').getByText('1 review warning', { exact: true }).waitFor();
   });
   after(async () => {

@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { startProgram } from './harness.mjs';
+import { startOnFixture } from './tax-return-builder-fixture.mjs';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const nbsp = (text) => text.replace(/ /g, '\u00a0');
@@ -24,27 +24,8 @@ describe('the tax program pages', () => {
   let page;
 
   before(async () => {
-    app = await startProgram({ program: 'tax_return_builder', dialogAnswers: [] });
+    app = await startOnFixture('Fixture Farming (Pty) Ltd');
     page = app.page;
-    await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
-    const fixture = await app.invoke('create_tax_workbook', {
-      request: {
-        entityName: 'Fixture Farming (Pty) Ltd',
-        workbook: {
-          disclaimerAccepted: true,
-          setupComplete: true,
-          companyName: 'Fixture Farming (Pty) Ltd',
-          responsiblePerson: 'T. Preparer',
-          financialYearEnd: '2026-02-28',
-          taxRate: 27,
-        },
-      },
-    });
-    assert.ok(fixture.value.id, 'the fixture workbook is stored');
-    await page.evaluate(() => localStorage.setItem('ledvik-tax-return-builder.disclaimerAccepted.v1', 'true'));
-    await page.reload();
-    await page.getByRole('list', { name: 'Saved entities' }).getByRole('button', { name: 'Open', exact: true }).click();
-    await page.getByRole('navigation', { name: 'Tax workpapers' }).waitFor();
   });
   after(async () => {
     await app?.stop();

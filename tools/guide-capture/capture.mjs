@@ -9,9 +9,11 @@
 //
 // The scene file tools/guide-capture/<program>.mjs gives the guide's
 // content module, the output folder, the demo data and how to reach each
-// screen (a screen may ask for a close-up by setting the session's zoom, or
-// to stay at the top of the page by clearing its scroll; otherwise the
-// slide's first target is scrolled to the middle).
+// screen (a screen may ask for a close-up by setting the session's zoom, to
+// stay at the top of the page by clearing its scroll, or to place the page
+// itself by setting the session's arrange to a function of the page, run
+// after the zoom; otherwise the slide's first target is scrolled to the
+// middle).
 // Pictures that several screenshot ids share are one capture
 // written under each name (the asset table then stores one blob).
 
@@ -49,13 +51,32 @@ export function webpSize(bytes) {
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
-/** The guide's slides and content version, read from the program's own content module. */
-async function guideContent() {
-  // The content module imports only types, so it reads as one module once they are stripped.
-  const source = readFileSync(join(repoRoot, scene.contentModule), 'utf8');
-  const text = ts.transpileModule(source, { compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 } }).outputText;
-  return import(`data:text/javascript;base64,${Buffer.from(text).toString('base64')}`);
+/** A TypeScript module as an importable address, its relative imports loaded the same way. */
+function moduleAddress(file, seen = new Map()) {
+  if (seen.has(file)) return seen.get(file);
+  const source = readFileSync(file, 'utf8');
+  let text = ts.transpileModule(source, { compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 } }).outputText;
+  // What is left of the imports after the types are stripped: only the module's own neighbours.
+  text = text.replace(/from\s+['"](\.{1,2}\/[^'"]+)['"]/g, (_, relative) => `from '${moduleAddress(resolve(dirname(file), relative.endsWith('.ts') ? relative : `${relative}.ts`), seen)}'`);
+  const address = `data:text/javascript;base64,${Buffer.from(text).toString('base64')}`;
+  seen.set(file, address);
+  return address;
 }
+
+/** The guide's slides, screenshots and content version, read from the program's own content module. */
+async function guideContent() {
+  const loaded = await import(moduleAddress(join(repoRoot, scene.contentModule)));
+  if (scene.readContent) return scene.readContent(loaded);
+  return { slides: loaded.guideSlideContent, screenshots: loaded.guideScreenshots, contentVersion: loaded.guideContentVersion };
+}
+
+/** A value with the members of every record in alphabetical order. */
+const alphabetical = (value) =>
+  Array.isArray(value)
+    ? value.map(alphabetical)
+    : value && typeof value === 'object'
+      ? Object.fromEntries(Object.keys(value).sort().map((key) => [key, alphabetical(value[key])]))
+      : value;
 
 /** Each target's rectangle as fractions of the viewport, clipped to it; targets not on screen are left out. */
 async function measureTargets(page, targetIds) {
@@ -106,14 +127,14 @@ function encodeWebp(masterPath, outPath) {
 
 async function main() {
   const content = await guideContent();
-  const slides = content.guideSlideContent;
+  const slides = content.slides;
   const targetsOf = new Map();
   for (const slide of slides) {
     const ids = targetsOf.get(slide.screenshotId) ?? [];
     for (const callout of slide.callouts) if (!ids.includes(callout.targetId)) ids.push(callout.targetId);
     targetsOf.set(slide.screenshotId, ids);
   }
-  const shotIds = content.guideScreenshots.map((s) => s.id);
+  const shotIds = content.screenshots.map((s) => s.id);
   const outDir = join(repoRoot, scene.outputFolder);
   const masters = mkdtempSync(join(tmpdir(), `guide-masters-${program}-`));
   mkdirSync(outDir, { recursive: true });
@@ -135,18 +156,21 @@ async function main() {
   const problems = [];
   try {
     for (const id of shotIds) {
-      const source = scene.sharedPictures[id] ?? id;
+      const source = scene.sharedPictures?.[id] ?? id;
       const reach = scene.screens[source];
       if (!reach) throw new Error(`No way to reach the screen of ${source}`);
       session.zoom = 1;
       session.scroll = true;
+      session.arrange = null;
       await reach(session);
       // A close-up: the page drawn larger about the target the slide starts with.
       await page.evaluate((zoom) => (document.documentElement.style.zoom = zoom === 1 ? '' : String(zoom)), session.zoom);
       const wanted = targetsOf.get(id) ?? [];
       // A shared picture is the source's screen as the source was captured.
       const first = (targetsOf.get(source) ?? wanted)[0];
-      if (first && session.scroll) {
+      if (session.arrange) {
+        await session.arrange(page);
+      } else if (first && session.scroll) {
         await page.evaluate((t) => document.querySelector(`[data-guide-target="${t}"]`)?.scrollIntoView({ block: 'center', inline: 'nearest' }), first);
       }
       await page.evaluate(() => document.fonts.ready);
@@ -189,8 +213,8 @@ async function main() {
   const sourceSha256 = sha256(Buffer.concat([readFileSync(fileURLToPath(import.meta.url)), readFileSync(join(here, `${program}.mjs`)), readFileSync(join(repoRoot, scene.contentModule))]));
   const manifest = {
     schemaVersion: 1,
-    contentVersion: content.guideContentVersion,
-    generatedAt: new Date().toISOString().replace(/\.\d{3}Z$/, 'Z'),
+    contentVersion: content.contentVersion,
+    generatedAt: scene.generatedAtWithMilliseconds ? new Date().toISOString() : new Date().toISOString().replace(/\.\d{3}Z$/, 'Z'),
     contentSha256,
     sourceSha256,
     totalAssetBytes: entries.reduce((sum, e) => sum + e.byteSize, 0),
@@ -198,7 +222,8 @@ async function main() {
     encoding,
     screenshots: entries,
   };
-  writeFileSync(join(outDir, 'manifest.json'), `${JSON.stringify(manifest, null, 2)}\n`);
+  const written = scene.alphabeticalMembers ? alphabetical(manifest) : manifest;
+  writeFileSync(join(outDir, 'manifest.json'), `${JSON.stringify(written, null, 2)}\n`);
   console.log(`manifest: ${entries.length} pictures, ${manifest.totalAssetBytes} bytes`);
   if (problems.length > 0) console.warn(`Targets the slides name that the screens did not show (their callouts get no marker):\n  ${problems.join('\n  ')}`);
 }

@@ -3,20 +3,9 @@
 // the arrow keys on the stage), and the full-image dialog that shares the
 // zoom and the selected callout but pans on its own.
 
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
-import {
-  clampPan,
-  desiredRailPosition,
-  pannedByKey,
-  panNeedsClamp,
-  railPositions,
-  regionGeometry,
-  steppedZoom,
-  zoomPercentText,
-  type FrameSize,
-  type Pan,
-  type PanKey,
-} from '@ledvik/ui-shared/guide';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { desiredRailPosition, railPositions, regionGeometry, steppedZoom, zoomPercentText, type Pan } from '@ledvik/ui-shared/guide';
+import { usePanFrame } from '@ledvik/ui-shared/guide/pan';
 import { pictureAddress, type GuideManifest, type ManifestScreenshot } from './manifest';
 import { screenshotOf, type GuideCallout, type GuideSlide } from './model';
 
@@ -34,8 +23,6 @@ export interface ViewerProps {
   /** Opens the full-image dialog; absent inside that dialog. */
   onFullImage?: (opener: HTMLElement) => void;
 }
-
-const panKeys = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown']);
 
 function Unavailable({ text }: { text: string }) {
   return (
@@ -62,11 +49,9 @@ function markerPositions(callouts: readonly GuideCallout[], shot: ManifestScreen
 }
 
 function Stage({ slide, shot, zoom, selected, onSelect, pan, onPan }: ViewerProps & { shot: ManifestScreenshot }) {
-  const frame = useRef<HTMLDivElement>(null);
-  const [size, setSize] = useState<FrameSize>({ width: 0, height: 0 });
+  const { frame, onKeyDown, onPointerDown, onPointerMove, onPointerUp } = usePanFrame<HTMLDivElement>(zoom, pan, onPan);
   const [loaded, setLoaded] = useState<'loading' | 'loaded' | 'failed'>('loading');
   const [attempt, setAttempt] = useState(0);
-  const drag = useRef<{ x: number; y: number; pan: Pan } | null>(null);
   const address = pictureAddress(shot);
 
   const image = useRef<HTMLImageElement>(null);
@@ -75,41 +60,10 @@ function Stage({ slide, shot, zoom, selected, onSelect, pan, onPan }: ViewerProp
     const element = image.current;
     if (element?.complete && element.naturalWidth > 0) setLoaded('loaded');
   }, [attempt]);
-  useLayoutEffect(() => {
-    const element = frame.current;
-    if (!element) return;
-    const measure = () => setSize({ width: element.clientWidth, height: element.clientHeight });
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
-  useEffect(() => {
-    if (panNeedsClamp(pan, size, zoom)) onPan(clampPan(pan, size, zoom));
-  }, [pan, size, zoom, onPan]);
 
   const targets = new Map(shot.targets.map((t) => [t.targetId, t]));
   const positions = markerPositions(slide.callouts, shot);
   const alt = screenshotOf(slide)?.altText ?? `${slide.title} guide screenshot`;
-
-  const keyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (zoom <= 1 || !panKeys.has(event.key)) return;
-    event.preventDefault();
-    onPan(pannedByKey(pan, event.key as PanKey, size, zoom));
-  };
-  const pointerDown = (event: PointerEvent<HTMLDivElement>) => {
-    if (zoom <= 1 || (event.target as HTMLElement).closest('.lease-guide-marker')) return;
-    drag.current = { x: event.clientX, y: event.clientY, pan };
-    event.currentTarget.setPointerCapture?.(event.pointerId);
-  };
-  const pointerMove = (event: PointerEvent<HTMLDivElement>) => {
-    const from = drag.current;
-    if (!from) return;
-    onPan(clampPan({ x: from.pan.x + event.clientX - from.x, y: from.pan.y + event.clientY - from.y }, size, zoom));
-  };
-  const pointerUp = () => {
-    drag.current = null;
-  };
 
   return (
     <div
@@ -118,11 +72,11 @@ function Stage({ slide, shot, zoom, selected, onSelect, pan, onPan }: ViewerProp
       role="group"
       aria-label={`${slide.title} screenshot`}
       data-zoom={zoom}
-      onKeyDown={keyDown}
-      onPointerDown={pointerDown}
-      onPointerMove={pointerMove}
-      onPointerUp={pointerUp}
-      onPointerCancel={pointerUp}
+      onKeyDown={onKeyDown}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={onPointerUp}
+      onPointerCancel={onPointerUp}
     >
       <div className="lease-guide-stage__frame" ref={frame}>
         <div className="lease-guide-stage__clip">
@@ -166,6 +120,7 @@ function Stage({ slide, shot, zoom, selected, onSelect, pan, onPan }: ViewerProp
               key={callout.id}
               type="button"
               className={`lease-guide-marker lease-guide-marker--${callout.placement}`}
+              data-no-pan
               aria-label={`Callout ${callout.number}: ${callout.label}`}
               aria-pressed={callout.id === selected}
               style={callout.placement === 'top-rail' ? { left: at } : { top: at }}

@@ -7,12 +7,15 @@ import { useEffect, useId, useRef, type ReactNode } from 'react';
 export interface WorksheetFrameProps {
   title: string;
   guideAnchor: string;
-  onGuide?: () => void;
+  /** The frame's "Guide", given the button that asked. */
+  onGuide?: (opener: HTMLElement) => void;
+  /** The mark of the "Guide" button, where the focus returns when the guide closes. */
+  guideEntry?: string;
   onClose: () => void;
   children: ReactNode;
 }
 
-export function WorksheetFrame({ title, guideAnchor, onGuide, onClose, children }: WorksheetFrameProps) {
+export function WorksheetFrame({ title, guideAnchor, onGuide, guideEntry, onClose, children }: WorksheetFrameProps) {
   const titleId = useId();
   const closeButton = useRef<HTMLButtonElement>(null);
   useEffect(() => {
@@ -42,7 +45,7 @@ export function WorksheetFrame({ title, guideAnchor, onGuide, onClose, children 
       <header className="tax-worksheet-frame__header">
         <h2 id={titleId}>{title}</h2>
         {onGuide && (
-          <button type="button" onClick={onGuide}>
+          <button type="button" data-guide-target={guideEntry} onClick={(event) => onGuide(event.currentTarget)}>
             Guide
           </button>
         )}

@@ -139,12 +139,18 @@ export function GuideCentre(props: GuideCentreProps) {
     if (event.key === 'ArrowLeft' && index > 0) go(progress.view, list[index - 1]!.id, false);
     if (event.key === 'ArrowRight' && index < list.length - 1) go(progress.view, list[index + 1]!.id, false);
   };
+  // The opener takes the focus back once the slide view behind is no longer inert.
+  const returnFocus = useRef<HTMLElement | null>(null);
   const closeFullImage = () => {
-    const opener = fullImage;
+    returnFocus.current = fullImage;
     setFullImage(null);
     setPan({ x: 0, y: 0 });
-    opener?.focus();
   };
+  useEffect(() => {
+    if (fullImage || !returnFocus.current) return;
+    returnFocus.current.focus();
+    returnFocus.current = null;
+  }, [fullImage]);
 
   const chapterOf = (target: GuideSlide | undefined) => content.chapters.find((chapter) => chapter.id === target?.chapterId);
 

@@ -5,6 +5,9 @@
 
 import { withCallouts, type GuideChapter, type GuideContent, type GuideScreenshot, type GuideSlideContent, type GuideTroubleshootingEntry } from './model';
 
+/** The version of this content that the shipped pictures were captured for (date and build counter). */
+export const guideContentVersion = '2027.01.02.1';
+
 const chapters: readonly GuideChapter[] = [
   { id: 'purpose', title: 'What the builder does', summary: 'The builder prepares the company income tax working paper from figures you enter and review.', order: 1, estimatedMinutes: 2 },
   { id: 'open-create', title: 'Open or create a workbook', summary: 'Each saved workbook holds one entity and one year of assessment.', order: 2, estimatedMinutes: 2 },

@@ -56,9 +56,16 @@ export interface CurrentTaxPageProps {
   /** A worksheet to open at once. */
   initialWorksheet?: WorksheetName;
   suppressFirstCompile?: boolean;
+  /** Opens the guide at a worksheet's topic, given the button that asked. */
+  onGuide?: (opener: HTMLElement, topic: GuideTopic) => void;
+  /** Told the worksheets open after each change. */
+  onWorksheetsChange?: (open: ReadonlySet<WorksheetName>) => void;
 }
 
-export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false }: CurrentTaxPageProps) {
+/** The worksheets the guide has a topic for. */
+export type GuideTopic = 'assessed-loss' | 'cgt' | 'farming';
+
+export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false, onGuide, onWorksheetsChange }: CurrentTaxPageProps) {
   const { currentWorkbook: document, compiledOutput, updateWorkbook, compileWorkbook } = useTaxWorkbook();
   const compiled = compiledOutput.currentTax;
   const ct = document.currentTax;
@@ -67,6 +74,12 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
   const [worksheets, setWorksheets] = useState<ReadonlySet<WorksheetName>>(() => new Set(initialWorksheet ? [initialWorksheet] : []));
   const openWorksheet = (name: WorksheetName) => setWorksheets((open) => openedWorksheet(open, name));
   const closeWorksheet = (name: WorksheetName) => setWorksheets((open) => closedWorksheet(open, name));
+  useEffect(() => {
+    onWorksheetsChange?.(worksheets);
+    // told of the worksheets only, not of a new callback
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [worksheets]);
+  const guideAt = (topic: GuideTopic) => (onGuide ? { onGuide: (opener: HTMLElement) => onGuide(opener, topic), guideEntry: `tax-guide-entry-${topic}` } : {});
   const cgtOpener = { label: 'Open CGT worksheet', open: () => openWorksheet('cgt') };
   const farmingOpener = { label: 'Open farming worksheet', open: () => openWorksheet('farming') };
   const donationsOpener = { label: 'Open donations worksheet', open: () => openWorksheet('donations') };
@@ -402,7 +415,14 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
         <ReviewWarningsPanel source="s6quat" />
       </section>
       <section className="tax-panel" aria-label="Assessed Loss">
-        <h3>Assessed Loss</h3>
+        <div className="tax-panel__heading">
+          <h3>Assessed Loss</h3>
+          {onGuide && (
+            <button type="button" data-guide-target="tax-guide-entry-assessed-loss-section" onClick={(event) => onGuide(event.currentTarget, 'assessed-loss')}>
+              Guide
+            </button>
+          )}
+        </div>
         <p>
           Assessed loss <strong>{wholeRand(compiled.assessedLossCarriedForward)}</strong> carried forward
           {loss.undetermined ? (
@@ -428,12 +448,12 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
         </span>
       </div>
       {worksheets.has('assessed-loss') && (
-        <WorksheetFrame title={worksheetTitles['assessed-loss']} guideAnchor="tax-assessed-loss-opening" onClose={() => closeWorksheet('assessed-loss')}>
+        <WorksheetFrame title={worksheetTitles['assessed-loss']} guideAnchor="tax-assessed-loss-opening" {...guideAt('assessed-loss')} onClose={() => closeWorksheet('assessed-loss')}>
           <AssessedLossWorksheet />
         </WorksheetFrame>
       )}
       {worksheets.has('farming') && (
-        <WorksheetFrame title={worksheetTitles.farming} guideAnchor="tax-farming-workpaper" onClose={() => closeWorksheet('farming')}>
+        <WorksheetFrame title={worksheetTitles.farming} guideAnchor="tax-farming-workpaper" {...guideAt('farming')} onClose={() => closeWorksheet('farming')}>
           <FarmingWorksheet onOptOut={setFarmingOptedOut} />
         </WorksheetFrame>
       )}
@@ -453,7 +473,7 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false 
         </WorksheetFrame>
       )}
       {worksheets.has('cgt') && (
-        <WorksheetFrame title={worksheetTitles.cgt} guideAnchor="tax-cgt-workpaper" onClose={() => closeWorksheet('cgt')}>
+        <WorksheetFrame title={worksheetTitles.cgt} guideAnchor="tax-cgt-workpaper" {...guideAt('cgt')} onClose={() => closeWorksheet('cgt')}>
           <CapitalGainsWorksheet />
         </WorksheetFrame>
       )}

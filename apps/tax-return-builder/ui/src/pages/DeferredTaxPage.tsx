@@ -120,7 +120,7 @@ export function DeferredTaxPage({ suppressFirstCompile = false, initialWorkspace
               const shown = { ...measured, closingBalance: closing };
               const line = manual ? null : (missingInputsLine(row) ?? (measured.explanation || null));
               return [
-                <tr key={row.id} data-row-id={row.id} data-guide-target={anchor}>
+                <tr key={row.id} data-guide-deferred-row-id={row.id} data-row-id={row.id} data-guide-target={anchor}>
                   <td>
                     <input
                       type="text"
@@ -291,6 +291,11 @@ export function DeferredTaxPage({ suppressFirstCompile = false, initialWorkspace
       <section className="tax-panel" aria-label="Deferred tax schedule" data-guide-target="tax-deferred-schedule">
         <div className="tax-panel__heading">
           <h3>Deferred tax schedule</h3>
+          {onGuide && (
+            <button type="button" data-guide-target="tax-guide-entry-deferred" onClick={(event) => onGuide(event.currentTarget)}>
+              Guide
+            </button>
+          )}
           <button type="button" title="Expand schedule to use the full work area" data-guide-target="tax-deferred-expand" onClick={() => setWorkspaceOpen(true)}>
             Expand schedule
           </button>
@@ -299,7 +304,7 @@ export function DeferredTaxPage({ suppressFirstCompile = false, initialWorkspace
           Carrying amount and tax base is the recommended path. Use &quot;I only have the deferred tax balance&quot; only when those figures are not available. Measured rows
           need an item kind. See each row&apos;s explanation below, or open the Guide.
         </p>
-        {workspaceOpen ? <p>Schedule is open in the focused workspace. Close that view to edit it here again.</p> : scheduleTable}
+        {workspaceOpen ? <p>Schedule is open in the focused workspace. Close that view to edit it here again.</p> : <div className="tax-table-scroll">{scheduleTable}</div>}
         {!workspaceOpen && actionsBar}
       </section>
       {deferred.ociWarnings.length > 0 && (
@@ -433,7 +438,7 @@ export function DeferredTaxPage({ suppressFirstCompile = false, initialWorkspace
           chip={consistencyChip(deferred.linkReview)}
           actions={actionsBar}
           onClose={() => setWorkspaceOpen(false)}
-          onGuide={onGuide ? (opener) => onGuide(opener) : undefined}
+          onGuide={onGuide}
         >
           {scheduleTable}
         </ScheduleWorkspace>

@@ -4,6 +4,18 @@
 // starts on "Close schedule" and returns where it was.
 
 import { useEffect, useRef, type ReactNode } from 'react';
+import { rowNearestCentre } from './deferredPage';
+
+/** The schedule row nearest the centre of the workspace's visible body, read from the rows' marks. */
+function rowAtCentre(body: HTMLElement | null): string | undefined {
+  if (!body) return undefined;
+  const area = body.getBoundingClientRect();
+  const rows = Array.from(body.querySelectorAll<HTMLElement>('[data-guide-deferred-row-id]'), (element) => {
+    const r = element.getBoundingClientRect();
+    return { id: element.dataset.guideDeferredRowId ?? '', top: r.top, bottom: r.bottom };
+  });
+  return rowNearestCentre(rows, { top: Math.max(area.top, 0), bottom: Math.min(area.bottom, window.innerHeight) });
+}
 
 export function ScheduleWorkspace({
   chip,
@@ -15,11 +27,12 @@ export function ScheduleWorkspace({
   chip: 'No linked rows' | 'Agrees' | 'Review';
   actions: ReactNode;
   onClose: () => void;
-  /** The workspace's "Guide", when the shell offers the guide. */
-  onGuide?: (opener: HTMLElement) => void;
+  /** The workspace's "Guide", when the shell offers the guide: given the row nearest the centre of the view. */
+  onGuide?: (opener: HTMLElement, rowId?: string) => void;
   children: ReactNode;
 }) {
   const close = useRef<HTMLButtonElement>(null);
+  const body = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     const overflow = document.body.style.overflow;
@@ -47,7 +60,7 @@ export function ScheduleWorkspace({
       <header className="tax-panel__heading tax-topbar">
         <h2 id="tax-schedule-workspace-title">Deferred tax schedule</h2>
         {onGuide && (
-          <button type="button" data-guide-target="tax-guide-entry-deferred-workspace" onClick={(event) => onGuide(event.currentTarget)}>
+          <button type="button" data-guide-target="tax-guide-entry-deferred-workspace" onClick={(event) => onGuide(event.currentTarget, rowAtCentre(body.current))}>
             Guide
           </button>
         )}
@@ -55,7 +68,9 @@ export function ScheduleWorkspace({
           Close schedule
         </button>
       </header>
-      <div className="tax-worksheet-frame__body">{children}</div>
+      <div className="tax-worksheet-frame__body" ref={body}>
+        {children}
+      </div>
       <footer className="tax-differences__footer tax-topbar">
         {actions}
         <span>

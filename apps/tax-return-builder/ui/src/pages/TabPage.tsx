@@ -4,7 +4,7 @@
 
 import type { WorkbookTab } from '../screens/WorkbookScreen';
 import type { WorksheetName } from './worksheets';
-import { CurrentTaxPage } from './CurrentTaxPage';
+import { CurrentTaxPage, type GuideTopic } from './CurrentTaxPage';
 import { DeferredTaxPage } from './DeferredTaxPage';
 import { DisclosuresPage } from './DisclosuresPage';
 import { JournalsPage } from './JournalsPage';
@@ -17,12 +17,14 @@ export interface TabPageProps {
   onWorkspaceChange?: (open: boolean) => void;
   suppressFirstCompile?: boolean;
   onDeferredGuide?: (opener: HTMLElement, rowId?: string) => void;
+  onCurrentGuide?: (opener: HTMLElement, topic: GuideTopic) => void;
+  onWorksheetsChange?: (open: ReadonlySet<WorksheetName>) => void;
 }
 
-export function TabPage({ tab, initialWorksheet, initialWorkspaceOpen, onWorkspaceChange, suppressFirstCompile, onDeferredGuide }: TabPageProps) {
+export function TabPage({ tab, initialWorksheet, initialWorkspaceOpen, onWorkspaceChange, suppressFirstCompile, onDeferredGuide, onCurrentGuide, onWorksheetsChange }: TabPageProps) {
   switch (tab) {
     case 'current':
-      return <CurrentTaxPage initialWorksheet={initialWorksheet} suppressFirstCompile={suppressFirstCompile} />;
+      return <CurrentTaxPage initialWorksheet={initialWorksheet} suppressFirstCompile={suppressFirstCompile} onGuide={onCurrentGuide} onWorksheetsChange={onWorksheetsChange} />;
     case 'deferred':
       return <DeferredTaxPage initialWorkspaceOpen={initialWorkspaceOpen} onWorkspaceChange={onWorkspaceChange} onGuide={onDeferredGuide} suppressFirstCompile={suppressFirstCompile} />;
     case 'reconciliation':

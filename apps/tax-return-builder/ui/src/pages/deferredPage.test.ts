@@ -13,6 +13,7 @@ import {
   netSuffix,
   newMeasuredRow,
   plEffect,
+  rowNearestCentre,
   positionText,
   reviewTotals,
   screenMeasurement,
@@ -129,5 +130,26 @@ describe('generated rows and the prior-year review', () => {
     const again = rebuildPriorYearReview(schedule, first, 27);
     expect(again.find((r) => r.id === 'prior-year:a')).toMatchObject({ priorPerFS: 5000, source: 'AFS note 8' });
     expect(reviewTotals(again)).toEqual({ schedule: 4400, statements: 5000, difference: -600 });
+  });
+});
+
+describe('the row the workspace guide opens at', () => {
+  const rows = [
+    { id: 'a', top: 100, bottom: 200 },
+    { id: 'b', top: 200, bottom: 300 },
+    { id: 'c', top: 300, bottom: 400 },
+    { id: 'd', top: 900, bottom: 1000 },
+  ];
+  it.each([
+    ['the row whose centre is nearest the centre of the view', { top: 150, bottom: 450 }, 'b'],
+    ['among the rows in view only, however near another is', { top: 380, bottom: 880 }, 'c'],
+    ['the earlier row on a tie', { top: 200, bottom: 400 }, 'b'],
+    ['among all rows when none is in view', { top: 500, bottom: 700 }, 'c'],
+    ['a row partly in view counts', { top: 950, bottom: 1400 }, 'd'],
+  ] as const)('%s', (_case, visible, expected) => {
+    expect(rowNearestCentre(rows, visible)).toBe(expected);
+  });
+  it('names no row without rows', () => {
+    expect(rowNearestCentre([], { top: 0, bottom: 500 })).toBeUndefined();
   });
 });

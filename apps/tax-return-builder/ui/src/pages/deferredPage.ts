@@ -200,3 +200,26 @@ export function scheduleRowAnchors(schedule: readonly ScheduleRow[]): Map<number
   first('tax-manual-row', isBalanceOnly);
   return anchors;
 }
+
+/** A schedule row's vertical extent on screen. */
+export interface RowExtent {
+  id: string;
+  top: number;
+  bottom: number;
+}
+
+/**
+ * The row the workspace's guide opens at: among the rows in the visible
+ * area (all rows when none is), the one whose vertical centre is closest to
+ * the area's centre; the earlier row on a tie; none without rows.
+ */
+export function rowNearestCentre(rows: readonly RowExtent[], visible: { top: number; bottom: number }): string | undefined {
+  const inView = rows.filter((row) => row.bottom > visible.top && row.top < visible.bottom);
+  const candidates = inView.length > 0 ? inView : rows;
+  const centre = (visible.top + visible.bottom) / 2;
+  let best: RowExtent | undefined;
+  for (const row of candidates) {
+    if (!best || Math.abs((row.top + row.bottom) / 2 - centre) < Math.abs((best.top + best.bottom) / 2 - centre)) best = row;
+  }
+  return best?.id;
+}

@@ -247,3 +247,28 @@ describe('the guide anchors of the deferred tax and results pages', () => {
     expect(warning.slice(0, 300)).toContain('Closing carrying amount and closing tax base are not entered.');
   });
 });
+
+describe('the pages’ guide buttons', () => {
+  const guideButtons = (html: string) => [...html.matchAll(/<button type="button" data-guide-target="(tax-guide-entry-[a-z-]+)"[^>]*>Guide<\/button>/g)].map((m) => m[1]);
+
+  it.each([
+    ['assessed-loss', ['tax-guide-entry-assessed-loss-section', 'tax-guide-entry-assessed-loss']],
+    ['cgt', ['tax-guide-entry-assessed-loss-section', 'tax-guide-entry-cgt']],
+    ['farming', ['tax-guide-entry-assessed-loss-section', 'tax-guide-entry-farming']],
+    ['s6quat', ['tax-guide-entry-assessed-loss-section']],
+    ['donations', ['tax-guide-entry-assessed-loss-section']],
+  ] as const)('the Current Tax page with the %s worksheet open offers Guide on %j', (worksheet, buttons) => {
+    expect(guideButtons(markupOf(results, <CurrentTaxPage initialWorksheet={worksheet} onGuide={() => undefined} />))).toEqual(buttons);
+  });
+
+  it('offers no Guide on the Current Tax page when the shell gives no guide', () => {
+    expect(guideButtons(markupOf(results, <CurrentTaxPage initialWorksheet="cgt" />))).toEqual([]);
+  });
+
+  it('the Deferred Tax page offers Guide and marks every schedule row with its id for the guide', () => {
+    const html = markupOf(results, <DeferredTaxPage onGuide={() => undefined} />);
+    expect(guideButtons(html)).toEqual(['tax-guide-entry-deferred']);
+    expect([...html.matchAll(/data-guide-deferred-row-id="([^"]+)"/g)].map((m) => m[1])).toEqual(['r1', 'r2', 'r3']);
+    expect(guideButtons(markupOf(results, <DeferredTaxPage />))).toEqual([]);
+  });
+});

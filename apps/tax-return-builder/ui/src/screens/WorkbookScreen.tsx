@@ -7,6 +7,7 @@ import { messageOf } from '@ledvik/ui-shared/failure';
 import { ControlDialog } from '../controls/ControlDialog';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
 import { LoaderAccent } from '../controls/LoaderAccent';
+import type { GuideTopic } from '../pages/CurrentTaxPage';
 import { TabPage } from '../pages/TabPage';
 import type { WorksheetName } from '../pages/worksheets';
 import type { TaxWorkbookDocument } from '../document/document';
@@ -63,6 +64,9 @@ export interface WorkbookScreenProps {
   onGuide?: (opener: HTMLElement) => void;
   /** The Deferred Tax page's guide button, with the schedule row it names. */
   onDeferredGuide?: (opener: HTMLElement, rowId?: string) => void;
+  /** The Current Tax page's guide buttons, with the worksheet topic. */
+  onCurrentGuide?: (opener: HTMLElement, topic: GuideTopic) => void;
+  onWorksheetsChange?: (open: ReadonlySet<WorksheetName>) => void;
 }
 
 export function WorkbookScreen(props: WorkbookScreenProps) {
@@ -350,6 +354,8 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
           initialWorkspaceOpen={firstTab ? props.initialWorkspaceOpen : undefined}
           onWorkspaceChange={props.onWorkspaceChange}
           onDeferredGuide={props.onDeferredGuide}
+          onCurrentGuide={props.onCurrentGuide}
+          onWorksheetsChange={props.onWorksheetsChange}
           suppressFirstCompile={firstTab ? props.suppressFirstCompile : undefined}
         />
       </main>

@@ -20,6 +20,7 @@ import { TaxWorkbookProvider, useTaxWorkbook } from '../store/TaxWorkbookProvide
 import type { TaxCall } from '../store/workbookStore';
 import type { WorkbookTab } from '../screens/WorkbookScreen';
 import type { WorksheetName } from '../pages/worksheets';
+import type { GuideTopic } from '../pages/CurrentTaxPage';
 import type { GuideDestination } from '../guide/GuideCentre';
 import type { GuideOrigin, GuidePage } from '../guide/model';
 import { defaultGuideProgress, type GuideProgress } from '../guide/progress';
@@ -33,6 +34,8 @@ const exportWorkbook: ExportWorkbook = (document, compiled, register) => exportT
 const GuideCentre = lazy(() => import('../guide/GuideCentre'));
 
 const guideWorksheets: ReadonlySet<string> = new Set(['assessed-loss', 'cgt', 'farming']);
+/** The worksheets the guide has a topic for, the one named first when several are open. */
+const guideTopics: readonly GuideTopic[] = ['cgt', 'farming', 'assessed-loss'];
 
 interface GuideSession {
   status: 'open' | 'parked';
@@ -68,7 +71,7 @@ function Screens() {
   const [guide, setGuide] = useState<GuideSession | null>(null);
   const [place, setPlace] = useState<WorkbookPlace>({ tab: 'current', workspaceOpen: false, suppressFirstCompile: false, visit: 0 });
   // The live tab and workspace of the workbook screen, for the guide's origin.
-  const live = useRef<{ tab: WorkbookTab; workspaceOpen: boolean }>({ tab: 'current', workspaceOpen: false });
+  const live = useRef<{ tab: WorkbookTab; workspaceOpen: boolean; helper?: GuideTopic }>({ tab: 'current', workspaceOpen: false });
   const opener = useRef<HTMLElement | null>(null);
 
   const natural: GuidePage = !disclaimerAccepted ? 'disclaimer' : currentWorkbook.setupComplete ? 'workbook' : mode === 'setup' ? 'setup' : 'startup';
@@ -88,8 +91,15 @@ function Screens() {
     opener.current = from;
     setGuide({ status: 'open', origin, progress });
   };
+  /** The helper of the live workbook page: the open Current Tax worksheet the guide has a topic for, or the expanded workspace. */
+  const liveHelper = (): Pick<GuideOrigin, 'helperWorksheet'> => {
+    const { tab, workspaceOpen, helper } = live.current;
+    if (tab === 'current' && helper) return { helperWorksheet: helper };
+    if (tab === 'deferred' && workspaceOpen) return { helperWorksheet: 'deferred-workspace' };
+    return {};
+  };
   const openFromToolbar = (from: HTMLElement | null) => {
-    const origin: GuideOrigin = page === 'workbook' ? { page, tab: live.current.tab, ...(live.current.tab === 'deferred' && live.current.workspaceOpen ? { helperWorksheet: 'deferred-workspace' } : {}) } : { page };
+    const origin: GuideOrigin = page === 'workbook' ? { page, tab: live.current.tab, ...liveHelper() } : { page };
     openGuide(origin, from);
   };
 
@@ -107,7 +117,7 @@ function Screens() {
     const nextTab = (tab ?? 'current') as WorkbookTab;
     const worksheet = nextTab === 'current' && helper !== undefined && guideWorksheets.has(helper) ? (helper as WorksheetName) : undefined;
     const workspaceOpen = nextTab === 'deferred' && (helper === 'deferred-workspace' || rowId !== undefined);
-    live.current = { tab: nextTab, workspaceOpen };
+    live.current = { tab: nextTab, workspaceOpen, ...(worksheet && worksheet !== 's6quat' ? { helper: worksheet as GuideTopic } : {}) };
     setPlace((was) => ({ tab: nextTab, worksheet, workspaceOpen, rowId, suppressFirstCompile: suppress && (nextTab === 'current' || nextTab === 'deferred'), visit: was.visit + 1 }));
   };
 
@@ -158,6 +168,10 @@ function Screens() {
         onWorkspaceChange={(workspaceOpen) => {
           live.current = { ...live.current, workspaceOpen };
         }}
+        onWorksheetsChange={(open) => {
+          live.current = { ...live.current, helper: guideTopics.find((topic) => open.has(topic)) };
+        }}
+        onCurrentGuide={(from, topic) => openFromPage({ page: 'workbook', tab: 'current', helperWorksheet: topic }, from)}
         onGuide={openFromToolbar}
         onDeferredGuide={(from, rowId) =>
           openFromPage({ page: 'workbook', tab: 'deferred', helperWorksheet: 'deferred-workspace', ...(rowId !== undefined ? { deferredRowId: rowId } : {}) }, from)

@@ -4,7 +4,8 @@
 // header rows and the page one sheet wide. Text cells go through safeText,
 // so no cell is ever read as a formula.
 
-import type ExcelJS from 'exceljs';
+// Static: the export's writer is part of the main script, so the page ships no separate chunk for it.
+import ExcelJS from 'exceljs';
 import { bodyCellStyle, headerCellStyle, palette, safeText, totalCellStyle } from '@ledvik/ui-shared/workbook';
 import type { Sheet, SheetCell } from './model';
 
@@ -145,7 +146,6 @@ function writeSheet(book: ExcelJS.Workbook, sheet: Sheet, position: number): voi
 
 /** The sheet model as xlsx bytes. */
 export async function writeTaxWorkbook(model: readonly Sheet[], now: Date = new Date()): Promise<Uint8Array> {
-  const { default: ExcelJS } = await import('exceljs');
   const book = new ExcelJS.Workbook();
   book.creator = taxWorkbookCreator;
   book.created = now;

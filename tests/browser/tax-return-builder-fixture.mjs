@@ -1,0 +1,30 @@
+// The tax program started on one fixture workbook saved through its own
+// command, the disclaimer accepted, and that workbook opened on its first tab.
+
+import assert from 'node:assert/strict';
+import { startProgram } from './harness.mjs';
+
+/** A set-up workbook for the company, with the given parts of the document over the defaults. */
+export const fixtureWorkbook = (companyName, parts = {}) => ({
+  disclaimerAccepted: true,
+  setupComplete: true,
+  companyName,
+  responsiblePerson: 'T. Preparer',
+  financialYearEnd: '2026-02-28',
+  taxRate: 27,
+  ...parts,
+});
+
+/** Starts the program, stores the workbook and opens it; gives the program's window. */
+export async function startOnFixture(companyName, parts = {}) {
+  const app = await startProgram({ program: 'tax_return_builder', dialogAnswers: [] });
+  const { page } = app;
+  await page.getByRole('heading', { name: 'Before we dig in' }).waitFor();
+  const fixture = await app.invoke('create_tax_workbook', { request: { entityName: companyName, workbook: fixtureWorkbook(companyName, parts) } });
+  assert.ok(fixture.value?.id, JSON.stringify(fixture));
+  await page.evaluate(() => localStorage.setItem('ledvik-tax-return-builder.disclaimerAccepted.v1', 'true'));
+  await page.reload();
+  await page.getByRole('list', { name: 'Saved entities' }).getByRole('button', { name: 'Open', exact: true }).click();
+  await page.getByRole('navigation', { name: 'Tax workpapers' }).waitFor();
+  return app;
+}
