@@ -7,7 +7,9 @@
 #include "ledger_link/ledger_link.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/program_kit/not_available.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "printing/sheet_printing.hpp"
+#include "storage/retention.hpp"
 #include "storage/state_files.hpp"
 #include "storage/workspace.hpp"
 #include "storage/workspace_store.hpp"
@@ -173,6 +175,49 @@ Reply delete_without_backup_body(const RemoveArgs& args) {
   return not_available();
 }
 
+// The retention commands' file work runs on the blocking pool; a worker that
+// stops without a result answers the command's own stopped text.
+template <class Work>
+Reply on_pool(Work work, std::string_view stopped) {
+  return program_kit::on_blocking_pool_or(std::move(work), Reply(fail(std::string(stopped))));
+}
+
+Reply list_retention_files_body(const EntityArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  return on_pool(
+      [&]() -> Reply {
+        LEDVIK_TRY(std::vector<RetainedFile> files, list_retention_files(folder, args.entity_id));
+        std::string out = "[";
+        for (const RetainedFile& file : files) {
+          LEDVIK_TRY(std::string entry, record_json(file));
+          if (out.size() > 1) out += ',';
+          out += entry;
+        }
+        return out + "]";
+      },
+      "The company-file inventory task stopped unexpectedly.");
+}
+
+Reply read_retention_file_body(const RetainedFileArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  return on_pool(
+      [&]() -> Reply {
+        LEDVIK_TRY(std::string bytes, read_retention_file(folder, args.entity_id, args.relative_path));
+        return platform::json_byte_list(bytes);
+      },
+      "The company-file reader stopped unexpectedly.");
+}
+
+Reply delete_stored_evidence_body(const EntityArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  return on_pool(
+      [&]() -> Reply {
+        LEDVIK_TRY(StoredFileCleanupSummary summary, delete_stored_evidence(folder, args.entity_id));
+        return record_json(summary);
+      },
+      "The stored-file cleanup task stopped unexpectedly.");
+}
+
 Reply list_ldg_registers_body(const program_kit::NoArguments&) {
   LEDVIK_TRY(LdgRegisterList list, list_ldg_registers());
   return record_json(list);
@@ -248,9 +293,10 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<StoreEvidenceArgs>("store_returned_weekly_sheet_pdf", task, "StoredEvidenceFile"),
       fuel_command<SourceArgs>("read_returned_weekly_sheet_image", task, "number[]"),
       fuel_command<StoreEvidenceArgs>("store_returned_weekly_sheet_image", task, "StoredEvidenceFile"),
-      fuel_command<EntityArgs>("list_diesel_retention_files", task, "RetainedFile[]"),
-      fuel_command<RetainedFileArgs>("read_diesel_retention_file", task, "number[]"),
-      fuel_command<EntityArgs>("delete_diesel_entity_stored_evidence", task, "StoredEvidenceRemoval"),
+      fuel_command<EntityArgs, &list_retention_files_body>("list_diesel_retention_files", task, "RetainedFile[]"),
+      fuel_command<RetainedFileArgs, &read_retention_file_body>("read_diesel_retention_file", task, "number[]"),
+      fuel_command<EntityArgs, &delete_stored_evidence_body>("delete_diesel_entity_stored_evidence", task,
+                                                             "StoredEvidenceRemoval"),
   };
   return table;
 }

@@ -196,7 +196,10 @@ Result<std::string> document_load_json(const DocumentLoadResult& result) {
 }
 
 Result<DieselWorkspace> load_durable_workspace(const fs::path& path, std::string_view action) {
-  const std::string prefix = "Cannot verify the workspace before " + std::string(action) + ": ";
+  return load_checked_workspace(path, "Cannot verify the workspace before " + std::string(action) + ": ");
+}
+
+Result<DieselWorkspace> load_checked_workspace(const fs::path& path, const std::string& prefix) {
   auto value = read_state_json(path);
   if (!value) return fail(prefix + value.error());
   auto workspace = records::read_record<DieselWorkspace>(*value);
