@@ -9,6 +9,7 @@
 #include "ledvik/program_kit/not_available.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "printing/sheet_printing.hpp"
+#include "storage/removal.hpp"
 #include "storage/retention.hpp"
 #include "storage/state_files.hpp"
 #include "storage/workspace.hpp"
@@ -164,15 +165,21 @@ Reply get_diesel_data_dir_body(const program_kit::NoArguments&) {
   return platform::json_quote(path_text(folder));
 }
 
+Reply delete_with_backup_body(const RemoveWithBackupArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(EntityRemovalResult removed,
+             remove_company_with_backup(folder, args.entity_id, std::filesystem::path(args.backup_path),
+                                        args.expected_backup_bytes, args.expected_backup_sha256, args.next_workspace));
+  return record_json(removed);
+}
+
 Reply delete_without_backup_body(const RemoveArgs& args) {
   LEDVIK_TRY_VOID(validate_company_id(args.entity_id));
-  const bool older_schema = args.next_workspace.schema_version == 1;
-  LEDVIK_TRY_VOID(validate_workspace(args.next_workspace));
-  if (older_schema) return fail(std::string("The next workspace must use the current schema."));
-  LEDVIK_TRY_VOID(ensure_app_data_dir());
-  // The removal itself (staging the folder, writing the next workspace,
-  // deleting the staged folder) is not in this build.
-  return not_available();
+  LEDVIK_TRY(CheckedWorkspace checked, validate_workspace(args.next_workspace));
+  if (checked.changed) return fail(std::string("The next workspace must use the current schema."));
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(EntityRemovalResult removed, remove_company(folder, args.entity_id, args.next_workspace, std::nullopt));
+  return record_json(removed);
 }
 
 // The retention commands' file work runs on the blocking pool; a worker that
@@ -277,7 +284,8 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<SaveWorkspaceArgs, &save_workspace_body>("save_diesel_workspace", inline_, "DieselWorkspace"),
       fuel_command<EntityArgs, &load_document_body>("load_diesel_document", inline_, "DocumentLoadResult"),
       fuel_command<SaveDocumentArgs, &save_document_body>("save_diesel_document", inline_, "null"),
-      fuel_command<RemoveWithBackupArgs>("delete_diesel_entity", inline_, "EntityRemovalResult"),
+      fuel_command<RemoveWithBackupArgs, &delete_with_backup_body>("delete_diesel_entity", inline_,
+                                                                   "EntityRemovalResult"),
       fuel_command<RemoveArgs, &delete_without_backup_body>("delete_diesel_entity_without_backup", inline_,
                                                             "EntityRemovalResult"),
       fuel_command<NoArguments, &get_diesel_data_dir_body>("get_diesel_data_dir", inline_, "string"),
