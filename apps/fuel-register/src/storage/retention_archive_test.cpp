@@ -9,6 +9,7 @@
 #include "ledvik/import/testing/container_fixtures.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "storage/backup_workbook_fixture.hpp"
 #include "storage/retention_archive.hpp"
 
 namespace ledvik::fuel_register {
@@ -18,47 +19,10 @@ namespace LEDVIK_UNITY_ID {
 namespace fs = std::filesystem;
 namespace it = import::testing;
 
-// A cell of a fixture sheet: text, or a number written as it stands.
-struct C {
-  std::string value;
-  bool number = false;
-};
-C n(const std::string& v) { return {v, true}; }
-using Rows = std::vector<std::vector<C>>;
-
-std::string sheet(const Rows& rows) {
-  std::string data;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::string rn = std::to_string(r + 1);
-    data += "<row r=\"" + rn + "\">";
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      const C& cell = rows[r][c];
-      const std::string ref = std::string(1, static_cast<char>('A' + c)) + rn;
-      if (cell.value.empty() && !cell.number) continue;
-      if (cell.number) {
-        data += "<c r=\"" + ref + "\"><v>" + cell.value + "</v></c>";
-      } else {
-        data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + cell.value + "</t></is></c>";
-      }
-    }
-    data += "</row>";
-  }
-  return it::worksheet_xml(data);
-}
-
-it::Bytes workbook(const std::vector<std::pair<std::string, Rows>>& sheets) {
-  std::vector<std::string> xml;
-  for (const auto& s : sheets) xml.push_back(sheet(s.second));
-  std::vector<it::ZipEntry> entries = it::xlsx_entries(xml);
-  for (it::ZipEntry& e : entries) {
-    if (e.name != "xl/workbook.xml") continue;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-      const std::string from = "name=\"Sheet" + std::to_string(i + 1) + "\"";
-      e.data.replace(e.data.find(from), from.size(), "name=\"" + sheets[i].first + "\"");
-    }
-  }
-  return it::build_zip(entries);
-}
+using testing_fixture::C;
+using testing_fixture::n;
+using testing_fixture::Rows;
+using testing_fixture::workbook;
 
 const std::vector<C> data_headers = {{"Chunk"}, {"Chunk count"}, {"JSON"}};
 const std::vector<C> file_headers = {{"Stored path"}, {"Evidence ID"}, {"Original filename"},
