@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/import/testing/container_fixtures.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
@@ -248,6 +249,29 @@ TEST_F(SavedBackup, Refusals) {
     }
   }
   EXPECT_TRUE(verify(outside / "b.xlsx", size, upper)) << "a digest in capitals is folded";
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::fuel_register
+
+namespace ledvik::fuel_register {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+// A workbook the page wrote (its document's JSON text runs over two chunks
+// and ends in a surrogate pair; one 40,000-byte file over two Base64
+// chunks): the native reader gives back exactly what went in.
+TEST(BackupArchives, ReadsWhatThePageWrote) {
+  const std::filesystem::path folder = std::filesystem::path(LEDVIK_SOURCE_DIR) / "apps/fuel-register/src/storage/testdata";
+  const std::string bytes = platform::testing::read_text(folder / "retention-workbook.xlsx");
+  auto got = read_backup_archives(import::testing::as_bytes(bytes));
+  ASSERT_TRUE(got) << got.error();
+  auto expected = json::read_strict_json_value(platform::testing::read_text(folder / "retention-workbook-document.json"));
+  ASSERT_TRUE(expected);
+  EXPECT_TRUE(got->document == *expected);
+  ASSERT_EQ(got->files.size(), 1u);
+  EXPECT_EQ(got->files[0], (RetainedFile{"evidence/w01.pdf", "application/pdf", "c5e89f8fa01e2c824a619722924b775047773a3911f53f7ac5d0665c6c260e57", 40'000}));
 }
 
 }  // namespace LEDVIK_UNITY_ID
