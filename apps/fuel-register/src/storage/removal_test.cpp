@@ -8,7 +8,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
-#include "storage/backup_workbook_fixture.hpp"
+#include "storage/backup_workbook_fixtures.hpp"
 #include "storage/removal.hpp"
 
 namespace ledvik::fuel_register {

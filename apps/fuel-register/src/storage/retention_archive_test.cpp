@@ -10,7 +10,7 @@
 #include "ledvik/import/testing/container_fixtures.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
-#include "storage/backup_workbook_fixture.hpp"
+#include "storage/backup_workbook_fixtures.hpp"
 #include "storage/retention_archive.hpp"
 
 namespace ledvik::fuel_register {
