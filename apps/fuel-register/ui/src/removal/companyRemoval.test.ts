@@ -293,3 +293,26 @@ describe('deleteCompanyFlow', () => {
     expect(h.calls).toContain('apply a 8');
   });
 });
+
+describe('retentionExporter', () => {
+  it('collects the company files through the store and saves the proved workbook', async () => {
+    const { retentionExporter } = await import('./companyRemoval');
+    const { sha256Hex } = await import('../retention/retentionWorkbook');
+    const pdf = new TextEncoder().encode('%PDF-1');
+    const asked: string[] = [];
+    const exporter = retentionExporter(
+      {
+        isNative: true,
+        listEntityRetentionFiles: async (id) => (asked.push(`list ${id}`), [
+          { relativePath: 'evidence/w.pdf', mimeType: 'application/pdf', sha256: await sha256Hex(pdf), sizeBytes: pdf.length },
+        ]),
+        readEntityRetentionFile: async (id, path) => (asked.push(`read ${id} ${path}`), pdf),
+      },
+      async (bytes, name) => (asked.push(`save ${name} ${bytes[0] === 0x50}`), `/b/${name}`),
+    );
+    const d = newClaimDocument(NOW);
+    const result = await exporter('ent-2', d);
+    expect(asked).toEqual(['list ent-2', 'read ent-2 evidence/w.pdf', `save ${result.filename} true`]);
+    expect(result.savedPath).toBe(`/b/${result.filename}`);
+  });
+});

@@ -320,3 +320,20 @@ export function removalResultText(result: DeleteCompanyResult): string | null {
   }
   return `Company removed only after the complete Excel backup was saved to ${result.backupPath ?? ''}.${pending}`;
 }
+
+/**
+ * The `exportRetention` port over the store and a save (inside the desktop
+ * program, the evidence workbook's native save): the retention module,
+ * with exceljs, is loaded only when a removal runs.
+ */
+export function retentionExporter(
+  store: import('../retention/retentionWorkbook').RetentionStore,
+  save: import('../retention/retentionWorkbook').RetentionSave,
+): CompanyRemovalPorts['exportRetention'] {
+  return async (companyId, document) => {
+    const retention = await import('../retention/retentionWorkbook');
+    return retention.exportDocumentExcelForRetention(document, save, (d) =>
+      retention.collectEntityRetentionFiles(companyId, d, store),
+    );
+  };
+}
