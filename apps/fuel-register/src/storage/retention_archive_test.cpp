@@ -66,7 +66,7 @@ TEST(BackupArchives, ChunkCellsAndJoinedDocument) {
   const std::vector<Case> cases = {
       {{"1"}, {"+2"}, n("3.0"), true},  {n("1"), n("2"), n("3"), true},   {n("-1"), n("2"), n("3"), false},
       {n("1.5"), n("2"), n("3"), false}, {{""}, n("2"), n("3"), false},    {{"x"}, n("2"), n("3"), false},
-      {{"+-1"}, n("2"), n("3"), false},
+      {{"+-1"}, n("2"), n("3"), false}, {{"-1"}, n("2"), n("3"), false}, {{"1.0"}, n("2"), n("3"), false},
   };
   for (const Case& c : cases) {
     auto got = read(document_rows({{c.third, n("3"), {"3]}"}}, {c.first, n("3"), {"{\"a\":"}}, {c.second, {"3"}, {"[1,"}}}),
