@@ -8,7 +8,10 @@
 #include "ledger_link/ledger_link.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/program_kit/not_available.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "printing/sheet_printing.hpp"
+#include "storage/removal.hpp"
+#include "storage/retention.hpp"
 #include "storage/state_files.hpp"
 #include "storage/workspace.hpp"
 #include "storage/workspace_store.hpp"
@@ -163,15 +166,64 @@ Reply get_diesel_data_dir_body(const program_kit::NoArguments&) {
   return platform::json_quote(path_text(folder));
 }
 
+Reply delete_with_backup_body(const RemoveWithBackupArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(EntityRemovalResult removed,
+             remove_company_with_backup(folder, args.entity_id, std::filesystem::path(args.backup_path),
+                                        args.expected_backup_bytes, args.expected_backup_sha256, args.next_workspace));
+  return record_json(removed);
+}
+
 Reply delete_without_backup_body(const RemoveArgs& args) {
   LEDVIK_TRY_VOID(validate_company_id(args.entity_id));
-  const bool older_schema = args.next_workspace.schema_version == 1;
-  LEDVIK_TRY_VOID(validate_workspace(args.next_workspace));
-  if (older_schema) return fail(std::string("The next workspace must use the current schema."));
-  LEDVIK_TRY_VOID(ensure_app_data_dir());
-  // The removal itself (staging the folder, writing the next workspace,
-  // deleting the staged folder) is not in this build.
-  return not_available();
+  LEDVIK_TRY(CheckedWorkspace checked, validate_workspace(args.next_workspace));
+  if (checked.changed) return fail(std::string("The next workspace must use the current schema."));
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  LEDVIK_TRY(EntityRemovalResult removed, remove_company(folder, args.entity_id, args.next_workspace, std::nullopt));
+  return record_json(removed);
+}
+
+// The retention commands' file work runs on the blocking pool; a worker that
+// stops without a result answers the command's own stopped text.
+template <class Work>
+Reply on_pool(Work work, std::string_view stopped) {
+  return program_kit::on_blocking_pool_or(std::move(work), Reply(fail(std::string(stopped))));
+}
+
+Reply list_retention_files_body(const EntityArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  return on_pool(
+      [&]() -> Reply {
+        LEDVIK_TRY(std::vector<RetainedFile> files, list_retention_files(folder, args.entity_id));
+        std::string out = "[";
+        for (const RetainedFile& file : files) {
+          LEDVIK_TRY(std::string entry, record_json(file));
+          if (out.size() > 1) out += ',';
+          out += entry;
+        }
+        return out + "]";
+      },
+      "The company-file inventory task stopped unexpectedly.");
+}
+
+Reply read_retention_file_body(const RetainedFileArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  return on_pool(
+      [&]() -> Reply {
+        LEDVIK_TRY(std::string bytes, read_retention_file(folder, args.entity_id, args.relative_path));
+        return platform::json_byte_list(bytes);
+      },
+      "The company-file reader stopped unexpectedly.");
+}
+
+Reply delete_stored_evidence_body(const EntityArgs& args) {
+  LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
+  return on_pool(
+      [&]() -> Reply {
+        LEDVIK_TRY(StoredFileCleanupSummary summary, delete_stored_evidence(folder, args.entity_id));
+        return record_json(summary);
+      },
+      "The stored-file cleanup task stopped unexpectedly.");
 }
 
 Reply list_ldg_registers_body(const program_kit::NoArguments&) {
@@ -259,7 +311,8 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<SaveWorkspaceArgs, &save_workspace_body>("save_diesel_workspace", inline_, "DieselWorkspace"),
       fuel_command<EntityArgs, &load_document_body>("load_diesel_document", inline_, "DocumentLoadResult"),
       fuel_command<SaveDocumentArgs, &save_document_body>("save_diesel_document", inline_, "null"),
-      fuel_command<RemoveWithBackupArgs>("delete_diesel_entity", inline_, "EntityRemovalResult"),
+      fuel_command<RemoveWithBackupArgs, &delete_with_backup_body>("delete_diesel_entity", inline_,
+                                                                   "EntityRemovalResult"),
       fuel_command<RemoveArgs, &delete_without_backup_body>("delete_diesel_entity_without_backup", inline_,
                                                             "EntityRemovalResult"),
       fuel_command<NoArguments, &get_diesel_data_dir_body>("get_diesel_data_dir", inline_, "string"),
@@ -275,9 +328,10 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<StoreEvidenceArgs, &store_returned_pdf_body>("store_returned_weekly_sheet_pdf", task, "StoredEvidenceFile"),
       fuel_command<SourceArgs, &read_returned_image_body>("read_returned_weekly_sheet_image", task, "number[]"),
       fuel_command<StoreEvidenceArgs, &store_returned_image_body>("store_returned_weekly_sheet_image", task, "StoredEvidenceFile"),
-      fuel_command<EntityArgs>("list_diesel_retention_files", task, "RetainedFile[]"),
-      fuel_command<RetainedFileArgs>("read_diesel_retention_file", task, "number[]"),
-      fuel_command<EntityArgs>("delete_diesel_entity_stored_evidence", task, "StoredEvidenceRemoval"),
+      fuel_command<EntityArgs, &list_retention_files_body>("list_diesel_retention_files", task, "RetainedFile[]"),
+      fuel_command<RetainedFileArgs, &read_retention_file_body>("read_diesel_retention_file", task, "number[]"),
+      fuel_command<EntityArgs, &delete_stored_evidence_body>("delete_diesel_entity_stored_evidence", task,
+                                                             "StoredEvidenceRemoval"),
   };
   return table;
 }

@@ -205,7 +205,7 @@ TEST_F(FuelDispatch, ArgumentsAreDecodedBeforeAnyBody) {
       {"delete_diesel_entity",
        R"({"entityId":"ent-1","backupPath":"/b.xlsx","expectedBackupBytes":1,"expectedBackupSha256":"00","nextWorkspace":)" +
            ws + "}",
-       not_available},
+       "The saved company backup SHA-256 is invalid."},
   };
   for (const Case& c : cases) {
     const Answer answer = call(c.name, c.args);

@@ -34,15 +34,6 @@ std::string os_text(int error) { return std::generic_category().message(error); 
 
 bool is_plain_directory(const Inspected& entry) { return entry.ok && S_ISDIR(entry.info.st_mode); }
 
-// Whether `inner`'s components begin with all of `outer`'s.
-bool lies_within(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (i == inner.end() || *i != *o) return false;
-  }
-  return true;
-}
-
 std::string lower_ascii(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -117,6 +108,14 @@ Result<void> walk(const fs::path& folder, int level, const WalkTexts& texts,
 const std::string sixty_mib_text = "Company files exceed the 60 MiB Excel-retention limit. The company was not removed.";
 
 }  // namespace
+
+bool lies_within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
 
 Result<fs::path> check_entities_folder(const fs::path& data_dir) {
   const fs::path entities = data_dir / "entities";

@@ -55,6 +55,9 @@ struct RetainedHash {
   std::uint64_t size = 0;
 };
 
+// Whether `inner`'s components begin with all of `outer`'s.
+[[nodiscard]] bool lies_within(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
 [[nodiscard]] Result<std::filesystem::path> check_entities_folder(const std::filesystem::path& data_dir);
 [[nodiscard]] Result<std::filesystem::path> resolve_company_folder(const std::filesystem::path& data_dir,
                                                                    std::string_view company_id);

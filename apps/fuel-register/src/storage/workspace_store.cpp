@@ -15,6 +15,7 @@
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "storage/company_folders.hpp"
+#include "storage/removal.hpp"
 #include "storage/state_files.hpp"
 
 namespace ledvik::fuel_register {
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view staging_folder_name = "retention-delete-staging";
 constexpr std::string_view entities_folder_name = "entities";
 
 bool entry_exists(const fs::path& path) {
@@ -48,14 +48,7 @@ std::string new_company_id() {
 }
 
 // The removal staging folder, not created; none when missing.
-Result<std::optional<fs::path>> staging_folder(const fs::path& data_dir) {
-  const fs::path staging = data_dir / staging_folder_name;
-  if (!entry_exists(staging)) return std::optional<fs::path>();
-  if (!is_regular_directory(staging)) {
-    return fail(std::string("The company-removal staging folder is not a regular directory; no company data was changed."));
-  }
-  return std::optional<fs::path>(staging);
-}
+Result<std::optional<fs::path>> staging_folder(const fs::path& data_dir) { return resolve_staging_root(data_dir, false); }
 
 Result<std::vector<std::string>> staged_names(const fs::path& staging) {
   std::error_code ec;
@@ -196,7 +189,10 @@ Result<std::string> document_load_json(const DocumentLoadResult& result) {
 }
 
 Result<DieselWorkspace> load_durable_workspace(const fs::path& path, std::string_view action) {
-  const std::string prefix = "Cannot verify the workspace before " + std::string(action) + ": ";
+  return load_checked_workspace(path, "Cannot verify the workspace before " + std::string(action) + ": ");
+}
+
+Result<DieselWorkspace> load_checked_workspace(const fs::path& path, const std::string& prefix) {
   auto value = read_state_json(path);
   if (!value) return fail(prefix + value.error());
   auto workspace = records::read_record<DieselWorkspace>(*value);

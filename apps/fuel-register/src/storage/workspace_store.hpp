@@ -56,6 +56,9 @@ struct DocumentLoadResult {
 // failure is "Cannot verify the workspace before {action}: {error}".
 [[nodiscard]] Result<DieselWorkspace> load_durable_workspace(const std::filesystem::path& path,
                                                              std::string_view action);
+// The same with the failure's whole prefix given.
+[[nodiscard]] Result<DieselWorkspace> load_checked_workspace(const std::filesystem::path& path,
+                                                             const std::string& prefix);
 [[nodiscard]] Result<void> save_workspace_file(const std::filesystem::path& path, const DieselWorkspace& workspace);
 [[nodiscard]] Result<std::uint64_t> next_workspace_revision(std::uint64_t revision);
 
