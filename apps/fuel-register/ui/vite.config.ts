@@ -11,6 +11,15 @@ const outDir = process.env.LEDVIK_UI_OUT ?? fileURLToPath(new URL('./dist-diesel
 export default defineConfig({
   plugins: [react(), embedFonts(suiteFonts)],
   base: '/',
+  // The runtime's WebAssembly binary is one of the page's own files.
+  resolve: {
+    alias: {
+      'ort-wasm-simd-threaded.wasm': fileURLToPath(
+        new URL('../../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.wasm', import.meta.url),
+      ),
+    },
+  },
+  worker: { format: 'es' },
   build: {
     outDir,
     emptyOutDir: true,
