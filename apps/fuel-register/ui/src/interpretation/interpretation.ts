@@ -151,7 +151,7 @@ const noValue = (confidence: number, warning: string, alternatives: CandidateAlt
 
 // ---------------------------------------------------------------- register match
 
-interface RegisterMatch {
+export interface RegisterMatch {
   value: string;
   score: number;
   active: boolean;
@@ -183,7 +183,12 @@ export function registerMatch(reading: string, register: readonly RegisterRecord
     const earlier = best.get(value);
     if (!earlier || score > earlier.score) best.set(value, { value, score, active, source });
   }
-  const ranked = [...best.values()].sort((a, b) => b.score - a.score);
+  return decideRegisterMatch([...best.values()], reading, keepUnknownCode);
+}
+
+/** The value the ranked matches of a register give, with its confidence and warnings. */
+export function decideRegisterMatch(matches: readonly RegisterMatch[], reading: string, keepUnknownCode = false): RuleResult {
+  const ranked = [...matches].sort((a, b) => b.score - a.score);
   const alternatives = ranked.slice(0, 3).map((m) => ({ value: m.value, confidence: m.score, source: m.source }));
   const top = ranked[0];
   const margin = top ? top.score - (ranked[1]?.score ?? 0) : 0;
