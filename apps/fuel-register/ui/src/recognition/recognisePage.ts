@@ -193,6 +193,10 @@ interface Cell {
   occupancy: number;
 }
 
+/** A request's key: page number, printed row number (or close) and field, joined by colons. */
+export const requestKey = (pageNumber: number, r: FormRegion) =>
+  `${pageNumber}:${r.pageKind === 'issue' && r.rowNumber !== undefined ? r.rowNumber : 'close'}:${r.field}`;
+
 const regionKey = (r: FormRegion) => [r.rect.x, r.rect.y, r.rect.width, r.rect.height].join(',');
 
 export async function recognisePage(
@@ -257,7 +261,7 @@ export async function recognisePage(
     sentHashes.add(cell.prepared.cropHash);
     const lexicon = lexicons[cell.region.field];
     requests.push({
-      key: cell.region.key,
+      key: requestKey(page.pageNumber, cell.region),
       image: cell.prepared.processed,
       charClass: charClassOf(cell.region.field),
       ...(lexicon?.length ? { lexicon } : {}),
@@ -269,7 +273,7 @@ export async function recognisePage(
     const call = await recognizer.recognize(requests, signal);
     result.modelLoadMs = call.modelLoadMs;
     result.inferenceMs = call.inferenceMs;
-    const keyToHash = new Map(cells.map((c) => [c.region.key, c.prepared.cropHash]));
+    const keyToHash = new Map(cells.map((c) => [requestKey(page.pageNumber, c.region), c.prepared.cropHash]));
     for (const r of call.results) {
       const hash = keyToHash.get(r.key);
       if (hash) readings.set(hash, r);
