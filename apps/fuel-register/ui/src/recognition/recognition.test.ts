@@ -60,7 +60,7 @@ function runtime(over: Partial<Record<string, ArrayBuffer | Error>> = {}, sessio
 
 const crop = (key: string, text: string, lexicon?: { value: string; surfaceForms: string[] }[]) => {
   const cell = writeCell(text, 160, 40);
-  return { key, charClass: 'code' as const, width: cell.width, height: cell.height, rgba: cell.data.buffer.slice(0), ...(lexicon ? { lexicon } : {}) };
+  return { key, charClass: 'code' as const, width: cell.width, height: cell.height, rgba: new Uint8Array(cell.data).buffer, ...(lexicon ? { lexicon } : {}) };
 };
 
 async function worker(rt: WorkerRuntime) {
