@@ -30,13 +30,14 @@ const outDir = process.env.LEDVIK_UI_OUT ?? fileURLToPath(new URL('./dist-diesel
 export default defineConfig({
   plugins: [react(), embedFonts(suiteFonts), embedHandwritingModel()],
   base: '/',
-  // The runtime's WebAssembly binary is one of the page's own files.
+  // The runtime's WebAssembly binary and its loader are the page's own files.
   resolve: {
-    alias: {
-      'ort-wasm-simd-threaded.wasm': fileURLToPath(
-        new URL('../../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.wasm', import.meta.url),
-      ),
-    },
+    alias: [
+      {
+        find: /^ort-wasm-simd-threaded\.(wasm|mjs)(?=\?|$)/,
+        replacement: `${fileURLToPath(new URL('../../../node_modules/onnxruntime-web/dist/', import.meta.url))}ort-wasm-simd-threaded.$1`,
+      },
+    ],
   },
   worker: { format: 'es' },
   build: {

@@ -3,11 +3,12 @@
 
 import * as ort from 'onnxruntime-web/wasm';
 import wasmUrl from 'ort-wasm-simd-threaded.wasm?url';
+import loaderUrl from 'ort-wasm-simd-threaded.mjs?url';
 import { createWorkerCore, type WorkerReply, type WorkerRequest } from './workerCore';
 
 ort.env.wasm.numThreads = 1;
 ort.env.wasm.proxy = false;
-ort.env.wasm.wasmPaths = { wasm: wasmUrl };
+ort.env.wasm.wasmPaths = { wasm: wasmUrl, mjs: loaderUrl };
 
 const scope = self as unknown as {
   postMessage(message: WorkerReply): void;
