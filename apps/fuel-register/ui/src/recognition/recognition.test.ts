@@ -252,10 +252,10 @@ const context: RecognitionContext = {
 };
 
 /** A straight v3 issue page with its marks and, in row 1, written cells. */
-function writtenPage(cells: Record<string, string>, withMarks = true): Raster {
+function writtenPage(cells: Record<string, string>, withMarks = true, rows: readonly number[] = [1]): Raster {
   const page = drawPaper(sheetShapes({ marks: withMarks ? undefined : [] }), W, H);
   for (const region of formGeometry('v3', 1, 2).regions) {
-    const text = region.rowNumber === 1 ? cells[region.field] : undefined;
+    const text = rows.includes(region.rowNumber ?? 0) ? cells[region.field] : undefined;
     if (!text) continue;
     const { x0, y0, x1, y1 } = rectToPixels(region.rect, W, H);
     const cell = writeCell(text, x1 - x0, y1 - y0);
@@ -310,6 +310,23 @@ describe('page recognition', () => {
     expect(result.occupiedRows).toEqual([1]);
     expect(result.modelLoadMs).toBe(7);
     expect(result.warnings).toContain('One or more printed rows appeared blank; manual capture remains available.');
+  });
+
+  it('sends a crop repeated pixel for pixel once and gives each cell the shared candidate', async () => {
+    const { calls, recognizer } = spyRecognizer(async (requests) => requests.map((r) => ({ key: r.key, rawText: '250' })));
+    const image = writtenPage({ litres: '250' }, true, [1, 2]);
+    // Row 2's litres cell as an exact copy of row 1's.
+    const [one, two] = formGeometry('v3', 1, 2).regions.filter((r) => r.field === 'litres' && r.rowNumber! <= 2).map((r) => rectToPixels(r.rect, W, H));
+    for (let y = 0; y < one.y1 - one.y0; y++) {
+      image.data.copyWithin(((two.y0 + y) * W + two.x0) * 4, ((one.y0 + y) * W + one.x0) * 4, ((one.y0 + y) * W + one.x1) * 4);
+    }
+    expect([one.x1 - one.x0, one.y1 - one.y0]).toEqual([two.x1 - two.x0, two.y1 - two.y0]);
+    const result = await recognisePage(pageOf(image), recognizer, undefined, context);
+    expect(calls[0].map((r) => r.key)).toEqual(['1:1:litres']);
+    expect(result.rowCandidates.map((r) => [r.rowNumber, r.fields.litres.value, r.fields.litres.source.rowNumber])).toEqual([
+      [1, 250, 1],
+      [2, 250, 2],
+    ]);
   });
 
   it('sends no request for a page whose alignment is unavailable', async () => {
