@@ -96,7 +96,8 @@ export function nextAssetCode(assets: readonly { code?: unknown }[], assetType: 
   );
 }
 
-const cyrillicLookAlikes: Record<string, string> = {
+/** Cyrillic capitals that look like Latin ones, with the Latin letter each is read as. */
+export const cyrillicLookAlikes: Readonly<Record<string, string>> = {
   'А': 'A',
   'В': 'B',
   'С': 'C',
