@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/project/fingerprints.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/section_scope/scope_verification.hpp"
@@ -315,6 +318,34 @@ sp::project::AuditProject with_purpose(sp::project::AuditProject project, std::s
   project.details.purpose = std::move(purpose);
   fixture::reseal(project);
   return project;
+}
+
+// The opening of a file its load cache does not know checks each project in
+// full; the digests it made of the projects' rows are carried to the next
+// command while the opened engagement holds the rows, so that command's
+// digest of the same project resumes past them instead of writing them again.
+TEST(EngagementFiles, AnOpeningCarriesItsProjectsDigestsPastTheirRowsToTheNextCommand) {
+  for (const sp::project::AuditProject& project : {fixture::populated(), fixture::finalised()}) {
+    SCOPED_TRACE(project.status == sp::project::ProjectStatus::Finalised ? "finalised" : "populated");
+    const SavedEngagement saved(with_purpose(project, "ppe"));
+    // A copy elsewhere: the cache holds only the file the save wrote.
+    const fs::path copy = saved.user.path() / "elsewhere" / "audit-engagement.json";
+    fs::create_directories(copy.parent_path());
+    write_text(copy, read_text(saved.file));
+    { const sp::project::KeptDigestScope drop_unheld; }
+    auto opened = engagement_bodies::open_engagement_file(copy);
+    ASSERT_TRUE(opened) << opened.error().message;
+    const auto& accounts = opened->engagement.accounts;
+    const auto ppe = std::find_if(accounts.begin(), accounts.end(), [](const auto& a) { return a.account_id == "ppe"; });
+    ASSERT_NE(ppe, accounts.end());
+    ASSERT_TRUE(ppe->project.has_value());
+    const sp::project::KeptDigestScope next;
+    const std::size_t kept = sp::project::kept_digest_count();
+    auto again = sp::project::project_state_fingerprint(*ppe->project);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, ppe->project->project_fingerprint);
+    EXPECT_EQ(sp::project::kept_digest_count(), kept) << "resumed past every list: no state kept anew";
+  }
 }
 
 TEST(EngagementAccounts, ARemovalWorksOnTheSavedFileAndKeepsHandedOffOrFinalisedSections) {

@@ -209,6 +209,10 @@ CommandAnswer engagement_reply(const Engagement& engagement, WrittenProjects pro
 }
 
 Result<OpenedFile, CommandError> open_engagement_file(const fs::path& path) {
+  // Each project's rows digested once across the opening's checks (its
+  // validation and the retained reconciliation's), and the digests' states
+  // past them carried to the next command while the page holds the lists.
+  const sp::project::KeptDigestScope kept;
   std::optional<Engagement> typed;
   sp::working_paper::EngagementOpener opener;
   opener.reject_shared_client_paper = [](const fs::path& at) { return sp::storage::reject_shared_client_paper(at); };

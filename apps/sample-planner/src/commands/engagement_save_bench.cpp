@@ -22,11 +22,13 @@
 //                    as the page sends it (without its project).
 //
 //   build/bin/engagement_save_bench <kept folder> [rounds]
-//   BENCH_ONLY=set|save|upsert|reply perf record build/bin/engagement_save_bench <kept folder>
+//   BENCH_ONLY=set|save|reopen|upsert|reply perf record build/bin/engagement_save_bench <kept folder>
 //
 // BENCH_ONLY runs one of the commands as the page sends them (set project,
 // save command, upsert account) once, in this process, over the file as last
-// saved, for a profiler, and prints its note; `reply` compares the
+// saved, for a profiler, and prints its note; `reopen` opens the file again
+// after the save command wrote it (the window's opening after a reload) and
+// notes how long that took and whether the engagement was decoded again; `reply` compares the
 // engagement's reply written straight with its page form's text.
 //
 // <kept folder> is what tests/browser/planner-journey-bench.mjs keeps with
@@ -35,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +51,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
 #include "ledvik/sample_planning/project/kept_file_digests.hpp"
@@ -208,10 +212,26 @@ int main(int argc, char** argv) {
       } else {
         note = *straight == engagement_text ? "the same " + std::to_string(straight->size()) + " bytes" : "differ";
       }
+    } else if (step == "reopen") {
+      // The file opened again after the save command wrote it, as the window
+      // opens it after a reload: how long, and whether the engagement was
+      // decoded again or the load cache answered.
+      auto set = pc::call_planner("set_audit_account_project", set_args);
+      if (!set.ok) std::abort();
+      save_args = pc::arguments(
+          {{"engagement", set.json}, {"currentPath", pc::json_text(path.string())}, {"suggestedName", "null"}});
+      if (!pc::call_planner("save_audit_engagement", save_args).ok) std::abort();
+      const std::uint64_t decodes = sp::engagement::engagement_load_cache().decodes();
+      const auto started = std::chrono::steady_clock::now();
+      auto again = eb::open_engagement_file(path);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      note = again ? "opened in " + std::to_string(static_cast<long>(ms)) + " ms, " +
+                         std::to_string(sp::engagement::engagement_load_cache().decodes() - decodes) + " decodes"
+                   : "refused: " + again.error().message;
     } else if (step == "upsert") {
       note = answer_note(pc::call_planner("upsert_audit_engagement_account", upsert_args));
     } else {
-      std::fprintf(stderr, "BENCH_ONLY is set, save, upsert or reply\n");
+      std::fprintf(stderr, "BENCH_ONLY is set, save, reopen, upsert or reply\n");
       return 2;
     }
     std::printf("%s: %s\n", only, note.c_str());
