@@ -38,9 +38,13 @@ function companyDocument() {
       { id: 'acc-loss', kind: 'recorded_loss', label: 'Recorded loss', active: true },
       { id: 'acc-tank1', kind: 'tank', label: 'Main tank', active: true, entityId: 'tank-1' },
       { id: 'acc-pu01', kind: 'asset', label: 'PU01', active: true, entityId: 'asset-pu01' },
+      { id: 'acc-bk01', kind: 'asset', label: 'BK01', active: true, entityId: 'asset-bk01' },
     ],
     tanks: [{ id: 'tank-1', code: 'TA1', name: 'Main tank', location: 'Yard', capacityLitres: 5000, accountId: 'acc-tank1', active: true }],
-    assets: [{ id: 'asset-pu01', code: 'PU01', name: 'Borehole pump', assetType: 'Pump', accountId: 'acc-pu01', defaultUsage: 'eligible', active: true }],
+    assets: [
+      { id: 'asset-pu01', code: 'PU01', name: 'Borehole pump', assetType: 'Pump', accountId: 'acc-pu01', defaultUsage: 'eligible', active: true },
+      { id: 'asset-bk01', code: 'BK01', name: 'Farm bakkie', assetType: 'Bakkie', accountId: 'acc-bk01', defaultUsage: 'mixed', active: true },
+    ],
     activities: [{ id: 'act-1', code: 'IRR', name: 'Irrigation', defaultEligibility: 'qualifying', active: true }],
     operators: [],
     movements: [
@@ -112,6 +116,10 @@ describe('a tank week checked in on its weekly sheet', () => {
     await page.getByLabel('Row 1 asset').fill('PU01');
     await page.getByLabel('Row 1 litres').fill('1500');
     await page.getByLabel('Row 1 activity').selectOption('IRR');
+    await page.getByLabel('Row 2 date').fill('2026-07-16');
+    await page.getByLabel('Row 2 asset').fill('BK01');
+    await page.getByLabel('Row 2 litres').fill('25');
+    await page.getByLabel('Row 2 activity').selectOption('IRR');
     const bar = page.locator('.capture-post-bar');
     await bar.getByRole('button', { name: 'Validate sheet' }).click();
     await page.locator('.capture-status-line').filter({ hasText: /^Validation passed/ }).waitFor();
@@ -120,7 +128,10 @@ describe('a tank week checked in on its weekly sheet', () => {
     const doc = await savedUntil((d) => d.sheets?.some((s) => s.status === 'Posted'));
     assert.deepEqual(
       doc.movements.filter((m) => m.type === 'tank_issue').map((m) => [m.litresMl, m.sourceAccountId, m.destinationAccountId]),
-      [[1_500_000, 'acc-tank1', 'acc-pu01']],
+      [
+        [1_500_000, 'acc-tank1', 'acc-pu01'],
+        [25_000, 'acc-tank1', 'acc-bk01'],
+      ],
     );
   });
 
@@ -133,7 +144,7 @@ describe('a tank week checked in on its weekly sheet', () => {
     await panel().getByLabel('Physical closing dip (L)').fill('10000001');
     await panel().getByRole('alert').filter({ hasText: 'Enter a physical dip from 0 to 10,000,000 L.' }).waitFor();
     assert.equal(await accept.isDisabled(), true);
-    await panel().getByLabel('Physical closing dip (L)').fill('1450');
+    await panel().getByLabel('Physical closing dip (L)').fill('1425');
     const preview = await panel()
       .locator('.week-check-in-preview')
       .evaluate((dl) => [...dl.querySelectorAll('dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent]));
@@ -143,7 +154,7 @@ describe('a tank week checked in on its weekly sheet', () => {
     );
     assert.deepEqual(
       preview.map(([, value]) => value.replace(/[^0-9.,-]/g, '')),
-      ['1,000', '2,000', '1,500', '1,500', '1,450', '-50', '50'],
+      ['1,000', '2,000', '1,525', '1,475', '1,425', '-50', '50'],
     );
     await panel()
       .getByText('50 L will be recorded as an unexplained shortage and excluded from the claim. The stock adjustment posts tank → unexplained variance.')
@@ -155,12 +166,12 @@ describe('a tank week checked in on its weekly sheet', () => {
     await accept.click();
     // The foreman has not signed: the acceptance is saved and the signature is asked for.
     await panelStatus().filter({ hasText: 'Dip accepted. This week still needs the foreman signature before its litres leave pending review.' }).waitFor();
-    const doc = await savedUntil((d) => d.tankWeeks.some((w) => w.acceptedClosingMl === 1_450_000));
+    const doc = await savedUntil((d) => d.tankWeeks.some((w) => w.acceptedClosingMl === 1_425_000));
     const sheet = doc.sheets.find((s) => s.identity.isoWeek === '2026-W29');
     const week = doc.tankWeeks.find((w) => w.isoWeek === '2026-W29');
     assert.deepEqual(
       [week.id, week.tankAccountId, week.weekStart, week.weekEnd, week.openingMl, week.physicalClosingMl, week.acceptedClosingMl, week.acceptedBy],
-      [`tw-${sheet.id}`, 'acc-tank1', '2026-07-13', '2026-07-19', 1_000_000, 1_450_000, 1_450_000, 'KF'],
+      [`tw-${sheet.id}`, 'acc-tank1', '2026-07-13', '2026-07-19', 1_000_000, 1_425_000, 1_425_000, 'KF'],
     );
     assert.match(week.acceptedAt, /^\d{4}-\d{2}-\d{2}T/);
     const variances = doc.movements.filter((m) => m.type === 'variance');
@@ -173,24 +184,22 @@ describe('a tank week checked in on its weekly sheet', () => {
       exceptions.map((e) => [e.status, e.title, e.detail, e.relatedTankWeekId, e.relatedSheetId, e.relatedMovementId, e.resolutions.length]),
       [['Open', 'Accepted tank shortage', '50 L accepted tank shortage. This amount remains excluded from claimable issue litres.', week.id, sheet.id, variances[0].id, 0]],
     );
-    assert.deepEqual([sheet.closeBlock.physicalClosingLitres, sheet.closeBlock.dipAt, sheet.closeBlock.foremanSignaturePresent], [1450, week.acceptedAt, false]);
+    assert.deepEqual([sheet.closeBlock.physicalClosingLitres, sheet.closeBlock.dipAt, sheet.closeBlock.foremanSignaturePresent], [1425, week.acceptedAt, false]);
     // The accepted view beside the entry.
     const acceptedView = await panel()
       .locator('.week-check-in-accepted dl')
       .evaluate((dl) => [...dl.querySelectorAll('dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent]));
     assert.deepEqual(acceptedView.map(([label]) => label), ['Current accepted status', 'Posted variance adjustment', 'Accepted final ledger close']);
     assert.equal(acceptedView[0][1], 'Shortage recorded');
-    assert.deepEqual(acceptedView.slice(1).map(([, value]) => value.replace(/[^0-9.,-]/g, '')), ['-50', '1,450']);
+    assert.deepEqual(acceptedView.slice(1).map(([, value]) => value.replace(/[^0-9.,-]/g, '')), ['-50', '1,425']);
   });
 
   it('records the signature, and the same dip again changes nothing', async () => {
     await panel().getByLabel(/Was the sheet signed by the foreman\?/).check();
     let doc = await savedUntil((d) => d.sheets.some((s) => s.identity.isoWeek === '2026-W29' && s.closeBlock.foremanSignaturePresent === true));
-    // Signed and accepted, the week is done: the screen offers the next week, which can wait.
-    const done = page.getByRole('dialog', { name: 'Well done with surviving another week in accounting!' });
-    await done.getByText('July still needs W30.', { exact: true }).waitFor();
-    await done.getByRole('button', { name: 'Not now' }).click();
-    await done.waitFor({ state: 'detached' });
+    // Signed and accepted, the week is done but for the bakkie's mixed issue, which waits for its farming share.
+    await page.locator('.capture-week-review').getByText('1 issue (25 L) on W29 still needs a farming %.', { exact: true }).waitFor();
+    assert.equal(await page.getByRole('dialog').count(), 0);
     const before = doc.movements.length;
     // The tick was for the acceptance made; the same adjustment is ticked again.
     const accept = panel().getByRole('button', { name: 'Accept closing dip' });
@@ -203,13 +212,52 @@ describe('a tank week checked in on its weekly sheet', () => {
     assert.equal(doc.exceptions.filter((e) => e.kind === 'tank_variance' && e.status === 'Open').length, 1);
   });
 
+  it("shows the week's litres on the machine pages as the selected period classifies them", async () => {
+    await menu('Assets').click();
+    const tiles = await page.locator('.asset-register .fuel-tiles div').evaluateAll((divs) => divs.map((d) => [d.querySelector('dt').textContent, d.querySelector('dd').textContent]));
+    assert.deepEqual(tiles.slice(-2), [
+      ['Selected-period classified eligible', '1,500 L'],
+      ['Selected-period unresolved / stale', '25 L'],
+    ]);
+    const review = await page.locator('.asset-list tbody tr').evaluateAll((rows) => rows.map((r) => [r.dataset.asset, r.cells[r.cells.length - 1].textContent]));
+    assert.deepEqual(review, [
+      ['BK01', '25 L needs attention'],
+      ['PU01', 'No stale/unresolved litres'],
+    ]);
+    assert.equal(await page.locator('.asset-list thead th').last().textContent(), 'Selected-period review');
+    const figures = async () =>
+      page.locator('.usage-eligibility dl div').evaluateAll((divs) => divs.map((d) => [d.querySelector('dt').textContent, d.querySelector('dd').textContent]));
+    await page.locator('tr[data-asset="PU01"]').getByRole('button', { name: 'PU01' }).click();
+    await page.getByRole('heading', { name: 'Selected-period eligibility' }).waitFor();
+    assert.deepEqual(await figures(), [
+      ['Automatically eligible', '1,500 L Included in period sign-off'],
+      ['Automatically non-eligible', '0 L'],
+      ['Reviewed eligible', '0 L'],
+      ['Reviewed mixed eligible', '0 L'],
+      ['Reviewed non-eligible', '0 L'],
+      ['Reviewed mixed non-eligible', '0 L'],
+      ['Unresolved', '0 L'],
+      ['Stale review', '0 L'],
+      ['Unreviewed', '0 L'],
+    ]);
+    await page.getByRole('button', { name: 'All assets' }).click();
+    await page.locator('tr[data-asset="BK01"]').getByRole('button', { name: 'BK01' }).click();
+    await page.getByRole('heading', { name: 'BK01 · Farm bakkie' }).waitFor();
+    const bakkie = Object.fromEntries(await figures());
+    assert.deepEqual([bakkie['Automatically eligible'], bakkie.Unresolved, bakkie.Unreviewed], ['0 L Included in period sign-off', '25 L', '25 L']);
+    // Back to the sheet's capture screen for its check-in.
+    await menu('Weekly sheets').click();
+    await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W29' }).getByRole('button', { name: 'Capture this sheet' }).click();
+    await panel().getByRole('heading', { name: 'Week check-in' }).waitFor();
+  });
+
   it('reopens the accepted week after asking, reversing its adjustment and clearing the dip', async () => {
     await panel().getByRole('button', { name: 'Reopen accepted tank week' }).click();
     await panel().getByText('Reopening reverses the current adjustment and clears the accepted dip.').waitFor();
     // Cancel leaves the week accepted.
     await panel().getByRole('button', { name: 'Cancel' }).click();
     assert.equal(await panel().getByRole('button', { name: 'Confirm reopen' }).count(), 0);
-    assert.equal(stored().tankWeeks.find((w) => w.isoWeek === '2026-W29').acceptedClosingMl, 1_450_000);
+    assert.equal(stored().tankWeeks.find((w) => w.isoWeek === '2026-W29').acceptedClosingMl, 1_425_000);
     await panel().getByRole('button', { name: 'Reopen accepted tank week' }).click();
     await panel().getByRole('button', { name: 'Confirm reopen' }).click();
     await panelStatus().filter({ hasText: 'Tank week reopened. Any current variance adjustment was reversed; enter and accept a new dip when ready.' }).waitFor();
