@@ -21,7 +21,7 @@ import {
 import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
 import { BreakdownTable } from '../registers/UsageTables';
-import { issueUnderActivity, reviewedSelectedIssues, staleReviewQuestion, usageSummary, type UsageScope } from '../registers/usage';
+import { issueUnderActivity, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageSummary, type UsageScope } from '../registers/usage';
 
 export interface ActivitiesPageProps {
   doc: DieselDocument;
@@ -197,6 +197,10 @@ export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, o
             <dd>{litresText(summary.rows.reduce((s, r) => s + r.movement.litresMl, 0))}</dd>
             <dt>Configured qualifying activities</dt>
             <dd>{activities.filter((a) => a.defaultEligibility === 'qualifying').length}</dd>
+            <dt>Selected-period classified eligible</dt>
+            <dd>{litresText(summary.activities.reduce((s, g) => s + g.eligibility.reviewedEligibleMl + g.eligibility.reviewedMixedEligibleMl, 0), 3)}</dd>
+            <dt>Selected-period unresolved / stale</dt>
+            <dd>{litresText(unresolvedMl(summary.rows), 3)}</dd>
           </dl>
           <form
             className="activity-form"

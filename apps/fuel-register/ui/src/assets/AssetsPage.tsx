@@ -13,8 +13,8 @@ import { editAsset, setAssetActive, type RegisterChange } from '../registers/reg
 import { addAsset, ASSET_TYPES, assetTypeRules, OBSERVATION_RECORDED, readCapacityEntry, recordObservation, reviewerStamp, treatmentLabels, type Asset, type AssetFuelObservation, type AssetType, type UsualTreatment } from '../registers/registers';
 import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
-import { BreakdownTable, MeterHistory, UsageTrend } from '../registers/UsageTables';
-import { issuedAfterObservationMl, issueToAsset, reviewedSelectedIssues, staleReviewQuestion, usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
+import { BreakdownTable, MeterHistory, SelectedPeriodEligibility, selectedPeriodReviewText, UsageTrend } from '../registers/UsageTables';
+import { classifiedEligibleMl, issuedAfterObservationMl, issueToAsset, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
 import { selectedPeriod } from '../document/claimDocument';
 
 export interface AssetsPageProps {
@@ -120,6 +120,8 @@ function Tiles({ doc, groups }: { doc: DieselDocument; groups: UsageGroup[] }) {
     ['Litres issued in scope', litresText(sum((g) => g.totalMl))],
     ['Controlled-tank litres', litresText(sum((g) => g.controlledTankMl))],
     ['Direct-garage litres', litresText(sum((g) => g.directGarageMl))],
+    ['Selected-period classified eligible', litresText(sum((g) => classifiedEligibleMl(g.rows)), 3)],
+    ['Selected-period unresolved / stale', litresText(sum((g) => unresolvedMl(g.rows)), 3)],
   ];
   return (
     <dl className="fuel-tiles">
@@ -230,6 +232,7 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
               <th>Issues</th>
               <th>Litres in scope</th>
               <th>Last issue</th>
+              <th>Selected-period review</th>
             </tr>
           </thead>
           <tbody>
@@ -249,6 +252,7 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
                   <td>{g.count}</td>
                   <td>{litresText(g.totalMl)}</td>
                   <td>{g.lastDate ?? 'No issues'}</td>
+                  <td>{selectedPeriodReviewText(g.eligibility)}</td>
                 </tr>
               );
             })}
@@ -415,6 +419,7 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
             <dt>Last issue</dt>
             <dd>{group.lastDate ?? 'No issues'}</dd>
           </dl>
+          <SelectedPeriodEligibility totals={group.eligibility} />
           <UsageTrend rows={group.rows} scope={scope} />
           <BreakdownTable doc={doc} rows={group.rows} by="activity" title="By activity" onOpen={onOpenActivity} openLabel="Open activity" />
           <BreakdownTable doc={doc} rows={group.rows} by="location" title="By location" />

@@ -43,3 +43,25 @@ describe('the sheet capture screen', () => {
     expect(html).not.toContain('Discard this sheet');
   });
 });
+
+describe("the capture grid's operator choices", () => {
+  const operators = [
+    { id: 'op-1', code: 'YH', name: 'Yard hand', active: true },
+    { id: 'op-2', code: 'PK', name: 'Piet Koen', active: false },
+  ];
+  const choices = (operatorCode: string) => {
+    const doc = { ...withSheets(testDocument(), [sheetOf('sh-1', '2026-W28', 'Printed')], [captureRow('sh-1', 1, { operatorCode, litres: 10 })]), operators };
+    const html = render(doc, 'sh-1');
+    const select = html.slice(html.indexOf('aria-label="Row 1 operator"'), html.indexOf('</select>', html.indexOf('aria-label="Row 1 operator"')));
+    return [...select.matchAll(/<option[^>]*>([^<]*)<\/option>/g)].map((m) => m[1]);
+  };
+
+  it.each([
+    ['an active operator', 'YH', ['Blank', 'YH · Yard hand']],
+    ['an active operator written otherwise', ' yh ', ['Blank', 'YH · Yard hand', 'YH · Yard hand (saved value)']],
+    ['an inactive operator', 'pk', ['Blank', 'YH · Yard hand', 'PK · Piet Koen (inactive)']],
+    ['a code in no register', ' ZZ ', ['Blank', 'YH · Yard hand', 'ZZ · Not in operator register']],
+  ])('for %s ("%s") offers %j', (_name, code, expected) => {
+    expect(choices(code)).toEqual(expected);
+  });
+});

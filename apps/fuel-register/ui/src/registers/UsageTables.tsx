@@ -1,6 +1,7 @@
 // The usage of one machine or activity, as its pages show it: breakdowns by
 // machine, activity, location or operator, and the valid meter readings.
 
+import type { EligibilityTotals } from '../classification/rules';
 import type { DieselDocument } from '../document/claimDocument';
 import { litresText } from '../ledger/units';
 import { breakdown, meterPoints, usageTrend, type UsageRow, type UsageScope } from './usage';
@@ -89,3 +90,41 @@ export function UsageTrend({ rows, scope }: { rows: readonly UsageRow[]; scope: 
     </section>
   );
 }
+
+/** The eligibility figures of a machine's or activity's rows, each with its label and, where it has one, its hint. */
+export function eligibilityFigures(t: EligibilityTotals): { label: string; hint?: string; ml: number }[] {
+  return [
+    { label: 'Automatically eligible', hint: 'Included in period sign-off', ml: t.automaticEligibleMl },
+    { label: 'Automatically non-eligible', ml: t.automaticNonEligibleMl },
+    { label: 'Reviewed eligible', ml: t.reviewedEligibleMl },
+    { label: 'Reviewed mixed eligible', ml: t.reviewedMixedEligibleMl },
+    { label: 'Reviewed non-eligible', ml: t.reviewedNonEligibleMl },
+    { label: 'Reviewed mixed non-eligible', ml: t.reviewedMixedNonEligibleMl },
+    { label: 'Unresolved', ml: t.unresolvedMl },
+    { label: 'Stale review', ml: t.staleMl },
+    { label: 'Unreviewed', ml: t.unreviewedMl },
+  ];
+}
+
+export function SelectedPeriodEligibility({ totals }: { totals: EligibilityTotals }) {
+  return (
+    <section className="usage-eligibility">
+      <h3>Selected-period eligibility</h3>
+      <dl className="fuel-tiles">
+        {eligibilityFigures(totals).map((f) => (
+          <div key={f.label}>
+            <dt>{f.label}</dt>
+            <dd>
+              {litresText(f.ml, 3)}
+              {f.hint && <span className="fuel-hint">{` ${f.hint}`}</span>}
+            </dd>
+          </div>
+        ))}
+      </dl>
+    </section>
+  );
+}
+
+/** The register's "Selected-period review" cell; a stale review leaves its litres unresolved, so they are counted once. */
+export const selectedPeriodReviewText = (t: Pick<EligibilityTotals, 'unresolvedMl' | 'staleMl'>): string =>
+  t.unresolvedMl > 0 || t.staleMl > 0 ? `${litresText(Math.max(t.unresolvedMl, t.staleMl), 3)} needs attention` : 'No stale/unresolved litres';

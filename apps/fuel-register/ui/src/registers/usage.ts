@@ -3,6 +3,7 @@
 // activity; and the register rules that look at that usage (locked periods,
 // unposted capture rows).
 
+import { eligibilityTotals, issueEligibilityLookup, type EligibilityTotals, type IssueEligibility } from '../classification/rules';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
 import { isoWeekOf } from '../sheets/form/isoWeek';
@@ -22,6 +23,8 @@ export interface UsageRow {
   locationCode: string;
   locationName: string;
   meterReading: number | null;
+  /** The issue's line in the selected period's eligibility review; outside it, "outside_period". */
+  eligibility: IssueEligibility;
 }
 
 export interface Breakdown {
@@ -43,6 +46,7 @@ export interface UsageGroup {
   firstDate: string | null;
   lastDate: string | null;
   averageMl: number;
+  eligibility: EligibilityTotals;
   rows: UsageRow[];
 }
 
@@ -81,6 +85,7 @@ function group(key: string, code: string, label: string, rows: UsageRow[]): Usag
     firstDate: rows[0]?.movement.date ?? null,
     lastDate: rows[rows.length - 1]?.movement.date ?? null,
     averageMl: rows.length === 0 ? 0 : Math.round(totalMl / rows.length),
+    eligibility: eligibilityTotals(rows.map((r) => ({ litresMl: r.movement.litresMl, eligibility: r.eligibility }))),
     rows,
   };
 }
@@ -97,6 +102,7 @@ export function usageSummary(doc: DieselDocument, scope: UsageScope): UsageSumma
   const captureRows = new Map(doc.captureRows.map((r) => [String(r.id), r]));
   const operators = new Map(doc.operators.map((o) => [upper(o.code), String(o.name ?? '')]));
   const locations = new Map(doc.locations.map((l) => [upper(l.code), String(l.name ?? '')]));
+  const eligibilityOf = issueEligibilityLookup(doc, selectedPeriod(doc));
   const rows: UsageRow[] = (doc.movements as LitreMovement[])
     .filter((m) => isEffectiveIssue(m) && (!dates || (m.date >= dates.start && m.date <= dates.end)))
     .filter((m) => assetByAccount.has(m.destinationAccountId) || accounts.get(m.destinationAccountId)?.kind === 'asset')
@@ -134,6 +140,7 @@ export function usageSummary(doc: DieselDocument, scope: UsageScope): UsageSumma
         locationCode: locations.has(locationCode) ? locationCode : 'UNKNOWN',
         locationName: locations.get(locationCode) ?? 'Unknown / not captured',
         meterReading: typeof reading === 'number' && Number.isFinite(reading) && reading >= 0 ? reading : null,
+        eligibility: eligibilityOf(m.id),
       };
     });
   const byCode = (a: { code: string; key: string }, b: { code: string; key: string }) =>
@@ -151,6 +158,12 @@ export function usageSummary(doc: DieselDocument, scope: UsageScope): UsageSumma
   ].sort(byCode);
   return { scope, rows, assets: assetGroups, activities: activityGroups };
 }
+
+/** The selected period's eligible millilitres of the rows: automatic and reviewed alike. */
+export const classifiedEligibleMl = (rows: readonly UsageRow[]): number => rows.reduce((s, r) => s + r.eligibility.eligibleMl, 0);
+
+/** The selected period's unresolved millilitres of the rows; a stale review leaves its litres unresolved. */
+export const unresolvedMl = (rows: readonly UsageRow[]): number => rows.reduce((s, r) => s + r.eligibility.unresolvedMl, 0);
 
 /** The labels of the locked claim periods that contain one of the dates. */
 export function lockedPeriodLabels(doc: DieselDocument, dates: readonly string[]): string[] {
