@@ -544,62 +544,62 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
             </button>
           </>
         ) : (
-        <table aria-label="Rows of this issue">
-          <thead>
-            <tr>
-              {completion && <th>Include</th>}
-              <th>Source row</th>
-              <th>Reference / code</th>
-              <th>Current asset description</th>
-              <th>Current class</th>
-              <th>Current cost</th>
-              <th>Acc dep</th>
-              <th>Purchase date</th>
-              <th>{completion ? 'Source evidence' : 'Review reason'}</th>
-              <th>Status</th>
-            </tr>
-          </thead>
-          <tbody>
-            {(completion ? rows : rows.slice(0, 100)).map((r) => {
-              const name = panelRowName(r);
-              const choice = state.rowClasses[r.id] ?? '';
-              return (
-                <tr key={r.id}>
-                  {completion && (
-                    <td>
-                      <input type="checkbox" aria-label={`Include ${name} in depreciation-complete decision`} checked={state.completionSelection.includes(r.id)} onChange={() => setState(toggleCompletion(state, r.id))} />
-                    </td>
-                  )}
-                  <td>{r.sourceRow}</td>
-                  <td>{r.values.referenceCode || r.assetId || '-'}</td>
-                  <td>{r.assetDescription || r.assetId || '-'}</td>
-                  <td>
-                    {unclassified ? (
-                      <span>
-                        <select aria-label={`Class for ${name}`} value={choice} onChange={(e) => setState({ ...state, rowClasses: { ...state.rowClasses, [r.id]: e.target.value } })}>
-                          <option value="">Choose class</option>
-                          {classDisplayOrder.map((c) => (
-                            <option key={c}>{c}</option>
-                          ))}
-                        </select>
-                        <button type="button" aria-label={`Confirm class for ${name}`} disabled={choice === ''} onClick={() => decide({ type: 'confirm_row_classes', choices: [{ rowId: r.id, className: choice }] })}>
-                          Confirm
-                        </button>
-                      </span>
-                    ) : (
-                      r.suggestedClass || r.detectedClass || 'Unknown'
+          <table aria-label="Rows of this issue">
+            <thead>
+              <tr>
+                {completion && <th>Include</th>}
+                <th>Source row</th>
+                <th>Reference / code</th>
+                <th>Current asset description</th>
+                <th>Current class</th>
+                <th>Current cost</th>
+                <th>Acc dep</th>
+                <th>Purchase date</th>
+                <th>{completion ? 'Source evidence' : 'Review reason'}</th>
+                <th>Status</th>
+              </tr>
+            </thead>
+            <tbody>
+              {(completion ? rows : rows.slice(0, 100)).map((r) => {
+                const name = panelRowName(r);
+                const choice = state.rowClasses[r.id] ?? '';
+                return (
+                  <tr key={r.id}>
+                    {completion && (
+                      <td>
+                        <input type="checkbox" aria-label={`Include ${name} in depreciation-complete decision`} checked={state.completionSelection.includes(r.id)} onChange={() => setState(toggleCompletion(state, r.id))} />
+                      </td>
                     )}
-                  </td>
-                  <td>{money(r.values.cost)}</td>
-                  <td>{money(r.values.accDepreciationAtTakeOn)}</td>
-                  <td>{r.values.purchaseDate ?? '-'}</td>
-                  <td>{completion ? completionEvidenceText(smartRow(r)) : r.reviewReason || r.mappingWarnings.join(' ') || '-'}</td>
-                  <td>{r.status.replace('_', ' ')}</td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
+                    <td>{r.sourceRow}</td>
+                    <td>{r.values.referenceCode || r.assetId || '-'}</td>
+                    <td>{r.assetDescription || r.assetId || '-'}</td>
+                    <td>
+                      {unclassified ? (
+                        <span>
+                          <select aria-label={`Class for ${name}`} value={choice} onChange={(e) => setState({ ...state, rowClasses: { ...state.rowClasses, [r.id]: e.target.value } })}>
+                            <option value="">Choose class</option>
+                            {classDisplayOrder.map((c) => (
+                              <option key={c}>{c}</option>
+                            ))}
+                          </select>
+                          <button type="button" aria-label={`Confirm class for ${name}`} disabled={choice === ''} onClick={() => decide({ type: 'confirm_row_classes', choices: [{ rowId: r.id, className: choice }] })}>
+                            Confirm
+                          </button>
+                        </span>
+                      ) : (
+                        r.suggestedClass || r.detectedClass || 'Unknown'
+                      )}
+                    </td>
+                    <td>{money(r.values.cost)}</td>
+                    <td>{money(r.values.accDepreciationAtTakeOn)}</td>
+                    <td>{r.values.purchaseDate ?? '-'}</td>
+                    <td>{completion ? completionEvidenceText(smartRow(r)) : r.reviewReason || r.mappingWarnings.join(' ') || '-'}</td>
+                    <td>{r.status.replace('_', ' ')}</td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
         )}
         {fields.length === 0 && issue.issueType !== 'suspicious_useful_life' && (
           <p>
