@@ -332,6 +332,72 @@ describe('the asset ledger Smart Import review screen', () => {
     await unknown.waitFor({ state: 'detached' });
   });
 
+  it('reviews the rows of a source class label one by one and in bulk through the issue panel', async () => {
+    const labelled = ['Code', 'Description', 'Asset class', 'Purchase date', 'Cost', 'Accumulated depreciation', 'Carrying amount', 'Useful life (years)'];
+    const book = await register({
+      Register: {
+        headings: labelled,
+        rows: [
+          ['S-1', 'Widget A', 'Sundries', '2021-03-01', 1500, 600, 900, 5],
+          ['S-2', 'Widget B', 'Sundries', '2021-03-01', 9000, 3000, 6000, 5],
+          ['CE-1', 'Dell Latitude 5440 laptop', 'Computer equipment', '2023-05-02', 24000, 12000, 12000, 3],
+        ],
+      },
+    });
+    await guideOneSheet('labelled.xlsx', book);
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
+    const labels = page.getByRole('region', { name: 'Source classes need a decision' });
+    await labels.getByText('Sundries', { exact: true }).waitFor();
+    await labels.getByRole('button', { name: 'Review individual rows' }).click();
+
+    const panel = page.getByRole('dialog', { name: 'Sundries — assign a Ledvik class' });
+    await panel.getByRole('heading', { name: 'Sundries — assign a Ledvik class' }).waitFor();
+    const side = panel.locator('aside dl');
+    assert.deepEqual(await side.locator('dt').allTextContents(), ['Issue', 'Sheet', 'Detected class', 'Affected rows', 'Severity']);
+    assert.deepEqual((await side.locator('dd').allTextContents()).slice(1, 4), ['Register', '-', '2']);
+    const shown = panel.getByRole('table', { name: 'Rows of this issue' }).locator('tbody tr');
+    assert.equal(await shown.count(), 2, 'only the label\'s rows');
+    await panel.getByRole('combobox', { name: 'Class for S-1' }).selectOption('Furniture & fittings');
+    await panel.getByRole('button', { name: 'Confirm class for S-1' }).click();
+    await shown.filter({ hasText: 'S-1' }).waitFor({ state: 'detached' });
+    assert.equal(await shown.count(), 1, 'the panel stays open on the row still without a class');
+
+    const apply = panel.getByRole('button', { name: 'Apply standard class' });
+    assert.equal(await apply.isDisabled(), true);
+    await panel.getByRole('combobox', { name: 'Choose standard class' }).selectOption('Furniture & fittings');
+    await apply.click();
+    await panel.waitFor({ state: 'detached' });
+    await labels.waitFor({ state: 'detached' });
+  });
+
+  it('applies a cost column chosen in the mapping editor of the issue panel', async () => {
+    const book = await register({
+      'Computer Equipment': {
+        headings: [...headings, 'Original amount'],
+        rows: [
+          ['CE-1', 'Dell Latitude 5440 laptop', '2023-05-02', null, 12000, 12000, 3, 24000],
+          ['CE-2', 'HP LaserJet printer', '2022-09-20', null, 5000, 3000, 3, 8000],
+        ],
+      },
+    });
+    await guideOneSheet('no cost.xlsx', book);
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
+    await page.getByRole('article', { name: 'Computer Equipment - Cost column needs review' }).getByRole('button', { name: 'Review rows' }).click();
+
+    const panel = page.getByRole('dialog', { name: 'Fix cost mapping for Computer Equipment' });
+    const side = panel.locator('aside dl');
+    assert.deepEqual(await side.locator('dt').allTextContents(), ['Issue', 'Sheet', 'Detected class', 'Affected rows', 'Severity', 'Current mapping']);
+    assert.equal(await side.locator('dd').last().textContent(), 'Cost at import date: Not detected');
+    await panel.getByRole('button', { name: 'Change mapping' }).click();
+    await panel.getByRole('button', { name: 'Change mapping' }).waitFor({ state: 'detached' });
+    await panel.getByRole('radio', { name: 'Select Column 8 (H)' }).check();
+    await panel.getByRole('button', { name: 'Use Column 8 (H) as Cost at import date for Computer Equipment' }).click();
+    await panel.waitFor({ state: 'detached' });
+    await page.getByRole('status').filter({ hasText: 'Column 8 (H) is now used as cost for Computer Equipment. Ledvik rechecked 2 rows.' }).waitFor();
+    assert.equal(await page.getByRole('article', { name: 'Computer Equipment - Cost column needs review' }).count(), 0, 'the cost issue is gone');
+    await page.getByRole('button', { name: 'Clear issue focus (2)' }).waitFor();
+  });
+
   it('reads a register chosen through the native picker for Excel registers', async () => {
     // The upload panel is folded once a scan exists.
     await page.locator('.upload-panel summary').click();
