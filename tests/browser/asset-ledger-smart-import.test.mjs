@@ -207,6 +207,19 @@ describe('the asset ledger Smart Import review screen', () => {
     await page.getByText('Ledvik did not flag any rows for review. You can still check the row table below before downloading the clean template.').waitFor();
     assert.equal(await page.getByRole('region', { name: 'Grouped review items' }).count(), 0);
     assert.equal(await page.locator('.download button.primary').isDisabled(), false);
+
+    // Changing the take-on date after the scan withdraws it until the new one is confirmed.
+    await page.locator('.upload-panel summary').click();
+    await page.getByRole('button', { name: 'Change take-on date' }).click();
+    await page.getByText('Confirmation required').waitFor();
+    await page.getByText('Year-end take-on date: Not entered yet').waitFor();
+    await page.getByText('Confirm a valid take-on date before downloading.').waitFor();
+    assert.equal(await page.locator('.download button.primary').isDisabled(), true);
+    await page.getByRole('textbox', { name: 'Take-on date' }).fill('31/03/2025');
+    await page.getByRole('button', { name: 'Confirm take-on date' }).click();
+    await page.getByText('This is the date already confirmed. The Excel file stores it as YYYY-MM-DD.').waitFor();
+    await page.getByText('Year-end take-on date: 31/03/2025 (confirmed)').waitFor();
+    assert.equal(await page.locator('.download button.primary').isDisabled(), false);
   });
 
   // Two rows whose accumulated depreciation passes their cost: the normal import refuses them, nothing blocks the download.
