@@ -330,6 +330,10 @@ describe('the asset ledger Smart Import review screen', () => {
     const panel = page.getByRole('dialog', { name: 'Possible Disposal Review' });
     const panelTile = (label) => panel.getByRole('group', { name: label, exact: true }).locator('dd');
     assert.deepEqual([await panelTile('All pairs').textContent(), await panelTile('Confirmed disposals').textContent(), await panelTile('Remaining to review').textContent()], ['1', '0', '1']);
+    await panel.getByRole('button', { name: 'Mark reviewed and view rows' }).click();
+    await panel.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Clear issue focus (2)' }).waitFor();
+    await mustFix.getByRole('article', { name: 'Possible disposal pairs' }).getByRole('button', { name: 'Review rows' }).click();
     await panel.getByRole('button', { name: 'Needs review (1)' }).waitFor();
     await panel.getByRole('button', { name: 'Confirm Disposal' }).click();
     await panel.getByRole('button', { name: 'Needs review (0)' }).waitFor();
@@ -409,6 +413,35 @@ describe('the asset ledger Smart Import review screen', () => {
     await page.getByRole('status').filter({ hasText: 'Column 8 (H) is now used as cost for Computer Equipment. Ledvik rechecked 2 rows.' }).waitFor();
     assert.equal(await page.getByRole('article', { name: 'Computer Equipment - Cost column needs review' }).count(), 0, 'the cost issue is gone');
     await page.getByRole('button', { name: 'Clear issue focus (2)' }).waitFor();
+  });
+
+  it('shows the life evidence of a suspicious useful life, and Return to mapping closes the panel', async () => {
+    await guideOneSheet('long lives.xlsx', await register({ 'Computer Equipment': { rows: [['CE-1', 'Dell Latitude 5440 laptop', '2023-05-02', 24000, 12000, 12000, 20], computers[1]] } }));
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
+    await page.getByRole('radio', { name: /^Comprehensive Review/ }).click();
+    const card = page.getByRole('article', { name: /check the useful life unit/ });
+    const title = await card.getByRole('heading').first().textContent();
+    await card.getByRole('button', { name: 'Review rows' }).click();
+    const panel = page.getByRole('dialog', { name: title });
+    const evidence = panel.getByRole('table', { name: 'Life evidence' });
+    assert.deepEqual(await evidence.locator('thead th').allTextContents(), [
+      'Source sheet / row',
+      'Asset',
+      'Source column heading',
+      'Original source value',
+      'Detected unit / interpretation',
+      'Calculated useful life',
+      'Source or inference',
+      'Fully depreciated',
+      'Why flagged',
+    ]);
+    const cells = evidence.locator('tbody tr').first().locator('td');
+    assert.deepEqual([await cells.nth(2).textContent(), await cells.nth(3).textContent(), await cells.nth(7).textContent()], ['Useful life (years)', '20', 'No']);
+    assert.match(await cells.nth(5).innerText(), /^20 years\s+240 months$/);
+    await panel.getByText(/^Source: 20 in 'Useful life \(years\)'/).first().waitFor();
+    assert.equal(await panel.getByRole('table', { name: 'Rows of this issue' }).count(), 0);
+    await panel.getByRole('button', { name: 'Return to mapping' }).click();
+    await panel.waitFor({ state: 'detached' });
   });
 
   it('reads a register chosen through the native picker for Excel registers', async () => {
