@@ -207,6 +207,19 @@ describe('the asset ledger Smart Import review screen', () => {
     await page.getByText('Ledvik did not flag any rows for review. You can still check the row table below before downloading the clean template.').waitFor();
     assert.equal(await page.getByRole('region', { name: 'Grouped review items' }).count(), 0);
     assert.equal(await page.locator('.download button.primary').isDisabled(), false);
+
+    // Changing the take-on date after the scan withdraws it until the new one is confirmed.
+    await page.locator('.upload-panel summary').click();
+    await page.getByRole('button', { name: 'Change take-on date' }).click();
+    await page.getByText('Confirmation required').waitFor();
+    await page.getByText('Year-end take-on date: Not entered yet').waitFor();
+    await page.getByText('Confirm a valid take-on date before downloading.').waitFor();
+    assert.equal(await page.locator('.download button.primary').isDisabled(), true);
+    await page.getByRole('textbox', { name: 'Take-on date' }).fill('31/03/2025');
+    await page.getByRole('button', { name: 'Confirm take-on date' }).click();
+    await page.getByText('This is the date already confirmed. The Excel file stores it as YYYY-MM-DD.').waitFor();
+    await page.getByText('Year-end take-on date: 31/03/2025 (confirmed)').waitFor();
+    assert.equal(await page.locator('.download button.primary').isDisabled(), false);
   });
 
   // Two rows whose accumulated depreciation passes their cost: the normal import refuses them, nothing blocks the download.
@@ -317,6 +330,10 @@ describe('the asset ledger Smart Import review screen', () => {
     const panel = page.getByRole('dialog', { name: 'Possible Disposal Review' });
     const panelTile = (label) => panel.getByRole('group', { name: label, exact: true }).locator('dd');
     assert.deepEqual([await panelTile('All pairs').textContent(), await panelTile('Confirmed disposals').textContent(), await panelTile('Remaining to review').textContent()], ['1', '0', '1']);
+    await panel.getByRole('button', { name: 'Mark reviewed and view rows' }).click();
+    await panel.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Clear issue focus (2)' }).waitFor();
+    await mustFix.getByRole('article', { name: 'Possible disposal pairs' }).getByRole('button', { name: 'Review rows' }).click();
     await panel.getByRole('button', { name: 'Needs review (1)' }).waitFor();
     await panel.getByRole('button', { name: 'Confirm Disposal' }).click();
     await panel.getByRole('button', { name: 'Needs review (0)' }).waitFor();
@@ -330,6 +347,101 @@ describe('the asset ledger Smart Import review screen', () => {
     await unknown.getByRole('group', { name: 'Sundry' }).waitFor();
     await unknown.getByRole('combobox', { name: 'Map Sundry to existing class' }).selectOption('Furniture & fittings');
     await unknown.waitFor({ state: 'detached' });
+  });
+
+  it('reviews the rows of a source class label one by one and in bulk through the issue panel', async () => {
+    const labelled = ['Code', 'Description', 'Asset class', 'Purchase date', 'Cost', 'Accumulated depreciation', 'Carrying amount', 'Useful life (years)'];
+    const book = await register({
+      Register: {
+        headings: labelled,
+        rows: [
+          ['S-1', 'Widget A', 'Sundries', '2021-03-01', 1500, 600, 900, 5],
+          ['S-2', 'Widget B', 'Sundries', '2021-03-01', 9000, 3000, 6000, 5],
+          ['CE-1', 'Dell Latitude 5440 laptop', 'Computer equipment', '2023-05-02', 24000, 12000, 12000, 3],
+        ],
+      },
+    });
+    await guideOneSheet('labelled.xlsx', book);
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
+    const labels = page.getByRole('region', { name: 'Source classes need a decision' });
+    await labels.getByText('Sundries', { exact: true }).waitFor();
+    await labels.getByRole('button', { name: 'Review individual rows' }).click();
+
+    const panel = page.getByRole('dialog', { name: 'Sundries — assign a Ledvik class' });
+    await panel.getByRole('heading', { name: 'Sundries — assign a Ledvik class' }).waitFor();
+    const side = panel.locator('aside dl');
+    assert.deepEqual(await side.locator('dt').allTextContents(), ['Issue', 'Sheet', 'Detected class', 'Affected rows', 'Severity']);
+    assert.deepEqual((await side.locator('dd').allTextContents()).slice(1, 4), ['Register', '-', '2']);
+    const shown = panel.getByRole('table', { name: 'Rows of this issue' }).locator('tbody tr');
+    assert.equal(await shown.count(), 2, 'only the label\'s rows');
+    await panel.getByRole('combobox', { name: 'Class for S-1' }).selectOption('Furniture & fittings');
+    await panel.getByRole('button', { name: 'Confirm class for S-1' }).click();
+    await shown.filter({ hasText: 'S-1' }).waitFor({ state: 'detached' });
+    assert.equal(await shown.count(), 1, 'the panel stays open on the row still without a class');
+
+    const apply = panel.getByRole('button', { name: 'Apply standard class' });
+    assert.equal(await apply.isDisabled(), true);
+    await panel.getByRole('combobox', { name: 'Choose standard class' }).selectOption('Furniture & fittings');
+    await apply.click();
+    await panel.waitFor({ state: 'detached' });
+    await labels.waitFor({ state: 'detached' });
+  });
+
+  it('applies a cost column chosen in the mapping editor of the issue panel', async () => {
+    const book = await register({
+      'Computer Equipment': {
+        headings: [...headings, 'Original amount'],
+        rows: [
+          ['CE-1', 'Dell Latitude 5440 laptop', '2023-05-02', null, 12000, 12000, 3, 24000],
+          ['CE-2', 'HP LaserJet printer', '2022-09-20', null, 5000, 3000, 3, 8000],
+        ],
+      },
+    });
+    await guideOneSheet('no cost.xlsx', book);
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
+    await page.getByRole('article', { name: 'Computer Equipment - Cost column needs review' }).getByRole('button', { name: 'Review rows' }).click();
+
+    const panel = page.getByRole('dialog', { name: 'Fix cost mapping for Computer Equipment' });
+    const side = panel.locator('aside dl');
+    assert.deepEqual(await side.locator('dt').allTextContents(), ['Issue', 'Sheet', 'Detected class', 'Affected rows', 'Severity', 'Current mapping']);
+    assert.equal(await side.locator('dd').last().textContent(), 'Cost at import date: Not detected');
+    await panel.getByRole('button', { name: 'Change mapping' }).click();
+    await panel.getByRole('button', { name: 'Change mapping' }).waitFor({ state: 'detached' });
+    await panel.getByRole('radio', { name: 'Select Column 8 (H)' }).check();
+    await panel.getByRole('button', { name: 'Use Column 8 (H) as Cost at import date for Computer Equipment' }).click();
+    await panel.waitFor({ state: 'detached' });
+    await page.getByRole('status').filter({ hasText: 'Column 8 (H) is now used as cost for Computer Equipment. Ledvik rechecked 2 rows.' }).waitFor();
+    assert.equal(await page.getByRole('article', { name: 'Computer Equipment - Cost column needs review' }).count(), 0, 'the cost issue is gone');
+    await page.getByRole('button', { name: 'Clear issue focus (2)' }).waitFor();
+  });
+
+  it('shows the life evidence of a suspicious useful life, and Return to mapping closes the panel', async () => {
+    await guideOneSheet('long lives.xlsx', await register({ 'Computer Equipment': { rows: [['CE-1', 'Dell Latitude 5440 laptop', '2023-05-02', 24000, 12000, 12000, 20], computers[1]] } }));
+    await page.getByRole('dialog', { name: 'Step 5 of 5 · Column check' }).getByRole('button', { name: 'Scan with detected columns' }).click();
+    await page.getByRole('radio', { name: /^Comprehensive Review/ }).click();
+    const card = page.getByRole('article', { name: /check the useful life unit/ });
+    const title = await card.getByRole('heading').first().textContent();
+    await card.getByRole('button', { name: 'Review rows' }).click();
+    const panel = page.getByRole('dialog', { name: title });
+    const evidence = panel.getByRole('table', { name: 'Life evidence' });
+    assert.deepEqual(await evidence.locator('thead th').allTextContents(), [
+      'Source sheet / row',
+      'Asset',
+      'Source column heading',
+      'Original source value',
+      'Detected unit / interpretation',
+      'Calculated useful life',
+      'Source or inference',
+      'Fully depreciated',
+      'Why flagged',
+    ]);
+    const cells = evidence.locator('tbody tr').first().locator('td');
+    assert.deepEqual([await cells.nth(2).textContent(), await cells.nth(3).textContent(), await cells.nth(7).textContent()], ['Useful life (years)', '20', 'No']);
+    assert.match(await cells.nth(5).innerText(), /^20 years\s+240 months$/);
+    await panel.getByText(/^Source: 20 in 'Useful life \(years\)'/).first().waitFor();
+    assert.equal(await panel.getByRole('table', { name: 'Rows of this issue' }).count(), 0);
+    await panel.getByRole('button', { name: 'Return to mapping' }).click();
+    await panel.waitFor({ state: 'detached' });
   });
 
   it('reads a register chosen through the native picker for Excel registers', async () => {

@@ -101,6 +101,23 @@ describe('column candidates', () => {
     expect(candidateLabel(candidates[0]!)).toBe('Likely Cost');
   });
 
+  it('takes the columns from the asset rows, not from a title band above the headings', () => {
+    const candidates = columnCandidates({
+      rows: [
+        { rawRow: { value: 'Fixed asset register as at 28 February 2025' }, rowType: 'metadata' },
+        { rawRow: { Code: 'CE-1', Cost: '', 'Original amount': '24000' }, rowType: 'asset' },
+        { rawRow: { Code: 'CE-2', Cost: '', 'Original amount': '8000' }, rowType: 'asset' },
+      ],
+      selectedField: 'cost',
+    });
+    expect(candidates.map((c) => [c.columnIndex, c.header]).sort()).toEqual([
+      [0, 'Code'],
+      [1, 'Cost'],
+      [2, 'Original amount'],
+    ]);
+    expect(candidates.find((c) => c.columnIndex === 2)!.sampleValues).toEqual(['24000', '8000']);
+  });
+
   it('leaves out a generated column without samples and names an unnamed one', () => {
     const candidates = columnCandidates({
       rows: [{ rawRow: { Description: 'Laptop', __column_2: '', '': 'x' } }, { rawRow: { Description: 'Desk', __column_2: '', '': 'y' } }],

@@ -284,9 +284,10 @@ const generatedHeader = /^__column_[0-9]+$/;
 /** The columns that could serve a field, best first. */
 export function columnCandidates(request: CandidateRequest): ColumnCandidate[] {
   const { rows, selectedField } = request;
-  const headers = rows.length > 0 ? Object.keys(rows[0]!.rawRow) : [];
   const assetRows = rows.filter((r) => r.rowType === 'asset');
   const source = assetRows.length > 0 ? assetRows : rows;
+  // The columns are those of the rows sampled: a title band or note above the headings has cells of its own.
+  const headers = source.length > 0 ? Object.keys(source[0]!.rawRow) : [];
   const current = request.sheetMapping?.[selectedField];
   const out: ColumnCandidate[] = [];
   headers.forEach((key, columnIndex) => {

@@ -45,7 +45,7 @@ export const isNonDepreciating = (className: string): boolean => classPlausibili
 // ------------------------------------------------------------ texts
 
 /** A number shown whole when whole, else with at most two decimals. */
-const num = (n: number): string => String(Number.isInteger(n) ? n : twoDecimals(n));
+export const num = (n: number): string => String(Number.isInteger(n) ? n : twoDecimals(n));
 export const yearsText = (n: number): string => `${num(n)} ${n === 1 ? 'year' : 'years'}`;
 export const monthsText = (m: number): string | undefined => (m >= 12 ? `${num(m)} months (${yearsText(near(m / 12))})` : undefined);
 export const rateActionLabel = (rate: number, years: number): string => `Convert ${num(rate)}% rate to ${num(years)} years`;

@@ -9,7 +9,7 @@ import type { GateRow, ReviewBand } from '../gate';
 import type { MappingColumn, SheetMapping } from '../headers';
 import { levelLabels, type IssueGroup, type SuggestedFix } from '../issues/model';
 import { applyBasis } from '../template/prepare';
-import { keepValuesTitle, lifeEvidenceRows, lifeIssueText, monthsActionTitle, rateActionTitle, readLifeForClass, type SheetMapping as LifeMapping, type SuspiciousLifeRow } from '../lives';
+import { keepValuesTitle, lifeEvidenceRows, lifeIssueText, monthsActionTitle, rateActionTitle, readLifeForClass, type LifeEvidenceRow, type SheetMapping as LifeMapping, type SuspiciousLifeRow } from '../lives';
 import { smartRow } from '../issues/model';
 
 const s = (n: number): string => (n === 1 ? '' : 's');
@@ -237,7 +237,15 @@ export function narrativeLines(issue: CardIssue, ctx: CardContext, parts: readon
  * issues, which give the advisory of their one life-evidence row, or ask to review each row.
  */
 export function issueSubtitle(issue: CardIssue, rows: readonly GateRow[], mappings: readonly SheetMapping[]): string {
-  if (issue.issueType !== 'suspicious_useful_life' && issue.issueType !== 'useful_life_threshold') return issue.description;
+  if (!isLifeIssue(issue)) return issue.description;
+  return lifeIssueText({ type: issue.issueType, description: issue.description, affectedRowIds: issue.affectedRowIds }, issueLifeEvidence(issue, rows, mappings));
+}
+
+const isLifeIssue = (issue: Pick<CardIssue, 'issueType'>): boolean => issue.issueType === 'suspicious_useful_life' || issue.issueType === 'useful_life_threshold';
+
+/** The life evidence of a suspicious-life or life-threshold issue's rows: none for other issues. */
+export function issueLifeEvidence(issue: Pick<CardIssue, 'issueType' | 'affectedRowIds' | 'description'>, rows: readonly GateRow[], mappings: readonly SheetMapping[]): LifeEvidenceRow[] {
+  if (!isLifeIssue(issue)) return [];
   const ids = new Set(issue.affectedRowIds);
   const mappingOf = new Map(mappings.map((m) => [m.sheetName, m]));
   const lifeRows = rows
@@ -250,8 +258,7 @@ export function issueSubtitle(issue: CardIssue, rows: readonly GateRow[], mappin
     ...(m.columns.depreciationRate !== undefined ? { depreciationRateColumn: m.columns.depreciationRate } : {}),
     termUnit: m.depreciationTermUnit,
   }));
-  const lifeIssue = { type: issue.issueType, description: issue.description, affectedRowIds: issue.affectedRowIds };
-  return lifeIssueText(lifeIssue, lifeEvidenceRows(lifeRows, lifeIssue, lifeMappings));
+  return lifeEvidenceRows(lifeRows, { type: issue.issueType, description: issue.description, affectedRowIds: issue.affectedRowIds }, lifeMappings);
 }
 
 // ---- the card ------------------------------------------------------------

@@ -7,7 +7,7 @@ import type { ReviewState } from '../decisions/state';
 import type { ReviewViews } from '../decisions/views';
 import { issueCard, type CardContext, type IssueCard } from './cards';
 
-export { heldRowsText, issueCard, issueSubtitle, narrativeLines, sourceParts, sourceStatement, validLeaseTerm, type CardContext, type CardFix, type HeldRowsText, type IssueCard, type SourcePart } from './cards';
+export { heldRowsText, issueCard, issueLifeEvidence, issueSubtitle, narrativeLines, sourceParts, sourceStatement, validLeaseTerm, type CardContext, type CardFix, type HeldRowsText, type IssueCard, type SourcePart } from './cards';
 
 /** What a card reads of the state and its views. */
 export function cardContext(state: ReviewState, views: ReviewViews, issue: Pick<IssueGroup, 'id'>): CardContext {

@@ -57,8 +57,8 @@ export type ReviewAction =
   | { type: 'set_row_class_choice'; rowId: string; className: string }
   /** The panel's "Exclude rows". */
   | { type: 'exclude_rows'; rowIds: readonly string[]; issue?: Issue }
-  /** "Mark reviewed" on a reason group of the must-fix band. */
-  | { type: 'mark_rows_reviewed'; rowIds: readonly string[] }
+  /** "Mark reviewed" on a reason group of the must-fix band; with `viewRows` ("Mark reviewed and view rows" on a disposal pair) the row table then shows those rows. */
+  | { type: 'mark_rows_reviewed'; rowIds: readonly string[]; viewRows?: boolean }
   /** The row table's reviewed box. */
   | { type: 'toggle_reviewed'; rowId: string }
   | { type: 'set_lease_term'; rowIds: readonly string[]; years: number }

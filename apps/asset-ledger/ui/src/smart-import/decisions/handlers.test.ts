@@ -339,6 +339,19 @@ describe('decision handlers', () => {
     expect(result.message).toBe(row.message);
   });
 
+  it.each([
+    ['a reason group\'s "Mark reviewed" leaves the row table as it is', false, undefined],
+    ['a pair\'s "Mark reviewed and view rows" shows the two rows', true, ['Computers', 'Vehicles']],
+  ] as const)('%s', async (_name, viewRows, shown) => {
+    const state = await stateOf({ Computers: computers, Vehicles: vehicles });
+    const pair = [id(state, 'Computers', 2), id(state, 'Vehicles', 2)];
+    for (const r of state.rows) r.reviewedForExport = false;
+    const result = applyDecision(state, { type: 'mark_rows_reviewed', rowIds: pair, ...(viewRows ? { viewRows } : {}) });
+    expect(result.state.rows.filter((r) => r.reviewedForExport).map((r) => r.id)).toEqual(pair);
+    expect(result.message).toBe('2 rows marked reviewed. No figure was changed.');
+    expect(result.showRows?.map((rowId) => result.state.rows.find((r) => r.id === rowId)!.sourceSheet)).toEqual(shown);
+  });
+
   it('a sheet field mapping names the column and the rows rechecked', async () => {
     const assets: Grid = [
       ['Asset code', 'Description', 'Purchase date', 'Replacement', 'Cost', 'Acc dep', 'Useful life'],

@@ -533,7 +533,7 @@ export function applyDecision(state: ReviewState, action: ReviewAction): Decisio
     case 'mark_rows_reviewed': {
       const rows = mapRows(state.rows, action.rowIds, (r) => (r.status === 'excluded' ? r : { ...r, reviewedForExport: true }));
       const n = action.rowIds.length;
-      return { state: { ...state, rows }, message: `${rowsText(n)} marked reviewed. No figure was changed.` };
+      return { state: { ...state, rows }, message: `${rowsText(n)} marked reviewed. No figure was changed.`, ...(action.viewRows ? { showRows: [...action.rowIds] } : {}) };
     }
     case 'toggle_reviewed': {
       const rows = mapRows(state.rows, [action.rowId], (r) =>

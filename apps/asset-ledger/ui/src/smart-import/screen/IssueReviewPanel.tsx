@@ -5,6 +5,7 @@
 
 import { useMemo, useState } from 'react';
 import { classDisplayOrder } from '../../model/assetClasses';
+import { issueLifeEvidence, issueSubtitle } from '../cards';
 import { issueDisplay } from '../catalogue';
 import { columnCandidates } from '../columns';
 import { columnLabel } from '../detection';
@@ -28,6 +29,9 @@ import {
   confirmAllEnabled,
   filterButtons,
   leaveAllUnresolvedEnabled,
+  lifeEvidenceLines,
+  sideColumn,
+  whyFlagged,
   markCompleteEnabled,
   noPairsText,
   openPanel,
@@ -186,6 +190,9 @@ function DisposalReview({ issue, review, state, setState, decide, onClose }: Inn
                   <button type="button" onClick={() => decide({ type: 'set_pair_status', issue, pairId: p.pairId, status: 'unresolved' })}>
                     Leave unresolved
                   </button>
+                  <button type="button" onClick={() => decide({ type: 'mark_rows_reviewed', rowIds: [p.positiveRow.id, p.negativeRow.id], viewRows: true })}>
+                    Mark reviewed and view rows
+                  </button>
                 </td>
               </tr>
             ))}
@@ -224,12 +231,15 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
   }));
   const suspicious = issue.issueType === 'suspicious_useful_life' ? suspiciousLifeRows(rows.map(smartRow), { type: issue.issueType, affectedRowIds: issue.affectedRowIds }, lifeMappings) : [];
   const title = issue.issueType === 'missing_cost' && issue.sheetName ? `Fix cost mapping for ${issue.sheetName}` : issue.title;
+  const side = sideColumn(issue, review.sheetReviews.find((r) => r.sheetName === issue.sheetName));
+  const why = whyFlagged(issue);
+  const evidence = lifeEvidenceLines(issueLifeEvidence(issue, review.rows, review.sheetMappings));
   const otherFixes = issue.suggestedFixes.filter((f) => f.action !== 'review_rows' && !(issue.issueType === 'description_quality' && f.action === 'accept_warning'));
   return (
     <div className="modal issue-panel" role="dialog" aria-modal="true" aria-label={title}>
       <p className="eyebrow">Smart Import issue review</p>
       <h3>{title}</h3>
-      <p>{issue.description}</p>
+      <p>{issueSubtitle(issue, review.rows, review.sheetMappings)}</p>
       <button type="button" onClick={onClose}>
         Close review
       </button>
@@ -239,12 +249,20 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
           <dd>{issue.title}</dd>
           <dt>Sheet</dt>
           <dd>{issue.sheetName ?? 'Multiple sheets'}</dd>
+          <dt>Detected class</dt>
+          <dd>{side.detectedClass}</dd>
           <dt>Affected rows</dt>
           <dd>{issue.affectedRowIds.length}</dd>
           <dt>Severity</dt>
           <dd>
             {issue.severity} ({display.severityLabel})
           </dd>
+          {side.currentMapping && (
+            <>
+              <dt>Current mapping</dt>
+              <dd>{side.currentMapping}</dd>
+            </>
+          )}
         </dl>
         <h4>About this issue</h4>
         <p>{display.description}</p>
@@ -252,6 +270,15 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
         {display.warning && <p>If left unchanged: {display.warning}</p>}
         {display.reviewOnly && <p>Review only — Ledvik will not merge, delete, or combine any rows automatically.</p>}
       </aside>
+
+      {why && (
+        <section aria-label="Why this group was flagged">
+          <h4>Why this group was flagged</h4>
+          {why.map((line) => (
+            <p key={line}>{line}</p>
+          ))}
+        </section>
+      )}
 
       {fields.length > 0 && !state.mappingOpen && (
         <p>
@@ -468,62 +495,112 @@ function IssueReview({ issue, review, state, setState, decide, onClose }: Inner)
             ))}
           </div>
         )}
-        <table aria-label="Rows of this issue">
-          <thead>
-            <tr>
-              {completion && <th>Include</th>}
-              <th>Source row</th>
-              <th>Reference / code</th>
-              <th>Current asset description</th>
-              <th>Current class</th>
-              <th>Current cost</th>
-              <th>Acc dep</th>
-              <th>Purchase date</th>
-              <th>{completion ? 'Source evidence' : 'Review reason'}</th>
-              <th>Status</th>
-            </tr>
-          </thead>
-          <tbody>
-            {(completion ? rows : rows.slice(0, 100)).map((r) => {
-              const name = panelRowName(r);
-              const choice = state.rowClasses[r.id] ?? '';
-              return (
-                <tr key={r.id}>
-                  {completion && (
-                    <td>
-                      <input type="checkbox" aria-label={`Include ${name} in depreciation-complete decision`} checked={state.completionSelection.includes(r.id)} onChange={() => setState(toggleCompletion(state, r.id))} />
-                    </td>
-                  )}
-                  <td>{r.sourceRow}</td>
-                  <td>{r.values.referenceCode || r.assetId || '-'}</td>
-                  <td>{r.assetDescription || r.assetId || '-'}</td>
-                  <td>
-                    {unclassified ? (
-                      <span>
-                        <select aria-label={`Class for ${name}`} value={choice} onChange={(e) => setState({ ...state, rowClasses: { ...state.rowClasses, [r.id]: e.target.value } })}>
-                          <option value="">Choose class</option>
-                          {classDisplayOrder.map((c) => (
-                            <option key={c}>{c}</option>
-                          ))}
-                        </select>
-                        <button type="button" aria-label={`Confirm class for ${name}`} disabled={choice === ''} onClick={() => decide({ type: 'confirm_row_classes', choices: [{ rowId: r.id, className: choice }] })}>
-                          Confirm
-                        </button>
-                      </span>
-                    ) : (
-                      r.suggestedClass || r.detectedClass || 'Unknown'
-                    )}
-                  </td>
-                  <td>{money(r.values.cost)}</td>
-                  <td>{money(r.values.accDepreciationAtTakeOn)}</td>
-                  <td>{r.values.purchaseDate ?? '-'}</td>
-                  <td>{completion ? completionEvidenceText(smartRow(r)) : r.reviewReason || r.mappingWarnings.join(' ') || '-'}</td>
-                  <td>{r.status.replace('_', ' ')}</td>
+        {evidence.length > 0 ? (
+          <>
+            <table aria-label="Life evidence">
+              <thead>
+                <tr>
+                  <th>Source sheet / row</th>
+                  <th>Asset</th>
+                  <th>Source column heading</th>
+                  <th>Original source value</th>
+                  <th>Detected unit / interpretation</th>
+                  <th>Calculated useful life</th>
+                  <th>Source or inference</th>
+                  <th>Fully depreciated</th>
+                  <th>Why flagged</th>
                 </tr>
-              );
-            })}
-          </tbody>
-        </table>
+              </thead>
+              <tbody>
+                {evidence.map((e) => (
+                  <tr key={e.rowId}>
+                    <td>{e.sourceSheetRow}</td>
+                    <td>{e.asset}</td>
+                    <td>{e.heading}</td>
+                    <td>{e.value}</td>
+                    <td>
+                      {e.unit}
+                      <br />
+                      {e.interpretation}
+                    </td>
+                    <td>
+                      {e.years}
+                      <br />
+                      {e.months}
+                    </td>
+                    <td>
+                      {e.valueKind}
+                      <br />
+                      {e.unitSource}
+                    </td>
+                    <td>{e.fullyDepreciated}</td>
+                    <td>{e.whyFlagged}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+            <button type="button" onClick={onClose}>
+              Return to mapping
+            </button>
+          </>
+        ) : (
+          <table aria-label="Rows of this issue">
+            <thead>
+              <tr>
+                {completion && <th>Include</th>}
+                <th>Source row</th>
+                <th>Reference / code</th>
+                <th>Current asset description</th>
+                <th>Current class</th>
+                <th>Current cost</th>
+                <th>Acc dep</th>
+                <th>Purchase date</th>
+                <th>{completion ? 'Source evidence' : 'Review reason'}</th>
+                <th>Status</th>
+              </tr>
+            </thead>
+            <tbody>
+              {(completion ? rows : rows.slice(0, 100)).map((r) => {
+                const name = panelRowName(r);
+                const choice = state.rowClasses[r.id] ?? '';
+                return (
+                  <tr key={r.id}>
+                    {completion && (
+                      <td>
+                        <input type="checkbox" aria-label={`Include ${name} in depreciation-complete decision`} checked={state.completionSelection.includes(r.id)} onChange={() => setState(toggleCompletion(state, r.id))} />
+                      </td>
+                    )}
+                    <td>{r.sourceRow}</td>
+                    <td>{r.values.referenceCode || r.assetId || '-'}</td>
+                    <td>{r.assetDescription || r.assetId || '-'}</td>
+                    <td>
+                      {unclassified ? (
+                        <span>
+                          <select aria-label={`Class for ${name}`} value={choice} onChange={(e) => setState({ ...state, rowClasses: { ...state.rowClasses, [r.id]: e.target.value } })}>
+                            <option value="">Choose class</option>
+                            {classDisplayOrder.map((c) => (
+                              <option key={c}>{c}</option>
+                            ))}
+                          </select>
+                          <button type="button" aria-label={`Confirm class for ${name}`} disabled={choice === ''} onClick={() => decide({ type: 'confirm_row_classes', choices: [{ rowId: r.id, className: choice }] })}>
+                            Confirm
+                          </button>
+                        </span>
+                      ) : (
+                        r.suggestedClass || r.detectedClass || 'Unknown'
+                      )}
+                    </td>
+                    <td>{money(r.values.cost)}</td>
+                    <td>{money(r.values.accDepreciationAtTakeOn)}</td>
+                    <td>{r.values.purchaseDate ?? '-'}</td>
+                    <td>{completion ? completionEvidenceText(smartRow(r)) : r.reviewReason || r.mappingWarnings.join(' ') || '-'}</td>
+                    <td>{r.status.replace('_', ' ')}</td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        )}
         {fields.length === 0 && issue.issueType !== 'suspicious_useful_life' && (
           <p>
             No column mapping needed for this issue. It is review-only: its treatment is confirmed through the affected rows, as recommended under About this issue.

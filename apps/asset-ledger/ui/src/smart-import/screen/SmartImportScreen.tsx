@@ -115,7 +115,6 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
   const [preparing, setPreparing] = useState(false);
   const [armed, setArmed] = useState<number | null>(null);
   const [showDetails, setShowDetails] = useState(false);
-  const [changingDate, setChangingDate] = useState(false);
   const [typedDate, setTypedDate] = useState('');
   const scanAbort = useRef<AbortController | null>(null);
   const generation = useRef(0);
@@ -150,7 +149,6 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
     setMessage(null);
     setOpened(null);
     setArmed(null);
-    setChangingDate(false);
   };
 
   const chooseFile = async (name: string, bytesOf: () => Promise<number[]>) => {
@@ -293,7 +291,8 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
   const workbookSuggestion = suggestWorkbookStructure({ ...(upload.preflight ? { preflight: upload.preflight } : {}), preScanGuides: upload.guides });
   const structure = wizard.workbookStructure === 'use_ledvik_suggestion' ? workbookSuggestion.suggested : wizard.workbookStructure;
   const choices = sheetChoices({ ...(upload.preflight ? { preflight: upload.preflight } : {}), preScanGuides: upload.guides });
-  const takeOnShown = review?.confirmedTakeOnDate ?? (wizard.takeOnDateConfirmed ? wizard.confirmedTakeOnDate : undefined);
+  // After the scan the review holds the date: changing it is a decision like any other.
+  const takeOnShown = review ? review.confirmedTakeOnDate : wizard.takeOnDateConfirmed ? wizard.confirmedTakeOnDate : undefined;
 
   const rows = review?.rows ?? [];
   const kept = rows.filter((r) => r.status !== 'excluded');
@@ -353,13 +352,19 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
         </div>
         {wizardOpen ? (
           <p>The take-on date is confirmed in the guide, once.</p>
-        ) : takeOnShown && !changingDate ? (
+        ) : takeOnShown ? (
           <div>
             <p>Take-on date</p>
             <p>{showTakeOnDate(takeOnShown)}</p>
             <p>This is the date already confirmed. The Excel file stores it as YYYY-MM-DD.</p>
             {review && (
-              <button type="button" onClick={() => (setChangingDate(true), setTypedDate(showTakeOnDate(takeOnShown)))}>
+              <button
+                type="button"
+                onClick={() => {
+                  setTypedDate(showTakeOnDate(takeOnShown));
+                  decide({ type: 'confirm_take_on_date' });
+                }}
+              >
                 Change take-on date
               </button>
             )}
@@ -376,14 +381,12 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
               disabled={readTakeOnDate(typedDate) === undefined}
               onClick={() => {
                 const iso = readTakeOnDate(typedDate);
-                if (!iso) return;
-                setReview({ ...review, confirmedTakeOnDate: iso });
-                setChangingDate(false);
+                if (iso) decide({ type: 'confirm_take_on_date', date: iso });
               }}
             >
               Confirm take-on date
             </button>
-            <p role="status">{review.confirmedTakeOnDate && !changingDate ? `Confirmed: ${showTakeOnDate(review.confirmedTakeOnDate)}` : 'Confirmation required'}</p>
+            <p role="status">{review.confirmedTakeOnDate ? `Confirmed: ${showTakeOnDate(review.confirmedTakeOnDate)}` : 'Confirmation required'}</p>
           </div>
         ) : null}
         {busy && <p role="status">Running safe workbook preflight…</p>}

@@ -3,6 +3,9 @@ import type { ColumnCandidate } from '../columns';
 import type { DisposalPairView } from '../disposals';
 import type { IssueGroup } from '../issues/model';
 import type { ScanRow } from '../scan';
+import { issueLifeEvidence, issueSubtitle } from '../cards';
+import { stateOf } from '../decisions/decisions.fixtures';
+import { deriveViews } from '../decisions/views';
 import {
   applyButton,
   applyClassEnabled,
@@ -12,6 +15,9 @@ import {
   convertOutcome,
   filterButtons,
   leaveAllUnresolvedEnabled,
+  lifeEvidenceLines,
+  sideColumn,
+  whyFlagged,
   markCompleteEnabled,
   noPairsText,
   openPanel,
@@ -157,5 +163,75 @@ describe('the issue review panel state', () => {
     expect(leaveAllUnresolvedEnabled(pairs)).toBe(false);
     expect(leaveAllUnresolvedEnabled([...pairs, pair('p3', 'unreviewed')])).toBe(true);
     expect(filterButtons(pairs).map((b) => b.text)).toEqual(['Needs review (0)', 'Confirmed disposals (1)', 'Unresolved (1)', 'Not disposals (0)', 'All pairs (2)']);
+  });
+});
+
+describe('the issue review panel: side column, flagged groups and life evidence', () => {
+  it.each([
+    ['a cost mapping on a sheet with a detected class', { field: 'cost', columnIndex: 4, label: 'Column 5' }, 'Computer', { detectedClass: 'Computer', currentMapping: 'Cost at import date: Column 5' }],
+    ['a rate column as the depreciation term', { field: 'depreciationRate', columnIndex: 6, label: 'Column 7' }, 'Vehicles', { detectedClass: 'Vehicles', currentMapping: 'Useful life / depreciation term: Column 7' }],
+    ['no mapping and no detected class', undefined, undefined, { detectedClass: '-' }],
+  ] as const)('side column for %s', (_name, currentMapping, detectedClass, expected) => {
+    const i = issue('i', 'missing_cost', [], currentMapping ? { currentMapping } : {});
+    expect(sideColumn(i, detectedClass ? { detectedClass } : undefined)).toEqual(expected);
+  });
+
+  it.each([
+    ['duplicate_asset', true],
+    ['split_asset_candidate', true],
+    ['missing_cost', false],
+    ['description_quality', false],
+  ] as const)('"Why this group was flagged" for %s: %s', (issueType, shown) => {
+    const lines = whyFlagged(issue('d', issueType, ['a'], { description: 'Two rows share the code C1 and the same cost.' }));
+    expect(lines).toEqual(
+      shown
+        ? [
+            'Two rows share the code C1 and the same cost.',
+            'The asset reference / code for each row is shown in the table on the right. Duplicate warnings are review-only — Ledvik will not merge or delete these rows automatically.',
+          ]
+        : undefined,
+    );
+  });
+
+  const header = ['Asset code', 'Description', 'Purchase date', 'Cost', 'Acc dep', 'Book value', 'Useful life'];
+
+  it('a suspicious life shows its evidence row and its advisory in place of the description', async () => {
+    const state = await stateOf({
+      Computers: [header, ['C1', 'Dell laptop', '2021-03-01', '15000', '6000', '9000', '20'], ['C2', 'HP laptop', '2021-03-01', '9000', '3000', '6000', '5']],
+    });
+    const life = deriveViews(state).issues.find((i) => i.issueType === 'suspicious_useful_life')!;
+    const lines = lifeEvidenceLines(issueLifeEvidence(life, state.rows, state.sheetMappings));
+    expect(lines).toEqual([
+      {
+        rowId: life.affectedRowIds[0],
+        sourceSheetRow: 'Computers / 2',
+        asset: 'Dell laptop',
+        heading: 'Useful life',
+        value: '20',
+        unit: 'unknown',
+        interpretation: 'Useful life inferred from the mapped depreciation-term column',
+        years: '20 years',
+        months: '240 months',
+        valueKind: 'Direct source value',
+        unitSource: 'Unit inferred from column mapping',
+        fullyDepreciated: 'No',
+        whyFlagged: "Source: 20 in 'Useful life' (unit not confirmed) = 20 years — outside the usual Computer range of 3–5.",
+      },
+    ]);
+    expect(issueSubtitle(life, state.rows, state.sheetMappings)).toBe(lines[0]!.whyFlagged);
+  });
+
+  it('several suspicious lives ask to review each row; the table stops at 100 rows; other issues have no evidence', async () => {
+    const grid = [header, ...Array.from({ length: 101 }, (_, i) => [`C${i + 1}`, `Laptop ${i + 1}`, '2021-03-01', '15000', '6000', '9000', '25'])];
+    const state = await stateOf({ Computers: grid });
+    const issues = deriveViews(state, { reviewMode: 'comprehensive' }).issues;
+    const life = issues.find((i) => i.issueType === 'suspicious_useful_life')!;
+    expect(life.affectedRowIds).toHaveLength(101);
+    expect(lifeEvidenceLines(issueLifeEvidence(life, state.rows, state.sheetMappings))).toHaveLength(100);
+    expect(issueSubtitle(life, state.rows, state.sheetMappings)).toBe(
+      "Review each row's true source value, source column, confirmed unit when known, and calculated useful life below. Ledvik changes nothing unless you choose an action.",
+    );
+    const other = { ...life, issueType: 'missing_cost', description: 'Cost is blank.' };
+    expect([issueLifeEvidence(other, state.rows, state.sheetMappings), issueSubtitle(other, state.rows, state.sheetMappings)]).toEqual([[], 'Cost is blank.']);
   });
 });

@@ -6,7 +6,8 @@ import { candidateLabel, type ColumnCandidate } from '../columns';
 import { columnLabel } from '../detection';
 import type { DisposalPairView, PairStatus } from '../disposals';
 import type { IssueGroup } from '../issues/model';
-import { fieldsForIssue, initialFieldForIssue, reviewFieldLabel, type ReviewField } from '../lives';
+import type { SheetReview } from '../headers';
+import { fieldsForIssue, initialFieldForIssue, num, reviewFieldLabel, type LifeEvidenceRow, type ReviewField } from '../lives';
 import type { ScanRow } from '../scan';
 
 export type DisposalFilter = 'needs_review' | 'confirmed' | 'unresolved' | 'not_disposal' | 'all';
@@ -173,3 +174,65 @@ export const filterButtons = (pairs: readonly DisposalPairView[]): { filter: Dis
 export const noPairsText = 'No disposal pairs in this view.';
 
 export const leaveAllUnresolvedEnabled = (pairs: readonly DisposalPairView[]): boolean => pairs.some((p) => p.status === 'unreviewed');
+
+// ------------------------------------------------------------ the side column and the life evidence
+
+export interface SideColumn {
+  detectedClass: string;
+  /** "<field label>: <mapping label>" when the issue has a current mapping. */
+  currentMapping?: string;
+}
+
+// A rate column is the sheet's depreciation term, labelled as the useful-life field it feeds.
+const fieldLabelOf = (field: string): string => reviewFieldLabel((field === 'depreciationRate' ? 'usefulLife' : field) as ReviewField) ?? field;
+
+export function sideColumn(issue: Pick<IssueGroup, 'currentMapping'>, sheetReview: Pick<SheetReview, 'detectedClass'> | undefined): SideColumn {
+  const m = issue.currentMapping;
+  return {
+    detectedClass: sheetReview?.detectedClass || '-',
+    ...(m ? { currentMapping: `${fieldLabelOf(m.field)}: ${m.label}` } : {}),
+  };
+}
+
+/** Duplicate and split-asset issues say why their group was flagged. */
+export function whyFlagged(issue: Pick<IssueGroup, 'issueType' | 'description'>): string[] | undefined {
+  if (issue.issueType !== 'duplicate_asset' && issue.issueType !== 'split_asset_candidate') return undefined;
+  return [
+    issue.description,
+    'The asset reference / code for each row is shown in the table on the right. Duplicate warnings are review-only — Ledvik will not merge or delete these rows automatically.',
+  ];
+}
+
+export interface LifeEvidenceLine {
+  rowId: string;
+  sourceSheetRow: string;
+  asset: string;
+  heading: string;
+  value: string;
+  unit: string;
+  interpretation: string;
+  years: string;
+  months: string;
+  valueKind: string;
+  unitSource: string;
+  fullyDepreciated: 'Yes' | 'No';
+  whyFlagged: string;
+}
+
+/** The life-evidence table: at most the first 100 rows. */
+export const lifeEvidenceLines = (evidence: readonly LifeEvidenceRow[]): LifeEvidenceLine[] =>
+  evidence.slice(0, 100).map((e) => ({
+    rowId: e.rowId,
+    sourceSheetRow: `${e.sheetName} / ${e.rowNumber}`,
+    asset: e.asset,
+    heading: e.heading,
+    value: e.value,
+    unit: e.unit,
+    interpretation: e.interpretation,
+    years: `${num(e.lifeYears)} years`,
+    months: `${num(e.lifeMonths)} months`,
+    valueKind: e.valueKind,
+    unitSource: e.unitSource,
+    fullyDepreciated: e.fullyDepreciated ? 'Yes' : 'No',
+    whyFlagged: e.advisory,
+  }));
