@@ -4,6 +4,7 @@
 // facts, and only that changed project is stored back into its account. A
 // plain reopen writes nothing: the engagement on disk already holds it.
 
+import { isObject } from '../ledger/layoutForm';
 import type { AuditProject, Engagement, JsonObject } from '../records';
 
 /** A project command's answer as the window reads it. */
@@ -16,10 +17,6 @@ export interface ProjectResult {
 export interface ReopenSteps {
   syncEngagementFacts(project: AuditProject, engagement: Engagement, preparer: string): Promise<ProjectResult>;
   storeProject(project: AuditProject): Promise<void>;
-}
-
-function isObject(value: unknown): value is JsonObject {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 /** Whether the engagement's details differ from the copy an unfinalised project carries. */
