@@ -546,7 +546,43 @@ describe('sample planner page in its window', () => {
     }
   });
 
-  it('opens a finalised section on its run, with the materiality warning, the evidence and the sharing notice', async () => {
+  it('stores a reopened draft once when it takes the moved engagement facts, and not on a plain reopen', async () => {
+    const { page } = app;
+    const open = await freshWelcome(page);
+    const moved = { ...details, performanceMateriality: '60000.00' };
+    const synced = { ...draftProject, revision: 2, engagement: { ...draftProject.engagement, details: moved } };
+    const stored = { ...engagement, details: moved, accounts: [{ ...revenue, project: synced }] };
+    const stores = [];
+    const answered = await scriptCommands(page, {
+      open_launch_engagement: {
+        engagement: { ...engagement, details: moved, accounts: [{ ...revenue, project: draftProject }] },
+        path: '/papers/engagements/acme/audit-engagement.json',
+      },
+      sync_audit_engagement_facts: { project: synced, validationIssues: [], notice: '' },
+      set_audit_account_project: () => stores.push('stored') && stored,
+      save_audit_engagement: { path: '/papers/engagements/acme/audit-engagement.json' },
+    });
+    try {
+      await open.click();
+      await page.getByText('Opened this client from the Ledvik folder.').waitFor();
+      await page.getByRole('button', { name: 'Open Revenue' }).click();
+      await page.getByText('Revenue reopened where it was left.').waitFor();
+      assert.equal(await page.getByTestId('planner-state').textContent(), 'Draft · revision 2');
+      assert.deepEqual(answered, ['open_launch_engagement', 'sync_audit_engagement_facts', 'set_audit_account_project', 'save_audit_engagement']);
+      // Back on the engagement the section holds the synced project: reopening it writes nothing.
+      await page.getByRole('button', { name: 'Engagement', exact: true }).click();
+      await page.getByRole('button', { name: 'Open Revenue' }).click();
+      await page.getByRole('navigation', { name: 'Sample Planner stages' }).waitFor();
+      await page.getByText('Revenue reopened where it was left.').waitFor();
+      assert.equal(await page.getByTestId('planner-state').textContent(), 'Draft · revision 2');
+      assert.deepEqual(answered, ['open_launch_engagement', 'sync_audit_engagement_facts', 'set_audit_account_project', 'save_audit_engagement']);
+      assert.equal(stores.length, 1);
+    } finally {
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+  });
+
+  it('opens a finalised section on its run, with the materiality warning and the evidence, storing nothing', async () => {
     const { page } = app;
     const open = await freshWelcome(page);
     const side = (id) => ({
@@ -582,20 +618,13 @@ describe('sample planner page in its window', () => {
       await page
         .getByText('Performance materiality: finalised R75000.00; current R60000. Section materiality: finalised R75000.00; current R60000.')
         .waitFor();
-      await page.getByText('Engagement saved. Trial balance not shared.').waitFor();
-      await page.getByText('The working paper is open elsewhere.').waitFor();
-      await page.getByRole('button', { name: 'Retry sharing trial balance' }).waitFor();
-      // Both snapshots of the pair, one request each, the first asked for before the project is
-      // stored (the second follows its answer); a finalised project is not synced.
+      // Both snapshots of the pair, one request each; a finalised project is neither synced nor
+      // stored, so no save runs and no sharing outcome is shown.
       const deadline = Date.now() + 10000;
       while (answered.filter((n) => n === 'audit_snapshot_evidence').length < 2 && Date.now() < deadline) await page.waitForTimeout(50);
       const opening = answered.filter((n) => n !== 'open_launch_engagement');
-      assert.deepEqual(opening.slice(0, 2), ['audit_snapshot_evidence', 'set_audit_account_project'], opening.join(', '));
-      assert.deepEqual(
-        opening.filter((n) => n !== 'audit_snapshot_evidence'),
-        ['set_audit_account_project', 'save_audit_engagement'],
-      );
-      assert.equal(opening.filter((n) => n === 'audit_snapshot_evidence').length, 2, opening.join(', '));
+      assert.deepEqual(opening, ['audit_snapshot_evidence', 'audit_snapshot_evidence'], opening.join(', '));
+      assert.equal(await page.locator('.planner-sharing').count(), 0);
       for (const size of sizes) {
         await page.setViewportSize(size);
         await assertNoSideways(page, `finalised ${size.name}`);

@@ -49,6 +49,7 @@ import { ErrorPanel, LockedStage, Notice, StageHeading, ValidationPanel } from '
 import { StageRail } from '../workflow/StageRail';
 import { chooseStage, openingStage, sectionReady, stageOf, stageUnlocked, type StageFacts, type StageId } from '../workflow/stages';
 import { WelcomeScreen, type LaunchClient } from '../workflow/WelcomeScreen';
+import { reopenedProject } from '../workflow/reopenSection';
 
 
 export const launcherPollMs = 6000;
@@ -383,15 +384,16 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       let message: string | null;
       let landing: StageId;
       if (account.project) {
-        next = account.project;
-        const recorded = isObject(next.engagement) ? next.engagement.details : null;
-        if (next.status !== 'finalised' && JSON.stringify(recorded) !== JSON.stringify(current.details)) {
-          const synced = projectResultOf(await api.syncEngagementFacts(next, current, preparer));
-          next = synced.project;
-          issues = synced.validationIssues;
-        }
-        askRunEvidence(next);
-        await storeProject(account.accountId, next);
+        const reopened = await reopenedProject(account.project, current, preparer, {
+          syncEngagementFacts: async (p, e, who) => projectResultOf(await api.syncEngagementFacts(p, e, who)),
+          storeProject: async (p) => {
+            askRunEvidence(p);
+            await storeProject(account.accountId, p);
+          },
+        });
+        next = reopened.project;
+        issues = reopened.validationIssues;
+        if (next === account.project) askRunEvidence(next);
         const saved = isObject(next.details) && typeof next.details.purpose === 'string' ? next.details.purpose : '';
         setPurpose(saved);
         setSectionSaved(saved.trim() !== '');
