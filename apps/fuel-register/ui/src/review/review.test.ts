@@ -137,6 +137,9 @@ describe('merging candidates into the rows', () => {
       { code: 'BK01', name: 'TR01', active: true },
     ];
     expect(matchRegisterCode('TR01', assets)).toBeNull();
+    // Two codes that differ only in punctuation are one compact code: none either.
+    expect(matchRegisterCode('TR01', [{ code: 'TR01', active: true }, { code: 'TR-01', active: true }])).toBeNull();
+    expect(matchRegisterCode('TR01', [{ code: 'TR01', active: true }, { code: 'TR-01', active: false }])).toBe('TR01');
     const doc = { ...docWith(), assets };
     const { rows, run } = applied(doc, runFor('run-a', digest('a')), [rowCands(1, { assetCode: cand('TR01', 1, 1) })]);
     expect(rows[0]!.assetCode).toBe('');
@@ -366,6 +369,8 @@ describe('acknowledgement and the import gate', () => {
     const rows = [captureRow(SHEET_RECORD, 1, { litres: 60 }), captureRow(SHEET_RECORD, 2, { litres: 59.999 })];
     expect(paperTotalCheck(run, rows)).toEqual({ kind: 'mismatch', paperLitres: 120, capturedLitres: 119.999, differenceLitres: -0.001 });
     expect(paperTotalCheck(run, [captureRow(SHEET_RECORD, 1, { litres: 120 })]).kind).toBe('match');
+    const { run: odd } = applied(docWith(), runFor('run-b', digest('b')), [], closeCands({ paperIssuedLitres: cand(1.005, 3, undefined) }));
+    expect(paperTotalCheck(odd, [captureRow(SHEET_RECORD, 1, { litres: 1.005 })]).kind).toBe('match');
     expect(paperTotalCheck(undefined, rows)).toEqual({ kind: 'unavailable', capturedLitres: 119.999 });
   });
 
