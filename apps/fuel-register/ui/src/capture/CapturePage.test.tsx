@@ -1,6 +1,7 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { CapturePage, settleSheet } from './CapturePage';
+import { applied, cand, digest, docWith, rowCands, runFor, SHEET_RECORD } from '../review/review.test-support';
 import { captureRow, NOW, sheetOf, testDocument, withSheets } from './testDocument';
 
 const render = (doc: Parameters<typeof CapturePage>[0]['doc'], sheetId: string | null, isNative = false) =>
@@ -41,5 +42,14 @@ describe('the sheet capture screen', () => {
     expect(html).toContain('Sheet is not signed by the foreman. Tick the signature on week check-in so litres can leave pending review.');
     expect(html).not.toContain('Confirm and post to ledger');
     expect(html).not.toContain('Discard this sheet');
+  });
+});
+
+describe('the capture screen of an imported draft', () => {
+  it('blocks posting until the returned-PDF review is acknowledged', () => {
+    const { doc } = applied(docWith(), runFor('run-a', digest('a')), [rowCands(1, { litres: cand(50, 1, 1), date: cand('2026-07-07', 1, 1) })]);
+    const html = render(doc, SHEET_RECORD);
+    expect(html).toContain('Review returned PDF');
+    expect(html).toContain('Review and acknowledge the returned-PDF draft before posting.');
   });
 });

@@ -10,6 +10,7 @@ import { shortRange } from '../periods/claimPeriods';
 import {
   discardSheetDraft,
   postFailedBlocker,
+  importGateMessageOf,
   postingBlocker,
   postingOutcome,
   postSheet,
@@ -21,6 +22,7 @@ import {
   type ValidationState,
 } from '../posting/posting';
 import { reviewerStamp } from '../registers/registers';
+import { withoutSheetAcknowledgements } from '../review/fieldReview';
 import { periodEligibilityReview } from '../classification/rules';
 import { generateFollowingWeek, weekDoneModel } from '../posting/weekDone';
 import { HelpDialog } from '../help/HelpDialog';
@@ -182,11 +184,17 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
       setIssues([]);
       setStatus('Draft changed. Validate the current rows again before posting.');
     }
-    updateDoc((latest) => ({
-      ...latest,
-      captureRows: [...latest.captureRows.filter((r) => r.sheetId !== sheet.id), ...(next as unknown as DieselDocument['captureRows'])],
-      updatedAt: now().toISOString(),
-    }));
+    updateDoc((latest) =>
+      withoutSheetAcknowledgements(
+        {
+          ...latest,
+          captureRows: [...latest.captureRows.filter((r) => r.sheetId !== sheet.id), ...(next as unknown as DieselDocument['captureRows'])],
+          updatedAt: now().toISOString(),
+        },
+        sheet.id,
+        next,
+      ),
+    );
   };
   const editRow = (id: string, fields: Partial<CaptureRow>) => change(rows.map((r) => (r.id === id ? { ...r, ...fields } : r)));
 
@@ -322,7 +330,8 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
     else setStatus('Open Weekly sheets from the sidebar to continue.');
   };
 
-  const blocker = failed ?? postingBlocker({ readOnly, posting, processing: false, validation, issues });
+  const importGateMessage = readOnly ? undefined : importGateMessageOf(doc, sheet, rows);
+  const blocker = failed ?? postingBlocker({ readOnly, posting, processing: false, importGateMessage, validation, issues });
   const outcome = receipt ? postingOutcome(receipt.receipt, doc.periods as ClaimPeriod[], doc.selectedPeriodId, null) : null;
   const otherSheets = [...sheetsOf(doc)].sort((a, b) => byWeekThen(a, b, 'id'));
   const grid = printedGrid(sheet);

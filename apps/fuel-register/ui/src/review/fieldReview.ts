@@ -256,6 +256,17 @@ export function afterDraftChange<R extends { sheetId?: unknown; supersededByRunI
   });
 }
 
+/**
+ * The document after a change of one sheet's capture rows or close block:
+ * the acknowledgements of the sheet's active runs removed, and with the rows
+ * given the reviews brought up to date with them.
+ */
+export function withoutSheetAcknowledgements<D extends { weeklyPdfImports: unknown[] }>(doc: D, sheetId: string, rows?: readonly CaptureRow[]): D {
+  const runs = doc.weeklyPdfImports as ImportRun[];
+  const next = afterDraftChange(runs, sheetId, rows);
+  return next.some((r, i) => r !== runs[i]) ? { ...doc, weeklyPdfImports: next } : doc;
+}
+
 // ---- Fingerprint, acknowledgement and the gate ----
 
 const reviewTuple = (field: string, r: FieldReview | undefined): unknown[] => [

@@ -16,6 +16,7 @@ import {
   importGate,
   paperTotalCheck,
   syncReviewWithRows,
+  withoutSheetAcknowledgements,
   type ReviewTarget,
 } from './fieldReview';
 import { STATEMENT_AUTOMATIC, STATEMENT_HAND_ENTRY, type FieldReview, type ImportRun } from './importRun';
@@ -388,5 +389,26 @@ describe('acknowledgement and the import gate', () => {
         closeBlock: null,
       }),
     );
+  });
+});
+
+describe('changes of the draft outside the review', () => {
+  it('remove the acknowledgement of the sheet active run only, and bring its reviews up to date with the rows', () => {
+    const first = applied(docWith(), runFor('run-a', digest('a')), [rowCands(1, { litres: cand(50, 1, 1), date: cand('2026-07-07', 1, 1) })]);
+    const accepted = acceptFlaggedReadings(first.run, 'AB', AT);
+    if (!accepted.ok) throw new Error(accepted.message);
+    const ack = acknowledgeImport(accepted.run, first.rows, 'AB', AT, closeBlock);
+    if (!ack.ok) throw new Error(ack.message);
+    const otherAck = { ...runFor('run-o', digest('o'), { sheetId: 'sheet-2' }), acknowledgement: ack.run.acknowledgement };
+    const doc = { ...first.doc, weeklyPdfImports: [ack.run, otherAck] as unknown as typeof first.doc.weeklyPdfImports };
+
+    const signed = withoutSheetAcknowledgements(doc, SHEET_RECORD);
+    expect(runsOf(signed).map((r) => r.acknowledgement !== undefined)).toEqual([false, true]);
+    expect(runsOf(signed)[0]!.rows[0]!.fields.litres!.reviewState).toBe('confirmed');
+
+    const edited = first.rows.map((r) => (r.rowNumber === 1 ? { ...r, litres: 51 } : r));
+    const typed = withoutSheetAcknowledgements(doc, SHEET_RECORD, edited);
+    expect(runsOf(typed)[0]!.rows[0]!.fields.litres).toMatchObject({ reviewState: 'corrected', acceptedValue: 51, reviewedBy: null });
+    expect(withoutSheetAcknowledgements(signed, SHEET_RECORD)).toBe(signed);
   });
 });
