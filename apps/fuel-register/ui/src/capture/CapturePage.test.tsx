@@ -51,5 +51,10 @@ describe('the capture screen of an imported draft', () => {
     const html = render(doc, SHEET_RECORD);
     expect(html).toContain('Review returned PDF');
     expect(html).toContain('Review and acknowledge the returned-PDF draft before posting.');
+    expect(html).toContain('Imported draft: ');
+    expect(html).toContain('2 suggestions still need review — open the import wizard to check and accept.');
+    expect(html).toContain('Imported · needs field review · p1 r01 · high-confidence suggestion');
+    expect(html).toContain('Imported · manual entry required · p1 r02 · unreadable');
+    expect(html).toContain('Importing the returned PDF needs the desktop app. Manual capture in the grid below works everywhere.');
   });
 });
