@@ -1,6 +1,7 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { CapturePage, settleSheet } from './CapturePage';
+import { applied, cand, digest, docWith, rowCands, runFor, SHEET_RECORD } from '../review/review.test-support';
 import { captureRow, NOW, sheetOf, testDocument, withSheets } from './testDocument';
 
 const render = (doc: Parameters<typeof CapturePage>[0]['doc'], sheetId: string | null, isNative = false) =>
@@ -63,5 +64,19 @@ describe("the capture grid's operator choices", () => {
     ['a code in no register', ' ZZ ', ['Blank', 'YH · Yard hand', 'ZZ · Not in operator register']],
   ])('for %s ("%s") offers %j', (_name, code, expected) => {
     expect(choices(code)).toEqual(expected);
+  });
+});
+
+describe('the capture screen of an imported draft', () => {
+  it('blocks posting until the returned-PDF review is acknowledged', () => {
+    const { doc } = applied(docWith(), runFor('run-a', digest('a')), [rowCands(1, { litres: cand(50, 1, 1), date: cand('2026-07-07', 1, 1) })]);
+    const html = render(doc, SHEET_RECORD);
+    expect(html).toContain('Review returned PDF');
+    expect(html).toContain('Review and acknowledge the returned-PDF draft before posting.');
+    expect(html).toContain('Imported draft: ');
+    expect(html).toContain('2 suggestions still need review — open the import wizard to check and accept.');
+    expect(html).toContain('Imported · needs field review · p1 r01 · high-confidence suggestion');
+    expect(html).toContain('Imported · manual entry required · p1 r02 · unreadable');
+    expect(html).toContain('Importing the returned PDF needs the desktop app. Manual capture in the grid below works everywhere.');
   });
 });

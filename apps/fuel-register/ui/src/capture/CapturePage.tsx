@@ -10,6 +10,7 @@ import { shortRange } from '../periods/claimPeriods';
 import {
   discardSheetDraft,
   postFailedBlocker,
+  importGateMessageOf,
   postingBlocker,
   postingOutcome,
   postSheet,
@@ -21,6 +22,8 @@ import {
   type ValidationState,
 } from '../posting/posting';
 import { reviewerStamp } from '../registers/registers';
+import { withoutSheetAcknowledgements } from '../review/fieldReview';
+import { CELL_FIELDS, IMPORT_BUTTON, IMPORT_NEEDS_DESKTOP, importBadge, importSection } from '../intake/wizard/importSummary';
 import { periodEligibilityReview } from '../classification/rules';
 import { generateFollowingWeek, weekDoneModel } from '../posting/weekDone';
 import { HelpDialog } from '../help/HelpDialog';
@@ -182,11 +185,17 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
       setIssues([]);
       setStatus('Draft changed. Validate the current rows again before posting.');
     }
-    updateDoc((latest) => ({
-      ...latest,
-      captureRows: [...latest.captureRows.filter((r) => r.sheetId !== sheet.id), ...(next as unknown as DieselDocument['captureRows'])],
-      updatedAt: now().toISOString(),
-    }));
+    updateDoc((latest) =>
+      withoutSheetAcknowledgements(
+        {
+          ...latest,
+          captureRows: [...latest.captureRows.filter((r) => r.sheetId !== sheet.id), ...(next as unknown as DieselDocument['captureRows'])],
+          updatedAt: now().toISOString(),
+        },
+        sheet.id,
+        next,
+      ),
+    );
   };
   const editRow = (id: string, fields: Partial<CaptureRow>) => change(rows.map((r) => (r.id === id ? { ...r, ...fields } : r)));
 
@@ -322,7 +331,13 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
     else setStatus('Open Weekly sheets from the sidebar to continue.');
   };
 
-  const blocker = failed ?? postingBlocker({ readOnly, posting, processing: false, validation, issues });
+  const importGateMessage = readOnly ? undefined : importGateMessageOf(doc, sheet, rows);
+  const imported = importSection(doc, sheet, rows);
+  const badge = (row: CaptureRow, cell: keyof typeof CELL_FIELDS) => {
+    const found = imported.run ? importBadge(imported.run, row, cell, importGateMessage === undefined && imported.run.acknowledgement !== undefined) : null;
+    return found ? <span className={found.highlighted ? 'capture-import-badge capture-import-badge-open' : 'capture-import-badge'}>{found.text}</span> : null;
+  };
+  const blocker = failed ?? postingBlocker({ readOnly, posting, processing: false, importGateMessage, validation, issues });
   const outcome = receipt ? postingOutcome(receipt.receipt, doc.periods as ClaimPeriod[], doc.selectedPeriodId, null) : null;
   const otherSheets = [...sheetsOf(doc)].sort((a, b) => byWeekThen(a, b, 'id'));
   const grid = printedGrid(sheet);
@@ -464,6 +479,17 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
             ? 'Local-only: pick the returned pages — one PDF or one file per page — and the app reads which sheet they are and takes you there, files them as evidence, and prepares a review draft. It never validates or posts by itself.'
             : 'Importing a returned PDF needs the Ledvik desktop app. Capture the week in the grid below.'}
         </p>
+        {!isNative && (
+          <button type="button" disabled title={IMPORT_NEEDS_DESKTOP}>
+            {IMPORT_BUTTON}
+          </button>
+        )}
+        {!isNative && <p className="capture-hint">{IMPORT_NEEDS_DESKTOP}</p>}
+        {imported.lines.map((line) => (
+          <p key={line} className="capture-import-line">
+            {line}
+          </p>
+        ))}
       </section>
 
       <section className="capture-rows" aria-label="Manual capture rows">
@@ -518,13 +544,16 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
                         }}
                       />
                       {sameDate.has(row.id) && <span className="capture-hint">Same date as above</span>}
+                      {badge(row, 'date')}
                     </td>
                     <td>
                       <input aria-label={`Row ${row.rowNumber} time`} data-field="time" type="time" step={60} value={row.time} disabled={locked} onChange={(e) => editRow(row.id, { time: e.target.value })} />
+                      {badge(row, 'time')}
                     </td>
                     <td>
                       <AssetCombo id={`asset-${row.id}`} label={`Row ${row.rowNumber} asset`} value={row.assetCode} disabled={locked} assets={activeAssets} onChange={(code) => changeAsset(row, code)} />
                       {asset && <span className="capture-hint">{`${String(asset.name ?? '')}${asset.active === false ? ' · inactive' : ''}`}</span>}
+                      {badge(row, 'asset')}
                     </td>
                     <td>
                       <input

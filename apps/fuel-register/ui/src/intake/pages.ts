@@ -84,7 +84,7 @@ const VERSION_SHAPE = /^[A-Za-z][A-Za-z0-9._-]{0,31}$/;
 
 // ---- QR identity -----------------------------------------------------------------
 
-function isCalendarDate(text: string): boolean {
+export function isCalendarDate(text: string): boolean {
   const shape = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
   if (!shape) return false;
   const date = new Date(Date.UTC(Number(shape[1]), Number(shape[2]) - 1, Number(shape[3])));

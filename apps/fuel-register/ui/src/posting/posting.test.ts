@@ -4,7 +4,20 @@ import { captureRow, NOW, sheetOf, testDocument, withSheets } from '../capture/t
 import type { ClaimPeriod, DieselDocument } from '../document/claimDocument';
 import { voidMovement, type LitreMovement } from '../ledger/ledger';
 import type { SheetStatus, WeeklySheet } from '../sheets/form/weeklySheet';
-import { validationAfterEdit, discardSheetDraft, NOT_ENOUGH_DIESEL, postFailedBlocker, postingBlocker, postingOutcome, postSheet } from './posting';
+import { acceptFlaggedReadings, acknowledgeImport } from '../review/fieldReview';
+import { STATEMENT_AUTOMATIC } from '../review/importRun';
+import { applied, cand, digest, docWith, rowCands, runFor, SHEET_RECORD } from '../review/review.test-support';
+import {
+  validationAfterEdit,
+  discardSheetDraft,
+  importGateMessageOf,
+  NOT_ENOUGH_DIESEL,
+  postFailedBlocker,
+  postingBlocker,
+  postingOutcome,
+  postSheet,
+  postSheetRows,
+} from './posting';
 
 function open(stock: number, rows: Partial<CaptureRow>[], status: SheetStatus = 'Printed') {
   const sheet = sheetOf('sh-1', '2026-W28', status);
@@ -163,4 +176,53 @@ describe('the validation state', () => {
     ['errors', 'stale'],
     ['stale', 'stale'],
   ] as const)('an edit after %s leaves %s', (before, after) => expect(validationAfterEdit(before)).toBe(after));
+});
+
+describe('posting an imported draft', () => {
+  const imported = () =>
+    applied(docWith(), runFor('run-a', digest('a')), [
+      rowCands(1, { date: cand('2026-07-07', 1, 1), assetCode: cand('TR01', 1, 1), litres: cand(50, 1, 1), activityCode: cand('ORCH', 1, 1) }),
+    ]);
+  const request = (doc: DieselDocument, rows: CaptureRow[]) => {
+    const sheet = (doc.sheets as unknown as WeeklySheet[]).find((s) => s.id === SHEET_RECORD)!;
+    return { sheetId: SHEET_RECORD, rows, validation: 'passed' as const, context: captureContextOf(doc, sheet), now: NOW };
+  };
+
+  it('refuses until the draft is acknowledged, then posts', () => {
+    const { doc, run, rows } = imported();
+    expect(postSheet(doc, request(doc, rows))).toMatchObject({ ok: false, message: `${STATEMENT_AUTOMATIC} Record the returned-PDF review before posting.` });
+    const accepted = acceptFlaggedReadings(run, 'AB', NOW.toISOString());
+    if (!accepted.ok) throw new Error(accepted.message);
+    const sheet = (doc.sheets as unknown as WeeklySheet[]).find((s) => s.id === SHEET_RECORD)!;
+    const ack = acknowledgeImport(accepted.run, rows, 'AB', NOW.toISOString(), sheet.closeBlock);
+    if (!ack.ok) throw new Error(ack.message);
+    const reviewed = { ...doc, weeklyPdfImports: doc.weeklyPdfImports.map((r) => (r.id === 'run-a' ? (ack.run as unknown as typeof r) : r)) };
+    const done = postSheet(reviewed, request(reviewed, rows));
+    expect(done.ok && done.receipt.litres).toBe(50);
+    // A grid edit after the acknowledgement closes the gate again.
+    const edited = rows.map((r) => (r.rowNumber === 1 ? { ...r, litres: 49 } : r));
+    expect(postSheet(reviewed, request(reviewed, edited)).ok).toBe(false);
+  });
+
+  it('names the closed gate as an IMPORTED_REVIEW_REQUIRED issue on the first imported row', () => {
+    const { doc, rows } = imported();
+    const sheet = (doc.sheets as unknown as WeeklySheet[]).find((s) => s.id === SHEET_RECORD)!;
+    const message = importGateMessageOf(doc, sheet, rows);
+    expect(message).toBe(STATEMENT_AUTOMATIC);
+    const result = postSheetRows({
+      rows,
+      context: captureContextOf(doc, sheet),
+      accounts: doc.accounts,
+      movements: doc.movements as unknown as LitreMovement[],
+      tankAccountId: 'acc-tank1',
+      assetAccountByCode: new Map([['TR01', 'acc-tr01']]),
+      sheetId: SHEET_RECORD,
+      activities: doc.activities,
+      importGateMessage: message,
+      importedRowIds: new Set(rows.map((r) => r.id)),
+      now: NOW,
+    });
+    expect(result.ok).toBe(false);
+    expect(result.issues.filter((i) => i.code === 'IMPORTED_REVIEW_REQUIRED')).toEqual([{ code: 'IMPORTED_REVIEW_REQUIRED', rowId: rows[0]!.id, message: STATEMENT_AUTOMATIC, severity: 'error' }]);
+  });
 });

@@ -8,6 +8,8 @@ import type { Blocker } from '../help/topics';
 import { postMovement, type LitreMovement } from '../ledger/ledger';
 import { wholeMl } from '../ledger/units';
 import { periodName } from '../periods/claimPeriods';
+import { importGate } from '../review/fieldReview';
+import { importRunsOf } from '../review/importRun';
 import { isSheetOpenForCapture, moveSheetStatus, POSTED_STATUSES, type SheetStatus, type WeeklySheet } from '../sheets/form/weeklySheet';
 
 export type ValidationState = 'unvalidated' | 'passed' | 'warnings' | 'errors' | 'stale';
@@ -158,12 +160,19 @@ export interface PostSheetRequest {
   now: Date;
 }
 
+/** The message of the sheet's closed import gate, or undefined while an imported draft may be posted. */
+export function importGateMessageOf(doc: DieselDocument, sheet: WeeklySheet, rows: readonly CaptureRow[]): string | undefined {
+  const gate = importGate(sheet.id, rows, importRunsOf(doc), sheet.closeBlock);
+  return gate.ok ? undefined : gate.message;
+}
+
 /** The posting gate and the posting as one change of the latest document. */
 export function postSheet(doc: DieselDocument, request: PostSheetRequest): SheetPosting {
   const refuse = (message: string, issues?: CaptureIssue[]): SheetPosting => ({ ok: false, message, issues, insufficient: false });
-  if (request.importGateMessage !== undefined) return refuse(`${request.importGateMessage} Record the returned-PDF review before posting.`);
-  if (request.validation !== 'passed' && request.validation !== 'warnings') return refuse('Validate the current draft before posting it.');
   const sheet = sheetsOf(doc).find((s) => s.id === request.sheetId);
+  const gateMessage = request.importGateMessage ?? (sheet ? importGateMessageOf(doc, sheet, request.rows) : undefined);
+  if (gateMessage !== undefined) return refuse(`${gateMessage} Record the returned-PDF review before posting.`);
+  if (request.validation !== 'passed' && request.validation !== 'warnings') return refuse('Validate the current draft before posting it.');
   if (!sheet) return refuse('This sheet no longer exists.');
   if (!sheet.tankAccountId) return refuse('This sheet has no tank account. Regenerate the sheet from Weekly sheets.');
   const move = moveSheetStatus(sheet.status, 'Posted');
@@ -180,7 +189,8 @@ export function postSheet(doc: DieselDocument, request: PostSheetRequest): Sheet
     sheetId: sheet.id,
     evidenceId: postingEvidenceId(doc, sheet),
     activities: doc.activities,
-    importGateMessage: request.importGateMessage,
+    importGateMessage: gateMessage,
+    importedRowIds: new Set(request.rows.filter((r) => typeof r.importRunId === 'string' && r.importRunId !== '').map((r) => r.id)),
     now: request.now,
   });
   if (!result.ok) {

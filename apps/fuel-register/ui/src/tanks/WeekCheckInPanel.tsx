@@ -6,6 +6,7 @@ import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import { LITRE_BOUNDS, litresText, mlToLitres, wholeMl } from '../ledger/units';
 import { reviewerStamp } from '../registers/registers';
+import { withoutSheetAcknowledgements } from '../review/fieldReview';
 import type { WeeklySheet } from '../sheets/form/weeklySheet';
 import { checkInFingerprint } from './tankPosition';
 import { acceptClosingDip, ensureTankWeek, isWeekLocked, previewClosingDip, reopenTankWeek, unpostedLitresMessage, unpostedSheetMl } from './tankWeeks';
@@ -40,7 +41,13 @@ const withSignature = (doc: DieselDocument, sheetId: string, present: boolean, n
   updatedAt: now.toISOString(),
 });
 
-export function WeekCheckInPanel({ doc, sheet, updateDoc, now = () => new Date(), onSignatureNeeded }: WeekCheckInPanelProps) {
+export function WeekCheckInPanel({ doc, sheet, updateDoc: saveDoc, now = () => new Date(), onSignatureNeeded }: WeekCheckInPanelProps) {
+  // Every save of the check-in makes an acknowledged imported draft of the sheet stale.
+  const updateDoc = (change: (d: DieselDocument) => DieselDocument) =>
+    saveDoc((d) => {
+      const next = change(d);
+      return next === d ? d : withoutSheetAcknowledgements(next, sheet.id);
+    });
   const { doc: withWeek, week } = ensureTankWeek(doc, sheet);
   const [entry, setEntry] = useState(() =>
     typeof week.acceptedClosingMl === 'number' ? String(mlToLitres(week.acceptedClosingMl)) : typeof sheet.closeBlock?.physicalClosingLitres === 'number' ? String(sheet.closeBlock.physicalClosingLitres) : '',
