@@ -15,7 +15,7 @@ function registered(): DieselDocument {
   };
 }
 
-const exception = (id: string, links: Record<string, string>, status = 'Open') => ({
+const exception = (id: string, links: { relatedMovementId?: string; relatedSheetId?: string; relatedTankWeekId?: string }, status = 'Open') => ({
   id,
   kind: 'tank_variance',
   status,
@@ -102,7 +102,7 @@ describe('exception scope', () => {
     ['a tank week ending after the period', { relatedTankWeekId: 'tw-apr' }, false],
     ['one link outside, one lost', { relatedTankWeekId: 'tw-apr', relatedMovementId: 'm-gone' }, true],
   ])('%s: in scope %s', (_name, links, inScope) => {
-    const e = exception('ex', links as Record<string, string>);
+    const e = exception('ex', links);
     expect(exceptionsInScope([e], '2027-03-01', '2027-03-31', records)).toEqual(inScope ? [e] : []);
   });
 
