@@ -15,7 +15,7 @@ export const REVERSAL_STATUS_TEXT: Record<ReversalStatus, string> = {
 
 const same = (a: unknown, b: unknown): boolean => (a ?? null) === (b ?? null);
 
-export function purchaseReversalStatus(purchase: { id: string; litresMl: unknown }, movements: readonly LitreMovement[]): ReversalStatus {
+export function purchaseReversalStatus(purchase: { id: string; litresMl?: unknown }, movements: readonly LitreMovement[]): ReversalStatus {
   const routes = movements.filter((m) => m.purchaseId === purchase.id && (m.type === 'purchase' || m.type === 'garage_fill') && m.status !== 'draft');
   const routeIds = new Set(routes.map((r) => r.id));
   const voidIds = new Set(routes.map((r) => r.voidedByMovementId).filter((v): v is string => typeof v === 'string'));
