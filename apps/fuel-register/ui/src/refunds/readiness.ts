@@ -2,6 +2,7 @@
 // and the period's tank controls (uncovered issues, weeks without an
 // accepted closing, weeks whose variance adjustment is wrong).
 
+import type { ReadinessStatus } from '../controls/badges';
 import type { BusinessEntity, LedgerAccount } from '../document/claimDocument';
 import { validDate } from '../document/periodKey';
 import type { LitreMovement } from '../ledger/ledger';
@@ -82,9 +83,6 @@ export interface ReadinessCheck {
   detail: string;
 }
 
-export type ReadinessStatus = 'Ready' | 'NeedsReview' | 'HighRisk';
-
-export const READINESS_STATUS_TEXT: Record<ReadinessStatus, string> = { Ready: 'Ready', NeedsReview: 'Needs review', HighRisk: 'High risk' };
 
 export interface Readiness {
   status: ReadinessStatus;
