@@ -3,6 +3,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { newClaimDocument } from '../document/claimDocument';
 import { AuditPage } from './AuditPage';
+import { claimInsight } from './claimInsight';
 
 const now = new Date('2027-04-02T08:00:00.000Z');
 
@@ -20,5 +21,11 @@ describe('audit page', () => {
     expect(titles).toEqual(['No VAT claim period selected', 'VAT number missing', 'Not registered for diesel refunds']);
     expect(html).toContain('value="VAT number applied for"');
     expect(html).toContain('Why it matters: Diesel refunds run through the VAT system.');
+  });
+
+  it('gives the frame the open findings and no readiness badge without a period', () => {
+    const base = newClaimDocument(now);
+    const doc = { ...base, auditOverrides: [{ issueId: `client-vat-missing:${base.business.id}`, status: 'Resolved', reviewerNote: '', updatedAt: '' }] };
+    expect([claimInsight.openFindings(doc), claimInsight.readiness(doc)]).toEqual([2, null]);
   });
 });

@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
-import { buildClaimSummary } from '../refunds/claimSummary';
+import { buildClaimSummary, type ClaimSummary } from '../refunds/claimSummary';
 import { buildIssueRegister, ISSUE_STATUS_TEXT, overridesOf, sortBySeverity, storeOverride, type AuditIssue, type IssueStatus } from './issueRegister';
 
 export const AUDIT_INTRO =
@@ -15,9 +15,9 @@ const filterText = (f: Filter) => (f === 'AcceptedRisk' ? 'Accepted risk' : f);
 const matches = (issue: AuditIssue, f: Filter) => f === 'All' || issue.severity === f || issue.status === f;
 
 /** The selected period's register rows with the stored overrides. */
-export function periodRegister(doc: DieselDocument, now: Date): AuditIssue[] {
+export function periodRegister(doc: DieselDocument, now: Date, knownSummary?: ClaimSummary | null): AuditIssue[] {
   const period = selectedPeriod(doc);
-  const summary = period ? buildClaimSummary(doc, { now }) : null;
+  const summary = knownSummary !== undefined ? knownSummary : period ? buildClaimSummary(doc, { now }) : null;
   return buildIssueRegister(doc, {
     periodStart: period?.startDate,
     periodEnd: period?.endDate,
