@@ -1,10 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { CaptureRow } from '../capture/captureRows';
-import { captureRow, NOW, sheetOf, testDocument, withSheets } from '../capture/testDocument';
-import type { ClaimPeriod, DieselDocument } from '../document/claimDocument';
+import { captureRow, NOW, sheetOf, withSheets } from '../capture/testDocument';
+import { company, issue, july, reportOf } from './testCompany';
+import type { DieselDocument } from '../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
 import {
-  buildEligibilityReport,
   buildReviewContext,
   canonicalJson,
   checkMeterEvidence,
@@ -16,38 +15,6 @@ import {
   periodIssues,
   type ReviewEvent,
 } from './rules';
-
-const issue = (id: string, fields: Partial<LitreMovement> = {}): LitreMovement => ({
-  id,
-  type: 'tank_issue',
-  status: 'posted',
-  date: '2026-07-07',
-  litresMl: 50_000,
-  sourceAccountId: 'acc-tank1',
-  destinationAccountId: 'acc-tr01',
-  sheetId: 'sh-1',
-  sheetRowId: `row-sh-1-${id}`,
-  activityId: 'act-1',
-  activityCode: 'ORCH',
-  memo: '',
-  createdAt: NOW.toISOString(),
-  postedAt: NOW.toISOString(),
-  ...fields,
-});
-
-/** A posted, signed sheet sh-1 of week 28 whose rows r<n> each back the issue of the same name. */
-function company(issues: LitreMovement[], rows: Partial<CaptureRow>[] = [], extra: Partial<DieselDocument> = {}): DieselDocument {
-  const base = testDocument();
-  const sheet = sheetOf('sh-1', '2026-W28', 'Posted', true);
-  const captured = issues
-    .filter((m) => m.sheetId === 'sh-1')
-    .map((m, i) => captureRow('sh-1', i + 1, { id: m.sheetRowId as string, date: m.date, ...(rows[i] ?? {}) }));
-  const doc = withSheets(base, [sheet], captured);
-  return { ...doc, movements: [...doc.movements, ...(issues as unknown as DieselDocument['movements'])], ...extra };
-}
-
-const july = (doc: DieselDocument) => doc.periods[1] as ClaimPeriod;
-const reportOf = (doc: DieselDocument) => buildEligibilityReport(doc, '2026-07-01', '2026-07-31');
 
 describe('automatic classification', () => {
   it('a complete issue of an eligible machine is fully eligible and automatic', () => {
@@ -174,7 +141,7 @@ describe('reviews and their fingerprints', () => {
       nonEligibleMl: 25_000,
       unresolvedMl: 0,
       movementLitresMl: 50_000,
-      eligiblePercent: 50,
+      eligiblePercentage: 50,
     };
   };
 

@@ -11,6 +11,7 @@ import { purchaseRouting, type Purchase } from '../ledger/purchases';
 import type { Activity, ActivityEligibility, Asset } from '../registers/registers';
 import { isoWeekOf } from '../sheets/form/isoWeek';
 import type { WeeklySheet } from '../sheets/form/weeklySheet';
+import { apportion } from '../review-items/apportion';
 import { canonicalJson } from './canonicalJson';
 
 export { canonicalJson };
@@ -694,7 +695,8 @@ export interface ReviewEvent {
   nonEligibleMl: number;
   unresolvedMl: number;
   movementLitresMl: number;
-  eligiblePercent?: number;
+  eligiblePercentage?: number;
+  priorReviewEventId?: string;
   batchId?: string;
   [member: string]: unknown;
 }
@@ -735,8 +737,18 @@ export function isCurrentReview(event: ReviewEvent, line: { movement: LitreMovem
   if (event.movementLitresMl !== litres) return false;
   const portions = [event.eligibleMl, event.nonEligibleMl, event.unresolvedMl];
   if (!portions.every((p) => Number.isSafeInteger(p) && p >= 0) || portions[0]! + portions[1]! + portions[2]! !== litres) return false;
-  const decided = ['fully_eligible', 'mixed', 'non_eligible'].includes(line.systemResult.bucket);
-  const noPercent = event.eligiblePercent === undefined || event.eligiblePercent === null;
+  const bucket = line.systemResult.bucket;
+  const decided = ['fully_eligible', 'mixed', 'non_eligible'].includes(bucket);
+  const noteRequired =
+    ['mixed_apportionment', 'exclude', 'keep_pending'].includes(event.decision) ||
+    !blankText(event.priorReviewEventId) ||
+    (event.source === 'individual' &&
+      !((event.decision === 'confirm_eligible' && bucket === 'fully_eligible') || (event.decision === 'confirm_non_eligible' && bucket === 'non_eligible'))) ||
+    facts.length > 0 ||
+    (event.decision === 'confirm_eligible' && bucket !== 'fully_eligible') ||
+    (event.decision === 'confirm_non_eligible' && bucket !== 'non_eligible');
+  if (!isText(event.note) || (noteRequired && event.note.trim() === '')) return false;
+  const noPercent = event.eligiblePercentage === undefined || event.eligiblePercentage === null;
   switch (event.decision) {
     case 'confirm_eligible':
       return decided && facts.length === 0 && noPercent && event.eligibleMl === litres;
@@ -745,15 +757,17 @@ export function isCurrentReview(event: ReviewEvent, line: { movement: LitreMovem
       return noPercent && event.nonEligibleMl === litres;
     case 'keep_pending':
       return noPercent && event.unresolvedMl === litres;
-    case 'mixed_apportionment':
+    case 'mixed_apportionment': {
+      if (!decided || facts.length > 0 || event.unresolvedMl !== 0) return false;
+      const split = apportion(litres, event.eligiblePercentage);
       return (
-        decided &&
-        facts.length === 0 &&
-        typeof event.eligiblePercent === 'number' &&
-        event.eligiblePercent > 0 &&
-        event.eligiblePercent < 100 &&
-        event.unresolvedMl === 0
+        split.ok &&
+        split.eligiblePercentage > 0 &&
+        split.eligiblePercentage < 100 &&
+        split.eligibleMl === event.eligibleMl &&
+        split.nonEligibleMl === event.nonEligibleMl
       );
+    }
     default:
       return false;
   }

@@ -42,7 +42,9 @@ export function clampNumber(entry: string | number | null | undefined, min: numb
 /** Litres shown with at most the given decimals and " L". */
 export function litresText(ml: number, decimals: 1 | 3 = 1): string {
   const litres = mlToLitres(ml);
-  return `${litres.toLocaleString('en-ZA', { maximumFractionDigits: decimals, useGrouping: true }).replace(/\u00a0/g, ',')} L`;
+  const parts = new Intl.NumberFormat('en-ZA', { maximumFractionDigits: decimals, useGrouping: true }).formatToParts(litres);
+  // Groups of three split by commas and a decimal point, whatever separators the locale data gives.
+  return `${parts.map((p) => (p.type === 'group' ? ',' : p.type === 'decimal' ? '.' : p.value)).join('')} L`;
 }
 
 const ZERO: ExactDecimal = { units: 0n, scale: 0 };

@@ -6,6 +6,7 @@ import { ActivitiesPage } from '../activities/ActivitiesPage';
 import { AssetsPage } from '../assets/AssetsPage';
 import { CompanyPage } from '../companies/CompanyPage';
 import { PurchasesPage } from '../purchases/PurchasesPage';
+import { AuditPage } from '../register/AuditPage';
 import type { LdgLink } from '../registers/ldgImport';
 import type { DocumentContextValue } from '../store/DocumentProvider';
 import type { NavigateOptions, PageId, Selections, SelectionKey } from './pages';
@@ -57,6 +58,8 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
           onOpenAsset={(assetId) => onNavigate('assets', { assetId })}
         />
       );
+    case 'audit':
+      return <AuditPage doc={doc} updateDoc={updateDoc} />;
     default:
       return null;
   }

@@ -1,0 +1,31 @@
+import { createElement } from 'react';
+import { renderToStaticMarkup } from 'react-dom/server';
+import { describe, expect, it } from 'vitest';
+import { newClaimDocument } from '../document/claimDocument';
+import { AuditPage } from './AuditPage';
+import { claimInsight } from './claimInsight';
+
+const now = new Date('2027-04-02T08:00:00.000Z');
+
+describe('audit page', () => {
+  it('shows the Critical rows first with their counts, the stored status and note, and the no-period notice', () => {
+    const base = newClaimDocument(now);
+    const doc = { ...base, business: { ...base.business, id: 'biz' }, auditOverrides: [{ issueId: 'client-vat-missing:biz', status: 'AcceptedRisk', reviewerNote: 'VAT number applied for', updatedAt: now.toISOString() }] };
+    const html = renderToStaticMarkup(createElement(AuditPage, { doc, updateDoc: () => undefined, now: () => now }));
+    expect(html).toContain('No claim period selected. Create one via Manage periods so audits can filter purchases and usage into the right VAT window.');
+    expect(html).toContain('All (3)');
+    expect(html).toContain('Critical (3)');
+    expect(html).toContain('Accepted risk (1)');
+    expect(html).toContain('Open (2)');
+    const titles = [...html.matchAll(/<h3>([^<]*)<\/h3>/g)].map((m) => m[1]);
+    expect(titles).toEqual(['No VAT claim period selected', 'VAT number missing', 'Not registered for diesel refunds']);
+    expect(html).toContain('value="VAT number applied for"');
+    expect(html).toContain('Why it matters: Diesel refunds run through the VAT system.');
+  });
+
+  it('gives the frame the open findings and no readiness badge without a period', () => {
+    const base = newClaimDocument(now);
+    const doc = { ...base, auditOverrides: [{ issueId: `client-vat-missing:${base.business.id}`, status: 'Resolved', reviewerNote: '', updatedAt: '' }] };
+    expect([claimInsight.openFindings(doc), claimInsight.readiness(doc)]).toEqual([2, null]);
+  });
+});

@@ -1,0 +1,117 @@
+// The audit page: the selected period's issue register, filtered and sorted
+// by severity, with the reviewer's note and status for each row.
+
+import { useState } from 'react';
+import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
+import { buildClaimSummary, type ClaimSummary } from '../refunds/claimSummary';
+import { buildIssueRegister, ISSUE_STATUS_TEXT, overridesOf, sortBySeverity, storeOverride, type AuditIssue, type IssueStatus } from './issueRegister';
+
+export const AUDIT_INTRO =
+  'This screen shows missing information, unexplained litres and possible control weaknesses. Auditors can use this to show where diesel controls are strong or weak. Issues are generated from the records themselves. They cannot be deleted, only resolved by fixing the data or explicitly accepted as a risk (which stays on record). Tank variance and period-scoped checks use the selected claim period.';
+
+type Filter = 'All' | 'Critical' | 'High' | 'Warning' | 'Open' | 'Resolved' | 'AcceptedRisk';
+const FILTERS: Filter[] = ['All', 'Critical', 'High', 'Warning', 'Open', 'Resolved', 'AcceptedRisk'];
+const filterText = (f: Filter) => (f === 'AcceptedRisk' ? 'Accepted risk' : f);
+const matches = (issue: AuditIssue, f: Filter) => f === 'All' || issue.severity === f || issue.status === f;
+
+/** The selected period's register rows with the stored overrides. */
+export function periodRegister(doc: DieselDocument, now: Date, knownSummary?: ClaimSummary | null): AuditIssue[] {
+  const period = selectedPeriod(doc);
+  const summary = knownSummary !== undefined ? knownSummary : period ? buildClaimSummary(doc, { now }) : null;
+  return buildIssueRegister(doc, {
+    periodStart: period?.startDate,
+    periodEnd: period?.endDate,
+    periodId: period?.id,
+    periodLabel: period?.label,
+    now,
+    unresolvedLitres: summary?.unresolvedIssueLitres ?? 0,
+  });
+}
+
+export interface AuditPageProps {
+  doc: DieselDocument;
+  updateDoc: (change: (latest: DieselDocument) => DieselDocument) => void;
+  now?: () => Date;
+}
+
+export function AuditPage({ doc, updateDoc, now = () => new Date() }: AuditPageProps) {
+  const [filter, setFilter] = useState<Filter>('All');
+  const [drafts, setDrafts] = useState<Record<string, string>>({});
+  const [message, setMessage] = useState<string | null>(null);
+  const rows = sortBySeverity(periodRegister(doc, now()));
+  const stored = overridesOf(doc.auditOverrides);
+  const shown = rows.filter((r) => matches(r, filter));
+  const noteOf = (r: AuditIssue) => drafts[r.id] ?? stored.get(r.id)?.reviewerNote ?? '';
+  const store = (r: AuditIssue, status: IssueStatus, accepting = false) => {
+    const note = noteOf(r);
+    const first = storeOverride(doc, r, status, note, now(), accepting);
+    if (!first.ok) {
+      setMessage(first.message);
+      return;
+    }
+    setMessage(null);
+    updateDoc((latest) => {
+      const next = storeOverride(latest, r, status, note, now(), accepting);
+      return next.ok ? next.doc : latest;
+    });
+  };
+  return (
+    <section className="fuel-audit" aria-labelledby="fuel-audit-title">
+      <h2 id="fuel-audit-title">Audit log / control weaknesses</h2>
+      <p>{AUDIT_INTRO}</p>
+      {!selectedPeriod(doc) && <p role="note">No claim period selected. Create one via Manage periods so audits can filter purchases and usage into the right VAT window.</p>}
+      <div role="group" aria-label="Filter issues">
+        {FILTERS.map((f) => (
+          <button key={f} type="button" aria-pressed={filter === f} onClick={() => setFilter(f)}>
+            {`${filterText(f)} (${rows.filter((r) => matches(r, f)).length})`}
+          </button>
+        ))}
+      </div>
+      {message && <p role="alert">{message}</p>}
+      {shown.length === 0 ? (
+        <p>{rows.length === 0 ? 'No audit issues. The captured records look clean.' : 'No issues match this filter.'}</p>
+      ) : (
+        <ul className="fuel-audit-rows">
+          {shown.map((r) => (
+            <li key={r.id} data-issue-id={r.id}>
+              <p>
+                <strong>{r.severity}</strong> · {ISSUE_STATUS_TEXT[r.status]}
+              </p>
+              <h3>{r.title}</h3>
+              <p>{`${r.category} · ${r.relatedRecordType}`}</p>
+              <p>{`Why it matters: ${r.explanationPlainEnglish}`}</p>
+              <p>{`Suggested action: ${r.suggestedAction}`}</p>
+              <label>
+                Reviewer note
+                <input
+                  type="text"
+                  placeholder="e.g. investigated: once-off spillage, procedure updated"
+                  value={noteOf(r)}
+                  onChange={(e) => setDrafts((d) => ({ ...d, [r.id]: e.target.value }))}
+                  onBlur={() => {
+                    if (drafts[r.id] !== undefined) store(r, r.status);
+                  }}
+                />
+              </label>
+              {r.status !== 'Open' && (
+                <button type="button" onClick={() => store(r, 'Open')}>
+                  Reopen
+                </button>
+              )}
+              {r.status !== 'Resolved' && (
+                <button type="button" onClick={() => store(r, 'Resolved')}>
+                  Mark resolved
+                </button>
+              )}
+              {r.status !== 'AcceptedRisk' && (
+                <button type="button" disabled={noteOf(r).trim() === ''} onClick={() => store(r, 'AcceptedRisk', true)}>
+                  Accept risk
+                </button>
+              )}
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,29 @@
+// What the frame shows of the selected period: its readiness badge and the
+// count of its open audit findings, computed once per document.
+
+import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
+import { buildClaimSummary, type ClaimSummary } from '../refunds/claimSummary';
+import type { ClaimInsight } from '../shell/insight';
+import { periodRegister } from './AuditPage';
+import type { AuditIssue } from './issueRegister';
+
+const cache = new WeakMap<DieselDocument, { summary: ClaimSummary | null; register: AuditIssue[] }>();
+
+function figures(doc: DieselDocument): { summary: ClaimSummary | null; register: AuditIssue[] } {
+  let hit = cache.get(doc);
+  if (!hit) {
+    const now = new Date();
+    const summary = selectedPeriod(doc) ? buildClaimSummary(doc, { now }) : null;
+    hit = { summary, register: periodRegister(doc, now, summary) };
+    cache.set(doc, hit);
+  }
+  return hit;
+}
+
+export const claimInsight: ClaimInsight = {
+  readiness: (doc) => figures(doc).summary?.claimReadinessStatus ?? null,
+  openFindings: (doc) => figures(doc).register.filter((r) => r.status === 'Open').length,
+};
+
+/** The selected period's register rows, as the frame counted them. */
+export const periodRegisterOf = (doc: DieselDocument): AuditIssue[] => figures(doc).register;
