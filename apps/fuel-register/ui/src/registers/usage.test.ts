@@ -51,7 +51,7 @@ function farm(): DieselDocument {
       decision,
       reviewerInitials: 'AB',
       reviewedAt: NOW.toISOString(),
-      note: '',
+      note: 'Checked against the logbook.',
       systemBucket: line.bucket,
       systemReasons: line.failedTests,
       systemBlockingFacts: [],
@@ -61,7 +61,7 @@ function farm(): DieselDocument {
       nonEligibleMl,
       unresolvedMl: unresolved,
       movementLitresMl: movement.litresMl,
-      ...(decision === 'mixed_apportionment' ? { eligiblePercent: 50 } : {}),
+      ...(decision === 'mixed_apportionment' ? { eligiblePercentage: 50 } : {}),
     };
   };
   return {
