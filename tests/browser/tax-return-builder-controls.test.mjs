@@ -459,7 +459,10 @@ describe('the tax program entry screens and controls', () => {
       await page.reload();
       await page.getByRole('list', { name: 'Saved entities' }).waitFor();
     };
-    await page.clock.install({ time: new Date(2027, 0, 2, 4, 59, 30) });
+    // The clock runs while the page reloads, which takes a while on a busy
+    // machine: it starts well before five and is held half a minute short of
+    // it once the reloads are done.
+    await page.clock.install({ time: new Date(2027, 0, 2, 4, 0, 0) });
     for (const [stored, text, next] of [
       ['4', 'That time of the year again?', '0'],
       ['-2', 'That time of the year again?', '0'],
@@ -471,6 +474,7 @@ describe('the tax program entry screens and controls', () => {
       assert.equal(await headline.textContent(), text, `stored ${stored}`);
       assert.equal(await page.evaluate(() => localStorage.getItem('ledvik.tax.startupWelcome.index')), next, `stored ${stored}`);
     }
+    await page.clock.pauseAt(new Date(2027, 0, 2, 4, 59, 30));
     await page.clock.runFor(29_000);
     assert.equal(await headline.textContent(), 'A fine night for deferred tax clarity', 'still night at 04:59:59');
     await page.clock.runFor(2_000);
