@@ -245,7 +245,7 @@ function purchasesPart(doc: DieselDocument, start: string, end: string): object[
   const inPeriod = inRange(start, end);
   return (doc.purchases as Record<string, unknown>[])
     .filter((p) => inPeriod(p.date))
-    .map((p) => ({
+    .map((p): Record<string, unknown> => ({
       ...pick(p, ['id', 'date', 'supplier', 'invoiceNumber', 'litresMl', 'amountExVat', 'vatAmount', 'amountInclVat', 'destinationKind', 'sourceDocumentReference', 'evidenceId']),
       destinations: (Array.isArray(p.destinations) ? (p.destinations as Record<string, unknown>[]) : [])
         .map((d) => pick(d, ['kind', 'entityId', 'accountId', 'litresMl']))
