@@ -232,7 +232,7 @@ export function resolveException<E extends Record<string, unknown>>(exception: E
 }
 
 /** "<by>, <action>" of the last resolution, or "n/a". */
-export function stampedBy(exception: { resolutions?: unknown }): string {
+export function stampedBy(exception: Record<string, unknown>): string {
   const list = Array.isArray(exception.resolutions) ? (exception.resolutions as { by?: unknown; action?: unknown }[]) : [];
   const last = list[list.length - 1];
   return last ? `${String(last.by ?? '')}, ${String(last.action ?? '')}` : 'n/a';

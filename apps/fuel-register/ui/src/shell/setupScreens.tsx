@@ -4,6 +4,7 @@
 import type { ReactNode } from 'react';
 import { ActivitiesPage } from '../activities/ActivitiesPage';
 import { AssetsPage } from '../assets/AssetsPage';
+import { ClosePage } from '../close/ClosePage';
 import { CompanyPage } from '../companies/CompanyPage';
 import { PurchasesPage } from '../purchases/PurchasesPage';
 import { AuditPage } from '../register/AuditPage';
@@ -60,6 +61,8 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
       );
     case 'audit':
       return <AuditPage doc={doc} updateDoc={updateDoc} />;
+    case 'exceptions':
+      return <ClosePage doc={doc} updateDoc={updateDoc} exceptionId={selections.exceptionId} />;
     default:
       return null;
   }
