@@ -10,6 +10,7 @@ import { PurchasesPage } from '../purchases/PurchasesPage';
 import { AuditPage } from '../register/AuditPage';
 import type { LdgLink } from '../registers/ldgImport';
 import type { DocumentContextValue } from '../store/DocumentProvider';
+import { Vat201Page } from '../vat201/Vat201Page';
 import type { NavigateOptions, PageId, Selections, SelectionKey } from './pages';
 import './setupScreens.css';
 
@@ -63,6 +64,8 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
       return <AuditPage doc={doc} updateDoc={updateDoc} />;
     case 'exceptions':
       return <ClosePage doc={doc} updateDoc={updateDoc} exceptionId={selections.exceptionId} />;
+    case 'vat201':
+      return <Vat201Page doc={doc} updateDoc={updateDoc} onNavigate={(target) => onNavigate(target)} />;
     default:
       return null;
   }
