@@ -9,6 +9,7 @@ import { CompanyPage } from '../companies/CompanyPage';
 import { PurchasesPage } from '../purchases/PurchasesPage';
 import { AuditPage } from '../register/AuditPage';
 import type { LdgLink } from '../registers/ldgImport';
+import { EligibleLitresPage } from '../scope/EligibleLitresPage';
 import type { DocumentContextValue } from '../store/DocumentProvider';
 import { Vat201Page } from '../vat201/Vat201Page';
 import type { NavigateOptions, PageId, Selections, SelectionKey } from './pages';
@@ -64,6 +65,8 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
       return <AuditPage doc={doc} updateDoc={updateDoc} />;
     case 'exceptions':
       return <ClosePage doc={doc} updateDoc={updateDoc} exceptionId={selections.exceptionId} />;
+    case 'eligible':
+      return <EligibleLitresPage doc={doc} onNavigate={(target, options) => onNavigate(target, options)} />;
     case 'vat201':
       return <Vat201Page doc={doc} updateDoc={updateDoc} onNavigate={(target) => onNavigate(target)} />;
     default:

@@ -595,7 +595,7 @@ export function saveVat201Review(doc: DieselDocument, rebuild: (doc: DieselDocum
 export interface ExportGateContext {
   doc: Pick<DieselDocument, 'movements'>;
   selectedPeriod: ClaimPeriod | null | undefined;
-  periodPurchases: readonly { id: string; litresMl?: unknown }[];
+  periodPurchases: readonly { id?: unknown; litresMl?: unknown }[];
   vat201Review: Pick<Vat201Review, 'currentReview' | 'latestReview' | 'anyStoredReview' | 'blockers'>;
 }
 
@@ -610,7 +610,7 @@ export const EXPORT_COMPLETE_REVIEW = 'Complete a current VAT201 review before e
 export function exportBlockers(ctx: ExportGateContext): string[] {
   if (!ctx.selectedPeriod) return [EXPORT_NO_PERIOD];
   const movements = ctx.doc.movements as unknown as LitreMovement[];
-  if (ctx.periodPurchases.some((p) => purchaseReversalStatus(p, movements) === 'invalid')) return [EXPORT_INVALID_REVERSAL];
+  if (ctx.periodPurchases.some((p) => purchaseReversalStatus({ id: String(p.id ?? ''), litresMl: p.litresMl }, movements) === 'invalid')) return [EXPORT_INVALID_REVERSAL];
   const review = ctx.vat201Review;
   if (review.currentReview) return [];
   const messages = [review.anyStoredReview ? EXPORT_STALE_REVIEW : EXPORT_NO_REVIEW, ...review.blockers.map((b) => b.message), EXPORT_COMPLETE_REVIEW];
