@@ -103,7 +103,7 @@ describe('claim evidence pack', () => {
       ['ev-2', 'Document-wide / unscoped'],
     ]);
     expect(json.assetFuel).toEqual([{ assetId: 'asset-tr01', assetCode: 'TR01', litresMl: 50_000, fillCount: 1, meterMovement: null, impliedRate: null }]);
-    expect(json.movements.map((m: { id: string }) => m.id)).toEqual(['a']);
+    expect(json.movements.map((m: { id: string }) => m.id)).toEqual(['a', 'pm-1']);
     expect(pack.json).toBe(JSON.stringify(json, null, 2));
   });
 
