@@ -362,8 +362,11 @@ export function buildVat201Review(doc: DieselDocument, period: ClaimPeriod | nul
   const signoff = signoffState(doc, review);
 
   const blockers: Vat201Blocker[] = [];
+  const blockerIds = new Set<string>();
   const add = (id: string, message: string, nonBypassable = true) => {
-    if (!blockers.some((b) => b.id === id)) blockers.push({ id, message, nonBypassable });
+    if (blockerIds.has(id)) return;
+    blockerIds.add(id);
+    blockers.push({ id, message, nonBypassable });
   };
   const stored = chosen ? doc.periods.find((p) => p.id === chosen.id) : undefined;
   if (!chosen || chosen.id !== doc.selectedPeriodId || !stored) add('selected-period', 'Select a valid VAT claim period before reviewing VAT201 support.');
@@ -443,7 +446,7 @@ export function buildVat201Review(doc: DieselDocument, period: ClaimPeriod | nul
     if (READINESS_NOT_BLOCKERS.has(check.id)) continue;
     const prefix = READINESS_ISSUE_PREFIX[check.id];
     const rows = prefix ? issues.filter((i) => i.id.startsWith(prefix)) : [];
-    const covered = rows.length > 0 && rows.every((i) => reasoned.has(i.id) || blockers.some((b) => b.id === `audit:${i.id}`));
+    const covered = rows.length > 0 && rows.every((i) => reasoned.has(i.id) || blockerIds.has(`audit:${i.id}`));
     if (!covered) add(`readiness:${check.id}`, `${check.label}: ${check.detail}`, check.failureSeverity === 'high');
   }
 
