@@ -12,6 +12,7 @@ import type { LdgLink } from '../registers/ldgImport';
 import { EligibleLitresPage } from '../scope/EligibleLitresPage';
 import type { DocumentContextValue } from '../store/DocumentProvider';
 import { Vat201Page } from '../vat201/Vat201Page';
+import { RecordChooser } from './PagePlaceholder';
 import type { NavigateOptions, PageId, Selections, SelectionKey } from './pages';
 import './setupScreens.css';
 
@@ -64,7 +65,12 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
     case 'audit':
       return <AuditPage doc={doc} updateDoc={updateDoc} />;
     case 'exceptions':
-      return <ClosePage doc={doc} updateDoc={updateDoc} exceptionId={selections.exceptionId} />;
+      return (
+        <>
+          <RecordChooser page={page} doc={doc} selection={selections.exceptionId} onSelect={(key, id) => onSelect(key, id)} />
+          <ClosePage doc={doc} updateDoc={updateDoc} exceptionId={selections.exceptionId} />
+        </>
+      );
     case 'eligible':
       return <EligibleLitresPage doc={doc} onNavigate={(target, options) => onNavigate(target, options)} />;
     case 'vat201':
