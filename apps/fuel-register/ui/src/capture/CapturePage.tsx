@@ -5,6 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../document/claimDocument';
 import { BlockerCard } from '../help/BlockerCard';
+import { startNextClaimPeriod } from '../close/periodClose';
 import { litresText } from '../ledger/units';
 import { shortRange } from '../periods/claimPeriods';
 import {
@@ -313,6 +314,17 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
       setWeekDoneShown(weekDone.key);
     }
   }, [weekDone.kind === 'proposal' ? weekDone.key : null]);
+  const startNextPeriod = () => {
+    const at = now();
+    const started = startNextClaimPeriod(doc, { now: at });
+    setWeekDoneShown(null);
+    setStatus(started.message);
+    if (!started.ok) return;
+    updateDoc((latest) => {
+      const again = startNextClaimPeriod(latest, { now: at });
+      return again.ok ? again.doc : latest;
+    });
+  };
   const generateNext = () => {
     if (weekDone.kind !== 'proposal') return;
     const week = weekDone.nextWeek ?? nextIsoWeek(sheet.identity.isoWeek);
@@ -465,6 +477,9 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
           {weekDone.nextWeek === null && <p>Every week of this period already has a sheet.</p>}
           <button type="button" className={weekDone.recommendation === 'next_week' ? 'is-primary' : undefined} onClick={generateNext}>
             {weekDone.nextWeek ? `Generate next week (W${weekDone.nextWeek.slice(-2)})` : 'Generate another week'}
+          </button>
+          <button type="button" className={weekDone.recommendation === 'next_period' ? 'is-primary' : undefined} onClick={startNextPeriod}>
+            Start next period
           </button>
           <button type="button" onClick={() => setWeekDoneShown(null)}>
             Not now

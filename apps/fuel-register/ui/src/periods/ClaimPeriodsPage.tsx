@@ -3,6 +3,7 @@
 // still without sheets and the form that generates or adds a period.
 
 import { useState } from 'react';
+import { startNextClaimPeriod } from '../close/periodClose';
 import { FuelDateField } from '../controls/FuelDateField';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../document/claimDocument';
 import { generatePeriodSheets, periodSheetsMessage } from '../sheets/screen/sheetsScreen';
@@ -146,6 +147,25 @@ export function ClaimPeriodsPage({ doc, updateDoc, today = todayText }: ClaimPer
             </button>
           )}
           {sheetsMade && <p role="status">{sheetsMade}</p>}
+          <button
+            type="button"
+            onClick={() => {
+              const at = new Date();
+              const started = startNextClaimPeriod(doc, { now: at });
+              if (!started.ok) {
+                setRefusal(started.message);
+                return;
+              }
+              setRefusal(null);
+              updateDoc((latest) => {
+                const again = startNextClaimPeriod(latest, { now: at });
+                return again.ok ? again.doc : latest;
+              });
+              setSheetsMade(started.message);
+            }}
+          >
+            Start next period
+          </button>
         </div>
       )}
 

@@ -46,23 +46,24 @@ export interface PagePlaceholderProps {
   onSelect: (key: SelectionKey, id: string) => void;
 }
 
-export function PagePlaceholder({ page, doc, selection, onSelect }: PagePlaceholderProps) {
+/** The page's record chooser and the current selection; nothing on a page that selects no record. */
+export function RecordChooser({ page, doc, selection, onSelect }: PagePlaceholderProps) {
   const key = pageSelection[page];
-  const records = key ? listOf[key](doc).filter((r) => typeof r?.id === 'string') : [];
+  if (!key) return null;
+  const records = listOf[key](doc).filter((r) => typeof r?.id === 'string');
+  return (
+    <div className="page-placeholder-selection">
+      <SelectList label={chooserLabel[key]} value={selection} options={recordOptions(records)} onChange={(id) => onSelect(key, id)} />
+      <p data-selection={selection ?? ''}>{selection ? `Selected: ${selection}` : 'Nothing selected'}</p>
+    </div>
+  );
+}
+
+export function PagePlaceholder(props: PagePlaceholderProps) {
   return (
     <section className="page-placeholder" aria-labelledby="page-placeholder-title">
-      <h2 id="page-placeholder-title">{pageEntry(page).title}</h2>
-      {key && (
-        <div className="page-placeholder-selection">
-          <SelectList
-            label={chooserLabel[key]}
-            value={selection}
-            options={recordOptions(records)}
-            onChange={(id) => onSelect(key, id)}
-          />
-          <p data-selection={selection ?? ''}>{selection ? `Selected: ${selection}` : 'Nothing selected'}</p>
-        </div>
-      )}
+      <h2 id="page-placeholder-title">{pageEntry(props.page).title}</h2>
+      <RecordChooser {...props} />
     </section>
   );
 }

@@ -4,11 +4,15 @@
 import type { ReactNode } from 'react';
 import { ActivitiesPage } from '../activities/ActivitiesPage';
 import { AssetsPage } from '../assets/AssetsPage';
+import { ClosePage } from '../close/ClosePage';
 import { CompanyPage } from '../companies/CompanyPage';
 import { PurchasesPage } from '../purchases/PurchasesPage';
 import { AuditPage } from '../register/AuditPage';
 import type { LdgLink } from '../registers/ldgImport';
+import { EligibleLitresPage } from '../scope/EligibleLitresPage';
 import type { DocumentContextValue } from '../store/DocumentProvider';
+import { Vat201Page } from '../vat201/Vat201Page';
+import { RecordChooser } from './PagePlaceholder';
 import type { NavigateOptions, PageId, Selections, SelectionKey } from './pages';
 import './setupScreens.css';
 
@@ -60,6 +64,17 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
       );
     case 'audit':
       return <AuditPage doc={doc} updateDoc={updateDoc} />;
+    case 'exceptions':
+      return (
+        <>
+          <RecordChooser page={page} doc={doc} selection={selections.exceptionId} onSelect={(key, id) => onSelect(key, id)} />
+          <ClosePage doc={doc} updateDoc={updateDoc} exceptionId={selections.exceptionId} />
+        </>
+      );
+    case 'eligible':
+      return <EligibleLitresPage doc={doc} onNavigate={(target, options) => onNavigate(target, options)} />;
+    case 'vat201':
+      return <Vat201Page doc={doc} updateDoc={updateDoc} onNavigate={(target) => onNavigate(target)} />;
     default:
       return null;
   }
