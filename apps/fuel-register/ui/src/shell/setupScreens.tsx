@@ -27,6 +27,7 @@ export type SetupStore = Pick<
   | 'openSampleDemo'
   | 'resetSampleDemo'
   | 'returnToClientData'
+  | 'deleteCompany'
 >;
 
 export interface SetupScreenContext {
