@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "evidence/evidence_store.hpp"
+#include "exports/workbook_export.hpp"
 #include "ledger_link/ledger_link.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/program_kit/not_available.hpp"
@@ -255,6 +256,12 @@ Reply save_sheet_print_html_body(const SheetHtmlArgs& args) {
   return platform::json_quote(*file);
 }
 
+Reply export_evidence_workbook_body(const ExportBytesArgs& args) {
+  LEDVIK_TRY(std::optional<std::string> file, export_evidence_workbook(args.bytes, args.suggested_name));
+  if (!file) return std::string("null");
+  return platform::json_quote(*file);
+}
+
 Reply read_returned_pdf_body(const SourceArgs& args) {
   LEDVIK_TRY(std::string bytes, read_returned_sheet_pdf(std::filesystem::path(args.source_path)));
   return platform::json_byte_list(bytes);
@@ -323,7 +330,8 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<SheetHtmlArgs, &open_sheet_print_html_body>("open_sheet_print_html", task, "string"),
       fuel_command<SheetHtmlArgs, &render_sheet_pdf_body>("render_sheet_pdf", task, "string"),
       fuel_command<ExportBytesArgs>("export_diesel_json_backup", task, "string | null"),
-      fuel_command<ExportBytesArgs>("export_diesel_evidence_workbook", task, "string | null"),
+      fuel_command<ExportBytesArgs, &export_evidence_workbook_body>("export_diesel_evidence_workbook", task,
+                                                                     "string | null"),
       fuel_command<SourceArgs, &read_returned_pdf_body>("read_returned_weekly_sheet_pdf", task, "number[]"),
       fuel_command<StoreEvidenceArgs, &store_returned_pdf_body>("store_returned_weekly_sheet_pdf", task, "StoredEvidenceFile"),
       fuel_command<SourceArgs, &read_returned_image_body>("read_returned_weekly_sheet_image", task, "number[]"),

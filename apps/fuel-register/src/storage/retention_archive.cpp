@@ -312,11 +312,7 @@ Result<BackupArchives> verify_saved_company_backup(const fs::path& data_dir, con
     return fail("Cannot read the saved company backup: " + read.error().message);
   }
   const std::string& bytes = *read;
-  if (bytes.empty()) return fail(std::string("Workbook export produced no data."));
-  if (bytes.size() > max_backup_workbook_bytes) return fail(std::string("Workbook export exceeds the 100 MB local safety limit."));
-  if (bytes.size() < 4 || bytes.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0) {
-    return fail(std::string("Workbook export is not a valid XLSX package."));
-  }
+  LEDVIK_TRY_VOID(check_workbook_bytes(bytes));
   if (bytes.size() != expected_bytes) return fail(std::string("The saved company backup changed while it was verified."));
   LEDVIK_TRY(std::string digest, core::source_sha256_hex(std::string_view(bytes)));
   if (digest != sha) return fail(std::string("The saved company backup SHA-256 does not match the completed export."));

@@ -3,7 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import '@ledvik/ui-shared/theme.css';
 import '@ledvik/ui-shared/window.css';
-import { fuelLdgLink, fuelStoreRuntime } from './commands';
+import { fuelLdgLink, fuelStoreRuntime, saveDocumentWorkbookBytesNative } from './commands';
 import { DocumentProvider } from './store/DocumentProvider';
 import { FuelRegisterShell } from './shell/FuelShell';
 import { newSampleDemoDocument } from './registers/sampleDemo';
@@ -20,7 +20,11 @@ if (root) {
   createRoot(root).render(
     <StrictMode>
       <CrashGuard toolName="Ledvik Fuel Register" secondaryAction={{ label: 'Back to Diesel home' }}>
-        <DocumentProvider createStore={createStore} newSampleDemoDocument={newSampleDemoDocument}>
+        <DocumentProvider
+          createStore={createStore}
+          newSampleDemoDocument={newSampleDemoDocument}
+          saveWorkbook={(bytes, filename) => saveDocumentWorkbookBytesNative(bytes, filename)}
+        >
           <FuelRegisterShell ldg={fuelLdgLink()} />
         </DocumentProvider>
       </CrashGuard>

@@ -21,6 +21,24 @@ export function fuelCommands(bridge: LedvikBridge | undefined = currentBridge())
 /** The runtime the page's store is built on. */
 export const fuelStoreRuntime: StoreRuntime = { isNativeRuntime, commands: () => fuelCommands() };
 
+export const INVALID_WORKBOOK_SAVE_PATH = 'The native workbook export returned an invalid save path.';
+
+/**
+ * Saves workbook bytes where the user chooses, through the native save
+ * dialog: the saved path, or null when the user cancelled.
+ */
+export async function saveDocumentWorkbookBytesNative(
+  bytes: Uint8Array,
+  filename: string,
+  bridge: LedvikBridge | undefined = currentBridge(),
+): Promise<string | null> {
+  const caller = commandCaller(bridge ? textKeepingBridge(bridge, FUEL_COMMAND_FAILED) : undefined);
+  const saved = await caller<unknown>('export_diesel_evidence_workbook', { bytes: Array.from(bytes), suggestedName: filename });
+  if (saved === null) return null;
+  if (typeof saved !== 'string' || saved.trim() === '') throw new Error(INVALID_WORKBOOK_SAVE_PATH);
+  return saved;
+}
+
 /** The asset ledger's registers through the native core, and the open dialog for a register file. */
 export function fuelLdgLink(bridge: LedvikBridge | undefined = currentBridge()): LdgLink {
   const caller = commandCaller(bridge ? textKeepingBridge(bridge, FUEL_COMMAND_FAILED) : undefined);

@@ -5,6 +5,8 @@
 import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import type { WorkspaceEntityMeta } from '../records';
+import { COMPANIES_SECTION_DESCRIPTION, DESKTOP_REQUIRED_NOTE, type DeleteCompanyResult } from '../removal/companyRemoval';
+import { CompanyRemovalButton, type RemovalStatus } from '../removal/CompanyRemovalButton';
 import { ErrorList } from '../shell/ErrorList';
 import { switcherName } from '../shell/headerText';
 import { initialsEntry, PROFILE_SECTORS, profileFrom, saveProfile, type ProfileEntry } from './profile';
@@ -24,6 +26,11 @@ export interface CompanyStore {
   switchCompany: (entityId: string) => Promise<void>;
   createCompany: (name: string) => Promise<Result>;
   returnToClientData: () => Promise<Result>;
+  deleteCompany: (
+    entityId: string,
+    notice: (text: string) => void,
+    confirm?: (text: string) => Promise<boolean>,
+  ) => Promise<DeleteCompanyResult>;
 }
 
 export interface CompanyPageProps {
@@ -32,16 +39,15 @@ export interface CompanyPageProps {
   onReturned?: () => void;
 }
 
-export const COMPANIES_TEXT =
-  'Switch between companies without mixing their purchases, tanks or claim periods. Removing a company first saves and verifies a complete Excel backup of all periods, records, review history, evidence and every other retained company file. If its stored sheet PDFs are too large to back up, they are deleted so the removal can finish.';
-
 function CompaniesSection({ store }: { store: CompanyStore }) {
   const [busy, setBusy] = useState<string | null>(null);
   const [name, setName] = useState('');
   const [message, setMessage] = useState('');
+  const [removal, setRemoval] = useState<RemovalStatus | null>(null);
   const run = async (progress: string, action: () => Promise<Result | void>, done?: () => void) => {
     setBusy(progress);
     setMessage('');
+    setRemoval(null);
     try {
       const result = await action();
       if (result && !result.ok) setMessage(result.error);
@@ -50,13 +56,17 @@ function CompaniesSection({ store }: { store: CompanyStore }) {
       setBusy(null);
     }
   };
-  const disabled = busy !== null;
+  const disabled = busy !== null || removal?.running === true;
+  const removalStatus = (status: RemovalStatus | null) => {
+    if (status) setMessage('');
+    setRemoval(status);
+  };
   const atLimit = !store.canAddCompany;
   return (
     <section className="companies-section">
       <h2>Your companies</h2>
-      <p>{COMPANIES_TEXT}</p>
-      {!store.isNative && <p>Open the Ledvik desktop app to create the verified Excel backup and remove a company.</p>}
+      <p>{COMPANIES_SECTION_DESCRIPTION}</p>
+      {!store.isNative && <p>{DESKTOP_REQUIRED_NOTE}</p>}
       <div className="companies-switcher">
         <span>Active company</span>{' '}
         {store.entities.length <= 1 ? (
@@ -81,6 +91,11 @@ function CompaniesSection({ store }: { store: CompanyStore }) {
         <span>{`${store.entities.length} of ${store.maxEntities} used`}</span>
       </div>
       {busy && <p role="status">{busy}</p>}
+      {removal && (
+        <p role={removal.failed ? 'alert' : 'status'} className={removal.failed ? 'fuel-removal-error' : 'fuel-removal-status'}>
+          {removal.text}
+        </p>
+      )}
       <ul className="companies-list">
         {store.entities.map((e) => (
           <li key={e.id} data-company={e.id}>
@@ -92,11 +107,13 @@ function CompaniesSection({ store }: { store: CompanyStore }) {
                 Open
               </button>
             )}
-            {!store.isNative && (
-              <button type="button" disabled title="Company removal requires the Ledvik desktop app">
-                Desktop app required
-              </button>
-            )}
+            <CompanyRemovalButton
+              companyId={e.id}
+              isNative={store.isNative}
+              deleteCompany={store.deleteCompany}
+              disabled={disabled}
+              onStatus={removalStatus}
+            />
           </li>
         ))}
       </ul>

@@ -1,24 +1,38 @@
-// The "Backup & remove…" button of one company row of the companies section,
-// with the removal's progress and result beside it. Inside the desktop
-// program it runs the provider's `deleteCompany`; outside it the button is
-// disabled and reads "Desktop app required".
+// The "Backup & remove…" button of one company row of the companies section.
+// Inside the desktop program it asks its question on the page and runs the
+// provider's `deleteCompany`, telling the section its progress and result
+// (the section shows them: after a removal this row is gone); outside it the
+// button is disabled and reads "Desktop app required".
 //
-//   <CompanyRemovalButton companyId={entry.id} isNative={isNative} deleteCompany={deleteCompany} />
+//   <CompanyRemovalButton companyId={entry.id} isNative={isNative} deleteCompany={deleteCompany} disabled={busy} onStatus={setStatus} />
 
 import { useState } from 'react';
-import { REMOVAL_PROGRESS, removalResultText, type DeleteCompanyResult } from './companyRemoval';
+import { ConfirmOnPage } from '../shell/ConfirmOnPage';
+import { REMOVAL_PROGRESS, removalResultText, UNEXPECTED, type DeleteCompanyResult } from './companyRemoval';
+
+/** What the section shows of a removal: its progress while it runs, then its result. */
+export interface RemovalStatus {
+  text: string;
+  running: boolean;
+  failed: boolean;
+}
 
 export interface CompanyRemovalButtonProps {
   companyId: string;
   isNative: boolean;
-  deleteCompany: (companyId: string, notice: (text: string) => void) => Promise<DeleteCompanyResult>;
+  deleteCompany: (
+    companyId: string,
+    notice: (text: string) => void,
+    confirm?: (text: string) => Promise<boolean>,
+  ) => Promise<DeleteCompanyResult>;
   /** Another company action is running: the button waits. */
   disabled?: boolean;
+  /** The removal's progress and result; null when the user cancelled. */
+  onStatus: (status: RemovalStatus | null) => void;
 }
 
-export function CompanyRemovalButton({ companyId, isNative, deleteCompany, disabled = false }: CompanyRemovalButtonProps) {
-  const [running, setRunning] = useState(false);
-  const [status, setStatus] = useState<{ text: string; failed: boolean } | null>(null);
+export function CompanyRemovalButton({ companyId, isNative, deleteCompany, disabled = false, onStatus }: CompanyRemovalButtonProps) {
+  const [question, setQuestion] = useState<{ text: string; answer: (yes: boolean) => void } | null>(null);
 
   if (!isNative) {
     return (
@@ -28,20 +42,26 @@ export function CompanyRemovalButton({ companyId, isNative, deleteCompany, disab
     );
   }
 
+  const confirm = (text: string) => new Promise<boolean>((answer) => setQuestion({ text, answer }));
+  const answered = (yes: boolean) => {
+    question?.answer(yes);
+    setQuestion(null);
+    if (yes) onStatus({ text: REMOVAL_PROGRESS, running: true, failed: false });
+  };
+
   const remove = async () => {
-    setRunning(true);
-    setStatus({ text: REMOVAL_PROGRESS, failed: false });
+    onStatus(null);
     const notices: string[] = [];
     const notice = (text: string) => {
       notices.push(text);
-      setStatus({ text: `${REMOVAL_PROGRESS} ${notices.join(' ')}`, failed: false });
+      onStatus({ text: `${REMOVAL_PROGRESS} ${notices.join(' ')}`, running: true, failed: false });
     };
     try {
-      const result = await deleteCompany(companyId, notice);
+      const result = await deleteCompany(companyId, notice, confirm);
       const text = removalResultText(result);
-      setStatus(text === null ? null : { text, failed: !result.ok });
-    } finally {
-      setRunning(false);
+      onStatus(text === null ? null : { text, running: false, failed: !result.ok });
+    } catch {
+      onStatus({ text: UNEXPECTED, running: false, failed: true });
     }
   };
 
@@ -51,15 +71,13 @@ export function CompanyRemovalButton({ companyId, isNative, deleteCompany, disab
         type="button"
         className="fuel-company-remove"
         title="Create a complete Excel backup, then remove this company"
-        disabled={disabled || running}
+        disabled={disabled || question !== null}
         onClick={() => void remove()}
       >
         Backup &amp; remove…
       </button>
-      {status && (
-        <span role={status.failed ? 'alert' : 'status'} className={status.failed ? 'fuel-removal-error' : 'fuel-removal-status'}>
-          {status.text}
-        </span>
+      {question && (
+        <ConfirmOnPage question={question.text} confirmLabel="OK" onConfirm={() => answered(true)} onCancel={() => answered(false)} />
       )}
     </span>
   );

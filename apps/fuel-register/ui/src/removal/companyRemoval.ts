@@ -7,7 +7,7 @@
 // session gives it (its busy flag, its store and its document helpers), so
 // the session mounts it as its `deleteCompany`:
 //
-//   deleteCompany = (id, notice) => deleteCompanyFlow(this.removalPorts(), id, notice);
+//   deleteCompany = (id, notice, confirm) => deleteCompanyFlow(this.removalPorts(confirm), id, notice);
 
 import type { DieselDocument } from '../document/claimDocument';
 import type { DieselWorkspace, EntityRemovalResult, StoredEvidenceRemoval } from '../records';
@@ -182,7 +182,7 @@ export interface CompanyRemovalPorts {
   reload(): void;
 }
 
-const UNEXPECTED = 'Could not remove the company after export.';
+export const UNEXPECTED = 'Could not remove the company after export.';
 
 /** The provider's `deleteCompany`: backup first, then the guarded native removal. */
 export async function deleteCompanyFlow(

@@ -38,6 +38,7 @@ function fakeStore(extra: Partial<ShellStore> = {}): ShellStore {
     openSampleDemo: async () => ({ ok: true }),
     resetSampleDemo: async () => ({ ok: true }),
     createCompany: async () => ({ ok: true }),
+    deleteCompany: async () => ({ ok: false, error: 'Company was not removed.', cancelled: true }),
     maxEntities: 5,
     canAddCompany: true,
     ...extra,

@@ -42,6 +42,7 @@ export type ShellStore = Pick<
   | 'openSampleDemo'
   | 'resetSampleDemo'
   | 'createCompany'
+  | 'deleteCompany'
   | 'maxEntities'
   | 'canAddCompany'
 >;

@@ -31,6 +31,7 @@ export type SetupStore = Pick<
   | 'openSampleDemo'
   | 'resetSampleDemo'
   | 'returnToClientData'
+  | 'deleteCompany'
 >;
 
 export interface SetupScreenContext {

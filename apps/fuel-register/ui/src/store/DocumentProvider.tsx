@@ -7,6 +7,8 @@ import { createContext, useContext, useEffect, useState, useSyncExternalStore, t
 import type { DieselDocument } from '../document/claimDocument';
 import { setupComplete } from '../document/setup';
 import type { DieselWorkspace, WorkspaceEntityMeta } from '../records';
+import type { DeleteCompanyResult } from '../removal/companyRemoval';
+import type { RetentionSave } from '../retention/retentionWorkbook';
 import type { DocumentStore } from './documentStore';
 import { DocumentSession, type ActionResult, type SessionState } from './documentSession';
 import { MAX_COMPANIES } from './workspace';
@@ -33,6 +35,12 @@ export interface DocumentContextValue {
   canAddCompany: boolean;
   switchCompany: (entityId: string) => Promise<void>;
   createCompany: (name: string) => Promise<ActionResult>;
+  /** Removes a client company after its verified Excel backup; `confirm` asks the user first. */
+  deleteCompany: (
+    entityId: string,
+    notice: (text: string) => void,
+    confirm?: (text: string) => Promise<boolean>,
+  ) => Promise<DeleteCompanyResult>;
 }
 
 const DocumentContext = createContext<DocumentContextValue | null>(null);
@@ -47,6 +55,8 @@ export interface DocumentProviderProps {
   /** Loads the store module and builds the store (inside the desktop program, the native one). */
   createStore: () => Promise<DocumentStore>;
   newSampleDemoDocument?: (now: Date) => DieselDocument;
+  /** Saves a company backup workbook (inside the desktop program, the native workbook save). */
+  saveWorkbook?: RetentionSave;
   children: ReactNode;
 }
 
@@ -57,7 +67,7 @@ function Centred({ children }: { children: ReactNode }) {
   return <div className="fuel-opening">{children}</div>;
 }
 
-export function DocumentProvider({ createStore, newSampleDemoDocument, children }: DocumentProviderProps) {
+export function DocumentProvider({ createStore, newSampleDemoDocument, saveWorkbook, children }: DocumentProviderProps) {
   const [opened, setOpened] = useState<{ store: DocumentStore; session: DocumentSession } | 'failed' | null>(null);
 
   useEffect(() => {
@@ -69,6 +79,7 @@ export function DocumentProvider({ createStore, newSampleDemoDocument, children 
         session = new DocumentSession({
           store,
           newSampleDemoDocument,
+          saveWorkbook,
           showMessage: (text) => window.alert(text),
           reload: () => window.location.reload(),
         });
@@ -127,6 +138,7 @@ function contextValue(state: SessionState, store: DocumentStore, session: Docume
     canAddCompany: entities.length < MAX_COMPANIES,
     switchCompany: session.switchCompany,
     createCompany: session.createCompany,
+    deleteCompany: session.deleteCompany,
   };
 }
 

@@ -11,6 +11,8 @@ import {
   type DieselDocument,
 } from '../document/claimDocument';
 import type { DieselWorkspace } from '../records';
+import { deleteCompanyFlow, retentionExporter, type CompanyRemovalPorts, type DeleteCompanyResult } from '../removal/companyRemoval';
+import type { RetentionSave } from '../retention/retentionWorkbook';
 import type { DocumentStore } from './documentStore';
 import {
   addCompanyToWorkspace,
@@ -21,6 +23,7 @@ import {
   isStaleWorkspaceError,
   leaveSampleDemo,
   MAX_COMPANIES,
+  newEntityId,
   renameCompany,
   setActiveCompany,
   tooManyCompaniesMessage,
@@ -49,6 +52,14 @@ export interface SessionOptions {
   showMessage: (text: string) => void;
   /** Reloads the page, which starts again from the durable files. */
   reload: () => void;
+  /**
+   * Saves a finished company backup workbook where the user chooses: the
+   * saved path, null when the user cancelled. Inside the desktop program
+   * the native workbook save.
+   */
+  saveWorkbook?: RetentionSave;
+  /** Asks the user a yes-or-no question (the removal's confirmation). */
+  confirm?: (text: string) => Promise<boolean>;
   log?: (message: string, error: unknown) => void;
 }
 
@@ -248,7 +259,7 @@ export class DocumentSession {
 
   // ---- company actions ----
 
-  private async exclusive(run: () => Promise<ActionResult>): Promise<ActionResult> {
+  private async exclusive<R extends { ok: boolean }>(run: () => Promise<R>): Promise<R | ActionResult> {
     if (this.busy) return failed(WAIT_MESSAGE);
     this.busy = true;
     try {
@@ -385,6 +396,54 @@ export class DocumentSession {
         return failed(errorText(error) ?? 'Could not return to client data. The sample demo remains open.');
       }
     });
+
+  /**
+   * Removes a client company after its verified backup: the flow of the
+   * removal module over this session's busy flag, store and helpers.
+   * `confirm` asks the removal's question; the session's own by default.
+   */
+  deleteCompany = (
+    entityId: string,
+    notice: (text: string) => void,
+    confirm?: (text: string) => Promise<boolean>,
+  ): Promise<DeleteCompanyResult> => deleteCompanyFlow(this.removalPorts(confirm), entityId, notice);
+
+  private removalPorts(confirm?: (text: string) => Promise<boolean>): CompanyRemovalPorts {
+    const store = this.store;
+    const save = this.options.saveWorkbook;
+    const ask = confirm ?? this.options.confirm ?? (() => Promise.resolve(false));
+    return {
+      now: () => this.clock(),
+      newEntityId: () => newEntityId(this.clock()),
+      isBusy: () => this.busy,
+      exclusive: (work) => this.exclusive(work),
+      workspace: () => this.latestWorkspace,
+      activeDocument: () => this.latestDoc,
+      flushActiveDocument: () => this.flushActiveDocument(),
+      loadDocument: async (entityId) => {
+        const reply = await store.loadDocument(entityId);
+        const document = reply.document === null ? null : migrateClaimDocument(reply.document, this.clock());
+        return { document, recoveryNotice: reply.recoveryNotice };
+      },
+      saveDocument: (entityId, document, revision, allowUnregistered) =>
+        store.saveDocument(entityId, document, revision, allowUnregistered),
+      newEmptyDocument: (now) => newClaimDocument(now),
+      confirm: ask,
+      showNotice: (text) => this.setRecoveryNotice(text),
+      exportRetention: retentionExporter(
+        store,
+        save ?? (async () => undefined),
+      ),
+      stripEntityStoredFiles: (entityId) => store.stripEntityStoredFiles(entityId),
+      deleteEntityStorage: (entityId, backup, next) => store.deleteEntityStorage(entityId, backup, next),
+      deleteEntityStorageWithoutBackup: (entityId, next) => store.deleteEntityStorageWithoutBackup(entityId, next),
+      loadDurableWorkspace: async () => (await store.loadWorkspace()).workspace,
+      applyWorkspace: (workspace) => this.applyWorkspace(workspace),
+      replaceDocument: (document) => this.replaceDocument(document),
+      showMessage: (text) => this.options.showMessage(text),
+      reload: () => this.options.reload(),
+    };
+  }
 
   private sampleDemoDocument(): DieselDocument {
     const build = this.options.newSampleDemoDocument;
