@@ -111,7 +111,8 @@ PrintSettings& print_settings() {
   return settings;
 }
 
-std::string sanitise_file_stem(std::string_view suggested_name, std::string_view extension) {
+std::string sanitise_file_stem(std::string_view suggested_name, std::string_view extension,
+                               std::string_view fallback) {
   std::string joined;
   std::string piece;
   const auto end_piece = [&] {
@@ -135,7 +136,7 @@ std::string sanitise_file_stem(std::string_view suggested_name, std::string_view
   const std::string upper = "." + text::ascii_upper(extension);
   if (joined.ends_with(lower) || joined.ends_with(upper)) joined.resize(joined.size() - lower.size());
   std::string stem(text::trim_white_space(joined));
-  if (stem.empty()) stem = default_print_stem;
+  if (stem.empty()) stem = fallback;
   return stem;
 }
 
