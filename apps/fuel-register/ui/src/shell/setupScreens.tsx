@@ -1,10 +1,12 @@
 // The set-up screens the frame shows for their pages: the company, the
-// machines, the activities with their operators, and the purchases.
+// machines, the activities with their operators, the purchases, the audit
+// register and the exports.
 
 import type { ReactNode } from 'react';
 import { ActivitiesPage } from '../activities/ActivitiesPage';
 import { AssetsPage } from '../assets/AssetsPage';
 import { CompanyPage } from '../companies/CompanyPage';
+import { ExportsPage } from '../exports/ExportsPage';
 import { PurchasesPage } from '../purchases/PurchasesPage';
 import { AuditPage } from '../register/AuditPage';
 import type { LdgLink } from '../registers/ldgImport';
@@ -60,6 +62,8 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
       );
     case 'audit':
       return <AuditPage doc={doc} updateDoc={updateDoc} />;
+    case 'exports':
+      return <ExportsPage doc={doc} updateDoc={updateDoc} />;
     default:
       return null;
   }
