@@ -103,18 +103,28 @@ class ExportCommands : public ::testing::Test {
 
 const std::string package = std::string("PK\x03\x04", 4) + "rest of the package";
 
+// The limit is checked on the bytes themselves: a 100 MiB argument read
+// through the dispatcher takes several gigabytes and is left to benchmarks.
+TEST(ExportWorkbookBytes, TheLimitIsOneHundredMebibytes) {
+  std::vector<std::uint8_t> bytes(104'857'600, 0);
+  bytes[0] = 0x50;
+  bytes[1] = 0x4B;
+  bytes[2] = 0x03;
+  bytes[3] = 0x04;
+  EXPECT_TRUE(check_evidence_workbook_bytes(bytes));
+  bytes.push_back(0);
+  const auto over = check_evidence_workbook_bytes(bytes);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "Workbook export exceeds the 100 MB local safety limit.");
+}
+
 TEST_F(ExportCommands, WorkbookBytesAreCheckedBeforeAnyDialog) {
   script(R"(["/tmp/never.xlsx"])");
   struct Case {
     std::string bytes, message;
   };
-  std::string huge = "[80,75,3,4";
-  huge.reserve(huge.size() + 2 * 104'857'601);
-  for (std::size_t i = 4; i < 104'857'601; ++i) huge += ",0";
-  huge += "]";
   const std::vector<Case> cases = {
       {"[]", "Workbook export produced no data."},
-      {huge, "Workbook export exceeds the 100 MB local safety limit."},
       {"[80,75,3]", "Workbook export is not a valid XLSX package."},
       {"[80,75,4,3,0]", "Workbook export is not a valid XLSX package."},
       {byte_list("<html>"), "Workbook export is not a valid XLSX package."},
