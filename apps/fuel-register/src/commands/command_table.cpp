@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "evidence/evidence_store.hpp"
-#include "exports/workbook_export.hpp"
+#include "exports/exports.hpp"
 #include "ledger_link/ledger_link.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/program_kit/not_available.hpp"
@@ -250,16 +250,24 @@ Reply open_sheet_print_html_body(const SheetHtmlArgs& args) {
   return platform::json_quote(file);
 }
 
+Reply saved_path_reply(const std::optional<std::string>& saved) {
+  if (!saved) return std::string("null");
+  return platform::json_quote(*saved);
+}
+
 Reply save_sheet_print_html_body(const SheetHtmlArgs& args) {
   LEDVIK_TRY(std::optional<std::string> file, save_sheet_print_html(args.html, args.suggested_name, print_settings()));
-  if (!file) return std::string("null");
-  return platform::json_quote(*file);
+  return saved_path_reply(file);
+}
+
+Reply export_json_backup_body(const ExportBytesArgs& args) {
+  LEDVIK_TRY(std::optional<std::string> saved, export_json_backup(args.bytes, args.suggested_name));
+  return saved_path_reply(saved);
 }
 
 Reply export_evidence_workbook_body(const ExportBytesArgs& args) {
-  LEDVIK_TRY(std::optional<std::string> file, export_evidence_workbook(args.bytes, args.suggested_name));
-  if (!file) return std::string("null");
-  return platform::json_quote(*file);
+  LEDVIK_TRY(std::optional<std::string> saved, export_evidence_workbook(args.bytes, args.suggested_name));
+  return saved_path_reply(saved);
 }
 
 Reply read_returned_pdf_body(const SourceArgs& args) {
@@ -329,9 +337,8 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<SheetHtmlArgs, &save_sheet_print_html_body>("save_sheet_print_html", task, "string | null"),
       fuel_command<SheetHtmlArgs, &open_sheet_print_html_body>("open_sheet_print_html", task, "string"),
       fuel_command<SheetHtmlArgs, &render_sheet_pdf_body>("render_sheet_pdf", task, "string"),
-      fuel_command<ExportBytesArgs>("export_diesel_json_backup", task, "string | null"),
-      fuel_command<ExportBytesArgs, &export_evidence_workbook_body>("export_diesel_evidence_workbook", task,
-                                                                     "string | null"),
+      fuel_command<ExportBytesArgs, &export_json_backup_body>("export_diesel_json_backup", task, "string | null"),
+      fuel_command<ExportBytesArgs, &export_evidence_workbook_body>("export_diesel_evidence_workbook", task, "string | null"),
       fuel_command<SourceArgs, &read_returned_pdf_body>("read_returned_weekly_sheet_pdf", task, "number[]"),
       fuel_command<StoreEvidenceArgs, &store_returned_pdf_body>("store_returned_weekly_sheet_pdf", task, "StoredEvidenceFile"),
       fuel_command<SourceArgs, &read_returned_image_body>("read_returned_weekly_sheet_image", task, "number[]"),

@@ -42,8 +42,8 @@ struct PrintSettings {
 // The file stem from a suggested name: the characters a file name cannot
 // hold become spaces, white space collapses to single spaces, an ending of
 // exactly ".<extension>" in lower or upper case goes, and an empty result is
-// `fallback` ("diesel-week-sheet" unless given). Also names the JSON backup's
-// and the saved workbooks' files.
+// `fallback` ("diesel-week-sheet" for the sheets). Also names the JSON
+// backup's and the evidence workbook's files.
 [[nodiscard]] std::string sanitise_file_stem(std::string_view suggested_name, std::string_view extension,
                                              std::string_view fallback = default_print_stem);
 // The stem with ".<extension>" appended.

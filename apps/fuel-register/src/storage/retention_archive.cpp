@@ -312,7 +312,8 @@ Result<BackupArchives> verify_saved_company_backup(const fs::path& data_dir, con
     return fail("Cannot read the saved company backup: " + read.error().message);
   }
   const std::string& bytes = *read;
-  LEDVIK_TRY_VOID(check_workbook_bytes(bytes));
+  LEDVIK_TRY_VOID(check_evidence_workbook_bytes(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
   if (bytes.size() != expected_bytes) return fail(std::string("The saved company backup changed while it was verified."));
   LEDVIK_TRY(std::string digest, core::source_sha256_hex(std::string_view(bytes)));
   if (digest != sha) return fail(std::string("The saved company backup SHA-256 does not match the completed export."));

@@ -19,12 +19,12 @@
 
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
-#include "exports/workbook_export.hpp"
+#include "exports/exports.hpp"
 #include "storage/company_folders.hpp"
 
 namespace ledvik::fuel_register {
 
-inline constexpr std::uint64_t max_backup_workbook_bytes = max_workbook_bytes;
+inline constexpr std::uint64_t max_backup_workbook_bytes = workbook_export_limit_bytes;
 
 struct BackupArchives {
   json::Value document;

@@ -58,6 +58,22 @@ describe('finishing a workbook package', () => {
     expect(after['xl/workbook.xml']).toEqual(before['xl/workbook.xml']);
   });
 
+  it('stamps every entry with the given time and DOS attributes, so the same input gives the same bytes', async () => {
+    const raw = await workbookWithImages();
+    const at = new Date('2025-04-01T09:15:30.000Z');
+    const finished = finishWorkbookPackage(raw, {}, { entryTime: at });
+    // DOS times carry no zone: zip tools read them as local time.
+    const dosDate = ((at.getFullYear() - 1980) << 9) | ((at.getMonth() + 1) << 5) | at.getDate();
+    const dosTime = (at.getHours() << 11) | (at.getMinutes() << 5) | (at.getSeconds() >> 1);
+    const entries = readZipDirectory(finished);
+    expect(entries.length).toBeGreaterThan(5);
+    for (const entry of entries) {
+      expect([entry.name, entry.dosDate, entry.dosTime, entry.madeBy, entry.method]).toEqual([entry.name, dosDate, dosTime, 0, 8]);
+    }
+    expect(finishWorkbookPackage(raw, {}, { entryTime: at })).toEqual(finished);
+    expect(unzipSync(finished)).toEqual(unzipSync(finishWorkbookPackage(raw)));
+  });
+
   it.each([
     ['<xdr:oneCellAnchor editAs="oneCell"><xdr:from/>', '<xdr:oneCellAnchor><xdr:from/>'],
     ["<xdr:oneCellAnchor  editAs='absolute' >", '<xdr:oneCellAnchor >'],

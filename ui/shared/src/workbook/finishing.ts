@@ -7,6 +7,10 @@
 // properties part without the dates exceljs always writes).
 //
 //   const bytes = finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+//
+// Given an entry time, every entry carries that time (for example the time
+// a report was generated, so the same facts give the same bytes) and DOS
+// attributes; otherwise each entry is stamped with the time of packing.
 
 import { unzipSync, zipSync, type Zippable } from 'fflate';
 
@@ -26,11 +30,23 @@ export function dropOneCellEditAs(xml: string): string {
   return text;
 }
 
+export interface FinishingOptions {
+  /** The modification time of every entry (DOS time, read as local time by zip tools). */
+  entryTime?: Date;
+}
+
+/** The DOS platform code of a zip entry's "version made by". */
+const DOS_PLATFORM = 0;
+
 /**
  * The package with its drawing parts mended and every part deflated at
  * level 6, in the same order; a part named in `replaced` gets that text.
  */
-export function finishWorkbookPackage(bytes: Uint8Array, replaced: Readonly<Record<string, string>> = {}): Uint8Array {
+export function finishWorkbookPackage(
+  bytes: Uint8Array,
+  replaced: Readonly<Record<string, string>> = {},
+  options: FinishingOptions = {},
+): Uint8Array {
   const parts = unzipSync(bytes);
   const out: Zippable = {};
   for (const [name, data] of Object.entries(parts)) {
@@ -44,5 +60,11 @@ export function finishWorkbookPackage(bytes: Uint8Array, replaced: Readonly<Reco
       out[name] = data;
     }
   }
-  return zipSync(out, { level: 6 });
+  const { entryTime } = options;
+  if (entryTime === undefined) return zipSync(out, { level: 6 });
+  const stamped: Zippable = {};
+  for (const [name, data] of Object.entries(out)) {
+    stamped[name] = [data as Uint8Array, { mtime: entryTime, os: DOS_PLATFORM, attrs: 0 }];
+  }
+  return zipSync(stamped, { level: 6 });
 }

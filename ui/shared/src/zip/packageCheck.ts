@@ -131,6 +131,11 @@ export interface DirectoryEntry {
   compressedSize: number;
   declaredSize: number;
   localOffset: number;
+  /** The system the entry was made on (0 DOS, 3 Unix): the high byte of "version made by". */
+  madeBy: number;
+  /** The entry's modification time as the directory holds it: DOS date and time, no zone. */
+  dosDate: number;
+  dosTime: number;
 }
 
 /** The zip directory's entries as it lists them, nothing inflated; throws PackageCheckError. */
@@ -157,6 +162,9 @@ export function readZipDirectory(bytes: Uint8Array, maxEntries: number = default
       compressedSize: view.getUint32(at + 20, true),
       declaredSize: view.getUint32(at + 24, true),
       localOffset: view.getUint32(at + 42, true),
+      madeBy: view.getUint8(at + 5),
+      dosDate: view.getUint16(at + 14, true),
+      dosTime: view.getUint16(at + 12, true),
     });
     at += 46 + nameLength + extraLength + commentLength;
   }

@@ -1,11 +1,13 @@
 // The set-up screens the frame shows for their pages: the company, the
-// machines, the activities with their operators, and the purchases.
+// machines, the activities with their operators, the purchases, the audit
+// register and the exports.
 
 import type { ReactNode } from 'react';
 import { ActivitiesPage } from '../activities/ActivitiesPage';
 import { AssetsPage } from '../assets/AssetsPage';
 import { ClosePage } from '../close/ClosePage';
 import { CompanyPage } from '../companies/CompanyPage';
+import { ExportsPage } from '../exports/ExportsPage';
 import { PurchasesPage } from '../purchases/PurchasesPage';
 import { AuditPage } from '../register/AuditPage';
 import type { LdgLink } from '../registers/ldgImport';
@@ -76,6 +78,8 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
       return <EligibleLitresPage doc={doc} onNavigate={(target, options) => onNavigate(target, options)} />;
     case 'vat201':
       return <Vat201Page doc={doc} updateDoc={updateDoc} onNavigate={(target) => onNavigate(target)} />;
+    case 'exports':
+      return <ExportsPage doc={doc} updateDoc={updateDoc} />;
     default:
       return null;
   }

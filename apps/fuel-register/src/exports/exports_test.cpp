@@ -1,0 +1,231 @@
+#include "exports/exports.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
+
+namespace ledvik::fuel_register {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace fs = std::filesystem;
+using platform::testing::read_text;
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+using platform::testing::write_text;
+using program_kit::test_support::Answer;
+
+TEST(ExportFileNames, WorkbookNames) {
+  const std::string long_name = std::string(199, 'a') + "\xc3\xa9" + "tail";  // é crosses byte 200
+  struct Case {
+    std::string suggested, proposed;
+  };
+  const std::vector<Case> cases = {
+      {"Report.XLSX", "Report.xlsx"},
+      {"Report.Xlsx", "Report.Xlsx.xlsx"},
+      {"Report.xlsx", "Report.xlsx"},
+      {"", "Ledvik_Diesel_Evidence.xlsx"},
+      {"  \t ", "Ledvik_Diesel_Evidence.xlsx"},
+      {".xlsx", "Ledvik_Diesel_Evidence.xlsx"},
+      {"a:b*c?\"d\x7f" "e\xc2\x9f" "f", "a b c d e f.xlsx"},
+      {long_name, std::string(199, 'a') + ".xlsx"},
+      {std::string(199, 'b') + " cd", std::string(199, 'b') + ".xlsx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(evidence_workbook_file_name(c.suggested), c.proposed) << c.suggested;
+}
+
+TEST(ExportFileNames, BackupNames) {
+  struct Case {
+    std::string suggested, proposed;
+  };
+  const std::vector<Case> cases = {
+      {"  my:backup.json ", "my backup.json"},
+      {"   ", "fuel-register-backup.json"},
+      {".json", "fuel-register-backup.json"},
+      {"b.JSON", "b.json"},
+      {"b.Json", "b.Json.json"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json_backup_file_name(c.suggested), c.proposed) << c.suggested;
+}
+
+// The commands through the real dispatcher, with the dialog answers scripted
+// and the log of what each dialog was asked.
+class ExportCommands : public ::testing::Test {
+ protected:
+  ExportCommands()
+      : local_("LOCALAPPDATA", (temp.path() / "local").string()),
+        roaming_("APPDATA", (temp.path() / "roaming").string()) {}
+
+  void script(const std::string& answers) {
+    write_text(script_path(), answers);
+    scripted_.emplace("LEDVIK_DIALOG_SCRIPT", script_path().string());
+  }
+  [[nodiscard]] fs::path script_path() const { return temp / "dialogs.json"; }
+  [[nodiscard]] std::string log() const {
+    return fs::exists(temp / "dialogs.json.log") ? read_text(temp / "dialogs.json.log") : std::string();
+  }
+
+  static std::string byte_list(std::string_view bytes) {
+    std::string out = "[";
+    for (const char c : bytes) {
+      if (out.size() > 1) out += ',';
+      out += std::to_string(static_cast<unsigned char>(c));
+    }
+    return out + "]";
+  }
+  static Answer call(const std::string& name, const std::string& bytes_json, const std::string& suggested) {
+    const std::string args =
+        R"({"bytes":)" + bytes_json + R"(,"suggestedName":)" + platform::json_quote(suggested) + "}";
+    Answer answer = program_kit::test_support::call_and_wait(dispatch_fuel_command, name, args);
+    EXPECT_TRUE(answer.handled) << name;
+    return answer;
+  }
+  static std::string text_of(const Answer& answer) {
+    auto value = json::read_strict_json_value(answer.json);
+    if (!value || value->as_text() == nullptr) return "not a text: " + answer.json;
+    return *value->as_text();
+  }
+
+  TempFolder temp;
+
+ private:
+  ScopedVariable local_;
+  ScopedVariable roaming_;
+  std::optional<ScopedVariable> scripted_;
+};
+
+const std::string package = std::string("PK\x03\x04", 4) + "rest of the package";
+
+// The limit is checked on the bytes themselves: a 100 MiB argument read
+// through the dispatcher takes several gigabytes and is left to benchmarks.
+TEST(ExportWorkbookBytes, TheLimitIsOneHundredMebibytes) {
+  std::vector<std::uint8_t> bytes(104'857'600, 0);
+  bytes[0] = 0x50;
+  bytes[1] = 0x4B;
+  bytes[2] = 0x03;
+  bytes[3] = 0x04;
+  EXPECT_TRUE(check_evidence_workbook_bytes(bytes));
+  bytes.push_back(0);
+  const auto over = check_evidence_workbook_bytes(bytes);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "Workbook export exceeds the 100 MB local safety limit.");
+}
+
+TEST_F(ExportCommands, WorkbookBytesAreCheckedBeforeAnyDialog) {
+  script(R"(["/tmp/never.xlsx"])");
+  struct Case {
+    std::string bytes, message;
+  };
+  const std::vector<Case> cases = {
+      {"[]", "Workbook export produced no data."},
+      {"[80,75,3]", "Workbook export is not a valid XLSX package."},
+      {"[80,75,4,3,0]", "Workbook export is not a valid XLSX package."},
+      {byte_list("<html>"), "Workbook export is not a valid XLSX package."},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = call("export_diesel_evidence_workbook", c.bytes, "Report");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(text_of(answer), c.message);
+  }
+  EXPECT_EQ(log(), "") << "no dialog was shown";
+}
+
+TEST_F(ExportCommands, WorkbookIsSavedWhereChosenAndACancelGivesNull) {
+  const fs::path chosen = temp / "new folder" / "deeper" / "mine.xlsx";
+  script("[null, " + platform::json_quote(chosen.string()) + ", \"relative.xlsx\"]");
+
+  const Answer cancelled = call("export_diesel_evidence_workbook", byte_list(package), "Report.XLSX");
+  ASSERT_TRUE(cancelled.ok) << cancelled.json;
+  EXPECT_EQ(cancelled.json, "null");
+  const std::string asked = log();
+  EXPECT_NE(asked.find("\"title\":\"Export accountant evidence workbook\""), std::string::npos) << asked;
+  EXPECT_NE(asked.find("Report.xlsx"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("\"name\":\"Excel workbook\""), std::string::npos) << asked;
+  EXPECT_NE(asked.find("\"xlsx\""), std::string::npos) << asked;
+
+  const Answer saved = call("export_diesel_evidence_workbook", byte_list(package), "Report");
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_EQ(text_of(saved), chosen.string());
+  EXPECT_EQ(read_text(chosen), package);
+  EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+
+  const Answer relative = call("export_diesel_evidence_workbook", byte_list(package), "Report");
+  EXPECT_FALSE(relative.ok);
+  EXPECT_EQ(text_of(relative), "Invalid workbook save path.");
+}
+
+TEST_F(ExportCommands, AFailedWorkbookWriteLeavesTheEarlierFile) {
+  // The chosen file's folder is a file, so no folder can be made there.
+  write_text(temp / "blocked", "a file");
+  // A folder where the file should be: the replacement cannot happen.
+  fs::create_directories(temp / "taken.xlsx" / "inside");
+  script("[" + platform::json_quote((temp / "blocked" / "w.xlsx").string()) + ", " +
+         platform::json_quote((temp / "taken.xlsx").string()) + "]");
+
+  const Answer no_folder = call("export_diesel_evidence_workbook", byte_list(package), "w");
+  EXPECT_FALSE(no_folder.ok);
+  EXPECT_EQ(text_of(no_folder).rfind("Cannot create workbook folder: ", 0), 0u) << text_of(no_folder);
+
+  const Answer no_replace = call("export_diesel_evidence_workbook", byte_list(package), "w");
+  EXPECT_FALSE(no_replace.ok);
+  EXPECT_EQ(text_of(no_replace).rfind("Cannot write workbook file: ", 0), 0u) << text_of(no_replace);
+  EXPECT_TRUE(fs::is_directory(temp / "taken.xlsx" / "inside"));
+  for (const auto& entry : fs::directory_iterator(temp.path())) {
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << "left behind: " << entry.path();
+  }
+}
+
+TEST_F(ExportCommands, BackupReplacesTheChosenFileWhole) {
+  const fs::path chosen = temp / "backups" / "doc.json";
+  fs::create_directories(chosen.parent_path());
+  write_text(chosen, "an older and much longer backup that must not show through");
+  script("[null, " + platform::json_quote(chosen.string()) + ", \"relative.json\"]");
+
+  const Answer empty = call("export_diesel_json_backup", "[]", "b");
+  EXPECT_FALSE(empty.ok);
+  EXPECT_EQ(text_of(empty), "Export produced no data.");
+  EXPECT_EQ(log(), "") << "no dialog was shown";
+
+  const Answer cancelled = call("export_diesel_json_backup", byte_list("{}"), "  my:backup.json ");
+  ASSERT_TRUE(cancelled.ok) << cancelled.json;
+  EXPECT_EQ(cancelled.json, "null");
+  const std::string asked = log();
+  EXPECT_NE(asked.find("\"title\":\"Export Fuel Register JSON backup\""), std::string::npos) << asked;
+  EXPECT_NE(asked.find("my backup.json"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("\"name\":\"JSON\""), std::string::npos) << asked;
+
+  const Answer saved = call("export_diesel_json_backup", byte_list("{\"a\":1}"), "b");
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_EQ(text_of(saved), chosen.string());
+  EXPECT_EQ(read_text(chosen), "{\"a\":1}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()), 1);
+
+  const Answer relative = call("export_diesel_json_backup", byte_list("{}"), "b");
+  EXPECT_FALSE(relative.ok);
+  EXPECT_EQ(text_of(relative), "Invalid save path.");
+}
+
+TEST_F(ExportCommands, AFailedBackupWriteLeavesTheEarlierFile) {
+  fs::create_directories(temp / "taken.json" / "inside");
+  write_text(temp / "blocked", "a file");
+  script("[" + platform::json_quote((temp / "taken.json").string()) + ", " +
+         platform::json_quote((temp / "blocked" / "b.json").string()) + "]");
+  const Answer no_replace = call("export_diesel_json_backup", byte_list("{}"), "b");
+  EXPECT_FALSE(no_replace.ok);
+  EXPECT_EQ(text_of(no_replace).rfind("Cannot write file: ", 0), 0u) << text_of(no_replace);
+  EXPECT_TRUE(fs::is_directory(temp / "taken.json" / "inside"));
+  const Answer no_folder = call("export_diesel_json_backup", byte_list("{}"), "b");
+  EXPECT_EQ(text_of(no_folder).rfind("Cannot create directory: ", 0), 0u) << text_of(no_folder);
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::fuel_register

@@ -1,0 +1,110 @@
+// The fuel register's exports through the real program in Chromium: the
+// full JSON backup downloaded from the exports page and restored from the
+// file after the page asks, and the native workbook save through a scripted
+// save dialog.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const dataFolder = (iso) => join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
+const documentPath = (iso, id) => join(dataFolder(iso), 'entities', id, 'document.json');
+const workspacePath = (iso) => join(dataFolder(iso), 'workspace.json');
+const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
+const title = (page) => page.locator('.fuel-page-title');
+const menuButton = (page, label) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: label, exact: true });
+
+async function storedWhen(page, path, check) {
+  for (;;) {
+    if (existsSync(path)) {
+      const doc = readJson(path);
+      if (check(doc)) return doc;
+    }
+    await page.waitForTimeout(50);
+  }
+}
+
+const company = (name) => ({
+  schemaVersion: 5,
+  onboardingComplete: true,
+  business: { id: 'biz-1', name, vatNumber: '4123456789', sector: 'Farming', contactName: 'Anna Smit', reviewerInitials: '', notes: '', dieselRefundRegistered: true },
+  tanks: [{ id: 'tank-ta1', code: 'TA1', name: 'Bulk tank', location: 'Yard', capacityLitres: 5000, accountId: 'acc-tank-ta1', active: true }],
+  assets: [{ id: 'asset-pu01', code: 'PU01', name: 'Borehole pump', assetType: 'Pump', accountId: 'acc-asset-pu01', defaultUsage: 'eligible', active: true }],
+  accounts: [{ id: 'acc-tank-ta1', kind: 'tank', label: 'Bulk tank', entityId: 'tank-ta1', active: true }],
+});
+
+describe('the exports page', () => {
+  let app;
+  let iso;
+
+  before(async () => {
+    iso = isolatedEnvironment();
+    const folder = dataFolder(iso);
+    mkdirSync(join(folder, 'entities', 'ent-karoo'), { recursive: true });
+    writeFileSync(
+      workspacePath(iso),
+      JSON.stringify({ schemaVersion: 2, revision: 1, activeEntityId: 'ent-karoo', entities: [{ id: 'ent-karoo', name: 'Karoo Farms', createdAt: '2026-07-01T08:00:00.000Z', updatedAt: '2026-07-01T08:00:00.000Z', kind: 'client' }], demoSession: null }),
+    );
+    writeFileSync(documentPath(iso, 'ent-karoo'), JSON.stringify(company('Karoo Farms')));
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env, dialogAnswers: [] });
+    app.page.setDefaultTimeout(30000);
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('downloads the JSON backup and restores it after asking', async () => {
+    const { page } = app;
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+    await menuButton(page, 'Exports').click();
+    await page.getByRole('heading', { name: 'Full JSON backup' }).waitFor();
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 20000 }), page.getByRole('button', { name: 'Export JSON backup' }).click()]);
+    assert.match(download.suggestedFilename(), /^Diesel-Refund-Document-Backup-Karoo-Farms-\d{4}-\d{2}-\d{2}\.json$/);
+    const saved = join(iso.root, 'backup.json');
+    await download.saveAs(saved);
+    const backup = JSON.parse(readFileSync(saved, 'utf8'));
+    assert.equal(backup.business.name, 'Karoo Farms');
+    assert.equal(backup.schemaVersion, 5);
+
+    // The backup, renamed, comes back in place of the open document; the workspace follows the name.
+    const renamed = join(iso.root, 'renamed.json');
+    writeFileSync(renamed, JSON.stringify({ ...backup, business: { ...backup.business, name: 'Rivier Boerdery' } }, null, 2));
+    const question = 'Replace the current diesel document with the backup for "Rivier Boerdery"? The current data will be overwritten.';
+    // Declined first: nothing changes.
+    await page.getByLabel('Backup file').setInputFiles(renamed);
+    await page.getByRole('alertdialog', { name: question }).getByRole('button', { name: 'Cancel' }).click();
+    await page.getByRole('alertdialog').waitFor({ state: 'detached' });
+    await page.waitForTimeout(500);
+    assert.equal(readJson(documentPath(iso, 'ent-karoo')).business.name, 'Karoo Farms');
+    // The same file chosen again, and confirmed.
+    await page.getByLabel('Backup file').setInputFiles(renamed);
+    await page.getByRole('alertdialog', { name: question }).getByRole('button', { name: 'Replace document' }).click();
+    await storedWhen(page, documentPath(iso, 'ent-karoo'), (doc) => doc.business?.name === 'Rivier Boerdery');
+    await storedWhen(page, workspacePath(iso), (ws) => ws.entities[0].name === 'Rivier Boerdery');
+
+    // A list is refused in the section and changes nothing.
+    const list = join(iso.root, 'list.json');
+    writeFileSync(list, '[1,2]');
+    await page.getByLabel('Backup file').setInputFiles(list);
+    await page.getByRole('alert').filter({ hasText: 'The backup file does not contain a diesel document.' }).waitFor();
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+    assert.equal(readJson(documentPath(iso, 'ent-karoo')).business.name, 'Rivier Boerdery');
+  });
+
+  it('saves workbook bytes where the scripted save dialog says, and a cancel gives null', async () => {
+    const target = join(iso.root, "exports", "Karoo.xlsx");
+    app.answerDialogs([null, target]);
+    const bytes = [0x50, 0x4b, 3, 4, 1, 2, 3];
+    assert.deepEqual(await app.invoke('export_diesel_evidence_workbook', { bytes, suggestedName: 'Karoo.XLSX' }), { ok: true, value: null });
+    const saved = await app.invoke('export_diesel_evidence_workbook', { bytes, suggestedName: 'Karoo.XLSX' });
+    assert.deepEqual(saved, { ok: true, value: target });
+    assert.deepEqual([...readFileSync(target)], bytes);
+    const requests = app.dialogRequests();
+    assert.equal(requests.length, 2);
+    assert.match(JSON.stringify(requests[0]), /Export accountant evidence workbook/);
+    assert.match(JSON.stringify(requests[0]), /Karoo\.xlsx/);
+  });
+});
