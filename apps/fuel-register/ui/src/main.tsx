@@ -6,6 +6,7 @@ import '@ledvik/ui-shared/window.css';
 import { fuelLdgLink, fuelStoreRuntime } from './commands';
 import { DocumentProvider } from './store/DocumentProvider';
 import { FuelRegisterShell } from './shell/FuelShell';
+import { claimInsight } from './register/claimInsight';
 import { newSampleDemoDocument } from './registers/sampleDemo';
 
 // The store module is loaded when the provider mounts.
@@ -21,7 +22,7 @@ if (root) {
     <StrictMode>
       <CrashGuard toolName="Ledvik Fuel Register" secondaryAction={{ label: 'Back to Diesel home' }}>
         <DocumentProvider createStore={createStore} newSampleDemoDocument={newSampleDemoDocument}>
-          <FuelRegisterShell ldg={fuelLdgLink()} />
+          <FuelRegisterShell ldg={fuelLdgLink()} insight={claimInsight} />
         </DocumentProvider>
       </CrashGuard>
     </StrictMode>,
