@@ -118,7 +118,7 @@ export function signoffBlocker(review: EligibilityReview): Blocker<SignoffTarget
     mixed > 0
       ? `Sign-off is blocked: ${mixed} mixed-use ${plural(mixed, 'issue still needs', 'issues still need')} an eligible percentage and rationale.`
       : stale > 0
-        ? `Sign-off is blocked: ${stale + 0} stale ${plural(stale, 'review', 'reviews')} must be replaced.`
+        ? `Sign-off is blocked: ${stale} stale ${plural(stale, 'review', 'reviews')} must be replaced.`
         : pending > 0
           ? `Sign-off is blocked: ${pending} ${plural(pending, 'item still needs', 'items still need')} information.`
           : review.signoffBlockers[0]!;
