@@ -17,6 +17,7 @@ import { TanksPage } from '../tanks/TanksPage';
 import { SheetsPage } from '../sheets/screen/SheetsPage';
 import { CapturePage } from '../capture/CapturePage';
 import { EligibilityPage } from '../eligibility/EligibilityPage';
+import { RefundWorkingSection } from '../refunds/RefundWorking';
 import { pagePrintEnvironment } from './printEnvironment';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
@@ -190,6 +191,8 @@ export function FuelShell({
       <SheetsPage doc={doc} updateDoc={store.updateDoc} printEnvironment={pagePrintEnvironment()} onOpenSheet={(sheetId) => goTo('capture', { sheetId })} />
     ) : nav.page === 'eligibility' ? (
       <EligibilityPage doc={doc} updateDoc={store.updateDoc} movementId={nav.selections.movementId} onNavigate={goTo} />
+    ) : nav.page === 'vat201' ? (
+      <RefundWorkingSection doc={doc} updateDoc={store.updateDoc} />
     ) : nav.page === 'capture' ? (
       <CapturePage
         doc={doc}
