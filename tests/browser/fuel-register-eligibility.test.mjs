@@ -1,6 +1,7 @@
 // The fuel register's eligibility review through the real program in
 // Chromium: a batch percentage for the mixed-use bakkie, an automatic line
-// overridden with a note, the period signed off through its exact preview,
+// overridden with a note, a refund rate typed on the VAT201 screen, the
+// period signed off through its exact preview,
 // the sign-off going stale when an activity's treatment changes, and the
 // audit page's filters, notes and review activity.
 
@@ -206,6 +207,20 @@ describe('eligibility review and period sign-off', () => {
     assert.match(override.id, /^eligibility-review-/);
     assert.match(await card('mv-tr1').locator('.fuel-review-current').textContent(), /^Confirm non-eligible \/ 0% · 0 L eligible \+ 40 L non-eligible/);
     assert.equal(await status().textContent(), 'Ready to sign off');
+  });
+
+  it('prices the eligible litres at the rate typed on the VAT201 screen', async () => {
+    await menu('VAT201 summary').click();
+    const working = page.locator('.fuel-dated-refund');
+    assert.equal(await working.locator('tbody tr').first().locator('td').nth(2).textContent(), 'Rate missing / review');
+    await page.getByLabel('Refund rate (R per eligible litre)').fill('4');
+    await working.getByText('Estimated refund: R 53.12. Rounded once after summing dated eligible allocations.').waitFor();
+    assert.deepEqual(await working.locator('tbody tr').first().locator('td').allTextContents(), ['2026-07-01 to 2026-07-31', '13.279 L', '4.0000', 'R 53.12']);
+    assert.equal(await page.locator('.fuel-rate-field .fuel-hint').textContent(), 'R4.00 since Jul 2026');
+    const doc = await savedUntil((d) => d.refundRatePerLitre === 4);
+    assert.deepEqual(doc.rateRules.map((r) => [r.kind, r.effectiveFrom, r.value, r.notes]), [['refund_rate_per_litre', '2026-07-01', 4, '']]);
+    await menu('Eligibility review').click();
+    await filter('Manual decisions').click();
   });
 
   it('signs the period off through the exact preview, which a later change makes stale until refreshed', async () => {

@@ -6,7 +6,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { LINE_STATUS_TEXT, type ReviewEvent, type ReviewLine } from '../classification/rules';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
-import { BlockerCard } from '../help/BlockerCard';
+import { BlockerCard, WhyButton } from '../help/BlockerCard';
 import { litresText } from '../ledger/units';
 import { apportion } from '../review-items/apportion';
 import { appendBatch, DECISION_TEXT, hasPriorReview, lineKey, offeredDecisions, prepareBatchReview, prepareReviewEvent, saveItemReview, suggestedDecision, type Decision } from '../review-items/itemReview';
@@ -29,6 +29,7 @@ import {
   type ReviewFilter,
   type SignoffTarget,
 } from './eligibilityView';
+import './eligibility.css';
 
 export interface EligibilityPageProps {
   doc: DieselDocument;
@@ -108,7 +109,9 @@ function ReviewCard(props: {
         <strong>{`${line.movement.date} · ${L(line.movement.litresMl)}`}</strong> <span className="fuel-review-status">{LINE_STATUS_TEXT[line.status]}</span>{' '}
         <span>{`System: ${line.systemResult.bucket.replaceAll('_', ' ')}`}</span>
         {(attention || line.systemResult.bucket === 'pending_review' || line.systemResult.bucket === 'unexplained') && line.status !== 'current_final' && (
-          <span className="fuel-review-why"> Why is this pending?</span>
+          <span className="fuel-review-why">
+            <WhyButton topicId="item_pending" label="Why is this pending?" />
+          </span>
         )}
       </header>
       <p>{`Asset: ${names.asset}`}</p>
