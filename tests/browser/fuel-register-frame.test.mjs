@@ -140,7 +140,12 @@ describe('the fuel register frame', () => {
       ['Review & claim', ['Eligibility review', 'Eligible litres', 'VAT201 summary', 'Exports']],
       ['Advanced', ['Audit log']],
     ]);
-    assert.equal(await menu(page).locator('.fuel-menu-count').count(), 0);
+    // The company is not marked registered for diesel refunds and has no purchase in July:
+    // two open findings, counted beside the audit log only.
+    const counts = menu(page).locator('.fuel-menu-count');
+    assert.equal(await counts.count(), 1);
+    assert.equal(await counts.textContent(), '2');
+    assert.equal(await counts.evaluate((c) => c.closest('button').querySelector('.fuel-menu-label').textContent), 'Audit log');
     assert.deepEqual(await menu(page).locator('.fuel-menu-foot').innerText().then((t) => t.split('\n').filter(Boolean)), [
       'Local-only',
       'All diesel records stay on this computer unless you export them.',

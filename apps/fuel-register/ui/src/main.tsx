@@ -6,6 +6,7 @@ import '@ledvik/ui-shared/window.css';
 import { fuelLdgLink, fuelStoreRuntime, saveDocumentWorkbookBytesNative } from './commands';
 import { DocumentProvider } from './store/DocumentProvider';
 import { FuelRegisterShell } from './shell/FuelShell';
+import { claimInsight } from './register/claimInsight';
 import { newSampleDemoDocument } from './registers/sampleDemo';
 
 // The store module is loaded when the provider mounts.
@@ -25,7 +26,7 @@ if (root) {
           newSampleDemoDocument={newSampleDemoDocument}
           saveWorkbook={(bytes, filename) => saveDocumentWorkbookBytesNative(bytes, filename)}
         >
-          <FuelRegisterShell ldg={fuelLdgLink()} />
+          <FuelRegisterShell ldg={fuelLdgLink()} insight={claimInsight} />
         </DocumentProvider>
       </CrashGuard>
     </StrictMode>,

@@ -3,7 +3,9 @@
 
 import { useState } from 'react';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
+import { litresText } from '../ledger/units';
 import { buildClaimSummary, type ClaimSummary } from '../refunds/claimSummary';
+import { decisionText, reviewActivity } from '../review-items/reviewActivity';
 import { buildIssueRegister, ISSUE_STATUS_TEXT, overridesOf, sortBySeverity, storeOverride, type AuditIssue, type IssueStatus } from './issueRegister';
 
 export const AUDIT_INTRO =
@@ -28,6 +30,37 @@ export function periodRegister(doc: DieselDocument, now: Date, knownSummary?: Cl
   });
 }
 
+const L = (ml: number) => litresText(ml, 3);
+
+/** The selected period's review events, newest first, each marked current, stale or superseded. */
+export function ReviewActivity({ doc, summary }: { doc: DieselDocument; summary: ClaimSummary | null }) {
+  const rows = summary ? reviewActivity(summary.eligibilityReview, doc.eligibilityReviewEvents ?? []) : [];
+  return (
+    <section className="fuel-review-activity" aria-labelledby="fuel-review-activity-title">
+      <h2 id="fuel-review-activity-title">Eligibility review activity</h2>
+      <p>Append-only item decisions for the selected period. Older events remain visible after a replacement or when current facts make the latest decision stale.</p>
+      {!summary ? (
+        <p>Select a period to view eligibility review history.</p>
+      ) : rows.length === 0 ? (
+        <p>No eligibility review events have been saved for this period.</p>
+      ) : (
+        <ol>
+          {rows.map(({ event: e, mark, subject, litresMl, priorDecision }) => (
+            <li key={e.id} data-review-event-id={e.id}>
+              <p>
+                <strong>{mark}</strong> {`${subject} · ${L(litresMl)}`}
+              </p>
+              <p>{`${decisionText(priorDecision)} → ${decisionText(e.decision)} · ${e.reviewerInitials} · ${e.reviewedAt}`}</p>
+              <p>{`${L(e.eligibleMl)} eligible + ${L(e.nonEligibleMl)} non-eligible + ${L(e.unresolvedMl)} unresolved`}</p>
+              <p>{`Reason: ${e.note.trim() === '' ? 'Unchanged deterministic confirmation' : e.note}${e.source === 'batch' ? ` · Batch ${e.batchId ?? ''}` : ''}`}</p>
+            </li>
+          ))}
+        </ol>
+      )}
+    </section>
+  );
+}
+
 export interface AuditPageProps {
   doc: DieselDocument;
   updateDoc: (change: (latest: DieselDocument) => DieselDocument) => void;
@@ -38,7 +71,9 @@ export function AuditPage({ doc, updateDoc, now = () => new Date() }: AuditPageP
   const [filter, setFilter] = useState<Filter>('All');
   const [drafts, setDrafts] = useState<Record<string, string>>({});
   const [message, setMessage] = useState<string | null>(null);
-  const rows = sortBySeverity(periodRegister(doc, now()));
+  const at = now();
+  const summary = selectedPeriod(doc) ? buildClaimSummary(doc, { now: at }) : null;
+  const rows = sortBySeverity(periodRegister(doc, at, summary));
   const stored = overridesOf(doc.auditOverrides);
   const shown = rows.filter((r) => matches(r, filter));
   const noteOf = (r: AuditIssue) => drafts[r.id] ?? stored.get(r.id)?.reviewerNote ?? '';
@@ -112,6 +147,7 @@ export function AuditPage({ doc, updateDoc, now = () => new Date() }: AuditPageP
           ))}
         </ul>
       )}
+      <ReviewActivity doc={doc} summary={summary} />
     </section>
   );
 }

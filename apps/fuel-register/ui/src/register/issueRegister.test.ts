@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { newClaimDocument, type DieselDocument } from '../document/claimDocument';
+import { NOW, sheetOf, testDocument } from '../capture/testDocument';
+import { issue } from '../classification/testCompany';
+import { acceptClosingDip, ensureTankWeek } from '../tanks/tankWeeks';
 import { buildIssueRegister, exceptionsInScope, sortBySeverity, storeOverride, type AuditIssue } from './issueRegister';
 
 const now = new Date('2027-04-02T08:00:00.000Z');
@@ -111,5 +114,57 @@ describe('exception scope', () => {
     const other = exception('ex-2', { relatedMovementId: 'm-apr' });
     for (const [s, t] of [['2027-01-01', '2027-01-31'], ['2030-06-01', '2030-06-30']]) expect(exceptionsInScope([e, other], s, t, records)).toEqual([e]);
     expect(exceptionsInScope([e, other], '', '2027-03-31', records)).toEqual([e, other]);
+  });
+});
+
+// Tank TA1 opened at 1,000 L with 50 L issued in 2026-W28 (sheet sh-1) and
+// 20 L in 2026-W29, which has no tank week.
+function tankWeekCompany(): DieselDocument {
+  const base = testDocument();
+  const sheet = sheetOf('sh-1', '2026-W28', 'Posted');
+  const doc = {
+    ...base,
+    business: { ...base.business, vatNumber: '4123456789', dieselRefundRegistered: true },
+    purchases: [{ id: 'p1', date: '2026-07-02', litresMl: 1000 }],
+    sheets: [sheet as unknown as DieselDocument['sheets'][number]],
+    movements: [...base.movements, issue('mv-w28', { litresMl: 50_000 }), issue('mv-w29', { litresMl: 20_000, date: '2026-07-14', sheetId: undefined, sheetRowId: undefined })] as unknown as DieselDocument['movements'],
+  };
+  return ensureTankWeek(doc, sheet, NOW).doc;
+}
+
+const accepted = (doc: DieselDocument, dipMl: number, at: Date): DieselDocument => {
+  const r = acceptClosingDip(doc, { tankWeekId: doc.tankWeeks[0]!.id as string, dipMl, at, initials: 'LV' });
+  if (!r.ok) throw new Error(r.message);
+  return r.doc;
+};
+
+const july = { periodStart: '2026-07-01', periodEnd: '2026-07-31', now: NOW, unresolvedLitres: 0 };
+
+describe('tank-week rows of the register', () => {
+  it("lists the uncovered issue, then the week without an accepted dip, and nothing of a week once its dip is accepted", () => {
+    const doc = tankWeekCompany();
+    const week = doc.tankWeeks[0]!.id as string;
+    const rows = (d: DieselDocument) => buildIssueRegister(d, july).filter((r) => r.category === 'WeakControl' || r.relatedRecordType === 'TankWeek' || r.id.startsWith('exception-open:'));
+    expect(rows(doc).map((r) => [r.id, r.severity, r.title])).toEqual([
+      ['tank-issue-week-missing:mv-w29', 'High', 'Tank issue mv-w29 has no covering tank week'],
+      [`tank-week-closing-unaccepted:${week}`, 'High', '2026-W28 has no accepted closing dip'],
+    ]);
+    const balanced = accepted(doc, 950_000, NOW);
+    expect(rows(balanced).map((r) => r.id)).toEqual(['tank-issue-week-missing:mv-w29']);
+  });
+
+  it('re-accepting a short week after a correction opens "ex-tv-<week id>-2" and leaves the corrected one out', () => {
+    const doc = tankWeekCompany();
+    const week = doc.tankWeeks[0]!.id as string;
+    const first = accepted(doc, 940_000, NOW);
+    const corrected = accepted(first, 930_000, new Date(NOW.getTime() + 60_000));
+    expect((corrected.exceptions as { id: string; status: string }[]).map((e) => [e.id, e.status])).toEqual([
+      [`ex-tv-${week}`, 'Corrected'],
+      [`ex-tv-${week}-2`, 'Open'],
+    ]);
+    const open = buildIssueRegister(corrected, july).filter((r) => r.id.startsWith('exception-open:'));
+    expect(open.map((r) => [r.id, r.title, r.explanationPlainEnglish])).toEqual([
+      [`exception-open:ex-tv-${week}-2`, 'Open exception: Accepted tank shortage', '20 L accepted tank shortage. This amount remains excluded from claimable issue litres.'],
+    ]);
   });
 });

@@ -16,6 +16,7 @@ import { ClaimPeriodsPage } from '../periods/ClaimPeriodsPage';
 import { TanksPage } from '../tanks/TanksPage';
 import { SheetsPage } from '../sheets/screen/SheetsPage';
 import { CapturePage } from '../capture/CapturePage';
+import { EligibilityPage } from '../eligibility/EligibilityPage';
 import { pagePrintEnvironment } from './printEnvironment';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
@@ -188,6 +189,8 @@ export function FuelShell({
       <TanksPage doc={doc} updateDoc={store.updateDoc} />
     ) : nav.page === 'sheets' ? (
       <SheetsPage doc={doc} updateDoc={store.updateDoc} printEnvironment={pagePrintEnvironment()} onOpenSheet={(sheetId) => goTo('capture', { sheetId })} />
+    ) : nav.page === 'eligibility' ? (
+      <EligibilityPage doc={doc} updateDoc={store.updateDoc} movementId={nav.selections.movementId} onNavigate={goTo} />
     ) : nav.page === 'capture' ? (
       <CapturePage
         doc={doc}

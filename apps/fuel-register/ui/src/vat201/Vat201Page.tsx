@@ -8,7 +8,7 @@ import { BlockerCard } from '../help/BlockerCard';
 import type { Blocker } from '../help/topics';
 import { periodName } from '../periods/claimPeriods';
 import { buildClaimSummary } from '../refunds/claimSummary';
-import { enterPeriodRate } from '../refunds/rates';
+import { DatedRefundWorking, rand, RefundRateField } from '../refunds/RefundWorking';
 import type { PageId } from '../shell/pages';
 import {
   buildVat201Review,
@@ -34,7 +34,6 @@ export interface Vat201PageProps {
 
 const num = (n: number, max = 3) => n.toLocaleString('en-ZA', { maximumFractionDigits: max }).replace(/\u00a0/g, ' ');
 const L = (n: number | null | undefined) => (typeof n === 'number' ? `${num(n)} L` : 'Not recorded (legacy snapshot)');
-const rand = (n: number) => `R ${n.toFixed(2)}`;
 const rateShown = (r: number) => `R ${r.toFixed(Math.min(4, Math.max(2, (String(r).split('.')[1] ?? '').length)))} / L`;
 
 export function vat201ReviewOf(doc: DieselDocument, now: Date): Vat201Review {
@@ -46,7 +45,6 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
   const [initials, setInitials] = useState('');
   const [note, setNote] = useState('');
   const [message, setMessage] = useState<string | null>(null);
-  const [rateDraft, setRateDraft] = useState<string | null>(null);
   const rateRef = useRef<HTMLInputElement>(null);
   const initialsRef = useRef<HTMLInputElement>(null);
   const noteRef = useRef<HTMLTextAreaElement>(null);
@@ -115,12 +113,6 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
     setNote('');
     setMessage(VAT201_SAVED);
   };
-  const commitRate = () => {
-    if (rateDraft === null) return;
-    const typed = rateDraft;
-    setRateDraft(null);
-    updateDoc((latest) => (selectedPeriod(latest)?.status === 'Locked' ? latest : enterPeriodRate(latest, selectedPeriod(latest)?.startDate, typed)));
-  };
 
   const status = VAT201_STATUS_TEXT[report.status];
   const shownReview = report.currentReview ?? (report.status === 'reviewed_stale' ? report.latestReview : null);
@@ -181,29 +173,12 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
       </dl>
       <h3>Period refund rate</h3>
       <p>Edit the rate effective from this selected period’s start. Later dated rules are retained and applied to their own eligible litres.</p>
-      <label>
-        Refund rate (R/litre)
-        <input
-          ref={rateRef}
-          type="number"
-          step="0.0001"
-          min="0"
-          max="1000"
-          disabled={locked}
-          value={rateDraft ?? (s.refundRate > 0 ? String(s.refundRate) : '')}
-          onChange={(e) => setRateDraft(e.target.value)}
-          onBlur={commitRate}
-          onKeyDown={(e) => e.key === 'Enter' && commitRate()}
-        />
-      </label>
+      <RefundRateField doc={doc} updateDoc={updateDoc} period={period} summary={s} inputRef={rateRef} />
       <p>
         Verify the applicable SARS diesel refund rate for the claim period. The app does not hard-code a rate. Changing this rate materially changes the VAT201 fingerprint and makes a prior
         review stale.
       </p>
-      <p>
-        Estimated refund: {rand(s.estimatedRefundAmount)}
-        {s.rateCalculation.errors.length > 0 && <span role="alert"> {s.rateCalculation.errors.join(' ')}</span>}
-      </p>
+      <DatedRefundWorking summary={s} />
       <h3>Controlled VAT201 review</h3>
       <p>Confirm the exact selected-period snapshot. No one-click bypass is available.</p>
       <button type="button" onClick={open} disabled={locked || !report.canReview || report.status === 'reviewed_current'}>
