@@ -17,6 +17,8 @@ import { TanksPage } from '../tanks/TanksPage';
 import { SheetsPage } from '../sheets/screen/SheetsPage';
 import { CapturePage } from '../capture/CapturePage';
 import { pagePrintEnvironment } from './printEnvironment';
+import { pageImportEnvironment } from './importEnvironment';
+import type { ImportEnvironment } from '../intake/wizard/ReturnedSheetImportWizard';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
 import { FirstRunWizard, type SetupWizardProps } from '../onboarding/FirstRunWizard';
@@ -44,7 +46,8 @@ export type ShellStore = Pick<
   | 'createCompany'
   | 'maxEntities'
   | 'canAddCompany'
->;
+> &
+  Partial<Pick<DocumentContextValue, 'commitDocIfCurrent'>>;
 
 export interface PageProps {
   page: PageId;
@@ -60,6 +63,8 @@ const loadGuideCentre = (): Promise<GuideModule> => import('../guide/GuideCentre
 
 export interface FuelShellProps {
   store: ShellStore;
+  /** The returned-sheet import's commands and open dialog; none outside the desktop program. */
+  importEnvironment?: ImportEnvironment | null;
   insight?: ClaimInsight;
   SetupWizard?: ComponentType<SetupWizardProps>;
   loadGuide?: () => Promise<GuideModule>;
@@ -97,6 +102,7 @@ export function FuelShell({
   initialOptions,
   renderPage,
   ldg = noLdgLink,
+  importEnvironment = null,
 }: FuelShellProps) {
   const { doc } = store;
   const [nav, setNav] = useState<NavigationState>(() => initialNavigation(doc, initialPage, initialOptions));
@@ -195,6 +201,9 @@ export function FuelShell({
         onSheet={(sheetId) => setNav((state) => ({ ...state, selections: { ...state.selections, sheetId } }))}
         onNavigate={goTo}
         isNative={store.isNative}
+        importEnvironment={importEnvironment}
+        entityId={store.activeEntityId ?? ''}
+        commitDocIfCurrent={store.commitDocIfCurrent}
       />
     ) : (
       setupScreen({ page: nav.page, store, selections: nav.selections, ldg, onNavigate: goTo, onSelect: (key, id) => setNav((state) => ({ ...state, selections: { ...state.selections, [key]: id } })) }) ?? <PagePlaceholder page={nav.page} doc={doc} selection={selectionKey ? nav.selections[selectionKey] : null} onSelect={pageProps.onSelect} />
@@ -265,5 +274,6 @@ export function FuelShell({
 
 /** The frame over the document store of the page. */
 export function FuelRegisterShell(props: Omit<FuelShellProps, 'store'>) {
-  return <FuelShell store={useDocument()} {...props} />;
+  const importEnvironment = useMemo(() => props.importEnvironment ?? pageImportEnvironment(), [props.importEnvironment]);
+  return <FuelShell store={useDocument()} {...props} importEnvironment={importEnvironment} />;
 }
