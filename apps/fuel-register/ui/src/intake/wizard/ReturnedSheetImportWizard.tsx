@@ -20,7 +20,7 @@ import { prepareReviewDraft, readReturnedFiles, routeCollectedPages, type Collec
 import { WIZARD_STEPS } from './importSummary';
 import { pageReadingServices, recognisePageImage } from './pageReading';
 import { flaggedRowsLine, rowFlags, type FlaggedCell } from './rowFlags';
-import { alternativesOf, closeCorrection, closePlaceholder, progressText, reviewableFields, type ReviewableField } from './wizardTexts';
+import { alternativesOf, closeCorrection, failureMessage, wholeReadingFailure, closePlaceholder, progressText, reviewableFields, type ReviewableField } from './wizardTexts';
 
 /** What the wizard reaches of the desktop program: its commands and the open dialog. */
 export interface ImportEnvironment {
@@ -196,7 +196,8 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
       try {
         checkPageSet(outcome.pages.map((p) => p.decodedIdentity));
       } catch (error) {
-        setStatus(`${error instanceof Error ? error.message : String(error)} No draft or ledger data was changed.`);
+        setStatus(wholeReadingFailure(error).message);
+        setHint(wholeReadingFailure(error).hint);
         return;
       }
       const identity = outcome.pages[0]!.decodedIdentity;
@@ -369,7 +370,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
         setStatus(`Source crop ready for ${field.label}.`);
       } catch (error) {
         if (controller.signal.aborted) return setStatus('Crop reconstruction cancelled.');
-        const message = error instanceof Error ? error.message : '';
+        const message = failureMessage(error);
         setStatus(message ? `Could not reconstruct this crop: ${message}` : 'Could not reconstruct this crop from the managed PDF.');
       } finally {
         abort.current = null;

@@ -17,7 +17,7 @@ function filledSheet(sheet: WeeklySheet, meta: SheetMeta, row: Record<string, st
     pen.setAttribute('style', style);
     box.appendChild(pen);
   };
-  const first = doc.querySelector('section.sheet-page tr[data-row="1"]')!;
+  const first = doc.querySelector('section.sheet-page tr[data-row="01"]')!;
   [...first.querySelectorAll('td')].slice(1).forEach((td, i) => {
     const text = row[COLUMNS[i]!];
     const box = td.querySelector('.free-cell');

@@ -10,7 +10,7 @@ import type { CloseCandidateSet, ImportRun, RowCandidateSet } from '../../review
 import { isSheetOpenForCapture, type WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, type EvidenceCommandCaller, type ManagedEvidenceResult } from '../files';
 import type { IntakeProgress, IntakeResult, PageInspection } from '../intake';
-import { wholeReadingFailure } from './wizardTexts';
+import { failureMessage, wholeReadingFailure } from './wizardTexts';
 import { describePageCollection, mergeCollectedPages, skippedPagesSentence } from '../pages';
 
 export const HEIC_ADVICE =
@@ -81,7 +81,7 @@ const UNAVAILABLE = ['no available backend', 'importing a module script', 'faile
 
 /** The reason a page's recognition failed, as the reading notes word it. */
 export function recognitionFailureReason(error: unknown): string {
-  const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  const message = failureMessage(error);
   if (message.trim() === '') return 'Local handwriting recognition failed, so no field suggestions were prepared.';
   const lower = message.toLowerCase();
   if (UNAVAILABLE.some((m) => lower.includes(m))) {
@@ -315,7 +315,7 @@ export async function prepareReviewDraft(
     stored = await services.store(primary.path, primary.sha256, started.companyId);
     for (const file of others) storedOthers.push({ file, result: await services.store(file.path, file.sha256, started.companyId) });
   } catch (error) {
-    const message = error instanceof Error && error.message.trim() !== '' ? error.message : '';
+    const message = failureMessage(error).trim();
     return { ok: false, message: message ? `${message} The import was not reported as successful.` : 'The managed evidence copy failed. The import was not reported as successful.' };
   }
   if (!unchanged()) return { ok: false, message: 'The managed PDF copy was preserved, but the active company or sheet changed, so no draft was changed.' };

@@ -48,6 +48,7 @@ describe('a reading that fails as a whole', () => {
     expect(load.message).toBe(`The app could not load part of itself, so the returned PDF was never read. (Technical detail: Failed to fetch dynamically imported module: x.js).${TAIL}`);
     expect(load.hint).toBe('Close the Fuel Register and open it again. Nothing in the draft or the ledger was touched, and the PDF is fine — it was not the problem.');
     expect(wholeReadingFailure(new WeeklyPdfRuntimeError('empty_file', 'The selected photo is empty.'))).toEqual({ message: `The selected photo is empty.${TAIL}`, hint: null });
+    expect(wholeReadingFailure({ code: 'FUEL_COMMAND_FAILED', message: 'The returned file could not be opened' })).toEqual({ message: `The returned file could not be opened.${TAIL}`, hint: null });
     expect(wholeReadingFailure(new Error(''))).toEqual({ message: `The returned PDF could not be read.${TAIL}`, hint: null });
   });
 });

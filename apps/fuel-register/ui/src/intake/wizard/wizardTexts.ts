@@ -52,9 +52,16 @@ export const FAILURE_HINTS: Readonly<Record<string, string>> = {
 
 const sentence = (text: string): string => (/[.!?]$/.test(text) ? text : `${text}.`);
 
+/** The message of a failure: an Error's, a command's refusal record's, or a text; empty when it has none. */
+export function failureMessage(error: unknown): string {
+  if (typeof error === 'string') return error;
+  const message = (error as { message?: unknown } | null | undefined)?.message;
+  return typeof message === 'string' ? message : '';
+}
+
 /** A reading that failed as a whole: the message (with the no-change sentence) and the hint, if any. */
 export function wholeReadingFailure(error: unknown): { message: string; hint: string | null } {
-  const raw = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  const raw = failureMessage(error);
   const tail = ' No draft or ledger data was changed.';
   if (raw.trim() === '') return { message: `The returned PDF could not be read.${tail}`, hint: null };
   const lower = raw.toLowerCase();
