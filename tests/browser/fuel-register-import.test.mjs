@@ -10,15 +10,12 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
-import { bundleTestPage } from './page-bundle.mjs';
+import { loadImportPage } from './fuel-register-import-window.mjs';
 
 const now = '2026-07-01T08:00:00.000Z';
-const appFolder = resolve(import.meta.dirname, '..', '..', 'apps', 'fuel-register', 'ui');
-const entry = resolve(appFolder, 'src', 'intake', 'wizard', 'importPage.test-support.ts');
-const base = '/__import/';
 
 function companyDocument() {
   return {
@@ -63,15 +60,7 @@ describe('a returned weekly sheet imported through the wizard', () => {
     app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env, dialogAnswers: [] });
     page = app.page;
     await page.locator('.fuel-page-title').filter({ hasText: 'Dashboard' }).waitFor();
-    const policy = await page.evaluate(() => fetch(location.href).then((r) => r.headers.get('content-security-policy')));
-    const files = await bundleTestPage({ appFolder, entry, base });
-    await page.context().route(/\/__import\//, (route) => {
-      const body = files.get(new URL(route.request().url()).pathname);
-      if (body === undefined) return route.fulfill({ status: 404, body: 'missing' });
-      return route.fulfill({ status: 200, headers: { 'content-type': 'text/javascript', 'content-security-policy': policy }, body: typeof body === 'string' ? body : Buffer.from(body) });
-    });
-    await page.addScriptTag({ url: `${base}entry.js`, type: 'module' });
-    await page.waitForFunction(() => window.__fuelImport !== undefined);
+    await loadImportPage(page);
   });
   after(async () => {
     await app?.stop();
@@ -93,15 +82,16 @@ describe('a returned weekly sheet imported through the wizard', () => {
   }
   const menu = (name) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name, exact: true });
   const wizard = () => page.getByRole('dialog', { name: 'Weekly sheet import' });
-  const status = () => wizard().getByRole('status');
-  const statusSays = async (pattern) => {
+  // Waits long enough for local recognition, and says what the dialog showed instead.
+  const shows = async (locator) => {
     try {
-      await wizard().locator('.import-status').filter({ hasText: pattern }).waitFor({ timeout: 120_000 });
+      await locator.waitFor({ timeout: 120_000 });
     } catch (error) {
-      const shown = await status().textContent().catch(() => '(no status)');
-      throw new Error(`${error.message}\nstatus: ${shown}`);
+      const shown = await wizard().textContent().catch(() => '(no dialog)');
+      throw new Error(`${error.message}\ndialog: ${shown}`);
     }
   };
+  const statusSays = (pattern) => shows(wizard().locator('.import-status').filter({ hasText: pattern }));
 
   it('prints a generated sheet, and the foreman fills in row 1 and the paper total', async () => {
     await menu('Weekly sheets').click();
@@ -122,7 +112,7 @@ describe('a returned weekly sheet imported through the wizard', () => {
     const returned = join(app.isolation.root, 'returned');
     mkdirSync(returned, { recursive: true });
     execFileSync('pdfseparate', [printed.value, join(returned, 'page-%d.pdf')]);
-    execFileSync('pdftoppm', ['-f', '3', '-l', '3', '-r', '200', '-png', '-singlefile', join(returned, 'page-3.pdf'), join(returned, 'photo-page-3')]);
+    execFileSync('pdftoppm', ['-r', '200', '-png', '-singlefile', join(returned, 'page-3.pdf'), join(returned, 'photo-page-3')]);
     for (const f of ['page-1.pdf', 'page-2.pdf', 'photo-page-3.png']) assert.ok(existsSync(join(returned, f)), f);
   });
 
@@ -144,7 +134,7 @@ describe('a returned weekly sheet imported through the wizard', () => {
 
     app.answerDialogs([join(returned, 'photo-page-3.png')]);
     await wizard().getByRole('button', { name: 'Add another page' }).click();
-    await wizard().getByText(/^Read as sheet BOER-TA1-2026-W28 — 3 of 3 pages\./).waitFor({ timeout: 120_000 });
+    await shows(wizard().getByText(/^Read as sheet BOER-TA1-2026-W28 — 3 of 3 pages\./));
     assert.equal(app.dialogRequests().at(-1).title, 'Add a returned weekly-sheet page');
     await wizard().getByText('page-1.pdf + page-2.pdf + photo-page-3.png · BOER-TA1-2026-W28').waitFor();
 
