@@ -1,3 +1,6 @@
+// Work in progress, run by hand until it passes (then it becomes a test
+// file): LEDVIK_BIN=build/bin node --test tests/browser/fuel-register-import-journey.mjs
+//
 // A returned weekly sheet imported through the real program in Chromium: a
 // sheet generated and printed by the program, filled in with blue block
 // capitals, comes back as one-page PDFs of pages 1 and 2 and a phone photo of
