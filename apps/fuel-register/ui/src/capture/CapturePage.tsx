@@ -24,7 +24,12 @@ import {
 } from '../posting/posting';
 import { reviewerStamp } from '../registers/registers';
 import { withoutSheetAcknowledgements } from '../review/fieldReview';
-import { CELL_FIELDS, IMPORT_BUTTON, IMPORT_NEEDS_DESKTOP, importBadge, importSection } from '../intake/wizard/importSummary';
+import { CELL_FIELDS, IMPORT_BUSY, IMPORT_BUTTON, IMPORT_NEEDS_DESKTOP, importBadge, importSection } from '../intake/wizard/importSummary';
+import { ReturnedSheetImportWizard, type CreateSheetOffer, type ImportEnvironment } from '../intake/wizard/ReturnedSheetImportWizard';
+import type { ReadingServices } from '../intake/wizard/importSession';
+import type { EvidenceCommandCaller } from '../intake/files';
+import { createSheetFromIdentity } from '../sheets/screen/sheetsScreen';
+import { ensureTankWeek } from '../tanks/tankWeeks';
 import { periodEligibilityReview } from '../classification/rules';
 import { generateFollowingWeek, weekDoneModel } from '../posting/weekDone';
 import { HelpDialog } from '../help/HelpDialog';
@@ -63,6 +68,18 @@ export interface CapturePageProps {
   isNative: boolean;
   readClipboard?: () => Promise<string>;
   now?: () => Date;
+  /** The returned-sheet import's commands and open dialog, in the desktop program. */
+  importEnvironment?: ImportEnvironment | null;
+  /** The company the document belongs to, and the conditional commit the import's last write uses. */
+  entityId?: string;
+  commitDocIfCurrent?: (entityId: string, expected: DieselDocument, next: DieselDocument) => boolean;
+  readingServices?: (call: EvidenceCommandCaller) => ReadingServices;
+}
+
+/** Files an import routed to another sheet resumes with there. */
+interface Resume {
+  sheetId: string;
+  paths: string[];
 }
 
 /** The sheet records that carry an identity and a week; a stored record of another shape is left alone. */
@@ -108,14 +125,29 @@ interface Receipt {
   key: number;
 }
 
-export function CapturePage({ doc, updateDoc, sheetId, onSheet, onNavigate, isNative, readClipboard, now = () => new Date() }: CapturePageProps) {
+export function CapturePage(props: CapturePageProps) {
+  const { doc, sheetId, onSheet } = props;
   const sheet = settleSheet(doc, sheetId);
+  const [resume, setResume] = useState<Resume | null>(null);
   const settledId = sheet?.id ?? null;
   useEffect(() => {
     if (settledId !== sheetId) onSheet?.(settledId);
   }, [settledId, sheetId, onSheet]);
   if (!sheet) return <p>Generate a weekly sheet first, then capture rows here.</p>;
-  return <SheetCapture key={sheet.id} doc={doc} updateDoc={updateDoc} sheet={sheet} onSheet={onSheet} onNavigate={onNavigate} isNative={isNative} readClipboard={readClipboard} now={now} />;
+  const routeTo = (id: string, paths: string[] | null) => {
+    setResume(paths && paths.length > 0 ? { sheetId: id, paths } : null);
+    onSheet?.(id);
+  };
+  return (
+    <SheetCapture
+      key={sheet.id}
+      {...props}
+      now={props.now ?? (() => new Date())}
+      sheet={sheet}
+      resumePaths={resume?.sheetId === sheet.id ? resume.paths : null}
+      onRouteImport={routeTo}
+    />
+  );
 }
 
 const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
@@ -125,7 +157,22 @@ function weekText(start: string, end: string): string {
   return start.slice(0, 7) === end.slice(0, 7) ? `${day(start)}-${day(end)} ${month(end)}` : `${day(start)} ${month(start)} to ${day(end)} ${month(end)}`;
 }
 
-function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, readClipboard, now = () => new Date() }: Omit<CapturePageProps, 'sheetId'> & { sheet: WeeklySheet }) {
+function SheetCapture({
+  doc,
+  updateDoc,
+  sheet,
+  onSheet,
+  onNavigate,
+  isNative,
+  readClipboard,
+  now = () => new Date(),
+  importEnvironment = null,
+  entityId = '',
+  commitDocIfCurrent,
+  readingServices,
+  resumePaths,
+  onRouteImport,
+}: Omit<CapturePageProps, 'sheetId'> & { sheet: WeeklySheet; resumePaths: string[] | null; onRouteImport: (sheetId: string, paths: string[] | null) => void }) {
   const readOnly = isPosted(sheet);
   const stored = rowsOfSheet(doc, sheet.id);
   const [draft, setDraft] = useState<CaptureRow[]>(() => (stored.length > 0 ? repairReplacementLinks(stored) : [newCaptureRow(sheet.id, 1), newCaptureRow(sheet.id, 2)]));
@@ -139,6 +186,8 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
   const [receipt, setReceipt] = useState<Receipt | null>(null);
   const [litresEntry, setLitresEntry] = useState<Record<string, string>>({});
   const [discardOpen, setDiscardOpen] = useState(false);
+  const [wizardOpen, setWizardOpen] = useState(() => (resumePaths?.length ?? 0) > 0);
+  const [importing, setImporting] = useState(false);
   const [sameDate, setSameDate] = useState<ReadonlySet<string>>(new Set());
   const [pendingFocus, setPendingFocus] = useState<{ index: number; field: string } | null>(null);
   const focusAt = (index: number, field: string) =>
@@ -343,13 +392,25 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
     else setStatus('Open Weekly sheets from the sidebar to continue.');
   };
 
+  // A sheet read from returned pages that is not on file yet: made for its tank and week, with its tank week, and the import resumed there.
+  const createAndRoute = (offer: CreateSheetOffer, paths: string[]) => {
+    const tank = doc.tanks.find((t) => t.id === offer.tankId);
+    if (!tank) return;
+    const at = now();
+    const identity = { businessCode: offer.businessCode, tankCode: offer.tankCode, isoWeek: offer.isoWeek, totalPages: offer.totalPages };
+    const made = createSheetFromIdentity(doc, identity, String(tank.id), String(tank.accountId ?? ''), at);
+    const created = (made.document.sheets as unknown as WeeklySheet[]).find((s) => s.id === made.sheetId)!;
+    updateDoc((latest) => ensureTankWeek(createSheetFromIdentity(latest, identity, String(tank.id), String(tank.accountId ?? ''), at, () => made.sheetId).document, created, at).doc);
+    onRouteImport(made.sheetId, paths);
+  };
+
   const importGateMessage = readOnly ? undefined : importGateMessageOf(doc, sheet, rows);
   const imported = importSection(doc, sheet, rows);
   const badge = (row: CaptureRow, cell: keyof typeof CELL_FIELDS) => {
     const found = imported.run ? importBadge(imported.run, row, cell, importGateMessage === undefined && imported.run.acknowledgement !== undefined) : null;
     return found ? <span className={found.highlighted ? 'capture-import-badge capture-import-badge-open' : 'capture-import-badge'}>{found.text}</span> : null;
   };
-  const blocker = failed ?? postingBlocker({ readOnly, posting, processing: false, importGateMessage, validation, issues });
+  const blocker = failed ?? postingBlocker({ readOnly, posting, processing: importing, importGateMessage, validation, issues });
   const outcome = receipt ? postingOutcome(receipt.receipt, doc.periods as ClaimPeriod[], doc.selectedPeriodId, null) : null;
   const otherSheets = [...sheetsOf(doc)].sort((a, b) => byWeekThen(a, b, 'id'));
   const grid = printedGrid(sheet);
@@ -494,7 +555,11 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
             ? 'Local-only: pick the returned pages — one PDF or one file per page — and the app reads which sheet they are and takes you there, files them as evidence, and prepares a review draft. It never validates or posts by itself.'
             : 'Importing a returned PDF needs the Ledvik desktop app. Capture the week in the grid below.'}
         </p>
-        {!isNative && (
+        {isNative ? (
+          <button type="button" disabled={importing} onClick={() => setWizardOpen(true)}>
+            {importing ? IMPORT_BUSY : IMPORT_BUTTON}
+          </button>
+        ) : (
           <button type="button" disabled title={IMPORT_NEEDS_DESKTOP}>
             {IMPORT_BUTTON}
           </button>
@@ -505,6 +570,34 @@ function SheetCapture({ doc, updateDoc, sheet, onSheet, onNavigate, isNative, re
             {line}
           </p>
         ))}
+        {isNative && commitDocIfCurrent && (
+          <ReturnedSheetImportWizard
+            open={wizardOpen}
+            onClose={() => setWizardOpen(false)}
+            doc={doc}
+            entityId={entityId}
+            sheet={sheet}
+            rows={rows}
+            readOnly={readOnly}
+            isNative={isNative}
+            environment={importEnvironment}
+            commitDocIfCurrent={commitDocIfCurrent}
+            updateDoc={updateDoc}
+            onRowsImported={(next) => {
+              setDraft(next);
+              setValidation('unvalidated');
+              setIssues([]);
+            }}
+            onNavigateSheet={onRouteImport}
+            onProcessing={setImporting}
+            onUpdateRow={editRow}
+            onChangeAsset={changeAsset}
+            onCreateSheet={createAndRoute}
+            resumePaths={resumePaths}
+            readingServices={readingServices}
+            now={now}
+          />
+        )}
       </section>
 
       <section className="capture-rows" aria-label="Manual capture rows">

@@ -18,6 +18,8 @@ import { SheetsPage } from '../sheets/screen/SheetsPage';
 import { CapturePage } from '../capture/CapturePage';
 import { EligibilityPage } from '../eligibility/EligibilityPage';
 import { pagePrintEnvironment } from './printEnvironment';
+import { pageImportEnvironment } from './importEnvironment';
+import type { ImportEnvironment } from '../intake/wizard/ReturnedSheetImportWizard';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
 import { FirstRunWizard, type SetupWizardProps } from '../onboarding/FirstRunWizard';
@@ -46,7 +48,8 @@ export type ShellStore = Pick<
   | 'deleteCompany'
   | 'maxEntities'
   | 'canAddCompany'
->;
+> &
+  Partial<Pick<DocumentContextValue, 'commitDocIfCurrent'>>;
 
 export interface PageProps {
   page: PageId;
@@ -62,6 +65,8 @@ const loadGuideCentre = (): Promise<GuideModule> => import('../guide/GuideCentre
 
 export interface FuelShellProps {
   store: ShellStore;
+  /** The returned-sheet import's commands and open dialog; none outside the desktop program. */
+  importEnvironment?: ImportEnvironment | null;
   insight?: ClaimInsight;
   SetupWizard?: ComponentType<SetupWizardProps>;
   loadGuide?: () => Promise<GuideModule>;
@@ -99,6 +104,7 @@ export function FuelShell({
   initialOptions,
   renderPage,
   ldg = noLdgLink,
+  importEnvironment = null,
 }: FuelShellProps) {
   const { doc } = store;
   const [nav, setNav] = useState<NavigationState>(() => initialNavigation(doc, initialPage, initialOptions));
@@ -199,6 +205,9 @@ export function FuelShell({
         onSheet={(sheetId) => setNav((state) => ({ ...state, selections: { ...state.selections, sheetId } }))}
         onNavigate={goTo}
         isNative={store.isNative}
+        importEnvironment={importEnvironment}
+        entityId={store.activeEntityId ?? ''}
+        commitDocIfCurrent={store.commitDocIfCurrent}
       />
     ) : (
       setupScreen({ page: nav.page, store, selections: nav.selections, ldg, onNavigate: goTo, onSelect: (key, id) => setNav((state) => ({ ...state, selections: { ...state.selections, [key]: id } })) }) ?? <PagePlaceholder page={nav.page} doc={doc} selection={selectionKey ? nav.selections[selectionKey] : null} onSelect={pageProps.onSelect} />
@@ -269,5 +278,6 @@ export function FuelShell({
 
 /** The frame over the document store of the page. */
 export function FuelRegisterShell(props: Omit<FuelShellProps, 'store'>) {
-  return <FuelShell store={useDocument()} {...props} />;
+  const importEnvironment = useMemo(() => props.importEnvironment ?? pageImportEnvironment(), [props.importEnvironment]);
+  return <FuelShell store={useDocument()} {...props} importEnvironment={importEnvironment} />;
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { DieselDocument } from '../../document/claimDocument';
 import { cand, docWith, returnedSheet, rowCands, SHEET_RECORD } from '../../review/review.test-support';
 import type { IntakeResult } from '../intake';
+import { WeeklyPdfIdentityError } from '../pages';
 import {
   ADDITIONAL_PAGE_NOTE,
   CONTEXT_CHANGED_READING,
@@ -123,6 +124,22 @@ async function importAll(live: ReturnType<typeof liveOf>, paths: string[], files
 }
 
 describe('reading returned files', () => {
+  it('stops a reading that failed as a whole with its hint, and still disposes of the recognizer', async () => {
+    const w = world({ '/in/p1.pdf': { pages: [1] } });
+    const services: ReadingServices = {
+      ...w.services,
+      inspectPdf: async () => {
+        throw new WeeklyPdfIdentityError('mixed_sheet_identity', 'All PDF pages must belong to one weekly sheet.');
+      },
+    };
+    expect(await read(['/in/p1.pdf'], liveOf(docWith()), services)).toEqual({
+      kind: 'stopped',
+      message: 'All PDF pages must belong to one weekly sheet. No draft or ledger data was changed.',
+      hint: 'These pages come from more than one weekly sheet. Import one sheet at a time.',
+    });
+    expect(w.counts()).toEqual({ created: 1, disposed: 1 });
+  });
+
   it('stops at a .heic name before any file is read', async () => {
     const w = world({ '/in/p1.pdf': { pages: [1] } });
     const outcome = await read(['/in/p1.pdf', '/in/IMG_0001.HEIC'], liveOf(docWith()), w.services);

@@ -10,6 +10,7 @@ import type { CloseCandidateSet, ImportRun, RowCandidateSet } from '../../review
 import { isSheetOpenForCapture, type WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, type EvidenceCommandCaller, type ManagedEvidenceResult } from '../files';
 import type { IntakeProgress, IntakeResult, PageInspection } from '../intake';
+import { failureMessage, wholeReadingFailure } from './wizardTexts';
 import { describePageCollection, mergeCollectedPages, skippedPagesSentence } from '../pages';
 
 export const HEIC_ADVICE =
@@ -80,7 +81,7 @@ const UNAVAILABLE = ['no available backend', 'importing a module script', 'faile
 
 /** The reason a page's recognition failed, as the reading notes word it. */
 export function recognitionFailureReason(error: unknown): string {
-  const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  const message = failureMessage(error);
   if (message.trim() === '') return 'Local handwriting recognition failed, so no field suggestions were prepared.';
   const lower = message.toLowerCase();
   if (UNAVAILABLE.some((m) => lower.includes(m))) {
@@ -93,7 +94,7 @@ const isCancel = (error: unknown, signal?: AbortSignal): boolean =>
   signal?.aborted === true || (error instanceof Error && (error.name === 'AbortError' || (error as { code?: unknown }).code === 'cancelled'));
 
 export type ReadingOutcome =
-  | { kind: 'stopped'; message: string }
+  | { kind: 'stopped'; message: string; hint?: string | null }
   | { kind: 'cancelled'; message: string }
   | { kind: 'read'; pages: CollectedPage[]; readings: Map<number, PageReading>; notes: string[]; recognitionDurationMs: number; pageSourceSha256: Map<number, string> };
 
@@ -104,6 +105,7 @@ export interface ReadingInput {
   notes: readonly string[];
   signal?: AbortSignal;
   onStatus?: (text: string) => void;
+  onProgress?: (event: IntakeProgress) => void;
 }
 
 /** Reads the chosen files in order with one recognizer, disposed of on every path. */
@@ -129,8 +131,8 @@ export async function readReturnedFiles(input: ReadingInput, live: LiveState, se
       const bytes = await (photo ? readReturnedSheetPhoto : readReturnedSheetPdf)(path, services.call);
       if (changed()) return { kind: 'stopped', message: CONTEXT_CHANGED_READING };
       const result = photo
-        ? await services.inspectPhoto(bytes, { signal: input.signal }, recognizer)
-        : await services.inspectPdf(bytes, { signal: input.signal });
+        ? await services.inspectPhoto(bytes, { signal: input.signal, onProgress: input.onProgress }, recognizer)
+        : await services.inspectPdf(bytes, { signal: input.signal, onProgress: input.onProgress });
       if (changed()) return { kind: 'stopped', message: CONTEXT_CHANGED_READING };
       if (result.unreadFilePages.length > 0) note(skippedPagesSentence(result.unreadFilePages, name));
       for (const page of result.pages) {
@@ -161,8 +163,7 @@ export async function readReturnedFiles(input: ReadingInput, live: LiveState, se
     }
   } catch (error) {
     if (isCancel(error, input.signal)) return { kind: 'cancelled', message: RECOGNITION_CANCELLED };
-    const message = error instanceof Error && error.message.trim() !== '' ? sentence(error.message) : 'The returned PDF could not be read.';
-    return { kind: 'stopped', message: `${message} No draft or ledger data was changed.` };
+    return { kind: 'stopped', ...wholeReadingFailure(error) };
   } finally {
     recognizer.dispose();
   }
@@ -178,7 +179,7 @@ export async function readReturnedFiles(input: ReadingInput, live: LiveState, se
 export type Routing =
   | { kind: 'duplicate_sheets'; message: string }
   | { kind: 'not_open'; message: string; sheetId: string }
-  | { kind: 'create_offer'; message: string; offer: string; printedSheetId: string; tankId: string; isoWeek: string; totalPages: number }
+  | { kind: 'create_offer'; message: string; offer: string; printedSheetId: string; tankId: string; businessCode: string; tankCode: string; isoWeek: string; totalPages: number }
   | { kind: 'unknown_tank'; message: string }
   | { kind: 'open_other'; message: string; sheetId: string }
   | { kind: 'waiting'; message: string }
@@ -202,6 +203,8 @@ export function routeCollectedPages(doc: DieselDocument, pages: readonly Collect
       offer: `There’s no sheet for ${id} yet. Create it and import into it?`,
       printedSheetId: id,
       tankId: String(tank.id),
+      businessCode: identity.businessCode,
+      tankCode: identity.tankCode,
       isoWeek: identity.isoWeek,
       totalPages: identity.totalPages,
     };
@@ -312,7 +315,7 @@ export async function prepareReviewDraft(
     stored = await services.store(primary.path, primary.sha256, started.companyId);
     for (const file of others) storedOthers.push({ file, result: await services.store(file.path, file.sha256, started.companyId) });
   } catch (error) {
-    const message = error instanceof Error && error.message.trim() !== '' ? error.message : '';
+    const message = failureMessage(error).trim();
     return { ok: false, message: message ? `${message} The import was not reported as successful.` : 'The managed evidence copy failed. The import was not reported as successful.' };
   }
   if (!unchanged()) return { ok: false, message: 'The managed PDF copy was preserved, but the active company or sheet changed, so no draft was changed.' };

@@ -1,0 +1,219 @@
+// Work in progress, run by hand until it passes (then it becomes a test
+// file): LEDVIK_BIN=build/bin node --test tests/browser/fuel-register-import-journey.mjs
+//
+// A returned weekly sheet imported through the real program in Chromium: a
+// sheet generated and printed by the program, filled in with blue block
+// capitals, comes back as one-page PDFs of pages 1 and 2 and a phone photo of
+// page 3, chosen through the scripted open dialog; the import wizard waits
+// for the missing page, prepares the review draft with managed copies in the
+// company's evidence folder, a field is corrected, the photo's source crop
+// inspected, the paper total entered and the draft accepted, validated and
+// posted. Each step is checked in the stored document.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
+import { loadImportPage } from './fuel-register-import-window.mjs';
+
+const now = '2026-07-01T08:00:00.000Z';
+
+function companyDocument() {
+  return {
+    schemaVersion: 5,
+    onboardingComplete: true,
+    business: { id: 'biz-1', name: 'Boer Farms', vatNumber: '4123456789', sector: 'Farming', reviewerInitials: 'kf', contactName: 'Kim' },
+    accounts: [
+      { id: 'acc-supplier', kind: 'supplier', label: 'Supplier', active: true },
+      { id: 'acc-unexplained', kind: 'unexplained_variance', label: 'Unexplained variance', active: true },
+      { id: 'acc-tank1', kind: 'tank', label: 'Main tank', active: true, entityId: 'tank-1' },
+      { id: 'acc-tr01', kind: 'asset', label: 'TR01', active: true, entityId: 'asset-tr01' },
+    ],
+    tanks: [{ id: 'tank-1', code: 'TA1', name: 'Main tank', location: 'Yard', capacityLitres: 5000, accountId: 'acc-tank1', active: true }],
+    assets: [{ id: 'asset-tr01', code: 'TR01', name: 'Tractor 1', assetType: 'Tractor', accountId: 'acc-tr01', defaultUsage: 'eligible', active: true }],
+    activities: [{ id: 'act-1', code: 'ORCH', name: 'Orchard spraying', defaultEligibility: 'qualifying', active: true }],
+    operators: [],
+    movements: [
+      { id: 'mv-opening', type: 'opening', status: 'posted', date: '2026-06-30', litresMl: 1_000_000, sourceAccountId: 'acc-unexplained', destinationAccountId: 'acc-tank1', memo: 'Opening dip', createdAt: now, postedAt: now },
+    ],
+    periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
+    selectedPeriodId: 'p-jul',
+  };
+}
+
+describe('a returned weekly sheet imported through the wizard', () => {
+  let app;
+  let page;
+  let folder;
+  let documentFile;
+
+  before(async () => {
+    const iso = isolatedEnvironment();
+    folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
+    const company = join(folder, 'entities', 'ent-farm');
+    mkdirSync(company, { recursive: true });
+    writeFileSync(
+      join(folder, 'workspace.json'),
+      JSON.stringify({ schemaVersion: 2, revision: 1, activeEntityId: 'ent-farm', entities: [{ id: 'ent-farm', name: 'Boer Farms', createdAt: now, updatedAt: now, kind: 'client' }], demoSession: null }),
+    );
+    documentFile = join(company, 'document.json');
+    writeFileSync(documentFile, JSON.stringify(companyDocument()));
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env, dialogAnswers: [] });
+    page = app.page;
+    await page.locator('.fuel-page-title').filter({ hasText: 'Dashboard' }).waitFor();
+    await loadImportPage(page);
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  const stored = () => JSON.parse(readFileSync(documentFile, 'utf8'));
+  async function savedUntil(check, what) {
+    for (let i = 0; i < 150; i++) {
+      try {
+        const doc = stored();
+        if (check(doc)) return doc;
+      } catch {
+        // The file is replaced whole; a read between writes tries again.
+      }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.fail(`the document was not saved as expected: ${what}`);
+  }
+  const menu = (name) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name, exact: true });
+  const wizard = () => page.getByRole('dialog', { name: 'Weekly sheet import' });
+  // Waits long enough for local recognition, and says what the dialog showed instead.
+  const shows = async (locator) => {
+    try {
+      await locator.waitFor({ timeout: 120_000 });
+    } catch (error) {
+      const shown = await wizard().textContent().catch(() => '(no dialog)');
+      throw new Error(`${error.message}\ndialog: ${shown}`);
+    }
+  };
+  const statusSays = (pattern) => shows(wizard().locator('.import-status').filter({ hasText: pattern }));
+
+  it('prints a generated sheet, and the foreman fills in row 1 and the paper total', async () => {
+    await menu('Weekly sheets').click();
+    await page.getByRole('heading', { name: 'Weekly sheets · 2026-07' }).waitFor();
+    await page.getByLabel('ISO week').fill('2026-W28');
+    await page.getByRole('button', { name: 'Generate week sheet' }).click();
+    const doc = await savedUntil((d) => d.sheets?.some((s) => s.identity?.isoWeek === '2026-W28'), 'the generated sheet');
+    const sheet = doc.sheets.find((s) => s.identity.isoWeek === '2026-W28');
+    assert.equal(sheet.identity.sheetId, 'BOER-TA1-2026-W28');
+    const meta = { businessName: 'Boer Farms', vatNumber: '4123456789', tankName: 'Main tank', tankLocation: 'Yard', capacityLitres: 5000, assets: [{ code: 'TR01', name: 'Tractor 1' }], activities: [{ code: 'ORCH', name: 'Orchard spraying' }] };
+    const html = await page.evaluate(
+      ([s, m]) => window.__fuelImport.filledSheet(s, m, { date: '08/07', time: '07:30', assetCode: 'TR01', litres: '250', activityCode: 'ORCH' }, '250'),
+      [sheet, meta],
+    );
+    const printed = await invokeFrom(page, 'render_sheet_pdf', { html, suggestedName: 'BOER-TA1-2026-W28' });
+    assert.equal(printed.ok, true, JSON.stringify(printed.error));
+    // Returned as one PDF per page for pages 1 and 2, and a photo of page 3.
+    const returned = join(app.isolation.root, 'returned');
+    mkdirSync(returned, { recursive: true });
+    execFileSync('pdfseparate', [printed.value, join(returned, 'page-%d.pdf')]);
+    execFileSync('pdftoppm', ['-r', '200', '-png', '-singlefile', join(returned, 'page-3.pdf'), join(returned, 'photo-page-3')]);
+    for (const f of ['page-1.pdf', 'page-2.pdf', 'photo-page-3.png']) assert.ok(existsSync(join(returned, f)), f);
+  });
+
+  it('waits for page 3 after pages 1 and 2, then prepares the draft with managed copies of every file', async () => {
+    const returned = join(app.isolation.root, 'returned');
+    const row = page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W28' });
+    await row.getByRole('button', { name: 'Fill in manually' }).click();
+    await page.getByRole('heading', { name: 'Weekly sheet capture' }).waitFor();
+    await page.getByRole('button', { name: 'Import the returned weekly sheet' }).click();
+    await wizard().waitFor();
+
+    app.answerDialogs([[join(returned, 'page-1.pdf'), join(returned, 'page-2.pdf')]]);
+    await wizard().getByRole('button', { name: 'Choose returned PDFs' }).click();
+    await statusSays(/page 3/);
+    const asked = app.dialogRequests();
+    assert.equal(asked.at(-1).title, 'Import returned weekly-sheet PDFs');
+    assert.equal(asked.at(-1).multiple, true);
+    assert.deepEqual(asked.at(-1).filters, [{ name: 'Weekly-sheet PDFs and photos', extensions: ['pdf', 'jpg', 'jpeg', 'png', 'heic', 'heif'] }]);
+
+    app.answerDialogs([join(returned, 'photo-page-3.png')]);
+    await wizard().getByRole('button', { name: 'Add another page' }).click();
+    await shows(wizard().getByText(/^Read as sheet BOER-TA1-2026-W28 — 3 of 3 pages\./));
+    assert.equal(app.dialogRequests().at(-1).title, 'Add a returned weekly-sheet page');
+    await wizard().getByText('page-1.pdf + page-2.pdf + photo-page-3.png · BOER-TA1-2026-W28').waitFor();
+
+    await wizard().getByRole('button', { name: 'Continue — prepare the review draft' }).click();
+    await statusSays(/^Imported page-1\.pdf \+ page-2\.pdf \+ photo-page-3\.png as managed evidence and prepared/);
+    await wizard().getByRole('heading', { name: 'Check the rows' }).waitFor();
+
+    const doc = await savedUntil((d) => (d.weeklyPdfImports ?? []).length === 1 && (d.evidence ?? []).length === 3, 'the import run and three evidence records');
+    const run = doc.weeklyPdfImports[0];
+    assert.deepEqual(run.pageNumbers, [1, 2, 3]);
+    const evidenceDir = join(folder, 'entities', 'ent-farm', 'evidence');
+    for (const e of doc.evidence) {
+      assert.ok(e.localPath.startsWith(evidenceDir), e.localPath);
+      assert.ok(existsSync(e.localPath), e.localPath);
+    }
+    assert.deepEqual(doc.evidence.map((e) => [e.kind, e.pageNumbers]), [
+      ['weekly_sheet_pdf', [1, 2, 3]],
+      ['weekly_sheet_pdf', [2]],
+      ['weekly_sheet_photo', [3]],
+    ]);
+    const row1 = doc.captureRows.find((r) => r.rowNumber === 1);
+    assert.deepEqual([row1.date, row1.assetCode, row1.litres, row1.activityCode], ['2026-07-08', 'TR01', 250, 'ORCH']);
+  });
+
+  it('takes a grid correction, and shows the source crop of the paper total from the photo', async () => {
+    const litres = wizard().getByLabel('Row 1 litres');
+    await litres.fill('255');
+    await litres.blur();
+    const doc = await savedUntil((d) => d.captureRows.find((r) => r.rowNumber === 1)?.litres === 255, 'the corrected litres');
+    assert.equal(doc.weeklyPdfImports[0].rows.find((e) => e.printedRowNumber === 1).fields.litres.reviewState, 'corrected');
+
+    await wizard().getByRole('button', { name: 'Review line by line' }).click();
+    const field = wizard().locator('.import-field');
+    for (let i = 0; i < 30 && (await field.locator('h5').textContent()) !== 'Close page · Paper issued'; i++) {
+      await field.getByRole('button', { name: 'Next' }).click();
+    }
+    assert.equal(await field.locator('h5').textContent(), 'Close page · Paper issued');
+    await field.getByRole('button', { name: 'Inspect source crop' }).click();
+    await statusSays('Source crop ready for Close page · Paper issued.');
+    await field.getByRole('img', { name: 'Aligned source' }).waitFor();
+    await field.getByRole('img', { name: 'Isolated handwriting' }).waitFor();
+  });
+
+  it('reconciles to the paper total entered, accepts, then validates and posts', async () => {
+    await wizard().getByRole('button', { name: 'Continue — reconcile to the paper' }).click();
+    await wizard().getByLabel('Paper total litres issued').fill('255');
+    await wizard().getByRole('button', { name: 'Save from close block' }).click();
+    await statusSays('Paper issued total recorded as 255 L (human-entered from the close block). It remains evidence-only.');
+    await wizard().getByText('The captured rows reconcile to the paper.').waitFor();
+    await wizard().getByRole('button', { name: 'Continue — accept' }).click();
+    await wizard().getByText('Paper 255 L · captured 255 L — reconciles.').waitFor();
+    assert.equal(await wizard().getByLabel('Reviewer name or initials').inputValue(), 'kf');
+    await wizard().getByRole('checkbox', { name: /I reviewed the imported values/ }).check();
+    await wizard().getByRole('button', { name: 'Accept the confident readings' }).click();
+    await statusSays(/^Accepted \d+ readings?/);
+    if (!(await wizard().getByText(/^Accepted by kf\./).isVisible())) {
+      // Readings the reader was unsure of are accepted on the reviewer's attestation.
+      await wizard().getByRole('checkbox', { name: 'I checked every flagged cell against the signed paper sheet.' }).check();
+      await wizard().getByRole('button', { name: /^Accept (all \d+ flagged readings|the flagged reading)$/ }).click();
+      await statusSays(/flagged readings? on your attestation, recorded against kf\./);
+      await wizard().getByRole('button', { name: 'Accept the confident readings' }).click();
+    }
+    await wizard().getByText('Accepted by kf. The draft may proceed to the normal Validate → Post gate; nothing was posted.').waitFor();
+    const doc = await savedUntil((d) => d.weeklyPdfImports[0].acknowledgement?.reviewer === 'kf', 'the acknowledgement');
+    assert.equal(doc.weeklyPdfImports[0].close.fields.paperIssuedLitres.acceptedValue, 255);
+    await wizard().getByRole('button', { name: 'Done — back to the sheet' }).click();
+
+    const bar = page.locator('.capture-post-bar');
+    await bar.getByRole('button', { name: 'Validate sheet' }).click();
+    await page.locator('.capture-status-line').filter({ hasText: /^Validation passed/ }).waitFor();
+    await bar.getByRole('button', { name: 'Confirm and post to ledger' }).click();
+    await page.getByRole('region', { name: 'Posting receipt' }).waitFor();
+    const posted = await savedUntil((d) => d.sheets.some((s) => s.status === 'Posted'), 'the posted sheet');
+    assert.deepEqual(
+      posted.movements.filter((m) => m.type === 'tank_issue').map((m) => [m.litresMl, m.sourceAccountId, m.destinationAccountId]),
+      [[255_000, 'acc-tank1', 'acc-tr01']],
+    );
+  });
+});
