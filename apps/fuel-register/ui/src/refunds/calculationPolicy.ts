@@ -1,6 +1,7 @@
 // The program's setting for the refund calculation policy that the VAT201
-// adjustment working follows: its name and the address of the published
-// policy document that the "SARS calculation policy" link opens.
+// adjustment working follows: its name and the address the "SARS calculation
+// policy" link opens, the revenue authority's site where SE-DSL-02 is
+// published.
 
 export const calculationPolicy = {
   name: 'SE-DSL-02',
