@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
-import { INVALID_WORKBOOK_SAVE_PATH, saveDocumentWorkbookBytesNative } from './index';
+import { INVALID_NATIVE_PATH as INVALID_WORKBOOK_SAVE_PATH } from '../exports/evidenceWorkbook';
+import { saveDocumentWorkbookBytesNative } from './index';
 
 function bridgeAnswering(answer: () => Promise<unknown>) {
   const calls: Array<{ name: string; args: unknown }> = [];

@@ -7,6 +7,7 @@ import { commandCaller, textKeepingBridge } from '@ledvik/ui-shared/commands/cal
 import type { LdgRegisterList, LdgRegisterRead } from '../records';
 import type { LdgLink } from '../registers/ldgImport';
 import type { StoreCommands, StoreRuntime } from '../store/documentStore';
+import { saveDocumentWorkbookBytesNative as saveWorkbookBytesThrough } from '../exports/evidenceWorkbook';
 
 export const FUEL_COMMAND_FAILED = 'FUEL_COMMAND_FAILED';
 
@@ -21,22 +22,17 @@ export function fuelCommands(bridge: LedvikBridge | undefined = currentBridge())
 /** The runtime the page's store is built on. */
 export const fuelStoreRuntime: StoreRuntime = { isNativeRuntime, commands: () => fuelCommands() };
 
-export const INVALID_WORKBOOK_SAVE_PATH = 'The native workbook export returned an invalid save path.';
-
 /**
  * Saves workbook bytes where the user chooses, through the native save
  * dialog: the saved path, or null when the user cancelled.
  */
-export async function saveDocumentWorkbookBytesNative(
+export function saveDocumentWorkbookBytesNative(
   bytes: Uint8Array,
   filename: string,
   bridge: LedvikBridge | undefined = currentBridge(),
 ): Promise<string | null> {
   const caller = commandCaller(bridge ? textKeepingBridge(bridge, FUEL_COMMAND_FAILED) : undefined);
-  const saved = await caller<unknown>('export_diesel_evidence_workbook', { bytes: Array.from(bytes), suggestedName: filename });
-  if (saved === null) return null;
-  if (typeof saved !== 'string' || saved.trim() === '') throw new Error(INVALID_WORKBOOK_SAVE_PATH);
-  return saved;
+  return saveWorkbookBytesThrough(bytes, filename, (name, args) => caller<unknown>(name, args));
 }
 
 /** The asset ledger's registers through the native core, and the open dialog for a register file. */

@@ -6,6 +6,7 @@ import type ExcelJS from 'exceljs';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 import type { DieselDocument, StoredRecord } from '../document/claimDocument';
 import { cleanWorkbookCells, dateValue } from './workbookLayout';
+import { failureText } from '@ledvik/ui-shared/failure';
 
 export const EXPORT_DIESEL_EVIDENCE_WORKBOOK_COMMAND = 'export_diesel_evidence_workbook';
 export const WORKBOOK_MIME_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
@@ -67,7 +68,7 @@ export async function saveDocumentWorkbookBytesNative(
   try {
     reply = await call(EXPORT_DIESEL_EVIDENCE_WORKBOOK_COMMAND, { bytes: Array.from(bytes), suggestedName });
   } catch (error) {
-    const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+    const message = error === undefined || error === null ? '' : failureText(error);
     throw new Error(message.trim() === '' ? NATIVE_SAVE_FAILED : message);
   }
   if (reply === null) return null;
