@@ -8,7 +8,6 @@
 #include "exports/exports.hpp"
 #include "ledger_link/ledger_link.hpp"
 #include "ledvik/core/text/unicode.hpp"
-#include "ledvik/program_kit/not_available.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "printing/sheet_printing.hpp"
 #include "storage/removal.hpp"
@@ -134,8 +133,6 @@ Reply record_json(const Record& record) {
   if (!text) return fail("Serialisation error: " + text.error());
   return std::move(*text);
 }
-
-Reply not_available() { return fail(std::string(program_kit::not_available_error().message)); }
 
 Reply load_workspace_body(const program_kit::NoArguments&) {
   LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
@@ -301,15 +298,12 @@ void answer(std::string_view command, std::string_view args_json, program_kit::P
             const platform::Responder& responder) {
   auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
   if (!args) return (void)responder.reject_text(args.error().text);
-  Reply reply = [&]() -> Reply {
-    if constexpr (std::is_null_pointer_v<decltype(body)>) return not_available();
-    else return body(*args);
-  }();
+  Reply reply = body(*args);
   if (!reply) return (void)responder.reject_text(reply.error());
   responder.resolve(std::move(*reply));
 }
 
-template <class Args, auto body = nullptr>
+template <class Args, auto body>
 FuelCommand fuel_command(std::string_view name, RunsOn runs, std::string_view reply) {
   return {program_kit::command<Args>(name, runs, reply), &answer<Args, body>};
 }
