@@ -3,7 +3,8 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import type { ClaimSummary } from './claimSummary';
 import { calculateDatedRefund, type PricedLine } from './refund';
-import { DatedRefundWorking, fixedText, rand } from './RefundWorking';
+import { DatedRefundWorking, rand } from './RefundWorking';
+import { fixedText } from './rates';
 
 const line = (date: string, eligibleMl: number, nonEligibleMl = 0): PricedLine => ({ movement: { date, litresMl: eligibleMl + nonEligibleMl }, eligibleMl, nonEligibleMl, unresolvedMl: 0 });
 const rule = (id: string, effectiveFrom: string, value: number) => ({ id, kind: 'refund_rate_per_litre', effectiveFrom, value, notes: '' });

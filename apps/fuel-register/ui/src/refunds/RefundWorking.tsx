@@ -3,22 +3,12 @@
 // once, and the VAT201 rate adjustment working with its policy.
 
 import { useState, type Ref } from 'react';
-import { decimalText, randAmountText, roundHalfAwayFromZero } from '@ledvik/ui-shared/decimal';
+import { randAmountText } from '@ledvik/ui-shared/decimal';
 import type { ClaimPeriod, DieselDocument } from '../document/claimDocument';
 import { litresText } from '../ledger/units';
 import { calculationPolicy, VAT201_ADJUSTMENT_BASIS } from './calculationPolicy';
 import type { ClaimSummary } from './claimSummary';
-import { enterPeriodRate, exactNumber, ruleSinceText } from './rates';
-
-/** A number with exactly the given decimals, rounded half away from zero from its exact value. */
-export function fixedText(value: number, places: number): string {
-  const exact = exactNumber(value);
-  if (!exact) return String(value);
-  const rounded = roundHalfAwayFromZero(exact, places);
-  const text = decimalText(rounded);
-  const [whole, fraction = ''] = text.split('.');
-  return places === 0 ? whole! : `${whole}.${fraction.padEnd(places, '0')}`;
-}
+import { enterPeriodRate, fixedText, ruleSinceText } from './rates';
 
 export const rand = (amount: number): string => randAmountText(fixedText(amount, 2));
 const L = (litres: number) => litresText(Math.round(litres * 1000), 3);

@@ -127,3 +127,13 @@ export function ruleSinceText(rules: readonly unknown[] | undefined, periodStart
   const shown = exact ? decimalText(roundHalfAwayFromZero(exact, 2)) : String(rule.value);
   return `R${shown} since ${month} ${rule.effectiveFrom.slice(0, 4)}`;
 }
+
+/** A number with exactly the given decimals, rounded half away from zero from its exact value. */
+export function fixedText(value: number, places: number): string {
+  const exact = exactNumber(value);
+  if (!exact) return String(value);
+  const rounded = roundHalfAwayFromZero(exact, places);
+  const text = decimalText(rounded);
+  const [whole, fraction = ''] = text.split('.');
+  return places === 0 ? whole! : `${whole}.${fraction.padEnd(places, '0')}`;
+}

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { newClaimDocument, type DieselDocument } from '../document/claimDocument';
 import type { RetainedFile } from '../records';
+import { buildClaimSummary } from '../refunds/claimSummary';
+import { readyClaim } from '../vat201/testClaim';
+import { retentionClaimFigures } from './retentionClaim';
 import {
   base64OfBytes,
   buildDocumentRetentionWorkbook,
@@ -205,5 +208,49 @@ describe('exporting for retention', () => {
     const cancelled = await exportDocumentExcelForRetention(doc(), async () => null, async () => [], { now: NOW });
     expect(cancelled.cancelled).toBe(true);
     expect(cancelled.savedPath).toBeUndefined();
+  });
+});
+
+describe('the claim figures of the backup', () => {
+  const sheetRows = async (bytes: Uint8Array, name: string) => {
+    const ExcelJS = (await import('exceljs')).default;
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load(bytes.slice().buffer);
+    const rows: unknown[][] = [];
+    book.getWorksheet(name)!.eachRow((row) => rows.push((row.values as unknown[]).slice(1)));
+    return rows;
+  };
+  const field = (rows: unknown[][], name: string) => rows.find((r) => r[0] === name)?.[1];
+
+  it('come from the document when the export is not given them', async () => {
+    const claim = readyClaim();
+    let saved: Uint8Array | null = null;
+    await exportDocumentExcelForRetention(claim, async (bytes) => ((saved = bytes), '/backups/b.xlsx'), async () => [], { now: NOW });
+    const setup = await sheetRows(saved!, 'Client Setup');
+    expect(field(setup, 'Rate at period start (R/litre, user-entered)')).toBe(3.5);
+    const vat201 = await sheetRows(saved!, 'VAT201 Part C Summary');
+    const summary = buildClaimSummary(claim, { now: NOW });
+    expect(vat201.slice(0, 6).map((r) => r[0])).toEqual([
+      'Field',
+      'Period label',
+      'Period status',
+      'Period start',
+      'Period end',
+      'Total diesel purchased in period (L)',
+    ]);
+    expect(field(vat201, 'Total diesel purchased in period (L)')).toBe(500);
+    expect(field(vat201, 'Estimated refund (sum of dated eligible allocations × rates)')).toBe(summary.estimatedRefundAmount);
+    expect(field(vat201, 'Period eligibility sign-off current')).toBe('Yes');
+    expect(field(vat201, 'Eligibility sign-off reviewer')).toBe('LV');
+    expect(field(vat201, 'VAT201 review current')).toBe('No');
+    expect(field(vat201, 'VAT201 export blockers')).toContain('The selected period does not have a current VAT201 review.');
+    expect(field(vat201, 'Dated rate coverage')).toBe('Complete');
+    const at = (name: string) => vat201.findIndex((r) => r[0] === name);
+    expect(at('Claim readiness')).toBeLessThan(at('Dated rate coverage'));
+    expect(at('Calculation policy')).toBeLessThan(at('Generated at'));
+    expect(vat201.at(-1)?.[0]).toBe('Disclaimer');
+    const issues = await sheetRows(saved!, 'Audit Issues');
+    const register = retentionClaimFigures(claim, NOW).issues!;
+    expect(issues.length - 1).toBe(Math.max(register.length, 1));
   });
 });

@@ -16,6 +16,7 @@ import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 import type { DieselDocument, StoredRecord } from '../document/claimDocument';
 import { selectedPeriod } from '../document/claimDocument';
 import type { RetainedFile } from '../records';
+import { retentionClaimFigures } from './retentionClaim';
 
 export const RETENTION_CHUNK_UNITS = 30_000;
 export const MAX_RETENTION_WORKBOOK_BYTES = 104_857_600;
@@ -99,10 +100,10 @@ export interface RetentionSheet {
 }
 
 /**
- * Figures of the claim model for the selected period, when the page has
- * them: the rate, the VAT201 figure rows (field and value, in their order
- * after the period rows), the issue register and the failed readiness
- * checks. Without them the figure cells stay empty rather than guessed.
+ * Figures of the claim model for the selected period: the rate, the VAT201
+ * figure rows (field and value, in their order after the period rows), the
+ * issue register and the failed readiness checks. The export takes them
+ * from the document; a sheet built without them leaves the cells empty.
  */
 export interface RetentionClaimFigures {
   refundRatePerLitre?: RetentionCell;
@@ -675,7 +676,7 @@ export async function exportDocumentExcelForRetention(
   const now = options.now ?? new Date();
   const filename = retentionExcelFilename(document, now);
   const files = await collector(document);
-  const bytes = await buildDocumentRetentionWorkbookBytes(document, files, options.claim, now);
+  const bytes = await buildDocumentRetentionWorkbookBytes(document, files, options.claim ?? retentionClaimFigures(document, now), now);
   const sha256 = await sha256Hex(bytes);
   const saved = await save(bytes, filename);
   const result: RetentionExportResult = { filename, byteLength: bytes.length, sha256 };
