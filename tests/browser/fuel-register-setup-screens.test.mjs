@@ -5,33 +5,11 @@
 // second window's change that makes the first one's save stale.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { dataFolder, documentPath, readJson, seed, setUpCompany, workspacePath } from './fuel-register-fixtures.mjs';
-
-const title = (page) => page.locator('.fuel-page-title');
-const menuButton = (page, label) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: label, exact: true });
-
-// Waits until the stored document answers the check; the saves follow the page's edits one after another.
-async function storedWhen(page, path, check) {
-  for (;;) {
-    if (existsSync(path)) {
-      const doc = readJson(path);
-      if (check(doc)) return doc;
-    }
-    await page.waitForTimeout(50);
-  }
-}
-
-// A date typed into the program's date field, its calendar closed again.
-async function enterDate(page, label, typed) {
-  await page.getByLabel(label).fill(typed);
-  await page.keyboard.press('Enter');
-  await page.keyboard.press('Escape');
-  await page.getByRole('dialog', { name: 'Choose date' }).waitFor({ state: 'detached' });
-}
+import { documentPath, enterDate, menuButton, readJson, seed, setUpCompany, storedWhen, title, workspacePath } from './fuel-register-fixtures.mjs';
 
 describe('purchases, the tank reconciliation and the asset-ledger import', () => {
   let app;
