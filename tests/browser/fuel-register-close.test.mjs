@@ -4,10 +4,11 @@
 // clean weeks closed, and the period locked and unlocked with a reason.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
+import { documentSaved, menuButton, seedCompany, title as pageTitle } from './fuel-register-fixtures.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -21,21 +22,7 @@ describe('the fuel register VAT201 review and period close', () => {
 
   before(async () => {
     const iso = isolatedEnvironment();
-    const folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
-    const company = join(folder, 'entities', 'ent-farm');
-    mkdirSync(company, { recursive: true });
-    writeFileSync(
-      join(folder, 'workspace.json'),
-      JSON.stringify({
-        schemaVersion: 2,
-        revision: 1,
-        activeEntityId: 'ent-farm',
-        entities: [{ id: 'ent-farm', name: 'Boerdery Farms', createdAt: '2026-07-01T08:00:00.000Z', updatedAt: '2026-07-01T08:00:00.000Z', kind: 'client' }],
-        demoSession: null,
-      }),
-    );
-    documentFile = join(company, 'document.json');
-    writeFileSync(documentFile, fixture);
+    documentFile = seedCompany(iso, fixture);
     app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
     page = app.page;
     await page.locator('.fuel-page-title').filter({ hasText: 'Dashboard' }).waitFor();
@@ -45,21 +32,10 @@ describe('the fuel register VAT201 review and period close', () => {
     app?.isolation.cleanup();
   });
 
-  const stored = () => JSON.parse(readFileSync(documentFile, 'utf8'));
-  async function savedUntil(check) {
-    for (let i = 0; i < 100; i++) {
-      try {
-        if (check(stored())) return stored();
-      } catch {
-        // The file is replaced whole; a read between writes tries again.
-      }
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.fail('the document was not saved as expected');
-  }
+  const savedUntil = (check) => documentSaved(documentFile, check);
   const open = async (label, title) => {
-    await page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: label, exact: true }).click();
-    await page.locator('.fuel-page-title').filter({ hasText: title }).waitFor();
+    await menuButton(page, label).click();
+    await pageTitle(page).filter({ hasText: title }).waitFor();
   };
 
   it('saves a VAT201 review through the exact confirmation', async () => {

@@ -6,26 +6,13 @@
 // audit page's filters, notes and review activity.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { documentSaved, menuButton, movement, readJson, seedCompany } from './fuel-register-fixtures.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const now = '2026-07-20T08:00:00.000Z';
 
-const movement = (id, type, date, litresMl, sourceAccountId, destinationAccountId, extra = {}) => ({
-  id,
-  type,
-  status: 'posted',
-  date,
-  litresMl,
-  sourceAccountId,
-  destinationAccountId,
-  memo: '',
-  createdAt: now,
-  postedAt: now,
-  ...extra,
-});
+const posted = (id, type, date, litresMl, sourceAccountId, destinationAccountId, extra = {}) => ({ ...movement(id, type, date, litresMl, sourceAccountId, destinationAccountId, '', now), ...extra });
 
 const row = (n, id, date, assetCode, litres) => ({
   id: `row-sh-1-${id}`,
@@ -80,8 +67,8 @@ function companyDocument() {
     ],
     operators: [{ id: 'op-1', code: 'YH', name: 'Yard hand', active: true }],
     movements: [
-      movement('mv-open', 'opening', '2026-06-30', 1_000_000, 'acc-opening', 'acc-tank1', { memo: 'Opening dip' }),
-      ...issues.map(([id, date, to, ml]) => movement(id, 'tank_issue', date, ml, 'acc-tank1', to, { sheetId: 'sh-1', sheetRowId: `row-sh-1-${id}`, activityId: 'act-1', activityCode: 'ORCH' })),
+      posted('mv-open', 'opening', '2026-06-30', 1_000_000, 'acc-opening', 'acc-tank1', { memo: 'Opening dip' }),
+      ...issues.map(([id, date, to, ml]) => posted(id, 'tank_issue', date, ml, 'acc-tank1', to, { sheetId: 'sh-1', sheetRowId: `row-sh-1-${id}`, activityId: 'act-1', activityCode: 'ORCH' })),
     ],
     sheets: [
       {
@@ -112,15 +99,7 @@ describe('eligibility review and period sign-off', () => {
 
   before(async () => {
     const iso = isolatedEnvironment();
-    const folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
-    const company = join(folder, 'entities', 'ent-farm');
-    mkdirSync(company, { recursive: true });
-    writeFileSync(
-      join(folder, 'workspace.json'),
-      JSON.stringify({ schemaVersion: 2, revision: 1, activeEntityId: 'ent-farm', entities: [{ id: 'ent-farm', name: 'Boerdery Farms', createdAt: now, updatedAt: now, kind: 'client' }], demoSession: null }),
-    );
-    documentFile = join(company, 'document.json');
-    writeFileSync(documentFile, JSON.stringify(companyDocument()));
+    documentFile = seedCompany(iso, companyDocument(), { at: now });
     app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
     page = app.page;
     await page.locator('.fuel-page-title').filter({ hasText: 'Dashboard' }).waitFor();
@@ -130,20 +109,9 @@ describe('eligibility review and period sign-off', () => {
     app?.isolation.cleanup();
   });
 
-  const stored = () => JSON.parse(readFileSync(documentFile, 'utf8'));
-  async function savedUntil(check) {
-    for (let i = 0; i < 100; i++) {
-      try {
-        const doc = stored();
-        if (check(doc)) return doc;
-      } catch {
-        // The file is replaced whole; a read between writes tries again.
-      }
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.fail('the document was not saved as expected');
-  }
-  const menu = (name) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name, exact: true });
+  const stored = () => readJson(documentFile);
+  const savedUntil = (check) => documentSaved(documentFile, check);
+  const menu = (name) => menuButton(page, name);
   const card = (id) => page.locator(`.fuel-review-card[data-movement-id="${id}"]`);
   const filter = (label) => page.getByRole('group', { name: 'Filter review items' }).getByRole('button', { name: new RegExp(`^${label} \\(\\d+\\)$`) });
   const signoff = () => page.locator('.fuel-elig-signoff');

@@ -1,8 +1,11 @@
 // The fuel register's scratch data folder as the browser journeys seed and
-// read it: a set-up company's claim document and a workspace of such
-// companies written before the program starts.
+// read it: a set-up company's claim document, a July claim to build on, a
+// workspace of such companies written before the program starts, and the
+// waits for what the program saves; and the page's menu, title and date
+// field as the journeys drive them.
 
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 export const dataFolder = (iso) => join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
@@ -39,13 +42,105 @@ export const setUpCompany = (name) => ({
   ],
 });
 
-export function seed(iso, companies) {
+const seededAt = '2026-07-01T08:00:00.000Z';
+
+/**
+ * Writes the workspace of the companies, the first one active, and each
+ * company's document: an object, or the text of one as it stands.
+ */
+export function seed(iso, companies, { at = seededAt } = {}) {
   const folder = dataFolder(iso);
-  const entities = companies.map(([id, doc]) => ({ id, name: doc.business.name, createdAt: '2026-07-01T08:00:00.000Z', updatedAt: '2026-07-01T08:00:00.000Z', kind: 'client' }));
+  const nameOf = (doc) => (typeof doc === 'string' ? JSON.parse(doc) : doc).business.name;
+  const entities = companies.map(([id, doc]) => ({ id, name: nameOf(doc), createdAt: at, updatedAt: at, kind: 'client' }));
   mkdirSync(folder, { recursive: true });
   writeFileSync(workspacePath(iso), JSON.stringify({ schemaVersion: 2, revision: 1, activeEntityId: companies[0][0], entities, demoSession: null }));
   for (const [id, doc] of companies) {
     mkdirSync(join(folder, 'entities', id), { recursive: true });
-    writeFileSync(documentPath(iso, id), JSON.stringify(doc));
+    writeFileSync(documentPath(iso, id), typeof doc === 'string' ? doc : JSON.stringify(doc));
   }
+}
+
+/** Seeds the one company of the workspace, and gives its document's path. */
+export function seedCompany(iso, doc, { id = 'ent-farm', at = seededAt } = {}) {
+  seed(iso, [[id, doc]], { at });
+  return documentPath(iso, id);
+}
+
+/** A posted litre movement, created and posted at `at`. */
+export const movement = (id, type, date, litresMl, sourceAccountId, destinationAccountId, memo, at = seededAt) => ({
+  id,
+  type,
+  status: 'posted',
+  date,
+  litresMl,
+  sourceAccountId,
+  destinationAccountId,
+  memo,
+  createdAt: at,
+  postedAt: at,
+});
+
+/**
+ * Karoo Farms' July 2026 claim, July selected: the ledger's own accounts and
+ * the main tank TA1 with a 1,000 L opening dip on 30 June, beside the
+ * machines, their accounts, the activities, the operators and the further
+ * movements given.
+ */
+export const julyClaim = ({ reviewerInitials, accounts, assets, activities, operators = [], movements = [] }) => ({
+  schemaVersion: 5,
+  onboardingComplete: true,
+  business: { id: 'biz-1', name: 'Karoo Farms', vatNumber: '4123456789', sector: 'Farming', reviewerInitials, contactName: 'Kim' },
+  accounts: [
+    { id: 'acc-supplier', kind: 'supplier', label: 'Supplier', active: true },
+    { id: 'acc-unexplained', kind: 'unexplained_variance', label: 'Unexplained variance', active: true },
+    { id: 'acc-loss', kind: 'recorded_loss', label: 'Recorded loss', active: true },
+    { id: 'acc-tank1', kind: 'tank', label: 'Main tank', active: true, entityId: 'tank-1' },
+    ...accounts,
+  ],
+  tanks: [{ id: 'tank-1', code: 'TA1', name: 'Main tank', location: 'Yard', capacityLitres: 5000, accountId: 'acc-tank1', active: true }],
+  assets,
+  activities,
+  operators,
+  movements: [movement('mv-opening', 'opening', '2026-06-30', 1_000_000, 'acc-unexplained', 'acc-tank1', 'Opening dip'), ...movements],
+  periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
+  selectedPeriodId: 'p-jul',
+});
+
+/**
+ * Waits until the document at `path` answers the check, and gives it; it
+ * looks every 100 ms, `tries` times, and fails saying so (and `what`).
+ */
+export async function documentSaved(path, check, { tries = 100, what } = {}) {
+  for (let i = 0; i < tries; i++) {
+    try {
+      const doc = readJson(path);
+      if (check(doc)) return doc;
+    } catch {
+      // The file is replaced whole; a read between writes tries again.
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(what ? `the document was not saved as expected: ${what}` : 'the document was not saved as expected');
+}
+
+// Waits until the stored document answers the check; the saves follow the page's edits one after another.
+export async function storedWhen(page, path, check) {
+  for (;;) {
+    if (existsSync(path)) {
+      const doc = readJson(path);
+      if (check(doc)) return doc;
+    }
+    await page.waitForTimeout(50);
+  }
+}
+
+export const title = (page) => page.locator('.fuel-page-title');
+export const menuButton = (page, label) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: label, exact: true });
+
+// A date typed into the program's date field, committed with Enter, and its calendar closed again.
+export async function enterDate(page, label, typed) {
+  await page.getByLabel(label).fill(typed);
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog', { name: 'Choose date' }).waitFor({ state: 'detached' });
 }

@@ -4,9 +4,8 @@
 // period's protection, deleting the selected period, and the saved document.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { documentSaved, enterDate as enterDateOn, menuButton, seedCompany, title } from './fuel-register-fixtures.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 const june = { id: 'p-jun', periodType: 'Monthly', startDate: '2026-06-01', endDate: '2026-06-30', label: '2026-06', status: 'Locked', reviewerNotes: '', lockMetadata: { lockedAt: '2026-07-02T09:00:00.000Z', lockedBy: 'AB' } };
@@ -19,36 +18,19 @@ describe('the fuel register claim periods', () => {
 
   before(async () => {
     const iso = isolatedEnvironment();
-    const folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
-    const company = join(folder, 'entities', 'ent-farm');
-    mkdirSync(company, { recursive: true });
-    writeFileSync(
-      join(folder, 'workspace.json'),
-      JSON.stringify({
-        schemaVersion: 2,
-        revision: 1,
-        activeEntityId: 'ent-farm',
-        entities: [{ id: 'ent-farm', name: 'Karoo Farms', createdAt: '2026-07-01T08:00:00.000Z', updatedAt: '2026-07-01T08:00:00.000Z', kind: 'client' }],
-        demoSession: null,
-      }),
-    );
-    documentFile = join(company, 'document.json');
-    writeFileSync(
-      documentFile,
-      JSON.stringify({
-        schemaVersion: 5,
-        onboardingComplete: true,
-        business: { id: 'biz-1', name: 'Karoo Farms', vatNumber: '4123456789', sector: 'Farming' },
-        tanks: [{ id: 'tank-1', code: 'TA1', name: 'Main tank', active: true }],
-        periods: [june, july],
-        selectedPeriodId: 'p-jul',
-      }),
-    );
+    documentFile = seedCompany(iso, {
+      schemaVersion: 5,
+      onboardingComplete: true,
+      business: { id: 'biz-1', name: 'Karoo Farms', vatNumber: '4123456789', sector: 'Farming' },
+      tanks: [{ id: 'tank-1', code: 'TA1', name: 'Main tank', active: true }],
+      periods: [june, july],
+      selectedPeriodId: 'p-jul',
+    });
     app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
     page = app.page;
-    await page.locator('.fuel-page-title').filter({ hasText: 'Dashboard' }).waitFor();
-    await page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: 'Claim periods', exact: true }).click();
-    await page.locator('.fuel-page-title').filter({ hasText: 'Claim periods' }).waitFor();
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+    await menuButton(page, 'Claim periods').click();
+    await title(page).filter({ hasText: 'Claim periods' }).waitFor();
   });
   after(async () => {
     await app?.stop();
@@ -56,26 +38,9 @@ describe('the fuel register claim periods', () => {
   });
 
   const alert = () => page.locator('.period-refusal');
-  // Types the date, commits it with Enter and closes the calendar that opened with the focus.
-  async function enterDate(label, typed) {
-    await page.getByLabel(label).fill(typed);
-    await page.keyboard.press('Enter');
-    await page.keyboard.press('Escape');
-    await page.getByRole('dialog', { name: 'Choose date' }).waitFor({ state: 'detached' });
-  }
+  const enterDate = (label, typed) => enterDateOn(page, label, typed);
   const row = (id) => page.locator(`tr[data-period="${id}"]`);
-  const stored = () => JSON.parse(readFileSync(documentFile, 'utf8'));
-  async function savedUntil(check) {
-    for (let i = 0; i < 100; i++) {
-      try {
-        if (check(stored())) return;
-      } catch {
-        // The file is replaced whole; a read between writes tries again.
-      }
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.fail('the document was not saved as expected');
-  }
+  const savedUntil = (check) => documentSaved(documentFile, check);
 
   it('shows the selected period and refuses to generate days already covered', async () => {
     await page.getByText('You are on July 2026 (1-31 Jul).').waitFor();

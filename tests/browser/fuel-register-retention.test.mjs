@@ -12,10 +12,8 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { routeCommands } from './command-routes.mjs';
-import { dataFolder, documentPath, readJson, seed, setUpCompany, workspacePath } from './fuel-register-fixtures.mjs';
+import { dataFolder, documentPath, menuButton, readJson, seed, setUpCompany, title, workspacePath } from './fuel-register-fixtures.mjs';
 
-const title = (page) => page.locator('.fuel-page-title');
-const menuButton = (page, label) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: label, exact: true });
 const row = (page, id) => page.locator(`li[data-company="${id}"]`);
 const today = () => new Date().toISOString().slice(0, 10);
 const stagingFolder = (iso) => join(dataFolder(iso), 'retention-delete-staging');

@@ -5,32 +5,26 @@
 // second window's change that makes the first one's save stale.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { dataFolder, documentPath, readJson, seed, setUpCompany, workspacePath } from './fuel-register-fixtures.mjs';
+import { documentPath, enterDate, menuButton, readJson, seed, setUpCompany, storedWhen, title, workspacePath } from './fuel-register-fixtures.mjs';
 
-const title = (page) => page.locator('.fuel-page-title');
-const menuButton = (page, label) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: label, exact: true });
-
-// Waits until the stored document answers the check; the saves follow the page's edits one after another.
-async function storedWhen(page, path, check) {
-  for (;;) {
-    if (existsSync(path)) {
-      const doc = readJson(path);
-      if (check(doc)) return doc;
-    }
-    await page.waitForTimeout(50);
-  }
-}
-
-// A date typed into the program's date field, its calendar closed again.
-async function enterDate(page, label, typed) {
-  await page.getByLabel(label).fill(typed);
-  await page.keyboard.press('Enter');
-  await page.keyboard.press('Escape');
-  await page.getByRole('dialog', { name: 'Choose date' }).waitFor({ state: 'detached' });
+// For a block of tests: the program started on Karoo Farms set up before
+// them and stopped after them; `run.app` and `run.iso` while they run.
+function startedOnKaroo() {
+  const run = {};
+  before(async () => {
+    run.iso = isolatedEnvironment();
+    seed(run.iso, [['ent-karoo', setUpCompany('Karoo Farms')]]);
+    run.app = await startProgram({ program: 'ledvik_fuel_register', isolation: run.iso, env: run.iso.env });
+  });
+  after(async () => {
+    await run.app?.stop();
+    run.app?.isolation.cleanup();
+  });
+  return run;
 }
 
 describe('purchases, the tank reconciliation and the asset-ledger import', () => {
@@ -195,28 +189,17 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
 });
 
 describe('the sample demo from the purchase screen', () => {
-  let app;
-  let iso;
-
-  before(async () => {
-    iso = isolatedEnvironment();
-    seed(iso, [['ent-karoo', setUpCompany('Karoo Farms')]]);
-    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
-  });
-  after(async () => {
-    await app?.stop();
-    app?.isolation.cleanup();
-  });
+  const run = startedOnKaroo();
 
   it('opens the demo, resets it after asking on the page, and returns to the client, whose document is unchanged', async () => {
-    const { page } = app;
+    const { page } = run.app;
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
     await menuButton(page, 'Purchases').click();
     await page.getByRole('button', { name: 'Open sample farm demo' }).click();
     await page.locator('.fuel-header-company').filter({ hasText: 'Sample farm demo · Ledvik (Pty) Ltd' }).waitFor();
-    const demoId = readJson(workspacePath(iso)).demoSession.demoEntityId;
+    const demoId = readJson(workspacePath(run.iso)).demoSession.demoEntityId;
     // The client's document as saved on leaving it: the demo leaves it as it is.
-    const client = readFileSync(documentPath(iso, 'ent-karoo'));
+    const client = readFileSync(documentPath(run.iso, 'ent-karoo'));
     assert.deepEqual([JSON.parse(client.toString('utf8')).business.name, JSON.parse(client.toString('utf8')).purchases], ['Karoo Farms', []]);
     // An edit inside the demo: a purchase into its tank.
     await menuButton(page, 'Purchases').click();
@@ -226,22 +209,22 @@ describe('the sample demo from the purchase screen', () => {
     await page.getByLabel('Litres').fill('500');
     await page.getByLabel('Destination', { exact: true }).selectOption({ label: 'TA1: Bulk Tank 1' });
     await page.getByRole('button', { name: 'Save purchase' }).click();
-    await storedWhen(page, documentPath(iso, demoId), (d) => d.purchases.length === 1);
+    await storedWhen(page, documentPath(run.iso, demoId), (d) => d.purchases.length === 1);
     await page.getByRole('button', { name: 'Reset sample demo' }).click();
     const ask = page.getByRole('alertdialog');
     assert.equal(await ask.locator('p').textContent(), 'Reset only the sample farm demo to its original sample data?');
     await ask.getByRole('button', { name: 'Cancel' }).click();
     assert.equal(await page.getByRole('alertdialog').count(), 0);
-    assert.equal(readJson(documentPath(iso, demoId)).purchases.length, 1);
+    assert.equal(readJson(documentPath(run.iso, demoId)).purchases.length, 1);
     await page.getByRole('button', { name: 'Reset sample demo' }).click();
     await page.getByRole('alertdialog').getByRole('button', { name: 'Reset', exact: true }).click();
     await page.getByRole('status').filter({ hasText: 'Sample farm demo reset.' }).waitFor();
-    const reset = await storedWhen(page, documentPath(iso, demoId), (d) => d.purchases.length === 0);
+    const reset = await storedWhen(page, documentPath(run.iso, demoId), (d) => d.purchases.length === 0);
     assert.deepEqual([reset.business.id, reset.movements.length, reset.tankWeeks.map((w) => w.id)], ['biz-ledvik-demo', 0, ['tw-w28']]);
     await page.getByRole('main').getByRole('button', { name: 'Return to client data' }).click();
     await page.locator('.fuel-header-company').filter({ hasText: 'Karoo Farms' }).waitFor();
-    assert.equal(readJson(workspacePath(iso)).activeEntityId, 'ent-karoo');
-    assert.deepEqual(readFileSync(documentPath(iso, 'ent-karoo')), client);
+    assert.equal(readJson(workspacePath(run.iso)).activeEntityId, 'ent-karoo');
+    assert.deepEqual(readFileSync(documentPath(run.iso, 'ent-karoo')), client);
   });
 });
 
@@ -350,21 +333,10 @@ describe("the first-run set-up's asset-ledger link", () => {
 });
 
 describe('the company profile and the registers', () => {
-  let app;
-  let iso;
-
-  before(async () => {
-    iso = isolatedEnvironment();
-    seed(iso, [['ent-karoo', setUpCompany('Karoo Farms')]]);
-    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
-  });
-  after(async () => {
-    await app?.stop();
-    app?.isolation.cleanup();
-  });
+  const run = startedOnKaroo();
 
   it('lists every failed rule of the profile and saves it trimmed, initials in capitals', async () => {
-    const { page } = app;
+    const { page } = run.app;
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
     await menuButton(page, 'Company').click();
     await page.getByRole('heading', { name: 'Your companies' }).waitFor();
@@ -380,12 +352,12 @@ describe('the company profile and the registers', () => {
     assert.equal(await page.getByLabel('Your initials').inputValue(), 'ASMITX');
     await page.getByRole('button', { name: 'Save company' }).click();
     await page.getByRole('status').filter({ hasText: /^Saved at / }).waitFor();
-    const doc = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.business.reviewerInitials === 'ASMITX');
+    const doc = await storedWhen(page, documentPath(run.iso, 'ent-karoo'), (d) => d.business.reviewerInitials === 'ASMITX');
     assert.deepEqual([doc.business.name, doc.business.vatNumber], ['Karoo Farms (Pty) Ltd', '4123456789']);
   });
 
   it('adds the common activities only while the register is empty, refuses a repeated code, and keeps operators', async () => {
-    const { page } = app;
+    const { page } = run.app;
     await menuButton(page, 'Activities').click();
     await page.getByText('No activities yet. Add common farming activities or create the first code.').waitFor();
     await page.getByRole('button', { name: 'Add common farming activities' }).click();
@@ -403,7 +375,7 @@ describe('the company profile and the registers', () => {
     await page.locator('li[data-operator="YH"]').getByRole('button', { name: 'Deactivate' }).click();
     await page.getByRole('status').filter({ hasText: 'YH deactivated. Retained history was preserved.' }).waitFor();
     await page.getByText('0 active · 1 inactive').waitFor();
-    const doc = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.operators.some((o) => o.active === false));
+    const doc = await storedWhen(page, documentPath(run.iso, 'ent-karoo'), (d) => d.operators.some((o) => o.active === false));
     assert.deepEqual(
       [doc.activities.map((a) => [a.code, a.defaultEligibility]), doc.operators.map((o) => [o.code, o.name, o.active])],
       [
@@ -419,7 +391,7 @@ describe('the company profile and the registers', () => {
   });
 
   it("adds a machine with its type's treatment, opens its page, and refuses an estimate above its tank", async () => {
-    const { page } = app;
+    const { page } = run.app;
     await menuButton(page, 'Assets').click();
     await page.locator('.asset-form').getByLabel('Name').fill('Farm bakkie');
     await page.locator('.asset-form').getByLabel('Type').selectOption('Bakkie');
@@ -436,7 +408,7 @@ describe('the company profile and the registers', () => {
     await page.getByLabel('Note', { exact: true }).fill('Gauge at three quarters');
     await page.getByRole('button', { name: 'Record observation' }).click();
     await page.getByRole('status').filter({ hasText: 'Management observation recorded. Ledger, review and claim figures were unchanged.' }).waitFor();
-    const doc = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.assetFuelObservations.length === 1);
+    const doc = await storedWhen(page, documentPath(run.iso, 'ent-karoo'), (d) => d.assetFuelObservations.length === 1);
     const bakkie = doc.assets.find((a) => a.code === 'BK01');
     assert.deepEqual([bakkie.assetType, bakkie.defaultUsage, bakkie.tankCapacityLitres], ['Bakkie', 'mixed', 80]);
     const [observation] = doc.assetFuelObservations;
@@ -447,7 +419,7 @@ describe('the company profile and the registers', () => {
   });
 
   it('registers a batch from the purchase form, selects it, and routes the invoice to it', async () => {
-    const { page } = app;
+    const { page } = run.app;
     await menuButton(page, 'Purchases').click();
     await page.getByRole('button', { name: 'Register a batch' }).click();
     await page.getByRole('button', { name: 'Register', exact: true }).click();
@@ -462,7 +434,7 @@ describe('the company profile and the registers', () => {
     await page.getByLabel('Litres').fill('12.3456');
     await page.getByRole('button', { name: 'Save purchase' }).click();
     await page.getByRole('status').filter({ hasText: 'Saved invoice E-5: 12.346 L routed to the litre ledger.' }).waitFor();
-    const doc = await storedWhen(page, documentPath(iso, 'ent-karoo'), (d) => d.purchases.length === 1);
+    const doc = await storedWhen(page, documentPath(run.iso, 'ent-karoo'), (d) => d.purchases.length === 1);
     const batch = doc.portableBatches[0];
     assert.deepEqual([batch.code, batch.name, batch.active], ['PB01', 'Drums', true]);
     assert.deepEqual(

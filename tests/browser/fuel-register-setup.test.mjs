@@ -5,31 +5,17 @@
 // and returns without touching the client's document saved before it.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { dataFolder, documentPath, readJson, seed, storedWhen, title, workspacePath } from './fuel-register-fixtures.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
-const dataFolder = (iso) => join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
-const documentPath = (iso, id) => join(dataFolder(iso), 'entities', id, 'document.json');
-const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
-const title = (page) => page.locator('.fuel-page-title');
 
 function storedDocuments(iso) {
   const entities = join(dataFolder(iso), 'entities');
   if (!existsSync(entities)) return [];
   return readdirSync(entities).filter((id) => existsSync(documentPath(iso, id)));
-}
-
-// Waits until the stored document answers the check; the saves follow the page's edits one after another.
-async function storedWhen(page, path, check) {
-  for (;;) {
-    if (existsSync(path)) {
-      const doc = readJson(path);
-      if (check(doc)) return doc;
-    }
-    await page.waitForTimeout(50);
-  }
 }
 
 describe('the first-run set-up', () => {
@@ -65,7 +51,7 @@ describe('the first-run set-up', () => {
     await page.getByLabel('Yes, registered').check();
     await page.getByRole('button', { name: 'Next', exact: true }).click();
     await page.getByRole('heading', { name: 'Nice to meet you, Anna. Where is the diesel stored?' }).waitFor();
-    const workspace = readJson(join(dataFolder(iso), 'workspace.json'));
+    const workspace = readJson(workspacePath(iso));
     const id = workspace.activeEntityId;
     const afterStep1 = await storedWhen(page, documentPath(iso, id), (d) => d.business?.name === 'Overberg Grain');
     assert.deepEqual(storedDocuments(iso), [id]);
@@ -129,7 +115,7 @@ describe('the first-run set-up', () => {
         ['TA2', 'Field tank', 'n/a', '1000 L', '0 L', 'Active'],
       ],
     );
-    const id = readJson(join(dataFolder(iso), 'workspace.json')).activeEntityId;
+    const id = readJson(workspacePath(iso)).activeEntityId;
     const doc = await storedWhen(page, documentPath(iso, id), (d) => d.tanks.length === 2);
     assert.deepEqual(doc.movements.filter((m) => m.type === 'opening').length, 1);
   });
@@ -145,7 +131,7 @@ describe('the first-run set-up', () => {
     // 1,200 L in a 5,000 L tank: 3,800 L fits exactly, one litre more would not.
     await page.getByRole('button', { name: 'Save purchase' }).click();
     await page.getByRole('status').filter({ hasText: 'Saved invoice T-100: 3800 L routed to the litre ledger.' }).waitFor();
-    const id = readJson(join(dataFolder(iso), 'workspace.json')).activeEntityId;
+    const id = readJson(workspacePath(iso)).activeEntityId;
     const doc = await storedWhen(page, documentPath(iso, id), (d) => d.purchases.length === 1);
     const tank = doc.tanks.find((t) => t.code === 'TA1');
     const line = doc.movements.find((m) => m.type === 'purchase');
@@ -168,19 +154,7 @@ describe('the sample demo from the first-run set-up', () => {
 
   before(async () => {
     iso = isolatedEnvironment();
-    const folder = dataFolder(iso);
-    mkdirSync(join(folder, 'entities', 'ent-karoo'), { recursive: true });
-    writeFileSync(
-      join(folder, 'workspace.json'),
-      JSON.stringify({
-        schemaVersion: 2,
-        revision: 1,
-        activeEntityId: 'ent-karoo',
-        entities: [{ id: 'ent-karoo', name: 'Karoo Farms', createdAt: '2026-07-01T08:00:00.000Z', updatedAt: '2026-07-01T08:00:00.000Z', kind: 'client' }],
-        demoSession: null,
-      }),
-    );
-    writeFileSync(documentPath(iso, 'ent-karoo'), JSON.stringify(clientDoc));
+    seed(iso, [['ent-karoo', clientDoc]]);
     app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
   });
   after(async () => {
@@ -197,7 +171,7 @@ describe('the sample demo from the first-run set-up', () => {
     // The client's document as saved before the switch: the demo leaves it as it is.
     const before = readFileSync(documentPath(iso, 'ent-karoo'));
     assert.equal(JSON.parse(before.toString('utf8')).business.name, 'Karoo Farms');
-    const workspace = readJson(join(dataFolder(iso), 'workspace.json'));
+    const workspace = readJson(workspacePath(iso));
     const demoId = workspace.demoSession.demoEntityId;
     assert.notEqual(demoId, 'ent-karoo');
     const demo = readJson(documentPath(iso, demoId));

@@ -4,27 +4,19 @@
 // ledger with its receipt and then read-only; and a draft discarded.
 
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { documentSaved, julyClaim, menuButton, readJson, seedCompany } from './fuel-register-fixtures.mjs';
 import { isolatedEnvironment, startProgram, stubOpener } from './harness.mjs';
 
-const now = '2026-07-01T08:00:00.000Z';
-
-function companyDocument() {
-  return {
-    schemaVersion: 5,
-    onboardingComplete: true,
-    business: { id: 'biz-1', name: 'Karoo Farms', vatNumber: '4123456789', sector: 'Farming', reviewerInitials: 'KF', contactName: 'Kim' },
+const companyDocument = () =>
+  julyClaim({
+    reviewerInitials: 'KF',
     accounts: [
-      { id: 'acc-supplier', kind: 'supplier', label: 'Supplier', active: true },
-      { id: 'acc-unexplained', kind: 'unexplained_variance', label: 'Unexplained variance', active: true },
-      { id: 'acc-loss', kind: 'recorded_loss', label: 'Recorded loss', active: true },
-      { id: 'acc-tank1', kind: 'tank', label: 'Main tank', active: true, entityId: 'tank-1' },
       { id: 'acc-tr01', kind: 'asset', label: 'TR01', active: true, entityId: 'asset-tr01' },
       { id: 'acc-bk01', kind: 'asset', label: 'BK01', active: true, entityId: 'asset-bk01' },
     ],
-    tanks: [{ id: 'tank-1', code: 'TA1', name: 'Main tank', location: 'Yard', capacityLitres: 5000, accountId: 'acc-tank1', active: true }],
     assets: [
       { id: 'asset-tr01', code: 'TR01', name: 'Main tractor', assetType: 'Tractor', accountId: 'acc-tr01', defaultUsage: 'eligible', tankCapacityLitres: 400, active: true },
       { id: 'asset-bk01', code: 'BK01', name: 'Farm bakkie', assetType: 'Bakkie', accountId: 'acc-bk01', defaultUsage: 'mixed', active: true },
@@ -34,24 +26,7 @@ function companyDocument() {
       { id: 'act-2', code: 'ROAD', name: 'Public road', defaultEligibility: 'non_qualifying', active: true },
     ],
     operators: [{ id: 'op-1', code: 'YH', name: 'Yard hand', active: true }],
-    movements: [
-      {
-        id: 'mv-opening',
-        type: 'opening',
-        status: 'posted',
-        date: '2026-06-30',
-        litresMl: 1_000_000,
-        sourceAccountId: 'acc-unexplained',
-        destinationAccountId: 'acc-tank1',
-        memo: 'Opening dip',
-        createdAt: now,
-        postedAt: now,
-      },
-    ],
-    periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
-    selectedPeriodId: 'p-jul',
-  };
-}
+  });
 
 describe('the fuel register weekly sheets', () => {
   let app;
@@ -62,21 +37,7 @@ describe('the fuel register weekly sheets', () => {
 
   before(async () => {
     const iso = isolatedEnvironment();
-    const folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
-    const company = join(folder, 'entities', 'ent-farm');
-    mkdirSync(company, { recursive: true });
-    writeFileSync(
-      join(folder, 'workspace.json'),
-      JSON.stringify({
-        schemaVersion: 2,
-        revision: 1,
-        activeEntityId: 'ent-farm',
-        entities: [{ id: 'ent-farm', name: 'Karoo Farms', createdAt: now, updatedAt: now, kind: 'client' }],
-        demoSession: null,
-      }),
-    );
-    documentFile = join(company, 'document.json');
-    writeFileSync(documentFile, JSON.stringify(companyDocument()));
+    documentFile = seedCompany(iso, companyDocument());
     opener = stubOpener(iso.root);
     // A stand-in for the PDF browser: writes a small PDF where it is told to.
     standIn = join(iso.root, 'pdf-browser');
@@ -96,20 +57,9 @@ describe('the fuel register weekly sheets', () => {
     app?.isolation.cleanup();
   });
 
-  const stored = () => JSON.parse(readFileSync(documentFile, 'utf8'));
-  async function savedUntil(check) {
-    for (let i = 0; i < 100; i++) {
-      try {
-        const doc = stored();
-        if (check(doc)) return doc;
-      } catch {
-        // The file is replaced whole; a read between writes tries again.
-      }
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.fail('the document was not saved as expected');
-  }
-  const menu = (name) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name, exact: true });
+  const stored = () => readJson(documentFile);
+  const savedUntil = (check) => documentSaved(documentFile, check);
+  const menu = (name) => menuButton(page, name);
   const status = () => page.locator('.sheets-message');
   const postBar = () => page.locator('.capture-post-bar');
   const sheetRow = (week) => page.locator('.sheets-register tbody tr').filter({ hasText: week });

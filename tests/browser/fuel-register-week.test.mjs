@@ -6,55 +6,25 @@
 // document.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { documentSaved, julyClaim, menuButton, movement, readJson, seedCompany } from './fuel-register-fixtures.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
-const now = '2026-07-01T08:00:00.000Z';
-
-const movement = (id, type, date, litresMl, sourceAccountId, destinationAccountId, memo) => ({
-  id,
-  type,
-  status: 'posted',
-  date,
-  litresMl,
-  sourceAccountId,
-  destinationAccountId,
-  memo,
-  createdAt: now,
-  postedAt: now,
-});
-
 // Opening 1,000 L before the week and a 2,000 L delivery inside it; the week's issues come from its sheet.
-function companyDocument() {
-  return {
-    schemaVersion: 5,
-    onboardingComplete: true,
-    business: { id: 'biz-1', name: 'Karoo Farms', vatNumber: '4123456789', sector: 'Farming', reviewerInitials: 'kf', contactName: 'Kim' },
+const companyDocument = () =>
+  julyClaim({
+    reviewerInitials: 'kf',
     accounts: [
-      { id: 'acc-supplier', kind: 'supplier', label: 'Supplier', active: true },
-      { id: 'acc-unexplained', kind: 'unexplained_variance', label: 'Unexplained variance', active: true },
-      { id: 'acc-loss', kind: 'recorded_loss', label: 'Recorded loss', active: true },
-      { id: 'acc-tank1', kind: 'tank', label: 'Main tank', active: true, entityId: 'tank-1' },
       { id: 'acc-pu01', kind: 'asset', label: 'PU01', active: true, entityId: 'asset-pu01' },
       { id: 'acc-bk01', kind: 'asset', label: 'BK01', active: true, entityId: 'asset-bk01' },
     ],
-    tanks: [{ id: 'tank-1', code: 'TA1', name: 'Main tank', location: 'Yard', capacityLitres: 5000, accountId: 'acc-tank1', active: true }],
     assets: [
       { id: 'asset-pu01', code: 'PU01', name: 'Borehole pump', assetType: 'Pump', accountId: 'acc-pu01', defaultUsage: 'eligible', active: true },
       { id: 'asset-bk01', code: 'BK01', name: 'Farm bakkie', assetType: 'Bakkie', accountId: 'acc-bk01', defaultUsage: 'mixed', active: true },
     ],
     activities: [{ id: 'act-1', code: 'IRR', name: 'Irrigation', defaultEligibility: 'qualifying', active: true }],
-    operators: [],
-    movements: [
-      movement('mv-opening', 'opening', '2026-06-30', 1_000_000, 'acc-unexplained', 'acc-tank1', 'Opening dip'),
-      movement('pm-1-1', 'purchase', '2026-07-14', 2_000_000, 'acc-supplier', 'acc-tank1', 'Total INV-1'),
-    ],
-    periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
-    selectedPeriodId: 'p-jul',
-  };
-}
+    movements: [movement('pm-1-1', 'purchase', '2026-07-14', 2_000_000, 'acc-supplier', 'acc-tank1', 'Total INV-1')],
+  });
 
 describe('a tank week checked in on its weekly sheet', () => {
   let app;
@@ -63,21 +33,7 @@ describe('a tank week checked in on its weekly sheet', () => {
 
   before(async () => {
     const iso = isolatedEnvironment();
-    const folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
-    const company = join(folder, 'entities', 'ent-farm');
-    mkdirSync(company, { recursive: true });
-    writeFileSync(
-      join(folder, 'workspace.json'),
-      JSON.stringify({
-        schemaVersion: 2,
-        revision: 1,
-        activeEntityId: 'ent-farm',
-        entities: [{ id: 'ent-farm', name: 'Karoo Farms', createdAt: now, updatedAt: now, kind: 'client' }],
-        demoSession: null,
-      }),
-    );
-    documentFile = join(company, 'document.json');
-    writeFileSync(documentFile, JSON.stringify(companyDocument()));
+    documentFile = seedCompany(iso, companyDocument());
     app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
     page = app.page;
     await page.locator('.fuel-page-title').filter({ hasText: 'Dashboard' }).waitFor();
@@ -87,20 +43,9 @@ describe('a tank week checked in on its weekly sheet', () => {
     app?.isolation.cleanup();
   });
 
-  const stored = () => JSON.parse(readFileSync(documentFile, 'utf8'));
-  async function savedUntil(check) {
-    for (let i = 0; i < 100; i++) {
-      try {
-        const doc = stored();
-        if (check(doc)) return doc;
-      } catch {
-        // The file is replaced whole; a read between writes tries again.
-      }
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.fail('the document was not saved as expected');
-  }
-  const menu = (name) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name, exact: true });
+  const stored = () => readJson(documentFile);
+  const savedUntil = (check) => documentSaved(documentFile, check);
+  const menu = (name) => menuButton(page, name);
   const panel = () => page.locator('.week-check-in');
   const panelStatus = () => panel().getByRole('status');
 

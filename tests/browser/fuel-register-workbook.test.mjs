@@ -4,27 +4,11 @@
 // save dialog.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { documentPath, menuButton, readJson, seed, storedWhen, title, workspacePath } from './fuel-register-fixtures.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-
-const dataFolder = (iso) => join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
-const documentPath = (iso, id) => join(dataFolder(iso), 'entities', id, 'document.json');
-const workspacePath = (iso) => join(dataFolder(iso), 'workspace.json');
-const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
-const title = (page) => page.locator('.fuel-page-title');
-const menuButton = (page, label) => page.getByRole('navigation', { name: 'Fuel register pages' }).getByRole('button', { name: label, exact: true });
-
-async function storedWhen(page, path, check) {
-  for (;;) {
-    if (existsSync(path)) {
-      const doc = readJson(path);
-      if (check(doc)) return doc;
-    }
-    await page.waitForTimeout(50);
-  }
-}
 
 const company = (name) => ({
   schemaVersion: 5,
@@ -41,13 +25,7 @@ describe('the exports page', () => {
 
   before(async () => {
     iso = isolatedEnvironment();
-    const folder = dataFolder(iso);
-    mkdirSync(join(folder, 'entities', 'ent-karoo'), { recursive: true });
-    writeFileSync(
-      workspacePath(iso),
-      JSON.stringify({ schemaVersion: 2, revision: 1, activeEntityId: 'ent-karoo', entities: [{ id: 'ent-karoo', name: 'Karoo Farms', createdAt: '2026-07-01T08:00:00.000Z', updatedAt: '2026-07-01T08:00:00.000Z', kind: 'client' }], demoSession: null }),
-    );
-    writeFileSync(documentPath(iso, 'ent-karoo'), JSON.stringify(company('Karoo Farms')));
+    seed(iso, [['ent-karoo', company('Karoo Farms')]]);
     app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env, dialogAnswers: [] });
     app.page.setDefaultTimeout(30000);
   });

@@ -1,12 +1,12 @@
 #include "engine/dates.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <regex>
 
 #include "engine/headings.hpp"
 #include "engine/words.hpp"
+#include "ledvik/core/date/month_names.hpp"
 
 namespace ledvik::ageing {
 namespace {
@@ -65,17 +65,6 @@ std::vector<Token> find_tokens(const std::string& lower) {
     if (begin == lower.cend()) break;
   }
   return tokens;
-}
-
-std::optional<unsigned> month_number(std::string_view word) {
-  static const std::array<std::pair<const char*, const char*>, 12> months = {
-      {{"january", "jan"}, {"february", "feb"}, {"march", "mar"}, {"april", "apr"}, {"may", "may"}, {"june", "jun"},
-       {"july", "jul"}, {"august", "aug"}, {"september", "sep"}, {"october", "oct"}, {"november", "nov"},
-       {"december", "dec"}}};
-  for (unsigned m = 0; m < months.size(); ++m) {
-    if (word == months[m].first || word == months[m].second) return m + 1;
-  }
-  return std::nullopt;
 }
 
 std::string replace_regex(const std::string& text, const std::regex& pattern, const std::string& with) {
@@ -275,7 +264,7 @@ std::optional<Date> parse_date_text(std::string_view raw, DateOrder order) {
   static const std::regex end_of("(?:end of|einde van) ([a-z]+) (\\d{4})");
   std::smatch m;
   if (std::regex_search(text, m, end_of)) {
-    if (auto month = month_number(m[1].str())) return last_day(std::stoi(m[2].str()), *month);
+    if (auto month = month_of_english_name(m[1].str())) return last_day(std::stoi(m[2].str()), *month);
   }
 
   static const std::regex numeric("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{2}|\\d{4})$");
@@ -295,14 +284,14 @@ std::optional<Date> parse_date_text(std::string_view raw, DateOrder order) {
   }
   static const std::regex day_month("^(\\d{1,2})( |-)([a-z]+)\\2(\\d{4})$");
   if (std::regex_match(text, m, day_month)) {
-    if (auto month = month_number(m[3].str())) {
+    if (auto month = month_of_english_name(m[3].str())) {
       return ymd(std::stoi(m[4].str()), static_cast<int>(*month), std::stoi(m[1].str()));
     }
     return std::nullopt;
   }
   static const std::regex month_day("^([a-z]+)\\.? (\\d{1,2}),? (\\d{4})$");
   if (std::regex_match(text, m, month_day)) {
-    if (auto month = month_number(m[1].str())) {
+    if (auto month = month_of_english_name(m[1].str())) {
       return ymd(std::stoi(m[3].str()), static_cast<int>(*month), std::stoi(m[2].str()));
     }
   }
@@ -600,7 +589,7 @@ AsOfFacts read_as_of(const Rows& rows, std::size_t header_row, std::size_t last_
     stripped = normalise_months(stripped);
     for (auto it = std::sregex_iterator(stripped.begin(), stripped.end(), month_year); it != std::sregex_iterator();
          ++it) {
-      if (auto month = month_number((*it)[1].str())) facts.title_periods.emplace(std::stoi((*it)[2].str()), *month);
+      if (auto month = month_of_english_name((*it)[1].str())) facts.title_periods.emplace(std::stoi((*it)[2].str()), *month);
     }
   }
 

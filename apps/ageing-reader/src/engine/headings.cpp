@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <array>
 #include <regex>
 #include <set>
 #include <utility>
 
 #include "engine/money.hpp"
 #include "engine/words.hpp"
+#include "ledvik/core/date/month_names.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::ageing {
@@ -114,25 +114,10 @@ const std::set<std::string, std::less<>> kOlderWords = {
     "older", "previous", "prior", "ouer", "more", "meer", "over", "+", ">", "prior period", "previous period",
     "& older", "and older", "en ouer"};
 
-// English month names and abbreviations, to their month number.
+// English month names and abbreviations, and "sept", to their month number.
 std::optional<unsigned> english_month(std::string_view word) {
-  static const std::array<std::pair<const char*, const char*>, 12> months = {{{"january", "jan"},
-                                                                              {"february", "feb"},
-                                                                              {"march", "mar"},
-                                                                              {"april", "apr"},
-                                                                              {"may", "may"},
-                                                                              {"june", "jun"},
-                                                                              {"july", "jul"},
-                                                                              {"august", "aug"},
-                                                                              {"september", "sep"},
-                                                                              {"october", "oct"},
-                                                                              {"november", "nov"},
-                                                                              {"december", "dec"}}};
-  for (unsigned m = 0; m < months.size(); ++m) {
-    if (word == months[m].first || word == months[m].second) return m + 1;
-  }
   if (word == "sept") return 9;
-  return std::nullopt;
+  return month_of_english_name(word);
 }
 
 BucketDefinition make(std::string label, std::string kind, std::optional<std::int64_t> min_days = std::nullopt,

@@ -1,6 +1,5 @@
 #include "import/import_value_readers.hpp"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "engine/calendar/lease_calendar.hpp"
 #include "engine/checks/input_checks.hpp"
 #include "ledvik/core/date/date.hpp"
+#include "ledvik/core/date/month_names.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::lease {
@@ -236,11 +236,9 @@ Result<double> parse_import_rate(std::size_t n, std::string_view text) {
 }
 
 std::optional<unsigned> month_from_name(std::string_view word) {
-  static constexpr std::array<std::string_view, 12> keys = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                            "jul", "aug", "sep", "oct", "nov", "dec"};
   const std::string lowered = text::ascii_lower(word);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (lowered.starts_with(keys[i])) return static_cast<unsigned>(i + 1);
+  for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
+    if (lowered.starts_with(kMonthNames[i].substr(0, 3))) return static_cast<unsigned>(i + 1);
   }
   return std::nullopt;
 }

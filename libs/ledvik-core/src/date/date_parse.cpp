@@ -1,15 +1,10 @@
 // Whole-text reading of dates against strftime-style forms.
 
-#include <array>
-
 #include "ledvik/core/date/date.hpp"
+#include "ledvik/core/date/month_names.hpp"
 
 namespace ledvik {
 namespace {
-
-constexpr std::array<std::string_view, 12> kMonthNames{
-    "january", "february", "march",     "april",   "may",      "june",
-    "july",    "august",   "september", "october", "november", "december"};
 
 constexpr char lower(char c) noexcept {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

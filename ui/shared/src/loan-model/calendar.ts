@@ -2,6 +2,7 @@
 // day numbers (days since 1970-01-01) serve only the arithmetic.
 
 import { isLeapYear } from '../dates/dateEntry';
+import { MONTH_NAMES } from '../dates/months';
 
 export { isLeapYear };
 
@@ -13,10 +14,7 @@ export class DateParseError extends Error {
 }
 
 const monthLengths = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
-export const monthNames = [
-  'January', 'February', 'March', 'April', 'May', 'June',
-  'July', 'August', 'September', 'October', 'November', 'December',
-];
+export const monthNames: readonly string[] = MONTH_NAMES;
 
 export function daysInMonth(year: number, month: number): number {
   if (!Number.isInteger(month) || month < 1 || month > 12) throw new DateParseError(`Month ${month} is not between 1 and 12.`);

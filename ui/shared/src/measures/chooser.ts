@@ -6,6 +6,7 @@
 
 import { priorYearEnd } from '../dates/financialYear';
 import { columnLetters as zeroBasedLetters } from '../display/display';
+import { MONTH_NAMES } from '../dates/months';
 
 export interface ObservedCell {
   row: number;
@@ -293,16 +294,11 @@ export function columnLetters(column: number): string {
   return zeroBasedLetters(column - 1);
 }
 
-const months = [
-  'January', 'February', 'March', 'April', 'May', 'June',
-  'July', 'August', 'September', 'October', 'November', 'December',
-];
-
 /** "30 June 2024" for 2024-06-30; the text itself when it is not a date. */
 export function longDate(date: string): string {
   const m = isoDate.exec(date);
   if (!m) return date;
-  const month = months[Number(m[2]) - 1];
+  const month = MONTH_NAMES[Number(m[2]) - 1];
   return month ? `${Number(m[3])} ${month} ${m[1]}` : date;
 }
 

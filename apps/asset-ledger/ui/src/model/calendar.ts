@@ -4,6 +4,7 @@
 // calendar does not show).
 
 import { addDays, daysInMonth, isoOf, type Day } from '@ledvik/ui-shared/dates';
+import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 
 export { addDays, addMonths, daysInMonth, isLeapYear, isoOf, type Day } from '@ledvik/ui-shared/dates';
 
@@ -38,13 +39,8 @@ export function daysBetween(from: Day, to: Day): number {
 export const minIso = (a: string, b: string) => (a <= b ? a : b);
 export const maxIso = (a: string, b: string) => (a >= b ? a : b);
 
-const monthNames = [
-  'January', 'February', 'March', 'April', 'May', 'June',
-  'July', 'August', 'September', 'October', 'November', 'December',
-] as const;
-
 export function monthName(month: number): string {
-  return monthNames[month - 1]!;
+  return MONTH_NAMES[month - 1]!;
 }
 
 /** "5 March 2025"; text that is not a three-part date comes back unchanged. */

@@ -2,6 +2,7 @@
 // report-year choices, the closing, reopening and restatement marks of past
 // years, and register settings changes with their audit-log entries.
 
+import { MONTH_ABBREVIATIONS } from '@ledvik/ui-shared/dates/months';
 import { depreciationStartDate, type Asset } from './asset';
 import { dayOf, longDate, minIso } from './calendar';
 import {
@@ -18,7 +19,6 @@ import { isReportingFramework, type RegisterAuditEntry, type RegisterDocument, t
 import { wipBalanceStartDate } from './wip';
 
 const filled = (v: unknown): v is string => typeof v === 'string' && v !== '';
-const monthAbbreviations = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
 /** The stored working year when it is a positive number, else the year in progress. */
 export function workingYear(register: { workingFyYear?: unknown }, fyEndMonth: number, today: string): number {
@@ -48,7 +48,7 @@ export function financialYearOptions(assets: readonly Asset[], fyEndMonth: numbe
   const options: FinancialYearOption[] = [];
   for (let year = from; year <= to; year++) {
     const end = dayOf(financialYearEndIso(year, fyEndMonth))!;
-    options.push({ label: `FY${year}  —  year ending ${end.day} ${monthAbbreviations[end.month - 1]} ${end.year}`, year });
+    options.push({ label: `FY${year}  —  year ending ${end.day} ${MONTH_ABBREVIATIONS[end.month - 1]} ${end.year}`, year });
   }
   return options;
 }

@@ -2,6 +2,7 @@
 // report years offered, the target year kept or reset, and the change a
 // Register settings form makes.
 
+import { MONTH_ABBREVIATIONS } from '@ledvik/ui-shared/dates/months';
 import {
   financialYearEndIso,
   financialYearInProgress,
@@ -14,8 +15,6 @@ import {
   type ReportingFramework,
 } from '../model';
 
-const monthAbbreviations = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
 export interface ReportingYearOption {
   fyYear: number;
   label: string;
@@ -25,7 +24,7 @@ export interface ReportingYearOption {
 /** "FY2025 — year ending 28 Feb 2025", with " (projection)" for a year after the one in progress. */
 export function reportingYearLabel(fy: number, fyEndMonth: number, isProjection: boolean): string {
   const [year, month, day] = financialYearEndIso(fy, fyEndMonth).split('-').map(Number) as [number, number, number];
-  return `FY${fy} — year ending ${day} ${monthAbbreviations[month - 1]} ${year}${isProjection ? ' (projection)' : ''}`;
+  return `FY${fy} — year ending ${day} ${MONTH_ABBREVIATIONS[month - 1]} ${year}${isProjection ? ' (projection)' : ''}`;
 }
 
 /** The register's report years up to the one in progress, then that year and the five after it. */

@@ -5,16 +5,13 @@
 #include <set>
 
 #include "ledvik/core/date/date.hpp"
+#include "ledvik/core/date/month_names.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "opening_balance/source/label_text.hpp"
 #include "opening_balance/source/value_readers.hpp"
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
-
-constexpr std::array<std::string_view, 12> kMonths = {
-    "january", "february", "march",     "april",   "may",      "june",
-    "july",    "august",   "september", "october", "november", "december"};
 
 constexpr std::array<std::string_view, 8> kForbiddenInMeasureHeading = {
     "movement", "ytd", "year-to-date", "budget", "forecast", "prelim", "reclass", "adjustment"};
@@ -55,8 +52,8 @@ std::optional<std::string> calendar(std::string_view year, unsigned month, unsig
 }
 
 std::optional<unsigned> month_of(std::string_view token, bool lenient) {
-  for (std::size_t i = 0; i < kMonths.size(); ++i) {
-    if (token == kMonths[i] || (lenient && token.size() == 3 && kMonths[i].starts_with(token))) {
+  for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
+    if (token == kMonthNames[i] || (lenient && token.size() == 3 && kMonthNames[i].starts_with(token))) {
       return static_cast<unsigned>(i + 1);
     }
   }

@@ -3,6 +3,7 @@
 // add-client form's checks and the sizes of the deletion preview.
 
 import { amountValue } from '@ledvik/ui-shared/decimal/amount';
+import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import type { EngagementListReply, EngagementSummary, ToolAvailability } from '../records';
 import type { SetupCommandTableName } from '../generated/commandTable';
 
@@ -155,12 +156,10 @@ export function isNotMonthEnd(iso: string): boolean {
   return month >= 1 && month <= 12 && day >= 1 && day < last;
 }
 
-const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
-
 /** "15 June 2025". */
 export function longDate(iso: string): string {
   const [year, month, day] = iso.split('-');
-  return `${Number(day)} ${monthNames[Number(month) - 1]} ${year}`;
+  return `${Number(day)} ${MONTH_NAMES[Number(month) - 1]} ${year}`;
 }
 
 // ---- The deletion preview ---------------------------------------------------------------------

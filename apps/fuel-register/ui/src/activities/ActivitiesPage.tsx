@@ -7,7 +7,8 @@ import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import { newRecordId } from '../document/ids';
 import { litresText } from '../ledger/units';
 import { OperatorsSection } from '../operators/OperatorsSection';
-import { editActivityChecked, setActivityActive, type RegisterChange } from '../registers/registerEdits';
+import { editActivityChecked, setActivityActive } from '../registers/registerEdits';
+import { registerOrder, RegisterEditOutcome, RegisterSortField, ScopeSwitch, StatusToggle, useRegisterEdit } from '../registers/RegisterEditing';
 import {
   activityHasPostedUsage,
   activityLabels,
@@ -18,7 +19,6 @@ import {
   type Activity,
   type ActivityEligibility,
 } from '../registers/registers';
-import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
 import { BreakdownTable } from '../registers/UsageTables';
 import { issueUnderActivity, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageSummary, type UsageScope } from '../registers/usage';
@@ -51,23 +51,10 @@ function EligibilityField({ value, onChange }: { value: ActivityEligibility; onC
 
 function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack, onOpenAsset }: { doc: DieselDocument; updateDoc: ActivitiesPageProps['updateDoc']; activity: Activity; scope: UsageScope; now: () => Date; onBack: () => void; onOpenAsset?: (assetId: string) => void }) {
   const [draft, setDraft] = useState({ code: activity.code, name: activity.name, defaultEligibility: activity.defaultEligibility });
-  const [errors, setErrors] = useState<string[]>([]);
-  const [message, setMessage] = useState('');
-  const [asking, setAsking] = useState<{ question: string; run: () => void } | null>(null);
   const reviewed = reviewedSelectedIssues(doc, issueUnderActivity(activity));
-  // A change that would be refused says so at once; one that can go ahead asks first while reviewed issues depend on it.
-  const attempt = (question: string | null, change: (d: DieselDocument) => RegisterChange) => {
-    const trial = change(doc);
-    if (trial.ok && question && reviewed > 0) setAsking({ question, run: () => apply(change) });
-    else apply(change);
-  };
+  const registerEdit = useRegisterEdit(doc, updateDoc, reviewed);
   const frozen = activityHasPostedUsage(doc, activity);
   const group = usageSummary(doc, scope).activities.find((g) => g.key === activity.id);
-  const apply = (change: (d: DieselDocument) => RegisterChange) => {
-    const result = commitChecked(doc, updateDoc, change, (r) => (r.ok ? r.value.doc : undefined));
-    setErrors(result.ok ? [] : result.errors);
-    setMessage(result.ok ? result.value.message : '');
-  };
   return (
     <section className="activity-detail" data-activity={activity.code}>
       <button type="button" onClick={onBack}>
@@ -106,7 +93,7 @@ function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack, onOpenAs
         onSubmit={(event) => {
           event.preventDefault();
           const at = now();
-          attempt(draft.defaultEligibility !== activity.defaultEligibility ? staleReviewQuestion.activityClassification(reviewed) : null, (d) => editActivityChecked(d, activity.id, draft, at));
+          registerEdit.attempt(draft.defaultEligibility !== activity.defaultEligibility ? staleReviewQuestion.activityClassification(reviewed) : null, (d) => editActivityChecked(d, activity.id, draft, at));
         }}
       >
         <h3>Edit activity</h3>
@@ -121,29 +108,9 @@ function ActivityDetail({ doc, updateDoc, activity, scope, now, onBack, onOpenAs
         </label>
         <EligibilityField value={draft.defaultEligibility} onChange={(v) => setDraft({ ...draft, defaultEligibility: v })} />
         <button type="submit">Save activity</button>
-        <button
-          type="button"
-          onClick={() => {
-            const at = now();
-            attempt(staleReviewQuestion.activityStatus(reviewed), (d) => setActivityActive(d, activity.id, !activity.active, at));
-          }}
-        >
-          {activity.active ? 'Deactivate' : 'Reactivate'}
-        </button>
+        <StatusToggle edit={registerEdit} active={activity.active} question={staleReviewQuestion.activityStatus(reviewed)} now={now} toggle={(d, at) => setActivityActive(d, activity.id, !activity.active, at)} />
       </form>
-      {asking && (
-        <ConfirmOnPage
-          question={asking.question}
-          confirmLabel="Continue"
-          onCancel={() => setAsking(null)}
-          onConfirm={() => {
-            setAsking(null);
-            asking.run();
-          }}
-        />
-      )}
-      <Errors errors={errors} />
-      {message && <p role="status">{message}</p>}
+      <RegisterEditOutcome edit={registerEdit} />
     </section>
   );
 }
@@ -165,22 +132,11 @@ export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, o
       if (filters.configured !== '' && a?.defaultEligibility !== filters.configured) return false;
       return filters.usage === '' || (filters.usage === 'with') === g.count > 0;
     })
-    .sort((a, b) => {
-      const diff =
-        filters.sort === 'name' ? a.label.localeCompare(b.label) : filters.sort === 'litres' ? b.totalMl - a.totalMl : filters.sort === 'count' ? b.count - a.count : filters.sort === 'last' ? String(b.lastDate ?? '').localeCompare(String(a.lastDate ?? '')) : 0;
-      return diff !== 0 ? diff : a.code < b.code ? -1 : a.code > b.code ? 1 : 0;
-    });
+    .sort((a, b) => registerOrder(filters.sort, { ...a, name: a.label }, { ...b, name: b.label }));
   return (
     <section className="activities-page">
       <p>Maintain weekly-sheet activity codes, optional operators, and their retained history. Configured activity classification is an input to review, not automatic legal approval.</p>
-      <div className="usage-scope" role="group" aria-label="Scope">
-        <button type="button" aria-pressed={scope === 'selected_period'} disabled={!selectedPeriod(doc)} onClick={() => setScope('selected_period')}>
-          Selected period
-        </button>
-        <button type="button" aria-pressed={scope === 'all_history'} onClick={() => setScope('all_history')}>
-          All history
-        </button>
-      </div>
+      <ScopeSwitch doc={doc} scope={scope} onScope={setScope} />
       {message && <p role="status">{message}</p>}
       {activity ? (
         <ActivityDetail key={activity.id} doc={doc} updateDoc={updateDoc} activity={activity} scope={scope} now={now} onBack={() => onSelect(null)} onOpenAsset={onOpenAsset} />
@@ -273,16 +229,7 @@ export function ActivitiesPage({ doc, updateDoc, selectedActivityId, onSelect, o
                 <option value="without">Without use</option>
               </select>
             </label>
-            <label>
-              Sort
-              <select value={filters.sort} onChange={(e) => setFilters({ ...filters, sort: e.target.value })}>
-                <option value="code">Code</option>
-                <option value="name">Name</option>
-                <option value="litres">Litres</option>
-                <option value="last">Last use</option>
-                <option value="count">Issue count</option>
-              </select>
-            </label>
+            <RegisterSortField value={filters.sort} onChange={(sort) => setFilters({ ...filters, sort })} lastUse="Last use" />
           </div>
           {summary.activities.length === 0 ? (
             <p>No activities yet. Add common farming activities or create the first code.</p>

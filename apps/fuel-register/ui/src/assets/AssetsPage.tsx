@@ -8,10 +8,11 @@ import type { DieselDocument } from '../document/claimDocument';
 import { newRecordId } from '../document/ids';
 import { litresText } from '../ledger/units';
 import { LdgImportDialog } from '../registers/LdgImportDialog';
+import { AssetTypeField, TreatmentField, TreatmentOptions } from '../registers/MachineFields';
 import type { LdgLink } from '../registers/ldgImport';
-import { editAsset, setAssetActive, type RegisterChange } from '../registers/registerEdits';
+import { editAsset, setAssetActive } from '../registers/registerEdits';
+import { registerOrder, RegisterEditOutcome, RegisterSortField, ScopeSwitch, StatusToggle, useRegisterEdit, type RegisterSort } from '../registers/RegisterEditing';
 import { addAsset, ASSET_TYPES, assetTypeRules, OBSERVATION_RECORDED, readCapacityEntry, recordObservation, reviewerStamp, treatmentLabels, type Asset, type AssetFuelObservation, type AssetType, type UsualTreatment } from '../registers/registers';
-import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList as Errors } from '../shell/ErrorList';
 import { BreakdownTable, MeterHistory, SelectedPeriodEligibility, selectedPeriodReviewText, UsageTrend } from '../registers/UsageTables';
 import { classifiedEligibleMl, issuedAfterObservationMl, issueToAsset, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageSummary, type UsageGroup, type UsageScope } from '../registers/usage';
@@ -25,21 +26,6 @@ export interface AssetsPageProps {
   ldg: LdgLink;
   onOpenActivity?: (activityId: string) => void;
   now?: () => Date;
-}
-
-const TREATMENTS = Object.keys(treatmentLabels) as UsualTreatment[];
-
-function ScopeSwitch({ doc, scope, onScope }: { doc: DieselDocument; scope: UsageScope; onScope: (s: UsageScope) => void }) {
-  return (
-    <div className="usage-scope" role="group" aria-label="Scope">
-      <button type="button" aria-pressed={scope === 'selected_period'} disabled={!selectedPeriod(doc)} onClick={() => onScope('selected_period')}>
-        Selected period
-      </button>
-      <button type="button" aria-pressed={scope === 'all_history'} onClick={() => onScope('all_history')}>
-        All history
-      </button>
-    </div>
-  );
 }
 
 function AddAssetForm({ doc, updateDoc, now, onAdded }: { doc: DieselDocument; updateDoc: AssetsPageProps['updateDoc']; now: () => Date; onAdded: (id: string, message: string) => void }) {
@@ -74,35 +60,18 @@ function AddAssetForm({ doc, updateDoc, now, onAdded }: { doc: DieselDocument; u
         Name
         <input value={name} onChange={(e) => setName(e.target.value)} />
       </label>
-      <label>
-        Type
-        <select
-          value={type}
-          onChange={(e) => {
-            const t = e.target.value as AssetType;
-            setType(t);
-            setTreatment(assetTypeRules[t].usage);
-          }}
-        >
-          {ASSET_TYPES.map((t) => (
-            <option key={t}>{t}</option>
-          ))}
-        </select>
-      </label>
+      <AssetTypeField
+        value={type}
+        onChange={(t) => {
+          setType(t);
+          setTreatment(assetTypeRules[t].usage);
+        }}
+      />
       <label>
         Tank capacity (optional)
         <input value={capacity} inputMode="decimal" onChange={(e) => setCapacity(e.target.value)} />
       </label>
-      <label>
-        Usual diesel treatment
-        <select value={treatment} onChange={(e) => setTreatment(e.target.value as UsualTreatment)}>
-          {TREATMENTS.map((t) => (
-            <option key={t} value={t}>
-              {treatmentLabels[t].label}
-            </option>
-          ))}
-        </select>
-      </label>
+      <TreatmentField value={treatment} onChange={setTreatment} />
       <p className="fuel-hint">This is a default system treatment. The accountant remains responsible for the final review and may override an issue where the facts differ.</p>
       <Errors errors={errors} />
       <button type="submit">Add asset</button>
@@ -135,15 +104,13 @@ function Tiles({ doc, groups }: { doc: DieselDocument; groups: UsageGroup[] }) {
   );
 }
 
-type Sort = 'code' | 'name' | 'litres' | 'last' | 'count';
-
 function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageScope; onOpen: (id: string) => void }) {
   const [search, setSearch] = useState('');
   const [type, setType] = useState('');
   const [status, setStatus] = useState('');
   const [usual, setUsual] = useState('');
   const [history, setHistory] = useState('');
-  const [sort, setSort] = useState<Sort>('code');
+  const [sort, setSort] = useState<RegisterSort>('code');
   const summary = usageSummary(doc, scope);
   const byId = new Map(summary.assets.map((g) => [g.key, g]));
   const assets = doc.assets as Asset[];
@@ -154,13 +121,7 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
     .filter((a) => status === '' || (status === 'active') === a.active)
     .filter((a) => usual === '' || a.defaultUsage === usual)
     .filter((a) => history === '' || (history === 'with') === byId.get(a.id)!.count > 0)
-    .sort((a, b) => {
-      const ga = byId.get(a.id)!;
-      const gb = byId.get(b.id)!;
-      const diff =
-        sort === 'name' ? a.name.localeCompare(b.name) : sort === 'litres' ? gb.totalMl - ga.totalMl : sort === 'count' ? gb.count - ga.count : sort === 'last' ? String(gb.lastDate ?? '').localeCompare(String(ga.lastDate ?? '')) : 0;
-      return diff !== 0 ? diff : a.code < b.code ? -1 : a.code > b.code ? 1 : 0;
-    });
+    .sort((a, b) => registerOrder(sort, { ...byId.get(a.id)!, name: a.name, code: a.code }, { ...byId.get(b.id)!, name: b.name, code: b.code }));
   return (
     <section className="asset-register">
       <Tiles doc={doc} groups={summary.assets} />
@@ -190,11 +151,7 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
           Usual use
           <select value={usual} onChange={(e) => setUsual(e.target.value)}>
             <option value="">All</option>
-            {TREATMENTS.map((t) => (
-              <option key={t} value={t}>
-                {treatmentLabels[t].label}
-              </option>
-            ))}
+            <TreatmentOptions />
           </select>
         </label>
         <label>
@@ -205,16 +162,7 @@ function Register({ doc, scope, onOpen }: { doc: DieselDocument; scope: UsageSco
             <option value="without">Without issues</option>
           </select>
         </label>
-        <label>
-          Sort
-          <select value={sort} onChange={(e) => setSort(e.target.value as Sort)}>
-            <option value="code">Code</option>
-            <option value="name">Name</option>
-            <option value="litres">Litres</option>
-            <option value="last">Last issue</option>
-            <option value="count">Issue count</option>
-          </select>
-        </label>
+        <RegisterSortField value={sort} onChange={setSort} lastUse="Last issue" />
       </div>
       {assets.length === 0 ? (
         <p>No assets yet. Add the first machine to continue setup.</p>
@@ -366,22 +314,9 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
 
 function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity }: { doc: DieselDocument; updateDoc: AssetsPageProps['updateDoc']; asset: Asset; scope: UsageScope; now: () => Date; onBack: () => void; onOpenActivity?: (activityId: string) => void }) {
   const [edit, setEdit] = useState({ name: asset.name, assetType: asset.assetType, defaultUsage: asset.defaultUsage, capacity: asset.tankCapacityLitres === undefined ? '' : String(asset.tankCapacityLitres) });
-  const [errors, setErrors] = useState<string[]>([]);
-  const [message, setMessage] = useState('');
-  const [asking, setAsking] = useState<{ question: string; run: () => void } | null>(null);
   const group = usageSummary(doc, scope).assets.find((g) => g.key === asset.id);
   const reviewed = reviewedSelectedIssues(doc, issueToAsset(asset));
-  // A change that would be refused says so at once; one that can go ahead asks first while reviewed issues depend on it.
-  const attempt = (question: string | null, change: (d: DieselDocument) => RegisterChange) => {
-    const trial = change(doc);
-    if (trial.ok && question && reviewed > 0) setAsking({ question, run: () => apply(change) });
-    else apply(change);
-  };
-  const apply = (change: (d: DieselDocument) => RegisterChange) => {
-    const result = commitChecked(doc, updateDoc, change, (r) => (r.ok ? r.value.doc : undefined));
-    setErrors(result.ok ? [] : result.errors);
-    setMessage(result.ok ? result.value.message : '');
-  };
+  const registerEdit = useRegisterEdit(doc, updateDoc, reviewed);
   return (
     <section className="asset-detail" data-asset={asset.code}>
       <button type="button" onClick={onBack}>
@@ -440,7 +375,7 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
           event.preventDefault();
           const changesClassification = edit.assetType !== asset.assetType || edit.defaultUsage !== asset.defaultUsage;
           const at = now();
-          attempt(changesClassification ? staleReviewQuestion.assetClassification(reviewed) : null, (d) => editAsset(d, asset.id, edit, at));
+          registerEdit.attempt(changesClassification ? staleReviewQuestion.assetClassification(reviewed) : null, (d) => editAsset(d, asset.id, edit, at));
         }}
       >
         <h3>Edit asset</h3>
@@ -448,52 +383,16 @@ function AssetDetail({ doc, updateDoc, asset, scope, now, onBack, onOpenActivity
           Name
           <input value={edit.name} onChange={(e) => setEdit({ ...edit, name: e.target.value })} />
         </label>
-        <label>
-          Type
-          <select value={edit.assetType} onChange={(e) => setEdit({ ...edit, assetType: e.target.value as AssetType })}>
-            {ASSET_TYPES.map((t) => (
-              <option key={t}>{t}</option>
-            ))}
-          </select>
-        </label>
-        <label>
-          Usual diesel treatment
-          <select value={edit.defaultUsage} onChange={(e) => setEdit({ ...edit, defaultUsage: e.target.value as UsualTreatment })}>
-            {TREATMENTS.map((t) => (
-              <option key={t} value={t}>
-                {treatmentLabels[t].label}
-              </option>
-            ))}
-          </select>
-        </label>
+        <AssetTypeField value={edit.assetType} onChange={(assetType) => setEdit({ ...edit, assetType })} />
+        <TreatmentField value={edit.defaultUsage} onChange={(defaultUsage) => setEdit({ ...edit, defaultUsage })} />
         <label>
           Tank capacity (optional)
           <input value={edit.capacity} inputMode="decimal" onChange={(e) => setEdit({ ...edit, capacity: e.target.value })} />
         </label>
         <button type="submit">Save asset</button>
-        <button
-          type="button"
-          onClick={() => {
-            const at = now();
-            attempt(staleReviewQuestion.assetStatus(reviewed), (d) => setAssetActive(d, asset.id, !asset.active, at));
-          }}
-        >
-          {asset.active ? 'Deactivate' : 'Reactivate'}
-        </button>
+        <StatusToggle edit={registerEdit} active={asset.active} question={staleReviewQuestion.assetStatus(reviewed)} now={now} toggle={(d, at) => setAssetActive(d, asset.id, !asset.active, at)} />
       </form>
-      {asking && (
-        <ConfirmOnPage
-          question={asking.question}
-          confirmLabel="Continue"
-          onCancel={() => setAsking(null)}
-          onConfirm={() => {
-            setAsking(null);
-            asking.run();
-          }}
-        />
-      )}
-      <Errors errors={errors} />
-      {message && <p role="status">{message}</p>}
+      <RegisterEditOutcome edit={registerEdit} />
       <ObservationPanel doc={doc} updateDoc={updateDoc} asset={asset} now={now} />
     </section>
   );

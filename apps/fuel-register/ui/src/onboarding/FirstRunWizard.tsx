@@ -4,12 +4,11 @@
 
 import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
-import { clampNumber, LITRE_BOUNDS } from '../ledger/units';
 import { addAsset, ASSET_TYPES, nextAssetCode, type Asset, type AssetType } from '../registers/registers';
 import { ErrorList as SharedErrorList } from '../shell/ErrorList';
 import { LdgImportDialog } from '../registers/LdgImportDialog';
 import { noLdgLink, type LdgLink } from '../registers/ldgImport';
-import { nextTankCode } from '../tanks/tanks';
+import { NewTankForm, useNewTank } from '../tanks/NewTankForm';
 import {
   aboutYouErrors,
   aboutYouFrom,
@@ -17,7 +16,6 @@ import {
   finishWizard,
   firstName,
   hasActiveTank,
-  saveWizardTank,
   SECTORS,
   tankLines,
   vatDigits,
@@ -117,31 +115,9 @@ function AboutYouStep({ doc, updateDoc, onNext, openSampleDemo, now }: { doc: Di
 
 function TankStep({ doc, updateDoc, onBack, onNext, now }: { doc: DieselDocument; updateDoc: SetupWizardProps['updateDoc']; onBack: () => void; onNext: () => void; now: () => Date }) {
   const [formOpen, setFormOpen] = useState(doc.tanks.length === 0);
-  const [draft, setDraft] = useState({ name: '', location: '', capacity: '', dip: '' });
-  const [errors, setErrors] = useState<string[]>([]);
+  const tank = useNewTank();
   const name = firstName(doc.business?.contactName ?? '');
   const lines = tankLines(doc);
-  const save = () => {
-    const entry = {
-      name: draft.name,
-      location: draft.location,
-      capacityLitres: draft.capacity.trim() === '' ? 0 : Number(draft.capacity),
-      currentDipLitres: clampNumber(draft.dip, LITRE_BOUNDS.min, LITRE_BOUNDS.max),
-    };
-    const at = now();
-    const checked = saveWizardTank(doc, entry, at);
-    if (!checked.ok) {
-      setErrors(checked.errors);
-      return;
-    }
-    setErrors([]);
-    updateDoc((d) => {
-      const saved = saveWizardTank(d, entry, at);
-      return saved.ok ? saved.doc : d;
-    });
-    setDraft({ name: '', location: '', capacity: '', dip: '' });
-    setFormOpen(false);
-  };
   return (
     <section>
       <h2>{name ? `Nice to meet you, ${name}. Where is the diesel stored?` : 'Where is the diesel stored?'}</h2>
@@ -156,42 +132,16 @@ function TankStep({ doc, updateDoc, onBack, onNext, now }: { doc: DieselDocument
         </ul>
       )}
       {formOpen ? (
-        <form
-          className="wizard-tank-form"
-          onSubmit={(event) => {
-            event.preventDefault();
-            save();
-          }}
-        >
-          <h3>New tank</h3>
-          <p>Code {nextTankCode(doc.tanks)} (assigned on save)</p>
-          <label>
-            Tank name
-            <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
-          </label>
-          <label>
-            Location
-            <input value={draft.location} onChange={(e) => setDraft({ ...draft, location: e.target.value })} />
-          </label>
-          <label>
-            Capacity (L)
-            <input value={draft.capacity} inputMode="decimal" onChange={(e) => setDraft({ ...draft, capacity: e.target.value })} />
-          </label>
-          <label>
-            Current dip (L)
-            <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
-          </label>
-          <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
-          <ErrorList errors={errors} />
+        <NewTankForm doc={doc} updateDoc={updateDoc} now={now} state={tank} className="wizard-tank-form" heading="h3" onSaved={() => setFormOpen(false)}>
           <div className="wizard-actions">
             {doc.tanks.length > 0 && (
-              <button type="button" onClick={() => { setFormOpen(false); setErrors([]); }}>
+              <button type="button" onClick={() => { setFormOpen(false); tank.setErrors([]); }}>
                 Cancel
               </button>
             )}
             <button type="submit">Save this tank</button>
           </div>
-        </form>
+        </NewTankForm>
       ) : (
         <button type="button" onClick={() => setFormOpen(true)}>
           Add another tank

@@ -3,6 +3,7 @@
 // deleting them. Every change is a function of the latest document that
 // refuses with a message and changes nothing.
 
+import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import { syncSelectedPeriod, type ClaimPeriod, type DieselDocument } from '../document/claimDocument';
 import { newRecordId } from '../document/ids';
 import { periodKey, validDate } from '../document/periodKey';
@@ -10,8 +11,6 @@ import { weeksWithoutSheet } from '../sheets/form/weeklySheet';
 
 export type PeriodType = 'Monthly' | 'Bi-monthly' | 'Other';
 export type PeriodChange = { ok: true; doc: DieselDocument } | { ok: false; message: string };
-
-const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
 
 function parts(iso: string): [number, number, number] {
   return [Number(iso.slice(0, 4)), Number(iso.slice(5, 7)), Number(iso.slice(8, 10))];
@@ -43,12 +42,12 @@ export function periodName(period: Pick<ClaimPeriod, 'startDate' | 'endDate' | '
   if (!validDate(s) || !validDate(e)) return period.label || periodKey(s, e, period.periodType);
   const [sy, sm] = parts(s);
   const [ey, em] = parts(e);
-  if (sy === ey && sm === em) return `${MONTHS[sm - 1]} ${sy}`;
-  if (sy === ey) return `${MONTHS[sm - 1]} to ${MONTHS[em - 1]} ${sy}`;
-  return `${MONTHS[sm - 1]} ${sy} to ${MONTHS[em - 1]} ${ey}`;
+  if (sy === ey && sm === em) return `${MONTH_NAMES[sm - 1]} ${sy}`;
+  if (sy === ey) return `${MONTH_NAMES[sm - 1]} to ${MONTH_NAMES[em - 1]} ${sy}`;
+  return `${MONTH_NAMES[sm - 1]} ${sy} to ${MONTH_NAMES[em - 1]} ${ey}`;
 }
 
-const short = (month: number) => MONTHS[month - 1].slice(0, 3);
+const short = (month: number) => MONTH_NAMES[month - 1].slice(0, 3);
 
 /** "1 Jul 2026". */
 export function shortDate(iso: string): string {

@@ -11,7 +11,8 @@ import { createPortableBatch } from '../ledger/batches';
 import { DESTINATION_KIND_TEXT, declareNoPurchases, noPurchasesDeclaredText, purchaseLedgerState, REVERSE_CONFIRM, reversePurchase } from '../ledger/purchases';
 import { clampNumber, LITRE_BOUNDS, linkAmounts, mlToLitres, moneyDisplay, parseMoneyText, type Amounts } from '../ledger/units';
 import { saveWizardTank } from '../onboarding/wizard';
-import { addAsset, ASSET_TYPES, assetTypeRules, treatmentLabels, type AssetType, type UsualTreatment } from '../registers/registers';
+import { AssetTypeField, TreatmentField } from '../registers/MachineFields';
+import { addAsset, assetTypeRules, type AssetType, type UsualTreatment } from '../registers/registers';
 import { commitChecked, ConfirmOnPage } from '../shell/ConfirmOnPage';
 import { ErrorList } from '../shell/ErrorList';
 import { sortTanks, type Tank } from '../tanks/tanks';
@@ -140,31 +141,14 @@ function RegisterInline({ doc, updateDoc, registering, now, onRegistered, onCanc
       )}
       {registering.kind === 'machine' && (
         <>
-          <label>
-            Type
-            <select
-              value={type}
-              onChange={(e) => {
-                const t = e.target.value as AssetType;
-                setType(t);
-                setTreatment(assetTypeRules[t].usage);
-              }}
-            >
-              {ASSET_TYPES.map((t) => (
-                <option key={t}>{t}</option>
-              ))}
-            </select>
-          </label>
-          <label>
-            Usual diesel treatment
-            <select value={treatment} onChange={(e) => setTreatment(e.target.value as UsualTreatment)}>
-              {(Object.keys(treatmentLabels) as UsualTreatment[]).map((t) => (
-                <option key={t} value={t}>
-                  {treatmentLabels[t].label}
-                </option>
-              ))}
-            </select>
-          </label>
+          <AssetTypeField
+            value={type}
+            onChange={(t) => {
+              setType(t);
+              setTreatment(assetTypeRules[t].usage);
+            }}
+          />
+          <TreatmentField value={treatment} onChange={setTreatment} />
         </>
       )}
       <ErrorList errors={errors} />

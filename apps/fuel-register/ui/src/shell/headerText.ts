@@ -1,25 +1,11 @@
 // The texts of the header: the claim period's month range, period line and
 // selector options, and the company line and switcher names.
 
+import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import type { ClaimPeriod } from '../document/claimDocument';
 import { periodKey, validDate } from '../document/periodKey';
 
-const monthNames = [
-  'January',
-  'February',
-  'March',
-  'April',
-  'May',
-  'June',
-  'July',
-  'August',
-  'September',
-  'October',
-  'November',
-  'December',
-] as const;
-
-const monthName = (iso: string): string => monthNames[Number(iso.slice(5, 7)) - 1]!;
+const monthName = (iso: string): string => MONTH_NAMES[Number(iso.slice(5, 7)) - 1]!;
 const yearOf = (iso: string): string => iso.slice(0, 4);
 
 /**

@@ -5,11 +5,11 @@
 import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
-import { clampNumber, LITRE_BOUNDS, mlToLitres } from '../ledger/units';
-import { saveWizardTank } from '../onboarding/wizard';
+import { mlToLitres } from '../ledger/units';
 import { ErrorList } from '../shell/ErrorList';
+import { NewTankForm, TankFields, useNewTank } from './NewTankForm';
 import { TankReconView } from './TankReconView';
-import { editTank, nextTankCode, openingDipMl, sortTanks, type Tank } from './tanks';
+import { editTank, openingDipMl, sortTanks, type Tank } from './tanks';
 
 export interface TanksPageProps {
   doc: DieselDocument;
@@ -33,8 +33,6 @@ export function setTankActive(doc: DieselDocument, tankId: string, active: boole
 export const tankUsed = (tank: Pick<Tank, 'accountId'>, movements: readonly LitreMovement[]): boolean =>
   movements.some((m) => m.status === 'posted' && m.type !== 'opening' && (m.sourceAccountId === tank.accountId || m.destinationAccountId === tank.accountId));
 
-const EMPTY = { name: '', location: '', capacity: '', dip: '' };
-
 function TankEditForm({ doc, updateDoc, tank, now, onDone }: { doc: DieselDocument; updateDoc: TanksPageProps['updateDoc']; tank: Tank; now: () => Date; onDone: (message: string) => void }) {
   const [entry, setEntry] = useState({ name: tank.name, location: tank.location, capacity: String(tank.capacityLitres ?? '') });
   const [errors, setErrors] = useState<string[]>([]);
@@ -55,18 +53,7 @@ function TankEditForm({ doc, updateDoc, tank, now, onDone }: { doc: DieselDocume
       }}
     >
       <h2>{`Edit ${tank.code}`}</h2>
-      <label>
-        Tank name
-        <input value={entry.name} onChange={(e) => setEntry({ ...entry, name: e.target.value })} />
-      </label>
-      <label>
-        Location
-        <input value={entry.location} onChange={(e) => setEntry({ ...entry, location: e.target.value })} />
-      </label>
-      <label>
-        Capacity (L)
-        <input value={entry.capacity} inputMode="decimal" onChange={(e) => setEntry({ ...entry, capacity: e.target.value })} />
-      </label>
+      <TankFields value={entry} onChange={(fields) => setEntry({ ...entry, ...fields })} />
       <p className="wizard-hint">Opening dip is fixed from setup and is not edited here. Short codes stay assigned once the tank has been used.</p>
       <ErrorList errors={errors} className="wizard-errors" />
       <button type="submit">Save changes</button>
@@ -78,33 +65,12 @@ function TankEditForm({ doc, updateDoc, tank, now, onDone }: { doc: DieselDocume
 }
 
 export function TanksPage({ doc, updateDoc, now = () => new Date() }: TanksPageProps) {
-  const [draft, setDraft] = useState(EMPTY);
-  const [errors, setErrors] = useState<string[]>([]);
+  const tank = useNewTank();
   const [editing, setEditing] = useState<string | null>(null);
   const [viewing, setViewing] = useState<string | null>(null);
   const [message, setMessage] = useState('');
   const tanks = sortTanks(doc.tanks as Tank[]);
   const movements = doc.movements as LitreMovement[];
-  const save = () => {
-    const entry = {
-      name: draft.name,
-      location: draft.location,
-      capacityLitres: draft.capacity.trim() === '' ? 0 : Number(draft.capacity),
-      currentDipLitres: clampNumber(draft.dip, LITRE_BOUNDS.min, LITRE_BOUNDS.max),
-    };
-    const at = now();
-    const checked = saveWizardTank(doc, entry, at);
-    if (!checked.ok) {
-      setErrors(checked.errors);
-      return;
-    }
-    setErrors([]);
-    updateDoc((d) => {
-      const saved = saveWizardTank(d, entry, at);
-      return saved.ok ? saved.doc : d;
-    });
-    setDraft(EMPTY);
-  };
   if (viewing) return <TankReconView doc={doc} tankId={viewing} onBack={() => setViewing(null)} />;
   const edited = tanks.find((t) => t.id === editing);
   return (
@@ -124,35 +90,9 @@ export function TanksPage({ doc, updateDoc, now = () => new Date() }: TanksPageP
           }}
         />
       ) : (
-        <form
-          className="tank-form"
-          onSubmit={(event) => {
-            event.preventDefault();
-            save();
-          }}
-        >
-          <h2>New tank</h2>
-          <p>Code {nextTankCode(doc.tanks)} (assigned on save)</p>
-          <label>
-            Tank name
-            <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
-          </label>
-          <label>
-            Location
-            <input value={draft.location} onChange={(e) => setDraft({ ...draft, location: e.target.value })} />
-          </label>
-          <label>
-            Capacity (L)
-            <input value={draft.capacity} inputMode="decimal" onChange={(e) => setDraft({ ...draft, capacity: e.target.value })} />
-          </label>
-          <label>
-            Current dip (L)
-            <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
-          </label>
-          <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
-          <ErrorList errors={errors} className="wizard-errors" />
+        <NewTankForm doc={doc} updateDoc={updateDoc} now={now} state={tank} className="tank-form" heading="h2">
           <button type="submit">Save tank</button>
-        </form>
+        </NewTankForm>
       )}
       {tanks.length === 0 ? (
         <p>No tanks yet. Add the first storage tank above.</p>

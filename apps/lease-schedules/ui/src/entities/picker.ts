@@ -1,6 +1,7 @@
 // The entity picker's texts and rules, apart from its drawing.
 
 import { createRotation } from '@ledvik/ui-shared/loader';
+import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import type { AccountingFramework, CompanyProfile } from '../records';
 import { companyLimit } from '../shell/providers/CompanyProvider';
 
@@ -29,10 +30,7 @@ export function welcomeHeadline(index: number, now: Date): string {
   return welcomeLines[index]!.headline.replace('{partOfDay}', partOfDay(now.getHours()));
 }
 
-export const monthNames = [
-  'January', 'February', 'March', 'April', 'May', 'June',
-  'July', 'August', 'September', 'October', 'November', 'December',
-];
+export const monthNames: readonly string[] = MONTH_NAMES;
 
 export const frameworkLabel = (framework: AccountingFramework): string => (framework === 'fullIfrs' ? 'IFRS 16' : 'IFRS for SMEs');
 

@@ -2,6 +2,7 @@
 // the adoption note, the backup document and its file name, and which
 // stages the rail opens.
 
+import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import type { AccountingSystem, Engagement, JournalsImport, Paper, PaperBackupSummary, ReportingFramework } from '../records';
 
 export const stageIds = ['preparer', 'client', 'materiality', 'system', 'journals', 'ticks', 'conclusion'] as const;
@@ -113,28 +114,13 @@ export interface Adoption {
   takenAt?: string | null;
 }
 
-const monthNames = [
-  'January',
-  'February',
-  'March',
-  'April',
-  'May',
-  'June',
-  'July',
-  'August',
-  'September',
-  'October',
-  'November',
-  'December',
-];
-
 function takenAtPhrase(takenAt: string | null | undefined): string {
   if (!takenAt) return '';
   const day = /^(\d{4})-(\d{2})-(\d{2})$/.exec(takenAt);
   if (day) {
     const month = Number(day[2]);
     if (month < 1 || month > 12) return '';
-    return ` on ${Number(day[3])} ${monthNames[month - 1]} ${day[1]}`;
+    return ` on ${Number(day[3])} ${MONTH_NAMES[month - 1]} ${day[1]}`;
   }
   const when = new Date(takenAt);
   if (Number.isNaN(when.getTime())) return '';

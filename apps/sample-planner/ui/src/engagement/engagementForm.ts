@@ -4,6 +4,7 @@
 
 import { readAmount } from '@ledvik/ui-shared/decimal';
 import { daysInMonth } from '@ledvik/ui-shared/dates';
+import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import type { EngagementDetails } from '../records';
 
 export const detailFields = [
@@ -133,15 +134,10 @@ export function needsYearEndCheck(yearEnd: string, storedYearEnd: string | null,
   return confirmed !== yearEnd;
 }
 
-const monthNames = [
-  'January', 'February', 'March', 'April', 'May', 'June',
-  'July', 'August', 'September', 'October', 'November', 'December',
-];
-
 /** "27 February 2025" for 2025-02-27; the text itself when it is not a date. */
 export function longDateText(text: string): string {
   const day = isoDay(text);
-  return day ? `${day.day} ${monthNames[day.month - 1]} ${day.year}` : text;
+  return day ? `${day.day} ${MONTH_NAMES[day.month - 1]} ${day.year}` : text;
 }
 
 export function yearEndCheckBody(yearEnd: string): string {

@@ -1,6 +1,6 @@
 // The texts of the workbook screen's toolbar, menu and dialogs.
 
-const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+import { MONTH_ABBREVIATIONS } from '@ledvik/ui-shared/dates/months';
 
 /** "FYE 28 Feb 2026" for a real calendar day written YYYY-MM-DD; else none. */
 export function yearEndLabel(yearEnd: string | undefined | null): string | undefined {
@@ -8,7 +8,7 @@ export function yearEndLabel(yearEnd: string | undefined | null): string | undef
   if (!m) return undefined;
   const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
   if (month < 1 || month > 12 || day < 1 || day > new Date(Date.UTC(year, month, 0)).getUTCDate()) return undefined;
-  return `FYE ${m[3]} ${months[month - 1]} ${m[1]}`;
+  return `FYE ${m[3]} ${MONTH_ABBREVIATIONS[month - 1]} ${m[1]}`;
 }
 
 export const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;

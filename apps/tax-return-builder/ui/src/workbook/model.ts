@@ -5,6 +5,7 @@
 // warnings. Built from the document and its compiled output only; amounts
 // are rounded to cents here, the writer only styles what it is given.
 
+import { MONTH_ABBREVIATIONS } from '@ledvik/ui-shared/dates/months';
 import { readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
 import type { CompiledDeferredRow } from '../deferred/deferredTax';
@@ -52,8 +53,6 @@ export function workbookAmount(value: number): number {
 /** Whether an amount shows: rounded, more than half a cent either side of zero. */
 const shown = (value: number) => Math.abs(workbookAmount(value)) > 0.005;
 
-const monthNames = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
 /** A stored year-month-day as "28 Feb 2026"; any other text, or a month outside 01 to 12, as it stands. */
 export function workbookDate(value: unknown): string {
   const text = typeof value === 'string' ? value : value === undefined || value === null ? '' : String(value);
@@ -61,7 +60,7 @@ export function workbookDate(value: unknown): string {
   if (!match) return text;
   const month = Number(match[2]);
   if (month < 1 || month > 12) return text;
-  return `${match[3]} ${monthNames[month - 1]} ${match[1]}`;
+  return `${match[3]} ${MONTH_ABBREVIATIONS[month - 1]} ${match[1]}`;
 }
 
 /** A rate as stored followed by a percent sign: 27 gives "27%", 27.5 gives "27.5%". */

@@ -4,6 +4,7 @@
 // the labels of periods and months, and VAT numbers compared on digits.
 
 import { daysInMonth } from '@ledvik/ui-shared/dates';
+import { MONTH_ABBREVIATIONS, MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 
 export type PeriodType = 'monthly' | 'bi-monthly' | 'custom';
 export const periodTypes: readonly PeriodType[] = ['monthly', 'bi-monthly', 'custom'];
@@ -84,21 +85,18 @@ export function periodDates(code: string, type: PeriodType): PeriodDates {
   return { periodStart: `${four(startYear)}-${two(startMonth)}-01`, periodEnd: end };
 }
 
-const shortMonths = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'] as const;
-const longMonths = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'] as const;
-
-export const monthButtons: readonly string[] = shortMonths;
+export const monthButtons: readonly string[] = MONTH_ABBREVIATIONS;
 
 /** "Jun 2025" for a valid code; any other text as it stands. */
 export function periodLabel(code: string): string {
   const check = validatePeriodCode(code);
   if (!check.valid) return code;
-  return `${shortMonths[check.month! - 1]} ${four(check.year!)}`;
+  return `${MONTH_ABBREVIATIONS[check.month! - 1]} ${four(check.year!)}`;
 }
 
 /** The full English name of month 1-12; any other number as text. */
 export function monthName(month: number): string {
-  return Number.isInteger(month) && month >= 1 && month <= 12 ? longMonths[month - 1]! : String(month);
+  return Number.isInteger(month) && month >= 1 && month <= 12 ? MONTH_NAMES[month - 1]! : String(month);
 }
 
 export function periodTypeLabel(type: string): string {

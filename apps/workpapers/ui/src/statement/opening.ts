@@ -5,6 +5,7 @@
 // answer.
 
 import { daysInMonth } from '@ledvik/ui-shared/dates';
+import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import { readNonNegativeEntry } from '../paper/amounts';
 import type { Engagement, Framework } from '../paper/engagement';
 import type { StatementKindTexts } from '../paper/kinds';
@@ -78,11 +79,6 @@ export function missingHint(clientName: string, yearEnd: string): string | null 
   return missing.length === 0 ? null : `Add ${missing.join(' and ')} to continue.`;
 }
 
-const monthNames = [
-  'January', 'February', 'March', 'April', 'May', 'June',
-  'July', 'August', 'September', 'October', 'November', 'December',
-];
-
 interface CalendarDate {
   year: number;
   month: number;
@@ -101,7 +97,7 @@ function realDate(text: string): CalendarDate | null {
 /** "15 February 2024" for 2024-02-15; the text as it stands when it is no date. */
 export function longDate(text: string): string {
   const date = realDate(text);
-  return date ? `${date.day} ${monthNames[date.month - 1]} ${date.year}` : text;
+  return date ? `${date.day} ${MONTH_NAMES[date.month - 1]} ${date.year}` : text;
 }
 
 /** A real date whose day is not the last of its month. */

@@ -1,6 +1,8 @@
 // One remembered Smart Import review per source workbook: its shape, the
 // strict reading of a stored or exchanged entry, and the texts that show it.
 
+import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
+
 export const MEMORY_KEY_PREFIX = 'ledvik.ldg.smartImport.decisionMemory.';
 
 export type SheetClassAction = 'pending' | 'map_to_existing' | 'create_custom' | 'exclude_sheet' | 'keep_mapping';
@@ -410,13 +412,11 @@ export function forgottenDecisions(remembered: RememberedDecisions, current: Rem
   return lines;
 }
 
-const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
-
 /** "2 January 2027" in local time (short: "2 Jan 2027"); a text that does not parse is shown unchanged. */
 export function memoryDate(value: string, short = false): string {
   const when = new Date(value);
   if (Number.isNaN(when.getTime())) return value;
-  const month = MONTHS[when.getMonth()]!;
+  const month = MONTH_NAMES[when.getMonth()]!;
   return `${when.getDate()} ${short ? month.slice(0, 3) : month} ${when.getFullYear()}`;
 }
 

@@ -4,45 +4,23 @@
 // are the figures). Files live in the stand-in program's memory. Run with
 // `npx vitest bench --run apps/data-scrubber/ui/src/engine/export/export.bench.ts`
 // from the program's page folder.
-import ExcelJS from 'exceljs';
 import { bench, describe } from 'vitest';
+import { COLUMNS, ledgerWorkbookBytes, ONCE, ROWS, stopwatch } from '../bench.test-support';
 import { add_manual_value } from '../project';
 import { make_safe_copy } from '../scan';
 import { options, ROOT, SETTINGS, testProject } from './export.test-support';
 import { export_replacer } from './replacer';
 import { run_export } from './run';
 
-const ROWS = 25_000;
-const COLUMNS = 8;
 const ENTRIES = 500;
-const ONCE = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
-const seconds: Record<string, number> = {};
+const { seconds, timed } = stopwatch();
 
-async function workbookBytes(): Promise<Uint8Array> {
-  const workbook = new ExcelJS.Workbook();
-  const sheet = workbook.addWorksheet('Ledger');
-  sheet.addRow(['Supplier', 'Reference', 'Description', 'Account number', 'Date', 'Amount', 'Contact', 'Notes']);
-  for (let i = 1; i < ROWS; i += 1) {
-    sheet.addRow([
-      `Supplier ${i % 500} Trading (Pty) Ltd`,
-      `INV-${i}`,
-      i % 3 === 0 ? 'Diesel for tractors' : 'Fertiliser and seed',
-      10_000_000_000 + (i % 700),
-      new Date(Date.UTC(2026, i % 12, (i % 28) + 1)),
-      Math.round(((i * 13.37) % 10_000) * 100) / 100,
-      `08${String(i % 1_000).padStart(8, '0')}`,
-      i % 11 === 0 ? `Call jan${i % 500}@farm.co.za` : '',
-    ]);
-  }
-  return new Uint8Array(await workbook.xlsx.writeBuffer());
-}
-
-async function timed(name: string, run: () => Promise<void>): Promise<void> {
-  const started = performance.now();
-  await run();
-  seconds[name] = (performance.now() - started) / 1000;
-  console.log(`${name}: ${seconds[name]!.toFixed(3)} s`);
-}
+const workbookBytes = () =>
+  ledgerWorkbookBytes({
+    amount: (i) => Math.round(((i * 13.37) % 10_000) * 100) / 100,
+    contact: (i) => `08${String(i % 1_000).padStart(8, '0')}`,
+    note: (i) => (i % 11 === 0 ? `Call jan${i % 500}@farm.co.za` : ''),
+  });
 
 describe(`a workbook of ${(ROWS * COLUMNS).toLocaleString('en-US')} cells with ${ENTRIES} active entries`, async () => {
   const bytes = await workbookBytes();

@@ -6,35 +6,21 @@
 // from the program's page folder.
 import ExcelJS from 'exceljs';
 import { bench, describe } from 'vitest';
+import { COLUMNS, ledgerWorkbookBytes, ONCE, ROWS, stopwatch } from '../bench.test-support';
 import type { ReplacementRule } from '../project';
 import { build_replacer } from './replacer';
 import { make_safe_copy } from './safeCopy';
 import { scan_workbook } from './scan';
 
-const ROWS = 25_000;
-const COLUMNS = 8;
 const VARIANTS = 2_000;
-const ONCE = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
-const seconds: Record<string, number> = {};
+const { seconds, timed } = stopwatch();
 
-async function workbookBytes(): Promise<Uint8Array> {
-  const workbook = new ExcelJS.Workbook();
-  const sheet = workbook.addWorksheet('Ledger');
-  sheet.addRow(['Supplier', 'Reference', 'Description', 'Account number', 'Date', 'Amount', 'Contact', 'Notes']);
-  for (let i = 1; i < ROWS; i += 1) {
-    sheet.addRow([
-      `Supplier ${i % 500} Trading (Pty) Ltd`,
-      `INV-${i}`,
-      i % 3 === 0 ? 'Diesel for tractors' : 'Fertiliser and seed',
-      10_000_000_000 + (i % 700),
-      new Date(Date.UTC(2026, i % 12, (i % 28) + 1)),
-      (i * 13.37) % 10_000,
-      `08${String(i % 100_000_000).padStart(8, '0')}`,
-      i % 11 === 0 ? `Call jan${i % 50}@farm.co.za` : '',
-    ]);
-  }
-  return new Uint8Array(await workbook.xlsx.writeBuffer());
-}
+const workbookBytes = () =>
+  ledgerWorkbookBytes({
+    amount: (i) => (i * 13.37) % 10_000,
+    contact: (i) => `08${String(i % 100_000_000).padStart(8, '0')}`,
+    note: (i) => (i % 11 === 0 ? `Call jan${i % 50}@farm.co.za` : ''),
+  });
 
 function rules(): ReplacementRule[] {
   const out: ReplacementRule[] = [];
@@ -45,13 +31,6 @@ function rules(): ReplacementRule[] {
     else out.push({ placeholder: `Phone-${String(i + 1).padStart(4, '0')}`, entityType: 'Phone', variants: [`08${String(i).padStart(8, '0')}`] });
   }
   return out;
-}
-
-async function timed(name: string, run: () => Promise<void>): Promise<void> {
-  const started = performance.now();
-  await run();
-  seconds[name] = (performance.now() - started) / 1000;
-  console.log(`${name}: ${seconds[name]!.toFixed(3)} s`);
 }
 
 describe(`a workbook of ${(ROWS * COLUMNS).toLocaleString('en-US')} cells`, async () => {

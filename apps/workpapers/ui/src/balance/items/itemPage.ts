@@ -7,6 +7,7 @@
 import { addDays, calendarDay, isoOf } from '@ledvik/ui-shared/dates';
 import { dateText } from '@ledvik/ui-shared/display';
 
+import { MONTH_ABBREVIATIONS } from '@ledvik/ui-shared/dates/months';
 import { exactCents } from '../../paper/trialBalanceLines';
 import { isPayableKind, type BalanceItem, type BalanceKind, type BalancePaper, type MovementSuggestion, type ServiceAllocation } from '../rules/document';
 import { accountLedgerLines, keepSuggestionHonest, randAmount, suggestMovementsFromLedger, type RollForwardField } from '../rules/items';
@@ -182,14 +183,13 @@ export function confirmSuggestion(item: BalanceItem, name: string, at: string): 
 
 export const confirmedNotice = (name: string): string => `Confirmed by ${name}. These movements now count as a performed procedure.`;
 
-const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 const two = (n: number): string => String(n).padStart(2, '0');
 
 /** A time stamp as "d Mon yyyy, HH:MM" in local time; the text itself when it is not a time. */
 export function localTimeText(stamp: string): string {
   const when = new Date(stamp);
   if (stamp.trim() === '' || Number.isNaN(when.getTime())) return stamp;
-  return `${when.getDate()} ${months[when.getMonth()]} ${when.getFullYear()}, ${two(when.getHours())}:${two(when.getMinutes())}`;
+  return `${when.getDate()} ${MONTH_ABBREVIATIONS[when.getMonth()]} ${when.getFullYear()}, ${two(when.getHours())}:${two(when.getMinutes())}`;
 }
 
 export const confirmedText = (s: MovementSuggestion): string => `Confirmed by ${s.confirmedBy} at ${localTimeText(s.confirmedAt)}.`;
