@@ -1,11 +1,13 @@
-// What the frame shows of the selected period: its readiness badge and the
-// count of its open audit findings, computed once per document.
+// What the frame shows of the selected period: its readiness badge, the
+// count of its open audit findings and its workflow, computed once per
+// document.
 
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import { buildClaimSummary, type ClaimSummary } from '../refunds/claimSummary';
 import type { ClaimInsight } from '../shell/insight';
 import { periodRegister } from './AuditPage';
 import type { AuditIssue } from './issueRegister';
+import { periodWorkflowOf } from '../workflow/periodWorkflow';
 
 const cache = new WeakMap<DieselDocument, { summary: ClaimSummary | null; register: AuditIssue[] }>();
 
@@ -23,6 +25,7 @@ function figures(doc: DieselDocument): { summary: ClaimSummary | null; register:
 export const claimInsight: ClaimInsight = {
   readiness: (doc) => figures(doc).summary?.claimReadinessStatus ?? null,
   openFindings: (doc) => figures(doc).register.filter((r) => r.status === 'Open').length,
+  workflow: periodWorkflowOf,
 };
 
 /** The selected period's register rows, as the frame counted them. */

@@ -6,6 +6,8 @@ import { FuelShell, type ShellStore } from './FuelShell';
 import type { ClaimInsight } from './insight';
 import { recordOptions } from './PagePlaceholder';
 import { SIDEBAR_KEY, type PreferenceStorage } from './preferences';
+import { buildPeriodWorkflow } from '../workflow/periodWorkflow';
+import { exported, reviewed, signedClaim } from '../workflow/testWorkflow';
 
 const NOW = new Date('2027-01-02T08:00:00.000Z');
 
@@ -143,17 +145,24 @@ describe('side menu', () => {
     expect(text(render(fakeStore(), { insight: insight(0) }))).not.toMatch(/\|Audit log\|\d/);
   });
 
-  it('marks the next step "Next" even when done, and done pages with a tick', () => {
-    const insight: ClaimInsight = {
-      readiness: () => null,
-      openFindings: () => 0,
-      nextStep: () => ({ page: 'tanks', title: 'Tanks' }),
-      pageDone: (_doc, page) => page === 'company' || page === 'tanks',
-    };
-    const html = text(render(fakeStore(), { insight }));
-    expect(html).toContain('|Tanks|Next|');
+  it('marks the next page "Next" even when done, "Current" once there, and the other done pages with a tick', () => {
+    const insight: ClaimInsight = { readiness: () => null, openFindings: () => 0, workflow: (doc) => buildPeriodWorkflow(doc, NOW) };
+    const store = fakeStore({ doc: exported(reviewed(signedClaim()), 'final') });
+    const html = text(render(store, { insight }));
+    expect(html).toContain('|Claim periods|Next|');
     expect(html).toContain('|Company|✓|');
-    expect(text(render(fakeStore(), { insight, initialPage: 'tanks' }))).toContain('|Tanks|Current|');
+    expect(html).toContain('|Exports|✓|');
+    expect(html).toContain('|How it works|✓|');
+    expect(html).not.toMatch(/\|(Dashboard|Audit log)\|✓/);
+    expect(text(render(store, { insight, initialPage: 'client' }))).toContain('|Claim periods|Current|');
+    expect(text(render(fakeStore({ doc: signedClaim() }), { insight }))).toContain('|VAT201 summary|Next|');
+  });
+
+  it('shows no marks without a workflow', () => {
+    const html = render(fakeStore({ doc: signedClaim() }));
+    const menu = html.slice(html.indexOf('<nav'), html.indexOf('</nav>'));
+    expect(menu).toContain('Claim periods');
+    expect(menu).not.toMatch(/fuel-menu-(mark|done)/);
   });
 });
 
