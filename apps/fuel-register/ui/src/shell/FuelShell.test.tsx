@@ -166,6 +166,30 @@ describe('side menu', () => {
   });
 });
 
+describe('the dashboard and the welcome page from the workflow', () => {
+  const insight: ClaimInsight = { readiness: () => null, openFindings: () => 0, workflow: (doc) => buildPeriodWorkflow(doc, NOW) };
+
+  it.each([
+    { name: 'a period awaiting VAT201', doc: signedClaim, has: ['|Getting started|Step 8 of 8|', '|Next: Review VAT201 and export workbook|Open dashboard|Open Guide Centre|'], hasNot: ['Go to dashboard'] },
+    {
+      name: 'a finished period',
+      doc: () => exported(reviewed(signedClaim()), 'final'),
+      has: ['|Getting started|All steps done|Setup is complete. You can keep capturing weekly sheets and exporting each claim period.|', '|Go to dashboard|Open Guide Centre|'],
+      hasNot: ['Next: ', 'Open dashboard'],
+    },
+  ])('welcome: $name', ({ doc, has, hasNot }) => {
+    const html = text(render(fakeStore({ doc: doc() }), { insight, initialPage: 'welcome' }));
+    for (const part of has) expect(html).toContain(part);
+    for (const part of hasNot) expect(html).not.toContain(part);
+    expect(html).not.toContain('You are here');
+  });
+
+  it('shows the dashboard of the workflow, and the stand-in without one', () => {
+    expect(text(render(fakeStore({ doc: signedClaim() }), { insight }))).toContain('|Primary next action|Review VAT201|');
+    expect(render(fakeStore({ doc: signedClaim() }))).not.toContain('Primary next action');
+  });
+});
+
 describe('the set-up pages', () => {
   it.each([
     ['company', ['Your companies', 'Save company'], []],
