@@ -1,9 +1,10 @@
 // What the frame shows of the selected period: its readiness badge, the
 // count of its open audit findings and its workflow, computed once per
-// document.
+// document; with a period selected the badge and the count read the
+// workflow's own claim summary and register.
 
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
-import { buildClaimSummary, type ClaimSummary } from '../refunds/claimSummary';
+import type { ClaimSummary } from '../refunds/claimSummary';
 import type { ClaimInsight } from '../shell/insight';
 import { periodRegister } from './AuditPage';
 import type { AuditIssue } from './issueRegister';
@@ -14,9 +15,10 @@ const cache = new WeakMap<DieselDocument, { summary: ClaimSummary | null; regist
 function figures(doc: DieselDocument): { summary: ClaimSummary | null; register: AuditIssue[] } {
   let hit = cache.get(doc);
   if (!hit) {
-    const now = new Date();
-    const summary = selectedPeriod(doc) ? buildClaimSummary(doc, { now }) : null;
-    hit = { summary, register: periodRegister(doc, now, summary) };
+    if (selectedPeriod(doc)) {
+      const workflow = periodWorkflowOf(doc);
+      hit = { summary: workflow.summary, register: workflow.vat201Review.auditIssues };
+    } else hit = { summary: null, register: periodRegister(doc, new Date(), null) };
     cache.set(doc, hit);
   }
   return hit;
