@@ -1,7 +1,7 @@
 // The fuel register's dashboard through the real program in Chromium: the
 // selected period's next action, whose button opens its page on its
-// record, its stages, and the side menu's Next, Current and Done marks
-// from the same workflow.
+// record, its stages, the side menu's Next, Current and Done marks and the
+// posting receipt's way on, all from the same workflow.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -136,5 +136,37 @@ describe('the fuel register dashboard', () => {
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
     await page.locator('.dashboard-stage').filter({ hasText: '2. Purchases' }).click();
     await title(page).filter({ hasText: 'Purchases' }).waitFor();
+  });
+
+  // A week typed in on its capture page, validated and posted; the receipt appears.
+  async function postWeek(date, litres) {
+    await page.getByLabel('Row 1 date').fill(date);
+    await page.getByLabel('Row 1 asset').fill('PU01');
+    await page.getByLabel('Row 1 litres').fill(litres);
+    await page.getByLabel('Row 1 activity').selectOption('IRR');
+    const bar = page.locator('.capture-post-bar');
+    await bar.getByRole('button', { name: 'Validate sheet' }).click();
+    const post = bar.getByRole('button', { name: 'Confirm and post to ledger' });
+    await page.waitForFunction((el) => !el.disabled, await post.elementHandle());
+    await post.click();
+    const receipt = page.getByRole('region', { name: 'Posting receipt' });
+    await receipt.waitFor();
+    return receipt;
+  }
+
+  it("leads on from the posting receipt with the workflow's next action: another sheet's capture, then this sheet's check-in", async () => {
+    await menuButton(page, 'Sheet capture').click();
+    await page.getByLabel('Other sheets').selectOption('sh-w29');
+    await page.getByText('Sheet sh-w29.', { exact: true }).waitFor();
+    let receipt = await postWeek('2026-07-14', '40');
+    assert.match(await receipt.textContent(), /2026-07 covers 14 July 2026\. Next: Capture returned sheet\. KARO-TA1-2026-W28 for 6-12 Jul has not been posted\./);
+    await receipt.getByRole('button', { name: 'Continue: Capture week 6-12 Jul', exact: true }).click();
+    await page.getByText('Sheet sh-w28.', { exact: true }).waitFor();
+
+    receipt = await postWeek('2026-07-07', '30');
+    assert.match(await receipt.textContent(), /Next: Finish sheet check-in\. Add the foreman signature and physical closing dip for 6-12 Jul\./);
+    await receipt.getByRole('button', { name: 'Continue: Finish check-in for week 6-12 Jul', exact: true }).click();
+    await page.waitForFunction(() => document.activeElement?.closest('.week-check-in') !== null && document.activeElement?.getAttribute('type') === 'checkbox');
+    assert.equal(await page.getByText('Sheet sh-w28 (read-only).', { exact: true }).count(), 1);
   });
 });
