@@ -183,7 +183,7 @@ export function DashboardPage({ doc, workflow, isSampleDemo, onNavigate, timeZon
         </section>
       )}
 
-      <section className={`dashboard-action is-${action.severity}`} aria-labelledby="dashboard-action-title">
+      <section className={`dashboard-action is-${action.severity}`} aria-labelledby="dashboard-action-title" data-guide-target="dashboard-next-action">
         <p className="dashboard-kicker">Primary next action</p>
         <h3 id="dashboard-action-title">{action.title}</h3>
         <p>{action.reason}</p>
@@ -203,7 +203,7 @@ export function DashboardPage({ doc, workflow, isSampleDemo, onNavigate, timeZon
       )}
 
       {period && workflow.hasPeriodActivity && (
-        <section className="dashboard-card" aria-labelledby="dashboard-position-title">
+        <section className="dashboard-card" aria-labelledby="dashboard-position-title" data-guide-target="dashboard-claim-position">
           <h3 id="dashboard-position-title">Claim position</h3>
           <p className="dashboard-subhead">{`Current classified position for ${period.label}`}</p>
           <p>Provisional, unresolved, loss and tank-variance controls remain visibly separate from automatic and manually reviewed issues.</p>
@@ -228,7 +228,7 @@ export function DashboardPage({ doc, workflow, isSampleDemo, onNavigate, timeZon
         </section>
       )}
 
-      <section className="dashboard-card" aria-labelledby="dashboard-stages-title">
+      <section className="dashboard-card" aria-labelledby="dashboard-stages-title" data-guide-target="dashboard-workflow">
         <h3 id="dashboard-stages-title">Workflow</h3>
         <p className="dashboard-subhead">Selected-period stages</p>
         <p>Status text is authoritative; colour is only supporting emphasis.</p>

@@ -238,6 +238,11 @@ describe('the dashboard page', () => {
     expect(html).not.toContain('Ask the client');
   });
 
+  it("marks the guide's callout targets", () => {
+    const html = render(threeUnsigned());
+    for (const target of ['dashboard-next-action', 'dashboard-claim-position', 'dashboard-workflow']) expect(html).toContain(`data-guide-target="${target}"`);
+  });
+
   it('marks a locked period read-only', () => {
     const doc = signedClaim();
     const lockedDoc = { ...doc, periods: doc.periods.map((p) => (p.id === 'p-jul' ? { ...p, status: 'Locked' } : p)) };
