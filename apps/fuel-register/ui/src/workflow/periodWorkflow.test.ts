@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { NOW } from '../capture/testDocument';
+import { issue } from '../classification/testCompany';
 import { newClaimDocument, type DieselDocument } from '../document/claimDocument';
 import { buildPeriodWorkflow, latestEvents, navigationStatus, rankAttention, type AttentionItem, type RecentEvent } from './periodWorkflow';
 import { exported, locked, reviewed, signedClaim } from './testWorkflow';
@@ -26,6 +27,17 @@ const withCheckInAndOpen = (open: boolean) => (doc: DieselDocument) =>
 const withSecondPurchase = (doc: DieselDocument): DieselDocument => ({
   ...doc,
   purchases: [...doc.purchases, { ...(doc.purchases[0] as object), id: 'pur-2', invoiceNumber: 'INV-2', date: '2026-07-03' }],
+});
+/** One more week-28 issue of the tank, to the given machine. */
+const withIssue = (litresMl: number, fields: Record<string, unknown> = {}) => (doc: DieselDocument): DieselDocument => ({
+  ...doc,
+  movements: [...doc.movements, issue('b', { litresMl, ...fields }) as unknown as DieselDocument['movements'][number]],
+});
+/** Week 28's physical and accepted closing dip. */
+const closing = (ml: number) => (doc: DieselDocument): DieselDocument => ({ ...doc, tankWeeks: doc.tankWeeks.map((w) => ({ ...w, physicalClosingMl: ml, acceptedClosingMl: ml })) });
+const openVariance = (doc: DieselDocument): DieselDocument => ({
+  ...doc,
+  exceptions: [{ id: 'exc-1', kind: 'tank_variance', status: 'Open', title: 'Week 28 variance', detail: '', relatedTankWeekId: 'tw-28', createdAt: NOW.toISOString(), updatedAt: NOW.toISOString() }],
 });
 const complete = () => exported(reviewed(signedClaim()), 'final');
 
@@ -91,6 +103,48 @@ describe('the next action', () => {
       severity: 'high',
       button: 'Continue: Finish check-in for week 6-12 Jul',
       options: { sheetId: 'sh-1' },
+    },
+    {
+      name: 'issues beyond the stock',
+      doc: () => withIssue(5_000_000)(signedClaim()),
+      id: 'negative-stock',
+      title: 'Correct negative tank stock',
+      reason: '1 tank week(s) have negative expected closing stock. Correct the ledger facts before continuing.',
+      page: 'exceptions',
+      severity: 'high',
+      count: 1,
+      button: 'Review negative tank stock',
+    },
+    {
+      name: 'an open tank variance alone',
+      doc: () => openVariance(signedClaim()),
+      id: 'reconciliation',
+      title: 'Review tank variance',
+      reason: 'Review the accepted stock adjustment. Any unexplained shortage remains excluded from the claim.',
+      page: 'exceptions',
+      count: 1,
+      button: 'Continue: Review tank variance',
+      options: { exceptionId: 'exc-1' },
+    },
+    {
+      name: 'a shortage without its variance adjustment',
+      doc: () => closing(940_000)(signedClaim()),
+      id: 'reconciliation',
+      title: 'Resolve tank reconciliation',
+      reason: '1 reconciliation control(s) need attention. A resolved exception never makes shortage eligible.',
+      count: 1,
+      button: 'Review tank reconciliation',
+    },
+    {
+      name: 'a mixed-use issue not yet reviewed',
+      doc: () => closing(930_000)(withIssue(20_000, { destinationAccountId: 'acc-bk01' })(signedClaim())),
+      id: 'eligibility-items',
+      title: 'Review unreviewed or stale items',
+      reason: '1 issue item(s), 20 L, remain excluded until current final review.',
+      page: 'eligibility',
+      severity: 'review',
+      count: 1,
+      button: 'Continue: Review eligibility items',
     },
     {
       name: 'weeks without a sheet',
@@ -260,6 +314,36 @@ describe('attention items', () => {
   ])('$name', ({ doc, titles }) => {
     const found = workflow(doc()).attention;
     expect(found.map((a) => a.title)).toEqual(titles);
+  });
+
+  it.each([
+    {
+      name: 'negative stock, listed once though the register has its row too',
+      doc: () => withIssue(5_000_000)(signedClaim()),
+      items: [
+        ['high', '2026-W28 has negative expected stock', 'Correct missing inflows or overstated issues before relying on the period.', 'exceptions'],
+        ['review', '5,000 L is unreviewed, stale, or pending', '5,000 L unreviewed · 0 L stale. These litres remain excluded.', 'eligibility'],
+        ['review', 'Eligibility sign-off is stale', "The signed review no longer matches the selected period's current facts.", 'eligibility'],
+        ['review', 'Final evidence workbook is blocked', 'The selected period does not have a current VAT201 review.', 'exports'],
+      ],
+    },
+    {
+      name: 'a shortage: the register row on the audit page and the excluded litres',
+      doc: () => closing(940_000)(signedClaim()),
+      items: [
+        [
+          'high',
+          '2026-W28 has no current variance adjustment',
+          'The accepted closing snapshot produces a 10 L shortage, but no posted variance adjustment is linked to this tank week. Resolving an exception does not replace the required ledger adjustment.',
+          'audit',
+        ],
+        ['review', '10 L unexplained shortage is excluded', 'The shortage remains separate from issue eligibility and cannot become eligible.', 'exceptions'],
+        ['review', 'Eligibility sign-off is stale', "The signed review no longer matches the selected period's current facts.", 'eligibility'],
+        ['review', 'Final evidence workbook is blocked', 'The selected period does not have a current VAT201 review.', 'exports'],
+      ],
+    },
+  ])('$name', ({ doc, items }) => {
+    expect(workflow(doc()).attention.map((a) => [a.severity, a.title, a.detail, a.page])).toEqual(items);
   });
 
   it('sends a week without its accepted dip to the capture of its sheet, with the dip sentence', () => {
