@@ -373,9 +373,11 @@ describe('recent activity', () => {
         observation('obs-d', times[4]!),
         observation('obs-e', times[3]!),
         observation('obs-f', times[2]!),
+        observation('obs-g', '2026-07-05T09:00:00.000Z'),
         observation('obs-outside', '2026-08-02T09:00:00.000Z'),
       ],
     };
+    // The sheet, its dip and the sign-off of the claim make the period's events ten.
     const recent = workflow(doc).recentActivity;
     expect(recent.map((e) => e.id)).toEqual(['observation:obs-a', 'observation:obs-b', 'observation:obs-ce', 'observation:obs-d', 'observation:obs-e', 'observation:obs-f']);
     expect(recent[2]).toMatchObject({ kind: 'asset_observation', title: 'Asset fuel observation recorded', detail: 'TR01 · marked empty', page: 'assets', options: { assetId: 'asset-tr01' } });
