@@ -1,7 +1,8 @@
 // The fuel register's dashboard through the real program in Chromium: the
 // selected period's next action, whose button opens its page on its
 // record, its stages, the side menu's Next, Current and Done marks and the
-// posting receipt's way on, all from the same workflow.
+// posting receipt's way on, all from the same workflow, and the note of
+// what to ask the client copied to the clipboard.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -168,5 +169,31 @@ describe('the fuel register dashboard', () => {
     await receipt.getByRole('button', { name: 'Continue: Finish check-in for week 6-12 Jul', exact: true }).click();
     await page.waitForFunction(() => document.activeElement?.closest('.week-check-in') !== null && document.activeElement?.getAttribute('type') === 'checkbox');
     assert.equal(await page.getByText('Sheet sh-w28 (read-only).', { exact: true }).count(), 1);
+  });
+
+  it('copies the note of what to ask the client, and says so when the clipboard refuses', async () => {
+    await menuButton(page, 'Dashboard').click();
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+    const ask = page.locator('.dashboard-ask');
+    const note = await ask.locator('pre').textContent();
+    assert.equal(note.split('\n')[0], 'Hi Anna Smit - to finish July 2026 I still need:');
+    assert.match(note, /- Foreman signatures on the weekly sheets for 6-12 Jul \(Bulk tank\) and 13-19 Jul \(Bulk tank\)\n/);
+    // The page's own clipboard, with what it was given kept beside it.
+    await page.evaluate(() => {
+      const write = navigator.clipboard.writeText.bind(navigator.clipboard);
+      navigator.clipboard.writeText = (text) => {
+        window.__copied = text;
+        return write(text);
+      };
+    });
+    await ask.getByRole('button', { name: 'Copy message' }).click();
+    await ask.getByRole('button', { name: 'Copied' }).waitFor();
+    assert.equal(await page.evaluate(() => window.__copied), note);
+    await ask.getByRole('button', { name: 'Copy message' }).waitFor();
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = () => Promise.reject(new DOMException('Write permission denied.', 'NotAllowedError'));
+    });
+    await ask.getByRole('button', { name: 'Copy message' }).click();
+    await ask.getByRole('button', { name: 'Copy failed' }).waitFor();
   });
 });
