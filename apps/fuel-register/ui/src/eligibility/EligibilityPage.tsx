@@ -6,8 +6,11 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { LINE_STATUS_TEXT, type ReviewEvent, type ReviewLine } from '../classification/rules';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
+import { startNextPeriodThrough, WeekDoneDialog } from '../close/WeekDoneDialog';
 import { BlockerCard, WhyButton } from '../help/BlockerCard';
 import { litresText } from '../ledger/units';
+import { generateFollowingWeek, weekDoneModel } from '../posting/weekDone';
+import { nextIsoWeek } from '../sheets/form/isoWeek';
 import { apportion } from '../review-items/apportion';
 import { appendBatch, DECISION_TEXT, hasPriorReview, lineKey, offeredDecisions, prepareBatchReview, prepareReviewEvent, saveItemReview, suggestedDecision, type Decision } from '../review-items/itemReview';
 import { SIGNOFF_SAVED, SIGNOFF_STATUS_TEXT } from '../signoff/signoff';
@@ -20,6 +23,7 @@ import {
   FILTERS,
   highRiskIssues,
   isAutomatic,
+  mixedWaitingSheets,
   matchesFilter,
   periodPosition,
   PREVIEW_CHANGED,
@@ -42,6 +46,8 @@ export interface EligibilityPageProps {
 
 const L = (ml: number) => litresText(ml, 3);
 let serial = 0;
+/** Week-done prompts dismissed in this session, by key. */
+const dismissedWeekDone = new Set<string>();
 const uniqueId = (now: Date) => `${now.getTime().toString(36)}-${(serial++).toString(36)}`;
 
 interface Draft {
@@ -234,6 +240,53 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
   useEffect(() => {
     if (selectedLine && isAutomatic(selectedLine)) setAutoOpen(true);
   }, [selectedLine]);
+  // The week-done prompt: a sheet whose last mixed-use line without a review just got one.
+  const waiting = review ? mixedWaitingSheets(review) : null;
+  const waitingKey = waiting ? [...waiting].sort().join('\n') : '';
+  const earlierWaiting = useRef<Set<string> | null>(null);
+  const [weekDoneSheet, setWeekDoneSheet] = useState<string | null>(null);
+  const [weekDoneMessage, setWeekDoneMessage] = useState<string | null>(null);
+  useEffect(() => {
+    const before = earlierWaiting.current;
+    earlierWaiting.current = waiting;
+    if (!before || !waiting || !review) return;
+    for (const sheetId of before) {
+      if (waiting.has(sheetId)) continue;
+      const model = weekDoneModel(doc, sheetId, review);
+      if (model.kind === 'proposal' && !dismissedWeekDone.has(model.key)) {
+        setWeekDoneSheet(sheetId);
+        return;
+      }
+    }
+  }, [waitingKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  const weekDone = weekDoneSheet && review ? weekDoneModel(doc, weekDoneSheet, review) : null;
+  const proposal = weekDone?.kind === 'proposal' && !dismissedWeekDone.has(weekDone.key) ? weekDone : null;
+  const closeWeekDone = () => {
+    if (proposal) dismissedWeekDone.add(proposal.key);
+    setWeekDoneSheet(null);
+  };
+  const generateWeek = () => {
+    if (!proposal || !weekDoneSheet) return;
+    const sheetId = weekDoneSheet;
+    const sheet = doc.sheets.find((s) => s.id === sheetId) as { identity?: { isoWeek?: string } } | undefined;
+    const week = proposal.nextWeek ?? nextIsoWeek(sheet?.identity?.isoWeek ?? '');
+    const at = now();
+    closeWeekDone();
+    const made = generateFollowingWeek(doc, sheetId, week, at);
+    if (!made.ok) return setWeekDoneMessage(made.message);
+    updateDoc((latest) => {
+      const again = generateFollowingWeek(latest, sheetId, week, at);
+      return again.ok ? again.document : latest;
+    });
+    setWeekDoneMessage(null);
+    onNavigate?.('sheets');
+  };
+  const startNextPeriod = () => {
+    closeWeekDone();
+    const started = startNextPeriodThrough(doc, updateDoc, now());
+    setWeekDoneMessage(started.message);
+    if (started.ok) onNavigate?.('sheets');
+  };
   const choices = review ? assetTypeChoices(review) : [];
   const chosenType = batchType ?? choices[0]?.assetType ?? '';
 
@@ -254,12 +307,12 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
   const names = (line: ReviewLine) => {
     const asset = line.context.assetSnapshot as { id?: string; code?: string; name?: string; assetType?: string } | null;
     const activity = line.context.activitySnapshot as { id?: string; code?: string; name?: string } | null;
-    const sheet = line.context.sheetSnapshot as { id?: string; identity?: { sheetId?: string } } | null;
+    const sheet = line.context.sheetSnapshot as { id?: string; printedSheetId?: string | null } | null;
     const movement = line.movement as { activityCode?: unknown; sheetId?: unknown };
     return {
       asset: asset ? [asset.code, asset.name, asset.assetType].filter((x) => typeof x === 'string' && x !== '').join(' · ') : 'Missing / unknown',
       activity: activity ? [activity.code, activity.name].filter((x) => typeof x === 'string' && x !== '').join(' · ') : typeof movement.activityCode === 'string' && movement.activityCode !== '' ? movement.activityCode : 'Missing / unknown',
-      sheet: sheet?.identity?.sheetId ?? (typeof movement.sheetId === 'string' && movement.sheetId !== '' ? movement.sheetId : 'No linked sheet'),
+      sheet: sheet?.printedSheetId ?? (typeof movement.sheetId === 'string' && movement.sheetId !== '' ? movement.sheetId : 'No linked sheet'),
       assetId: asset?.id,
       activityId: activity?.id,
     };
@@ -516,6 +569,8 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
         )}
         {signMessage && <p role="status">{signMessage}</p>}
       </section>
+      {weekDoneMessage && <p role="status">{weekDoneMessage}</p>}
+      {proposal && <WeekDoneDialog proposal={proposal} open onGenerateWeek={generateWeek} onStartNextPeriod={startNextPeriod} onDismiss={closeWeekDone} />}
     </section>
   );
 }

@@ -190,7 +190,7 @@ export function FuelShell({
     (nav.page === 'welcome' ? (
       <WelcomePage period={selectedPeriod(doc)} next={next} onNavigate={goTo} onGuide={startGuide} />
     ) : nav.page === 'client' ? (
-      <ClaimPeriodsPage doc={doc} updateDoc={store.updateDoc} />
+      <ClaimPeriodsPage doc={doc} updateDoc={store.updateDoc} onNavigate={goTo} />
     ) : nav.page === 'tanks' ? (
       <TanksPage doc={doc} updateDoc={store.updateDoc} />
     ) : nav.page === 'sheets' ? (
