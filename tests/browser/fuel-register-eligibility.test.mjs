@@ -187,7 +187,8 @@ describe('eligibility review and period sign-off', () => {
     assert.match(await card('mv-bk1').locator('.fuel-review-current').textContent(), /^Mixed-use apportionment \(1–99%\) · 4\.114 L eligible \+ 8\.231 L non-eligible \+ 0 L unresolved · AB$/);
   });
 
-  it('overrides the automatic tractor line only with a note', async () => {
+  it('overrides the automatic tractor line only with a note, then shows it among the manual decisions', async () => {
+    await filter('Needs accountant attention').click();
     await page.locator('summary', { hasText: 'Automatically classified' }).click();
     const tractor = card('mv-tr1');
     assert.equal(await tractor.locator('.fuel-review-current').textContent(), 'System allocation: 100% eligible');
@@ -205,6 +206,9 @@ describe('eligibility review and period sign-off', () => {
       ['mv-tr1', 'confirm_non_eligible', 0, 40_000, 'individual', 'Tractor hired out to the neighbour this week', 'AB'],
     );
     assert.match(override.id, /^eligibility-review-/);
+    assert.equal(await filter('Manual decisions').getAttribute('aria-pressed'), 'true');
+    assert.equal(await card('mv-tr1').locator('.fuel-review-saved').textContent(), 'Review saved 40 L confirmed as 0% eligible AB');
+    assert.equal(await card('mv-tr1').getByLabel('Note / rationale').inputValue(), '');
     assert.match(await card('mv-tr1').locator('.fuel-review-current').textContent(), /^Confirm non-eligible \/ 0% · 0 L eligible \+ 40 L non-eligible/);
     assert.equal(await status().textContent(), 'Ready to sign off');
   });

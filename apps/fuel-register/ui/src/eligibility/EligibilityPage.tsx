@@ -77,24 +77,37 @@ function fieldOf(message: string): keyof Draft {
 
 const decisionText = (d: string | undefined) => (d && d in DECISION_TEXT ? DECISION_TEXT[d as Decision] : (d ?? 'Unreviewed'));
 
+/** The confirmation of the review just saved on a card, and what its draft keeps. */
+interface SavedReview {
+  movementId: string;
+  detail: string;
+  reviewer: string;
+  initials: string;
+  percentage: string;
+}
+
 function ReviewCard(props: {
   line: ReviewLine;
   initials: string;
   locked: boolean;
   selected: boolean;
+  saved: SavedReview | null;
   onSave: (line: ReviewLine, draft: Draft) => string | null;
   names: { asset: string; activity: string; sheet: string; assetId?: string; activityId?: string };
   onNavigate?: EligibilityPageProps['onNavigate'];
 }) {
   const { line, locked, names } = props;
-  const [draft, setDraft] = useState<Draft>(() => newDraft(line, props.initials));
+  const [draft, setDraft] = useState<Draft>(() => {
+    const fresh = newDraft(line, props.initials);
+    return props.saved ? { ...fresh, initials: props.saved.initials, percentage: fresh.decision === 'mixed_apportionment' ? props.saved.percentage : fresh.percentage } : fresh;
+  });
   const [message, setMessage] = useState<string | null>(null);
   const [history, setHistory] = useState(false);
   const fields = useRef<Partial<Record<keyof Draft, HTMLElement | null>>>({});
   const ref = useRef<HTMLElement>(null);
   useEffect(() => {
-    if (props.selected) ref.current?.scrollIntoView?.({ block: 'center' });
-  }, [props.selected]);
+    if (props.selected || props.saved) ref.current?.scrollIntoView?.({ block: 'center' });
+  }, [props.selected, props.saved]);
   const id = line.movement.id;
   const set = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
   const mixed = draft.decision === 'mixed_apportionment';
@@ -192,6 +205,11 @@ function ReviewCard(props: {
         </button>
       </fieldset>
       {message && <p role="alert">{message}</p>}
+      {props.saved && (
+        <div className="fuel-review-saved" role="status">
+          <strong>Review saved</strong> <span>{props.saved.detail}</span> <span>{props.saved.reviewer}</span>
+        </div>
+      )}
       <button type="button" aria-expanded={history} onClick={() => setHistory((h) => !h)}>
         {`Show review history (${line.history.length})`}
       </button>
@@ -232,6 +250,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
   const [signNote, setSignNote] = useState('');
   const [frozen, setFrozen] = useState<string | null>(null);
   const [signMessage, setSignMessage] = useState<string | null>(null);
+  const [savedReview, setSavedReview] = useState<SavedReview | null>(null);
   const signInitialsRef = useRef<HTMLInputElement>(null);
   const attentionRef = useRef<HTMLElement>(null);
   const position = useMemo(() => periodPosition(doc, now()), [doc]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -333,6 +352,17 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
       failure = saved ? saved.message : 'This item changed before the review was saved. Review the refreshed facts and try again.';
       return latest;
     });
+    if (failure === null) {
+      const e = first.event;
+      const detail =
+        e.eligibleMl === e.movementLitresMl
+          ? `${L(e.eligibleMl)} confirmed as 100% eligible`
+          : e.nonEligibleMl === e.movementLitresMl
+            ? `${L(e.nonEligibleMl)} confirmed as 0% eligible`
+            : `${L(e.eligibleMl)} eligible · ${L(e.nonEligibleMl)} non-eligible`;
+      setSavedReview({ movementId: line.movement.id, detail, reviewer: e.reviewerInitials, initials: draft.initials, percentage: draft.percentage });
+      if (draft.decision !== 'keep_pending') setFilter('manual');
+    }
     return failure;
   };
 
@@ -425,6 +455,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
       initials={initials}
       locked={locked}
       selected={line.movement.id === movementId}
+      saved={savedReview?.movementId === line.movement.id ? savedReview : null}
       onSave={saveLine}
       names={names(line)}
       onNavigate={onNavigate}
