@@ -3,7 +3,8 @@
 // overridden with a note, a refund rate typed on the VAT201 screen, the
 // period signed off through its exact preview,
 // the sign-off going stale when an activity's treatment changes, and the
-// audit page's filters, notes and review activity.
+// audit page's filters, notes and review activity, and a movement's row
+// opening the eligibility page on that movement.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -328,5 +329,12 @@ describe('eligibility review and period sign-off', () => {
     assert.deepEqual(marks, ['Stale', 'Stale', 'Superseded', 'Stale', 'Stale']);
     assert.match(await items.first().textContent(), /BK01 · 7\.5 L.*Mixed-use apportionment \(1–99%\) → Mixed-use apportionment \(1–99%\) · AB · .*3\.75 L eligible \+ 3\.75 L non-eligible \+ 0 L unresolved.*Reason: Week 28 trips were half orchard work/);
     assert.match(await items.nth(2).textContent(), /Reason: Logbook: a third of the bakkie trips are orchard work · Batch batch-/);
+
+    // A movement's row opens the eligibility page on that movement.
+    await filters.getByRole('button', { name: /^All \(/ }).click();
+    await page.locator('.fuel-audit-rows > li[data-issue-id="tank-issue-week-missing:mv-bk2"]').getByRole('button', { name: 'Open related record' }).click();
+    await page.locator('.fuel-page-title').filter({ hasText: 'Eligibility review' }).waitFor();
+    assert.equal(await card('mv-bk2').locator('.fuel-review-selected').textContent(), 'Selected from audit log');
+    assert.equal(await filter('All attention / manual').getAttribute('aria-pressed'), 'true');
   });
 });
