@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
-import { SIGNOFF_STATUS_TEXT, signoffState } from '../signoff/signoff';
+import { signoffState } from '../signoff/signoff';
 import { litresText } from '../ledger/units';
 import type { NavigateOptions, PageId } from '../shell/pages';
 import { drillDownRows } from './drillDown';
@@ -87,7 +87,7 @@ export function EligibleLitresPage({ doc, onNavigate, now = () => new Date() }: 
         <div aria-label="Period review control">
           <h3>Period review control</h3>
           <p>
-            Eligibility sign-off: {SIGNOFF_STATUS_TEXT[signoff.status]}. Exact allocation conservation: {review.conservationOk ? 'Passed' : 'Failed'}.
+            {`Eligibility sign-off: ${signoff.status.replaceAll('_', ' ')}. Exact allocation conservation: ${review.conservationOk ? 'Passed' : 'Failed'}.`}
           </p>
           <button type="button" onClick={() => onNavigate?.('eligibility')}>
             Open Eligibility Review

@@ -52,5 +52,6 @@ describe('issue drill-down', () => {
     ]);
     expect(items[1]).toContain('<dt>Original issue</dt><dd>12.345 L</dd>');
     expect(items[1]).toContain('<dt>Human decision</dt><dd>Mixed apportionment</dd>');
+    expect(html).toContain('<p>Eligibility sign-off: not ready. Exact allocation conservation: Passed.</p>');
   });
 });
