@@ -9,7 +9,8 @@ import type { Blocker } from '../help/topics';
 import { litresText } from '../ledger/units';
 import { periodName } from '../periods/claimPeriods';
 import { buildClaimSummary } from '../refunds/claimSummary';
-import { DatedRefundWorking, rand, RefundRateField } from '../refunds/RefundWorking';
+import { exactNumber } from '../refunds/rates';
+import { DatedRefundWorking, fixedText, rand, RefundRateField } from '../refunds/RefundWorking';
 import type { PageId } from '../shell/pages';
 import {
   buildVat201Review,
@@ -34,7 +35,8 @@ export interface Vat201PageProps {
 }
 
 const L = (n: number | null | undefined) => (typeof n === 'number' ? litresText(Math.round(n * 1000), 3) : 'Not recorded (legacy snapshot)');
-const rateShown = (r: number) => `R ${r.toFixed(Math.min(4, Math.max(2, (String(r).split('.')[1] ?? '').length)))} / L`;
+/** "R <rate> / L" with two to four decimals, rounded from the rate's exact decimal value. */
+export const rateShown = (r: number): string => `R ${fixedText(r, Math.min(4, Math.max(2, exactNumber(r)?.scale ?? 2)))} / L`;
 
 export function vat201ReviewOf(doc: DieselDocument, now: Date): Vat201Review {
   return buildVat201Review(doc, selectedPeriod(doc), buildClaimSummary(doc, { now }), undefined, now);
