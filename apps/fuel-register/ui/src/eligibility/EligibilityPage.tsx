@@ -1,7 +1,8 @@
 // The eligibility page: the period's review position, the review cards of
 // the lines that need the accountant (and, folded away, the automatic
 // ones), a percentage for a batch of mixed-use lines, and the period's
-// sign-off through an exact preview that is frozen until confirmed.
+// sign-off through an exact preview that is frozen until confirmed; once a
+// checked-in week's last mixed-use issue is reviewed, the week-done prompt.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { LINE_STATUS_TEXT, type ReviewEvent, type ReviewLine } from '../classification/rules';
