@@ -1,7 +1,9 @@
 // The fuel register's VAT201 review, period close and claim evidence pack
 // through the real program in Chromium: a VAT201 review saved through the
 // exact confirmation, the evidence extract's two files downloaded, the
-// clean weeks closed, and the period locked and unlocked with a reason.
+// clean weeks closed, and the period locked and unlocked with a reason;
+// then the next claim period started on the claim periods screen and again,
+// from the earlier period, in the eligibility page's week-done dialog.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -15,28 +17,35 @@ const here = dirname(fileURLToPath(import.meta.url));
 // A July 2026 claim with one posted issue, its accepted tank week, a purchase, a rate and a current eligibility sign-off.
 const fixture = readFileSync(join(here, 'fixtures', 'fuel-register-close-document.json'), 'utf8');
 
-describe('the fuel register VAT201 review and period close', () => {
-  let app;
-  let page;
-  let documentFile;
-
-  before(async () => {
-    const iso = isolatedEnvironment();
-    documentFile = seedCompany(iso, fixture);
-    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
-    page = app.page;
-    await page.locator('.fuel-page-title').filter({ hasText: 'Dashboard' }).waitFor();
-  });
-  after(async () => {
-    await app?.stop();
-    app?.isolation.cleanup();
-  });
-
+/** A program started on the document, with the helpers its journeys use. */
+async function programOn(documentText) {
+  const iso = isolatedEnvironment();
+  const documentFile = seedCompany(iso, documentText);
+  const app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
+  const page = app.page;
+  await pageTitle(page).filter({ hasText: 'Dashboard' }).waitFor();
+  const stored = () => JSON.parse(readFileSync(documentFile, 'utf8'));
   const savedUntil = (check) => documentSaved(documentFile, check);
   const open = async (label, title) => {
     await menuButton(page, label).click();
     await pageTitle(page).filter({ hasText: title }).waitFor();
   };
+  return { app, page, stored, savedUntil, open };
+}
+
+describe('the fuel register VAT201 review and period close', () => {
+  let app;
+  let page;
+  let savedUntil;
+  let open;
+
+  before(async () => {
+    ({ app, page, savedUntil, open } = await programOn(fixture));
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
 
   it('saves a VAT201 review through the exact confirmation', async () => {
     await open('VAT201 summary', 'VAT201 Part C support summary');
@@ -106,5 +115,96 @@ describe('the fuel register VAT201 review and period close', () => {
     assert.match(meta.unlockReason, /^\d{4}-\d\d-\d\dT.* by AB: Correct supplier invoice allocation$/);
     await page.getByText(`Last unlock: ${meta.unlockReason}`).waitFor();
     assert.equal(await page.getByLabel('Required reason for unlocking').inputValue(), '');
+  });
+});
+
+// The same July claim with a second issue on week 28's sheet, to the
+// mixed-use bakkie and not yet reviewed; the week's accepted dip takes both
+// issues, so the week balances. Every week of July has its sheet.
+function weekDoneDocument() {
+  const doc = JSON.parse(fixture);
+  const at = '2026-07-20T08:00:00.000Z';
+  doc.movements.push({
+    id: 'mv-bk',
+    type: 'tank_issue',
+    status: 'posted',
+    date: '2026-07-08',
+    litresMl: 10_000,
+    sourceAccountId: 'acc-tank1',
+    destinationAccountId: 'acc-bk01',
+    sheetId: 'sh-1',
+    sheetRowId: 'row-sh-1-mv-bk',
+    activityId: 'act-1',
+    activityCode: 'ORCH',
+    memo: '',
+    createdAt: at,
+    postedAt: at,
+  });
+  doc.captureRows.push({ ...doc.captureRows[0], id: 'row-sh-1-mv-bk', rowNumber: 2, date: '2026-07-08', assetCode: 'BK01', litres: 10 });
+  Object.assign(doc.tankWeeks[0], { physicalClosingMl: 940_000, acceptedClosingMl: 940_000 });
+  return JSON.stringify(doc);
+}
+
+describe('the next claim period', () => {
+  let run;
+  before(async () => {
+    run = await programOn(weekDoneDocument());
+  });
+  after(async () => {
+    await run?.app.stop();
+    run?.app.isolation.cleanup();
+  });
+  const augustSheets = (d) => d.sheets.filter((s) => s.identity.isoWeek >= '2026-W32').map((s) => s.identity.isoWeek).sort();
+
+  it('starts August on the claim periods screen with its sheets and the carried rate', async () => {
+    const { page, open, savedUntil } = run;
+    await open('Claim periods', 'Claim periods');
+    await page.getByText('Creates the next monthly period after July 2026, carries the refund rate, and generates weekly sheets for active tanks.').waitFor();
+    await page.getByRole('button', { name: 'Start next period' }).click();
+    await page.getByRole('status').filter({ hasText: 'August ready. 5 weekly sheets created.' }).waitFor();
+    const doc = await savedUntil((d) => d.periods.length === 3);
+    const august = doc.periods[2];
+    assert.deepEqual([august.startDate, august.endDate, august.periodType, august.status, doc.selectedPeriodId], ['2026-08-01', '2026-08-31', 'Monthly', 'Draft', august.id]);
+    assert.deepEqual(augustSheets(doc), ['2026-W32', '2026-W33', '2026-W34', '2026-W35', '2026-W36']);
+    assert.deepEqual(
+      doc.rateRules.map((r) => [r.effectiveFrom, r.value, r.notes]),
+      [
+        ['2026-07-01', 3.5, ''],
+        ['2026-08-01', 3.5, 'Carried forward from prior period'],
+      ],
+    );
+    await page.getByRole('button', { name: 'Weekly sheets / print' }).click();
+    await page.locator('.fuel-page-title').filter({ hasText: 'Weekly issue sheets' }).waitFor();
+  });
+
+  it("offers the next claim period once week 28's last mixed-use issue is reviewed, reusing August", async () => {
+    const { page, open, stored, savedUntil } = run;
+    await open('Claim periods', 'Claim periods');
+    await page.locator('tr[data-period="p-jul"]').getByRole('button', { name: 'Select' }).click();
+    await savedUntil((d) => d.selectedPeriodId === 'p-jul');
+    const before = stored();
+
+    await open('Eligibility review', 'Eligibility review');
+    const bakkie = page.locator('.fuel-review-card[data-movement-id="mv-bk"]');
+    await bakkie.getByLabel('Eligible percentage').fill('40');
+    await bakkie.getByLabel('Note / rationale').fill('Two of five bakkie trips were orchard work');
+    await bakkie.getByRole('button', { name: 'Save review' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Well done with surviving another week in accounting!' });
+    await dialog.waitFor();
+    await dialog.getByText("July's weeks are all on file.").waitFor();
+    await dialog.getByText('Every week of this period already has a sheet.').waitFor();
+    assert.equal(await dialog.getByRole('button', { name: 'Generate another week' }).count(), 1);
+    const start = dialog.getByRole('button', { name: 'Start next claim period (August 2026)' });
+    assert.equal(await start.getAttribute('class'), 'is-primary');
+    await start.click();
+    await page.locator('.fuel-page-title').filter({ hasText: 'Weekly issue sheets' }).waitFor();
+    const doc = await savedUntil((d) => d.selectedPeriodId !== 'p-jul');
+    assert.equal(doc.eligibilityReviewEvents.at(-1).movementId, 'mv-bk');
+    // The stored August is selected again; no period, sheet or rate rule is added twice.
+    assert.deepEqual(
+      [doc.selectedPeriodId, doc.periods.length, doc.sheets.length, doc.rateRules.length],
+      [before.periods[2].id, before.periods.length, before.sheets.length, before.rateRules.length],
+    );
+    assert.deepEqual(augustSheets(doc), ['2026-W32', '2026-W33', '2026-W34', '2026-W35', '2026-W36']);
   });
 });

@@ -3,7 +3,8 @@
 // overridden with a note, a refund rate typed on the VAT201 screen, the
 // period signed off through its exact preview,
 // the sign-off going stale when an activity's treatment changes, and the
-// audit page's filters, notes and review activity.
+// audit page's filters, notes and review activity, and a movement's row
+// opening the eligibility page on that movement.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -155,7 +156,8 @@ describe('eligibility review and period sign-off', () => {
     assert.match(await card('mv-bk1').locator('.fuel-review-current').textContent(), /^Mixed-use apportionment \(1–99%\) · 4\.114 L eligible \+ 8\.231 L non-eligible \+ 0 L unresolved · AB$/);
   });
 
-  it('overrides the automatic tractor line only with a note', async () => {
+  it('overrides the automatic tractor line only with a note, then shows it among the manual decisions', async () => {
+    await filter('Needs accountant attention').click();
     await page.locator('summary', { hasText: 'Automatically classified' }).click();
     const tractor = card('mv-tr1');
     assert.equal(await tractor.locator('.fuel-review-current').textContent(), 'System allocation: 100% eligible');
@@ -173,6 +175,9 @@ describe('eligibility review and period sign-off', () => {
       ['mv-tr1', 'confirm_non_eligible', 0, 40_000, 'individual', 'Tractor hired out to the neighbour this week', 'AB'],
     );
     assert.match(override.id, /^eligibility-review-/);
+    assert.equal(await filter('Manual decisions').getAttribute('aria-pressed'), 'true');
+    assert.equal(await card('mv-tr1').locator('.fuel-review-saved').textContent(), 'Review saved 40 L confirmed as 0% eligible AB');
+    assert.equal(await card('mv-tr1').getByLabel('Note / rationale').inputValue(), '');
     assert.match(await card('mv-tr1').locator('.fuel-review-current').textContent(), /^Confirm non-eligible \/ 0% · 0 L eligible \+ 40 L non-eligible/);
     assert.equal(await status().textContent(), 'Ready to sign off');
   });
@@ -292,5 +297,12 @@ describe('eligibility review and period sign-off', () => {
     assert.deepEqual(marks, ['Stale', 'Stale', 'Superseded', 'Stale', 'Stale']);
     assert.match(await items.first().textContent(), /BK01 · 7\.5 L.*Mixed-use apportionment \(1–99%\) → Mixed-use apportionment \(1–99%\) · AB · .*3\.75 L eligible \+ 3\.75 L non-eligible \+ 0 L unresolved.*Reason: Week 28 trips were half orchard work/);
     assert.match(await items.nth(2).textContent(), /Reason: Logbook: a third of the bakkie trips are orchard work · Batch batch-/);
+
+    // A movement's row opens the eligibility page on that movement.
+    await filters.getByRole('button', { name: /^All \(/ }).click();
+    await page.locator('.fuel-audit-rows > li[data-issue-id="tank-issue-week-missing:mv-bk2"]').getByRole('button', { name: 'Open related record' }).click();
+    await page.locator('.fuel-page-title').filter({ hasText: 'Eligibility review' }).waitFor();
+    assert.equal(await card('mv-bk2').locator('.fuel-review-selected').textContent(), 'Selected from audit log');
+    assert.equal(await filter('All attention / manual').getAttribute('aria-pressed'), 'true');
   });
 });

@@ -24,6 +24,23 @@ describe('close and claim screens', () => {
     expect(text(html)).toContain('Nothing open. Dip differences from week check-in will show up here.');
   });
 
+  it('shows resolved exceptions with their status words and last stamp', () => {
+    const base = testDocument();
+    const resolution = (by: string, action: string, toStatus: string) => ({ id: 'res-1', at: 't', by, action, reason: 'Reviewed', toStatus });
+    const exceptions = [
+      { id: 'ex-a', kind: 'tank_variance', status: 'Explained', title: 'W27 short', detail: '', createdAt: 't', updatedAt: 't', resolutions: [resolution('AB', 'Record tank variance review', 'Explained')] },
+      { id: 'ex-b', kind: 'tank_variance', status: 'Approved', title: 'W28 short', detail: '', createdAt: 't', updatedAt: 't', resolutions: [resolution('CD', 'Accept tank variance adjustment control', 'Approved')] },
+      { id: 'ex-c', kind: 'missing_sheet', status: 'Approved', title: 'Sheet lost', detail: '', createdAt: 't', updatedAt: 't', resolutions: [] },
+    ];
+    const html = renderToStaticMarkup(createElement(ClosePage, { doc: { ...base, exceptions } as DieselDocument, updateDoc: () => undefined, now }));
+    const resolved = html.slice(html.indexOf('aria-label="Resolved exceptions"'));
+    expect([...resolved.matchAll(/<tr><td>([^<]*)<\/td><td>([^<]*)<\/td><td>([^<]*)<\/td><\/tr>/g)].map((m) => m.slice(1))).toEqual([
+      ['W27 short', 'Reviewed', 'AB, Record tank variance review'],
+      ['W28 short', 'Adjustment accepted', 'CD, Accept tank variance adjustment control'],
+      ['Sheet lost', 'Approved', 'n/a'],
+    ]);
+  });
+
   it('asks for initials and names the weeks without a sheet', () => {
     const base = testDocument();
     const doc = { ...base, business: { ...base.business, reviewerInitials: '', contactName: '' } };

@@ -4,7 +4,7 @@
 
 import { useState } from 'react';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
-import { ISSUE_STATUS_TEXT, exceptionsInScope, documentScopeRecords, type ExceptionRecord } from '../register/issueRegister';
+import { exceptionStatusText, exceptionsInScope, documentScopeRecords, type ExceptionRecord } from '../register/issueRegister';
 import { reviewerStamp } from '../registers/registers';
 import { weeksWithoutSheet } from '../sheets/form/weeklySheet';
 import {
@@ -28,8 +28,6 @@ export interface ClosePageProps {
   exceptionId?: string | null;
   now?: () => Date;
 }
-
-const statusText = (status: unknown) => (typeof status === 'string' ? (ISSUE_STATUS_TEXT[status as keyof typeof ISSUE_STATUS_TEXT] ?? status) : '');
 
 export function ClosePage({ doc, updateDoc, exceptionId = null, now = () => new Date() }: ClosePageProps) {
   const [reason, setReason] = useState('');
@@ -159,7 +157,7 @@ export function ClosePage({ doc, updateDoc, exceptionId = null, now = () => new 
                   {e.detail && <small> {e.detail}</small>}
                   {e.id === exceptionId && <strong> Continue landed here</strong>}
                 </td>
-                <td>{statusText(e.status)}</td>
+                <td>{exceptionStatusText(e)}</td>
                 <td>
                   {resolutionButtons(e.kind).map((b) => (
                     <button key={b.label} type="button" disabled={initials === ''} onClick={() => resolve(e, b.toStatus, b.action)}>
@@ -185,7 +183,7 @@ export function ClosePage({ doc, updateDoc, exceptionId = null, now = () => new 
           {resolved.map((e) => (
             <tr key={e.id}>
               <td>{e.title}</td>
-              <td>{statusText(e.status)}</td>
+              <td>{exceptionStatusText(e)}</td>
               <td>{stampedBy(e)}</td>
             </tr>
           ))}

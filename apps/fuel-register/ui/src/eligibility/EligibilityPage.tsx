@@ -1,13 +1,17 @@
 // The eligibility page: the period's review position, the review cards of
 // the lines that need the accountant (and, folded away, the automatic
 // ones), a percentage for a batch of mixed-use lines, and the period's
-// sign-off through an exact preview that is frozen until confirmed.
+// sign-off through an exact preview that is frozen until confirmed; once a
+// checked-in week's last mixed-use issue is reviewed, the week-done prompt.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { LINE_STATUS_TEXT, type ReviewEvent, type ReviewLine } from '../classification/rules';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
+import { startNextPeriodThrough, WeekDoneDialog } from '../close/WeekDoneDialog';
 import { BlockerCard, WhyButton } from '../help/BlockerCard';
 import { litresText } from '../ledger/units';
+import { generateFollowingWeek, weekDoneModel } from '../posting/weekDone';
+import { nextIsoWeek } from '../sheets/form/isoWeek';
 import { apportion } from '../review-items/apportion';
 import { appendBatch, DECISION_TEXT, hasPriorReview, lineKey, offeredDecisions, prepareBatchReview, prepareReviewEvent, saveItemReview, suggestedDecision, type Decision } from '../review-items/itemReview';
 import { SIGNOFF_SAVED, SIGNOFF_STATUS_TEXT } from '../signoff/signoff';
@@ -20,6 +24,7 @@ import {
   FILTERS,
   highRiskIssues,
   isAutomatic,
+  mixedWaitingSheets,
   matchesFilter,
   periodPosition,
   PREVIEW_CHANGED,
@@ -42,6 +47,8 @@ export interface EligibilityPageProps {
 
 const L = (ml: number) => litresText(ml, 3);
 let serial = 0;
+/** Week-done prompts dismissed in this session, by key. */
+const dismissedWeekDone = new Set<string>();
 const uniqueId = (now: Date) => `${now.getTime().toString(36)}-${(serial++).toString(36)}`;
 
 interface Draft {
@@ -71,24 +78,37 @@ function fieldOf(message: string): keyof Draft {
 
 const decisionText = (d: string | undefined) => (d && d in DECISION_TEXT ? DECISION_TEXT[d as Decision] : (d ?? 'Unreviewed'));
 
+/** The confirmation of the review just saved on a card, and what its draft keeps. */
+interface SavedReview {
+  movementId: string;
+  detail: string;
+  reviewer: string;
+  initials: string;
+  percentage: string;
+}
+
 function ReviewCard(props: {
   line: ReviewLine;
   initials: string;
   locked: boolean;
   selected: boolean;
+  saved: SavedReview | null;
   onSave: (line: ReviewLine, draft: Draft) => string | null;
   names: { asset: string; activity: string; sheet: string; assetId?: string; activityId?: string };
   onNavigate?: EligibilityPageProps['onNavigate'];
 }) {
   const { line, locked, names } = props;
-  const [draft, setDraft] = useState<Draft>(() => newDraft(line, props.initials));
+  const [draft, setDraft] = useState<Draft>(() => {
+    const fresh = newDraft(line, props.initials);
+    return props.saved ? { ...fresh, initials: props.saved.initials, percentage: fresh.decision === 'mixed_apportionment' ? props.saved.percentage : fresh.percentage } : fresh;
+  });
   const [message, setMessage] = useState<string | null>(null);
   const [history, setHistory] = useState(false);
   const fields = useRef<Partial<Record<keyof Draft, HTMLElement | null>>>({});
   const ref = useRef<HTMLElement>(null);
   useEffect(() => {
-    if (props.selected) ref.current?.scrollIntoView?.({ block: 'center' });
-  }, [props.selected]);
+    if (props.selected || props.saved) ref.current?.scrollIntoView?.({ block: 'center' });
+  }, [props.selected, props.saved]);
   const id = line.movement.id;
   const set = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
   const mixed = draft.decision === 'mixed_apportionment';
@@ -186,6 +206,11 @@ function ReviewCard(props: {
         </button>
       </fieldset>
       {message && <p role="alert">{message}</p>}
+      {props.saved && (
+        <div className="fuel-review-saved" role="status">
+          <strong>Review saved</strong> <span>{props.saved.detail}</span> <span>{props.saved.reviewer}</span>
+        </div>
+      )}
       <button type="button" aria-expanded={history} onClick={() => setHistory((h) => !h)}>
         {`Show review history (${line.history.length})`}
       </button>
@@ -226,6 +251,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
   const [signNote, setSignNote] = useState('');
   const [frozen, setFrozen] = useState<string | null>(null);
   const [signMessage, setSignMessage] = useState<string | null>(null);
+  const [savedReview, setSavedReview] = useState<SavedReview | null>(null);
   const signInitialsRef = useRef<HTMLInputElement>(null);
   const attentionRef = useRef<HTMLElement>(null);
   const position = useMemo(() => periodPosition(doc, now()), [doc]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -234,6 +260,53 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
   useEffect(() => {
     if (selectedLine && isAutomatic(selectedLine)) setAutoOpen(true);
   }, [selectedLine]);
+  // The week-done prompt: a sheet whose last mixed-use line without a review just got one.
+  const waiting = review ? mixedWaitingSheets(review) : null;
+  const waitingKey = waiting ? [...waiting].sort().join('\n') : '';
+  const earlierWaiting = useRef<Set<string> | null>(null);
+  const [weekDoneSheet, setWeekDoneSheet] = useState<string | null>(null);
+  const [weekDoneMessage, setWeekDoneMessage] = useState<string | null>(null);
+  useEffect(() => {
+    const before = earlierWaiting.current;
+    earlierWaiting.current = waiting;
+    if (!before || !waiting || !review) return;
+    for (const sheetId of before) {
+      if (waiting.has(sheetId)) continue;
+      const model = weekDoneModel(doc, sheetId, review);
+      if (model.kind === 'proposal' && !dismissedWeekDone.has(model.key)) {
+        setWeekDoneSheet(sheetId);
+        return;
+      }
+    }
+  }, [waitingKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  const weekDone = weekDoneSheet && review ? weekDoneModel(doc, weekDoneSheet, review) : null;
+  const proposal = weekDone?.kind === 'proposal' && !dismissedWeekDone.has(weekDone.key) ? weekDone : null;
+  const closeWeekDone = () => {
+    if (proposal) dismissedWeekDone.add(proposal.key);
+    setWeekDoneSheet(null);
+  };
+  const generateWeek = () => {
+    if (!proposal || !weekDoneSheet) return;
+    const sheetId = weekDoneSheet;
+    const sheet = doc.sheets.find((s) => s.id === sheetId) as { identity?: { isoWeek?: string } } | undefined;
+    const week = proposal.nextWeek ?? nextIsoWeek(sheet?.identity?.isoWeek ?? '');
+    const at = now();
+    closeWeekDone();
+    const made = generateFollowingWeek(doc, sheetId, week, at);
+    if (!made.ok) return setWeekDoneMessage(made.message);
+    updateDoc((latest) => {
+      const again = generateFollowingWeek(latest, sheetId, week, at);
+      return again.ok ? again.document : latest;
+    });
+    setWeekDoneMessage(null);
+    onNavigate?.('sheets');
+  };
+  const startNextPeriod = () => {
+    closeWeekDone();
+    const started = startNextPeriodThrough(doc, updateDoc, now());
+    setWeekDoneMessage(started.message);
+    if (started.ok) onNavigate?.('sheets');
+  };
   const choices = review ? assetTypeChoices(review) : [];
   const chosenType = batchType ?? choices[0]?.assetType ?? '';
 
@@ -254,12 +327,12 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
   const names = (line: ReviewLine) => {
     const asset = line.context.assetSnapshot as { id?: string; code?: string; name?: string; assetType?: string } | null;
     const activity = line.context.activitySnapshot as { id?: string; code?: string; name?: string } | null;
-    const sheet = line.context.sheetSnapshot as { id?: string; identity?: { sheetId?: string } } | null;
+    const sheet = line.context.sheetSnapshot as { id?: string; printedSheetId?: string | null } | null;
     const movement = line.movement as { activityCode?: unknown; sheetId?: unknown };
     return {
       asset: asset ? [asset.code, asset.name, asset.assetType].filter((x) => typeof x === 'string' && x !== '').join(' · ') : 'Missing / unknown',
       activity: activity ? [activity.code, activity.name].filter((x) => typeof x === 'string' && x !== '').join(' · ') : typeof movement.activityCode === 'string' && movement.activityCode !== '' ? movement.activityCode : 'Missing / unknown',
-      sheet: sheet?.identity?.sheetId ?? (typeof movement.sheetId === 'string' && movement.sheetId !== '' ? movement.sheetId : 'No linked sheet'),
+      sheet: sheet?.printedSheetId ?? (typeof movement.sheetId === 'string' && movement.sheetId !== '' ? movement.sheetId : 'No linked sheet'),
       assetId: asset?.id,
       activityId: activity?.id,
     };
@@ -280,6 +353,17 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
       failure = saved ? saved.message : 'This item changed before the review was saved. Review the refreshed facts and try again.';
       return latest;
     });
+    if (failure === null) {
+      const e = first.event;
+      const detail =
+        e.eligibleMl === e.movementLitresMl
+          ? `${L(e.eligibleMl)} confirmed as 100% eligible`
+          : e.nonEligibleMl === e.movementLitresMl
+            ? `${L(e.nonEligibleMl)} confirmed as 0% eligible`
+            : `${L(e.eligibleMl)} eligible · ${L(e.nonEligibleMl)} non-eligible`;
+      setSavedReview({ movementId: line.movement.id, detail, reviewer: e.reviewerInitials, initials: draft.initials, percentage: draft.percentage });
+      if (draft.decision !== 'keep_pending') setFilter('manual');
+    }
     return failure;
   };
 
@@ -372,6 +456,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
       initials={initials}
       locked={locked}
       selected={line.movement.id === movementId}
+      saved={savedReview?.movementId === line.movement.id ? savedReview : null}
       onSave={saveLine}
       names={names(line)}
       onNavigate={onNavigate}
@@ -516,6 +601,8 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
         )}
         {signMessage && <p role="status">{signMessage}</p>}
       </section>
+      {weekDoneMessage && <p role="status">{weekDoneMessage}</p>}
+      {proposal && <WeekDoneDialog proposal={proposal} open onGenerateWeek={generateWeek} onStartNextPeriod={startNextPeriod} onDismiss={closeWeekDone} />}
     </section>
   );
 }

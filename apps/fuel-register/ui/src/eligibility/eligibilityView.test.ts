@@ -4,7 +4,8 @@ import { company, issue, july } from '../classification/testCompany';
 import type { DieselDocument } from '../document/claimDocument';
 import { appendBatch, prepareBatchReview, prepareReviewEvent } from '../review-items/itemReview';
 import { SIGNOFF_SAVED } from '../signoff/signoff';
-import { assetTypeChoices, batchSaved, FILTERS, matchesFilter, PERIOD_CHANGED, periodPosition, previewKey, saveSignoff, signoffBlocker } from './eligibilityView';
+import { generateWeekLabel, startNextLabel } from '../close/WeekDoneDialog';
+import { assetTypeChoices, batchSaved, FILTERS, matchesFilter, mixedWaitingSheets, PERIOD_CHANGED, periodPosition, previewKey, saveSignoff, signoffBlocker } from './eligibilityView';
 
 const at = NOW.toISOString();
 const mixed = (id: string, litresMl = 10_000) => issue(id, { destinationAccountId: 'acc-bk01', litresMl });
@@ -97,5 +98,24 @@ describe('mixed-use batch', () => {
       { assetType: 'Truck', count: 1, litresMl: 9_000 },
     ]);
     expect([batchSaved(1, 33.33), batchSaved(3, 50)]).toEqual(['1 issue set to 33.33% farming. Change any one below if needed.', '3 issues set to 50% farming. Change any one below if needed.']);
+  });
+});
+
+describe('week-done prompt', () => {
+  it('tracks the sheets whose mixed-use lines have no review yet, until the last one gets one', () => {
+    const doc = threeLines();
+    expect([...mixedWaitingSheets(position(doc).review)]).toEqual(['sh-1']);
+    const one = prepareReviewEvent({ eventId: 'eligibility-review-1', period: july(doc), line: position(doc).review.lines.find((l) => l.movement.id === 'bk1')!, decision: 'mixed_apportionment', eligiblePercentage: 40, reviewerInitials: 'AB', reviewedAt: at, note: 'Trips' });
+    if (!one.ok) throw new Error(one.message);
+    const half = { ...doc, eligibilityReviewEvents: [one.event] };
+    expect([...mixedWaitingSheets(position(half).review)]).toEqual(['sh-1']);
+    expect([...mixedWaitingSheets(position(batched(doc)).review)]).toEqual([]);
+  });
+
+  it.each([
+    [{ nextWeek: '2026-W30', followingPeriodLabel: 'August 2026' }, 'Generate next week (W30)', 'Start next claim period (August 2026)'],
+    [{ nextWeek: null, followingPeriodLabel: null }, 'Generate another week', 'Start next claim period'],
+  ])('labels its buttons for %o', (proposal, week, period) => {
+    expect([generateWeekLabel(proposal), startNextLabel(proposal)]).toEqual([week, period]);
   });
 });

@@ -158,3 +158,15 @@ export function assetTypeChoices(review: Pick<EligibilityReview, 'lines'>): Asse
 }
 
 export const batchSaved = (n: number, percentage: number): string => `${n} ${plural(n, 'issue', 'issues')} set to ${percentage}% farming. Change any one below if needed.`;
+
+/** The weekly sheets (by internal id) that still carry a mixed-use line without any review. */
+export function mixedWaitingSheets(review: Pick<EligibilityReview, 'lines'>): Set<string> {
+  const sheets = new Set<string>();
+  for (const line of review.lines) {
+    if (line.systemResult.bucket !== 'mixed' || line.status !== 'unreviewed') continue;
+    const sheet = line.context.sheetSnapshot as { id?: unknown } | null;
+    const id = typeof sheet?.id === 'string' ? sheet.id : line.movement.sheetId;
+    if (typeof id === 'string' && id !== '') sheets.add(id);
+  }
+  return sheets;
+}

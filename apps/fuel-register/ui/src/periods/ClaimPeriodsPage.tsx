@@ -3,11 +3,12 @@
 // still without sheets and the form that generates or adds a period.
 
 import { useState } from 'react';
-import { startNextClaimPeriod } from '../close/periodClose';
+import { startNextPeriodThrough } from '../close/WeekDoneDialog';
 import { FuelDateField } from '../controls/FuelDateField';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../document/claimDocument';
 import { generatePeriodSheets, periodSheetsMessage } from '../sheets/screen/sheetsScreen';
 import { ClaimPeriodHelp } from '../shell/ClaimPeriodHelp';
+import type { PageId } from '../shell/pages';
 import {
   addCustomPeriod,
   CHOOSABLE_STATUSES,
@@ -28,6 +29,7 @@ import {
 export interface ClaimPeriodsPageProps {
   doc: DieselDocument;
   updateDoc: (change: (doc: DieselDocument) => DieselDocument) => void;
+  onNavigate?: (page: PageId) => void;
   today?: () => string;
 }
 
@@ -83,7 +85,7 @@ function SelectedDetails({ period, apply }: { period: ClaimPeriod; apply: (op: (
   );
 }
 
-export function ClaimPeriodsPage({ doc, updateDoc, today = todayText }: ClaimPeriodsPageProps) {
+export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText }: ClaimPeriodsPageProps) {
   const defaultType: FormType = doc.defaultVatPeriodType === 'Bi-monthly' ? 'Bi-monthly' : 'Monthly';
   const [formType, setFormType] = useState<FormType>(defaultType);
   const [from, setFrom] = useState('');
@@ -92,6 +94,7 @@ export function ClaimPeriodsPage({ doc, updateDoc, today = todayText }: ClaimPer
   const [refusal, setRefusal] = useState<string | null>(null);
   const [deleting, setDeleting] = useState<string | null>(null);
   const [sheetsMade, setSheetsMade] = useState<string | null>(null);
+  const [nextStarted, setNextStarted] = useState<string | null>(null);
   const chosen = selectedPeriod(doc);
   const warnings = periodCoverageWarnings(doc.periods);
 
@@ -150,22 +153,27 @@ export function ClaimPeriodsPage({ doc, updateDoc, today = todayText }: ClaimPer
           <button
             type="button"
             onClick={() => {
-              const at = new Date();
-              const started = startNextClaimPeriod(doc, { now: at });
+              const started = startNextPeriodThrough(doc, updateDoc, new Date());
               if (!started.ok) {
                 setRefusal(started.message);
                 return;
               }
               setRefusal(null);
-              updateDoc((latest) => {
-                const again = startNextClaimPeriod(latest, { now: at });
-                return again.ok ? again.doc : latest;
-              });
-              setSheetsMade(started.message);
+              setSheetsMade(null);
+              setNextStarted(started.message);
             }}
           >
             Start next period
           </button>
+          <p className="fuel-hint">{`Creates the next ${defaultType === 'Bi-monthly' ? 'bi-monthly' : 'monthly'} period after ${periodName(chosen)}, carries the refund rate, and generates weekly sheets for active tanks.`}</p>
+          {nextStarted && (
+            <p role="status">
+              {nextStarted}{' '}
+              <button type="button" onClick={() => onNavigate?.('sheets')}>
+                Weekly sheets / print
+              </button>
+            </p>
+          )}
         </div>
       )}
 

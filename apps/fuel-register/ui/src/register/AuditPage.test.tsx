@@ -2,7 +2,7 @@ import { createElement } from 'react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { newClaimDocument } from '../document/claimDocument';
-import { AuditPage } from './AuditPage';
+import { AuditPage, relatedRecordTarget } from './AuditPage';
 import { claimInsight } from './claimInsight';
 
 const now = new Date('2027-04-02T08:00:00.000Z');
@@ -27,5 +27,16 @@ describe('audit page', () => {
     const base = newClaimDocument(now);
     const doc = { ...base, auditOverrides: [{ issueId: `client-vat-missing:${base.business.id}`, status: 'Resolved', reviewerNote: '', updatedAt: '' }] };
     expect([claimInsight.openFindings(doc), claimInsight.readiness(doc)]).toEqual([2, null]);
+  });
+});
+
+describe("a row's related record", () => {
+  it.each([
+    [{ relatedRecordType: 'ExceptionRecord', relatedRecordId: 'ex-tv-tw-28' }, { page: 'exceptions', options: { exceptionId: 'ex-tv-tw-28' } }],
+    [{ relatedRecordType: 'LitreMovement', relatedRecordId: 'mv-1' }, { page: 'eligibility', options: { movementId: 'mv-1' } }],
+    [{ relatedRecordType: 'TankWeek', relatedRecordId: 'tw-28' }, { page: 'audit', options: {} }],
+    [{ relatedRecordType: 'BusinessEntity', relatedRecordId: 'biz' }, { page: 'audit', options: {} }],
+  ] as const)('%o opens %o', (issue, target) => {
+    expect(relatedRecordTarget(issue)).toEqual(target);
   });
 });

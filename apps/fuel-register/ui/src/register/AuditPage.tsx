@@ -6,6 +6,7 @@ import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import { litresText } from '../ledger/units';
 import { buildClaimSummary, type ClaimSummary } from '../refunds/claimSummary';
 import { decisionText, reviewActivity } from '../review-items/reviewActivity';
+import type { NavigateOptions, PageId } from '../shell/pages';
 import { buildIssueRegister, ISSUE_STATUS_TEXT, overridesOf, sortBySeverity, storeOverride, type AuditIssue, type IssueStatus } from './issueRegister';
 
 export const AUDIT_INTRO =
@@ -31,6 +32,13 @@ export function periodRegister(doc: DieselDocument, now: Date, knownSummary?: Cl
 }
 
 const L = (ml: number) => litresText(ml, 3);
+
+/** Where a row's related record opens: an exception on the exceptions page, a movement on the eligibility page, anything else here. */
+export function relatedRecordTarget(issue: Pick<AuditIssue, 'relatedRecordType' | 'relatedRecordId'>): { page: PageId; options: NavigateOptions } {
+  if (issue.relatedRecordType === 'ExceptionRecord') return { page: 'exceptions', options: { exceptionId: issue.relatedRecordId } };
+  if (issue.relatedRecordType === 'LitreMovement') return { page: 'eligibility', options: { movementId: issue.relatedRecordId } };
+  return { page: 'audit', options: {} };
+}
 
 /** The selected period's review events, newest first, each marked current, stale or superseded. */
 export function ReviewActivity({ doc, summary }: { doc: DieselDocument; summary: ClaimSummary | null }) {
@@ -64,10 +72,11 @@ export function ReviewActivity({ doc, summary }: { doc: DieselDocument; summary:
 export interface AuditPageProps {
   doc: DieselDocument;
   updateDoc: (change: (latest: DieselDocument) => DieselDocument) => void;
+  onNavigate?: (page: PageId, options?: NavigateOptions) => void;
   now?: () => Date;
 }
 
-export function AuditPage({ doc, updateDoc, now = () => new Date() }: AuditPageProps) {
+export function AuditPage({ doc, updateDoc, onNavigate, now = () => new Date() }: AuditPageProps) {
   const [filter, setFilter] = useState<Filter>('All');
   const [drafts, setDrafts] = useState<Record<string, string>>({});
   const [message, setMessage] = useState<string | null>(null);
@@ -114,6 +123,17 @@ export function AuditPage({ doc, updateDoc, now = () => new Date() }: AuditPageP
               </p>
               <h3>{r.title}</h3>
               <p>{`${r.category} · ${r.relatedRecordType}`}</p>
+              {relatedRecordTarget(r).page !== 'audit' && (
+                <button
+                  type="button"
+                  onClick={() => {
+                    const target = relatedRecordTarget(r);
+                    onNavigate?.(target.page, target.options);
+                  }}
+                >
+                  Open related record
+                </button>
+              )}
               <p>{`Why it matters: ${r.explanationPlainEnglish}`}</p>
               <p>{`Suggested action: ${r.suggestedAction}`}</p>
               <label>

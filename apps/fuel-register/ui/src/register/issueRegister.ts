@@ -52,6 +52,13 @@ export interface ExceptionRecord {
   [member: string]: unknown;
 }
 
+/** An exception's status as the screens show it: a reviewed tank variance reads "Reviewed", an approved one "Adjustment accepted". */
+export function exceptionStatusText(exception: { kind?: unknown; status?: unknown }): string {
+  const status = typeof exception.status === 'string' ? exception.status : '';
+  if (exception.kind !== 'tank_variance') return status;
+  return status === 'Explained' ? 'Reviewed' : status === 'Approved' ? 'Adjustment accepted' : status;
+}
+
 const STATUSES = new Set<IssueStatus>(['Open', 'Resolved', 'AcceptedRisk']);
 
 /** The stored overrides that read, the last of an id winning. */

@@ -16,6 +16,15 @@ export const DECISION_TEXT: Record<Decision, string> = {
   keep_pending: 'Keep pending / needs information',
 };
 
+/** The same decisions as the eligible litres report names them. */
+export const DECISION_REPORT_TEXT: Record<Decision, string> = {
+  confirm_eligible: 'Eligible confirmed',
+  confirm_non_eligible: 'Non-eligible confirmed',
+  mixed_apportionment: 'Mixed apportionment',
+  exclude: 'Excluded',
+  keep_pending: 'Pending information',
+};
+
 /** The decisions offered for a line, in order, by its system bucket. */
 export function offeredDecisions(bucket: string): Decision[] {
   switch (bucket) {

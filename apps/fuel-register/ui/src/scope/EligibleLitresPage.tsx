@@ -2,16 +2,17 @@
 // control, the issue drill-down and the claim evidence pack download.
 
 import { useState } from 'react';
-import { LINE_STATUS_TEXT } from '../classification/rules';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
-import { SIGNOFF_STATUS_TEXT, signoffState } from '../signoff/signoff';
-import type { PageId } from '../shell/pages';
+import { signoffState } from '../signoff/signoff';
+import { litresText } from '../ledger/units';
+import type { NavigateOptions, PageId } from '../shell/pages';
+import { drillDownRows } from './drillDown';
 import { evidencePackOf, packDownloadBlock, packFileName } from './evidencePack';
 import { buildExportContext } from './exportScope';
 
 export interface EligibleLitresPageProps {
   doc: DieselDocument;
-  onNavigate?: (page: PageId, options?: { movementId?: string }) => void;
+  onNavigate?: (page: PageId, options?: NavigateOptions) => void;
   now?: () => Date;
 }
 
@@ -27,8 +28,7 @@ export function pageDownload(name: string, type: string, text: string): void {
   setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
-const L = (n: number) => `${n.toLocaleString('en-ZA', { maximumFractionDigits: 3 }).replace(/\u00a0/g, ' ')} L`;
-const litres = (ml: number) => Math.round(ml) / 1000;
+const L = (litres: number) => litresText(Math.round(litres * 1000), 3);
 
 export function EligibleLitresPage({ doc, onNavigate, now = () => new Date() }: EligibleLitresPageProps) {
   const [message, setMessage] = useState<string | null>(null);
@@ -66,7 +66,6 @@ export function EligibleLitresPage({ doc, onNavigate, now = () => new Date() }: 
       ]
     : [];
   const signoff = period ? signoffState(doc, review) : null;
-  const assets = new Map((doc.assets as { accountId?: unknown; code?: unknown; name?: unknown }[]).map((a) => [a.accountId, a]));
   return (
     <section className="fuel-eligible" aria-labelledby="fuel-eligible-title">
       <h2 id="fuel-eligible-title">Eligible litres report</h2>
@@ -88,7 +87,7 @@ export function EligibleLitresPage({ doc, onNavigate, now = () => new Date() }: 
         <div aria-label="Period review control">
           <h3>Period review control</h3>
           <p>
-            Eligibility sign-off: {SIGNOFF_STATUS_TEXT[signoff.status]}. Exact allocation conservation: {review.conservationOk ? 'Passed' : 'Failed'}.
+            {`Eligibility sign-off: ${signoff.status.replaceAll('_', ' ')}. Exact allocation conservation: ${review.conservationOk ? 'Passed' : 'Failed'}.`}
           </p>
           <button type="button" onClick={() => onNavigate?.('eligibility')}>
             Open Eligibility Review
@@ -102,26 +101,42 @@ export function EligibleLitresPage({ doc, onNavigate, now = () => new Date() }: 
       ) : review.lines.length === 0 ? (
         <p>No posted issue rows fall inside this period. No review or sign-off has been fabricated.</p>
       ) : (
-        <ul aria-label="Issue drill-down">
-          {review.lines.map((line) => {
-            const asset = assets.get(line.movement.destinationAccountId);
-            const shown = line.currentReview ?? line.latestReview;
-            return (
-              <li key={line.movement.id}>
-                <strong>{asset ? `${String(asset.code)} ${String(asset.name ?? '')}` : 'No linked asset'}</strong> {line.movement.date} · {line.movement.activityCode ?? 'n/a'} ·{' '}
-                {line.movement.sheetId ?? 'n/a'} · {LINE_STATUS_TEXT[line.status]}
-                <small>
-                  {' '}
-                  Original issue {L(litres(line.movement.litresMl))} · System assessment {line.systemResult.bucket} · Current eligible {L(litres(line.eligibleMl))} · Current non-eligible{' '}
-                  {L(litres(line.nonEligibleMl))} · Unresolved {L(litres(line.unresolvedMl))}
-                  {shown ? ` · ${shown.reviewerInitials} ${shown.reviewedAt}` : ''}
-                </small>
-                <button type="button" onClick={() => onNavigate?.('eligibility', { movementId: line.movement.id })}>
-                  Review item
-                </button>
-              </li>
-            );
-          })}
+        <ul aria-label="Issue drill-down" className="fuel-drill-down">
+          {drillDownRows(doc, review.lines).map((row) => (
+            <li key={row.movementId} aria-label={`Issue ${row.movementId}`}>
+              <p>
+                <strong>{row.machine}</strong> · {row.date} · {row.activity} · {row.sheet} · <span className="fuel-badge">{row.status}</span>
+              </p>
+              <dl>
+                {(
+                  [
+                    ['Original issue', litresText(row.originalMl, 3)],
+                    ['System assessment', row.systemAssessment],
+                    ['Current eligible', litresText(row.eligibleMl, 3)],
+                    ['Current non-eligible', litresText(row.nonEligibleMl, 3)],
+                    ['Unresolved', litresText(row.unresolvedMl, 3)],
+                    ['Human decision', row.humanDecision],
+                  ] as const
+                ).map(([label, value]) => (
+                  <div key={label}>
+                    <dt>{label}</dt>
+                    <dd>{value}</dd>
+                  </div>
+                ))}
+              </dl>
+              <p>{row.systemReasons}</p>
+              {row.reviewer && <p>{row.reviewer}</p>}
+              <button type="button" onClick={() => onNavigate?.('eligibility', { movementId: row.movementId })}>
+                Review item
+              </button>
+              <button type="button" disabled={row.assetId === null} onClick={() => row.assetId && onNavigate?.('assets', { assetId: row.assetId })}>
+                Asset detail
+              </button>
+              <button type="button" disabled={row.activityId === null} onClick={() => row.activityId && onNavigate?.('activities', { activityId: row.activityId })}>
+                Activity detail
+              </button>
+            </li>
+          ))}
         </ul>
       )}
       <button type="button" onClick={download} disabled={block !== null}>

@@ -195,7 +195,7 @@ export function FuelShell({
     ) : nav.page === 'dashboard' && workflow ? (
       <DashboardPage doc={doc} workflow={workflow} isSampleDemo={store.isSampleDemo} onNavigate={goTo} />
     ) : nav.page === 'client' ? (
-      <ClaimPeriodsPage doc={doc} updateDoc={store.updateDoc} />
+      <ClaimPeriodsPage doc={doc} updateDoc={store.updateDoc} onNavigate={goTo} />
     ) : nav.page === 'tanks' ? (
       <TanksPage doc={doc} updateDoc={store.updateDoc} />
     ) : nav.page === 'sheets' ? (

@@ -66,7 +66,7 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
         />
       );
     case 'audit':
-      return <AuditPage doc={doc} updateDoc={updateDoc} />;
+      return <AuditPage doc={doc} updateDoc={updateDoc} onNavigate={(target, options) => onNavigate(target, options)} />;
     case 'exceptions':
       return (
         <>

@@ -6,9 +6,11 @@ import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import { newRecordId } from '../document/ids';
 import { BlockerCard } from '../help/BlockerCard';
 import type { Blocker } from '../help/topics';
+import { litresText } from '../ledger/units';
 import { periodName } from '../periods/claimPeriods';
 import { buildClaimSummary } from '../refunds/claimSummary';
-import { DatedRefundWorking, rand, RefundRateField } from '../refunds/RefundWorking';
+import { exactNumber } from '../refunds/rates';
+import { DatedRefundWorking, fixedText, rand, RefundRateField } from '../refunds/RefundWorking';
 import type { PageId } from '../shell/pages';
 import {
   buildVat201Review,
@@ -32,9 +34,9 @@ export interface Vat201PageProps {
   now?: () => Date;
 }
 
-const num = (n: number, max = 3) => n.toLocaleString('en-ZA', { maximumFractionDigits: max }).replace(/\u00a0/g, ' ');
-const L = (n: number | null | undefined) => (typeof n === 'number' ? `${num(n)} L` : 'Not recorded (legacy snapshot)');
-const rateShown = (r: number) => `R ${r.toFixed(Math.min(4, Math.max(2, (String(r).split('.')[1] ?? '').length)))} / L`;
+const L = (n: number | null | undefined) => (typeof n === 'number' ? litresText(Math.round(n * 1000), 3) : 'Not recorded (legacy snapshot)');
+/** "R <rate> / L" with two to four decimals, rounded from the rate's exact decimal value. */
+export const rateShown = (r: number): string => `R ${fixedText(r, Math.min(4, Math.max(2, exactNumber(r)?.scale ?? 2)))} / L`;
 
 export function vat201ReviewOf(doc: DieselDocument, now: Date): Vat201Review {
   return buildVat201Review(doc, selectedPeriod(doc), buildClaimSummary(doc, { now }), undefined, now);
@@ -144,9 +146,10 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
         <strong>{status.label}</strong>
         <p>{status.text}</p>
         {shownReview && (
-          <p>
-            Reviewed by {shownReview.reviewerInitials} · {shownReview.reviewedAt} — {shownReview.note}
-          </p>
+          <>
+            <p>{`Reviewed by ${shownReview.reviewerInitials} · ${shownReview.reviewedAt}`}</p>
+            <p>{shownReview.note}</p>
+          </>
         )}
       </div>
       {cardBlocker && <BlockerCard blocker={cardBlocker} onAction={onCardAction} />}

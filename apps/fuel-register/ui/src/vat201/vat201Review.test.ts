@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { rateShown } from './Vat201Page';
 import { NOW } from '../capture/testDocument';
 import { periodEligibilityReview } from '../classification/rules';
 import { july } from '../classification/testCompany';
@@ -219,5 +220,19 @@ describe('final export gate', () => {
     ];
     const review = stub({ anyStoredReview: stored, blockers });
     expect(exportBlockers({ doc: readyClaim(), selectedPeriod: july(readyClaim()), periodPurchases: [], vat201Review: review })).toEqual([first, 'First.', EXPORT_COMPLETE_REVIEW, 'Second.']);
+  });
+});
+
+describe('rate at period start', () => {
+  it.each([
+    [3.5, 'R 3.50 / L'],
+    [3.9325, 'R 3.9325 / L'],
+    [1.00005, 'R 1.0001 / L'],
+    [4.01255, 'R 4.0126 / L'],
+    [3.93255, 'R 3.9326 / L'],
+    [2.00045, 'R 2.0005 / L'],
+    [5, 'R 5.00 / L'],
+  ])('%s reads %s', (rate, text) => {
+    expect(rateShown(rate)).toBe(text);
   });
 });
