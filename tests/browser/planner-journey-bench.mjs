@@ -888,6 +888,9 @@ try {
       const now = await page.evaluate(() => performance.now());
       const headingAt = now - (performance.now() - shownFrom);
       console.log(`    its commands since the reload (start/first byte/end ms, bytes): ${entries.map((e) => e.map((v) => v.toFixed(0)).join('/')).join('; ')}; the heading at about ${headingAt.toFixed(0)}, the sides at ${now.toFixed(0)}`);
+      // The same commands by name, as the benchmark saw them go and come back (ms from the reload).
+      const since = watched.calls.filter((c) => c.sentAt >= reloadedAt && !background.has(c.name));
+      console.log(`    by name (sent/answered ms after the reload): ${since.map((c) => `${c.name} ${(c.sentAt - reloadedAt).toFixed(0)}/${c.answeredAt === null ? '-' : (c.answeredAt - reloadedAt).toFixed(0)}`).join('; ')}; the sides at ${(performance.now() - reloadedAt).toFixed(0)}`);
     }
     if (reloadProfiled) {
       const { profile } = await watched.cdp.send('Profiler.stop');
