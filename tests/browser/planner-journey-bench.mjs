@@ -50,7 +50,7 @@
 // too, and prints where everything the page allocated from the reload after
 // the finalisation's replay to the export stage showing its sides came from;
 // BENCH_PROFILE_OUT=<folder> also writes each of those profiles there whole
-// (<stage>-<round>.cpuprofile, for a look by time);
+// (<stage>-<round>.cpuprofile, for a look by time; with BENCH_PROFILE_RELOAD, reload-to-export.cpuprofile);
 // BENCH_TRACE=<stage>,<stage> records a timeline trace of those stages'
 // page rounds (style, layout, paint, collections, script, timers) and prints
 // the renderer's main thread by event (its time and count) and the tasks it
@@ -896,6 +896,7 @@ try {
       const { profile } = await watched.cdp.send('Profiler.stop');
       console.log('  the page from its reload to the export stage showing its sides:');
       printProfile(profile);
+      if (process.env.BENCH_PROFILE_OUT) writeFileSync(join(process.env.BENCH_PROFILE_OUT, 'reload-to-export.cpuprofile'), JSON.stringify(profile));
     }
     if (heapAll && heapSampling) {
       console.log(`  what the page allocated from its reload to the export stage showing its sides, freed since or not (it sent ${watched.calls.filter((c) => c.sentAt >= reloadedAt).map((c) => c.name).join(', ')}):`);
