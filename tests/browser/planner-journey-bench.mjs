@@ -50,7 +50,7 @@
 // too, and prints where everything the page allocated from the reload after
 // the finalisation's replay to the export stage showing its sides came from;
 // BENCH_PROFILE_OUT=<folder> also writes each of those profiles there whole
-// (<stage>-<round>.cpuprofile, for a look by time);
+// (<stage>-<round>.cpuprofile, for a look by time; with BENCH_PROFILE_RELOAD, reload-to-export.cpuprofile);
 // BENCH_TRACE=<stage>,<stage> records a timeline trace of those stages'
 // page rounds (style, layout, paint, collections, script, timers) and prints
 // the renderer's main thread by event (its time and count) and the tasks it
@@ -888,11 +888,15 @@ try {
       const now = await page.evaluate(() => performance.now());
       const headingAt = now - (performance.now() - shownFrom);
       console.log(`    its commands since the reload (start/first byte/end ms, bytes): ${entries.map((e) => e.map((v) => v.toFixed(0)).join('/')).join('; ')}; the heading at about ${headingAt.toFixed(0)}, the sides at ${now.toFixed(0)}`);
+      // The same commands by name, as the benchmark saw them go and come back (ms from the reload).
+      const since = watched.calls.filter((c) => c.sentAt >= reloadedAt && !background.has(c.name));
+      console.log(`    by name (sent/answered ms after the reload): ${since.map((c) => `${c.name} ${(c.sentAt - reloadedAt).toFixed(0)}/${c.answeredAt === null ? '-' : (c.answeredAt - reloadedAt).toFixed(0)}`).join('; ')}; the sides at ${(performance.now() - reloadedAt).toFixed(0)}`);
     }
     if (reloadProfiled) {
       const { profile } = await watched.cdp.send('Profiler.stop');
       console.log('  the page from its reload to the export stage showing its sides:');
       printProfile(profile);
+      if (process.env.BENCH_PROFILE_OUT) writeFileSync(join(process.env.BENCH_PROFILE_OUT, 'reload-to-export.cpuprofile'), JSON.stringify(profile));
     }
     if (heapAll && heapSampling) {
       console.log(`  what the page allocated from its reload to the export stage showing its sides, freed since or not (it sent ${watched.calls.filter((c) => c.sentAt >= reloadedAt).map((c) => c.name).join(', ')}):`);

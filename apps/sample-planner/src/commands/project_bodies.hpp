@@ -82,7 +82,11 @@ struct EvidenceParts {
 // of its normalised fields the source position, dates, texts and amount):
 // every row with an issue, blocked or excluded, and the first admitted row
 // of each account code, in stored order; the account scopes' complete rows
-// left out. With `rows_held`, none of the import's rows at all.
+// left out. An admitted row that is there only for its issues is listed
+// with them alone: of its normalised fields only its source position (its
+// texts, dates, amount and account code are read of a row not admitted, or
+// of the first admitted row of a code). With `rows_held`, none of the
+// import's rows at all.
 [[nodiscard]] sample_planning::project::FinalisedSelectionSnapshot snapshot_with_side_model_rows(
     const sample_planning::project::FinalisedSelectionSnapshot& snapshot, bool rows_held = false);
 

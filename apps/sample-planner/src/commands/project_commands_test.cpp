@@ -707,7 +707,8 @@ TEST(EvidenceCommands, EvidenceWithNamedUnitsOnlyKeepsThoseUnitsAndCountsThemAll
 // Of the import's rows a side model reads those with an issue, those blocked
 // or excluded and the first admitted row of each account code, and of each
 // row its identity, issues, decisions, classification and the normalised
-// fields it shows; the account scopes' complete rows not at all.
+// fields it shows (of an admitted row there for its issues alone, only its
+// source position); the account scopes' complete rows not at all.
 TEST(EvidenceCommands, TheRowsASideModelReadsAreThoseWithAnIssueOrNotAdmittedOrFirstOfTheirCode) {
   const AuditProject p = paired_run();
   pj::FinalisedSelectionSnapshot snapshot = p.finalised_snapshots[0];
@@ -721,6 +722,9 @@ TEST(EvidenceCommands, TheRowsASideModelReadsAreThoseWithAnIssueOrNotAdmittedOrF
   }
   rows[2].issues.push_back(sp::ImportIssue{sp::ImportIssueCode::RepeatedHeader, sp::ImportIssueSeverity::Review,
                                            std::nullopt, "Looks like a header."});
+  sp::RowIdentity ledger_position = rows[2].identity;
+  ledger_position.sheet_name = "General Ledger";
+  rows[2].normalized.source_row_identity = ledger_position;
   rows[4].classification = sp::RowClassification::Blocked;
   rows[6].classification = sp::RowClassification::UserExcluded;
   rows[6].user_exclusion_decision = sp::RowDecision{7, "Duplicate", "Ana", "2026-03-01T10:00:00Z"};
@@ -750,6 +754,13 @@ TEST(EvidenceCommands, TheRowsASideModelReadsAreThoseWithAnIssueOrNotAdmittedOrF
     const sp::NormalizedFields& a = sent[n].normalized;
     const sp::NormalizedFields& b = was.normalized;
     EXPECT_EQ(a.source_row_identity, b.source_row_identity);
+    if (&was == &rows[2]) {
+      // Admitted, and not the first of its code: there for its issue alone.
+      sp::NormalizedFields position_only;
+      position_only.source_row_identity = b.source_row_identity;
+      EXPECT_EQ(a, position_only);
+      continue;
+    }
     EXPECT_EQ(a.dates, b.dates);
     EXPECT_EQ(a.document_number, b.document_number);
     EXPECT_EQ(a.journal_number, b.journal_number);

@@ -635,19 +635,26 @@ pj::FinalisedSelectionSnapshot snapshot_with_units_named(const pj::FinalisedSele
 
 namespace {
 
-// A row with only the members a side model reads of it: its identity,
-// issues, decisions and classification, and of its normalised fields the
-// source position, dates, texts and amount it shows.
-sp::ImportedRow row_as_a_side_reads_it(const sp::ImportedRow& row) {
+// An admitted row a side reads only for its issues: its identity, issues,
+// decisions and classification, and of its normalised fields its source
+// position, where the issue list places it.
+sp::ImportedRow issue_row_as_a_side_reads_it(const sp::ImportedRow& row) {
   sp::ImportedRow out;
   out.identity = row.identity;
   out.issues = row.issues;
   out.user_exclusion_decision = row.user_exclusion_decision;
   out.structural_inclusion_override = row.structural_inclusion_override;
   out.classification = row.classification;
+  out.normalized.source_row_identity = row.normalized.source_row_identity;
+  return out;
+}
+
+// A row with only the members a side model reads of it: those above, and of
+// its normalised fields the dates, texts and amount it shows.
+sp::ImportedRow row_as_a_side_reads_it(const sp::ImportedRow& row) {
+  sp::ImportedRow out = issue_row_as_a_side_reads_it(row);
   const sp::NormalizedFields& from = row.normalized;
   sp::NormalizedFields& to = out.normalized;
-  to.source_row_identity = from.source_row_identity;
   to.dates = from.dates;
   to.journal_number = from.journal_number;
   to.document_number = from.document_number;
@@ -686,7 +693,7 @@ pj::FinalisedSelectionSnapshot snapshot_with_side_model_rows(const pj::Finalised
     const bool first_of_code = !excluded(row.classification) && code != nullptr && codes.insert(*code).second;
     const bool not_admitted = excluded(row.classification) || row.classification == sp::RowClassification::Blocked;
     if (row.issues.empty() && !not_admitted && !first_of_code) continue;
-    rows.push_back(row_as_a_side_reads_it(row));
+    rows.push_back(not_admitted || first_of_code ? row_as_a_side_reads_it(row) : issue_row_as_a_side_reads_it(row));
   }
   imported.rows = sp::SharedRows(std::move(rows));
   return in_part;

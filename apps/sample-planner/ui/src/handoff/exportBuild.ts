@@ -7,6 +7,7 @@ import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
 import { dateTimeCellValue } from './cells';
 import { buildSamplePacket, packetAccountCodes, PacketWrites, samplePacketPieces, sealedAheadInSteps, writeSealedAhead, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
+import type { RowsComing } from '../workflow/finalisedRun';
 import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
 import { writeWorkbookPackage, type LaidOutPackage } from './workbookPackage';
@@ -68,17 +69,27 @@ export class SideModels {
 
   /**
    * `fetch` (a snapshot's evidence, told the fingerprint of the import whose
-   * rows the models built so far hold the lists of, or null) as the cache
-   * asks it: evidence sent without those rows keeps the lists it stands on
-   * for as long as it stands.
+   * rows an answer on its way brings, or else of the import whose rows the
+   * models built so far hold the lists of, or null) as the cache asks it:
+   * evidence sent without those rows keeps the lists it stands on for as
+   * long as it stands. Evidence sent so while those rows were on their way
+   * takes the lists made of them once their answer is kept; where none were
+   * made of them (that answer failed, or its side could not be built), it is
+   * asked for again with its own rows.
    */
   evidenceSource(
     fetch: (project: JsonObject, snapshotId: string, heldImportFingerprint: string | null) => Promise<unknown>,
-  ): (project: JsonObject, snapshotId: string) => Promise<unknown> {
-    return async (project, snapshotId) => {
+  ): (project: JsonObject, snapshotId: string, coming?: RowsComing | null) => Promise<unknown> {
+    return async (project, snapshotId, coming = null) => {
       const held = this.issues.held();
-      const answer = await fetch(project, snapshotId, held?.fingerprint ?? null);
-      if (held && isObject(answer) && answer.importRowsLeftOut === true) this.issues.pin(answer, held.lists);
+      const fingerprint = coming?.fingerprint ?? held?.fingerprint ?? null;
+      const answer = await fetch(project, snapshotId, fingerprint);
+      if (!isObject(answer) || answer.importRowsLeftOut !== true) return answer;
+      const heldAlready = held !== null && held.fingerprint === fingerprint;
+      if (!heldAlready && coming) await coming.kept.catch(() => undefined);
+      const lists = heldAlready ? held : this.issues.held();
+      if (lists === null || lists.fingerprint !== fingerprint) return fetch(project, snapshotId, null);
+      this.issues.pin(answer, lists.lists);
       return answer;
     };
   }

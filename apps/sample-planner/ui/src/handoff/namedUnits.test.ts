@@ -91,7 +91,9 @@ const text = (v: unknown): string | null => (typeof v === 'string' ? v : null);
  * What the program sends for `evidence` asked with `sideModelRowsOnly`: the
  * rows with an issue, blocked or excluded, and the first admitted row of each
  * account code, each with only the members a side reads (the others as the
- * row writer writes them absent); with `held`, none, saying so.
+ * row writer writes them absent; of an admitted row there for its issues
+ * alone, only its source position of its normalised fields); with `held`,
+ * none, saying so.
  */
 function sideModelRowsOnly(evidence: Json, held = false): Json {
   const accepted = obj(evidence.acceptedImport);
@@ -107,14 +109,15 @@ function sideModelRowsOnly(evidence: Json, held = false): Json {
     const code = text(n.accountCode);
     const first = !excluded && code !== null && !codes.has(code);
     if (first) codes.add(code);
-    if (list(row.issues).length === 0 && !excluded && classification !== 'blocked' && !first) continue;
-    const orNull = (v: unknown) => v ?? null;
+    const notAdmitted = excluded || classification === 'blocked';
+    if (list(row.issues).length === 0 && !notAdmitted && !first) continue;
+    const orNull = (v: unknown) => (notAdmitted || first ? (v ?? null) : null);
     rows.push({
       identity: row.identity,
       originalMappedValues: [],
       normalized: {
         ...(n.sourceRowIdentity ? { sourceRowIdentity: n.sourceRowIdentity } : {}),
-        dates: n.dates,
+        dates: notAdmitted || first ? n.dates : {},
         journalNumber: orNull(n.journalNumber),
         documentNumber: orNull(n.documentNumber),
         batchNumber: null,
@@ -157,7 +160,7 @@ function rowNullsLeftOut(evidence: Json): Json {
 
 /**
  * `evidence` whose import also holds admitted rows of codes met before and a
- * new one, each row with members no side reads; `scoped` false takes the
+ * new one, two of them with an issue, each row with members no side reads; `scoped` false takes the
  * scope's codes away, so that the tie-out takes the admitted codes of the rows.
  */
 function withMoreRows(evidence: Json, scoped: boolean): Json {
@@ -169,7 +172,18 @@ function withMoreRows(evidence: Json, scoped: boolean): Json {
     identity: { ...obj(rows[0].identity), originalRowNumber: 500 + n, normalizedRowId: `row-${500 + n}` },
     normalized: { ...obj(rows[0].normalized), accountCode: code, description: `Extra ${n}` },
   });
-  const extra = [like(0, '1200'), like(1, '1210'), like(2, ' 1200 '), like(3, '1210'), like(4, '1300')];
+  // Admitted rows with an issue, of codes met before: one placed by its ledger position.
+  const reviewed = (n: number, code: string): Json => ({
+    ...like(n, code),
+    classification: 'review',
+    issues: [{ severity: 'review', code: 'duplicate_document_reference', field: 'document_number', message: `Document reference 'inv${n}' occurs on multiple source rows.` }],
+  });
+  const placed = reviewed(6, '1210');
+  placed.normalized = {
+    ...obj(placed.normalized),
+    sourceRowIdentity: { workbookFingerprint: 'f'.repeat(64), sheetName: 'General Ledger', originalRowNumber: 506, continuationRows: [], normalizedRowId: 'ledger-506' },
+  };
+  const extra = [like(0, '1200'), like(1, '1210'), like(2, ' 1200 '), like(3, '1210'), like(4, '1300'), reviewed(5, '1200'), placed];
   const noisy = [...rows, ...extra].map((row) => ({
     ...row,
     originalMappedValues: [{ field: 'description', value: { kind: 'text', raw: 'As typed', formula: null } }],
@@ -192,6 +206,9 @@ describe('evidence with only the rows its side model reads', () => {
     const whole = withMoreRows(wholeEvidence(side, 40, issues), scoped);
     const part = sideModelRowsOnly(namedUnitsOnly(whole));
     expect(list(obj(obj(part.acceptedImport).import).rows).length).toBeLessThan(list(obj(obj(whole.acceptedImport).import).rows).length);
+    // Rows there for their issues alone come without their texts and amount.
+    const forIssuesAlone = list(obj(obj(part.acceptedImport).import).rows).filter((row) => obj(obj(row).normalized).amount === null);
+    expect(forIssuesAlone.length).toBe(2);
     const at = '2025-03-04T09:00:00Z';
     const fromWhole = buildSideModel(finalisedPpeProject(), whole, at);
     const fromPart = buildSideModel(finalisedPpeProject(), part, at);

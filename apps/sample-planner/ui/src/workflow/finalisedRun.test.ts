@@ -401,6 +401,68 @@ describe('the sides built as their evidence comes', () => {
     });
   });
 
+  describe('a pair of one import', () => {
+    const debits = paired('debits', 'R1', 120);
+    // The sides of a pair carry the same accepted import.
+    const answers = [debits, { ...paired('credits', 'R2'), acceptedImport: debits.acceptedImport }];
+    const fingerprint = String((answers[0].acceptedImport as Json).fullImportFingerprint);
+    // The run as the project stores it: each snapshot names its import.
+    const run = runOf(answers).map((s, i) => ({ ...s, acceptedImport: { fullImportFingerprint: (answers[i].acceptedImport as Json).fullImportFingerprint } }));
+    const withoutRows = (answer: Json): Json => {
+      const accepted = answer.acceptedImport as Json;
+      return { ...answer, acceptedImport: { ...accepted, import: { ...(accepted.import as Json), rows: [] } }, importRowsLeftOut: true };
+    };
+    /** The program's answers, each without the rows of the import the page says it holds; `failFirst` fails the first asking of s0. */
+    function programOf(failFirst: boolean) {
+      const log: string[] = [];
+      let failing = failFirst;
+      const models = new SideModels();
+      const cache = new SnapshotEvidenceCache(
+        models.evidenceSource(async (_project, id, held) => {
+          log.push(`ask ${id} ${held ?? 'none'}`);
+          await new Promise((r) => setTimeout(r, id === 's0' ? 5 : 1));
+          log.push(`answer ${id}`);
+          if (id === 's0' && failing) {
+            failing = false;
+            throw new Error('busy');
+          }
+          const answer = structuredClone(answers[Number(id.slice(1))]);
+          return held === fingerprint ? withoutRows(answer) : answer;
+        }),
+        builtAsEvidenceComes(models),
+      );
+      return { log, models, cache };
+    }
+
+    it('asks for the second side at once, without the rows the first brings, and builds the hand-off of the whole answers', async () => {
+      await atOneSecond(async () => {
+        const { log, models, cache } = programOf(false);
+        // As the window asks once the run is on show; the stage then takes what came.
+        await cache.request(askedFor, run, () => undefined);
+        const kept = (await cache.evidence(askedFor, run)) as Json[];
+        expect(log).toEqual(['ask s0 none', `ask s1 ${fingerprint}`, 'answer s1', 'answer s0']);
+        expect(kept[1].importRowsLeftOut).toBe(true);
+        const exportedAt = '2025-03-05T07:00:00Z';
+        const fresh = await buildHandoff({ project: later, evidence: answers.map((a) => structuredClone(a)), exportedAt });
+        const fromKept = await buildHandoff({ project: later, evidence: kept, exportedAt, models });
+        expect(fromKept.packetBytes).toEqual(fresh.packetBytes);
+        expect(fromKept.workbookBytes).toEqual(fresh.workbookBytes);
+        expect(stageSides(later, kept, exportedAt, models)).toEqual(stageSides(later, answers, exportedAt));
+      });
+    });
+
+    it('asks for the second side again with its rows when the answer bringing them fails', async () => {
+      const { log, models, cache } = programOf(true);
+      await cache.request(askedFor, run, () => undefined);
+      expect(log).toEqual(['ask s0 none', `ask s1 ${fingerprint}`, 'answer s1', 'answer s0', 'ask s1 none', 'answer s1']);
+      expect(cache.get(askedFor, run[0])).toBeUndefined();
+      const second = cache.get(askedFor, run[1]) as Json;
+      expect(second.importRowsLeftOut).toBeUndefined();
+      const exportedAt = '2025-03-05T07:00:00Z';
+      expect(stageSides(later, [second], exportedAt, models)).toEqual(stageSides(later, [answers[1]], exportedAt));
+    });
+  });
+
   it('keeps whole an answer whose side cannot be built, and the stage and the hand-off say why as before', async () => {
     const answers = [paired('debits', 'R1'), unbuildable(paired('credits', 'R2'))];
     const models = new SideModels();

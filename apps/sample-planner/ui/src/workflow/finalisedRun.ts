@@ -14,7 +14,11 @@
 // a project's run on show changes, the evidence of its earlier runs goes.
 // What is kept of an answer may be made as it comes (`settle`), before the
 // next request goes out: the side model built from it and the answer
-// lightened, so that one whole answer at most is held at a time.
+// lightened, so that one whole answer at most is held at a time. A snapshot
+// of an import whose rows an answer on its way brings is asked for at once,
+// beside that answer: its own comes without those rows (told of the answer
+// that brings them, `RowsComing`), so it is short, and is ready when the
+// first has been kept.
 
 import type { JsonObject } from '../records';
 import { sameJsonList } from '../handoff/sameJson';
@@ -43,9 +47,28 @@ function importOf(evidence: unknown): { imported: JsonObject; rows: unknown[]; f
   return { imported, rows: imported.rows, fingerprint: accepted.fullImportFingerprint };
 }
 
+/** The import fingerprint a stored snapshot names, or null. */
+function importFingerprintOf(snapshot: JsonObject): string | null {
+  const accepted = snapshot.acceptedImport;
+  const fingerprint = isObject(accepted) ? accepted.fullImportFingerprint : null;
+  return typeof fingerprint === 'string' && fingerprint !== '' ? fingerprint : null;
+}
+
+/**
+ * The import rows an answer on its way brings: the fingerprint of their
+ * import, and the answer as the cache keeps it once it has come (settled
+ * either way).
+ */
+export interface RowsComing {
+  fingerprint: string;
+  kept: Promise<unknown>;
+}
+
 /** Evidence per project and snapshot fingerprint, fetched in a chain. */
 export class SnapshotEvidenceCache {
   private readonly kept = new Map<string, unknown>();
+  // The answer on its way for each import fingerprint, which brings that import's rows.
+  private readonly bringing = new Map<string, Promise<unknown>>();
   // The project id (as JSON) each kept answer is for.
   private readonly owners = new Map<string, string>();
   private readonly asked = new Map<string, Promise<unknown>>();
@@ -59,7 +82,7 @@ export class SnapshotEvidenceCache {
    * answer itself when it throws); by default the answer as it came.
    */
   constructor(
-    private readonly fetch: (project: JsonObject, snapshotId: string) => Promise<unknown>,
+    private readonly fetch: (project: JsonObject, snapshotId: string, coming: RowsComing | null) => Promise<unknown>,
     private readonly settle: (project: JsonObject, evidence: unknown) => unknown = (_, evidence) => evidence,
   ) {}
 
@@ -73,13 +96,18 @@ export class SnapshotEvidenceCache {
 
   /**
    * The snapshot's evidence asked for after every request already in the
-   * chain; with none open, sent at once, before the caller goes on.
+   * chain; with none open, or while an answer on its way brings the rows of
+   * its import, sent at once, before the caller goes on.
    */
   private ask(project: JsonObject, snapshot: JsonObject): Promise<unknown> {
     const key = SnapshotEvidenceCache.key(project, snapshot);
-    const send = () => this.fetch(project, String(snapshot.snapshotId ?? ''));
+    const fingerprint = importFingerprintOf(snapshot);
+    const bringing = fingerprint === null ? undefined : this.bringing.get(fingerprint);
+    const coming = fingerprint !== null && bringing ? { fingerprint, kept: bringing } : null;
+    const send = () => this.fetch(project, String(snapshot.snapshotId ?? ''), coming);
     // A fetch that throws as it is called rejects its answer like one that fails later.
-    const sent = this.open === 0 ? new Promise<unknown>((resolve) => resolve(send())) : this.chain.catch(() => undefined).then(send);
+    const sent =
+      this.open === 0 || coming !== null ? new Promise<unknown>((resolve) => resolve(send())) : this.chain.catch(() => undefined).then(send);
     this.open += 1;
     const answer = sent
       .then(
@@ -95,8 +123,10 @@ export class SnapshotEvidenceCache {
       .finally(() => {
         this.open -= 1;
         if (this.asked.get(key) === answer) this.asked.delete(key);
+        if (fingerprint !== null && this.bringing.get(fingerprint) === answer) this.bringing.delete(fingerprint);
       });
     this.asked.set(key, answer);
+    if (fingerprint !== null && coming === null) this.bringing.set(fingerprint, answer);
     // The chain orders the requests; it does not keep the last answer alive.
     this.chain = answer.then(
       () => undefined,
