@@ -9,8 +9,8 @@ import type { Blocker } from '../help/topics';
 import { litresText } from '../ledger/units';
 import { periodName } from '../periods/claimPeriods';
 import { buildClaimSummary } from '../refunds/claimSummary';
-import { exactNumber } from '../refunds/rates';
-import { DatedRefundWorking, fixedText, rand, RefundRateField } from '../refunds/RefundWorking';
+import { exactNumber, fixedText } from '../refunds/rates';
+import { DatedRefundWorking, rand, RefundRateField } from '../refunds/RefundWorking';
 import type { PageId } from '../shell/pages';
 import {
   buildVat201Review,
