@@ -37,6 +37,7 @@ export const FORMATS = {
   date: 'yyyy-mm-dd',
   dateTime: 'yyyy-mm-dd hh:mm',
   rate: '0.0000',
+  meter: '#,##0.00',
 } as const;
 export type FormatName = keyof typeof FORMATS;
 
