@@ -8,6 +8,7 @@
 
 #include "commands/command_table.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/import/workbook/workbook_reader.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 
@@ -224,6 +225,80 @@ TEST_F(ExportCommands, AFailedBackupWriteLeavesTheEarlierFile) {
   EXPECT_TRUE(fs::is_directory(temp / "taken.json" / "inside"));
   const Answer no_folder = call("export_diesel_json_backup", byte_list("{}"), "b");
   EXPECT_EQ(text_of(no_folder).rfind("Cannot create directory: ", 0), 0u) << text_of(no_folder);
+}
+
+// The final workbook the page builds for the reviewed July claim (kept beside
+// these tests and checked against the page's builder by its own tests).
+std::string evidence_workbook_fixture() {
+  return read_text(fs::path(LEDVIK_SOURCE_DIR) / "apps/fuel-register/src/exports/testdata/accountant-evidence-workbook.xlsx");
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(EvidenceWorkbookPackage, TheImportReaderReadsThePagesWorkbook) {
+  namespace wb = import::workbook;
+  const std::string file = evidence_workbook_fixture();
+  ASSERT_GT(file.size(), 1000u);
+  auto book = wb::read_workbook(bytes_of(file), import::SourceLimits{});
+  ASSERT_TRUE(book) << book.error().description;
+  std::vector<std::string> names;
+  for (const wb::Sheet& sheet : book->sheets()) names.push_back(sheet.name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cover", "Claim Summary", "VAT201 Support", "Purchases", "Tank Reconciliation",
+                                             "Tank Movements", "Weekly Sheets", "Issue Register", "Eligibility History",
+                                             "Period Sign-offs", "Exceptions & Risks", "Evidence Index", "Registers"}));
+  EXPECT_EQ(book->date_system(), wb::DateSystem::from1900);
+
+  const wb::Sheet& cover = *book->find_sheet("Cover");
+  EXPECT_EQ(cover.find(0, 0)->display_text(), "Ledvik Diesel Accountant Evidence Workbook");
+  ASSERT_FALSE(cover.merged_ranges().empty());
+  EXPECT_EQ(cover.merged_ranges()[0], (wb::CellRange{0, 0, 0, 5}));
+  EXPECT_EQ(cover.header_footer().odd_footer, "&L&\"Arial\"&9Ledvik Diesel Evidence&CPage &P of &N&R&9Local working paper");
+  // Row 10: the generation time as a date value.
+  EXPECT_EQ(cover.find(9, 0)->display_text(), "Generated timestamp");
+  EXPECT_EQ(cover.find(9, 1)->kind(), wb::CellKind::date_time);
+  EXPECT_EQ(cover.find(9, 1)->display_text(), "2026-07-21 09:30:40");
+
+  // The claim figures: litres and money as numbers in their formats.
+  const wb::Sheet& summary = *book->find_sheet("Claim Summary");
+  EXPECT_EQ(summary.find(7, 0)->display_text(), "Allowable litres");
+  EXPECT_EQ(summary.find(7, 1)->stored_text(), "50");
+  EXPECT_EQ(summary.find(7, 1)->number_format(), "#,##0.000;[Red](#,##0.000);-");
+  EXPECT_EQ(summary.find(9, 1)->stored_text(), "175");
+  EXPECT_EQ(summary.find(9, 1)->number_format(), "\"R\" #,##0.00;[Red](\"R\" #,##0.00);-");
+
+  // The purchase totals, and an empty table that says so.
+  const wb::Sheet& purchases = *book->find_sheet("Purchases");
+  EXPECT_EQ(purchases.find(7, 1)->display_text(), "CAPTURED TOTAL");
+  EXPECT_EQ(purchases.find(7, 6)->stored_text(), "13800.12");
+  const wb::Sheet& history = *book->find_sheet("Eligibility History");
+  EXPECT_EQ(history.find(4, 0)->display_text(), "No records in selected scope.");
+  EXPECT_TRUE(history.find(3, 0)->bold());
+}
+
+TEST_F(ExportCommands, TheSavedWorkbookIsThePagesBytes) {
+  const std::string file = evidence_workbook_fixture();
+  const fs::path chosen = temp / "Ledvik_Diesel_Evidence.xlsx";
+  write_text(chosen, "an older workbook");
+  script("[" + platform::json_quote(chosen.string()) + "]");
+  const Answer saved = call("export_diesel_evidence_workbook", byte_list(file), "Ledvik_Diesel_Evidence_Rivier");
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_EQ(text_of(saved), chosen.string());
+  EXPECT_EQ(read_text(chosen), file);
+}
+
+TEST_F(ExportCommands, AnOversizedWorkbookIsRefusedBeforeAnyDialog) {
+  script(R"(["/tmp/never.xlsx"])");
+  std::vector<std::uint8_t> bytes(104'857'601, 0);
+  bytes[0] = 0x50;
+  bytes[1] = 0x4B;
+  bytes[2] = 0x03;
+  bytes[3] = 0x04;
+  const auto refused = export_evidence_workbook(bytes, "Report");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Workbook export exceeds the 100 MB local safety limit.");
+  EXPECT_EQ(log(), "") << "no dialog was shown";
 }
 
 }  // namespace LEDVIK_UNITY_ID
