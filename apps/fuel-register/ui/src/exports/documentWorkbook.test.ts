@@ -98,17 +98,17 @@ describe('the final workbook of a reviewed period', () => {
   it('totals purchases with and without the reversed invoice, and the issue register', async () => {
     const book = await readBack(reviewedClaim(), 'final');
     const purchases = book.getWorksheet('Purchases')!;
-    expect(rowStarting(purchases, 'pur-2', 12).slice(9, 12)).toEqual(['', '', 'Reversed: excluded from totals; Missing evidence reference']);
-    expect(rowStarting(purchases, 'TOTAL', 1).slice(1, 7)).toEqual(['TOTAL', '', 500, 10000, 1500, 11500]);
+    expect(rowStarting(purchases, 'pur-2', 12).slice(9, 12)).toEqual([undefined, undefined, 'Reversed: excluded from totals; Missing evidence reference']);
+    expect(rowStarting(purchases, 'TOTAL', 1).slice(1, 7)).toEqual(['TOTAL', undefined, 500, 10000, 1500, 11500]);
     expect(rowStarting(purchases, 'TOTAL', 1)[11]).toBe('Effective totals: fully reversed purchases excluded');
-    expect(rowStarting(purchases, 'CAPTURED TOTAL', 1).slice(1, 7)).toEqual(['CAPTURED TOTAL', '', 600, 12000.1, 1800.02, 13800.12]);
+    expect(rowStarting(purchases, 'CAPTURED TOTAL', 1).slice(1, 7)).toEqual(['CAPTURED TOTAL', undefined, 600, 12000.1, 1800.02, 13800.12]);
     expect(rowStarting(purchases, 'CAPTURED TOTAL', 1)[11]).toBe('Captured invoice totals including reversed purchases');
     expect(rowStarting(purchases, 'pur-1', 12)[8]).toBe('Tank: Bulk Tank 1 (500.000 L)');
 
     const issues = book.getWorksheet('Issue Register')!;
     const total = rowStarting(issues, 'TOTAL', 2);
     expect([total[1], total[16], total[17], total[18], total[22]]).toEqual([50, 50, 0, 0, 'Unresolved: 0.000 L']);
-    expect(rowStarting(issues, 'a', 24).slice(12, 19)).toEqual(['fully_eligible', '', '', 'automatic_eligible', 50, 0, 0]);
+    expect(rowStarting(issues, 'a', 24).slice(12, 19)).toEqual(['fully_eligible', undefined, undefined, 'automatic_eligible', 50, 0, 0]);
 
     const movements = book.getWorksheet('Tank Movements')!;
     expect(rowsOf(movements).filter((r) => r && typeof r[8] === 'number').map((r) => [r[17], r[6], r[7], r[8]])).toEqual([

@@ -42,6 +42,7 @@ import {
   dateTimeCell,
   litresCell,
   moneyCell,
+  restyle,
   setWorkbookProperties,
   signedLitresCell,
   startSheet,
@@ -101,6 +102,8 @@ interface Facts {
   summary: ClaimSummary;
   blockers: string[];
   lines: Map<string, ReviewLine>;
+  captureRowById: Map<string, Rec>;
+  issueBySheetRowId: Map<string, LitreMovement>;
   tankName: (accountOrEntityId: string) => string;
   accountLabel: (accountId: string) => string;
   signoffs: SignoffEvent[];
@@ -138,6 +141,8 @@ function factsOf(ctx: ExportContext, mode: WorkbookMode, generatedAt: string): F
     summary: ctx.claimSummary,
     blockers: exportBlockers(ctx),
     lines: new Map(review.lines.map((l) => [l.movement.id, l])),
+    captureRowById: new Map(recs(doc.captureRows).map((r) => [text(r.id), r])),
+    issueBySheetRowId: new Map(ctx.periodIssues.filter((m) => trimmed(m.sheetRowId) !== '').map((m) => [text(m.sheetRowId), m])),
     tankName,
     accountLabel,
     signoffs,
@@ -289,7 +294,7 @@ function rateBlock(at: LayoutSheet, calc: RateCalculation): void {
   };
   const table = addTable(at, ['Control / field', 'Value'], shown.map(([field, v]) => [field, value(field, v)]), [46, 36]);
   for (let r = table.firstRow; r <= table.lastRow; r += 1) {
-    at.sheet.getCell(r, 1).alignment = { wrapText: true, vertical: 'top' };
+    restyle(at.sheet.getCell(r, 1), { alignment: { wrapText: true, vertical: 'top' } });
     at.sheet.getRow(r).height = 32;
   }
   const noteRow = at.row - 1;
@@ -305,7 +310,7 @@ function rateBlock(at: LayoutSheet, calc: RateCalculation): void {
 function resultRow(at: LayoutSheet, row: number, pass: boolean): void {
   const cell = at.sheet.getCell(row, 5);
   cell.value = pass ? 'PASS' : 'FAIL';
-  cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: pass ? FILLS.pass : FILLS.blocker } };
+  restyle(cell, { fill: { type: 'pattern', pattern: 'solid', fgColor: { argb: pass ? FILLS.pass : FILLS.blocker } } });
 }
 
 /** The three exact controls: calculated side, shared figure, whether they are equal. */
@@ -781,13 +786,12 @@ function weeklySheetsSheet(book: ExcelJS.Workbook, f: Facts): void {
     .filter((r) => sheetIds.has(text(r.sheetId)))
     .sort((a, b) => byText(text(a.sheetId), text(b.sheetId)) || (num(a.rowNumber) ?? 0) - (num(b.rowNumber) ?? 0) || byText(text(a.id), text(b.id)));
   const rowNumberOf = new Map(captureRows.map((r) => [text(r.id), r.rowNumber]));
-  const issues = f.ctx.periodIssues;
   addTable(
     at,
     ['Printed sheet', 'Printed row', 'Row state', 'Void initials', 'Replaces printed row', 'Date', 'Time', 'Asset', 'Litres', 'Meter / odometer', 'Activity', 'Operator', 'Location', 'Import run', 'Posted movement', 'Movement status', 'Capture source ID', 'Notes'],
     scopedRows.map((r): WorkbookValue[] => {
       const empty = ['date', 'time', 'assetCode', 'activityCode', 'operatorCode', 'locationCode'].every((k) => trimmed(r[k]) === '') && !num(r.litres) && num(r.meterReading) === null;
-      const posted = issues.find((m) => m.sheetRowId === r.id);
+      const posted = f.issueBySheetRowId.get(text(r.id));
       return [
         printedOf.get(text(r.sheetId)) ?? '',
         num(r.rowNumber),
@@ -867,12 +871,11 @@ function issueRegisterSheet(book: ExcelJS.Workbook, f: Facts): void {
   const at = startSheet(book, 'Issue Register', 'Issue Register', 'One row per posted selected-period issue. Current classified allocations come from the shared eligibility review engine.');
   const assets = recs(f.doc.assets);
   const activities = recs(f.doc.activities);
-  const captureRows = recs(f.doc.captureRows);
   const sheets = recs(f.doc.sheets);
   const report = new Map(f.summary.eligibilityReport.lines.map((l) => [l.movementId, l]));
   const rows = f.ctx.periodIssues.map((m): WorkbookValue[] => {
     const asset = assets.find((a) => a.accountId === m.destinationAccountId);
-    const capture = captureRows.find((r) => r.id === m.sheetRowId);
+    const capture = f.captureRowById.get(text(m.sheetRowId));
     const activityCode = trimmed(m.activityCode) !== '' ? text(m.activityCode) : text(capture?.activityCode);
     const activity = activities.find((a) => a.id === m.activityId) ?? activities.find((a) => a.code === activityCode);
     const line = f.lines.get(m.id);
@@ -1082,7 +1085,8 @@ function evidenceSheet(book: ExcelJS.Workbook, f: Facts): void {
     'Evidence Index',
     'Paths are local references and may not work on another machine. The workbook indexes evidence; it does not embed PDF binaries.',
   );
-  const allEvidence = recs(f.doc.evidence);
+  const hashCount = new Map<string, number>();
+  for (const v of recs(f.doc.evidence)) if (trimmed(v.sha256) !== '') hashCount.set(text(v.sha256), (hashCount.get(text(v.sha256)) ?? 0) + 1);
   const runs = recs(f.doc.weeklyPdfImports);
   const rows = f.ctx.supportRecords.evidence.map(({ record: v, label, reason }): WorkbookValue[] => {
     const id = text(v.id);
@@ -1095,7 +1099,7 @@ function evidenceSheet(book: ExcelJS.Workbook, f: Facts): void {
       ? `Superseded ${text(v.supersededAt).slice(0, 10)} — ${trimmed(v.supersededReason) !== '' ? text(v.supersededReason) : 'corrected'}${trimmed(v.supersededByEvidenceId) !== '' ? ` (replaced by ${text(v.supersededByEvidenceId)})` : ''}`
       : 'Active';
     const hash = trimmed(v.sha256) !== '' ? text(v.sha256) : text(i?.sha256);
-    const sameHash = hash !== '' ? allEvidence.filter((x) => x.sha256 === hash).length : 0;
+    const sameHash = hash !== '' ? (hashCount.get(hash) ?? 0) : 0;
     const duplicate = sameHash > 1 ? `Duplicate hash (${sameHash})` : list(v.qualityWarnings).includes('duplicate_page') ? 'Duplicate page warning' : 'No duplicate indicated';
     const ack = (i?.acknowledgement ?? null) as Rec | null;
     let identity: string;
@@ -1162,14 +1166,13 @@ function registersSheet(book: ExcelJS.Workbook, f: Facts): void {
   ]);
   const tanks = recs(f.doc.tanks).filter((t) => tankEntities.has(text(t.id)) || accounts.has(text(t.accountId)) || accounts.has(text(t.id)));
   const assets = recs(f.doc.assets).filter((a) => accounts.has(text(a.accountId)));
-  const captureRows = recs(f.doc.captureRows);
   const activityCodes = new Set<string>();
   const operatorCodes = new Set<string>();
   const locationCodes = new Set<string>(tanks.map((t) => text(t.location)));
   for (const m of f.ctx.periodIssues) {
     activityCodes.add(text(m.activityCode));
     operatorCodes.add(text(m.operatorCode));
-    const row = captureRows.find((r) => r.id === m.sheetRowId);
+    const row = f.captureRowById.get(text(m.sheetRowId));
     if (row) {
       activityCodes.add(text(row.activityCode));
       operatorCodes.add(text(row.operatorCode));
