@@ -10,6 +10,7 @@ import { BlockerCard } from '../help/BlockerCard';
 import type { Blocker } from '../help/topics';
 import { litresText } from '../ledger/units';
 import { rand } from '../refunds/RefundWorking';
+import { pageDownload } from '../scope/EligibleLitresPage';
 import { buildExportContext } from '../scope/exportScope';
 import { ConfirmOnPage } from '../shell/ConfirmOnPage';
 import type { PageId } from '../shell/pages';
@@ -32,18 +33,6 @@ export interface ExportsPageProps {
   onNavigate?: (page: PageId) => void;
 }
 
-/** Hands the text to the page as a file download. */
-function downloadText(text: string, fileName: string, type: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 0);
-}
-
 export function JsonBackupSection({ doc, updateDoc, confirm, now = () => new Date() }: ExportsPageProps) {
   const [error, setError] = useState<string | null>(null);
   const [question, setQuestion] = useState<{ text: string; answer: (yes: boolean) => void } | null>(null);
@@ -55,7 +44,7 @@ export function JsonBackupSection({ doc, updateDoc, confirm, now = () => new Dat
   };
 
   const exportBackup = () => {
-    downloadText(jsonBackupText(doc), jsonBackupFileName(doc.business.name, now()), JSON_BACKUP_TYPE);
+    pageDownload(jsonBackupFileName(doc.business.name, now()), JSON_BACKUP_TYPE, jsonBackupText(doc));
   };
 
   const restore = async (file: File) => {
@@ -111,7 +100,9 @@ const L = (litres: number) => litresText(Math.round(litres * 1000), 1);
 export const DRAFT_NOTE =
   'A draft workbook remains available. It excludes stale or unresolved litres from classified eligible figures and repeats these blockers on Cover, Claim Summary and VAT201 Support.';
 
-export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWorkbook, downloadWorkbook, onNavigate }: ExportsPageProps) {
+const workbookDownload = (bytes: Uint8Array, fileName: string, type: string) => pageDownload(fileName, type, bytes);
+
+export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWorkbook, downloadWorkbook = workbookDownload, onNavigate }: ExportsPageProps) {
   const [running, setRunning] = useState(false);
   const [outcome, setOutcome] = useState<{ ok: boolean; message: string } | null>(null);
   const ctx = buildExportContext(doc, now());

@@ -1274,7 +1274,7 @@ export interface WorkbookExportOptions {
   mode?: WorkbookMode;
   /** The native save (bytes, suggested name) → the saved path or null on cancel; none in a plain browser. */
   saveNative?: ((bytes: Uint8Array, suggestedName: string) => Promise<string | null>) | null;
-  /** A page download, for a plain browser. */
+  /** The page's download, for a plain browser. */
   download?: (bytes: Uint8Array, fileName: string, type: string) => void;
   now?: () => Date;
 }
@@ -1286,18 +1286,6 @@ export interface WorkbookExportResult {
   workbookInputFingerprint: string;
   cancelled?: true;
   savedPath?: string | null;
-}
-
-/** Hands bytes to the page as a file download. */
-export function downloadBytes(bytes: Uint8Array, fileName: string, type: string): void {
-  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
 /** Builds the period's workbook and saves it: natively when the desktop program offers it, else as a download. */
@@ -1316,7 +1304,8 @@ export async function exportDocumentExcelWorkbook(ctx: ExportContext, options: W
     return savedPath === null ? { ...base, cancelled: true } : { ...base, savedPath };
   }
   if (bytes.byteLength === 0) throw new Error(NO_WORKBOOK_DATA);
-  (options.download ?? downloadBytes)(bytes, filename, WORKBOOK_MIME_TYPE);
+  if (!options.download) throw new Error(WORKBOOK_FAILED);
+  options.download(bytes, filename, WORKBOOK_MIME_TYPE);
   return { ...base, savedPath: null };
 }
 
