@@ -140,8 +140,16 @@ describe('the final workbook of a reviewed period', () => {
 });
 
 describe('a draft of a period without its reviews', () => {
-  it('titles the cover as a draft and repeats the blockers on three sheets', async () => {
-    const doc = draftClaim();
+  it.each([
+    ['signed off, without a VAT201 review', () => draftClaim(), 'Current — LV — 2026-07-20T08:00:00.000Z', [EXPORT_NO_REVIEW, EXPORT_COMPLETE_REVIEW]],
+    [
+      'without an eligibility sign-off',
+      () => ({ ...draftClaim(), eligibilitySignoffEvents: [] }),
+      'Missing',
+      [EXPORT_NO_REVIEW, 'Complete the period eligibility sign-off before reviewing VAT201 support.', EXPORT_COMPLETE_REVIEW],
+    ],
+  ] as const)('titles the cover as a draft and repeats the blockers on three sheets, %s', async (_what, make, signoff, expected) => {
+    const doc = make();
     const ctx = buildExportContext(doc, NOW);
     expect(ctx.vat201Review.currentReview).toBeNull();
     const book = await readBack(doc, 'draft');
@@ -149,6 +157,7 @@ describe('a draft of a period without its reviews', () => {
     expect(cover.getCell('A1').value).toBe(DRAFT_TITLE);
     expect(rowStarting(cover, 'Export classification')[1]).toBe('DRAFT — NOT FINAL');
     expect(rowStarting(cover, 'VAT201 support review')[1]).toBe('Missing');
+    expect(rowStarting(cover, 'Eligibility sign-off')[1]).toBe(signoff);
     expect(cover.getCell(rowNumber(cover, 'BLOCKER'), 1).font?.color?.argb).toBe('FF991B1B');
     const summary = book.getWorksheet('Claim Summary')!;
     expect(texts(summary)).toContain('Draft blockers');
@@ -158,7 +167,7 @@ describe('a draft of a period without its reviews', () => {
     expect(vat.getCell('A2').value).toBe('DRAFT / NOT FINAL — a current VAT201 support review is absent or stale.');
     expect(rowStarting(vat, 'Current review')[1]).toBe('No — draft/not final');
     const blockers = exportBlockers(ctx);
-    expect(blockers).toEqual([EXPORT_NO_REVIEW, EXPORT_COMPLETE_REVIEW]);
+    expect(blockers).toEqual(expected);
     for (const sheet of [cover, summary, vat]) expect([sheet.name, rowsOf(sheet).filter((r) => r?.[0] === 'BLOCKER').map((r) => r[1])]).toEqual([sheet.name, blockers]);
   });
 
