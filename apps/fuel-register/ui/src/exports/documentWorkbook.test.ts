@@ -171,6 +171,17 @@ describe('a draft of a period without its reviews', () => {
     for (const sheet of [cover, summary, vat]) expect([sheet.name, rowsOf(sheet).filter((r) => r?.[0] === 'BLOCKER').map((r) => r[1])]).toEqual([sheet.name, blockers]);
   });
 
+  it.each([
+    ['balanced', {}, [950, 950, 0, 0, 0, 0, 950, 'Balanced']],
+    ['short without its adjustment', { acceptedClosingMl: 940_000, physicalClosingMl: 940_000 }, [950, 940, -10, 10, 0, 0, 950, 'Needs correction']],
+    ['not accepted', { acceptedClosingMl: null, physicalClosingMl: 960_000 }, [950, undefined, 10, 0, 10, 0, 950, 'Awaiting accepted physical closing']],
+  ] as const)('reconciles a tank week that is %s', async (_what, week, expected) => {
+    const base = draftClaim();
+    const doc = { ...base, tankWeeks: base.tankWeeks.map((w) => ({ ...w, ...week })) };
+    const book = await readBack(doc, 'draft');
+    expect(rowStarting(book.getWorksheet('Tank Reconciliation')!, 'tw-28', 20).slice(8, 16)).toEqual(expected);
+  });
+
   it('empties "undefined", object texts and non-finite numbers', async () => {
     const base = draftClaim();
     const doc: DieselDocument = {
