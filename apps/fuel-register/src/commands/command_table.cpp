@@ -257,16 +257,6 @@ Reply save_sheet_print_html_body(const SheetHtmlArgs& args) {
   return saved_path_reply(file);
 }
 
-Reply export_json_backup_body(const ExportBytesArgs& args) {
-  LEDVIK_TRY(std::optional<std::string> saved, export_json_backup(args.bytes, args.suggested_name));
-  return saved_path_reply(saved);
-}
-
-Reply export_evidence_workbook_body(const ExportBytesArgs& args) {
-  LEDVIK_TRY(std::optional<std::string> saved, export_evidence_workbook(args.bytes, args.suggested_name));
-  return saved_path_reply(saved);
-}
-
 Reply read_returned_pdf_body(const SourceArgs& args) {
   LEDVIK_TRY(std::string bytes, read_returned_sheet_pdf(std::filesystem::path(args.source_path)));
   return platform::json_byte_list(bytes);
@@ -294,18 +284,56 @@ Reply store_returned_image_body(const StoreEvidenceArgs& args) {
 }
 
 template <class Args, auto body>
-void answer(std::string_view command, std::string_view args_json, program_kit::Payload payload,
-            const platform::Responder& responder) {
-  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
-  if (!args) return (void)responder.reject_text(args.error().text);
+void answer(const platform::CommandCall& call) {
+  auto args = program_kit::read_arguments<Args>(call.name, call.args_json, program_kit::payload_of(call),
+                                                program_kit::ShellTexts::Wrapped);
+  if (!args) return (void)call.responder.reject_text(args.error().text);
   Reply reply = body(*args);
-  if (!reply) return (void)responder.reject_text(reply.error());
-  responder.resolve(std::move(*reply));
+  if (!reply) return (void)call.responder.reject_text(reply.error());
+  call.responder.resolve(std::move(*reply));
 }
 
 template <class Args, auto body>
 FuelCommand fuel_command(std::string_view name, RunsOn runs, std::string_view reply) {
   return {program_kit::command<Args>(name, runs, reply), &answer<Args, body>};
+}
+
+// A file the page hands over to save: the export frame of a raw-bytes call,
+// or the named arguments `bytes` and `suggestedName`, the list of bytes read
+// member by member (as the shell kept it, or from its text) so that it never
+// becomes a JSON value of numbers.
+using SaveFile = Result<std::optional<std::string>> (*)(std::span<const std::uint8_t>, std::string_view);
+
+template <SaveFile save>
+void answer_export(const platform::CommandCall& call) {
+  std::vector<std::uint8_t> listed;
+  std::string name;
+  std::span<const std::uint8_t> bytes;
+  if (call.bytes_payload()) {
+    auto frame = decode_export_frame(call.bytes());
+    if (!frame) {
+      return (void)call.responder.reject_text(program_kit::invalid_argument_text(call.name, "bytes", frame.error()));
+    }
+    name = std::string(frame->suggested_name);
+    bytes = frame->bytes;
+  } else {
+    program_kit::ArgumentReader args(call.name, call, program_kit::Reading::ByMember, program_kit::ShellTexts::Wrapped);
+    auto list = args.required_bytes("bytes");
+    auto suggested = args.required("suggestedName", r::text);
+    if (!args.ok()) return (void)call.responder.reject_text(args.error());
+    listed = std::move(*list);
+    name = std::move(*suggested);
+    bytes = listed;
+  }
+  auto saved = save(bytes, name);
+  Reply reply = saved ? saved_path_reply(*saved) : Reply(fail(std::move(saved).error()));
+  if (!reply) return (void)call.responder.reject_text(reply.error());
+  call.responder.resolve(std::move(*reply));
+}
+
+template <SaveFile save>
+FuelCommand export_command(std::string_view name) {
+  return {program_kit::command<ExportBytesArgs>(name, RunsOn::BlockingPool, "string | null"), &answer_export<save>, true};
 }
 
 using program_kit::NoArguments;
@@ -331,8 +359,8 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<SheetHtmlArgs, &save_sheet_print_html_body>("save_sheet_print_html", task, "string | null"),
       fuel_command<SheetHtmlArgs, &open_sheet_print_html_body>("open_sheet_print_html", task, "string"),
       fuel_command<SheetHtmlArgs, &render_sheet_pdf_body>("render_sheet_pdf", task, "string"),
-      fuel_command<ExportBytesArgs, &export_json_backup_body>("export_diesel_json_backup", task, "string | null"),
-      fuel_command<ExportBytesArgs, &export_evidence_workbook_body>("export_diesel_evidence_workbook", task, "string | null"),
+      export_command<&export_json_backup>("export_diesel_json_backup"),
+      export_command<&export_evidence_workbook>("export_diesel_evidence_workbook"),
       fuel_command<SourceArgs, &read_returned_pdf_body>("read_returned_weekly_sheet_pdf", task, "number[]"),
       fuel_command<StoreEvidenceArgs, &store_returned_pdf_body>("store_returned_weekly_sheet_pdf", task, "StoredEvidenceFile"),
       fuel_command<SourceArgs, &read_returned_image_body>("read_returned_weekly_sheet_image", task, "number[]"),
@@ -343,6 +371,12 @@ std::span<const FuelCommand> fuel_command_table() {
                                                              "StoredEvidenceRemoval"),
   };
   return table;
+}
+
+bool fuel_command_reads_kept_lists(std::string_view name) {
+  const auto table = fuel_command_table();
+  return std::any_of(table.begin(), table.end(),
+                     [name](const FuelCommand& c) { return c.reads_kept_lists && c.entry.name == name; });
 }
 
 std::span<const program_kit::CommandEntry> fuel_commands() {

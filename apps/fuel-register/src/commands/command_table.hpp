@@ -24,9 +24,14 @@ namespace ledvik::fuel_register {
 // have yet the kit's not-available sentence.
 struct FuelCommand {
   program_kit::CommandEntry entry;
-  void (*answer)(std::string_view command, std::string_view args_json, program_kit::Payload payload,
-                 const platform::Responder& responder) = nullptr;
+  void (*answer)(const platform::CommandCall& call) = nullptr;
+  // Whether the command takes a list of bytes as the shell read it when the
+  // call arrived (the export commands), rather than from its text.
+  bool reads_kept_lists = false;
 };
+
+// Whether the named command takes its lists of bytes as the shell read them.
+[[nodiscard]] bool fuel_command_reads_kept_lists(std::string_view name);
 
 [[nodiscard]] std::span<const FuelCommand> fuel_command_table();
 [[nodiscard]] std::span<const program_kit::CommandEntry> fuel_commands();

@@ -86,6 +86,20 @@ std::string json_backup_file_name(std::string_view suggested_name) {
   return sanitise_file_stem(suggested_name, "json", default_backup_stem) + ".json";
 }
 
+Result<ExportFrame> decode_export_frame(std::span<const std::uint8_t> frame) {
+  if (frame.size() < export_frame_header_size ||
+      std::string_view(reinterpret_cast<const char*>(frame.data()), 4) != export_frame_magic) {
+    return fail(std::string("the bytes payload is not an export frame"));
+  }
+  const std::uint64_t length = std::uint64_t{frame[4]} | (std::uint64_t{frame[5]} << 8) |
+                               (std::uint64_t{frame[6]} << 16) | (std::uint64_t{frame[7]} << 24);
+  if (length > frame.size() - export_frame_header_size) return fail(std::string("the export frame is cut short"));
+  const std::string_view name(reinterpret_cast<const char*>(frame.data()) + export_frame_header_size,
+                              static_cast<std::size_t>(length));
+  if (!text::is_valid_utf8(name)) return fail(std::string("the export frame's name is not UTF-8"));
+  return ExportFrame{name, frame.subspan(export_frame_header_size + static_cast<std::size_t>(length))};
+}
+
 Result<void> check_evidence_workbook_bytes(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return fail("Workbook export produced no data.");
   if (bytes.size() > workbook_export_limit_bytes) {

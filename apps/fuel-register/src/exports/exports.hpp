@@ -8,6 +8,15 @@
 // Both ask through the native save dialog, make the chosen file's folder
 // and replace the file whole through a temporary file beside it, so a
 // failed write leaves an earlier file at that path as it was.
+//
+// The page sends a file either as the named arguments `bytes` (a list of
+// numbers) and `suggestedName`, or as raw bytes in one export frame, the
+// file as it is rather than a list of numbers four times its size:
+//
+//   offset 0   "LFX1"
+//   offset 4   the suggested name's length N, unsigned 32-bit little-endian
+//   offset 8   the suggested name (N bytes of UTF-8), then the file's bytes
+//              to the end of the frame
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +41,18 @@ inline constexpr std::size_t workbook_stem_limit_bytes = 200;
 // The backup name the save dialog proposes: the same cleaning with ".json",
 // "fuel-register-backup" when nothing is left.
 [[nodiscard]] std::string json_backup_file_name(std::string_view suggested_name);
+
+inline constexpr std::string_view export_frame_magic = "LFX1";
+inline constexpr std::size_t export_frame_header_size = 8;
+
+struct ExportFrame {
+  std::string_view suggested_name;
+  std::span<const std::uint8_t> bytes;  // may be empty; the commands check it
+};
+
+// The frame's name and file, borrowing from `frame`; or why it is no export
+// frame (the command wraps the reason as its refusal of `bytes`).
+[[nodiscard]] Result<ExportFrame> decode_export_frame(std::span<const std::uint8_t> frame);
 
 // The workbook bytes' checks, made before the dialog and again before the
 // write: empty, over the 100 MiB limit, or not a zip package.

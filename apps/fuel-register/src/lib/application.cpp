@@ -32,6 +32,8 @@ program_kit::ProgramStart program_start() {
   start.shell_plugin = true;
   start.refuse_test_sessions = false;
   start.run_failure_text = "error while running Ledvik Fuel Register";
+  // The export commands take a file's list of bytes as the shell read it.
+  start.reads_kept_lists = fuel_command_reads_kept_lists;
   return start;
 }
 

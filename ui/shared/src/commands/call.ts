@@ -3,9 +3,10 @@
 // included, or one of the two failure records.
 
 import { problemOf, runtimeUnavailable, type Problem } from '../failure/problem';
-import { invokeCommand, type LedvikBridge } from './invoke';
+import { invokeCommand, type CommandPayload, type LedvikBridge } from './invoke';
 
-export type CommandCaller = <T>(name: string, args?: Record<string, unknown>, unavailable?: Problem) => Promise<T>;
+/** Named arguments, or raw bytes sent as they are. */
+export type CommandCaller = <T>(name: string, args?: CommandPayload, unavailable?: Problem) => Promise<T>;
 
 /**
  * Builds the caller over the bridge the page found at start. Without a
@@ -15,7 +16,7 @@ export type CommandCaller = <T>(name: string, args?: Record<string, unknown>, un
  * cannot do).
  */
 export function commandCaller(bridge: LedvikBridge | undefined): CommandCaller {
-  return async <T>(name: string, args: Record<string, unknown> = {}, unavailable?: Problem): Promise<T> => {
+  return async <T>(name: string, args: CommandPayload = {}, unavailable?: Problem): Promise<T> => {
     if (!bridge) throw { ...(unavailable ?? runtimeUnavailable) } satisfies Problem;
     // invokeCommand keeps only the code and message of a command's error;
     // the page keeps the whole record, so it reads the rejection as sent.

@@ -19,8 +19,10 @@ describe('saveDocumentWorkbookBytesNative', () => {
     const { bridge, calls } = bridgeAnswering(async () => '/home/user/Backups/B.xlsx');
     const saved = await saveDocumentWorkbookBytesNative(Uint8Array.from([80, 75, 3, 4, 255]), 'B.xlsx', bridge);
     expect(saved).toBe('/home/user/Backups/B.xlsx');
-    expect(calls).toEqual([
-      { name: 'export_diesel_evidence_workbook', args: { bytes: [80, 75, 3, 4, 255], suggestedName: 'B.xlsx' } },
+    expect(calls.map((c) => c.name)).toEqual(['export_diesel_evidence_workbook']);
+    // Raw bytes in the export frame: "LFX1", the name's length, the name, the bytes as they are.
+    expect([...new Uint8Array(await (calls[0]!.args as Blob).arrayBuffer())]).toEqual([
+      0x4c, 0x46, 0x58, 0x31, 6, 0, 0, 0, ...new TextEncoder().encode('B.xlsx'), 80, 75, 3, 4, 255,
     ]);
   });
 

@@ -1,9 +1,23 @@
-// The exports page: the claim document's full JSON backup, exported as a
-// page download and restored from a chosen file after the user confirms.
+// The exports page: the period's accountant evidence workbook (final behind
+// the export gate, or a draft), the lock of the reviewed period, and the
+// claim document's full JSON backup, exported as a page download and
+// restored from a chosen file after the user confirms.
 
 import { useRef, useState } from 'react';
+import { ExportLockSection } from '../close/ExportLockSection';
 import type { DieselDocument } from '../document/claimDocument';
+import { BlockerCard } from '../help/BlockerCard';
+import type { Blocker } from '../help/topics';
+import { litresText } from '../ledger/units';
+import { rand } from '../refunds/RefundWorking';
+import { pageDownload } from '../scope/EligibleLitresPage';
+import { buildExportContext } from '../scope/exportScope';
 import { ConfirmOnPage } from '../shell/ConfirmOnPage';
+import type { PageId } from '../shell/pages';
+import { exportBlockers } from '../vat201/vat201Review';
+import { runWorkbookExport } from './documentWorkbook';
+import type { WorkbookMode } from './evidenceWorkbook';
+import { DOCUMENT_WORKBOOK_SHEET_NAMES } from './workbookLayout';
 import { JSON_BACKUP_ACCEPT, JSON_BACKUP_TYPE, importJsonBackup, jsonBackupFileName, jsonBackupText } from '../backup/jsonBackup';
 
 export interface ExportsPageProps {
@@ -12,18 +26,11 @@ export interface ExportsPageProps {
   /** Asks the user; a question on the page unless a caller gives another way. */
   confirm?: (question: string) => boolean | Promise<boolean>;
   now?: () => Date;
-}
-
-/** Hands the text to the page as a file download. */
-function downloadText(text: string, fileName: string, type: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 0);
+  /** The desktop program's workbook save (the saved path, or null when cancelled); none in a plain browser. */
+  saveWorkbook?: ((bytes: Uint8Array, suggestedName: string) => Promise<string | null>) | null;
+  /** A page download of the workbook, for a plain browser. */
+  downloadWorkbook?: (bytes: Uint8Array, fileName: string, type: string) => void;
+  onNavigate?: (page: PageId) => void;
 }
 
 export function JsonBackupSection({ doc, updateDoc, confirm, now = () => new Date() }: ExportsPageProps) {
@@ -37,7 +44,7 @@ export function JsonBackupSection({ doc, updateDoc, confirm, now = () => new Dat
   };
 
   const exportBackup = () => {
-    downloadText(jsonBackupText(doc), jsonBackupFileName(doc.business.name, now()), JSON_BACKUP_TYPE);
+    pageDownload(jsonBackupFileName(doc.business.name, now()), JSON_BACKUP_TYPE, jsonBackupText(doc));
   };
 
   const restore = async (file: File) => {
@@ -88,9 +95,115 @@ export function JsonBackupSection({ doc, updateDoc, confirm, now = () => new Dat
   );
 }
 
+const L = (litres: number) => litresText(Math.round(litres * 1000), 1);
+
+export const DRAFT_NOTE =
+  'A draft workbook remains available. It excludes stale or unresolved litres from classified eligible figures and repeats these blockers on Cover, Claim Summary and VAT201 Support.';
+
+const workbookDownload = (bytes: Uint8Array, fileName: string, type: string) => pageDownload(fileName, type, bytes);
+
+export function WorkbookSection({ doc, updateDoc, now = () => new Date(), saveWorkbook, downloadWorkbook = workbookDownload, onNavigate }: ExportsPageProps) {
+  const [running, setRunning] = useState(false);
+  const [outcome, setOutcome] = useState<{ ok: boolean; message: string } | null>(null);
+  const ctx = buildExportContext(doc, now());
+  const period = ctx.selectedPeriod;
+  const blockers = exportBlockers(ctx);
+  const c = ctx.claimSummary;
+  const review = ctx.vat201Review;
+  const signoff = review.currentEligibilitySignoff ? 'Current' : c.eligibilitySignoffStale ? 'Stale' : 'Missing';
+
+  const run = async (mode: WorkbookMode) => {
+    setRunning(true);
+    setOutcome(null);
+    const result = await runWorkbookExport({ doc, mode, updateDoc, now, saveNative: saveWorkbook ?? null, download: downloadWorkbook });
+    setOutcome(result);
+    setRunning(false);
+  };
+
+  const card: Blocker<PageId> | null =
+    blockers.length === 0
+      ? null
+      : {
+          severity: 'error',
+          title: 'Final accountant workbook is blocked',
+          summary: period ? 'Complete the current VAT201 review first.' : 'Select a claim period before exporting final claim support.',
+          detail: [...blockers.slice(0, 3), DRAFT_NOTE],
+          primaryAction: period ? { label: 'Go to VAT201', target: 'vat201' } : { label: 'Manage claim periods', target: 'client' },
+          helpTopic: 'final_export',
+        };
+  const figures: [string, string][] = [
+    ['Period', period ? `${period.label || period.id} (${period.startDate} to ${period.endDate})` : 'None'],
+    ['Purchased', L(c.totalPurchasedLitres)],
+    ['Allocated issues', L(c.allocatedIssueLitres)],
+    ['Classified eligible', L(c.eligibleIssueLitres)],
+    ['Classified non-eligible', L(c.nonEligibleIssueLitres)],
+    ['Automatic 100%', L(c.automaticallyEligibleIssueLitres)],
+    ['Automatic 0%', L(c.automaticallyNonEligibleIssueLitres)],
+    ['Manual eligible', L(c.reviewedEligibleIssueLitres + c.reviewedMixedEligibleLitres)],
+    ['Manual non-eligible', L(c.reviewedNonEligibleIssueLitres + c.reviewedMixedNonEligibleLitres)],
+    ['Unresolved', L(c.unresolvedIssueLitres)],
+    ['Known losses', L(c.recordedKnownLossLitres)],
+    ['Shortage excluded', L(c.unexplainedShortageLitres)],
+    ['Signed variance', L(c.signedTankVarianceLitres)],
+    ['Controlled outflow', L(c.totalControlledTankOutflowLitres)],
+    ['Estimated refund', rand(c.estimatedRefundAmount)],
+    ['Eligibility sign-off', signoff],
+    ['VAT201 review', review.status.replace(/_/g, ' ')],
+  ];
+
+  return (
+    <section className="fuel-card" aria-labelledby="fuel-workbook-title">
+      {card ? (
+        <BlockerCard blocker={card} onAction={(target) => onNavigate?.(target)} />
+      ) : (
+        <div className="fuel-ready" role="status">
+          <h3>Final accountant workbook is ready</h3>
+          <p>Eligibility sign-off and VAT201 support review are current. The final workbook will use the shared reviewed snapshot; generating it will not change period status.</p>
+        </div>
+      )}
+      <h2 id="fuel-workbook-title">Accountant evidence workbook</h2>
+      <p>One period-scoped XLSX with 13 stable sheets. The evidence index records managed local paths, names, hashes and relationships; PDFs are not embedded.</p>
+      <p>Selected period: {period ? `${period.label || period.id} (${period.startDate} to ${period.endDate})` : 'None'}</p>
+      <div className="fuel-actions">
+        <button type="button" disabled={running || blockers.length > 0} onClick={() => void run('final')}>
+          {running ? 'Generating workbook…' : 'Export accountant evidence workbook'}
+        </button>
+        <button type="button" disabled={running || !period} onClick={() => void run('draft')}>
+          Export draft workbook
+        </button>
+      </div>
+      {outcome && (
+        <p role={outcome.ok ? 'status' : 'alert'} className={outcome.ok ? 'fuel-notice' : 'fuel-errors'}>
+          {outcome.message}
+        </p>
+      )}
+      <h3>Workbook sheets</h3>
+      <ol className="fuel-workbook-sheets">
+        {DOCUMENT_WORKBOOK_SHEET_NAMES.map((name) => (
+          <li key={name}>{name}</li>
+        ))}
+      </ol>
+      <h3>Reviewed period figures</h3>
+      <dl className="fuel-figures">
+        {figures.map(([label, value]) => (
+          <div key={label}>
+            <dt>{label}</dt>
+            <dd>{value}</dd>
+          </div>
+        ))}
+      </dl>
+      <p className="fuel-hint">
+        Export events are recorded only after the XLSX has serialized successfully. Exporting does not lock the period or claim SARS submission or approval.
+      </p>
+    </section>
+  );
+}
+
 export function ExportsPage(props: ExportsPageProps) {
   return (
     <div className="fuel-exports">
+      <WorkbookSection {...props} />
+      <ExportLockSection doc={props.doc} updateDoc={props.updateDoc} now={props.now} />
       <JsonBackupSection {...props} />
     </div>
   );

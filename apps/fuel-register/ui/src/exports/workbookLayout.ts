@@ -37,6 +37,7 @@ export const FORMATS = {
   date: 'yyyy-mm-dd',
   dateTime: 'yyyy-mm-dd hh:mm',
   rate: '0.0000',
+  meter: '#,##0.00',
 } as const;
 export type FormatName = keyof typeof FORMATS;
 
@@ -85,24 +86,47 @@ export function dateValue(text: string | null | undefined): Date | null {
   return Number.isNaN(value.getTime()) ? null : value;
 }
 
-function put(cell: ExcelJS.Cell, value: WorkbookValue): void {
-  if (value === null || value === undefined) return;
+/** What a cell holds for a value, and the number format it is shown in. */
+function contentOf(value: WorkbookValue): { value: ExcelJS.CellValue; numFmt?: string } {
+  if (value === null || value === undefined) return { value: null };
   if (typeof value === 'object') {
     if ('date' in value) {
       const date = dateValue(value.date);
-      if (date) {
-        cell.value = date;
-        cell.numFmt = value.time ? FORMATS.dateTime : FORMATS.date;
-      } else if (typeof value.date === 'string') {
-        cell.value = value.date;
-      }
-      return;
+      if (date) return { value: date, numFmt: value.time ? FORMATS.dateTime : FORMATS.date };
+      return { value: typeof value.date === 'string' ? value.date : null };
     }
-    if (typeof value.number === 'number') cell.value = value.number;
-    cell.numFmt = FORMATS[value.format];
-    return;
+    return { value: typeof value.number === 'number' ? value.number : null, numFmt: FORMATS[value.format] };
   }
-  cell.value = typeof value === 'boolean' ? (value ? 'Yes' : 'No') : value;
+  return { value: typeof value === 'boolean' ? (value ? 'Yes' : 'No') : value };
+}
+
+/**
+ * The look of a table's data cells, one object per wrapping and format: the
+ * writer numbers a style once per object, so thousands of rows share a few.
+ * A cell given one of these is restyled by replacing its style, never by
+ * changing it in place.
+ */
+function dataStyles(): (wrap: boolean, numFmt: string | undefined) => Partial<ExcelJS.Style> {
+  const made = new Map<string, Partial<ExcelJS.Style>>();
+  return (wrap, numFmt) => {
+    const key = `${wrap ? 1 : 0}${numFmt ?? ''}`;
+    let style = made.get(key);
+    if (!style) {
+      style = {
+        font: { color: { argb: COLOURS.ink }, size: 10 },
+        alignment: { vertical: 'top', wrapText: wrap },
+        border: { bottom: { style: 'hair', color: { argb: COLOURS.rule } } },
+        ...(numFmt ? { numFmt } : {}),
+      };
+      made.set(key, style);
+    }
+    return style;
+  };
+}
+
+/** The cell restyled with `change` over its present style, which other cells may share. */
+export function restyle(cell: ExcelJS.Cell, change: Partial<ExcelJS.Style>): void {
+  cell.style = { ...cell.style, ...change };
 }
 
 /** One sheet being written: the next free row and the widest width each column was given. */
@@ -203,15 +227,17 @@ export function addTable(
     sheet.getCell(row, 1).font = { color: { argb: COLOURS.ink }, size: 10 };
     row += 1;
   }
+  const styleOf = dataStyles();
+  const wraps = headers.map(columnWraps);
   for (const values of rows) {
-    headers.forEach((header, index) => {
-      const cell = sheet.getCell(row, index + 1);
-      put(cell, values[index]);
-      cell.font = { color: { argb: COLOURS.ink }, size: 10 };
-      cell.alignment = { vertical: 'top', wrapText: columnWraps(header) };
-      cell.border = { bottom: { style: 'hair', color: { argb: COLOURS.rule } } };
+    const line = sheet.getRow(row);
+    headers.forEach((_header, index) => {
+      const cell = line.getCell(index + 1);
+      const content = contentOf(values[index]);
+      if (content.value !== null && content.value !== '') cell.value = content.value;
+      cell.style = styleOf(wraps[index]!, content.numFmt);
     });
-    sheet.getRow(row).height = 18;
+    line.height = 18;
     row += 1;
   }
   if (rows.length > 0) {

@@ -16,9 +16,9 @@ export interface EligibleLitresPageProps {
   now?: () => Date;
 }
 
-/** Saves the text as a file through the page's own download. */
-export function pageDownload(name: string, type: string, text: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
+/** Saves the text or bytes as a file through the page's own download. */
+export function pageDownload(name: string, type: string, content: string | Uint8Array): void {
+  const url = URL.createObjectURL(new Blob([content as BlobPart], { type }));
   const a = document.createElement('a');
   a.href = url;
   a.download = name;

@@ -6,6 +6,7 @@ import type { ReactNode } from 'react';
 import { ActivitiesPage } from '../activities/ActivitiesPage';
 import { AssetsPage } from '../assets/AssetsPage';
 import { ClosePage } from '../close/ClosePage';
+import { saveDocumentWorkbookBytesNative } from '../commands';
 import { CompanyPage } from '../companies/CompanyPage';
 import { ExportsPage } from '../exports/ExportsPage';
 import { PurchasesPage } from '../purchases/PurchasesPage';
@@ -79,7 +80,7 @@ export function setupScreen({ page, store, selections, ldg, onNavigate, onSelect
     case 'vat201':
       return <Vat201Page doc={doc} updateDoc={updateDoc} onNavigate={(target) => onNavigate(target)} />;
     case 'exports':
-      return <ExportsPage doc={doc} updateDoc={updateDoc} />;
+      return <ExportsPage doc={doc} updateDoc={updateDoc} saveWorkbook={store.isNative ? (bytes, name) => saveDocumentWorkbookBytesNative(bytes, name) : null} onNavigate={(target) => onNavigate(target)} />;
     default:
       return null;
   }
