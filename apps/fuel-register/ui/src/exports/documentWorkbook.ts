@@ -7,11 +7,9 @@ import { canonicalJson } from '../classification/canonicalJson';
 import { isReviewEvent, resolvedTreatment, type ReviewEvent, type ReviewLine } from '../classification/rules';
 import type { ClaimPeriod, DieselDocument } from '../document/claimDocument';
 import type { LitreMovement } from '../ledger/ledger';
-import { calculationPolicy, VAT201_ADJUSTMENT_BASIS } from '../refunds/calculationPolicy';
 import type { ClaimSummary } from '../refunds/claimSummary';
-import { exactNumber } from '../refunds/rates';
+import { exactNumber, fixedText } from '../refunds/rates';
 import { refundCents, centsNumber, type RateCalculation } from '../refunds/refund';
-import { fixedText } from '../refunds/RefundWorking';
 import { purchaseReversalStatus, REVERSAL_STATUS_TEXT } from '../refunds/reversals';
 import { overridesOf } from '../register/issueRegister';
 import { activityLabels } from '../registers/registers';
@@ -32,6 +30,7 @@ import {
   type ClaimSupportExportEvent,
   type WorkbookMode,
 } from './evidenceWorkbook';
+import { datedRateWorkingRows } from '../refunds/datedRateRows';
 import {
   FILLS,
   WORKBOOK_VERSION,
@@ -243,43 +242,6 @@ function coverSheet(book: ExcelJS.Workbook, f: Facts): void {
 }
 
 // ---- 2. Claim Summary ----
-
-/** The dated-rate working as field and value rows. */
-export function datedRateWorkingRows(calc: RateCalculation): [string, string | number][] {
-  const rows: [string, string | number][] = [
-    ['Dated rate coverage', calc.errors.length === 0 ? 'Complete' : calc.errors.join('; ')],
-    ['Refund rounding adjustment: total minus displayed slices', calc.roundingAdjustment],
-  ];
-  for (const s of calc.slices) {
-    const d = `${s.startDate} to ${s.endDate}`;
-    rows.push([`Dated rate ${d} (R/L)`, s.error ?? s.rate]);
-    rows.push([`Dated rule references ${d}`, s.error ? 'No applicable valid dated rule' : s.rateRuleIds.length > 0 ? s.rateRuleIds.join('; ') : 'Undated legacy rate']);
-    rows.push([`Eligible issue litres ${d}`, s.eligibleIssueLitres]);
-    rows.push([`Dated refund ${d}`, s.refundAmount]);
-  }
-  rows.push(['VAT201 adjustment basis', VAT201_ADJUSTMENT_BASIS]);
-  rows.push(['Calculation policy', calculationPolicy.address]);
-  const adj = calc.vat201Adjustment;
-  if (adj) {
-    rows.push(['VAT201 reference rate at period end (R/L)', adj.referenceRate]);
-    for (const line of adj.lines) {
-      const d = `${line.startDate} to ${line.endDate}`;
-      rows.push([`VAT201 factor ${d}`, fixedText(line.factor, 5)]);
-      rows.push([`VAT201 total used ${d}`, line.totalUsedLitres]);
-      rows.push([`VAT201 non-eligible ${d}`, line.nonEligibleLitres]);
-      rows.push([`VAT201 adjusted total ${d}`, line.adjustedTotalUsedLitres]);
-      rows.push([`VAT201 adjusted non-eligible ${d}`, line.adjustedNonEligibleLitres]);
-    }
-    rows.push(['VAT201 adjusted total used (whole L)', adj.adjustedTotalUsedLitres]);
-    rows.push(['VAT201 adjusted non-eligible (whole L)', adj.adjustedNonEligibleLitres]);
-    rows.push(['VAT201 adjusted eligible (whole L)', adj.adjustedEligibleLitres]);
-    rows.push(['VAT201 adjusted refund', adj.refundAmount]);
-    rows.push(['VAT201 adjustment difference from dated estimate', adj.differenceFromDatedEstimate]);
-  } else {
-    rows.push(['VAT201 adjustment', 'Unavailable: resolve rate coverage and issue allocations.']);
-  }
-  return rows;
-}
 
 const EXCLUDED_WORKING = new Set(['VAT201 adjustment basis', 'Calculation policy']);
 
