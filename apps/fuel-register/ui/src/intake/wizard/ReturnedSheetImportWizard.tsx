@@ -16,7 +16,7 @@ import type { WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, storeReturnedSheetPdf, storeReturnedSheetPhoto, type EvidenceCommandCaller } from '../files';
 import { checkPageSet } from '../pages';
 import { acceptFlagged, acceptLine, acceptReadings, flaggedReadings, savePaperTotal, withRun } from './acceptSteps';
-import { prepareReviewDraft, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
+import { chooseReturnedFiles, prepareReviewDraft, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
 import { WIZARD_STEPS } from './importSummary';
 import { pageReadingServices, recognisePageImage } from './pageReading';
 import { flaggedRowsLine, rowFlags, type FlaggedCell } from './rowFlags';
@@ -232,17 +232,13 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
 
   const choose = async () => {
     if (!environment) return;
-    const title = collected.length > 0 ? 'Add a returned weekly-sheet page' : 'Import returned weekly-sheet PDFs';
-    const paths = await environment.chooseFiles(title);
-    if (paths === null) {
-      setStatus('Import cancelled. The draft and evidence were not changed.');
+    const chosen = await chooseReturnedFiles(environment.chooseFiles, collected.length > 0);
+    if (chosen.kind === 'stopped') {
+      setStatus(chosen.message);
+      setHint(chosen.hint);
       return;
     }
-    if (paths.length === 0) {
-      setStatus('Choose one or more PDF or photo files.');
-      return;
-    }
-    await read(paths);
+    await read(chosen.paths);
   };
 
   const startOver = () => {

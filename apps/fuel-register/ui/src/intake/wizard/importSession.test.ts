@@ -5,6 +5,7 @@ import type { IntakeResult } from '../intake';
 import { WeeklyPdfIdentityError } from '../pages';
 import {
   ADDITIONAL_PAGE_NOTE,
+  chooseReturnedFiles,
   CONTEXT_CHANGED_READING,
   HEIC_ADVICE,
   prepareReviewDraft,
@@ -122,6 +123,29 @@ async function importAll(live: ReturnType<typeof liveOf>, paths: string[], files
   const prepared = await prepareReviewDraft({ ...outcome, replacementConfirmed: false }, live, prep.services);
   return { outcome, route, prepared, prep, w };
 }
+
+describe('choosing the returned files', () => {
+  it.each<[string, boolean, () => Promise<string[] | null>, unknown]>([
+    ['a first choice', false, async () => ['/in/a.pdf', '/in/b.png'], { kind: 'paths', paths: ['/in/a.pdf', '/in/b.png'] }],
+    ['a page added', true, async () => ['/in/c.pdf'], { kind: 'paths', paths: ['/in/c.pdf'] }],
+    ['a cancelled dialog', false, async () => null, { kind: 'stopped', message: 'Import cancelled. The draft and evidence were not changed.', hint: null }],
+    ['no usable path', true, async () => [], { kind: 'stopped', message: 'Choose one or more PDF or photo files.', hint: null }],
+    [
+      'a dialog that failed',
+      true,
+      async () => Promise.reject(new Error('The dialog script has no answer left.')),
+      { kind: 'stopped', message: 'The dialog script has no answer left. No draft or ledger data was changed.', hint: null },
+    ],
+  ])('reports %s', async (_, adding, answer, expected) => {
+    const titles: string[] = [];
+    const chosen = await chooseReturnedFiles(async (title) => {
+      titles.push(title);
+      return answer();
+    }, adding);
+    expect(chosen).toEqual(expected);
+    expect(titles).toEqual([adding ? 'Add a returned weekly-sheet page' : 'Import returned weekly-sheet PDFs']);
+  });
+});
 
 describe('reading returned files', () => {
   it('stops a reading that failed as a whole with its hint, and still disposes of the recognizer', async () => {

@@ -93,6 +93,25 @@ export function recognitionFailureReason(error: unknown): string {
 const isCancel = (error: unknown, signal?: AbortSignal): boolean =>
   signal?.aborted === true || (error instanceof Error && (error.name === 'AbortError' || (error as { code?: unknown }).code === 'cancelled'));
 
+export type FileChoice = { kind: 'paths'; paths: string[] } | { kind: 'stopped'; message: string; hint: string | null };
+
+/**
+ * The returned files chosen in the open dialog, titled for a first choice or
+ * for adding a page to the pages collected. A dialog that fails is reported
+ * like a reading that failed as a whole.
+ */
+export async function chooseReturnedFiles(chooseFiles: (title: string) => Promise<string[] | null>, adding: boolean): Promise<FileChoice> {
+  let paths: string[] | null;
+  try {
+    paths = await chooseFiles(adding ? 'Add a returned weekly-sheet page' : 'Import returned weekly-sheet PDFs');
+  } catch (error) {
+    return { kind: 'stopped', ...wholeReadingFailure(error) };
+  }
+  if (paths === null) return { kind: 'stopped', message: 'Import cancelled. The draft and evidence were not changed.', hint: null };
+  if (paths.length === 0) return { kind: 'stopped', message: 'Choose one or more PDF or photo files.', hint: null };
+  return { kind: 'paths', paths };
+}
+
 export type ReadingOutcome =
   | { kind: 'stopped'; message: string; hint?: string | null }
   | { kind: 'cancelled'; message: string }

@@ -1,6 +1,3 @@
-// Work in progress, run by hand until it passes (then it becomes a test
-// file): LEDVIK_BIN=build/bin node --test tests/browser/fuel-register-import-journey.mjs
-//
 // A returned weekly sheet imported through the real program in Chromium: a
 // sheet generated and printed by the program, filled in with blue block
 // capitals, comes back as one-page PDFs of pages 1 and 2 and a phone photo of
@@ -135,7 +132,8 @@ describe('a returned weekly sheet imported through the wizard', () => {
     assert.equal(asked.at(-1).multiple, true);
     assert.deepEqual(asked.at(-1).filters, [{ name: 'Weekly-sheet PDFs and photos', extensions: ['pdf', 'jpg', 'jpeg', 'png', 'heic', 'heif'] }]);
 
-    app.answerDialogs([join(returned, 'photo-page-3.png')]);
+    // The answers are counted from the program's first dialog.
+    app.answerDialogs([[join(returned, 'page-1.pdf'), join(returned, 'page-2.pdf')], join(returned, 'photo-page-3.png')]);
     await wizard().getByRole('button', { name: 'Add another page' }).click();
     await shows(wizard().getByText(/^Read as sheet BOER-TA1-2026-W28 — 3 of 3 pages\./));
     assert.equal(app.dialogRequests().at(-1).title, 'Add a returned weekly-sheet page');
@@ -171,7 +169,9 @@ describe('a returned weekly sheet imported through the wizard', () => {
 
     await wizard().getByRole('button', { name: 'Review line by line' }).click();
     const field = wizard().locator('.import-field');
-    for (let i = 0; i < 30 && (await field.locator('h5').textContent()) !== 'Close page · Paper issued'; i++) {
+    // The fields still to review, in order: row 1's readings, then the paper total.
+    for (const label of ['Row 01 · Date', 'Row 01 · Time', 'Row 01 · Asset', 'Row 01 · Activity']) {
+      assert.equal(await field.locator('h5').textContent(), label);
       await field.getByRole('button', { name: 'Next' }).click();
     }
     assert.equal(await field.locator('h5').textContent(), 'Close page · Paper issued');
@@ -190,19 +190,22 @@ describe('a returned weekly sheet imported through the wizard', () => {
     await wizard().getByRole('button', { name: 'Continue — accept' }).click();
     await wizard().getByText('Paper 255 L · captured 255 L — reconciles.').waitFor();
     assert.equal(await wizard().getByLabel('Reviewer name or initials').inputValue(), 'kf');
-    await wizard().getByRole('checkbox', { name: /I reviewed the imported values/ }).check();
+    await wizard().getByRole('checkbox', { name: /^Before you accept these rows\. This import reads the sheet automatically\./ }).check();
     await wizard().getByRole('button', { name: 'Accept the confident readings' }).click();
     await statusSays(/^Accepted \d+ readings?/);
-    if (!(await wizard().getByText(/^Accepted by kf\./).isVisible())) {
-      // Readings the reader was unsure of are accepted on the reviewer's attestation.
-      await wizard().getByRole('checkbox', { name: 'I checked every flagged cell against the signed paper sheet.' }).check();
-      await wizard().getByRole('button', { name: /^Accept (all \d+ flagged readings|the flagged reading)$/ }).click();
-      await statusSays(/flagged readings? on your attestation, recorded against kf\./);
-      await wizard().getByRole('button', { name: 'Accept the confident readings' }).click();
-    }
+    // The signature mark is the one reading the reader was unsure of; it is accepted on the reviewer's attestation.
+    await statusSays('Accepted 5 readings. 1 cell the reader was unsure about stays for you — check it against the paper sheet, then accept.');
+    await wizard().getByText(/^One reading is flagged\./).waitFor();
+    await wizard().getByRole('checkbox', { name: 'I checked every flagged cell against the signed paper sheet.' }).check();
+    await wizard().getByRole('button', { name: 'Accept the flagged reading' }).click();
+    await statusSays('Accepted 1 flagged reading on your attestation, recorded against kf. Any blank cells still need a value before posting.');
+    await wizard().getByRole('button', { name: 'Accept the confident readings' }).click();
+    await statusSays('Accepted 0 readings and recorded the acknowledgement. The draft may proceed to the normal Validate → Post gate; nothing was posted.');
     await wizard().getByText('Accepted by kf. The draft may proceed to the normal Validate → Post gate; nothing was posted.').waitFor();
     const doc = await savedUntil((d) => d.weeklyPdfImports[0].acknowledgement?.reviewer === 'kf', 'the acknowledgement');
-    assert.equal(doc.weeklyPdfImports[0].close.fields.paperIssuedLitres.acceptedValue, 255);
+    const close = doc.weeklyPdfImports[0].close.fields;
+    assert.equal(close.paperIssuedLitres.acceptedValue, 255);
+    assert.deepEqual([close.signaturePresent.reviewState, close.signaturePresent.bulkAttested, close.signaturePresent.reviewedBy], ['confirmed', true, 'kf']);
     await wizard().getByRole('button', { name: 'Done — back to the sheet' }).click();
 
     const bar = page.locator('.capture-post-bar');
