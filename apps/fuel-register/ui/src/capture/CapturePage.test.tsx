@@ -79,4 +79,36 @@ describe('the capture screen of an imported draft', () => {
     expect(html).toContain('Imported · manual entry required · p1 r02 · unreadable');
     expect(html).toContain('Importing the returned PDF needs the desktop app. Manual capture in the grid below works everywhere.');
   });
+
+  // The markup of one grid cell, from its labelled control to the end of the cell.
+  const cellOf = (html: string, label: string) => {
+    const at = html.indexOf(`aria-label="${label}"`);
+    return html.slice(at, html.indexOf('</td>', at));
+  };
+
+  it.each([
+    ['Row 1 date', 'Imported · needs field review · p1 r01 · high-confidence suggestion'],
+    ['Row 1 time', 'Imported · needs field review · p1 r01 · high-confidence suggestion'],
+    ['Row 1 asset', 'Imported · needs field review · p1 r01 · high-confidence suggestion'],
+    ['Row 1 litres', 'Imported · needs field review · p1 r01 · review required · warning'],
+    ['Row 1 meter', 'Imported · needs field review · p1 r01 · review required'],
+    ['Row 1 operator', 'Imported · needs field review · p1 r01 · high-confidence suggestion'],
+    ['Row 1 activity', 'Imported · needs field review · p1 r01 · unreadable'],
+    ['Row 1 correction', 'Imported · manual entry required · p1 r01 · unreadable'],
+  ])('badges the cell %s with its own fields', (label, badge) => {
+    const { doc } = applied(docWith(), runFor('run-a', digest('a')), [
+      rowCands(1, {
+        date: cand('2026-07-07', 1, 1),
+        time: cand('07:30', 1, 1),
+        assetCode: cand('TR01', 1, 1),
+        litres: cand(50, 1, 1, { confidence: 'medium', validationWarnings: ['The suggested 50 L exceeds TR01 capacity.'] }),
+        meterReading: cand(1200, 1, 1, { confidence: 'medium' }),
+        operatorCode: cand('YH', 1, 1),
+        activityCode: cand('ORCH', 1, 1),
+        voided: cand(null, 1, 1, { confidence: 'unreadable', suggestionStatus: 'unreadable' }),
+      }),
+    ]);
+    const cell = cellOf(render(doc, SHEET_RECORD), label);
+    expect(cell.match(/class="capture-import-badge[^"]*">[^<]*/g)?.map((m) => m.slice(m.indexOf('>') + 1))).toEqual([badge]);
+  });
 });
