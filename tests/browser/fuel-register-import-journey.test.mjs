@@ -5,7 +5,9 @@
 // for the missing page, prepares the review draft with managed copies in the
 // company's evidence folder, a field is corrected, the photo's source crop
 // inspected, the paper total entered and the draft accepted, validated and
-// posted. Each step is checked in the stored document.
+// posted. Before the import, a scan filed by hand against the sheet is
+// corrected with page 1 of the returned sheet. Each step is checked in the
+// stored document.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -37,6 +39,26 @@ function companyDocument() {
     ],
     periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
     selectedPeriodId: 'p-jul',
+    // A scan filed by hand against the week before its sheet was generated: the wrong file.
+    evidence: [
+      {
+        id: 'ev-scan-wrong',
+        kind: 'scan_page',
+        localPath: '/scans/wrong-week.pdf',
+        mimeType: 'application/pdf',
+        sheetId: 'BOER-TA1-2026-W28',
+        pageNumber: 1,
+        formVersion: 'v3',
+        businessCode: 'BOER',
+        tankCode: 'TA1',
+        isoWeek: '2026-W28',
+        qualityWarnings: [],
+        createdAt: now,
+        notes: '',
+        identitySource: 'unverified',
+        status: 'active',
+      },
+    ],
   };
 }
 
@@ -116,15 +138,53 @@ describe('a returned weekly sheet imported through the wizard', () => {
     for (const f of ['page-1.pdf', 'page-2.pdf', 'photo-page-3.png']) assert.ok(existsSync(join(returned, f)), f);
   });
 
-  it('waits for page 3 after pages 1 and 2, then prepares the draft with managed copies of every file', async () => {
+  it('corrects the wrongly filed scan with page 1 of the returned sheet, keeping the old record as history', async () => {
     const returned = join(app.isolation.root, 'returned');
     const row = page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W28' });
     await row.getByRole('button', { name: 'Fill in manually' }).click();
     await page.getByRole('heading', { name: 'Weekly sheet capture' }).waitFor();
+    const paper = page.getByRole('region', { name: 'Signed paper on file' });
+    await paper.getByText('Attached file: wrong-week.pdf').waitFor();
+    await paper.getByText('Identity unverified — the sheet identity was not read from the file. Check it matches this sheet.').waitFor();
+    await paper.getByRole('button', { name: 'Correct this evidence…' }).click();
+    await paper.getByRole('button', { name: 'Choose the correct PDF' }).click();
+    await paper.getByRole('status').filter({ hasText: 'Give a short reason for the correction.' }).waitFor();
+    assert.equal(app.dialogRequests().length, 0);
+
+    app.answerDialogs([join(returned, 'page-1.pdf')]);
+    await paper.getByLabel('Reason for the correction').fill('wrong week filed');
+    await paper.getByRole('button', { name: 'Choose the correct PDF' }).click();
+    await paper
+      .getByRole('status')
+      .filter({ hasText: 'Corrected: the previous record is superseded (kept as history) and page-1.pdf is now the active evidence. Identity read from the PDF.' })
+      .waitFor({ timeout: 60_000 });
+    assert.deepEqual(app.dialogRequests().at(-1), {
+      defaultPath: null,
+      directory: false,
+      filters: [{ extensions: ['pdf'], name: 'PDF document' }],
+      kind: 'open',
+      multiple: false,
+      title: 'Choose the correct signed weekly-sheet PDF',
+    });
+    const doc = await savedUntil((d) => d.evidence.length === 2, 'the corrected evidence');
+    const [old, made] = doc.evidence;
+    await paper.getByText(`Superseded ${old.supersededAt.slice(0, 10)} — wrong week filed. Replaced by the record below.`).waitFor();
+    await paper.getByText('Attached file: page-1.pdf').waitFor();
+    await paper.getByText('Identity read from the PDF.', { exact: true }).waitFor();
+    assert.equal(await paper.getByRole('button', { name: 'Correct this evidence…' }).count(), 1);
+    assert.deepEqual([old.id, old.status, old.supersededReason, old.supersededByEvidenceId], ['ev-scan-wrong', 'superseded', 'wrong week filed', made.id]);
+    assert.deepEqual([made.kind, made.status, made.identitySource, made.supersedesEvidenceId, made.originalFilename], ['scan_page', 'active', 'pdf_decoded', 'ev-scan-wrong', 'page-1.pdf']);
+    assert.ok(made.localPath.startsWith(join(folder, 'entities', 'ent-farm', 'evidence')), made.localPath);
+    assert.deepEqual(readFileSync(made.localPath), readFileSync(join(returned, 'page-1.pdf')));
+  });
+
+  it('waits for page 3 after pages 1 and 2, then prepares the draft with managed copies of every file', async () => {
+    const returned = join(app.isolation.root, 'returned');
     await page.getByRole('button', { name: 'Import the returned weekly sheet' }).click();
     await wizard().waitFor();
 
-    app.answerDialogs([[join(returned, 'page-1.pdf'), join(returned, 'page-2.pdf')]]);
+    // The answers are counted from the program's first dialog.
+    app.answerDialogs([join(returned, 'page-1.pdf'), [join(returned, 'page-1.pdf'), join(returned, 'page-2.pdf')]]);
     await wizard().getByRole('button', { name: 'Choose returned PDFs' }).click();
     await statusSays(/page 3/);
     const asked = app.dialogRequests();
@@ -132,8 +192,7 @@ describe('a returned weekly sheet imported through the wizard', () => {
     assert.equal(asked.at(-1).multiple, true);
     assert.deepEqual(asked.at(-1).filters, [{ name: 'Weekly-sheet PDFs and photos', extensions: ['pdf', 'jpg', 'jpeg', 'png', 'heic', 'heif'] }]);
 
-    // The answers are counted from the program's first dialog.
-    app.answerDialogs([[join(returned, 'page-1.pdf'), join(returned, 'page-2.pdf')], join(returned, 'photo-page-3.png')]);
+    app.answerDialogs([join(returned, 'page-1.pdf'), [join(returned, 'page-1.pdf'), join(returned, 'page-2.pdf')], join(returned, 'photo-page-3.png')]);
     await wizard().getByRole('button', { name: 'Add another page' }).click();
     await shows(wizard().getByText(/^Read as sheet BOER-TA1-2026-W28 — 3 of 3 pages\./));
     assert.equal(app.dialogRequests().at(-1).title, 'Add a returned weekly-sheet page');
@@ -143,15 +202,16 @@ describe('a returned weekly sheet imported through the wizard', () => {
     await statusSays(/^Imported page-1\.pdf \+ page-2\.pdf \+ photo-page-3\.png as managed evidence and prepared/);
     await wizard().getByRole('heading', { name: 'Check the rows' }).waitFor();
 
-    const doc = await savedUntil((d) => (d.weeklyPdfImports ?? []).length === 1 && (d.evidence ?? []).length === 3, 'the import run and three evidence records');
+    const doc = await savedUntil((d) => (d.weeklyPdfImports ?? []).length === 1 && (d.evidence ?? []).length === 5, 'the import run and three more evidence records');
     const run = doc.weeklyPdfImports[0];
     assert.deepEqual(run.pageNumbers, [1, 2, 3]);
     const evidenceDir = join(folder, 'entities', 'ent-farm', 'evidence');
-    for (const e of doc.evidence) {
+    const filed = doc.evidence.filter((e) => e.importRunId === run.id);
+    for (const e of filed) {
       assert.ok(e.localPath.startsWith(evidenceDir), e.localPath);
       assert.ok(existsSync(e.localPath), e.localPath);
     }
-    assert.deepEqual(doc.evidence.map((e) => [e.kind, e.pageNumbers]), [
+    assert.deepEqual(filed.map((e) => [e.kind, e.pageNumbers]), [
       ['weekly_sheet_pdf', [1, 2, 3]],
       ['weekly_sheet_pdf', [2]],
       ['weekly_sheet_photo', [3]],
@@ -207,6 +267,10 @@ describe('a returned weekly sheet imported through the wizard', () => {
     assert.equal(close.paperIssuedLitres.acceptedValue, 255);
     assert.deepEqual([close.signaturePresent.reviewState, close.signaturePresent.bulkAttested, close.signaturePresent.reviewedBy], ['confirmed', true, 'kf']);
     await wizard().getByRole('button', { name: 'Done — back to the sheet' }).click();
+    // The signed paper on file is now the import's own managed copy, which is not corrected by hand.
+    const paper = page.getByRole('region', { name: 'Signed paper on file' });
+    await paper.getByText('Attached file: page-1.pdf').waitFor();
+    assert.equal(await paper.getByRole('button', { name: 'Correct this evidence…' }).count(), 0);
 
     const bar = page.locator('.capture-post-bar');
     await bar.getByRole('button', { name: 'Validate sheet' }).click();

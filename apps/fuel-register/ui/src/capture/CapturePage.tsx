@@ -41,6 +41,7 @@ import { printedGrid } from '../sheets/screen/sheetsScreen';
 import { isWeekLocked } from '../tanks/tankWeeks';
 import { WeekCheckInPanel } from '../tanks/WeekCheckInPanel';
 import { AssetCombo } from './AssetCombo';
+import { pageCorrectionServices, SignedPaperPanel } from './SignedPaperPanel';
 import {
   captureContextOf,
   captureTotals,
@@ -608,6 +609,14 @@ function SheetCapture({
           />
         )}
       </section>
+
+      <SignedPaperPanel
+        doc={doc}
+        sheet={sheet}
+        editable={isNative && !readOnly}
+        services={isNative && importEnvironment ? pageCorrectionServices(importEnvironment, entityId, now) : null}
+        updateDoc={updateDoc}
+      />
 
       <section className="capture-rows" aria-label="Manual capture rows">
         <h3>Manual capture rows</h3>

@@ -27,6 +27,8 @@ export interface ImportEnvironment {
   call: EvidenceCommandCaller;
   /** The chosen paths, an empty list when none was usable, or null when the dialog was cancelled. */
   chooseFiles(title: string): Promise<string[] | null>;
+  /** The one PDF chosen to correct a filed scan, in the same form. */
+  choosePdf(): Promise<string[] | null>;
 }
 
 export interface CreateSheetOffer {
