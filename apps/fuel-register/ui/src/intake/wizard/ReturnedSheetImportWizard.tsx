@@ -14,9 +14,9 @@ import { importRunsOf, isPending, pendingCount, type CloseField, type ImportRun,
 import { nullRecognizer } from '../../recognition/client';
 import type { WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, storeReturnedSheetPdf, storeReturnedSheetPhoto, type EvidenceCommandCaller } from '../files';
-import { checkPageSet } from '../pages';
+import { checkPageSet, type SheetIdentityOfSet } from '../pages';
 import { acceptFlagged, acceptLine, acceptReadings, flaggedReadings, savePaperTotal, withRun } from './acceptSteps';
-import { chooseReturnedFiles, prepareReviewDraft, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
+import { chooseReturnedFiles, matchSheet, prepareReviewDraft, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
 import { WIZARD_STEPS } from './importSummary';
 import { pageReadingServices, recognisePageImage } from './pageReading';
 import { flaggedRowsLine, rowFlags, type FlaggedCell } from './rowFlags';
@@ -109,6 +109,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
   const [notes, setNotes] = useState<string[]>([]);
   const [duration, setDuration] = useState(0);
   const [routing, setRouting] = useState<Routing | null>(null);
+  const [elsewhere, setElsewhere] = useState<{ sheetId: string; notice: string; paths: string[] } | null>(null);
   const [pending, setPending] = useState<Pending | null>(null);
   const [tick, setTick] = useState<string | null>(null);
   const [reviewer, setReviewer] = useState(props.defaultReviewer);
@@ -167,6 +168,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
   const read = (paths: string[]) =>
     working(async () => {
       setHint(null);
+      setElsewhere(null);
       const controller = new AbortController();
       abort.current = controller;
       const outcome = await readReturnedFiles(
@@ -195,11 +197,22 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
         setStatus(route.message);
         return;
       }
+      let pageSet: SheetIdentityOfSet;
       try {
-        checkPageSet(outcome.pages.map((p) => p.decodedIdentity));
+        pageSet = checkPageSet(outcome.pages.map((p) => p.decodedIdentity));
       } catch (error) {
         setStatus(wholeReadingFailure(error).message);
         setHint(wholeReadingFailure(error).hint);
+        return;
+      }
+      const match = matchSheet(live.current.doc, pageSet, sheet.id);
+      if (match.kind === 'refused') {
+        setStatus(match.message);
+        return;
+      }
+      if (match.kind === 'other_sheet') {
+        setStatus(match.status);
+        setElsewhere({ sheetId: match.sheetId, notice: match.notice, paths: [...new Set(outcome.pages.map((p) => p.sourcePath))] });
         return;
       }
       const identity = outcome.pages[0]!.decodedIdentity;
@@ -249,6 +262,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
     setNotes([]);
     setDuration(0);
     setRouting(null);
+    setElsewhere(null);
     setPending(null);
     setTick(null);
     setStatus(null);
@@ -449,6 +463,14 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
             <button type="button" onClick={() => props.onNavigateSheet(routing.sheetId, null)}>
               View the sheet
             </button>
+          )}
+          {elsewhere && (
+            <div className="import-offer">
+              <p>{elsewhere.notice}</p>
+              <button type="button" disabled={busy} onClick={() => props.onNavigateSheet(elsewhere.sheetId, elsewhere.paths)}>
+                Open matching sheet
+              </button>
+            </div>
           )}
           {routing?.kind === 'create_offer' && (
             <div className="import-offer">

@@ -1,13 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { DieselDocument } from '../../document/claimDocument';
 import { cand, docWith, returnedSheet, rowCands, SHEET_RECORD } from '../../review/review.test-support';
+import type { WeeklySheet } from '../../sheets/form/weeklySheet';
 import type { IntakeResult } from '../intake';
-import { WeeklyPdfIdentityError } from '../pages';
+import { checkPageSet, WeeklyPdfIdentityError, type PageIdentity } from '../pages';
 import {
   ADDITIONAL_PAGE_NOTE,
   chooseReturnedFiles,
   CONTEXT_CHANGED_READING,
   HEIC_ADVICE,
+  matchSheet,
   prepareReviewDraft,
   readReturnedFiles,
   recognitionFailureReason,
@@ -284,6 +286,48 @@ describe('routing and preparing the draft', () => {
     expect(routeCollectedPages(doc, b.pages, SHEET_RECORD)).toEqual({
       kind: 'unknown_tank',
       message: 'This PDF is for tank ZZ9, which is not set up in this company. Add the tank first, or file the signed original as evidence.',
+    });
+  });
+});
+
+describe('the sheet a checked page set must match', () => {
+  const pagesOf = (total: number, fields: Partial<PageIdentity> = {}) =>
+    checkPageSet(
+      Array.from({ length: total }, (_, i) => ({ sheetId: PRINTED, businessCode: 'BOER', tankCode: 'TA1', isoWeek: '2026-W28', pageNumber: i + 1, totalPages: total, formVersion: 'v3', source: 'qr' as const, ...fields })),
+    );
+  const withSheet = (doc: DieselDocument, change: (s: WeeklySheet) => WeeklySheet): DieselDocument => ({
+    ...doc,
+    sheets: (doc.sheets as unknown as WeeklySheet[]).map(change) as unknown as DieselDocument['sheets'],
+  });
+  const tail = ' No draft was changed. You can still use the evidence-only action above.';
+
+  it.each<[string, DieselDocument, ReturnType<typeof pagesOf>, string]>([
+    ['a sheet not on file', docWith(), pagesOf(3, { sheetId: 'BOER-TA1-2026-W29', isoWeek: '2026-W29' }), `No generated sheet BOER-TA1-2026-W29 exists in this company.${tail}`],
+    [
+      'two sheets of one id',
+      { ...docWith(), sheets: [...docWith().sheets, { ...returnedSheet(), id: 'sheet-2' }] as unknown as DieselDocument['sheets'] },
+      pagesOf(3),
+      `More than one generated sheet uses ${PRINTED}. Resolve the duplicate before importing.${tail}`,
+    ],
+    ['another form version', docWith(), pagesOf(3, { formVersion: 'v2' }), `The decoded company, tank, week or form version does not match the generated sheet.${tail}`],
+    ['another business', docWith(), pagesOf(3, { businessCode: 'ZZZ' }), `The decoded company, tank, week or form version does not match the generated sheet.${tail}`],
+    ['four pages for a sheet of three', docWith(), pagesOf(4), `The PDF must contain exactly pages 1, 2, and 3 for ${PRINTED}.${tail}`],
+    ['a removed tank', { ...docWith(), tanks: [] }, pagesOf(3), `The tank linked to ${PRINTED} no longer exists in this company.${tail}`],
+    ['a tank now coded otherwise', { ...docWith(), tanks: docWith().tanks.map((t) => ({ ...t, code: 'TB9' })) }, pagesOf(3), `The decoded tank TA1 does not match the generated sheet tank.${tail}`],
+    ['a tank of another account', withSheet(docWith(), (s) => ({ ...s, tankAccountId: 'acc-other' })), pagesOf(3), `The decoded tank TA1 does not match the generated sheet tank.${tail}`],
+    ['a posted sheet', docWith([], 'Posted'), pagesOf(3), `${PRINTED} is Posted and cannot be overwritten.${tail}`],
+    ['a replaced sheet', docWith([], 'Replaced'), pagesOf(3), `${PRINTED} is Replaced and is not available for import.${tail}`],
+  ])('refuses %s', (_, doc, pages, message) => {
+    expect(matchSheet(doc, pages, SHEET_RECORD)).toEqual({ kind: 'refused', message });
+  });
+
+  it('matches the sheet on screen, and points to another open sheet of that id', () => {
+    expect(matchSheet(docWith(), pagesOf(3), SHEET_RECORD)).toMatchObject({ kind: 'match', sheet: { id: SHEET_RECORD } });
+    expect(matchSheet(docWith(), pagesOf(3), 'sheet-elsewhere')).toEqual({
+      kind: 'other_sheet',
+      sheetId: SHEET_RECORD,
+      status: 'The PDF was verified locally, but it belongs to another sheet.',
+      notice: `This PDF belongs to ${PRINTED}. Open that unposted sheet before importing.`,
     });
   });
 });

@@ -7,11 +7,11 @@
 import type { DieselDocument, StoredRecord } from '../../document/claimDocument';
 import { applyImportRun, planImport, type EvidenceRecordLike } from '../../review/applyImport';
 import type { CloseCandidateSet, ImportRun, RowCandidateSet } from '../../review/importRun';
-import { isSheetOpenForCapture, type WeeklySheet } from '../../sheets/form/weeklySheet';
+import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, type EvidenceCommandCaller, type ManagedEvidenceResult } from '../files';
 import type { IntakeProgress, IntakeResult, PageInspection } from '../intake';
 import { failureMessage, wholeReadingFailure } from './wizardTexts';
-import { describePageCollection, mergeCollectedPages, skippedPagesSentence } from '../pages';
+import { describePageCollection, mergeCollectedPages, numberList, skippedPagesSentence, type SheetIdentityOfSet } from '../pages';
 
 export const HEIC_ADVICE =
   'This is an HEIC photo, which the app cannot open. On the phone, set Camera → Formats to “Most Compatible” and take the photo again — that saves JPEG, which imports. The phone\'s document-scan mode also works, and is the more reliable of the two because it flattens the page.';
@@ -233,6 +233,52 @@ export function routeCollectedPages(doc: DieselDocument, pages: readonly Collect
   const collection = describePageCollection(pages.map((p) => p.decodedIdentity));
   if (!collection.complete) return { kind: 'waiting', message: collection.sentence };
   return { kind: 'complete', sheet };
+}
+
+// ---- The sheet the checked pages must match ----
+
+export type SheetMatch =
+  | { kind: 'match'; sheet: WeeklySheet }
+  | { kind: 'refused'; message: string }
+  | { kind: 'other_sheet'; sheetId: string; status: string; notice: string };
+
+const upper = (v: unknown) => String(v ?? '').trim().toUpperCase();
+
+/**
+ * The generated sheet a checked page set belongs to: exactly one sheet of
+ * that id, agreeing on business, tank, week and form version, with exactly
+ * its planned pages, its tank on file, and open for capture.
+ */
+export function matchSheet(doc: DieselDocument, pages: SheetIdentityOfSet, openSheetId: string): SheetMatch {
+  const id = pages.sheetId;
+  const refuse = (message: string): SheetMatch => ({ kind: 'refused', message: `${message} No draft was changed. You can still use the evidence-only action above.` });
+  const matching = (doc.sheets as unknown as WeeklySheet[]).filter((s) => upper(s.identity?.sheetId) === upper(id));
+  if (matching.length === 0) return refuse(`No generated sheet ${id} exists in this company.`);
+  if (matching.length > 1) return refuse(`More than one generated sheet uses ${id}. Resolve the duplicate before importing.`);
+  const sheet = matching[0]!;
+  const identity = sheet.identity;
+  const agrees =
+    upper(identity.businessCode) === upper(pages.businessCode) &&
+    upper(identity.tankCode) === upper(pages.tankCode) &&
+    upper(identity.isoWeek) === upper(pages.isoWeek) &&
+    String(identity.formVersion ?? '').trim().toLowerCase() === pages.formVersion &&
+    pages.pages.every((p) => upper(p.sheetId) === upper(id) && upper(p.businessCode) === upper(pages.businessCode) && upper(p.tankCode) === upper(pages.tankCode) && upper(p.isoWeek) === upper(pages.isoWeek));
+  if (!agrees) return refuse('The decoded company, tank, week or form version does not match the generated sheet.');
+  const planned = [...new Set((sheet.pages ?? []).map((p) => p.pageNumber))].sort((a, b) => a - b);
+  if (planned.length !== pages.pageNumbers.length || planned.some((n, i) => n !== pages.pageNumbers[i])) {
+    return refuse(`The PDF must contain exactly pages ${numberList(planned)} for ${id}.`);
+  }
+  const tank = doc.tanks.find((t) => t.id === sheet.tankEntityId);
+  if (!tank) return refuse(`The tank linked to ${id} no longer exists in this company.`);
+  if (upper(tank.code) !== upper(pages.tankCode) || String(tank.accountId ?? '') !== sheet.tankAccountId) {
+    return refuse(`The decoded tank ${pages.tankCode} does not match the generated sheet tank.`);
+  }
+  if (POSTED_STATUSES.includes(sheet.status)) return refuse(`${id} is ${sheet.status} and cannot be overwritten.`);
+  if (!isSheetOpenForCapture(sheet.status)) return refuse(`${id} is ${sheet.status} and is not available for import.`);
+  if (sheet.id !== openSheetId) {
+    return { kind: 'other_sheet', sheetId: sheet.id, status: 'The PDF was verified locally, but it belongs to another sheet.', notice: `This PDF belongs to ${id}. Open that unposted sheet before importing.` };
+  }
+  return { kind: 'match', sheet };
 }
 
 // ---- Preparing the draft ----
