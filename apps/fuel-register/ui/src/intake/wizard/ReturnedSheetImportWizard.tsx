@@ -8,7 +8,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { CaptureRow } from '../../capture/captureRows';
 import type { DieselDocument } from '../../document/claimDocument';
 import { ModalLayer } from '../../help/ModalLayer';
-import { activeRunOf, planImport, type ImportPlan } from '../../review/applyImport';
+import { activeRunOf, type ImportPlan } from '../../review/applyImport';
 import { acceptConfidentReadings, acknowledgementStatement, confirmField, correctField, draftFingerprint, PAPER_TOTAL_TEXT, PAPER_TOTAL_UNREADABLE, paperTotalCheck } from '../../review/fieldReview';
 import { importRunsOf, isPending, pendingCount, type CloseField, type ImportRun, type ReviewValue } from '../../review/importRun';
 import { nullRecognizer } from '../../recognition/client';
@@ -16,7 +16,7 @@ import type { WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, storeReturnedSheetPdf, storeReturnedSheetPhoto, type EvidenceCommandCaller } from '../files';
 import { checkPageSet, type SheetIdentityOfSet } from '../pages';
 import { acceptFlagged, acceptLine, acceptReadings, flaggedReadings, savePaperTotal, withRun } from './acceptSteps';
-import { chooseReturnedFiles, matchSheet, prepareReviewDraft, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
+import { chooseReturnedFiles, matchSheet, prepareReviewDraft, whatWasRead, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
 import { WIZARD_STEPS } from './importSummary';
 import { pageReadingServices, recognisePageImage } from './pageReading';
 import { flaggedRowsLine, rowFlags, type FlaggedCell } from './rowFlags';
@@ -215,26 +215,18 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
         setElsewhere({ sheetId: match.sheetId, notice: match.notice, paths: [...new Set(outcome.pages.map((p) => p.sourcePath))] });
         return;
       }
-      const identity = outcome.pages[0]!.decodedIdentity;
-      const primary = outcome.pages.find((p) => p.decodedIdentity.pageNumber === 1) ?? outcome.pages[0]!;
-      const plan = planImport(live.current.doc, sheet.id, primary.sha256);
-      const suggestions = [...outcome.readings.values()].reduce(
-        (n, r) => n + r.rowCandidates.reduce((m, c) => m + Object.keys(c.fields).length, 0) + Object.keys(r.closeCandidate?.fields ?? {}).length,
-        0,
-      );
-      const rowsFound = new Set([...outcome.readings.values()].flatMap((r) => r.rowCandidates.map((c) => c.rowNumber))).size;
-      const files = [...new Set(outcome.pages.map((p) => p.originalFilename))].join(' + ');
+      const read = whatWasRead(live.current.doc, sheet.id, outcome);
       setPending({
         pages: outcome.pages,
         readings: outcome.readings,
         notes: outcome.notes,
         recognitionDurationMs: duration + outcome.recognitionDurationMs,
-        plan,
+        plan: read.plan,
         sheetId: sheet.id,
-        summary: `${outcome.readings.size} of ${outcome.pages.length} pages matched · ${rowsFound} rows found · ${suggestions} field suggestion${s(suggestions)} prepared.\n${files} · ${identity.sheetId}`,
-        statusLine: `Read as sheet ${identity.sheetId} — ${outcome.pages.length} of ${identity.totalPages} pages. ${suggestions} field suggestion${s(suggestions)} prepared locally.`,
+        summary: read.summary.join('\n'),
+        statusLine: read.statusLine,
       });
-      setStatus(plan.kind === 'duplicate' ? `This exact PDF is already imported for ${identity.sheetId}. No rows or evidence were duplicated.` : null);
+      setStatus(read.duplicate);
     });
 
   // Resuming after the capture screen routed the import to this sheet.

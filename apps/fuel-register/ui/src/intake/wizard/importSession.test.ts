@@ -10,6 +10,7 @@ import {
   CONTEXT_CHANGED_READING,
   HEIC_ADVICE,
   matchSheet,
+  whatWasRead,
   prepareReviewDraft,
   readReturnedFiles,
   recognitionFailureReason,
@@ -242,6 +243,21 @@ describe('routing and preparing the draft', () => {
     expect([second.notes, second.pageNumbers, second.importRunId]).toEqual([ADDITIONAL_PAGE_NOTE, [2], prepared.ok ? prepared.run.id : '']);
   });
 
+  it('says what was read: pages matched, rows found and suggestions with a value, the files and the sheet', async () => {
+    const live = liveOf(docWith());
+    const outcome = await read(['/in/p1.pdf', '/in/p23.pdf'], live, world({ '/in/p1.pdf': { pages: [1] }, '/in/p23.pdf': { pages: [2, 3] } }).services);
+    if (outcome.kind !== 'read') throw new Error(outcome.message);
+    // Page 1 reads a litres and a date on row 1; a cell read as nothing is no suggestion.
+    const readings = new Map(outcome.readings);
+    readings.set(1, { ...readings.get(1)!, rowCandidates: [rowCands(1, { litres: cand(50, 1, 1), date: cand('2026-07-07', 1, 1), time: cand(null, 1, 1, { confidence: 'unreadable' }) })] });
+    expect(whatWasRead(live.doc(), SHEET_RECORD, { ...outcome, readings })).toEqual({
+      plan: { kind: 'ready', count: 0, activeRun: undefined },
+      summary: ['3 of 3 pages matched · 1 rows found · 2 field suggestions prepared.', `p1.pdf + p23.pdf · ${PRINTED}`],
+      statusLine: `Read as sheet ${PRINTED} — 3 of 3 pages. 2 field suggestions prepared locally.`,
+      duplicate: null,
+    });
+  });
+
   it('stops the same PDF a second time with the duplicate text and writes nothing', async () => {
     const live = liveOf(docWith());
     const files = { '/in/all.pdf': { pages: [1, 2, 3] } };
@@ -249,7 +265,13 @@ describe('routing and preparing the draft', () => {
     expect(once.prepared.ok).toBe(true);
     const before = live.doc();
     const twice = await importAll(live, ['/in/all.pdf'], files);
-    expect(twice.prepared).toEqual({ ok: false, message: `This exact PDF is already imported for ${PRINTED}. No rows or evidence were duplicated.` });
+    // Stopped once read, and again should the preparation be asked for.
+    if (twice.outcome.kind !== 'read') throw new Error(twice.outcome.message);
+    expect(whatWasRead(live.doc(), SHEET_RECORD, twice.outcome)).toMatchObject({
+      plan: { kind: 'duplicate' },
+      duplicate: `This exact PDF is already imported for ${PRINTED}. No rows or evidence were duplicated.`,
+    });
+    expect(twice.prepared).toEqual({ ok: false, message: `This exact PDF is already imported for ${PRINTED}. Nothing was duplicated.` });
     expect(twice.prep.stored).toEqual([]);
     expect(live.doc()).toBe(before);
   });

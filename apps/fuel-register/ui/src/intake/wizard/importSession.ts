@@ -5,7 +5,7 @@
 // and the document it started from, and the final write is conditional.
 
 import type { DieselDocument, StoredRecord } from '../../document/claimDocument';
-import { applyImportRun, planImport, type EvidenceRecordLike } from '../../review/applyImport';
+import { applyImportRun, planImport, type EvidenceRecordLike, type ImportPlan } from '../../review/applyImport';
 import type { CloseCandidateSet, ImportRun, RowCandidateSet } from '../../review/importRun';
 import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, type EvidenceCommandCaller, type ManagedEvidenceResult } from '../files';
@@ -281,6 +281,38 @@ export function matchSheet(doc: DieselDocument, pages: SheetIdentityOfSet, openS
   return { kind: 'match', sheet };
 }
 
+// ---- What was read ----
+
+export interface WhatWasRead {
+  plan: ImportPlan;
+  /** The lines under "What was read". */
+  summary: string[];
+  statusLine: string;
+  /** The duplicate stop, or null when the draft may be prepared. */
+  duplicate: string | null;
+}
+
+/** The complete collection of one sheet as the wizard shows it before the draft is prepared. */
+export function whatWasRead(doc: DieselDocument, sheetId: string, read: { pages: readonly CollectedPage[]; readings: ReadonlyMap<number, PageReading> }): WhatWasRead {
+  const identity = read.pages[0]!.decodedIdentity;
+  const primary = read.pages.find((p) => p.decodedIdentity.pageNumber === 1) ?? read.pages[0]!;
+  const plan = planImport(doc, sheetId, primary.sha256);
+  const readings = [...read.readings.values()];
+  const hasValue = (c: { value?: unknown } | undefined) => c !== undefined && c.value !== null && c.value !== undefined;
+  const suggestions = readings.reduce(
+    (n, r) => n + r.rowCandidates.reduce((m, c) => m + Object.values(c.fields).filter(hasValue).length, 0) + Object.values(r.closeCandidate?.fields ?? {}).filter(hasValue).length,
+    0,
+  );
+  const rowsFound = new Set(readings.flatMap((r) => r.rowCandidates.map((c) => c.rowNumber))).size;
+  const files = [...new Set(read.pages.map((p) => p.originalFilename))].join(' + ');
+  return {
+    plan,
+    summary: [`${readings.length} of ${read.pages.length} pages matched · ${rowsFound} rows found · ${plural(suggestions, 'field suggestion')} prepared.`, `${files} · ${identity.sheetId}`],
+    statusLine: `Read as sheet ${identity.sheetId} — ${read.pages.length} of ${identity.totalPages} pages. ${plural(suggestions, 'field suggestion')} prepared locally.`,
+    duplicate: plan.kind === 'duplicate' ? `This exact PDF is already imported for ${identity.sheetId}. No rows or evidence were duplicated.` : null,
+  };
+}
+
 // ---- Preparing the draft ----
 
 export interface PreparationServices {
@@ -321,7 +353,7 @@ export async function prepareReviewDraft(
   if (!sheet) return { ok: false, message: 'The matching generated sheet no longer exists.' };
   const { primary, others } = filesOf(input.pages);
   const plan = planImport(from, sheet.id, primary.sha256);
-  if (plan.kind === 'duplicate') return { ok: false, message: `This exact PDF is already imported for ${sheet.identity.sheetId}. No rows or evidence were duplicated.` };
+  if (plan.kind === 'duplicate') return { ok: false, message: `This exact PDF is already imported for ${sheet.identity.sheetId}. Nothing was duplicated.` };
   if (plan.kind === 'confirmation_required' && !input.replacementConfirmed) return { ok: false, message: 'Confirm the draft replacement before continuing.' };
   const at = services.now();
   const runId = `pdf-${at.getTime()}-${primary.sha256.slice(0, 12)}`;
