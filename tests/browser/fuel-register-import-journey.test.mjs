@@ -216,6 +216,11 @@ describe('a returned weekly sheet imported through the wizard', () => {
       ['weekly_sheet_pdf', [2]],
       ['weekly_sheet_photo', [3]],
     ]);
+    // Each page names the file that held it; the photo's page was identified by its printed code.
+    assert.deepEqual(
+      run.pageProvenance.map((p) => [p.decodedPageNumber, p.identitySource, p.sourceSha256]),
+      filed.map((e, i) => [i + 1, 'qr', e.sha256]),
+    );
     const row1 = doc.captureRows.find((r) => r.rowNumber === 1);
     assert.deepEqual([row1.date, row1.assetCode, row1.litres, row1.activityCode], ['2026-07-08', 'TR01', 250, 'ORCH']);
   });

@@ -16,7 +16,7 @@ import type { WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, storeReturnedSheetPdf, storeReturnedSheetPhoto, type EvidenceCommandCaller } from '../files';
 import { checkPageSet, type SheetIdentityOfSet } from '../pages';
 import { acceptFlagged, acceptLine, acceptReadings, flaggedReadings, savePaperTotal, withRun } from './acceptSteps';
-import { chooseReturnedFiles, matchSheet, prepareReviewDraft, whatWasRead, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
+import { chooseReturnedFiles, cropSourceOf, matchSheet, prepareReviewDraft, whatWasRead, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
 import { WIZARD_STEPS } from './importSummary';
 import { pageReadingServices, recognisePageImage } from './pageReading';
 import { flaggedRowsLine, rowFlags, type FlaggedCell } from './rowFlags';
@@ -341,13 +341,9 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
     working(async () => {
       if (!run || !field || !environment) return;
       const page = field.review.source.pageNumber;
-      const evidence = (doc.evidence as unknown as { id?: string; sha256?: string; localPath?: string; kind?: string; importRunId?: string; pageNumbers?: number[] }[]).filter(
-        (e) => e && typeof e === 'object',
-      );
-      const record =
-        evidence.find((e) => e.importRunId === run.id && Array.isArray(e.pageNumbers) && e.pageNumbers.length > 0 && e.pageNumbers.includes(page) && e.id !== run.evidenceId) ??
-        evidence.find((e) => e.id === run.evidenceId);
-      if (!record?.localPath) return setStatus('The managed source PDF is unavailable, so this crop cannot be reconstructed.');
+      const source = cropSourceOf(doc.evidence, run, page);
+      const record = source?.record;
+      if (!source || !record?.localPath) return setStatus('The managed source PDF is unavailable, so this crop cannot be reconstructed.');
       setStatus(`Reconstructing the source crop for ${field.label}…`);
       const controller = new AbortController();
       abort.current = controller;
@@ -359,7 +355,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
           ? await reading.inspectPhoto(bytes, { signal: controller.signal }, nullRecognizer)
           : await reading.inspectPdf(bytes, { signal: controller.signal });
         const found = result.pages.find((p) => p.decodedIdentity.pageNumber === page);
-        if (result.sha256 !== (record.sha256 ?? run.sha256) || !found || found.decodedIdentity.sheetId !== run.printedSheetId) {
+        if (result.sha256 !== source.expectedSha256 || !found || found.decodedIdentity.sheetId !== run.printedSheetId) {
           return setStatus('The managed PDF no longer matches this import run, so the crop was not shown.');
         }
         const kept = reading.rendered?.get(`${result.sha256}:${found.filePageNumber}`);

@@ -2,11 +2,13 @@ import { describe, expect, it } from 'vitest';
 import type { DieselDocument } from '../../document/claimDocument';
 import { cand, docWith, returnedSheet, rowCands, SHEET_RECORD } from '../../review/review.test-support';
 import type { WeeklySheet } from '../../sheets/form/weeklySheet';
+import type { ImportRun } from '../../review/importRun';
 import type { IntakeResult } from '../intake';
 import { checkPageSet, WeeklyPdfIdentityError, type PageIdentity } from '../pages';
 import {
   ADDITIONAL_PAGE_NOTE,
   chooseReturnedFiles,
+  cropSourceOf,
   CONTEXT_CHANGED_READING,
   HEIC_ADVICE,
   matchSheet,
@@ -235,6 +237,64 @@ describe('routing and preparing the draft', () => {
     );
   });
 
+  it('checks the candidates across pages before the merge, and records the pages, the recognizer and the counts in the run', async () => {
+    const live = liveOf(docWith());
+    const w = world({ '/in/all.pdf': { pages: [1, 2, 3] } });
+    const outcome = await read(['/in/all.pdf'], live, w.services);
+    if (outcome.kind !== 'read') throw new Error(outcome.message);
+    // 500 L is more than TR01's 400 L tank: the high-confidence reading is downgraded with the capacity warning.
+    const readings = new Map(outcome.readings);
+    readings.set(1, { ...readings.get(1)!, alignment: { status: 'aligned' }, occupiedRows: [1], rowCandidates: [rowCands(1, { assetCode: cand('TR01', 1, 1), litres: cand(500, 1, 1) })] });
+    const prepared = await prepareReviewDraft({ ...outcome, readings, replacementConfirmed: false }, live, preparation(live).services);
+    if (!prepared.ok) throw new Error(prepared.message);
+    expect(prepared.run.rows[0]!.fields.litres).toMatchObject({
+      confidence: 'medium',
+      suggestionStatus: 'review_required',
+      reviewState: 'suggested',
+      validationWarnings: ["The suggested 500 L exceeds TR01's configured 400 L capacity."],
+    });
+    const run = live.doc().weeklyPdfImports[0] as unknown as Record<string, unknown>;
+    expect(run.pageProvenance).toEqual(
+      [1, 2, 3].map((n) => ({
+        filePageNumber: n,
+        decodedPageNumber: n,
+        identitySource: 'qr',
+        rotationDegrees: 0,
+        widthPx: 10,
+        heightPx: 10,
+        renderDpi: 200,
+        sourceSha256: outcome.pages[0]!.sha256,
+        alignment: n === 1 ? { status: 'aligned' } : null,
+      })),
+    );
+    expect(run.recognition).toMatchObject({ recognizerId: 'paddleocr', runtime: 'onnxruntime-web', preprocessingVersion: 'ledvik-fixed-form-ink-v6', warnings: ['note a'] });
+    expect(run.recognitionSummary).toEqual({
+      pagesAligned: 1,
+      occupiedRows: 1,
+      suggestedFields: 2,
+      highConfidenceSuggestions: 1,
+      reviewRequiredFields: 1,
+      unreadableFields: 0,
+      voidSuggestions: 0,
+      replacementSuggestions: 0,
+      closeFieldsSuggested: 0,
+    });
+  });
+
+  it("finds a field's crop in the managed file that held its page, else in the run's own evidence", async () => {
+    const live = liveOf(docWith());
+    const { prepared, outcome } = await importAll(live, ['/in/p12.pdf', '/in/p3.jpg'], { '/in/p12.pdf': { pages: [1, 2] }, '/in/p3.jpg': { pages: [3] } });
+    if (!prepared.ok) throw new Error(prepared.message);
+    const run = live.doc().weeklyPdfImports[0] as unknown as ImportRun;
+    const [primary, photo] = live.doc().evidence as unknown as { id: string; sha256: string }[];
+    const sha = (path: string) => outcome.pages.find((p) => p.sourcePath === path)!.sha256;
+    expect(cropSourceOf(live.doc().evidence, run, 3)).toEqual({ record: photo, expectedSha256: sha('/in/p3.jpg') });
+    expect(cropSourceOf(live.doc().evidence, run, 2)).toEqual({ record: primary, expectedSha256: sha('/in/p12.pdf') });
+    const { pageProvenance: _gone, ...older } = run;
+    expect(cropSourceOf(live.doc().evidence, older as ImportRun, 3)).toEqual({ record: primary, expectedSha256: run.sha256 });
+    expect(cropSourceOf([], run, 3)).toBeNull();
+  });
+
   it('files a second file holding page 2 as a second evidence record with the additional-page note', async () => {
     const live = liveOf(docWith());
     const { prepared } = await importAll(live, ['/in/p1.pdf', '/in/p2.pdf', '/in/p3.pdf'], { '/in/p1.pdf': { pages: [1] }, '/in/p2.pdf': { pages: [2] }, '/in/p3.pdf': { pages: [3] } });
@@ -247,12 +307,19 @@ describe('routing and preparing the draft', () => {
     const live = liveOf(docWith());
     const outcome = await read(['/in/p1.pdf', '/in/p23.pdf'], live, world({ '/in/p1.pdf': { pages: [1] }, '/in/p23.pdf': { pages: [2, 3] } }).services);
     if (outcome.kind !== 'read') throw new Error(outcome.message);
-    // Page 1 reads a litres and a date on row 1; a cell read as nothing is no suggestion.
+    // Page 1 reads a litres and a date on row 1; a cell read as nothing is no suggestion. Page 3 could not be aligned.
     const readings = new Map(outcome.readings);
-    readings.set(1, { ...readings.get(1)!, rowCandidates: [rowCands(1, { litres: cand(50, 1, 1), date: cand('2026-07-07', 1, 1), time: cand(null, 1, 1, { confidence: 'unreadable' }) })] });
+    readings.set(1, {
+      ...readings.get(1)!,
+      alignment: { status: 'aligned' },
+      occupiedRows: [1],
+      rowCandidates: [rowCands(1, { litres: cand(50, 1, 1), date: cand('2026-07-07', 1, 1), time: cand(null, 1, 1, { confidence: 'unreadable' }) })],
+    });
+    readings.set(2, { ...readings.get(2)!, alignment: { status: 'aligned' } });
+    readings.set(3, { ...readings.get(3)!, alignment: { status: 'unavailable' } });
     expect(whatWasRead(live.doc(), SHEET_RECORD, { ...outcome, readings })).toEqual({
       plan: { kind: 'ready', count: 0, activeRun: undefined },
-      summary: ['3 of 3 pages matched · 1 rows found · 2 field suggestions prepared.', `p1.pdf + p23.pdf · ${PRINTED}`],
+      summary: ['2 of 3 pages matched · 1 rows found · 2 field suggestions prepared.', `p1.pdf + p23.pdf · ${PRINTED}`],
       statusLine: `Read as sheet ${PRINTED} — 3 of 3 pages. 2 field suggestions prepared locally.`,
       duplicate: null,
     });
@@ -266,7 +333,6 @@ describe('routing and preparing the draft', () => {
     const before = live.doc();
     const twice = await importAll(live, ['/in/all.pdf'], files);
     // Stopped once read, and again should the preparation be asked for.
-    if (twice.outcome.kind !== 'read') throw new Error(twice.outcome.message);
     expect(whatWasRead(live.doc(), SHEET_RECORD, twice.outcome)).toMatchObject({
       plan: { kind: 'duplicate' },
       duplicate: `This exact PDF is already imported for ${PRINTED}. No rows or evidence were duplicated.`,
