@@ -112,3 +112,32 @@ describe('the capture screen of an imported draft', () => {
     expect(cell.match(/class="capture-import-badge[^"]*">[^<]*/g)?.map((m) => m.slice(m.indexOf('>') + 1))).toEqual([badge]);
   });
 });
+
+describe('the signed paper on file of the capture screen', () => {
+  const scanned = (status: Parameters<typeof sheetOf>[2]) => ({
+    ...withSheets(testDocument(), [sheetOf('sh-1', '2026-W28', status)]),
+    evidence: [
+      { id: 'ev-scan', kind: 'scan_page', localPath: '/scans/wrong.pdf', sheetId: 'BOER-TA1-2026-W28', pageNumber: 1, qualityWarnings: [], identitySource: 'unverified', status: 'active' },
+    ] as unknown as ReturnType<typeof testDocument>['evidence'],
+  });
+  const environment = { call: async () => null, chooseFiles: async () => null, choosePdf: async () => null };
+  const shown = (doc: ReturnType<typeof scanned>, native: boolean) =>
+    renderToStaticMarkup(
+      <CapturePage doc={doc} updateDoc={() => undefined} sheetId="sh-1" isNative={native} now={() => NOW} importEnvironment={native ? environment : null} entityId="c1" commitDocIfCurrent={() => true} />,
+    );
+
+  it.each<[string, Parameters<typeof sheetOf>[2], boolean, boolean]>([
+    ['an open sheet in the desktop program', 'Printed', true, true],
+    ['an open sheet in a browser', 'Printed', false, false],
+    ['a posted sheet in the desktop program', 'Posted', true, false],
+    ['a replaced sheet in the desktop program', 'Replaced', true, false],
+  ])('shows the filed scan of %s, with its correction offered: %s', (_, status, native, offered) => {
+    const html = shown(scanned(status), native);
+    expect(html).toContain('Signed paper on file');
+    expect(html).toContain('The import files the signed PDF as append-only evidence itself. This is the record it kept.');
+    expect(html).toContain('Attached file: wrong.pdf');
+    expect(html).toContain('Identity unverified — the sheet identity was not read from the file. Check it matches this sheet.');
+    expect(html.includes('Correct this evidence…')).toBe(offered);
+  });
+});
+

@@ -613,7 +613,7 @@ function SheetCapture({
       <SignedPaperPanel
         doc={doc}
         sheet={sheet}
-        editable={isNative && !readOnly}
+        editable={isNative && !readOnly && isSheetOpenForCapture(sheet.status)}
         services={isNative && importEnvironment ? pageCorrectionServices(importEnvironment, entityId, now) : null}
         updateDoc={updateDoc}
       />
