@@ -79,4 +79,65 @@ describe('the capture screen of an imported draft', () => {
     expect(html).toContain('Imported · manual entry required · p1 r02 · unreadable');
     expect(html).toContain('Importing the returned PDF needs the desktop app. Manual capture in the grid below works everywhere.');
   });
+
+  // The markup of one grid cell, from its labelled control to the end of the cell.
+  const cellOf = (html: string, label: string) => {
+    const at = html.indexOf(`aria-label="${label}"`);
+    return html.slice(at, html.indexOf('</td>', at));
+  };
+
+  it.each([
+    ['Row 1 date', 'Imported · needs field review · p1 r01 · high-confidence suggestion'],
+    ['Row 1 time', 'Imported · needs field review · p1 r01 · high-confidence suggestion'],
+    ['Row 1 asset', 'Imported · needs field review · p1 r01 · high-confidence suggestion'],
+    ['Row 1 litres', 'Imported · needs field review · p1 r01 · review required · warning'],
+    ['Row 1 meter', 'Imported · needs field review · p1 r01 · review required'],
+    ['Row 1 operator', 'Imported · needs field review · p1 r01 · high-confidence suggestion'],
+    ['Row 1 activity', 'Imported · needs field review · p1 r01 · unreadable'],
+    ['Row 1 correction', 'Imported · manual entry required · p1 r01 · unreadable'],
+  ])('badges the cell %s with its own fields', (label, badge) => {
+    const { doc } = applied(docWith(), runFor('run-a', digest('a')), [
+      rowCands(1, {
+        date: cand('2026-07-07', 1, 1),
+        time: cand('07:30', 1, 1),
+        assetCode: cand('TR01', 1, 1),
+        litres: cand(50, 1, 1, { confidence: 'medium', validationWarnings: ['The suggested 50 L exceeds TR01 capacity.'] }),
+        meterReading: cand(1200, 1, 1, { confidence: 'medium' }),
+        operatorCode: cand('YH', 1, 1),
+        activityCode: cand('ORCH', 1, 1),
+        voided: cand(null, 1, 1, { confidence: 'unreadable', suggestionStatus: 'unreadable' }),
+      }),
+    ]);
+    const cell = cellOf(render(doc, SHEET_RECORD), label);
+    expect(cell.match(/class="capture-import-badge[^"]*">[^<]*/g)?.map((m) => m.slice(m.indexOf('>') + 1))).toEqual([badge]);
+  });
 });
+
+describe('the signed paper on file of the capture screen', () => {
+  const scanned = (status: Parameters<typeof sheetOf>[2]) => ({
+    ...withSheets(testDocument(), [sheetOf('sh-1', '2026-W28', status)]),
+    evidence: [
+      { id: 'ev-scan', kind: 'scan_page', localPath: '/scans/wrong.pdf', sheetId: 'BOER-TA1-2026-W28', pageNumber: 1, qualityWarnings: [], identitySource: 'unverified', status: 'active' },
+    ] as unknown as ReturnType<typeof testDocument>['evidence'],
+  });
+  const environment = { call: async () => null, chooseFiles: async () => null, choosePdf: async () => null };
+  const shown = (doc: ReturnType<typeof scanned>, native: boolean) =>
+    renderToStaticMarkup(
+      <CapturePage doc={doc} updateDoc={() => undefined} sheetId="sh-1" isNative={native} now={() => NOW} importEnvironment={native ? environment : null} entityId="c1" commitDocIfCurrent={() => true} />,
+    );
+
+  it.each<[string, Parameters<typeof sheetOf>[2], boolean, boolean]>([
+    ['an open sheet in the desktop program', 'Printed', true, true],
+    ['an open sheet in a browser', 'Printed', false, false],
+    ['a posted sheet in the desktop program', 'Posted', true, false],
+    ['a replaced sheet in the desktop program', 'Replaced', true, false],
+  ])('shows the filed scan of %s, with its correction offered: %s', (_, status, native, offered) => {
+    const html = shown(scanned(status), native);
+    expect(html).toContain('Signed paper on file');
+    expect(html).toContain('The import files the signed PDF as append-only evidence itself. This is the record it kept.');
+    expect(html).toContain('Attached file: wrong.pdf');
+    expect(html).toContain('Identity unverified — the sheet identity was not read from the file. Check it matches this sheet.');
+    expect(html.includes('Correct this evidence…')).toBe(offered);
+  });
+});
+

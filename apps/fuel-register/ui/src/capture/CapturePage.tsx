@@ -26,7 +26,7 @@ import {
 } from '../posting/posting';
 import { reviewerStamp } from '../registers/registers';
 import { withoutSheetAcknowledgements } from '../review/fieldReview';
-import { CELL_FIELDS, IMPORT_BUSY, IMPORT_BUTTON, IMPORT_NEEDS_DESKTOP, importBadge, importSection } from '../intake/wizard/importSummary';
+import { CELL_FIELDS, IMPORT_BUSY, IMPORT_BUTTON, IMPORT_NEEDS_DESKTOP, IMPORT_PREPARED, importBadge, importSection } from '../intake/wizard/importSummary';
 import { ReturnedSheetImportWizard, type CreateSheetOffer, type ImportEnvironment } from '../intake/wizard/ReturnedSheetImportWizard';
 import type { ReadingServices } from '../intake/wizard/importSession';
 import type { EvidenceCommandCaller } from '../intake/files';
@@ -43,6 +43,7 @@ import { printedGrid } from '../sheets/screen/sheetsScreen';
 import { isWeekLocked } from '../tanks/tankWeeks';
 import { WeekCheckInPanel } from '../tanks/WeekCheckInPanel';
 import { AssetCombo } from './AssetCombo';
+import { pageCorrectionServices, SignedPaperPanel } from './SignedPaperPanel';
 import {
   captureContextOf,
   captureTotals,
@@ -82,6 +83,7 @@ export interface CapturePageProps {
 interface Resume {
   sheetId: string;
   paths: string[];
+  notice: string | null;
 }
 
 /** The sheet records that carry an identity and a week; a stored record of another shape is left alone. */
@@ -136,8 +138,8 @@ export function CapturePage(props: CapturePageProps) {
     if (settledId !== sheetId) onSheet?.(settledId);
   }, [settledId, sheetId, onSheet]);
   if (!sheet) return <p>Generate a weekly sheet first, then capture rows here.</p>;
-  const routeTo = (id: string, paths: string[] | null) => {
-    setResume(paths && paths.length > 0 ? { sheetId: id, paths } : null);
+  const routeTo = (id: string, paths: string[] | null, notice: string | null = null) => {
+    setResume(paths && paths.length > 0 ? { sheetId: id, paths, notice } : null);
     onSheet?.(id);
   };
   return (
@@ -147,6 +149,7 @@ export function CapturePage(props: CapturePageProps) {
       now={props.now ?? (() => new Date())}
       sheet={sheet}
       resumePaths={resume?.sheetId === sheet.id ? resume.paths : null}
+      resumeNotice={resume?.sheetId === sheet.id ? resume.notice : null}
       onRouteImport={routeTo}
     />
   );
@@ -173,8 +176,14 @@ function SheetCapture({
   commitDocIfCurrent,
   readingServices,
   resumePaths,
+  resumeNotice,
   onRouteImport,
-}: Omit<CapturePageProps, 'sheetId'> & { sheet: WeeklySheet; resumePaths: string[] | null; onRouteImport: (sheetId: string, paths: string[] | null) => void }) {
+}: Omit<CapturePageProps, 'sheetId'> & {
+  sheet: WeeklySheet;
+  resumePaths: string[] | null;
+  resumeNotice: string | null;
+  onRouteImport: (sheetId: string, paths: string[] | null, notice?: string | null) => void;
+}) {
   const readOnly = isPosted(sheet);
   const stored = rowsOfSheet(doc, sheet.id);
   const [draft, setDraft] = useState<CaptureRow[]>(() => (stored.length > 0 ? repairReplacementLinks(stored) : [newCaptureRow(sheet.id, 1), newCaptureRow(sheet.id, 2)]));
@@ -182,7 +191,7 @@ function SheetCapture({
   const [validation, setValidation] = useState<ValidationState>('unvalidated');
   const [issues, setIssues] = useState<CaptureIssue[]>([]);
   const [failed, setFailed] = useState<Blocker<PostingTarget> | null>(null);
-  const [status, setStatus] = useState<string | null>(null);
+  const [status, setStatus] = useState<string | null>(resumeNotice);
   const [pasteNote, setPasteNote] = useState<string | null>(null);
   const [posting, setPosting] = useState(false);
   const [receipt, setReceipt] = useState<Receipt | null>(null);
@@ -404,7 +413,7 @@ function SheetCapture({
     const made = createSheetFromIdentity(doc, identity, String(tank.id), String(tank.accountId ?? ''), at);
     const created = (made.document.sheets as unknown as WeeklySheet[]).find((s) => s.id === made.sheetId)!;
     updateDoc((latest) => ensureTankWeek(createSheetFromIdentity(latest, identity, String(tank.id), String(tank.accountId ?? ''), at, () => made.sheetId).document, created, at).doc);
-    onRouteImport(made.sheetId, paths);
+    onRouteImport(made.sheetId, paths, `Created sheet ${offer.printedSheetId}. Importing the returned PDF into it now.`);
   };
 
   const importGateMessage = readOnly ? undefined : importGateMessageOf(doc, sheet, rows);
@@ -603,6 +612,7 @@ function SheetCapture({
               setDraft(next);
               setValidation('unvalidated');
               setIssues([]);
+              setStatus(IMPORT_PREPARED);
             }}
             onNavigateSheet={onRouteImport}
             onProcessing={setImporting}
@@ -615,6 +625,14 @@ function SheetCapture({
           />
         )}
       </section>
+
+      <SignedPaperPanel
+        doc={doc}
+        sheet={sheet}
+        editable={isNative && !readOnly && isSheetOpenForCapture(sheet.status)}
+        services={isNative && importEnvironment ? pageCorrectionServices(importEnvironment, entityId, now) : null}
+        updateDoc={updateDoc}
+      />
 
       <section className="capture-rows" aria-label="Manual capture rows">
         <h3>Manual capture rows</h3>
@@ -698,6 +716,7 @@ function SheetCapture({
                           return rest;
                         })}
                       />
+                      {badge(row, 'litres')}
                     </td>
                     <td>
                       <input
@@ -710,6 +729,7 @@ function SheetCapture({
                         disabled={locked}
                         onChange={(e) => editRow(row.id, { meterReading: e.target.value === '' ? null : Math.min(100_000_000, Math.max(0, Number(e.target.value))) })}
                       />
+                      {badge(row, 'meter')}
                     </td>
                     <td>
                       <select aria-label={`Row ${row.rowNumber} operator`} data-field="operator" value={row.operatorCode} disabled={locked} onChange={(e) => editRow(row.id, { operatorCode: e.target.value })}>
@@ -727,6 +747,7 @@ function SheetCapture({
                           </option>
                         )}
                       </select>
+                      {badge(row, 'operator')}
                     </td>
                     <td>
                       <select
@@ -744,6 +765,7 @@ function SheetCapture({
                         ))}
                         {row.activityCode !== '' && !activeActivities.some((a) => a.code === row.activityCode) && <option value={row.activityCode}>{row.activityCode}</option>}
                       </select>
+                      {badge(row, 'activity')}
                     </td>
                     <td>
                       <label>
@@ -778,6 +800,7 @@ function SheetCapture({
                           {!linkValid && <option value={row.replacesRowId}>{linked ? `Invalid row ${linked.rowNumber}` : 'Missing original row'}</option>}
                         </select>
                       )}
+                      {badge(row, 'void')}
                       {rowIssues.map((i, k) => (
                         <p key={k} className={`capture-issue capture-issue-${i.severity}`}>
                           {i.message}

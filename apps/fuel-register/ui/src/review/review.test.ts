@@ -196,6 +196,28 @@ describe('reviewing fields', () => {
     expect(confirmField(shape(base().run), target, reviewer, at)).toEqual({ ok: false, message });
   });
 
+  it.each<[string, (run: ImportRun) => ImportRun, ReviewTarget, string, string, string]>([
+    ['blank reviewer', (r) => r, litres1, ' ', AT, 'Enter the reviewer name or initials.'],
+    ['missing time', (r) => r, litres1, 'AB', ' ', 'The field review time is missing.'],
+    ['missing row', (r) => r, { kind: 'row', printedRowNumber: 42, field: 'litres' }, 'AB', AT, 'Printed row 42 is not part of this import.'],
+    ['ambiguous row', (r) => ({ ...r, rows: [...r.rows, r.rows[0]!] }), litres1, 'AB', AT, 'Printed row 1 has ambiguous review provenance.'],
+    ['missing close field', (r) => ({ ...r, close: { sourcePageNumber: 3, fields: {} } }), { kind: 'close', field: 'foremanName' }, 'AB', AT, 'The close page has no foremanName review field.'],
+  ])('correcting refuses: %s', (_name, shape, target, reviewer, at, message) => {
+    const run = shape(base().run);
+    expect(correctField(run, target, reviewer, at, 52)).toEqual({ ok: false, message });
+  });
+
+  it('corrects a field that was unreadable and had no value, which cannot be confirmed', () => {
+    const litres2: ReviewTarget = { kind: 'row', printedRowNumber: 2, field: 'litres' };
+    const { run } = base();
+    expect(run.rows[1]!.fields.litres).toMatchObject({ reviewState: 'unreadable', acceptedValue: null });
+    const corrected = correctField(run, litres2, 'AB', AT, '44');
+    expect(corrected.ok).toBe(false);
+    const typed = correctField(run, litres2, ' AB ', AT, 44);
+    if (!typed.ok) throw new Error(typed.message);
+    expect([typed.changed, typed.run.rows[1]!.fields.litres]).toEqual([true, expect.objectContaining({ reviewState: 'corrected', acceptedValue: 44, reviewedBy: 'AB', reviewedAt: AT })]);
+  });
+
   it('confirms a suggestion once and leaves a reviewed one unchanged', () => {
     const { run } = base();
     const once = confirmField({ ...run, acknowledgement: { statement: STATEMENT_AUTOMATIC, reviewer: 'AB', acknowledgedAt: AT, reviewedDraftFingerprint: 'x' } }, litres1, ' AB ', AT);

@@ -1,7 +1,9 @@
 // What the returned-sheet import reaches in this page: the desktop
-// program's commands and its open dialog for the returned files.
+// program's commands and its open dialogs for the returned files and for the
+// PDF that corrects a filed scan.
 
 import { fuelCommands, isNativeRuntime } from '../commands';
+import { CORRECTION_DIALOG } from '../capture/signedPaper';
 import type { ImportEnvironment } from '../intake/wizard/ReturnedSheetImportWizard';
 
 export const RETURNED_FILES_FILTER = { name: 'Weekly-sheet PDFs and photos', extensions: ['pdf', 'jpg', 'jpeg', 'png', 'heic', 'heif'] };
@@ -19,5 +21,6 @@ export function pageImportEnvironment(): ImportEnvironment | null {
   return {
     call,
     chooseFiles: async (title) => chosenPaths(await call('plugin:dialog|open', { title, multiple: true, filters: [RETURNED_FILES_FILTER] })),
+    choosePdf: async () => chosenPaths(await call('plugin:dialog|open', { title: CORRECTION_DIALOG.title, multiple: false, filters: [CORRECTION_DIALOG.filter] })),
   };
 }

@@ -8,15 +8,15 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { CaptureRow } from '../../capture/captureRows';
 import type { DieselDocument } from '../../document/claimDocument';
 import { ModalLayer } from '../../help/ModalLayer';
-import { activeRunOf, planImport, type ImportPlan } from '../../review/applyImport';
+import { activeRunOf, type ImportPlan } from '../../review/applyImport';
 import { acceptConfidentReadings, acknowledgementStatement, confirmField, correctField, draftFingerprint, PAPER_TOTAL_TEXT, PAPER_TOTAL_UNREADABLE, paperTotalCheck } from '../../review/fieldReview';
 import { importRunsOf, isPending, pendingCount, type CloseField, type ImportRun, type ReviewValue } from '../../review/importRun';
 import { nullRecognizer } from '../../recognition/client';
 import type { WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, storeReturnedSheetPdf, storeReturnedSheetPhoto, type EvidenceCommandCaller } from '../files';
-import { checkPageSet } from '../pages';
+import { checkPageSet, type SheetIdentityOfSet } from '../pages';
 import { acceptFlagged, acceptLine, acceptReadings, flaggedReadings, savePaperTotal, withRun } from './acceptSteps';
-import { prepareReviewDraft, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
+import { chooseReturnedFiles, cropSourceOf, matchSheet, prepareReviewDraft, whatWasRead, readReturnedFiles, routeCollectedPages, type CollectedPage, type LiveState, type OperationContext, type PageReading, type ReadingServices, type Routing } from './importSession';
 import { WIZARD_STEPS } from './importSummary';
 import { pageReadingServices, recognisePageImage } from './pageReading';
 import { flaggedRowsLine, rowFlags, type FlaggedCell } from './rowFlags';
@@ -27,6 +27,8 @@ export interface ImportEnvironment {
   call: EvidenceCommandCaller;
   /** The chosen paths, an empty list when none was usable, or null when the dialog was cancelled. */
   chooseFiles(title: string): Promise<string[] | null>;
+  /** The one PDF chosen to correct a filed scan, in the same form. */
+  choosePdf(): Promise<string[] | null>;
 }
 
 export interface CreateSheetOffer {
@@ -107,6 +109,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
   const [notes, setNotes] = useState<string[]>([]);
   const [duration, setDuration] = useState(0);
   const [routing, setRouting] = useState<Routing | null>(null);
+  const [elsewhere, setElsewhere] = useState<{ sheetId: string; notice: string; paths: string[] } | null>(null);
   const [pending, setPending] = useState<Pending | null>(null);
   const [tick, setTick] = useState<string | null>(null);
   const [reviewer, setReviewer] = useState(props.defaultReviewer);
@@ -165,6 +168,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
   const read = (paths: string[]) =>
     working(async () => {
       setHint(null);
+      setElsewhere(null);
       const controller = new AbortController();
       abort.current = controller;
       const outcome = await readReturnedFiles(
@@ -193,33 +197,36 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
         setStatus(route.message);
         return;
       }
+      let pageSet: SheetIdentityOfSet;
       try {
-        checkPageSet(outcome.pages.map((p) => p.decodedIdentity));
+        pageSet = checkPageSet(outcome.pages.map((p) => p.decodedIdentity));
       } catch (error) {
         setStatus(wholeReadingFailure(error).message);
         setHint(wholeReadingFailure(error).hint);
         return;
       }
-      const identity = outcome.pages[0]!.decodedIdentity;
-      const primary = outcome.pages.find((p) => p.decodedIdentity.pageNumber === 1) ?? outcome.pages[0]!;
-      const plan = planImport(live.current.doc, sheet.id, primary.sha256);
-      const suggestions = [...outcome.readings.values()].reduce(
-        (n, r) => n + r.rowCandidates.reduce((m, c) => m + Object.keys(c.fields).length, 0) + Object.keys(r.closeCandidate?.fields ?? {}).length,
-        0,
-      );
-      const rowsFound = new Set([...outcome.readings.values()].flatMap((r) => r.rowCandidates.map((c) => c.rowNumber))).size;
-      const files = [...new Set(outcome.pages.map((p) => p.originalFilename))].join(' + ');
+      const match = matchSheet(live.current.doc, pageSet, sheet.id);
+      if (match.kind === 'refused') {
+        setStatus(match.message);
+        return;
+      }
+      if (match.kind === 'other_sheet') {
+        setStatus(match.status);
+        setElsewhere({ sheetId: match.sheetId, notice: match.notice, paths: [...new Set(outcome.pages.map((p) => p.sourcePath))] });
+        return;
+      }
+      const read = whatWasRead(live.current.doc, sheet.id, outcome);
       setPending({
         pages: outcome.pages,
         readings: outcome.readings,
         notes: outcome.notes,
         recognitionDurationMs: duration + outcome.recognitionDurationMs,
-        plan,
+        plan: read.plan,
         sheetId: sheet.id,
-        summary: `${outcome.readings.size} of ${outcome.pages.length} pages matched · ${rowsFound} rows found · ${suggestions} field suggestion${s(suggestions)} prepared.\n${files} · ${identity.sheetId}`,
-        statusLine: `Read as sheet ${identity.sheetId} — ${outcome.pages.length} of ${identity.totalPages} pages. ${suggestions} field suggestion${s(suggestions)} prepared locally.`,
+        summary: read.summary.join('\n'),
+        statusLine: read.statusLine,
       });
-      setStatus(plan.kind === 'duplicate' ? `This exact PDF is already imported for ${identity.sheetId}. No rows or evidence were duplicated.` : null);
+      setStatus(read.duplicate);
     });
 
   // Resuming after the capture screen routed the import to this sheet.
@@ -232,17 +239,13 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
 
   const choose = async () => {
     if (!environment) return;
-    const title = collected.length > 0 ? 'Add a returned weekly-sheet page' : 'Import returned weekly-sheet PDFs';
-    const paths = await environment.chooseFiles(title);
-    if (paths === null) {
-      setStatus('Import cancelled. The draft and evidence were not changed.');
+    const chosen = await chooseReturnedFiles(environment.chooseFiles, collected.length > 0);
+    if (chosen.kind === 'stopped') {
+      setStatus(chosen.message);
+      setHint(chosen.hint);
       return;
     }
-    if (paths.length === 0) {
-      setStatus('Choose one or more PDF or photo files.');
-      return;
-    }
-    await read(paths);
+    await read(chosen.paths);
   };
 
   const startOver = () => {
@@ -251,6 +254,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
     setNotes([]);
     setDuration(0);
     setRouting(null);
+    setElsewhere(null);
     setPending(null);
     setTick(null);
     setStatus(null);
@@ -337,13 +341,9 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
     working(async () => {
       if (!run || !field || !environment) return;
       const page = field.review.source.pageNumber;
-      const evidence = (doc.evidence as unknown as { id?: string; sha256?: string; localPath?: string; kind?: string; importRunId?: string; pageNumbers?: number[] }[]).filter(
-        (e) => e && typeof e === 'object',
-      );
-      const record =
-        evidence.find((e) => e.importRunId === run.id && Array.isArray(e.pageNumbers) && e.pageNumbers.length > 0 && e.pageNumbers.includes(page) && e.id !== run.evidenceId) ??
-        evidence.find((e) => e.id === run.evidenceId);
-      if (!record?.localPath) return setStatus('The managed source PDF is unavailable, so this crop cannot be reconstructed.');
+      const source = cropSourceOf(doc.evidence, run, page);
+      const record = source?.record;
+      if (!source || !record?.localPath) return setStatus('The managed source PDF is unavailable, so this crop cannot be reconstructed.');
       setStatus(`Reconstructing the source crop for ${field.label}…`);
       const controller = new AbortController();
       abort.current = controller;
@@ -355,7 +355,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
           ? await reading.inspectPhoto(bytes, { signal: controller.signal }, nullRecognizer)
           : await reading.inspectPdf(bytes, { signal: controller.signal });
         const found = result.pages.find((p) => p.decodedIdentity.pageNumber === page);
-        if (result.sha256 !== (record.sha256 ?? run.sha256) || !found || found.decodedIdentity.sheetId !== run.printedSheetId) {
+        if (result.sha256 !== source.expectedSha256 || !found || found.decodedIdentity.sheetId !== run.printedSheetId) {
           return setStatus('The managed PDF no longer matches this import run, so the crop was not shown.');
         }
         const kept = reading.rendered?.get(`${result.sha256}:${found.filePageNumber}`);
@@ -451,6 +451,14 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
             <button type="button" onClick={() => props.onNavigateSheet(routing.sheetId, null)}>
               View the sheet
             </button>
+          )}
+          {elsewhere && (
+            <div className="import-offer">
+              <p>{elsewhere.notice}</p>
+              <button type="button" disabled={busy} onClick={() => props.onNavigateSheet(elsewhere.sheetId, elsewhere.paths)}>
+                Open matching sheet
+              </button>
+            </div>
           )}
           {routing?.kind === 'create_offer' && (
             <div className="import-offer">

@@ -1,12 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import type { DieselDocument } from '../../document/claimDocument';
 import { cand, docWith, returnedSheet, rowCands, SHEET_RECORD } from '../../review/review.test-support';
+import type { WeeklySheet } from '../../sheets/form/weeklySheet';
+import type { ImportRun } from '../../review/importRun';
 import type { IntakeResult } from '../intake';
-import { WeeklyPdfIdentityError } from '../pages';
+import { checkPageSet, WeeklyPdfIdentityError, type PageIdentity } from '../pages';
 import {
   ADDITIONAL_PAGE_NOTE,
+  chooseReturnedFiles,
+  cropSourceOf,
   CONTEXT_CHANGED_READING,
   HEIC_ADVICE,
+  matchSheet,
+  whatWasRead,
   prepareReviewDraft,
   readReturnedFiles,
   recognitionFailureReason,
@@ -123,6 +129,29 @@ async function importAll(live: ReturnType<typeof liveOf>, paths: string[], files
   return { outcome, route, prepared, prep, w };
 }
 
+describe('choosing the returned files', () => {
+  it.each<[string, boolean, () => Promise<string[] | null>, unknown]>([
+    ['a first choice', false, async () => ['/in/a.pdf', '/in/b.png'], { kind: 'paths', paths: ['/in/a.pdf', '/in/b.png'] }],
+    ['a page added', true, async () => ['/in/c.pdf'], { kind: 'paths', paths: ['/in/c.pdf'] }],
+    ['a cancelled dialog', false, async () => null, { kind: 'stopped', message: 'Import cancelled. The draft and evidence were not changed.', hint: null }],
+    ['no usable path', true, async () => [], { kind: 'stopped', message: 'Choose one or more PDF or photo files.', hint: null }],
+    [
+      'a dialog that failed',
+      true,
+      async () => Promise.reject(new Error('The dialog script has no answer left.')),
+      { kind: 'stopped', message: 'The dialog script has no answer left. No draft or ledger data was changed.', hint: null },
+    ],
+  ])('reports %s', async (_, adding, answer, expected) => {
+    const titles: string[] = [];
+    const chosen = await chooseReturnedFiles(async (title) => {
+      titles.push(title);
+      return answer();
+    }, adding);
+    expect(chosen).toEqual(expected);
+    expect(titles).toEqual([adding ? 'Add a returned weekly-sheet page' : 'Import returned weekly-sheet PDFs']);
+  });
+});
+
 describe('reading returned files', () => {
   it('stops a reading that failed as a whole with its hint, and still disposes of the recognizer', async () => {
     const w = world({ '/in/p1.pdf': { pages: [1] } });
@@ -208,12 +237,92 @@ describe('routing and preparing the draft', () => {
     );
   });
 
+  it('checks the candidates across pages before the merge, and records the pages, the recognizer and the counts in the run', async () => {
+    const live = liveOf(docWith());
+    const w = world({ '/in/all.pdf': { pages: [1, 2, 3] } });
+    const outcome = await read(['/in/all.pdf'], live, w.services);
+    if (outcome.kind !== 'read') throw new Error(outcome.message);
+    // 500 L is more than TR01's 400 L tank: the high-confidence reading is downgraded with the capacity warning.
+    const readings = new Map(outcome.readings);
+    readings.set(1, { ...readings.get(1)!, alignment: { status: 'aligned' }, occupiedRows: [1], rowCandidates: [rowCands(1, { assetCode: cand('TR01', 1, 1), litres: cand(500, 1, 1) })] });
+    const prepared = await prepareReviewDraft({ ...outcome, readings, replacementConfirmed: false }, live, preparation(live).services);
+    if (!prepared.ok) throw new Error(prepared.message);
+    expect(prepared.run.rows[0]!.fields.litres).toMatchObject({
+      confidence: 'medium',
+      suggestionStatus: 'review_required',
+      reviewState: 'suggested',
+      validationWarnings: ["The suggested 500 L exceeds TR01's configured 400 L capacity."],
+    });
+    const run = live.doc().weeklyPdfImports[0] as unknown as Record<string, unknown>;
+    expect(run.pageProvenance).toEqual(
+      [1, 2, 3].map((n) => ({
+        filePageNumber: n,
+        decodedPageNumber: n,
+        identitySource: 'qr',
+        rotationDegrees: 0,
+        widthPx: 10,
+        heightPx: 10,
+        renderDpi: 200,
+        sourceSha256: outcome.pages[0]!.sha256,
+        alignment: n === 1 ? { status: 'aligned' } : null,
+      })),
+    );
+    expect(run.recognition).toMatchObject({ recognizerId: 'paddleocr', runtime: 'onnxruntime-web', preprocessingVersion: 'ledvik-fixed-form-ink-v6', warnings: ['note a'] });
+    expect(run.recognitionSummary).toEqual({
+      pagesAligned: 1,
+      occupiedRows: 1,
+      suggestedFields: 2,
+      highConfidenceSuggestions: 1,
+      reviewRequiredFields: 1,
+      unreadableFields: 0,
+      voidSuggestions: 0,
+      replacementSuggestions: 0,
+      closeFieldsSuggested: 0,
+    });
+  });
+
+  it("finds a field's crop in the managed file that held its page, else in the run's own evidence", async () => {
+    const live = liveOf(docWith());
+    const { prepared, outcome } = await importAll(live, ['/in/p12.pdf', '/in/p3.jpg'], { '/in/p12.pdf': { pages: [1, 2] }, '/in/p3.jpg': { pages: [3] } });
+    if (!prepared.ok) throw new Error(prepared.message);
+    const run = live.doc().weeklyPdfImports[0] as unknown as ImportRun;
+    const [primary, photo] = live.doc().evidence as unknown as { id: string; sha256: string }[];
+    const sha = (path: string) => outcome.pages.find((p) => p.sourcePath === path)!.sha256;
+    expect(cropSourceOf(live.doc().evidence, run, 3)).toEqual({ record: photo, expectedSha256: sha('/in/p3.jpg') });
+    expect(cropSourceOf(live.doc().evidence, run, 2)).toEqual({ record: primary, expectedSha256: sha('/in/p12.pdf') });
+    const { pageProvenance: _gone, ...older } = run;
+    expect(cropSourceOf(live.doc().evidence, older as ImportRun, 3)).toEqual({ record: primary, expectedSha256: run.sha256 });
+    expect(cropSourceOf([], run, 3)).toBeNull();
+  });
+
   it('files a second file holding page 2 as a second evidence record with the additional-page note', async () => {
     const live = liveOf(docWith());
     const { prepared } = await importAll(live, ['/in/p1.pdf', '/in/p2.pdf', '/in/p3.pdf'], { '/in/p1.pdf': { pages: [1] }, '/in/p2.pdf': { pages: [2] }, '/in/p3.pdf': { pages: [3] } });
     expect(prepared.ok).toBe(true);
     const second = live.doc().evidence[1]!;
     expect([second.notes, second.pageNumbers, second.importRunId]).toEqual([ADDITIONAL_PAGE_NOTE, [2], prepared.ok ? prepared.run.id : '']);
+  });
+
+  it('says what was read: pages matched, rows found and suggestions with a value, the files and the sheet', async () => {
+    const live = liveOf(docWith());
+    const outcome = await read(['/in/p1.pdf', '/in/p23.pdf'], live, world({ '/in/p1.pdf': { pages: [1] }, '/in/p23.pdf': { pages: [2, 3] } }).services);
+    if (outcome.kind !== 'read') throw new Error(outcome.message);
+    // Page 1 reads a litres and a date on row 1; a cell read as nothing is no suggestion. Page 3 could not be aligned.
+    const readings = new Map(outcome.readings);
+    readings.set(1, {
+      ...readings.get(1)!,
+      alignment: { status: 'aligned' },
+      occupiedRows: [1],
+      rowCandidates: [rowCands(1, { litres: cand(50, 1, 1), date: cand('2026-07-07', 1, 1), time: cand(null, 1, 1, { confidence: 'unreadable' }) })],
+    });
+    readings.set(2, { ...readings.get(2)!, alignment: { status: 'aligned' } });
+    readings.set(3, { ...readings.get(3)!, alignment: { status: 'unavailable' } });
+    expect(whatWasRead(live.doc(), SHEET_RECORD, { ...outcome, readings })).toEqual({
+      plan: { kind: 'ready', count: 0, activeRun: undefined },
+      summary: ['2 of 3 pages matched · 1 rows found · 2 field suggestions prepared.', `p1.pdf + p23.pdf · ${PRINTED}`],
+      statusLine: `Read as sheet ${PRINTED} — 3 of 3 pages. 2 field suggestions prepared locally.`,
+      duplicate: null,
+    });
   });
 
   it('stops the same PDF a second time with the duplicate text and writes nothing', async () => {
@@ -223,7 +332,12 @@ describe('routing and preparing the draft', () => {
     expect(once.prepared.ok).toBe(true);
     const before = live.doc();
     const twice = await importAll(live, ['/in/all.pdf'], files);
-    expect(twice.prepared).toEqual({ ok: false, message: `This exact PDF is already imported for ${PRINTED}. No rows or evidence were duplicated.` });
+    // Stopped once read, and again should the preparation be asked for.
+    expect(whatWasRead(live.doc(), SHEET_RECORD, twice.outcome)).toMatchObject({
+      plan: { kind: 'duplicate' },
+      duplicate: `This exact PDF is already imported for ${PRINTED}. No rows or evidence were duplicated.`,
+    });
+    expect(twice.prepared).toEqual({ ok: false, message: `This exact PDF is already imported for ${PRINTED}. Nothing was duplicated.` });
     expect(twice.prep.stored).toEqual([]);
     expect(live.doc()).toBe(before);
   });
@@ -260,6 +374,48 @@ describe('routing and preparing the draft', () => {
     expect(routeCollectedPages(doc, b.pages, SHEET_RECORD)).toEqual({
       kind: 'unknown_tank',
       message: 'This PDF is for tank ZZ9, which is not set up in this company. Add the tank first, or file the signed original as evidence.',
+    });
+  });
+});
+
+describe('the sheet a checked page set must match', () => {
+  const pagesOf = (total: number, fields: Partial<PageIdentity> = {}) =>
+    checkPageSet(
+      Array.from({ length: total }, (_, i) => ({ sheetId: PRINTED, businessCode: 'BOER', tankCode: 'TA1', isoWeek: '2026-W28', pageNumber: i + 1, totalPages: total, formVersion: 'v3', source: 'qr' as const, ...fields })),
+    );
+  const withSheet = (doc: DieselDocument, change: (s: WeeklySheet) => WeeklySheet): DieselDocument => ({
+    ...doc,
+    sheets: (doc.sheets as unknown as WeeklySheet[]).map(change) as unknown as DieselDocument['sheets'],
+  });
+  const tail = ' No draft was changed. You can still use the evidence-only action above.';
+
+  it.each<[string, DieselDocument, ReturnType<typeof pagesOf>, string]>([
+    ['a sheet not on file', docWith(), pagesOf(3, { sheetId: 'BOER-TA1-2026-W29', isoWeek: '2026-W29' }), `No generated sheet BOER-TA1-2026-W29 exists in this company.${tail}`],
+    [
+      'two sheets of one id',
+      { ...docWith(), sheets: [...docWith().sheets, { ...returnedSheet(), id: 'sheet-2' }] as unknown as DieselDocument['sheets'] },
+      pagesOf(3),
+      `More than one generated sheet uses ${PRINTED}. Resolve the duplicate before importing.${tail}`,
+    ],
+    ['another form version', docWith(), pagesOf(3, { formVersion: 'v2' }), `The decoded company, tank, week or form version does not match the generated sheet.${tail}`],
+    ['another business', docWith(), pagesOf(3, { businessCode: 'ZZZ' }), `The decoded company, tank, week or form version does not match the generated sheet.${tail}`],
+    ['four pages for a sheet of three', docWith(), pagesOf(4), `The PDF must contain exactly pages 1, 2, and 3 for ${PRINTED}.${tail}`],
+    ['a removed tank', { ...docWith(), tanks: [] }, pagesOf(3), `The tank linked to ${PRINTED} no longer exists in this company.${tail}`],
+    ['a tank now coded otherwise', { ...docWith(), tanks: docWith().tanks.map((t) => ({ ...t, code: 'TB9' })) }, pagesOf(3), `The decoded tank TA1 does not match the generated sheet tank.${tail}`],
+    ['a tank of another account', withSheet(docWith(), (s) => ({ ...s, tankAccountId: 'acc-other' })), pagesOf(3), `The decoded tank TA1 does not match the generated sheet tank.${tail}`],
+    ['a posted sheet', docWith([], 'Posted'), pagesOf(3), `${PRINTED} is Posted and cannot be overwritten.${tail}`],
+    ['a replaced sheet', docWith([], 'Replaced'), pagesOf(3), `${PRINTED} is Replaced and is not available for import.${tail}`],
+  ])('refuses %s', (_, doc, pages, message) => {
+    expect(matchSheet(doc, pages, SHEET_RECORD)).toEqual({ kind: 'refused', message });
+  });
+
+  it('matches the sheet on screen, and points to another open sheet of that id', () => {
+    expect(matchSheet(docWith(), pagesOf(3), SHEET_RECORD)).toMatchObject({ kind: 'match', sheet: { id: SHEET_RECORD } });
+    expect(matchSheet(docWith(), pagesOf(3), 'sheet-elsewhere')).toEqual({
+      kind: 'other_sheet',
+      sheetId: SHEET_RECORD,
+      status: 'The PDF was verified locally, but it belongs to another sheet.',
+      notice: `This PDF belongs to ${PRINTED}. Open that unposted sheet before importing.`,
     });
   });
 });

@@ -5,19 +5,21 @@
 // and the document it started from, and the final write is conditional.
 
 import type { DieselDocument, StoredRecord } from '../../document/claimDocument';
-import { applyImportRun, planImport, type EvidenceRecordLike } from '../../review/applyImport';
+import { applyImportRun, planImport, type EvidenceRecordLike, type ImportPlan } from '../../review/applyImport';
 import type { CloseCandidateSet, ImportRun, RowCandidateSet } from '../../review/importRun';
-import { isSheetOpenForCapture, type WeeklySheet } from '../../sheets/form/weeklySheet';
+import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../../sheets/form/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, type EvidenceCommandCaller, type ManagedEvidenceResult } from '../files';
 import type { IntakeProgress, IntakeResult, PageInspection } from '../intake';
+import { checkCandidatesAcrossPages, summariseRecognition, type CapacityAsset, type PageCandidates, type RecognitionSummary } from '../../interpretation/crossPage';
+import { buildImportRun, buildManagedEvidence, PENDING_MANAGED_COPY } from '../../interpretation/importRecords';
+
 import { failureMessage, wholeReadingFailure } from './wizardTexts';
-import { describePageCollection, mergeCollectedPages, skippedPagesSentence } from '../pages';
+import { describePageCollection, mergeCollectedPages, numberList, skippedPagesSentence, type SheetIdentityOfSet } from '../pages';
 
 export const HEIC_ADVICE =
   'This is an HEIC photo, which the app cannot open. On the phone, set Camera → Formats to “Most Compatible” and take the photo again — that saves JPEG, which imports. The phone\'s document-scan mode also works, and is the more reliable of the two because it flattens the page.';
 export const CONTEXT_CHANGED_READING = 'Import stopped because the active company or weekly sheet changed. No draft or evidence was changed.';
 export const RECOGNITION_CANCELLED = 'Recognition cancelled. The draft, evidence, and ledger were not changed.';
-export const PENDING_MANAGED_COPY = '__pending_managed_copy__';
 export const ADDITIONAL_PAGE_NOTE = 'Additional page of the same returned weekly sheet, stored with the import.';
 
 /** The sheet on screen and the company it belongs to; a generation raised on every change. */
@@ -43,6 +45,9 @@ export interface PageReading {
   rowCandidates: RowCandidateSet[];
   closeCandidate?: CloseCandidateSet | null;
   warnings: string[];
+  /** How the page was registered to the form ("unavailable" when it was not). */
+  alignment?: { status: string };
+  occupiedRows?: number[];
 }
 
 /** One recognizer serves one reading and is disposed of at its end. */
@@ -92,6 +97,25 @@ export function recognitionFailureReason(error: unknown): string {
 
 const isCancel = (error: unknown, signal?: AbortSignal): boolean =>
   signal?.aborted === true || (error instanceof Error && (error.name === 'AbortError' || (error as { code?: unknown }).code === 'cancelled'));
+
+export type FileChoice = { kind: 'paths'; paths: string[] } | { kind: 'stopped'; message: string; hint: string | null };
+
+/**
+ * The returned files chosen in the open dialog, titled for a first choice or
+ * for adding a page to the pages collected. A dialog that fails is reported
+ * like a reading that failed as a whole.
+ */
+export async function chooseReturnedFiles(chooseFiles: (title: string) => Promise<string[] | null>, adding: boolean): Promise<FileChoice> {
+  let paths: string[] | null;
+  try {
+    paths = await chooseFiles(adding ? 'Add a returned weekly-sheet page' : 'Import returned weekly-sheet PDFs');
+  } catch (error) {
+    return { kind: 'stopped', ...wholeReadingFailure(error) };
+  }
+  if (paths === null) return { kind: 'stopped', message: 'Import cancelled. The draft and evidence were not changed.', hint: null };
+  if (paths.length === 0) return { kind: 'stopped', message: 'Choose one or more PDF or photo files.', hint: null };
+  return { kind: 'paths', paths };
+}
 
 export type ReadingOutcome =
   | { kind: 'stopped'; message: string; hint?: string | null }
@@ -216,6 +240,126 @@ export function routeCollectedPages(doc: DieselDocument, pages: readonly Collect
   return { kind: 'complete', sheet };
 }
 
+// ---- The sheet the checked pages must match ----
+
+export type SheetMatch =
+  | { kind: 'match'; sheet: WeeklySheet }
+  | { kind: 'refused'; message: string }
+  | { kind: 'other_sheet'; sheetId: string; status: string; notice: string };
+
+const upper = (v: unknown) => String(v ?? '').trim().toUpperCase();
+
+/**
+ * The generated sheet a checked page set belongs to: exactly one sheet of
+ * that id, agreeing on business, tank, week and form version, with exactly
+ * its planned pages, its tank on file, and open for capture.
+ */
+export function matchSheet(doc: DieselDocument, pages: SheetIdentityOfSet, openSheetId: string): SheetMatch {
+  const id = pages.sheetId;
+  const refuse = (message: string): SheetMatch => ({ kind: 'refused', message: `${message} No draft was changed. You can still use the evidence-only action above.` });
+  const matching = (doc.sheets as unknown as WeeklySheet[]).filter((s) => upper(s.identity?.sheetId) === upper(id));
+  if (matching.length === 0) return refuse(`No generated sheet ${id} exists in this company.`);
+  if (matching.length > 1) return refuse(`More than one generated sheet uses ${id}. Resolve the duplicate before importing.`);
+  const sheet = matching[0]!;
+  const identity = sheet.identity;
+  const agrees =
+    upper(identity.businessCode) === upper(pages.businessCode) &&
+    upper(identity.tankCode) === upper(pages.tankCode) &&
+    upper(identity.isoWeek) === upper(pages.isoWeek) &&
+    String(identity.formVersion ?? '').trim().toLowerCase() === pages.formVersion &&
+    pages.pages.every((p) => upper(p.sheetId) === upper(id) && upper(p.businessCode) === upper(pages.businessCode) && upper(p.tankCode) === upper(pages.tankCode) && upper(p.isoWeek) === upper(pages.isoWeek));
+  if (!agrees) return refuse('The decoded company, tank, week or form version does not match the generated sheet.');
+  const planned = [...new Set((sheet.pages ?? []).map((p) => p.pageNumber))].sort((a, b) => a - b);
+  if (planned.length !== pages.pageNumbers.length || planned.some((n, i) => n !== pages.pageNumbers[i])) {
+    return refuse(`The PDF must contain exactly pages ${numberList(planned)} for ${id}.`);
+  }
+  const tank = doc.tanks.find((t) => t.id === sheet.tankEntityId);
+  if (!tank) return refuse(`The tank linked to ${id} no longer exists in this company.`);
+  if (upper(tank.code) !== upper(pages.tankCode) || String(tank.accountId ?? '') !== sheet.tankAccountId) {
+    return refuse(`The decoded tank ${pages.tankCode} does not match the generated sheet tank.`);
+  }
+  if (POSTED_STATUSES.includes(sheet.status)) return refuse(`${id} is ${sheet.status} and cannot be overwritten.`);
+  if (!isSheetOpenForCapture(sheet.status)) return refuse(`${id} is ${sheet.status} and is not available for import.`);
+  if (sheet.id !== openSheetId) {
+    return { kind: 'other_sheet', sheetId: sheet.id, status: 'The PDF was verified locally, but it belongs to another sheet.', notice: `This PDF belongs to ${id}. Open that unposted sheet before importing.` };
+  }
+  return { kind: 'match', sheet };
+}
+
+// ---- What was read ----
+
+/** The readings of all pages checked against each other and the close block, and the counts the run records. */
+export function checkedReadings(doc: DieselDocument, readings: ReadonlyMap<number, PageReading>): { pages: PageReading[]; summary: RecognitionSummary } {
+  const pages: PageCandidates[] = [...readings.values()]
+    .sort((a, b) => a.pageNumber - b.pageNumber)
+    .map((r) => ({
+      pageNumber: r.pageNumber,
+      alignment: r.alignment ?? { status: 'unavailable' },
+      rowCandidates: r.rowCandidates as unknown as PageCandidates['rowCandidates'],
+      closeCandidate: (r.closeCandidate ?? null) as unknown as PageCandidates['closeCandidate'],
+      occupiedRows: r.occupiedRows ?? [],
+      warnings: r.warnings,
+    }));
+  const assets: CapacityAsset[] = doc.assets.map((a) => ({
+    ...(typeof a.code === 'string' ? { code: a.code } : {}),
+    ...(typeof a.name === 'string' ? { name: a.name } : {}),
+    ...(a.active === false ? { active: false } : {}),
+    ...(typeof a.tankCapacityLitres === 'number' ? { tankCapacityLitres: a.tankCapacityLitres } : {}),
+  }));
+  const activities = doc.activities.map((a) => ({ ...(typeof a.code === 'string' ? { code: a.code } : {}), ...(a.active === false ? { active: false } : {}) }));
+  const checked = checkCandidatesAcrossPages(pages, assets, activities);
+  return {
+    pages: checked.map((p) => ({ ...readings.get(p.pageNumber)!, rowCandidates: p.rowCandidates as unknown as RowCandidateSet[], closeCandidate: (p.closeCandidate ?? null) as unknown as CloseCandidateSet | null, warnings: p.warnings })),
+    summary: summariseRecognition(checked),
+  };
+}
+
+export interface WhatWasRead {
+  plan: ImportPlan;
+  /** The lines under "What was read". */
+  summary: string[];
+  statusLine: string;
+  /** The duplicate stop, or null when the draft may be prepared. */
+  duplicate: string | null;
+}
+
+/** The complete collection of one sheet as the wizard shows it before the draft is prepared. */
+export function whatWasRead(doc: DieselDocument, sheetId: string, read: { pages: readonly CollectedPage[]; readings: ReadonlyMap<number, PageReading> }): WhatWasRead {
+  const identity = read.pages[0]!.decodedIdentity;
+  const primary = read.pages.find((p) => p.decodedIdentity.pageNumber === 1) ?? read.pages[0]!;
+  const plan = planImport(doc, sheetId, primary.sha256);
+  const { summary } = checkedReadings(doc, read.readings);
+  const suggestions = summary.suggestedFields;
+  const files = [...new Set(read.pages.map((p) => p.originalFilename))].join(' + ');
+  return {
+    plan,
+    summary: [
+      `${summary.pagesAligned} of ${read.pages.length} pages matched · ${summary.occupiedRows} rows found · ${plural(suggestions, 'field suggestion')} prepared.`,
+      `${files} · ${identity.sheetId}`,
+    ],
+    statusLine: `Read as sheet ${identity.sheetId} — ${read.pages.length} of ${identity.totalPages} pages. ${plural(suggestions, 'field suggestion')} prepared locally.`,
+    duplicate: plan.kind === 'duplicate' ? `This exact PDF is already imported for ${identity.sheetId}. No rows or evidence were duplicated.` : null,
+  };
+}
+
+// ---- The source of a field's crop ----
+
+export interface CropSource {
+  record: { id?: string; kind?: string; localPath?: string; sha256?: string };
+  /** The digest the managed file must still have: that of the file that held the page, else the run's. */
+  expectedSha256: string;
+}
+
+/** The managed file a field's page came from: the evidence of the page's source digest, else the run's own evidence. */
+export function cropSourceOf(evidence: readonly unknown[], run: ImportRun, pageNumber: number): CropSource | null {
+  const records = evidence.filter((e): e is CropSource['record'] => e !== null && typeof e === 'object');
+  const provenance = Array.isArray(run.pageProvenance) ? (run.pageProvenance as { decodedPageNumber?: unknown; sourceSha256?: unknown }[]) : [];
+  const digest = provenance.find((p) => p?.decodedPageNumber === pageNumber)?.sourceSha256;
+  const source = typeof digest === 'string' && digest !== '' ? digest : undefined;
+  const record = (source ? records.find((e) => e.sha256 === source) : undefined) ?? records.find((e) => e.id === run.evidenceId);
+  return record ? { record, expectedSha256: source ?? run.sha256 } : null;
+}
+
 // ---- Preparing the draft ----
 
 export interface PreparationServices {
@@ -225,9 +369,6 @@ export interface PreparationServices {
 }
 
 export type Preparation = { ok: true; doc: DieselDocument; run: ImportRun; message: string } | { ok: false; message: string };
-
-const kindOf = (path: string): 'weekly_sheet_pdf' | 'weekly_sheet_photo' => (isPhotoPath(path) ? 'weekly_sheet_photo' : 'weekly_sheet_pdf');
-const mimeOf = (path: string): string => (/\.png$/i.test(path) ? 'image/png' : /\.jpe?g$/i.test(path) ? 'image/jpeg' : 'application/pdf');
 
 /** The file and evidence records of one import, the primary file holding page 1. */
 function filesOf(pages: readonly CollectedPage[]) {
@@ -256,54 +397,51 @@ export async function prepareReviewDraft(
   if (!sheet) return { ok: false, message: 'The matching generated sheet no longer exists.' };
   const { primary, others } = filesOf(input.pages);
   const plan = planImport(from, sheet.id, primary.sha256);
-  if (plan.kind === 'duplicate') return { ok: false, message: `This exact PDF is already imported for ${sheet.identity.sheetId}. No rows or evidence were duplicated.` };
+  if (plan.kind === 'duplicate') return { ok: false, message: `This exact PDF is already imported for ${sheet.identity.sheetId}. Nothing was duplicated.` };
   if (plan.kind === 'confirmation_required' && !input.replacementConfirmed) return { ok: false, message: 'Confirm the draft replacement before continuing.' };
   const at = services.now();
-  const runId = `pdf-${at.getTime()}-${primary.sha256.slice(0, 12)}`;
-  const evidenceId = `ev-weekly-pdf-${primary.sha256.slice(0, 24)}`;
   const pageNumbers = [...new Set(input.pages.map((p) => p.decodedIdentity.pageNumber))].sort((a, b) => a - b);
-  const rowCandidates = [...input.readings.values()].flatMap((r) => r.rowCandidates);
-  const closeCandidate = [...input.readings.values()].map((r) => r.closeCandidate).find((c) => c) ?? null;
+  const checked = checkedReadings(from, input.readings);
+  const rowCandidates = checked.pages.flatMap((r) => r.rowCandidates);
+  const closeCandidate = checked.pages.map((r) => r.closeCandidate).find((c) => c) ?? null;
   const identity = sheet.identity;
-  const evidenceRecord = (file: typeof primary, id: string, path: string, pages: number[], notes: string): EvidenceRecordLike => ({
-    id,
-    kind: kindOf(file.path),
-    localPath: path,
-    mimeType: mimeOf(file.path),
-    sha256: file.sha256,
-    originalFilename: file.name,
-    sizeBytes: file.sizeBytes,
-    pageNumbers: pages,
-    importRunId: runId,
-    sheetId: identity.sheetId,
-    formVersion: identity.formVersion,
-    businessCode: identity.businessCode,
-    tankCode: identity.tankCode,
-    isoWeek: identity.isoWeek,
-    qualityWarnings: [],
-    createdAt: at.toISOString(),
-    notes,
-  });
-  const primaryNote = kindOf(primary.path) === 'weekly_sheet_photo' ? 'Managed local copy of a verified returned weekly-sheet photo.' : 'Managed local copy of a verified returned weekly-sheet PDF.';
-  const runOf = (file: { name: string; sha256: string; sizeBytes: number }): ImportRun => ({
-    schemaVersion: 1,
-    id: runId,
-    sheetId: sheet.id,
-    printedSheetId: identity.sheetId,
-    evidenceId,
-    originalFilename: file.name,
-    sha256: file.sha256,
-    sizeBytes: file.sizeBytes,
-    formVersion: identity.formVersion,
-    extractorVersion: 'ledvik-weekly-pdf-handwriting-prefill-v1',
-    recognitionMode: 'local_handwriting_prefill',
-    importedAt: at.toISOString(),
-    pageNumbers,
-    processingDurationMs: 0,
-    recognition: { recognitionDurationMs: input.recognitionDurationMs, warnings: [...input.notes] },
+  const sheetFields = { sheetId: sheet.id, printedSheetId: identity.sheetId, formVersion: identity.formVersion, businessCode: identity.businessCode, tankCode: identity.tankCode, isoWeek: identity.isoWeek };
+  const provenance = [...input.pages]
+    .sort((a, b) => a.decodedIdentity.pageNumber - b.decodedIdentity.pageNumber)
+    .map((p) => ({
+      filePageNumber: p.filePageNumber,
+      decodedPageNumber: p.decodedIdentity.pageNumber,
+      identitySource: p.decodedIdentity.source,
+      rotationDegrees: p.rotationDegrees,
+      widthPx: p.widthPx,
+      heightPx: p.heightPx,
+      renderDpi: p.renderDpi,
+      sourceSha256: p.sha256,
+      alignment: input.readings.get(p.decodedIdentity.pageNumber)?.alignment ?? null,
+    }));
+  const runOf = (file: { name: string; sha256: string; sizeBytes: number }, localPath: string): ImportRun => ({
+    ...buildImportRun({
+      now: at,
+      primary: { originalFilename: file.name, localPath, sha256: file.sha256, sizeBytes: file.sizeBytes },
+      sheet: sheetFields,
+      pages: provenance,
+      recognitionDurationMs: input.recognitionDurationMs,
+      warnings: input.notes,
+      summary: checked.summary,
+    }),
     rows: [],
   });
-  const dry = applyImportRun(from, sheet.id, runOf(primary), evidenceRecord(primary, evidenceId, PENDING_MANAGED_COPY, pageNumbers, primaryNote), rowCandidates, closeCandidate, input.replacementConfirmed);
+  const runId = runOf(primary, PENDING_MANAGED_COPY).id;
+  const evidenceRecord = (file: { name: string; sha256: string; sizeBytes: number }, localPath: string, pages: readonly number[], isPrimary: boolean): EvidenceRecordLike =>
+    buildManagedEvidence({
+      file: { originalFilename: file.name, localPath, sha256: file.sha256, sizeBytes: file.sizeBytes },
+      primary: isPrimary,
+      pageNumbers: pages,
+      importRunId: runId,
+      sheet: sheetFields,
+      createdAt: at.toISOString(),
+    });
+  const dry = applyImportRun(from, sheet.id, runOf(primary, PENDING_MANAGED_COPY), evidenceRecord(primary, PENDING_MANAGED_COPY, pageNumbers, true), rowCandidates, closeCandidate, input.replacementConfirmed);
   if (dry.status === 'confirmation_required') return { ok: false, message: 'The current draft changed. Confirm replacement and try again.' };
   if (dry.status === 'duplicate') return { ok: false, message: 'This exact PDF is already imported. Nothing was duplicated.' };
   if (dry.status === 'blocked') return { ok: false, message: dry.message };
@@ -323,8 +461,8 @@ export async function prepareReviewDraft(
   const real = applyImportRun(
     from,
     sheet.id,
-    runOf(managed),
-    { ...evidenceRecord(primary, evidenceId, stored.managedPath, pageNumbers, primaryNote), originalFilename: stored.originalFilename, sha256: stored.sha256, sizeBytes: stored.sizeBytes },
+    runOf(managed, stored.managedPath),
+    evidenceRecord(managed, stored.managedPath, pageNumbers, true),
     rowCandidates,
     closeCandidate,
     input.replacementConfirmed,
@@ -335,8 +473,8 @@ export async function prepareReviewDraft(
   let next = real.document;
   for (const { file, result } of storedOthers) {
     if ((next.evidence as { sha256?: unknown }[]).some((e) => e.sha256 === result.sha256)) continue;
-    const record = evidenceRecord(file, `ev-weekly-pdf-${result.sha256.slice(0, 24)}`, result.managedPath, file.pages, ADDITIONAL_PAGE_NOTE);
-    next = { ...next, evidence: [...next.evidence, { ...record, originalFilename: result.originalFilename, sizeBytes: result.sizeBytes } as StoredRecord] };
+    const record = evidenceRecord({ name: result.originalFilename, sha256: result.sha256, sizeBytes: result.sizeBytes }, result.managedPath, file.pages, false);
+    next = { ...next, evidence: [...next.evidence, record as StoredRecord] };
   }
   if (!services.commitDocIfCurrent(started.companyId, from, next)) {
     return { ok: false, message: 'The managed PDF copy was preserved, but newer company or sheet data was kept unchanged.' };

@@ -11,6 +11,7 @@ import type { WeeklySheet } from '../../sheets/form/weeklySheet';
 export const IMPORT_BUTTON = 'Import the returned weekly sheet';
 export const IMPORT_BUSY = 'Import in progress…';
 export const IMPORT_NEEDS_DESKTOP = 'Importing the returned PDF needs the desktop app. Manual capture in the grid below works everywhere.';
+export const IMPORT_PREPARED = 'Returned PDF prepared as a local review draft. Check the rows in the import wizard, accept them, then validate.';
 export const WIZARD_STEPS = ['Choose the sheet', 'Check the rows', 'Reconcile to the paper', 'Accept'] as const;
 
 const s = (n: number) => (n === 1 ? '' : 's');

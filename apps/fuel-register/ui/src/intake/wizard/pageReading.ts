@@ -47,6 +47,8 @@ const readingOf = (result: PageRecognitionResult): PageReading & { previews: Cel
   rowCandidates: result.rowCandidates as PageReading['rowCandidates'],
   closeCandidate: (result.closeCandidate ?? null) as PageReading['closeCandidate'],
   warnings: result.warnings,
+  alignment: result.alignment,
+  occupiedRows: result.occupiedRows,
   previews: result.previews,
 });
 

@@ -1,6 +1,3 @@
-// Work in progress, run by hand until it passes (then it becomes a test
-// file): LEDVIK_BIN=build/bin node --test tests/browser/fuel-register-import-journey.mjs
-//
 // A returned weekly sheet imported through the real program in Chromium: a
 // sheet generated and printed by the program, filled in with blue block
 // capitals, comes back as one-page PDFs of pages 1 and 2 and a phone photo of
@@ -8,7 +5,9 @@
 // for the missing page, prepares the review draft with managed copies in the
 // company's evidence folder, a field is corrected, the photo's source crop
 // inspected, the paper total entered and the draft accepted, validated and
-// posted. Each step is checked in the stored document.
+// posted. Before the import, a scan filed by hand against the sheet is
+// corrected with page 1 of the returned sheet. Each step is checked in the
+// stored document.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -40,6 +39,26 @@ function companyDocument() {
     ],
     periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
     selectedPeriodId: 'p-jul',
+    // A scan filed by hand against the week before its sheet was generated: the wrong file.
+    evidence: [
+      {
+        id: 'ev-scan-wrong',
+        kind: 'scan_page',
+        localPath: '/scans/wrong-week.pdf',
+        mimeType: 'application/pdf',
+        sheetId: 'BOER-TA1-2026-W28',
+        pageNumber: 1,
+        formVersion: 'v3',
+        businessCode: 'BOER',
+        tankCode: 'TA1',
+        isoWeek: '2026-W28',
+        qualityWarnings: [],
+        createdAt: now,
+        notes: '',
+        identitySource: 'unverified',
+        status: 'active',
+      },
+    ],
   };
 }
 
@@ -119,15 +138,53 @@ describe('a returned weekly sheet imported through the wizard', () => {
     for (const f of ['page-1.pdf', 'page-2.pdf', 'photo-page-3.png']) assert.ok(existsSync(join(returned, f)), f);
   });
 
-  it('waits for page 3 after pages 1 and 2, then prepares the draft with managed copies of every file', async () => {
+  it('corrects the wrongly filed scan with page 1 of the returned sheet, keeping the old record as history', async () => {
     const returned = join(app.isolation.root, 'returned');
     const row = page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W28' });
     await row.getByRole('button', { name: 'Fill in manually' }).click();
     await page.getByRole('heading', { name: 'Weekly sheet capture' }).waitFor();
+    const paper = page.getByRole('region', { name: 'Signed paper on file' });
+    await paper.getByText('Attached file: wrong-week.pdf').waitFor();
+    await paper.getByText('Identity unverified — the sheet identity was not read from the file. Check it matches this sheet.').waitFor();
+    await paper.getByRole('button', { name: 'Correct this evidence…' }).click();
+    await paper.getByRole('button', { name: 'Choose the correct PDF' }).click();
+    await paper.getByRole('status').filter({ hasText: 'Give a short reason for the correction.' }).waitFor();
+    assert.equal(app.dialogRequests().length, 0);
+
+    app.answerDialogs([join(returned, 'page-1.pdf')]);
+    await paper.getByLabel('Reason for the correction').fill('wrong week filed');
+    await paper.getByRole('button', { name: 'Choose the correct PDF' }).click();
+    await paper
+      .getByRole('status')
+      .filter({ hasText: 'Corrected: the previous record is superseded (kept as history) and page-1.pdf is now the active evidence. Identity read from the PDF.' })
+      .waitFor({ timeout: 60_000 });
+    assert.deepEqual(app.dialogRequests().at(-1), {
+      defaultPath: null,
+      directory: false,
+      filters: [{ extensions: ['pdf'], name: 'PDF document' }],
+      kind: 'open',
+      multiple: false,
+      title: 'Choose the correct signed weekly-sheet PDF',
+    });
+    const doc = await savedUntil((d) => d.evidence.length === 2, 'the corrected evidence');
+    const [old, made] = doc.evidence;
+    await paper.getByText(`Superseded ${old.supersededAt.slice(0, 10)} — wrong week filed. Replaced by the record below.`).waitFor();
+    await paper.getByText('Attached file: page-1.pdf').waitFor();
+    await paper.getByText('Identity read from the PDF.', { exact: true }).waitFor();
+    assert.equal(await paper.getByRole('button', { name: 'Correct this evidence…' }).count(), 1);
+    assert.deepEqual([old.id, old.status, old.supersededReason, old.supersededByEvidenceId], ['ev-scan-wrong', 'superseded', 'wrong week filed', made.id]);
+    assert.deepEqual([made.kind, made.status, made.identitySource, made.supersedesEvidenceId, made.originalFilename], ['scan_page', 'active', 'pdf_decoded', 'ev-scan-wrong', 'page-1.pdf']);
+    assert.ok(made.localPath.startsWith(join(folder, 'entities', 'ent-farm', 'evidence')), made.localPath);
+    assert.deepEqual(readFileSync(made.localPath), readFileSync(join(returned, 'page-1.pdf')));
+  });
+
+  it('waits for page 3 after pages 1 and 2, then prepares the draft with managed copies of every file', async () => {
+    const returned = join(app.isolation.root, 'returned');
     await page.getByRole('button', { name: 'Import the returned weekly sheet' }).click();
     await wizard().waitFor();
 
-    app.answerDialogs([[join(returned, 'page-1.pdf'), join(returned, 'page-2.pdf')]]);
+    // The answers are counted from the program's first dialog.
+    app.answerDialogs([join(returned, 'page-1.pdf'), [join(returned, 'page-1.pdf'), join(returned, 'page-2.pdf')]]);
     await wizard().getByRole('button', { name: 'Choose returned PDFs' }).click();
     await statusSays(/page 3/);
     const asked = app.dialogRequests();
@@ -135,7 +192,7 @@ describe('a returned weekly sheet imported through the wizard', () => {
     assert.equal(asked.at(-1).multiple, true);
     assert.deepEqual(asked.at(-1).filters, [{ name: 'Weekly-sheet PDFs and photos', extensions: ['pdf', 'jpg', 'jpeg', 'png', 'heic', 'heif'] }]);
 
-    app.answerDialogs([join(returned, 'photo-page-3.png')]);
+    app.answerDialogs([join(returned, 'page-1.pdf'), [join(returned, 'page-1.pdf'), join(returned, 'page-2.pdf')], join(returned, 'photo-page-3.png')]);
     await wizard().getByRole('button', { name: 'Add another page' }).click();
     await shows(wizard().getByText(/^Read as sheet BOER-TA1-2026-W28 — 3 of 3 pages\./));
     assert.equal(app.dialogRequests().at(-1).title, 'Add a returned weekly-sheet page');
@@ -145,19 +202,25 @@ describe('a returned weekly sheet imported through the wizard', () => {
     await statusSays(/^Imported page-1\.pdf \+ page-2\.pdf \+ photo-page-3\.png as managed evidence and prepared/);
     await wizard().getByRole('heading', { name: 'Check the rows' }).waitFor();
 
-    const doc = await savedUntil((d) => (d.weeklyPdfImports ?? []).length === 1 && (d.evidence ?? []).length === 3, 'the import run and three evidence records');
+    const doc = await savedUntil((d) => (d.weeklyPdfImports ?? []).length === 1 && (d.evidence ?? []).length === 5, 'the import run and three more evidence records');
     const run = doc.weeklyPdfImports[0];
     assert.deepEqual(run.pageNumbers, [1, 2, 3]);
     const evidenceDir = join(folder, 'entities', 'ent-farm', 'evidence');
-    for (const e of doc.evidence) {
+    const filed = doc.evidence.filter((e) => e.importRunId === run.id);
+    for (const e of filed) {
       assert.ok(e.localPath.startsWith(evidenceDir), e.localPath);
       assert.ok(existsSync(e.localPath), e.localPath);
     }
-    assert.deepEqual(doc.evidence.map((e) => [e.kind, e.pageNumbers]), [
+    assert.deepEqual(filed.map((e) => [e.kind, e.pageNumbers]), [
       ['weekly_sheet_pdf', [1, 2, 3]],
       ['weekly_sheet_pdf', [2]],
       ['weekly_sheet_photo', [3]],
     ]);
+    // Each page names the file that held it; the photo's page was identified by its printed code.
+    assert.deepEqual(
+      run.pageProvenance.map((p) => [p.decodedPageNumber, p.identitySource, p.sourceSha256]),
+      filed.map((e, i) => [i + 1, 'qr', e.sha256]),
+    );
     const row1 = doc.captureRows.find((r) => r.rowNumber === 1);
     assert.deepEqual([row1.date, row1.assetCode, row1.litres, row1.activityCode], ['2026-07-08', 'TR01', 250, 'ORCH']);
   });
@@ -171,7 +234,9 @@ describe('a returned weekly sheet imported through the wizard', () => {
 
     await wizard().getByRole('button', { name: 'Review line by line' }).click();
     const field = wizard().locator('.import-field');
-    for (let i = 0; i < 30 && (await field.locator('h5').textContent()) !== 'Close page · Paper issued'; i++) {
+    // The fields still to review, in order: row 1's readings, then the paper total.
+    for (const label of ['Row 01 · Date', 'Row 01 · Time', 'Row 01 · Asset', 'Row 01 · Activity']) {
+      assert.equal(await field.locator('h5').textContent(), label);
       await field.getByRole('button', { name: 'Next' }).click();
     }
     assert.equal(await field.locator('h5').textContent(), 'Close page · Paper issued');
@@ -190,20 +255,27 @@ describe('a returned weekly sheet imported through the wizard', () => {
     await wizard().getByRole('button', { name: 'Continue — accept' }).click();
     await wizard().getByText('Paper 255 L · captured 255 L — reconciles.').waitFor();
     assert.equal(await wizard().getByLabel('Reviewer name or initials').inputValue(), 'kf');
-    await wizard().getByRole('checkbox', { name: /I reviewed the imported values/ }).check();
+    await wizard().getByRole('checkbox', { name: /^Before you accept these rows\. This import reads the sheet automatically\./ }).check();
     await wizard().getByRole('button', { name: 'Accept the confident readings' }).click();
     await statusSays(/^Accepted \d+ readings?/);
-    if (!(await wizard().getByText(/^Accepted by kf\./).isVisible())) {
-      // Readings the reader was unsure of are accepted on the reviewer's attestation.
-      await wizard().getByRole('checkbox', { name: 'I checked every flagged cell against the signed paper sheet.' }).check();
-      await wizard().getByRole('button', { name: /^Accept (all \d+ flagged readings|the flagged reading)$/ }).click();
-      await statusSays(/flagged readings? on your attestation, recorded against kf\./);
-      await wizard().getByRole('button', { name: 'Accept the confident readings' }).click();
-    }
+    // The signature mark is the one reading the reader was unsure of; it is accepted on the reviewer's attestation.
+    await statusSays('Accepted 5 readings. 1 cell the reader was unsure about stays for you — check it against the paper sheet, then accept.');
+    await wizard().getByText(/^One reading is flagged\./).waitFor();
+    await wizard().getByRole('checkbox', { name: 'I checked every flagged cell against the signed paper sheet.' }).check();
+    await wizard().getByRole('button', { name: 'Accept the flagged reading' }).click();
+    await statusSays('Accepted 1 flagged reading on your attestation, recorded against kf. Any blank cells still need a value before posting.');
+    await wizard().getByRole('button', { name: 'Accept the confident readings' }).click();
+    await statusSays('Accepted 0 readings and recorded the acknowledgement. The draft may proceed to the normal Validate → Post gate; nothing was posted.');
     await wizard().getByText('Accepted by kf. The draft may proceed to the normal Validate → Post gate; nothing was posted.').waitFor();
     const doc = await savedUntil((d) => d.weeklyPdfImports[0].acknowledgement?.reviewer === 'kf', 'the acknowledgement');
-    assert.equal(doc.weeklyPdfImports[0].close.fields.paperIssuedLitres.acceptedValue, 255);
+    const close = doc.weeklyPdfImports[0].close.fields;
+    assert.equal(close.paperIssuedLitres.acceptedValue, 255);
+    assert.deepEqual([close.signaturePresent.reviewState, close.signaturePresent.bulkAttested, close.signaturePresent.reviewedBy], ['confirmed', true, 'kf']);
     await wizard().getByRole('button', { name: 'Done — back to the sheet' }).click();
+    // The signed paper on file is now the import's own managed copy, which is not corrected by hand.
+    const paper = page.getByRole('region', { name: 'Signed paper on file' });
+    await paper.getByText('Attached file: page-1.pdf').waitFor();
+    assert.equal(await paper.getByRole('button', { name: 'Correct this evidence…' }).count(), 0);
 
     const bar = page.locator('.capture-post-bar');
     await bar.getByRole('button', { name: 'Validate sheet' }).click();
