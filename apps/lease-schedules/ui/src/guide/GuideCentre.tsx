@@ -6,6 +6,8 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Pan } from '@ledvik/ui-shared/guide';
+import { GuideFullImageDialog } from '@ledvik/ui-shared/guide/stage';
+import { typingIn } from '@ledvik/ui-shared/guide/search';
 import type { GuideProgress, GuideView, Page } from '../shell/navigation';
 import { guideChapters, guideChecklist } from './content';
 import { assetFailureLine, loadManifest, pictureAddress } from './manifest';
@@ -37,13 +39,6 @@ export interface GuideCentreProps {
 }
 
 const protectedTip = 'Close the guide and finish or save the current lease before opening a different app page.';
-const focusableSelector = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
-
-/** Whether a key press belongs to a field being typed in, where the guide's keys do not act. */
-function typingIn(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
-}
 
 function PageButton({ slide, canOpenPage, onOpenPage }: { slide: GuideSlide; canOpenPage: GuideCentreProps['canOpenPage']; onOpenPage: GuideCentreProps['onOpenPage'] }) {
   if (canOpenPage(slide)) {
@@ -218,34 +213,6 @@ interface WalkthroughProps {
   go: (view: GuideView, slide: string) => void;
   onClose: () => void;
   pageButton: (slide: GuideSlide) => ReactNode;
-}
-
-function FullImageDialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
-  const dialog = useRef<HTMLDivElement>(null);
-  const close = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    close.current?.focus();
-  }, []);
-  const keepTabInside = (event: React.KeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== 'Tab' || !dialog.current) return;
-    const focusable = [...dialog.current.querySelectorAll<HTMLElement>(focusableSelector)];
-    if (focusable.length === 0) return;
-    const at = focusable.indexOf(document.activeElement as HTMLElement);
-    const next = event.shiftKey ? (at <= 0 ? focusable.length - 1 : at - 1) : at === -1 || at === focusable.length - 1 ? 0 : at + 1;
-    event.preventDefault();
-    focusable[next]!.focus();
-  };
-  return (
-    <div className="lease-guide-full" role="dialog" aria-modal="true" aria-label={`Full image: ${title}`} ref={dialog} onKeyDown={keepTabInside}>
-      <div className="lease-guide-full__header">
-        <h2>{title}</h2>
-        <button type="button" ref={close} onClick={onClose}>
-          Close full image
-        </button>
-      </div>
-      {children}
-    </div>
-  );
 }
 
 function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps) {
@@ -444,9 +411,9 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
         </footer>
       </div>
       {fullOpen ? (
-        <FullImageDialog title={slide.title} onClose={closeFull}>
+        <GuideFullImageDialog classPrefix="lease-guide" title={slide.title} onClose={closeFull}>
           {viewer(true)}
-        </FullImageDialog>
+        </GuideFullImageDialog>
       ) : null}
     </div>
   );
