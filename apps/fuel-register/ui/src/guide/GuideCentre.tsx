@@ -498,7 +498,7 @@ export default function GuideCentre({ originPage, initialProgress, onProgress, o
 
   const slide = findSlide(registry, progress.slideId) ?? registry.slides[0]!;
   return (
-    <section className="fuel-guide" role="dialog" aria-modal="true" aria-labelledby="fuel-guide-title" data-guide-view={progress.view} data-guide-slide={slide.id}>
+    <section className="fuel-guide" role="dialog" aria-modal="true" aria-label="Guide Centre" data-guide-view={progress.view} data-guide-slide={slide.id}>
       {progress.view === 'landing' ? <Landing registry={registry} go={go} onClose={onClose} originPage={originPage} query={query} onQuery={setQuery} /> : null}
       {progress.view === 'troubleshooting' ? <Troubleshooting registry={registry} go={go} onClose={onClose} query={query} onQuery={setQuery} openPage={openPage} /> : null}
       {progress.view === 'quick-tour' || progress.view === 'complete' ? (
