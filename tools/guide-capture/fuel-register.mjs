@@ -1,0 +1,121 @@
+// The fuel register's guide scenes: the fictional capture company "Guide
+// Sample Farm (Pty) Ltd" (built by the program's own document code, with
+// the record ids the slides open and the week 30 figures: 2,275 L issued,
+// a 12 L shortage), seeded into a fresh data folder, and how to reach each
+// screen the guide pictures: through the guide itself, which opens the
+// first slide of that picture on its live page, or by the screen's own
+// buttons where the picture shows more than a page.
+
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createServer } from 'vite';
+import { isolatedEnvironment, startProgram } from '../../tests/browser/harness.mjs';
+
+export const contentModule = 'apps/fuel-register/ui/src/guide/content.ts';
+export const outputFolder = 'apps/fuel-register/ui/public/guide/diesel';
+export const alphabeticalMembers = true;
+export const generatedAtWithMilliseconds = true;
+
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const stamp = '2026-07-28T08:00:00.000Z';
+const companyId = 'guide-sample-farm';
+
+/** The program's own TypeScript modules, loaded as the page's build would compile them. */
+async function programModules() {
+  const server = await createServer({ root: repoRoot, configFile: false, logLevel: 'error', appType: 'custom', server: { middlewareMode: true, hmr: false }, optimizeDeps: { noDiscovery: true, include: [] } });
+  try {
+    const company = await server.ssrLoadModule('/tools/guide-capture/fuel-register-company.ts');
+    const content = await server.ssrLoadModule(`/${contentModule}`);
+    return { document: company.guideCaptureCompany(stamp), name: company.companyName, slides: content.guideSlides };
+  } finally {
+    await server.close();
+  }
+}
+
+const loaded = await programModules();
+
+function seed(iso) {
+  const folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
+  mkdirSync(join(folder, 'entities', companyId), { recursive: true });
+  const entity = { id: companyId, name: loaded.name, createdAt: stamp, updatedAt: stamp, kind: 'client' };
+  writeFileSync(join(folder, 'workspace.json'), JSON.stringify({ schemaVersion: 2, revision: 1, activeEntityId: companyId, entities: [entity], demoSession: null }));
+  writeFileSync(join(folder, 'entities', companyId, 'document.json'), JSON.stringify(loaded.document));
+}
+
+/** Starts the program on a fresh data folder holding the capture company. */
+export async function start() {
+  const isolation = isolatedEnvironment();
+  seed(isolation);
+  const app = await startProgram({ program: 'ledvik_fuel_register', isolation, env: isolation.env });
+  await menu(app.page).waitFor();
+  return {
+    page: app.page,
+    async stop() {
+      await app.stop();
+      isolation.cleanup();
+    },
+  };
+}
+
+const menu = (page) => page.getByRole('navigation', { name: 'Fuel register pages' });
+const guide = (page) => page.getByRole('dialog', { name: 'Guide Centre' });
+
+/** A fresh page load on the capture company, out of the sample demo, with no guide place remembered. */
+async function fresh(session) {
+  const { page } = session;
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await menu(page).waitFor();
+  const back = page.getByRole('button', { name: 'Return to client data' }).first();
+  if (await back.isVisible()) {
+    await back.click();
+    await page.getByRole('button', { name: 'Return to client data' }).first().waitFor({ state: 'detached' });
+  }
+}
+
+async function openGuide(page) {
+  await page.getByRole('button', { name: 'Guide', exact: true }).click();
+  await guide(page).getByRole('heading', { name: 'Guide Centre', level: 1 }).waitFor();
+}
+
+/** Opens a slide's page in the live program through the guide, as a user would, and keeps the paused bar out of the picture. */
+async function throughGuide(session, slide) {
+  const { page } = session;
+  await fresh(session);
+  await openGuide(page);
+  await guide(page).getByRole('searchbox').fill(slide.title);
+  await guide(page).getByRole('button', { name: new RegExp(`^${slide.title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`) }).first().click();
+  await guide(page).getByRole('heading', { name: slide.title, level: 2 }).waitFor();
+  await guide(page).getByRole('button', { name: 'Open this page in the app' }).first().click();
+  await guide(page).waitFor({ state: 'detached' });
+  await page.addStyleTag({ content: '.guide-paused{display:none !important}' });
+  await page.waitForTimeout(300);
+}
+
+const firstSlideOf = new Map();
+for (const slide of loaded.slides) if (!firstSlideOf.has(slide.screenshotId)) firstSlideOf.set(slide.screenshotId, slide);
+
+const special = {
+  'sample-demo': async (s) => {
+    const { page } = s;
+    await fresh(s);
+    await menu(page).getByRole('button', { name: 'Purchases', exact: true }).click();
+    await page.getByRole('button', { name: 'Open sample farm demo' }).click();
+    await page.locator('[data-guide-target="sample-demo-indicator"]').first().waitFor();
+    await menu(page).getByRole('button', { name: 'Dashboard', exact: true }).click();
+    s.scroll = false;
+  },
+  'guide-troubleshooting': async (s) => {
+    const { page } = s;
+    await fresh(s);
+    await openGuide(page);
+    await guide(page).getByRole('button', { name: /Troubleshooting & Controls/ }).click();
+    await guide(page).getByRole('heading', { name: 'Troubleshooting & Controls', level: 1 }).waitFor();
+    s.scroll = false;
+  },
+};
+
+export const screens = Object.fromEntries(
+  [...firstSlideOf.entries()].map(([screenshotId, slide]) => [screenshotId, special[screenshotId] ?? ((s) => throughGuide(s, slide))]),
+);
