@@ -91,6 +91,102 @@ async function throughGuide(session, slide) {
   await guide(page).waitFor({ state: 'detached' });
   await page.addStyleTag({ content: '.guide-paused{display:none !important}' });
   await page.waitForTimeout(300);
+  if (after[slide.screenshotId]) await after[slide.screenshotId](page);
+  await markTargets(page);
+}
+
+/** What a picture shows beyond its slide's page as it opens. */
+const after = {
+  'tank-recon-balanced': (page) => page.getByRole('button', { name: 'Tank recon' }).first().click(),
+  'tank-recon-shortage': (page) => page.getByRole('button', { name: 'Tank recon' }).first().click(),
+  'weekly-lifecycle': (page) => page.getByRole('button', { name: 'Capture this sheet' }).first().scrollIntoViewIfNeeded(),
+};
+
+
+// Where each callout target sits on the live screens, for the screens that do
+// not carry the target's mark themselves: found by role and name as a user
+// would find it, then marked for the measurement. A section target is the
+// nearest section, article, fieldset or form around its heading.
+const marks = {
+  'period-selector': { select: 'Select claim period' },
+  'company-identity': { heading: /· profile$/ },
+  'company-save': { button: 'Save company' },
+  'company-vat-number': { label: 'VAT number' },
+  'period-create': { heading: 'Add a period with other dates' },
+  'period-list': { table: 0 },
+  'tank-register': { table: 0 },
+  'tank-opening-balance': { label: 'Current dip (L)' },
+  'tank-current-position': { table: 0 },
+  'tank-recon-open': { button: 'Tank recon' },
+  'asset-register': { heading: /^TR01 · |^BK01 · |^GE01 · |^Add asset$/ },
+  'asset-treatment': { text: /qualifying farming use|Mixed|non-qualifying|treatment/i },
+  'asset-reporting-scope': { button: 'Selected period' },
+  'asset-history': { heading: 'Volume summary' },
+  'activity-register': { table: 0 },
+  'activity-reporting-scope': { button: 'Selected period' },
+  'operator-register': { heading: /^Operators/ },
+  'activity-treatment-overview': { label: /^Default eligibility treatment/ },
+  'purchase-form': { heading: 'Record a diesel purchase' },
+  'purchase-form-destination': { label: /^Destination/ },
+  'purchase-submit': { button: 'Save purchase' },
+  'purchase-history': { table: 0 },
+  'weekly-generate': { button: 'Generate week sheet' },
+  'weekly-register': { table: 0 },
+  'weekly-lifecycle': { table: 0 },
+  'weekly-print': { button: 'Print / PDF' },
+  'weekly-capture-link': { button: 'Capture this sheet' },
+  'capture-import': { button: 'Import the returned weekly sheet' },
+  'capture-manual': { heading: 'Manual capture rows' },
+  'capture-grid-head': { css: 'main thead' },
+  'capture-dip': { label: /^Physical closing dip/ },
+  'capture-dip-preview': { heading: 'Week check-in' },
+  'capture-void': { label: 'Void original' },
+  'capture-dip-accept': { button: 'Accept closing dip' },
+  'eligibility-auto-section': { heading: 'Period review position' },
+  'eligibility-auto-summary': { button: 'Show all figures' },
+  'eligibility-attention': { heading: 'Needs accountant attention' },
+  'eligibility-review-card': { heading: 'Mixed-use batch' },
+  'eligibility-percentage': { label: 'Eligible percentage' },
+  'eligibility-save': { button: 'Save review' },
+  'eligibility-history': { button: /^Show review history/ },
+  'eligibility-signoff': { heading: 'Period eligibility sign-off' },
+  'eligible-summary': { heading: 'Eligible litres report' },
+  'eligible-period-control': { heading: 'Period review control' },
+  'eligible-drilldown-intro': { heading: 'Issue drill-down' },
+  'exceptions-open': { heading: 'Open exceptions' },
+  'exceptions-period-control': { heading: 'What is still open before you lock' },
+  'exceptions-lock': { button: 'Lock period' },
+  'vat201-blocker': { heading: /^Readiness warnings/ },
+  'vat201-remedy': { button: 'Go to eligibility review' },
+  'vat201-review': { heading: 'Controlled VAT201 review' },
+  'vat201-current': { heading: 'Current claim support' },
+  'vat201-history': { heading: /^VAT201 review history/ },
+  'audit-issues': { table: 0 },
+};
+
+async function markTargets(page) {
+  for (const [id, how] of Object.entries(marks)) {
+    if ((await page.locator(`[data-guide-target="${id}"]`).count()) > 0) continue;
+    const main = page.locator('main.fuel-page');
+    const found = how.select
+      ? page.getByLabel(how.select, { exact: true })
+      : how.heading
+        ? main.getByRole('heading', { name: how.heading })
+        : how.button
+          ? main.getByRole('button', { name: how.button, exact: typeof how.button === 'string' })
+          : how.label
+            ? main.locator('label').filter({ hasText: how.label })
+            : how.text
+              ? main.getByText(how.text)
+              : how.css
+                ? page.locator(how.css)
+                : main.locator('table').nth(how.table);
+    if ((await found.count()) === 0) continue;
+    await found.first().evaluate((element, [target, section]) => {
+      const place = section ? element.closest('section, article, fieldset, form') ?? element.parentElement ?? element : element;
+      if (!place.hasAttribute('data-guide-target')) place.setAttribute('data-guide-target', target);
+    }, [id, Boolean(how.heading)]);
+  }
 }
 
 const firstSlideOf = new Map();
@@ -104,6 +200,7 @@ const special = {
     await page.getByRole('button', { name: 'Open sample farm demo' }).click();
     await page.locator('[data-guide-target="sample-demo-indicator"]').first().waitFor();
     await menu(page).getByRole('button', { name: 'Dashboard', exact: true }).click();
+    await markTargets(page);
     s.scroll = false;
   },
   'guide-troubleshooting': async (s) => {

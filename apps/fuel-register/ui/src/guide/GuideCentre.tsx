@@ -9,6 +9,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import type { Pan } from '@ledvik/ui-shared/guide';
 import { assetFailureLine, fetchGuideManifest, type ManifestFetch, type ManifestScreenshot, type ManifestState } from '@ledvik/ui-shared/guide/manifest';
 import { normalisedQuery, slideResultsHeading, topicCountLine, typingIn } from '@ledvik/ui-shared/guide/search';
+import { GuideFooter, GuideSlideText } from '@ledvik/ui-shared/guide/slide-text';
 import { GuideFullImageDialog, GuideStage } from '@ledvik/ui-shared/guide/stage';
 import type { NavigateOptions, PageId } from '../shell/pages';
 import type { GuideProgress, GuideView } from '../shell/preferences';
@@ -290,7 +291,6 @@ function SlideView({ registry, view, slide, manifest, go, onClose, openPage }: S
 
   const chapters = chaptersOfList(registry, list);
   const firstOfChapter = (chapterId: string) => list.find((entry) => entry.chapterId === chapterId)!.id;
-  const percent = ((index + 1) / list.length) * 100;
   const callouts = useMemo(() => slide.callouts.map((callout) => ({ ...callout, placement: callout.markerPlacement })), [slide]);
   const altText = registry.screenshots.find((entry) => entry.id === slide.screenshotId)?.altText;
   const stage = (inDialog: boolean): ReactNode => (
@@ -371,74 +371,17 @@ function SlideView({ registry, view, slide, manifest, go, onClose, openPage }: S
             </select>
           </label>
           <div className="fuel-guide__centre">{stage(false)}</div>
-          <article className="fuel-guide__panel" aria-labelledby="fuel-guide-slide-title">
-            <p className="fuel-guide__kicker" aria-live="polite">
-              Slide {index + 1} of {list.length}
-              <span className="fuel-guide__sr">: {slide.title}</span>
-            </p>
-            <h2 id="fuel-guide-slide-title">{slide.title}</h2>
-            <p className="fuel-guide__sentence">{slide.sentence}</p>
-            <ol className="fuel-guide__steps">
-              {slide.steps.map((step) => (
-                <li key={step}>{step}</li>
-              ))}
-            </ol>
-            <h3>Why this matters</h3>
-            <p>{slide.whyItMatters}</p>
-            {slide.warning ? (
-              <div className="fuel-guide__warning" role="note">
-                <h3>Control warning</h3>
-                <p>{slide.warning}</p>
-              </div>
-            ) : null}
-            <h3>Expected result</h3>
-            <p>{slide.expectedResult}</p>
-            {slide.moreDetail ? (
-              <details>
-                <summary>More detail</summary>
-                <p>{slide.moreDetail}</p>
-              </details>
-            ) : null}
-            <h3>Numbered callouts</h3>
-            <ol className="fuel-guide__callouts">
-              {slide.callouts.map((callout) => (
-                <li key={callout.id}>
-                  <button type="button" aria-pressed={callout.id === selected} onClick={() => setSelected(callout.id)}>
-                    <span className="fuel-guide__callout-number">{callout.number}</span>
-                    <strong>{callout.label}</strong>
-                    {callout.id === selected ? <em> Selected</em> : null}
-                    <span className="fuel-guide__callout-text">{callout.explanation}</span>
-                  </button>
-                </li>
-              ))}
-            </ol>
-          </article>
+          <GuideSlideText classPrefix="fuel-guide" positionClass="fuel-guide__kicker" slide={slide} index={index} count={list.length} announceTitle selected={selected} onSelect={setSelected} />
         </div>
-        <footer className="fuel-guide__footer">
-          <button type="button" disabled={index === 0} onClick={() => go(view, list[index - 1]!.id)}>
-            Previous
-          </button>
-          <div className="fuel-guide__progress">
-            <div role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(percent)} aria-label="Guide progress">
-              <div className="fuel-guide__progress-fill" style={{ width: `${percent}%` }} />
-            </div>
-            <span>
-              {Math.round(percent)}% · {slide.title}
-            </span>
-          </div>
-          {index < list.length - 1 ? (
-            <span className={index === 0 ? 'fuel-guide__cue fuel-guide__cue--first' : 'fuel-guide__cue'}>
-              <span aria-hidden="true">Use this →</span>
-              <span className="fuel-guide__sr">Use Next to continue to the following guide slide.</span>
-            </span>
-          ) : null}
-          <button type="button" disabled={index === list.length - 1} onClick={() => go(view, list[index + 1]!.id)}>
-            Next
-          </button>
-          <button type="button" className="fuel-guide__link" onClick={() => go('troubleshooting')}>
-            Troubleshooting
-          </button>
-        </footer>
+        <GuideFooter
+          classPrefix="fuel-guide"
+          title={slide.title}
+          index={index}
+          count={list.length}
+          onMove={(to) => go(view, list[to]!.id)}
+          onTroubleshooting={() => go('troubleshooting')}
+          cue={{ text: 'Use this →', assistive: 'Use Next to continue to the following guide slide.', whileNext: true }} troubleshootingClass="fuel-guide__link"
+        />
       </div>
       {fullOpen ? (
         <GuideFullImageDialog classPrefix={prefix} title={slide.title} onClose={closeFull}>

@@ -6,6 +6,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Pan } from '@ledvik/ui-shared/guide';
+import { GuideFooter, GuideSlideText } from '@ledvik/ui-shared/guide/slide-text';
 import { GuideFullImageDialog } from '@ledvik/ui-shared/guide/stage';
 import { typingIn } from '@ledvik/ui-shared/guide/search';
 import type { GuideProgress, GuideView, Page } from '../shell/navigation';
@@ -277,7 +278,6 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
   }, [fullOpen, closeFull, onClose, go, view, slides, index]);
 
   const chapters = chaptersOfRoute(slides);
-  const percent = Math.round(((index + 1) / slides.length) * 100);
   const viewer = (inDialog: boolean) => (
     <ScreenshotViewer
       slide={slide}
@@ -347,68 +347,17 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
             </select>
           </label>
           <div className="lease-guide__centre">{viewer(false)}</div>
-          <article className="lease-guide__panel" aria-labelledby="lease-guide-slide-title">
-            <p className="lease-kicker">
-              Slide {index + 1} of {slides.length}
-            </p>
-            <h2 id="lease-guide-slide-title">{slide.title}</h2>
-            <p className="lease-guide__sentence">{slide.sentence}</p>
-            <ol className="lease-guide__steps">
-              {slide.steps.map((step) => (
-                <li key={step}>{step}</li>
-              ))}
-            </ol>
-            <h3>Why this matters</h3>
-            <p>{slide.whyItMatters}</p>
-            {slide.warning ? (
-              <div className="lease-guide__warning" role="note">
-                <h3>Control warning</h3>
-                <p>{slide.warning}</p>
-              </div>
-            ) : null}
-            <h3>Expected result</h3>
-            <p>{slide.expectedResult}</p>
-            {slide.moreDetail ? (
-              <details>
-                <summary>More detail</summary>
-                <p>{slide.moreDetail}</p>
-              </details>
-            ) : null}
-            <h3>Numbered callouts</h3>
-            <ol className="lease-guide__callouts">
-              {slide.callouts.map((callout) => (
-                <li key={callout.id}>
-                  <button type="button" aria-pressed={callout.id === selected} onClick={() => setSelected(callout.id)}>
-                    <span className="lease-guide__callout-number">{callout.number}</span>
-                    <strong>{callout.label}</strong>
-                    {callout.id === selected ? <em> Selected</em> : null}
-                    <span className="lease-guide__callout-text">{callout.explanation}</span>
-                  </button>
-                </li>
-              ))}
-            </ol>
-          </article>
+          <GuideSlideText classPrefix="lease-guide" positionClass="lease-kicker" slide={slide} index={index} count={slides.length} selected={selected} onSelect={setSelected} />
         </div>
-        <footer className="lease-guide__footer">
-          <button type="button" disabled={index === 0} onClick={() => go(view, slides[index - 1]!.id)}>
-            Previous
-          </button>
-          <div className="lease-guide__progress">
-            <div role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent} aria-label="Guide progress">
-              <div className="lease-guide__progress-fill" style={{ width: `${((index + 1) / slides.length) * 100}%` }} />
-            </div>
-            <span>
-              {percent}% · {slide.title}
-            </span>
-          </div>
-          <span className={index === 0 ? 'lease-guide__cue lease-guide__cue--first' : 'lease-guide__cue'}>Use this</span>
-          <button type="button" disabled={index === slides.length - 1} onClick={() => go(view, slides[index + 1]!.id)}>
-            Next
-          </button>
-          <button type="button" onClick={() => go('troubleshooting', slide.id)}>
-            Troubleshooting
-          </button>
-        </footer>
+        <GuideFooter
+          classPrefix="lease-guide"
+          title={slide.title}
+          index={index}
+          count={slides.length}
+          onMove={(to) => go(view, slides[to]!.id)}
+          onTroubleshooting={() => go('troubleshooting', slide.id)}
+          cue={{ text: 'Use this', whileNext: false }}
+        />
       </div>
       {fullOpen ? (
         <GuideFullImageDialog classPrefix="lease-guide" title={slide.title} onClose={closeFull}>
