@@ -2,31 +2,11 @@
 // id, number and rail, the slide lists of the views, the chapters' minutes,
 // the slide of each program page, and the moves between views and slides.
 
-import type { RailPlacement } from '@ledvik/ui-shared/guide';
+import { numberCallouts, type GuideCallout, type GuideCalloutContent, type GuideChapter, type GuideScreenshot } from '@ledvik/ui-shared/guide/registry';
+
+export type { GuideCallout, GuideCalloutContent, GuideChapter, GuideScreenshot } from '@ledvik/ui-shared/guide/registry';
 import type { NavigateOptions, PageId } from '../shell/pages';
 import type { GuideProgress, GuideView } from '../shell/preferences';
-
-export interface GuideChapter {
-  id: string;
-  title: string;
-  summary: string;
-  order: number;
-  estimatedMinutes: number;
-}
-
-export interface GuideScreenshot {
-  id: string;
-  altText: string;
-  /** How the capture reaches the screen; the viewer does not read it. */
-  captureNotes?: string;
-}
-
-export interface GuideCalloutContent {
-  targetId: string;
-  label: string;
-  explanation: string;
-  markerPlacement?: RailPlacement;
-}
 
 export interface GuideSlideContent {
   id: string;
@@ -44,12 +24,6 @@ export interface GuideSlideContent {
   troubleshootingTopics?: readonly string[];
   quickTour?: boolean;
   callouts: readonly GuideCalloutContent[];
-}
-
-export interface GuideCallout extends GuideCalloutContent {
-  id: string;
-  number: number;
-  markerPlacement: RailPlacement;
 }
 
 export interface GuideSlide extends Omit<GuideSlideContent, 'callouts'> {
@@ -78,17 +52,7 @@ export interface GuideRegistry {
 export const topRailTargets: ReadonlySet<string> = new Set(['sample-demo-indicator', 'sample-demo-return', 'header-guide', 'period-selector', 'guide-close']);
 
 /** Numbers a slide's callouts from 1 in list order and puts each on its rail. */
-export function withCallouts(slide: GuideSlideContent): GuideSlide {
-  return {
-    ...slide,
-    callouts: slide.callouts.map((callout, index) => ({
-      ...callout,
-      id: `${slide.id}-callout-${index + 1}`,
-      number: index + 1,
-      markerPlacement: callout.markerPlacement ?? (topRailTargets.has(callout.targetId) ? 'top-rail' : 'side-rail'),
-    })),
-  };
-}
+export const withCallouts = (slide: GuideSlideContent): GuideSlide => numberCallouts(slide, topRailTargets);
 
 /** The slides a view walks through: the quick tour's own, every other view all of them. */
 export const slidesOfView = (registry: GuideRegistry, view: GuideView): readonly GuideSlide[] =>
