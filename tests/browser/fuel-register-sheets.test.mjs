@@ -200,8 +200,12 @@ describe('the fuel register weekly sheets', () => {
     await receipt.waitFor();
     assert.equal(await receipt.getByRole('heading').textContent(), 'Posted to the litre ledger');
     assert.match(await receipt.textContent(), /100 L posted successfully to TA1\. 3 weekly-sheet rows are now read-only\./);
-    assert.match(await receipt.textContent(), /2026-07 covers 13 July 2026, 14 July 2026, 15 July 2026\./);
-    assert.deepEqual(await receipt.getByRole('button').allTextContents(), ['Return to Weekly sheets', 'View posted rows', 'Why this next step?']);
+    // The way on is the period workflow's next action: this company has not confirmed its refund registration.
+    assert.match(
+      await receipt.textContent(),
+      /2026-07 covers 13 July 2026, 14 July 2026, 15 July 2026\. Next: Complete company details\. Capture the company name, VAT number, and confirmed diesel-refund registration\./,
+    );
+    assert.deepEqual(await receipt.getByRole('button').allTextContents(), ['Continue: Company details', 'View posted rows', 'Return to Weekly sheets', 'Why this next step?']);
     await receipt.getByRole('button', { name: 'Why this next step?' }).click();
     const why = page.getByRole('dialog');
     await why.getByRole('heading', { name: 'Why this is the next step' }).waitFor();

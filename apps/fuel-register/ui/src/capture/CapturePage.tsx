@@ -8,6 +8,7 @@ import { BlockerCard } from '../help/BlockerCard';
 import { startNextClaimPeriod } from '../close/periodClose';
 import { litresText } from '../ledger/units';
 import { shortRange } from '../periods/claimPeriods';
+import { periodWorkflowOf, type WorkflowOptions, type WorkflowPage } from '../workflow/periodWorkflow';
 import {
   discardSheetDraft,
   postFailedBlocker,
@@ -19,6 +20,7 @@ import {
   validationAfterEdit,
   type DiscardMode,
   type PostingReceipt,
+  type NextTarget,
   type PostingTarget,
   type ValidationState,
 } from '../posting/posting';
@@ -64,7 +66,7 @@ export interface CapturePageProps {
   sheetId: string | null;
   /** Told the sheet the screen settles on, or null after a close-out. */
   onSheet?: (sheetId: string | null) => void;
-  onNavigate?: (page: 'sheets' | 'client' | 'setup' | 'eligibility', options?: { sheetId?: string }) => void;
+  onNavigate?: (page: WorkflowPage, options?: WorkflowOptions) => void;
   isNative: boolean;
   readClipboard?: () => Promise<string>;
   now?: () => Date;
@@ -208,6 +210,7 @@ function SheetCapture({
   };
   const gridRef = useRef<HTMLDivElement>(null);
   const receiptRef = useRef<HTMLElement>(null);
+  const checkInRef = useRef<HTMLDivElement>(null);
   const context = useMemo(() => captureContextOf(doc, sheet), [doc, sheet]);
   const totals = captureTotals(rows);
   const tank = doc.tanks.find((t) => t.id === sheet.tankEntityId);
@@ -411,13 +414,22 @@ function SheetCapture({
     return found ? <span className={found.highlighted ? 'capture-import-badge capture-import-badge-open' : 'capture-import-badge'}>{found.text}</span> : null;
   };
   const blocker = failed ?? postingBlocker({ readOnly, posting, processing: importing, importGateMessage, validation, issues });
-  const outcome = receipt ? postingOutcome(receipt.receipt, doc.periods as ClaimPeriod[], doc.selectedPeriodId, null) : null;
+  const outcome = receipt ? postingOutcome(receipt.receipt, doc.periods as ClaimPeriod[], doc.selectedPeriodId, periodWorkflowOf(doc).action) : null;
   const otherSheets = [...sheetsOf(doc)].sort((a, b) => byWeekThen(a, b, 'id'));
   const grid = printedGrid(sheet);
   const voidedRows = rows.filter((r) => r.voided);
 
-  const outcomeAction = (kind: string, periodId?: string) => {
-    if (kind === 'weekly_sheets') {
+  const outcomeAction = (kind: string, periodId?: string, target?: NextTarget) => {
+    if (kind === 'next' && target) {
+      if ('page' in target) {
+        if (onNavigate) onNavigate(target.page, target.options);
+        else setStatus('Use the sidebar to open the recommended step.');
+        return;
+      }
+      const area = target.focus === 'checkin' ? checkInRef.current : gridRef.current;
+      area?.scrollIntoView?.({ block: 'nearest' });
+      area?.querySelector<HTMLElement>('input, select, button')?.focus();
+    } else if (kind === 'weekly_sheets') {
       if (onNavigate) onNavigate('sheets', { sheetId: sheet.id });
       else setStatus('Open Weekly sheets from the sidebar to continue.');
     } else if (kind === 'view_rows') gridRef.current?.scrollIntoView?.();
@@ -486,7 +498,11 @@ function SheetCapture({
           <p>{outcome.coverageMessage}</p>
           <div className="posting-receipt-actions">
             {[outcome.primary, ...outcome.secondary].map((a, i) => (
-              <button key={`${a.label}-${i}`} type="button" onClick={() => outcomeAction(a.kind, 'periodId' in a ? a.periodId : undefined)}>
+              <button
+                key={`${a.label}-${i}`}
+                type="button"
+                onClick={() => outcomeAction(a.kind, 'periodId' in a ? a.periodId : undefined, 'target' in a ? a.target : undefined)}
+              >
                 {a.label}
               </button>
             ))}
@@ -823,7 +839,9 @@ function SheetCapture({
         )}
       </section>
 
-      <WeekCheckInPanel doc={doc} sheet={sheet} updateDoc={updateDoc} now={now} />
+      <div ref={checkInRef}>
+        <WeekCheckInPanel doc={doc} sheet={sheet} updateDoc={updateDoc} now={now} />
+      </div>
       {period && <p className="capture-period-note">{`Selected period: ${period.label} (${shortRange(period.startDate, period.endDate)}).`}</p>}
     </section>
   );

@@ -4,6 +4,7 @@
 import {
   compareDecimals,
   decimalText,
+  groupDigits,
   parseDecimal,
   randAmountText,
   readAmount,
@@ -39,12 +40,20 @@ export function clampNumber(entry: string | number | null | undefined, min: numb
   return Math.min(max, Math.max(min, n));
 }
 
-/** Litres shown with at most the given decimals and " L". */
+/**
+ * Litres shown with at most the given decimals and " L": the millilitres
+ * rounded to a whole millilitre, then to the decimals (halves away from
+ * zero), trailing zeros dropped, commas between groups of three and a point
+ * before the decimals ("1,500.25 L"); a rounded zero carries no minus.
+ */
 export function litresText(ml: number, decimals: 1 | 3 = 1): string {
-  const litres = mlToLitres(ml);
-  const parts = new Intl.NumberFormat('en-ZA', { maximumFractionDigits: decimals, useGrouping: true }).formatToParts(litres);
-  // Groups of three split by commas and a decimal point, whatever separators the locale data gives.
-  return `${parts.map((p) => (p.type === 'group' ? ',' : p.type === 'decimal' ? '.' : p.value)).join('')} L`;
+  const whole = Math.round(ml);
+  if (!Number.isFinite(whole)) return `${ml} L`;
+  const rounded = roundHalfAwayFromZero({ units: BigInt(whole), scale: 3 }, decimals);
+  const [digits, fraction = ''] = decimalText(rounded).replace(/^-/, '').split('.');
+  const kept = fraction.replace(/0+$/, '');
+  const sign = rounded.units < 0n ? '-' : '';
+  return `${sign}${groupDigits(digits!, ',')}${kept === '' ? '' : `.${kept}`} L`;
 }
 
 const ZERO: ExactDecimal = { units: 0n, scale: 0 };

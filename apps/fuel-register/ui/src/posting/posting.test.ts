@@ -17,7 +17,10 @@ import {
   postingOutcome,
   postSheet,
   postSheetRows,
+  type NextAction,
 } from './posting';
+import { buildPeriodWorkflow, type WorkflowOptions, type WorkflowPage } from '../workflow/periodWorkflow';
+import { signedClaim } from '../workflow/testWorkflow';
 
 function open(stock: number, rows: Partial<CaptureRow>[], status: SheetStatus = 'Printed') {
   const sheet = sheetOf('sh-1', '2026-W28', status);
@@ -117,6 +120,33 @@ describe('the posting receipt', () => {
       heading: 'Posted; create or select a claim period',
       coverageMessage: 'These issues were posted, but the selected period (2026-07) does not cover 1 September 2026, 2 September 2026. They are not currently included in a claim period covering those dates.',
     });
+  });
+});
+
+describe("the receipt's next action", () => {
+  const jul = (testDocument().periods as ClaimPeriod[])[1]!;
+  const receipt = { sheetId: 'sh-1', tankCode: 'TA1', rowCount: 1, litres: 50, postedDates: ['2026-07-07'] };
+  const next = (kind: string, page: WorkflowPage, options: WorkflowOptions = {}): NextAction => ({ kind, title: 'Do it', reason: 'Because.', buttonLabel: 'Continue: Do it', page, options });
+
+  it.each([
+    { name: "this sheet's check-in", next: next('capture_checkin', 'capture', { sheetId: 'sh-1' }), target: { focus: 'checkin' } },
+    { name: "this sheet's grid", next: next('capture_open', 'capture', { sheetId: 'sh-1' }), target: { focus: 'grid' } },
+    { name: "another sheet's capture", next: next('capture_open', 'capture', { sheetId: 'sh-2' }), target: { page: 'capture', options: { sheetId: 'sh-2' } } },
+    { name: 'a locked period on this sheet', next: next('period', 'capture', { sheetId: 'sh-1' }), target: { page: 'capture', options: { sheetId: 'sh-1' } } },
+    { name: 'the eligibility review', next: next('eligibility', 'eligibility'), target: { page: 'eligibility', options: {} } },
+  ])('$name', ({ next: action, target }) => {
+    const out = postingOutcome(receipt, [jul], 'p-jul', action);
+    expect(out.coverageMessage).toBe('2026-07 covers 7 July 2026. Next: Do it. Because.');
+    expect(out.primary).toEqual({ label: 'Continue: Do it', kind: 'next', target });
+    expect(out.secondary.map((a) => a.label)).toEqual(['View posted rows', 'Return to Weekly sheets']);
+  });
+
+  it("takes the workflow's action: a posted sheet without its signature goes to its check-in", () => {
+    const doc = signedClaim();
+    const unsignedDoc = { ...doc, sheets: doc.sheets.map((s) => (s.id === 'sh-1' ? { ...s, closeBlock: { ...(s.closeBlock as object), foremanSignaturePresent: false } } : s)) };
+    const out = postingOutcome(receipt, unsignedDoc.periods, 'p-jul', buildPeriodWorkflow(unsignedDoc, NOW).action);
+    expect(out.coverageMessage).toBe('2026-07 covers 7 July 2026. Next: Finish sheet check-in. Add the foreman signature and physical closing dip for 6-12 Jul.');
+    expect(out.primary).toEqual({ label: 'Continue: Finish check-in for week 6-12 Jul', kind: 'next', target: { focus: 'checkin' } });
   });
 });
 

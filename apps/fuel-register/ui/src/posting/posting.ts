@@ -11,6 +11,7 @@ import { periodName } from '../periods/claimPeriods';
 import { importGate } from '../review/fieldReview';
 import { importRunsOf } from '../review/importRun';
 import { isSheetOpenForCapture, moveSheetStatus, POSTED_STATUSES, type SheetStatus, type WeeklySheet } from '../sheets/form/weeklySheet';
+import type { WorkflowAction, WorkflowOptions, WorkflowPage } from '../workflow/setupGuidance';
 
 export type ValidationState = 'unvalidated' | 'passed' | 'warnings' | 'errors' | 'stale';
 
@@ -291,14 +292,26 @@ export function postedDateText(dates: readonly string[]): { dates: string[]; tex
   return { dates: distinct, text: `${longDate(distinct[0]!)} to ${longDate(distinct[distinct.length - 1]!)}` };
 }
 
-export interface NextAction {
-  title: string;
-  reason: string;
-  button: string;
+/** The workflow's next action as the receipt uses it. */
+export type NextAction = Pick<WorkflowAction, 'kind' | 'title' | 'reason' | 'buttonLabel' | 'page' | 'options'>;
+
+/**
+ * Where the receipt's next action leads: a next action on this sheet's own
+ * capture page focuses its check-in panel or its grid; any other opens its
+ * page with its options.
+ */
+export type NextTarget = { focus: 'checkin' | 'grid' } | { page: WorkflowPage; options: WorkflowOptions };
+
+export function nextTarget(next: NextAction, sheetId: string): NextTarget {
+  if (next.page === 'capture' && next.options.sheetId === sheetId) {
+    if (next.kind === 'capture_checkin') return { focus: 'checkin' };
+    if (next.kind === 'capture_open') return { focus: 'grid' };
+  }
+  return { page: next.page, options: next.options };
 }
 
 export type OutcomeAction =
-  | { label: string; kind: 'next' }
+  | { label: string; kind: 'next'; target: NextTarget }
   | { label: string; kind: 'select_period'; periodId: string }
   | { label: string; kind: 'manage_periods' }
   | { label: string; kind: 'view_rows' }
@@ -340,7 +353,7 @@ export function postingOutcome(receipt: PostingReceipt, periods: readonly ClaimP
       coverage: 'selected',
       coverageMessage,
       coveredPeriodId: selected.id,
-      primary: next ? { label: next.button, kind: 'next' } : weekly,
+      primary: next ? { label: next.buttonLabel, kind: 'next', target: nextTarget(next, receipt.sheetId) } : weekly,
       secondary: next ? [viewRows, weekly] : [viewRows],
       helpTopic: 'posting',
     };

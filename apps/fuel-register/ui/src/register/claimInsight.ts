@@ -1,20 +1,24 @@
-// What the frame shows of the selected period: its readiness badge and the
-// count of its open audit findings, computed once per document.
+// What the frame shows of the selected period: its readiness badge, the
+// count of its open audit findings and its workflow, computed once per
+// document; with a period selected the badge and the count read the
+// workflow's own claim summary and register.
 
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
-import { buildClaimSummary, type ClaimSummary } from '../refunds/claimSummary';
+import type { ClaimSummary } from '../refunds/claimSummary';
 import type { ClaimInsight } from '../shell/insight';
 import { periodRegister } from './AuditPage';
 import type { AuditIssue } from './issueRegister';
+import { periodWorkflowOf } from '../workflow/periodWorkflow';
 
 const cache = new WeakMap<DieselDocument, { summary: ClaimSummary | null; register: AuditIssue[] }>();
 
 function figures(doc: DieselDocument): { summary: ClaimSummary | null; register: AuditIssue[] } {
   let hit = cache.get(doc);
   if (!hit) {
-    const now = new Date();
-    const summary = selectedPeriod(doc) ? buildClaimSummary(doc, { now }) : null;
-    hit = { summary, register: periodRegister(doc, now, summary) };
+    if (selectedPeriod(doc)) {
+      const workflow = periodWorkflowOf(doc);
+      hit = { summary: workflow.summary, register: workflow.vat201Review.auditIssues };
+    } else hit = { summary: null, register: periodRegister(doc, new Date(), null) };
     cache.set(doc, hit);
   }
   return hit;
@@ -23,6 +27,7 @@ function figures(doc: DieselDocument): { summary: ClaimSummary | null; register:
 export const claimInsight: ClaimInsight = {
   readiness: (doc) => figures(doc).summary?.claimReadinessStatus ?? null,
   openFindings: (doc) => figures(doc).register.filter((r) => r.status === 'Open').length,
+  workflow: periodWorkflowOf,
 };
 
 /** The selected period's register rows, as the frame counted them. */

@@ -6,6 +6,8 @@ import { FuelShell, type ShellStore } from './FuelShell';
 import type { ClaimInsight } from './insight';
 import { recordOptions } from './PagePlaceholder';
 import { SIDEBAR_KEY, type PreferenceStorage } from './preferences';
+import { buildPeriodWorkflow } from '../workflow/periodWorkflow';
+import { exported, reviewed, signedClaim } from '../workflow/testWorkflow';
 
 const NOW = new Date('2027-01-02T08:00:00.000Z');
 
@@ -143,17 +145,48 @@ describe('side menu', () => {
     expect(text(render(fakeStore(), { insight: insight(0) }))).not.toMatch(/\|Audit log\|\d/);
   });
 
-  it('marks the next step "Next" even when done, and done pages with a tick', () => {
-    const insight: ClaimInsight = {
-      readiness: () => null,
-      openFindings: () => 0,
-      nextStep: () => ({ page: 'tanks', title: 'Tanks' }),
-      pageDone: (_doc, page) => page === 'company' || page === 'tanks',
-    };
-    const html = text(render(fakeStore(), { insight }));
-    expect(html).toContain('|Tanks|Next|');
+  it('marks the next page "Next" even when done, "Current" once there, and the other done pages with a tick', () => {
+    const insight: ClaimInsight = { readiness: () => null, openFindings: () => 0, workflow: (doc) => buildPeriodWorkflow(doc, NOW) };
+    const store = fakeStore({ doc: exported(reviewed(signedClaim()), 'final') });
+    const html = text(render(store, { insight }));
+    expect(html).toContain('|Claim periods|Next|');
     expect(html).toContain('|Company|✓|');
-    expect(text(render(fakeStore(), { insight, initialPage: 'tanks' }))).toContain('|Tanks|Current|');
+    expect(html).toContain('|Exports|✓|');
+    expect(html).toContain('|How it works|✓|');
+    expect(html).not.toMatch(/\|(Dashboard|Audit log)\|✓/);
+    expect(text(render(store, { insight, initialPage: 'client' }))).toContain('|Claim periods|Current|');
+    expect(text(render(fakeStore({ doc: signedClaim() }), { insight }))).toContain('|VAT201 summary|Next|');
+  });
+
+  it('shows no marks without a workflow', () => {
+    const html = render(fakeStore({ doc: signedClaim() }));
+    const menu = html.slice(html.indexOf('<nav'), html.indexOf('</nav>'));
+    expect(menu).toContain('Claim periods');
+    expect(menu).not.toMatch(/fuel-menu-(mark|done)/);
+  });
+});
+
+describe('the dashboard and the welcome page from the workflow', () => {
+  const insight: ClaimInsight = { readiness: () => null, openFindings: () => 0, workflow: (doc) => buildPeriodWorkflow(doc, NOW) };
+
+  it.each([
+    { name: 'a period awaiting VAT201', doc: signedClaim, has: ['|Getting started|Step 8 of 8|', '|Next: Review VAT201 and export workbook|Open dashboard|Open Guide Centre|'], hasNot: ['Go to dashboard'] },
+    {
+      name: 'a finished period',
+      doc: () => exported(reviewed(signedClaim()), 'final'),
+      has: ['|Getting started|All steps done|Setup is complete. You can keep capturing weekly sheets and exporting each claim period.|', '|Go to dashboard|Open Guide Centre|'],
+      hasNot: ['Next: ', 'Open dashboard'],
+    },
+  ])('welcome: $name', ({ doc, has, hasNot }) => {
+    const html = text(render(fakeStore({ doc: doc() }), { insight, initialPage: 'welcome' }));
+    for (const part of has) expect(html).toContain(part);
+    for (const part of hasNot) expect(html).not.toContain(part);
+    expect(html).not.toContain('You are here');
+  });
+
+  it('shows the dashboard of the workflow, and the stand-in without one', () => {
+    expect(text(render(fakeStore({ doc: signedClaim() }), { insight }))).toContain('|Primary next action|Review VAT201|');
+    expect(render(fakeStore({ doc: signedClaim() }))).not.toContain('Primary next action');
   });
 });
 

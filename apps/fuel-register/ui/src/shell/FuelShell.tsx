@@ -27,6 +27,9 @@ import { setupScreen } from './setupScreens';
 import { noLdgLink, type LdgLink } from '../registers/ldgImport';
 import { SideMenu } from './SideMenu';
 import { WelcomePage } from './WelcomePage';
+import { DashboardPage } from '../dashboard/DashboardPage';
+import { gettingStarted } from '../dashboard/gettingStarted';
+import { navigationStatus } from '../workflow/periodWorkflow';
 import './shell.css';
 
 export type ShellStore = Pick<
@@ -148,8 +151,8 @@ export function FuelShell({
     );
   }
 
-  const next = insight.nextStep ? insight.nextStep(doc) : undefined;
-  const isDone = (page: PageId) => insight.pageDone?.(doc, page) ?? false;
+  const workflow = insight.workflow ? insight.workflow(doc) : null;
+  const marks = workflow ? navigationStatus(doc, workflow) : null;
   const guideOpen = session?.status === 'open';
 
   const startGuide = () => {
@@ -188,7 +191,9 @@ export function FuelShell({
   const body =
     custom ??
     (nav.page === 'welcome' ? (
-      <WelcomePage period={selectedPeriod(doc)} next={next} onNavigate={goTo} onGuide={startGuide} />
+      <WelcomePage period={selectedPeriod(doc)} steps={workflow ? gettingStarted(doc, workflow) : null} onNavigate={goTo} onGuide={startGuide} />
+    ) : nav.page === 'dashboard' && workflow ? (
+      <DashboardPage doc={doc} workflow={workflow} isSampleDemo={store.isSampleDemo} onNavigate={goTo} />
     ) : nav.page === 'client' ? (
       <ClaimPeriodsPage doc={doc} updateDoc={store.updateDoc} />
     ) : nav.page === 'tanks' ? (
@@ -219,10 +224,9 @@ export function FuelShell({
         {!menuHidden && (
           <SideMenu
             current={nav.page}
-            next={next ?? null}
-            isDone={isDone}
+            marks={marks}
             openFindings={insight.openFindings(doc)}
-            onPage={(page) => goTo(page, next && next.page === page ? next.options : undefined)}
+            onPage={(page) => goTo(page, marks && marks.nextPage === page ? marks.nextOptions : undefined)}
             onGuide={startGuide}
           />
         )}

@@ -2,15 +2,16 @@
 // marks and the count of open audit findings, and the local-only note.
 
 import { BrandMark } from '@ledvik/ui-shared/brand';
-import { menuMark, type NextStep } from './insight';
+import type { NavigationStatus } from '../workflow/periodWorkflow';
+import { menuMark } from './insight';
 import { menuSections, type PageId } from './pages';
 
 export const VERSION = '1.1.1';
 
 export interface SideMenuProps {
   current: PageId;
-  next: NextStep | null;
-  isDone: (page: PageId) => boolean;
+  /** The workflow's page marks; none shows no marks. */
+  marks: NavigationStatus | null;
   openFindings: number;
   onPage: (page: PageId) => void;
   onGuide: () => void;
@@ -35,7 +36,8 @@ const icons: Record<PageId, string> = {
   audit: '⌕',
 };
 
-export function SideMenu({ current, next, isDone, openFindings, onPage, onGuide }: SideMenuProps) {
+export function SideMenu({ current, marks, openFindings, onPage, onGuide }: SideMenuProps) {
+  const done = (page: PageId) => marks?.pages.find((p) => p.page === page)?.done === true;
   return (
     <nav className="fuel-side-menu" aria-label="Fuel register pages">
       <div className="fuel-brand">
@@ -50,13 +52,15 @@ export function SideMenu({ current, next, isDone, openFindings, onPage, onGuide 
           <h2 className="fuel-menu-heading">{group}</h2>
           <ul>
             {pages.map((page) => {
-              const mark = menuMark(page.id, current, next, isDone(page.id));
+              const mark = menuMark(page.id, current, marks?.nextPage ?? null, done(page.id));
+              const markId = mark ? `fuel-menu-mark-${page.id}` : undefined;
               return (
                 <li key={page.id}>
                   <button
                     type="button"
                     className={`fuel-menu-button${page.id === current ? ' is-current' : ''}`}
                     aria-current={page.id === current ? 'page' : undefined}
+                    aria-describedby={markId}
                     data-guide-button={page.id === 'welcome' ? 'side-menu' : undefined}
                     onClick={() => (page.id === 'welcome' ? onGuide() : onPage(page.id))}
                   >
@@ -65,11 +69,15 @@ export function SideMenu({ current, next, isDone, openFindings, onPage, onGuide 
                     </span>
                     <span className="fuel-menu-label">{page.label}</span>
                     {mark === 'Done' && (
-                      <span className="fuel-menu-done" title="Done">
+                      <span id={markId} className="fuel-menu-done" title="Done" aria-label="Done" aria-hidden="true">
                         ✓
                       </span>
                     )}
-                    {(mark === 'Next' || mark === 'Current') && <span className="fuel-menu-mark">{mark}</span>}
+                    {(mark === 'Next' || mark === 'Current') && (
+                      <span id={markId} className="fuel-menu-mark" aria-hidden="true">
+                        {mark}
+                      </span>
+                    )}
                     {page.id === 'audit' && openFindings > 0 && <span className="fuel-menu-count">{openFindings}</span>}
                   </button>
                 </li>

@@ -2,8 +2,9 @@
 // steps of the workflow, what SARS and auditors look for, and where the
 // user stands in the set-up.
 
+import { GettingStartedPanel } from '../dashboard/DashboardPage';
+import type { GettingStarted } from '../dashboard/gettingStarted';
 import type { ClaimPeriod } from '../document/claimDocument';
-import type { NextStep } from './insight';
 import type { NavigateOptions, PageId } from './pages';
 
 const workflow: readonly [string, string][] = [
@@ -46,8 +47,8 @@ export function setupStepsIntro(period: ClaimPeriod | undefined): string {
 
 export interface WelcomePageProps {
   period: ClaimPeriod | undefined;
-  /** The workflow's next step: undefined while the workflow model gives none, null when all are done. */
-  next: NextStep | null | undefined;
+  /** The getting-started steps; none while the frame has no workflow. */
+  steps: GettingStarted | null;
   onNavigate: (page: PageId, options?: NavigateOptions) => void;
   onGuide: () => void;
 }
@@ -63,7 +64,8 @@ function Illustration() {
   );
 }
 
-export function WelcomePage({ period, next, onNavigate, onGuide }: WelcomePageProps) {
+export function WelcomePage({ period, steps, onNavigate, onGuide }: WelcomePageProps) {
+  const current = steps?.current ?? null;
   return (
     <div className="welcome-page">
       <section className="welcome-hero">
@@ -112,16 +114,17 @@ export function WelcomePage({ period, next, onNavigate, onGuide }: WelcomePagePr
       <section>
         <h3>Your setup steps</h3>
         <p>{setupStepsIntro(period)}</p>
+        {steps && <GettingStartedPanel steps={steps} full={false} onNavigate={onNavigate} />}
         <div className="welcome-actions">
-          {next === null ? (
+          {steps && current === null ? (
             <button type="button" onClick={() => onNavigate('dashboard')}>
               Go to dashboard
             </button>
           ) : (
             <>
-              {next && (
-                <button type="button" onClick={() => onNavigate(next.page, next.options)}>
-                  Next: {next.title}
+              {current && (
+                <button type="button" onClick={() => onNavigate(current.page)}>
+                  Next: {current.title}
                 </button>
               )}
               <button type="button" onClick={() => onNavigate('dashboard')}>

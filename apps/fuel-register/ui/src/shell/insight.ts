@@ -5,24 +5,16 @@
 
 import type { ReadinessStatus } from '../controls/badges';
 import type { DieselDocument } from '../document/claimDocument';
-import type { NavigateOptions, PageId } from './pages';
-
-export interface NextStep {
-  page: PageId;
-  options?: NavigateOptions;
-  /** The step's title, for the welcome page's "Next: <title>". */
-  title: string;
-}
+import type { PeriodWorkflow } from '../workflow/periodWorkflow';
+import type { PageId } from './pages';
 
 export interface ClaimInsight {
   /** The selected period's claim-readiness status; null when there is none to show. */
   readiness(doc: DieselDocument): ReadinessStatus | null;
   /** The selected period's audit findings whose status is `Open`. */
   openFindings(doc: DieselDocument): number;
-  /** The workflow's next action, or null when every step is done. */
-  nextStep?(doc: DieselDocument): NextStep | null;
-  /** Whether the workflow counts a page's work done. */
-  pageDone?(doc: DieselDocument, page: PageId): boolean;
+  /** The selected period's workflow: the dashboard, the side menu's marks and the welcome page's steps. */
+  workflow?(doc: DieselDocument): PeriodWorkflow;
 }
 
 export const noInsight: ClaimInsight = { readiness: () => null, openFindings: () => 0 };
@@ -34,7 +26,7 @@ export type MenuMark = 'Current' | 'Next' | 'Done' | null;
  * is the current page and "Next" otherwise (even when also done); another
  * page whose work is done shows "Done".
  */
-export function menuMark(page: PageId, current: PageId, next: NextStep | null | undefined, done: boolean): MenuMark {
-  if (next && next.page === page) return page === current ? 'Current' : 'Next';
+export function menuMark(page: PageId, current: PageId, next: PageId | null, done: boolean): MenuMark {
+  if (next === page) return page === current ? 'Current' : 'Next';
   return done ? 'Done' : null;
 }

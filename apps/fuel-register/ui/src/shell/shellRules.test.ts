@@ -74,7 +74,7 @@ describe('side menu', () => {
     { page: 'tanks', current: 'tanks', next: 'sheets', done: false, mark: null },
     { page: 'tanks', current: 'dashboard', next: null, done: false, mark: null },
   ] as const)('$page on $current with next $next, done $done: $mark', ({ page, current, next, done, mark }) => {
-    expect(menuMark(page, current, next ? { page: next, title: 'x' } : null, done)).toBe(mark);
+    expect(menuMark(page, current, next, done)).toBe(mark);
   });
 });
 

@@ -8,6 +8,33 @@ import { selectedPeriod, type ClaimPeriod, type DieselDocument, type StoredRecor
 import { litresText } from '../ledger/units';
 
 export type WorkflowSeverity = 'high' | 'review' | 'info';
+
+/** The pages the workflow sends the user to. */
+export type WorkflowPage =
+  | 'welcome'
+  | 'dashboard'
+  | 'company'
+  | 'client'
+  | 'setup'
+  | 'tanks'
+  | 'assets'
+  | 'activities'
+  | 'sheets'
+  | 'capture'
+  | 'eligibility'
+  | 'eligible'
+  | 'exceptions'
+  | 'vat201'
+  | 'audit'
+  | 'exports';
+
+/** The record a page opens on. */
+export interface WorkflowOptions {
+  sheetId?: string;
+  exceptionId?: string;
+  movementId?: string;
+  assetId?: string;
+}
 export type StageStatus = 'complete' | 'needs_attention' | 'not_started' | 'blocked' | 'stale' | 'not_applicable';
 
 export interface WorkflowAction {
@@ -17,11 +44,17 @@ export interface WorkflowAction {
   title: string;
   reason: string;
   hint: string;
-  page: string;
+  page: WorkflowPage;
   severity: WorkflowSeverity;
   buttonLabel: string;
   label: string;
-  options: Record<string, string>;
+  options: WorkflowOptions;
+  count?: number;
+  /** The litres the action concerns. */
+  litres?: number;
+  relatedId?: string;
+  sheetId?: string;
+  exceptionId?: string;
 }
 
 export interface WorkflowStage {
@@ -29,8 +62,8 @@ export interface WorkflowStage {
   label: string;
   status: StageStatus;
   fact: string;
-  page: string;
-  options: Record<string, string>;
+  page: WorkflowPage;
+  options: WorkflowOptions;
 }
 
 const filled = (value: unknown): boolean => typeof value === 'string' && value.trim() !== '';
@@ -53,16 +86,27 @@ export function companySetup(doc: DieselDocument): CompanySetup {
   return { detailsComplete, tanks, assets, activities, complete: detailsComplete && tanks > 0 && assets > 0 && activities > 0 };
 }
 
-const action = (
+/** An action of the workflow, its hint the reason, its label the button, the sheet and exception copied out of its options. */
+export function workflowAction(
   id: string,
   kind: string,
   stage: string,
   title: string,
   reason: string,
-  page: string,
+  page: WorkflowPage,
   severity: WorkflowSeverity,
   button: string,
-): WorkflowAction => ({ id, kind, stage, title, reason, hint: reason, page, severity, buttonLabel: button, label: button, options: {} });
+  more: { count?: number; litres?: number; relatedId?: string; options?: WorkflowOptions } = {},
+): WorkflowAction {
+  const options = more.options ?? {};
+  const action: WorkflowAction = { id, kind, stage, title, reason, hint: reason, page, severity, buttonLabel: button, label: button, options };
+  if (more.count !== undefined) action.count = more.count;
+  if (more.litres !== undefined) action.litres = more.litres;
+  if (more.relatedId !== undefined) action.relatedId = more.relatedId;
+  if (options.sheetId !== undefined) action.sheetId = options.sheetId;
+  if (options.exceptionId !== undefined) action.exceptionId = options.exceptionId;
+  return action;
+}
 
 /** Purchases of the document dated inside the period. */
 export function periodPurchases(doc: DieselDocument, period: ClaimPeriod): StoredRecord[] {
@@ -76,19 +120,19 @@ export function periodPurchases(doc: DieselDocument, period: ClaimPeriod): Store
 export function setupAction(doc: DieselDocument): WorkflowAction | null {
   const setup = companySetup(doc);
   if (!setup.detailsComplete) {
-    return action('company', 'setup', 'setup', 'Complete company details', 'Capture the company name, VAT number, and confirmed diesel-refund registration.', 'company', 'high', 'Continue: Company details');
+    return workflowAction('company', 'setup', 'setup', 'Complete company details', 'Capture the company name, VAT number, and confirmed diesel-refund registration.', 'company', 'high', 'Continue: Company details');
   }
-  if (setup.tanks === 0) return action('first-tank', 'setup', 'setup', 'Add first tank', 'Register the controlled storage tank before recording tank movements.', 'tanks', 'info', 'Add first tank');
-  if (setup.assets === 0) return action('first-asset', 'setup', 'setup', 'Add first asset', 'Register the machine or vehicle that receives diesel from the tank.', 'assets', 'info', 'Add first asset');
+  if (setup.tanks === 0) return workflowAction('first-tank', 'setup', 'setup', 'Add first tank', 'Register the controlled storage tank before recording tank movements.', 'tanks', 'info', 'Add first tank');
+  if (setup.assets === 0) return workflowAction('first-asset', 'setup', 'setup', 'Add first asset', 'Register the machine or vehicle that receives diesel from the tank.', 'assets', 'info', 'Add first asset');
   if (setup.activities === 0) {
-    return action('first-activity', 'setup', 'setup', 'Add first activity', 'Create the work code used to describe what each issued litre did.', 'activities', 'info', 'Add first activity');
+    return workflowAction('first-activity', 'setup', 'setup', 'Add first activity', 'Create the work code used to describe what each issued litre did.', 'activities', 'info', 'Add first activity');
   }
   const period = selectedPeriod(doc);
   if (!period) {
-    return action('select-period', 'period', 'period', 'Select a claim period', 'Create or select a VAT/diesel claim period before reviewing claim figures.', 'client', 'high', 'Continue: Select claim period');
+    return workflowAction('select-period', 'period', 'period', 'Select a claim period', 'Create or select a VAT/diesel claim period before reviewing claim figures.', 'client', 'high', 'Continue: Select claim period');
   }
   if (periodPurchases(doc, period).length === 0 && !filled(period.noPurchasesDeclaredAt)) {
-    return action(
+    return workflowAction(
       'record-purchase',
       'purchases',
       'purchases',
@@ -97,6 +141,7 @@ export function setupAction(doc: DieselDocument): WorkflowAction | null {
       'setup',
       'review',
       'Record purchase',
+      { count: 0 },
     );
   }
   return null;
@@ -105,7 +150,7 @@ export function setupAction(doc: DieselDocument): WorkflowAction | null {
 /** The setup stage: its counts, and the page of the first thing missing. */
 export function setupStage(doc: DieselDocument): WorkflowStage {
   const setup = companySetup(doc);
-  const page = !setup.detailsComplete ? 'company' : setup.tanks === 0 ? 'tanks' : setup.assets === 0 ? 'assets' : setup.activities === 0 ? 'activities' : 'company';
+  const page: WorkflowPage = !setup.detailsComplete ? 'company' : setup.tanks === 0 ? 'tanks' : setup.assets === 0 ? 'assets' : setup.activities === 0 ? 'activities' : 'company';
   return {
     id: 'setup',
     label: 'Setup',

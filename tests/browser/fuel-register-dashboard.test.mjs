@@ -1,0 +1,140 @@
+// The fuel register's dashboard through the real program in Chromium: the
+// selected period's next action, whose button opens its page on its
+// record, its stages, and the side menu's Next, Current and Done marks
+// from the same workflow.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { seed, setUpCompany } from './fuel-register-fixtures.mjs';
+
+const now = '2026-07-01T08:00:00.000Z';
+const page3 = (pageNumber, kind, rowStart, rowEnd) => ({ formVersion: 'v3', kind, pageNumber, totalPages: 3, rowStart, rowEnd, footerReservedMm: 18, hasRegistrationMarks: true, hasQr: true, hasPageBarcode: true });
+const sheet = (id, isoWeek, weekStart, weekEnd, status) => ({
+  id,
+  identity: { sheetId: `KARO-TA1-${isoWeek}`, businessCode: 'KARO', tankCode: 'TA1', isoWeek, formVersion: 'v3' },
+  tankEntityId: 'tank-ta1',
+  tankAccountId: 'acc-tank-ta1',
+  weekStart,
+  weekEnd,
+  status,
+  pages: [page3(1, 'issue', 1, 10), page3(2, 'issue', 11, 20), page3(3, 'close', 0, 0)],
+  closeBlock: { mode: 'dip_only', physicalClosingLitres: null, dipAt: null, foremanSignaturePresent: false },
+  createdAt: now,
+  updatedAt: now,
+});
+
+// The set-up company with an activity, July selected, a purchase in July and
+// two of its weekly sheets printed and not yet captured.
+function companyDocument() {
+  const base = setUpCompany('Karoo Farms');
+  return {
+    ...base,
+    activities: [{ id: 'act-1', code: 'IRR', name: 'Irrigation', defaultEligibility: 'qualifying', active: true }],
+    purchases: [{ id: 'pur-1', date: '2026-07-02', supplier: 'Fuel Co', invoiceNumber: 'INV-1', litresMl: 500000, destinationKind: 'tank', destinations: [] }],
+    sheets: [sheet('sh-w29', '2026-W29', '2026-07-13', '2026-07-19', 'Printed'), sheet('sh-w28', '2026-W28', '2026-07-06', '2026-07-12', 'Printed')],
+    periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
+    selectedPeriodId: 'p-jul',
+  };
+}
+
+const title = (page) => page.locator('.fuel-page-title');
+const menu = (page) => page.getByRole('navigation', { name: 'Fuel register pages' });
+const menuButton = (page, label) => menu(page).getByRole('button', { name: label, exact: true });
+
+// Each side-menu page with its mark: "Next", "Current", "✓" or none.
+async function marks(page) {
+  return menu(page)
+    .locator('.fuel-menu-button')
+    .evaluateAll((buttons) =>
+      buttons.map((b) => {
+        const mark = b.querySelector('.fuel-menu-mark, .fuel-menu-done');
+        const described = b.getAttribute('aria-describedby');
+        return [b.querySelector('.fuel-menu-label').textContent, mark ? mark.textContent.trim() : '', described ? document.getElementById(described) === mark : mark === null];
+      }),
+    );
+}
+
+describe('the fuel register dashboard', () => {
+  let app;
+  let page;
+
+  before(async () => {
+    const iso = isolatedEnvironment();
+    seed(iso, [['ent-karoo', companyDocument()]]);
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
+    page = app.page;
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('names the next action of the selected period and marks the side menu from it', async () => {
+    const action = page.locator('.dashboard-action');
+    assert.equal(await action.locator('h3').textContent(), 'Capture returned sheet');
+    assert.equal(
+      await action.locator('p').nth(1).textContent(),
+      'KARO-TA1-2026-W28 for 6-12 Jul has not been posted. PDF import remains review-first and never auto-posts.',
+    );
+    assert.equal(await action.locator('.dashboard-action-facts').textContent(), '1 item(s)');
+    assert.match(await page.locator('.dashboard-context').textContent(), /Karoo Farms.*2026-07 · July 2026.*Period status: Draft/);
+    const stages = await page.locator('.dashboard-stage').evaluateAll((all) => all.map((b) => [b.querySelector('.dashboard-stage-label').textContent, b.querySelector('.dashboard-stage-status').textContent]));
+    assert.deepEqual(stages, [
+      ['1. Setup', 'Complete'],
+      ['2. Purchases', 'Complete'],
+      ['3. Weekly sheets', 'Needs attention'],
+      ['4. Capture and dips', 'Needs attention'],
+      ['5. Tank reconciliation', 'Not applicable'],
+      ['6. Eligibility review', 'Not applicable'],
+      ['7. Period sign-off', 'Not applicable'],
+      ['8. VAT201 review', 'Not applicable'],
+      ['9. Evidence workbook', 'Blocked'],
+    ]);
+    assert.deepEqual(await marks(page), [
+      ['How it works', '✓', true],
+      ['Dashboard', '', true],
+      ['Company', '✓', true],
+      ['Tanks', '✓', true],
+      ['Assets', '✓', true],
+      ['Activities', '✓', true],
+      ['Claim periods', '✓', true],
+      ['Purchases', '✓', true],
+      ['Weekly sheets', '✓', true],
+      ['Sheet capture', 'Next', true],
+      ['Exceptions / close', '✓', true],
+      ['Eligibility review', '✓', true],
+      ['Eligible litres', '✓', true],
+      ['VAT201 summary', '✓', true],
+      ['Exports', '', true],
+      ['Audit log', '', true],
+    ]);
+  });
+
+  it("opens the action's page on its sheet, and the menu then marks it Current", async () => {
+    await page.locator('.dashboard-action').getByRole('button', { name: 'Continue: Capture week 6-12 Jul', exact: true }).click();
+    await title(page).filter({ hasText: 'Sheet capture and review' }).waitFor();
+    await page.getByText('Sheet sh-w28.', { exact: true }).waitFor();
+    assert.match(await page.locator('.capture-summary').textContent(), /Capturing: TA1 · week 2026-W28 · status: Printed/);
+    assert.equal(await menuButton(page, 'Sheet capture').getAttribute('aria-current'), 'page');
+    assert.equal(await menuButton(page, 'Sheet capture').locator('.fuel-menu-mark').textContent(), 'Current');
+  });
+
+  it("passes the next action's sheet when the menu's Next page is pressed", async () => {
+    await page.getByLabel('Other sheets').selectOption('sh-w29');
+    await page.getByText('Sheet sh-w29.', { exact: true }).waitFor();
+    await menuButton(page, 'Weekly sheets').click();
+    await title(page).filter({ hasText: 'Weekly issue sheets' }).waitFor();
+    assert.equal(await menuButton(page, 'Sheet capture').locator('.fuel-menu-mark').textContent(), 'Next');
+    await menuButton(page, 'Sheet capture').click();
+    await page.getByText('Sheet sh-w28.', { exact: true }).waitFor();
+  });
+
+  it("opens a stage's page from the workflow", async () => {
+    await menuButton(page, 'Dashboard').click();
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+    await page.locator('.dashboard-stage').filter({ hasText: '2. Purchases' }).click();
+    await title(page).filter({ hasText: 'Purchases' }).waitFor();
+  });
+});
