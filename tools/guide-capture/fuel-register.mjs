@@ -72,6 +72,7 @@ async function fresh(session) {
     await back.click();
     await page.getByRole('button', { name: 'Return to client data' }).first().waitFor({ state: 'detached' });
   }
+  await choosePeriod(page, 'July 2026');
 }
 
 async function openGuide(page) {
@@ -95,8 +96,19 @@ async function throughGuide(session, slide) {
   await markTargets(page);
 }
 
+/** Chooses a claim period in the header's selector, by the start of its label. */
+async function choosePeriod(page, label) {
+  const selector = page.locator('[data-guide-target="period-selector"]').first();
+  if ((await selector.innerText()).startsWith(label)) return;
+  await selector.click();
+  await page.getByRole('option', { name: new RegExp(`^${label}`) }).click();
+  await page.waitForTimeout(300);
+}
+
 /** What a picture shows beyond its slide's page as it opens. */
 const after = {
+  // The period before any evidence: August, which holds nothing yet.
+  'dashboard-empty': (page) => choosePeriod(page, 'August 2026'),
   'tank-recon-balanced': (page) => page.getByRole('button', { name: 'Tank recon' }).first().click(),
   'tank-recon-shortage': (page) => page.getByRole('button', { name: 'Tank recon' }).first().click(),
   'weekly-lifecycle': (page) => page.getByRole('button', { name: 'Capture this sheet' }).first().scrollIntoViewIfNeeded(),
@@ -162,6 +174,9 @@ const marks = {
   'vat201-current': { heading: 'Current claim support' },
   'vat201-history': { heading: /^VAT201 review history/ },
   'audit-issues': { table: 0 },
+  'dashboard-next-action': { css: 'main section.dashboard-action' },
+  'dashboard-claim-position': { heading: 'Claim position' },
+  'dashboard-workflow': { heading: 'Workflow' },
 };
 
 async function markTargets(page) {
