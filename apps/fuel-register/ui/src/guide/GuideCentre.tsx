@@ -6,11 +6,11 @@
 // slide's page is opened. The shell loads this module on first opening.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { Pan } from '@ledvik/ui-shared/guide';
 import { assetFailureLine, fetchGuideManifest, type ManifestFetch, type ManifestScreenshot, type ManifestState } from '@ledvik/ui-shared/guide/manifest';
 import { normalisedQuery, slideResultsHeading, topicCountLine, typingIn } from '@ledvik/ui-shared/guide/search';
 import { GuideFooter, GuideSlideText } from '@ledvik/ui-shared/guide/slide-text';
 import { GuideFullImageDialog, GuideStage } from '@ledvik/ui-shared/guide/stage';
+import { useSlideView } from '@ledvik/ui-shared/guide/slide-view';
 import type { NavigateOptions, PageId } from '../shell/pages';
 import type { GuideProgress, GuideView } from '../shell/preferences';
 import { fuelGuideRegistry } from './content';
@@ -243,51 +243,21 @@ function SlideView({ registry, view, slide, manifest, go, onClose, openPage }: S
   const list = slidesOfView(registry, view);
   const index = positionIn(list, slide.id);
   const chapter = registry.chapters.find((entry) => entry.id === slide.chapterId);
-  const [selected, setSelected] = useState<string | null>(slide.callouts[0]?.id ?? null);
-  const [zoom, setZoom] = useState(1);
-  const [pan, setPan] = useState<Pan>({ x: 0, y: 0 });
-  const [fullPan, setFullPan] = useState<Pan>({ x: 0, y: 0 });
-  const [fullOpen, setFullOpen] = useState(false);
-  const opener = useRef<HTMLElement | null>(null);
-
-  // Every slide change selects its first callout and returns the zoom and both pans to the start.
-  useEffect(() => {
-    setSelected(slide.callouts[0]?.id ?? null);
-    setZoom(1);
-    setPan({ x: 0, y: 0 });
-    setFullPan({ x: 0, y: 0 });
-  }, [slide]);
-  // The neighbours' pictures, fetched ahead so Previous and Next show at once.
-  useEffect(() => {
-    if (manifest.status !== 'ready') return;
-    for (const neighbour of [list[index - 1], list[index + 1]]) {
-      const shot = neighbour ? manifest.manifest.screenshots.get(neighbour.screenshotId) : undefined;
-      if (shot) new Image().src = pictureAddress(shot);
-    }
-  }, [manifest, list, index]);
-
-  const closeFull = useCallback(() => {
-    setFullOpen(false);
-    const back = opener.current;
-    opener.current = null;
-    requestAnimationFrame(() => back?.focus());
-  }, []);
-  useEffect(() => {
-    const keyDown = (event: KeyboardEvent) => {
-      if (event.defaultPrevented || typingIn(event.target)) return;
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        if (fullOpen) closeFull();
-        else onClose();
-      } else if (!fullOpen && event.key === 'ArrowLeft' && index > 0) {
-        go(view, list[index - 1]!.id);
-      } else if (!fullOpen && event.key === 'ArrowRight' && index < list.length - 1) {
-        go(view, list[index + 1]!.id);
-      }
-    };
-    document.addEventListener('keydown', keyDown);
-    return () => document.removeEventListener('keydown', keyDown);
-  }, [fullOpen, closeFull, onClose, go, view, list, index]);
+  const move = useCallback((to: number) => go(view, list[to]!.id), [go, view, list]);
+  const pictures = manifest.status === 'ready' ? manifest.manifest.screenshots : null;
+  const neighbourPictures = [list[index - 1], list[index + 1]].flatMap((neighbour) => {
+    const shot = neighbour ? pictures?.get(neighbour.screenshotId) : undefined;
+    return shot ? [pictureAddress(shot)] : [];
+  });
+  const { selected, setSelected, zoom, setZoom, pan, setPan, fullPan, setFullPan, fullOpen, openFull, closeFull } = useSlideView({
+    slideKey: slide,
+    firstCallout: slide.callouts[0]?.id ?? null,
+    index,
+    count: list.length,
+    onMove: move,
+    onClose,
+    neighbourPictures,
+  });
 
   const chapters = chaptersOfList(registry, list);
   const firstOfChapter = (chapterId: string) => list.find((entry) => entry.chapterId === chapterId)!.id;
@@ -312,11 +282,7 @@ function SlideView({ registry, view, slide, manifest, go, onClose, openPage }: S
       onFullImage={
         inDialog
           ? undefined
-          : (from) => {
-              opener.current = from;
-              setFullPan(pan);
-              setFullOpen(true);
-            }
+          : (from) => openFull(from, pan)
       }
     />
   );
@@ -378,7 +344,7 @@ function SlideView({ registry, view, slide, manifest, go, onClose, openPage }: S
           title={slide.title}
           index={index}
           count={list.length}
-          onMove={(to) => go(view, list[to]!.id)}
+          onMove={move}
           onTroubleshooting={() => go('troubleshooting')}
           cue={{ text: 'Use this →', assistive: 'Use Next to continue to the following guide slide.', whileNext: true }} troubleshootingClass="fuel-guide__link"
         />

@@ -5,9 +5,9 @@
 // and slide are handed back on every change.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { Pan } from '@ledvik/ui-shared/guide';
 import { GuideFooter, GuideSlideText } from '@ledvik/ui-shared/guide/slide-text';
 import { GuideFullImageDialog } from '@ledvik/ui-shared/guide/stage';
+import { useSlideView } from '@ledvik/ui-shared/guide/slide-view';
 import { typingIn } from '@ledvik/ui-shared/guide/search';
 import type { GuideProgress, GuideView, Page } from '../shell/navigation';
 import { guideChapters, guideChecklist } from './content';
@@ -222,12 +222,6 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
   const index = Math.max(0, slides.findIndex((s) => s.id === slide.id));
   const chapter = chapterOf(slide);
   const [manifest, setManifest] = useState<ManifestState>({ status: 'loading' });
-  const [selected, setSelected] = useState<string | null>(slide.callouts[0]?.id ?? null);
-  const [zoom, setZoom] = useState(1);
-  const [pan, setPan] = useState<Pan>({ x: 0, y: 0 });
-  const [fullPan, setFullPan] = useState<Pan>({ x: 0, y: 0 });
-  const [fullOpen, setFullOpen] = useState(false);
-  const opener = useRef<HTMLElement | null>(null);
   const body = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -239,43 +233,21 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
       live = false;
     };
   }, []);
-  useEffect(() => {
-    setSelected(slide.callouts[0]?.id ?? null);
-    setZoom(1);
-    setPan({ x: 0, y: 0 });
-    setFullPan({ x: 0, y: 0 });
-  }, [slide]);
-  useEffect(() => {
-    if (manifest.status !== 'ready') return;
-    for (const neighbour of [slides[index - 1], slides[index + 1]]) {
-      const shot = neighbour ? manifest.manifest.screenshots.get(neighbour.screenshotId) : undefined;
-      if (shot) new Image().src = pictureAddress(shot);
-    }
-  }, [manifest, slides, index]);
-
-  const closeFull = useCallback(() => {
-    setFullOpen(false);
-    setFullPan({ x: 0, y: 0 });
-    const back = opener.current;
-    opener.current = null;
-    requestAnimationFrame(() => back?.focus());
-  }, []);
-  useEffect(() => {
-    const keyDown = (event: KeyboardEvent) => {
-      if (event.defaultPrevented || typingIn(event.target)) return;
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        if (fullOpen) closeFull();
-        else onClose();
-      } else if (!fullOpen && event.key === 'ArrowLeft' && index > 0) {
-        go(view, slides[index - 1]!.id);
-      } else if (!fullOpen && event.key === 'ArrowRight' && index < slides.length - 1) {
-        go(view, slides[index + 1]!.id);
-      }
-    };
-    document.addEventListener('keydown', keyDown);
-    return () => document.removeEventListener('keydown', keyDown);
-  }, [fullOpen, closeFull, onClose, go, view, slides, index]);
+  const move = useCallback((to: number) => go(view, slides[to]!.id), [go, view, slides]);
+  const pictures = manifest.status === 'ready' ? manifest.manifest.screenshots : null;
+  const neighbourPictures = [slides[index - 1], slides[index + 1]].flatMap((neighbour) => {
+    const shot = neighbour ? pictures?.get(neighbour.screenshotId) : undefined;
+    return shot ? [pictureAddress(shot)] : [];
+  });
+  const { selected, setSelected, zoom, setZoom, pan, setPan, fullPan, setFullPan, fullOpen, openFull, closeFull } = useSlideView({
+    slideKey: slide,
+    firstCallout: slide.callouts[0]?.id ?? null,
+    index,
+    count: slides.length,
+    onMove: move,
+    onClose,
+    neighbourPictures,
+  });
 
   const chapters = chaptersOfRoute(slides);
   const viewer = (inDialog: boolean) => (
@@ -291,10 +263,7 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
       onFullImage={
         inDialog
           ? undefined
-          : (from) => {
-              opener.current = from;
-              setFullOpen(true);
-            }
+          : (from) => openFull(from, { x: 0, y: 0 })
       }
     />
   );
@@ -354,7 +323,7 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
           title={slide.title}
           index={index}
           count={slides.length}
-          onMove={(to) => go(view, slides[to]!.id)}
+          onMove={move}
           onTroubleshooting={() => go('troubleshooting', slide.id)}
           cue={{ text: 'Use this', whileNext: false }}
         />
