@@ -134,3 +134,47 @@ export function GuideFooter({ classPrefix: prefix, title, index, count, onMove, 
     </footer>
   );
 }
+
+export interface ChapterEntry {
+  id: string;
+  title: string;
+  order: number;
+}
+
+export interface GuideChapterRailProps {
+  classPrefix: string;
+  chapters: readonly ChapterEntry[];
+  currentId: string | undefined;
+  onChapter: (chapterId: string) => void;
+  /** The entry of a chapter in the narrow window's selector. */
+  optionText: (chapter: ChapterEntry) => string;
+}
+
+/** The chapters of the current list: a rail on wide windows (the current one marked) and a "Jump to chapter" selector on narrow ones. */
+export function GuideChapterRail({ classPrefix: prefix, chapters, currentId, onChapter, optionText }: GuideChapterRailProps) {
+  return (
+    <>
+      <nav className={`${prefix}__chapter-list`} aria-label="Chapters">
+        <ol>
+          {chapters.map((entry) => (
+            <li key={entry.id}>
+              <button type="button" aria-current={entry.id === currentId ? 'step' : undefined} onClick={() => onChapter(entry.id)}>
+                <span>{String(entry.order).padStart(2, '0')}</span> {entry.title}
+              </button>
+            </li>
+          ))}
+        </ol>
+      </nav>
+      <label className={`${prefix}__chapter-select`}>
+        Jump to chapter
+        <select value={currentId} onChange={(event) => onChapter(event.target.value)}>
+          {chapters.map((entry) => (
+            <option key={entry.id} value={entry.id}>
+              {optionText(entry)}
+            </option>
+          ))}
+        </select>
+      </label>
+    </>
+  );
+}

@@ -45,3 +45,25 @@ export function numberCallouts<S extends { id: string; callouts: readonly GuideC
     })),
   };
 }
+
+/** A slide as a registry writes it, on one of the program's pages with that page's options. */
+export interface GuideSlideContentOf<Page extends string, Options> {
+  id: string;
+  chapterId: string;
+  screenshotId: string;
+  page: Page;
+  navigateOptions?: Options;
+  title: string;
+  sentence: string;
+  steps: readonly string[];
+  whyItMatters: string;
+  warning?: string;
+  expectedResult: string;
+  moreDetail?: string;
+  troubleshootingTopics?: readonly string[];
+  quickTour?: boolean;
+  callouts: readonly GuideCalloutContent[];
+}
+
+/** A slide with its callouts numbered. */
+export type NumberedSlide<S extends { callouts: readonly GuideCalloutContent[] }> = Omit<S, 'callouts'> & { callouts: readonly GuideCallout[] };

@@ -5,10 +5,10 @@
 // move is reported to the shell, which keeps it and parks the guide when a
 // slide's page is opened. The shell loads this module on first opening.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { assetFailureLine, fetchGuideManifest, type ManifestFetch, type ManifestScreenshot, type ManifestState } from '@ledvik/ui-shared/guide/manifest';
 import { normalisedQuery, slideResultsHeading, topicCountLine, typingIn } from '@ledvik/ui-shared/guide/search';
-import { GuideFooter, GuideSlideText } from '@ledvik/ui-shared/guide/slide-text';
+import { GuideChapterRail, GuideFooter, GuideSlideText } from '@ledvik/ui-shared/guide/slide-text';
 import { GuideFullImageDialog, GuideStage } from '@ledvik/ui-shared/guide/stage';
 import { useSlideView } from '@ledvik/ui-shared/guide/slide-view';
 import type { NavigateOptions, PageId } from '../shell/pages';
@@ -80,6 +80,20 @@ function SearchField({ query, onQuery }: { query: string; onQuery: (query: strin
       <span className="fuel-guide__sr">Search the Diesel Guide Centre</span>
       <input type="search" value={query} placeholder="Search for a task or question" onChange={(event) => onQuery(event.target.value)} />
     </label>
+  );
+}
+
+/** "Guide home" and "Close guide", the latter focused on arrival. */
+function HomeAndClose({ go, onClose, focus }: { go: ViewProps['go']; onClose: () => void; focus: RefObject<HTMLButtonElement | null> }) {
+  return (
+    <>
+      <button type="button" onClick={() => go('landing')}>
+        Guide home
+      </button>
+      <button type="button" ref={focus} data-guide-target="guide-close" onClick={onClose}>
+        Close guide
+      </button>
+    </>
   );
 }
 
@@ -198,12 +212,7 @@ function Troubleshooting({ registry, go, onClose, query, onQuery, openPage }: Vi
           <h1 id="fuel-guide-title">Troubleshooting &amp; Controls</h1>
         </div>
         <div className="fuel-guide__top-actions">
-          <button type="button" onClick={() => go('landing')}>
-            Guide home
-          </button>
-          <button type="button" ref={focus} data-guide-target="guide-close" onClick={onClose}>
-            Close guide
-          </button>
+          <HomeAndClose go={go} onClose={onClose} focus={focus} />
         </div>
       </header>
       <SearchField query={query} onQuery={onQuery} />
@@ -301,12 +310,7 @@ function SlideView({ registry, view, slide, manifest, go, onClose, openPage }: S
             <button type="button" onClick={() => openPage(slide)}>
               Open this page in the app
             </button>
-            <button type="button" onClick={() => go('landing')}>
-              Guide home
-            </button>
-            <button type="button" ref={focus} data-guide-target="guide-close" onClick={onClose}>
-              Close guide
-            </button>
+            <HomeAndClose go={go} onClose={onClose} focus={focus} />
           </div>
         </header>
         {manifest.status === 'failed' ? (
@@ -315,27 +319,13 @@ function SlideView({ registry, view, slide, manifest, go, onClose, openPage }: S
           </p>
         ) : null}
         <div className="fuel-guide__layout">
-          <nav className="fuel-guide__chapter-list" aria-label="Chapters">
-            <ol>
-              {chapters.map((entry) => (
-                <li key={entry.id}>
-                  <button type="button" aria-current={entry.id === chapter?.id ? 'step' : undefined} onClick={() => go(view, firstOfChapter(entry.id))}>
-                    <span>{chapterNumber(entry)}</span> {entry.title}
-                  </button>
-                </li>
-              ))}
-            </ol>
-          </nav>
-          <label className="fuel-guide__chapter-select">
-            Jump to chapter
-            <select value={chapter?.id} onChange={(event) => go(view, firstOfChapter(event.target.value))}>
-              {chapters.map((entry) => (
-                <option key={entry.id} value={entry.id}>
-                  {entry.order}. {entry.title}
-                </option>
-              ))}
-            </select>
-          </label>
+          <GuideChapterRail
+            classPrefix="fuel-guide"
+            chapters={chapters}
+            currentId={chapter?.id}
+            onChapter={(id) => go(view, firstOfChapter(id))}
+            optionText={(entry) => `${entry.order}. ${entry.title}`}
+          />
           <div className="fuel-guide__centre">{stage(false)}</div>
           <GuideSlideText classPrefix="fuel-guide" positionClass="fuel-guide__kicker" slide={slide} index={index} count={list.length} announceTitle selected={selected} onSelect={setSelected} />
         </div>

@@ -2,33 +2,15 @@
 // id, number and rail, the slide lists of the views, the chapters' minutes,
 // the slide of each program page, and the moves between views and slides.
 
-import { numberCallouts, type GuideCallout, type GuideCalloutContent, type GuideChapter, type GuideScreenshot } from '@ledvik/ui-shared/guide/registry';
+import { numberCallouts, type GuideChapter, type GuideScreenshot, type GuideSlideContentOf, type NumberedSlide } from '@ledvik/ui-shared/guide/registry';
 
 export type { GuideCallout, GuideCalloutContent, GuideChapter, GuideScreenshot } from '@ledvik/ui-shared/guide/registry';
 import type { NavigateOptions, PageId } from '../shell/pages';
 import type { GuideProgress, GuideView } from '../shell/preferences';
 
-export interface GuideSlideContent {
-  id: string;
-  chapterId: string;
-  screenshotId: string;
-  page: PageId;
-  navigateOptions?: NavigateOptions;
-  title: string;
-  sentence: string;
-  steps: readonly string[];
-  whyItMatters: string;
-  warning?: string;
-  expectedResult: string;
-  moreDetail?: string;
-  troubleshootingTopics?: readonly string[];
-  quickTour?: boolean;
-  callouts: readonly GuideCalloutContent[];
-}
+export type GuideSlideContent = GuideSlideContentOf<PageId, NavigateOptions>;
 
-export interface GuideSlide extends Omit<GuideSlideContent, 'callouts'> {
-  callouts: readonly GuideCallout[];
-}
+export type GuideSlide = NumberedSlide<GuideSlideContent>;
 
 export interface GuideTroubleshootingEntry {
   id: string;

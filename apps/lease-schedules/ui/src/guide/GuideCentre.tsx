@@ -5,7 +5,7 @@
 // and slide are handed back on every change.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { GuideFooter, GuideSlideText } from '@ledvik/ui-shared/guide/slide-text';
+import { GuideChapterRail, GuideFooter, GuideSlideText } from '@ledvik/ui-shared/guide/slide-text';
 import { GuideFullImageDialog } from '@ledvik/ui-shared/guide/stage';
 import { useSlideView } from '@ledvik/ui-shared/guide/slide-view';
 import { typingIn } from '@ledvik/ui-shared/guide/search';
@@ -294,27 +294,13 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
           </p>
         ) : null}
         <div className="lease-guide__layout">
-          <nav className="lease-guide__chapter-list" aria-label="Chapters">
-            <ol>
-              {chapters.map((c) => (
-                <li key={c.id}>
-                  <button type="button" aria-current={c.id === chapter.id ? 'step' : undefined} onClick={() => go(view, firstSlideOfChapter(slides, c.id)!.id)}>
-                    <span>{chapterNumber(c)}</span> {c.title}
-                  </button>
-                </li>
-              ))}
-            </ol>
-          </nav>
-          <label className="lease-guide__chapter-select">
-            Jump to chapter
-            <select value={chapter.id} onChange={(event) => go(view, firstSlideOfChapter(slides, event.target.value)!.id)}>
-              {chapters.map((c) => (
-                <option key={c.id} value={c.id}>
-                  {chapterNumber(c)} {c.title}
-                </option>
-              ))}
-            </select>
-          </label>
+          <GuideChapterRail
+            classPrefix="lease-guide"
+            chapters={chapters}
+            currentId={chapter.id}
+            onChapter={(id) => go(view, firstSlideOfChapter(slides, id)!.id)}
+            optionText={(entry) => `${String(entry.order).padStart(2, '0')} ${entry.title}`}
+          />
           <div className="lease-guide__centre">{viewer(false)}</div>
           <GuideSlideText classPrefix="lease-guide" positionClass="lease-kicker" slide={slide} index={index} count={slides.length} selected={selected} onSelect={setSelected} />
         </div>

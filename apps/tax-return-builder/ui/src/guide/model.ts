@@ -3,7 +3,7 @@
 // walkthrough, and the slide that belongs to the place the guide was opened
 // from.
 
-import { numberCallouts, type GuideCallout, type GuideCalloutContent, type GuideChapter, type GuideScreenshot } from '@ledvik/ui-shared/guide/registry';
+import { numberCallouts, type GuideChapter, type GuideScreenshot, type GuideSlideContentOf, type NumberedSlide } from '@ledvik/ui-shared/guide/registry';
 
 export type { GuideCallout, GuideCalloutContent, GuideChapter, GuideScreenshot } from '@ledvik/ui-shared/guide/registry';
 
@@ -26,27 +26,9 @@ export interface GuideOrigin {
   deferredRowId?: string;
 }
 
-export interface GuideSlideContent {
-  id: string;
-  chapterId: string;
-  screenshotId: string;
-  page: GuidePage;
-  navigateOptions?: GuideNavigateOptions;
-  title: string;
-  sentence: string;
-  steps: readonly string[];
-  whyItMatters: string;
-  warning?: string;
-  expectedResult: string;
-  moreDetail?: string;
-  troubleshootingTopics?: readonly string[];
-  quickTour?: boolean;
-  callouts: readonly GuideCalloutContent[];
-}
+export type GuideSlideContent = GuideSlideContentOf<GuidePage, GuideNavigateOptions>;
 
-export interface GuideSlide extends Omit<GuideSlideContent, 'callouts'> {
-  callouts: readonly GuideCallout[];
-}
+export type GuideSlide = NumberedSlide<GuideSlideContent>;
 
 export interface GuideTroubleshootingEntry {
   id: string;
