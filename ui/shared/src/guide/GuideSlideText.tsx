@@ -4,12 +4,9 @@
 // detail and the numbered callouts, pressing one of which selects it. It
 // stays complete without the screenshot.
 
-export interface SlideTextCallout {
-  id: string;
-  number: number;
-  label: string;
-  explanation: string;
-}
+import type { GuideCallout } from './registry';
+
+export type SlideTextCallout = Pick<GuideCallout, 'id' | 'number' | 'label' | 'explanation'>;
 
 export interface SlideText {
   title: string;

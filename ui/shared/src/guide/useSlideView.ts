@@ -9,23 +9,39 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { typingIn } from './search';
+import type { ManifestScreenshot, ManifestState } from './manifest';
 import type { Pan } from './viewer';
 
-export interface SlideViewOptions {
-  /** Changes with every slide. */
-  slideKey: unknown;
-  firstCallout: string | null;
-  index: number;
-  count: number;
-  onMove: (index: number) => void;
+export interface SlideViewSlide {
+  id: string;
+  screenshotId: string;
+  callouts: readonly { id: string }[];
+}
+
+export interface SlideViewOptions<S extends SlideViewSlide> {
+  /** The slides of the current list and the current one. */
+  slides: readonly S[];
+  slide: S;
+  manifest: ManifestState;
+  pictureAddress: (shot: ManifestScreenshot) => string;
+  /** Moves to another slide of the list. */
+  onGo: (slideId: string) => void;
   onClose: () => void;
-  /** The pictures of the previous and next slides, when known. */
-  neighbourPictures: readonly string[];
 }
 
 const centre: Pan = { x: 0, y: 0 };
 
-export function useSlideView({ slideKey, firstCallout, index, count, onMove, onClose, neighbourPictures }: SlideViewOptions) {
+export function useSlideView<S extends SlideViewSlide>({ slides, slide, manifest, pictureAddress, onGo, onClose }: SlideViewOptions<S>) {
+  const index = Math.max(0, slides.findIndex((entry) => entry.id === slide.id));
+  const count = slides.length;
+  const slideKey = slide;
+  const firstCallout = slide.callouts[0]?.id ?? null;
+  const onMove = useCallback((to: number) => onGo(slides[to]!.id), [onGo, slides]);
+  const pictures = manifest.status === 'ready' ? manifest.manifest.screenshots : null;
+  const neighbourPictures = [slides[index - 1], slides[index + 1]].flatMap((neighbour) => {
+    const shot = neighbour ? pictures?.get(neighbour.screenshotId) : undefined;
+    return shot ? [pictureAddress(shot)] : [];
+  });
   const [selected, setSelected] = useState<string | null>(firstCallout);
   const [zoom, setZoom] = useState(1);
   const [pan, setPan] = useState<Pan>(centre);
@@ -75,5 +91,5 @@ export function useSlideView({ slideKey, firstCallout, index, count, onMove, onC
     return () => document.removeEventListener('keydown', keyDown);
   }, [fullOpen, closeFull, onClose, onMove, index, count]);
 
-  return { selected, setSelected, zoom, setZoom, pan, setPan, fullPan, setFullPan, fullOpen, openFull, closeFull };
+  return { index, count, onMove, selected, setSelected, zoom, setZoom, pan, setPan, fullPan, setFullPan, fullOpen, openFull, closeFull };
 }

@@ -21,7 +21,6 @@ import {
   movedTo,
   openingProgress,
   pageSlide,
-  positionIn,
   slidesOfView,
   totalMinutes,
   type GuideRegistry,
@@ -250,22 +249,14 @@ interface SlideViewProps extends ViewProps {
 function SlideView({ registry, view, slide, manifest, go, onClose, openPage }: SlideViewProps) {
   const focus = useFocusOnArrival(view);
   const list = slidesOfView(registry, view);
-  const index = positionIn(list, slide.id);
   const chapter = registry.chapters.find((entry) => entry.id === slide.chapterId);
-  const move = useCallback((to: number) => go(view, list[to]!.id), [go, view, list]);
-  const pictures = manifest.status === 'ready' ? manifest.manifest.screenshots : null;
-  const neighbourPictures = [list[index - 1], list[index + 1]].flatMap((neighbour) => {
-    const shot = neighbour ? pictures?.get(neighbour.screenshotId) : undefined;
-    return shot ? [pictureAddress(shot)] : [];
-  });
-  const { selected, setSelected, zoom, setZoom, pan, setPan, fullPan, setFullPan, fullOpen, openFull, closeFull } = useSlideView({
-    slideKey: slide,
-    firstCallout: slide.callouts[0]?.id ?? null,
-    index,
-    count: list.length,
-    onMove: move,
+  const { index, onMove: move, selected, setSelected, zoom, setZoom, pan, setPan, fullPan, setFullPan, fullOpen, openFull, closeFull } = useSlideView({
+    slides: list,
+    slide,
+    manifest,
+    pictureAddress,
+    onGo: useCallback((slideId: string) => go(view, slideId), [go, view]),
     onClose,
-    neighbourPictures,
   });
 
   const chapters = chaptersOfList(registry, list);

@@ -67,9 +67,6 @@ export function movedTo(registry: GuideRegistry, view: GuideView, slideId: strin
   return { view, slideId };
 }
 
-/** The position of a slide in a list, the first when it is absent. */
-export const positionIn = (list: readonly GuideSlide[], slideId: string) => Math.max(0, list.findIndex((slide) => slide.id === slideId));
-
 /** The chapters that have a slide in a list, in order. */
 export const chaptersOfList = (registry: GuideRegistry, list: readonly GuideSlide[]) =>
   registry.chapters.filter((chapter) => list.some((slide) => slide.chapterId === chapter.id));

@@ -219,7 +219,6 @@ interface WalkthroughProps {
 function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps) {
   const focus = useFocusOnShow(view);
   const slides = routeSlides(view);
-  const index = Math.max(0, slides.findIndex((s) => s.id === slide.id));
   const chapter = chapterOf(slide);
   const [manifest, setManifest] = useState<ManifestState>({ status: 'loading' });
   const body = useRef<HTMLDivElement>(null);
@@ -233,20 +232,13 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
       live = false;
     };
   }, []);
-  const move = useCallback((to: number) => go(view, slides[to]!.id), [go, view, slides]);
-  const pictures = manifest.status === 'ready' ? manifest.manifest.screenshots : null;
-  const neighbourPictures = [slides[index - 1], slides[index + 1]].flatMap((neighbour) => {
-    const shot = neighbour ? pictures?.get(neighbour.screenshotId) : undefined;
-    return shot ? [pictureAddress(shot)] : [];
-  });
-  const { selected, setSelected, zoom, setZoom, pan, setPan, fullPan, setFullPan, fullOpen, openFull, closeFull } = useSlideView({
-    slideKey: slide,
-    firstCallout: slide.callouts[0]?.id ?? null,
-    index,
-    count: slides.length,
-    onMove: move,
+  const { index, onMove: move, selected, setSelected, zoom, setZoom, pan, setPan, fullPan, setFullPan, fullOpen, openFull, closeFull } = useSlideView({
+    slides: slides,
+    slide,
+    manifest,
+    pictureAddress,
+    onGo: useCallback((slideId: string) => go(view, slideId), [go, view]),
     onClose,
-    neighbourPictures,
   });
 
   const chapters = chaptersOfRoute(slides);
