@@ -93,7 +93,7 @@ async function throughGuide(session, slide) {
   await page.addStyleTag({ content: '.guide-paused{display:none !important}' });
   await page.waitForTimeout(300);
   if (after[slide.screenshotId]) await after[slide.screenshotId](page);
-  await markTargets(page);
+  await markTargets(page, slide.screenshotId);
 }
 
 /** Chooses a claim period in the header's selector, by the start of its label. */
@@ -179,8 +179,19 @@ const marks = {
   'dashboard-workflow': { heading: 'Workflow' },
 };
 
-async function markTargets(page) {
+/** The targets the slides of each picture name. */
+const targetsOf = new Map();
+for (const slide of loaded.slides) {
+  const ids = targetsOf.get(slide.screenshotId) ?? new Set();
+  for (const callout of slide.callouts) ids.add(callout.targetId);
+  targetsOf.set(slide.screenshotId, ids);
+}
+
+/** Marks the targets that a picture's slides name and that its screen does not mark itself. */
+async function markTargets(page, screenshotId) {
+  const wanted = targetsOf.get(screenshotId) ?? new Set();
   for (const [id, how] of Object.entries(marks)) {
+    if (!wanted.has(id)) continue;
     if ((await page.locator(`[data-guide-target="${id}"]`).count()) > 0) continue;
     const main = page.locator('main.fuel-page');
     const found = how.select
@@ -215,7 +226,7 @@ const special = {
     await page.getByRole('button', { name: 'Open sample farm demo' }).click();
     await page.locator('[data-guide-target="sample-demo-indicator"]').first().waitFor();
     await menu(page).getByRole('button', { name: 'Dashboard', exact: true }).click();
-    await markTargets(page);
+    await markTargets(page, 'sample-demo');
     s.scroll = false;
   },
   'guide-troubleshooting': async (s) => {
