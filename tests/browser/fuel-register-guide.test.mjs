@@ -2,7 +2,8 @@
 // the guide's capture company: opened from the capture page with the week
 // 30 sheet, the quick tour with its pictures, a slide's page opened in the
 // app with the paused bar, back to the same slide, and closed back to the
-// capture page and its sheet with the focus on the Guide button; and every
+// capture page and its sheet with the focus on the Guide button; the
+// capture page's own slide with the manifest missing; and every
 // file of the page served byte for byte, the guide's pictures as they stand
 // in the repository.
 
@@ -85,6 +86,25 @@ describe('the fuel guide centre', () => {
     await onTheSheet().waitFor();
     assert.equal(await paused().count(), 0);
     await page.waitForFunction(() => document.activeElement?.getAttribute('data-guide-button') === 'header');
+  });
+
+  it('opens “Help for this page” at the capture page’s slide, keeps the written slide when the manifest is missing, and closes on Escape', async () => {
+    const pattern = '**/guide/diesel/manifest.json';
+    await page.route(pattern, (route) => route.fulfill({ status: 404, body: '' }));
+    try {
+      await page.getByRole('button', { name: 'Guide', exact: true }).click();
+      await guide().getByRole('button', { name: /Help for this page/ }).click();
+      await slideTitle('Start local returned-PDF import').waitFor();
+      await guide().getByText('Complete Walkthrough · Chapter 7').waitFor();
+      await guide().getByText('Screenshot assets could not be loaded: Guide manifest returned 404. The complete written guide remains available.').waitFor();
+      await guide().getByText('The offline screenshot manifest could not be loaded. The complete written steps and callout explanations remain available.').waitFor();
+      await guide().getByText('Choose the import on the capture page.').waitFor();
+    } finally {
+      await page.unroute(pattern);
+    }
+    await page.keyboard.press('Escape');
+    await guide().waitFor({ state: 'detached' });
+    await onTheSheet().waitFor();
   });
 
   it('serves every file of the page byte for byte, the guide’s manifest and 44 pictures as they stand in the repository', async () => {
