@@ -288,12 +288,11 @@ describe('the fuel register frame', () => {
     const guide = page.getByRole('dialog', { name: 'Guide Centre' });
     await guide.waitFor();
     assert.equal(await page.locator('.fuel-working').getAttribute('aria-hidden'), 'true');
-    await guide.getByRole('button', { name: 'Complete Walkthrough' }).click();
-    // A page without a slide of its own opens the walkthrough at its first slide.
+    // The exceptions page's own slide is offered on the landing.
+    await guide.getByText('Open “Keep shortage separate from issue eligibility” for the page you came from.').waitFor();
+    await guide.getByRole('button', { name: /Complete Walkthrough/ }).click();
     await guide.getByRole('heading', { name: 'Start safely in the Guide Centre' }).waitFor();
-    await guide.getByRole('button', { name: 'Next' }).click();
-    await guide.getByRole('heading', { name: 'Start local returned-PDF import' }).waitFor();
-    await guide.getByRole('button', { name: 'Next' }).click();
+    await guide.getByRole('navigation', { name: 'Chapters' }).getByRole('button', { name: '04 Assets and activities' }).click();
     await guide.getByRole('heading', { name: 'Example: set up a dedicated-use asset' }).waitFor();
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('ledvik.diesel.guide.state.v2'))), {
       view: 'complete',
@@ -309,8 +308,8 @@ describe('the fuel register frame', () => {
     await paused.waitFor();
     await paused.getByRole('button', { name: 'Back to guide' }).click();
     await guide.getByRole('heading', { name: 'Example: set up a dedicated-use asset' }).waitFor();
-    assert.equal(await guide.getByText('Slide 3 of 4').count(), 1);
-    await guide.getByRole('button', { name: 'Return to your work' }).click();
+    assert.equal(await guide.getByText('Slide 12 of 60').count(), 1);
+    await guide.getByRole('button', { name: 'Close guide' }).click();
     await guide.waitFor({ state: 'detached' });
     await title(page).filter({ hasText: 'Exceptions and period close' }).waitFor();
     assert.equal(await selection(page).textContent(), 'Selected: sheet-w31');
@@ -321,11 +320,8 @@ describe('the fuel register frame', () => {
   it('opens the guide at its landing page from the header and the welcome page, and falls back to the first guide button for the focus', async () => {
     await page.getByRole('button', { name: 'Guide', exact: true }).click();
     const guide = page.getByRole('dialog', { name: 'Guide Centre' });
-    await guide.getByRole('button', { name: 'Complete Walkthrough' }).click();
-    // The stored slide comes back.
-    await guide.getByRole('heading', { name: 'Example: set up a dedicated-use asset' }).waitFor();
-    await guide.getByRole('button', { name: 'Previous' }).click();
-    await guide.getByRole('button', { name: 'Previous' }).click();
+    // The landing comes first; the walkthrough starts at its first slide.
+    await guide.getByRole('button', { name: /Complete Walkthrough/ }).click();
     await guide.getByRole('heading', { name: 'Start safely in the Guide Centre' }).waitFor();
     await guide.getByRole('button', { name: 'Open this page in the app' }).click();
     await title(page).filter({ hasText: 'How the diesel refund claim works' }).waitFor();
@@ -337,15 +333,16 @@ describe('the fuel register frame', () => {
     // The welcome page's button opens the parked guide at its landing page; that button
     // goes when the guide opens another page.
     await page.getByRole('button', { name: 'Open Guide Centre' }).click();
-    await guide.getByRole('button', { name: 'Complete Walkthrough' }).click();
+    await guide.getByRole('heading', { name: 'Guide Centre', level: 1 }).waitFor();
+    await guide.getByRole('button', { name: /Complete Walkthrough/ }).click();
     await guide.getByRole('heading', { name: 'Start safely in the Guide Centre' }).waitFor();
-    for (let i = 0; i < 3; i++) await guide.getByRole('button', { name: 'Next' }).click();
+    await guide.getByRole('navigation', { name: 'Chapters' }).getByRole('button', { name: '13 Dashboard, reports and troubleshooting' }).click();
     await guide.getByRole('heading', { name: 'Use the live Dashboard next action' }).waitFor();
     await guide.getByRole('button', { name: 'Open this page in the app' }).click();
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
     await page.getByRole('button', { name: 'Back to guide' }).click();
     await guide.getByRole('heading', { name: 'Use the live Dashboard next action' }).waitFor();
-    await guide.getByRole('button', { name: 'Return to your work' }).click();
+    await guide.getByRole('button', { name: 'Close guide' }).click();
     // Back where the guide was first opened from.
     await title(page).filter({ hasText: 'Exceptions and period close' }).waitFor();
     assert.equal(await selection(page).textContent(), 'Selected: sheet-w31');

@@ -23,7 +23,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import ts from 'typescript';
+import { createServer } from 'vite';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repoRoot = resolve(here, '..', '..');
@@ -51,23 +51,16 @@ export function webpSize(bytes) {
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
-/** A TypeScript module as an importable address, its relative imports loaded the same way. */
-function moduleAddress(file, seen = new Map()) {
-  if (seen.has(file)) return seen.get(file);
-  const source = readFileSync(file, 'utf8');
-  let text = ts.transpileModule(source, { compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 } }).outputText;
-  // What is left of the imports after the types are stripped: only the module's own neighbours.
-  text = text.replace(/from\s+['"](\.{1,2}\/[^'"]+)['"]/g, (_, relative) => `from '${moduleAddress(resolve(dirname(file), relative.endsWith('.ts') ? relative : `${relative}.ts`), seen)}'`);
-  const address = `data:text/javascript;base64,${Buffer.from(text).toString('base64')}`;
-  seen.set(file, address);
-  return address;
-}
-
-/** The guide's slides, screenshots and content version, read from the program's own content module. */
+/** The guide's slides, screenshots and content version, read from the program's own content module as the page's build compiles it. */
 async function guideContent() {
-  const loaded = await import(moduleAddress(join(repoRoot, scene.contentModule)));
-  if (scene.readContent) return scene.readContent(loaded);
-  return { slides: loaded.guideSlideContent, screenshots: loaded.guideScreenshots, contentVersion: loaded.guideContentVersion };
+  const server = await createServer({ root: repoRoot, configFile: false, logLevel: 'error', appType: 'custom', server: { middlewareMode: true, hmr: false }, optimizeDeps: { noDiscovery: true, include: [] } });
+  try {
+    const loaded = await server.ssrLoadModule(`/${scene.contentModule}`);
+    if (scene.readContent) return scene.readContent(loaded);
+    return { slides: loaded.guideSlideContent, screenshots: loaded.guideScreenshots, contentVersion: loaded.guideContentVersion };
+  } finally {
+    await server.close();
+  }
 }
 
 /** A value with the members of every record in alphabetical order. */

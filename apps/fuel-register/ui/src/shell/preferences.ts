@@ -3,7 +3,7 @@
 // Storage that cannot be read or written, or holds anything unexpected,
 // gives the defaults and is not reported.
 
-import { parseStrictJson } from '@ledvik/ui-shared/json';
+import { parseStoredGuideProgress, storedGuideProgressText, type GuideView } from '@ledvik/ui-shared/guide/progress';
 
 export const SIDEBAR_KEY = 'ledvik.diesel.sidebar.collapsed.v1';
 export const GUIDE_STATE_KEY = 'ledvik.diesel.guide.state.v2';
@@ -47,8 +47,7 @@ export function writeSidebarHidden(storage: PreferenceStorage | undefined, hidde
   write(storage, SIDEBAR_KEY, hidden ? '1' : '0');
 }
 
-export const guideViews = ['landing', 'quick-tour', 'complete', 'troubleshooting'] as const;
-export type GuideView = (typeof guideViews)[number];
+export { guideViews, type GuideView } from '@ledvik/ui-shared/guide/progress';
 
 /** Where the guide is: its view and slide. */
 export interface GuideProgress {
@@ -58,26 +57,14 @@ export interface GuideProgress {
 
 export const LANDING: GuideProgress = { view: 'landing', slideId: '' };
 
-const MAX_SLIDE_ID = 160;
-
 /**
  * The guide's stored place: used only when the text has no repeated key,
  * parses, names one of the four views and a slide id of at most 160
  * characters; otherwise the landing view with no slide.
  */
 export function parseGuideState(text: string | null): GuideProgress {
-  if (text === null) return LANDING;
-  let value: unknown;
-  try {
-    value = parseStrictJson(text);
-  } catch {
-    return LANDING;
-  }
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return LANDING;
-  const { view, lastSlideId } = value as { view?: unknown; lastSlideId?: unknown };
-  if (typeof view !== 'string' || !(guideViews as readonly string[]).includes(view)) return LANDING;
-  if (typeof lastSlideId !== 'string' || lastSlideId.length > MAX_SLIDE_ID) return LANDING;
-  return { view: view as GuideView, slideId: lastSlideId };
+  const stored = parseStoredGuideProgress(text);
+  return stored ? { view: stored.view, slideId: stored.lastSlideId } : LANDING;
 }
 
 export function readGuideState(storage: PreferenceStorage | undefined): GuideProgress {
@@ -85,5 +72,5 @@ export function readGuideState(storage: PreferenceStorage | undefined): GuidePro
 }
 
 export function writeGuideState(storage: PreferenceStorage | undefined, progress: GuideProgress): void {
-  write(storage, GUIDE_STATE_KEY, JSON.stringify({ view: progress.view, lastSlideId: progress.slideId }));
+  write(storage, GUIDE_STATE_KEY, storedGuideProgressText(progress.view, progress.slideId));
 }

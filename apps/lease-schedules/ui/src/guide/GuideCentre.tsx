@@ -5,7 +5,10 @@
 // and slide are handed back on every change.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { Pan } from '@ledvik/ui-shared/guide';
+import { GuideChapterRail, GuideFooter, GuideSlideText } from '@ledvik/ui-shared/guide/slide-text';
+import { GuideFullImageDialog } from '@ledvik/ui-shared/guide/stage';
+import { useSlideView } from '@ledvik/ui-shared/guide/slide-view';
+import { typingIn } from '@ledvik/ui-shared/guide/search';
 import type { GuideProgress, GuideView, Page } from '../shell/navigation';
 import { guideChapters, guideChecklist } from './content';
 import { assetFailureLine, loadManifest, pictureAddress } from './manifest';
@@ -37,13 +40,6 @@ export interface GuideCentreProps {
 }
 
 const protectedTip = 'Close the guide and finish or save the current lease before opening a different app page.';
-const focusableSelector = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
-
-/** Whether a key press belongs to a field being typed in, where the guide's keys do not act. */
-function typingIn(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
-}
 
 function PageButton({ slide, canOpenPage, onOpenPage }: { slide: GuideSlide; canOpenPage: GuideCentreProps['canOpenPage']; onOpenPage: GuideCentreProps['onOpenPage'] }) {
   if (canOpenPage(slide)) {
@@ -220,46 +216,11 @@ interface WalkthroughProps {
   pageButton: (slide: GuideSlide) => ReactNode;
 }
 
-function FullImageDialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
-  const dialog = useRef<HTMLDivElement>(null);
-  const close = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    close.current?.focus();
-  }, []);
-  const keepTabInside = (event: React.KeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== 'Tab' || !dialog.current) return;
-    const focusable = [...dialog.current.querySelectorAll<HTMLElement>(focusableSelector)];
-    if (focusable.length === 0) return;
-    const at = focusable.indexOf(document.activeElement as HTMLElement);
-    const next = event.shiftKey ? (at <= 0 ? focusable.length - 1 : at - 1) : at === -1 || at === focusable.length - 1 ? 0 : at + 1;
-    event.preventDefault();
-    focusable[next]!.focus();
-  };
-  return (
-    <div className="lease-guide-full" role="dialog" aria-modal="true" aria-label={`Full image: ${title}`} ref={dialog} onKeyDown={keepTabInside}>
-      <div className="lease-guide-full__header">
-        <h2>{title}</h2>
-        <button type="button" ref={close} onClick={onClose}>
-          Close full image
-        </button>
-      </div>
-      {children}
-    </div>
-  );
-}
-
 function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps) {
   const focus = useFocusOnShow(view);
   const slides = routeSlides(view);
-  const index = Math.max(0, slides.findIndex((s) => s.id === slide.id));
   const chapter = chapterOf(slide);
   const [manifest, setManifest] = useState<ManifestState>({ status: 'loading' });
-  const [selected, setSelected] = useState<string | null>(slide.callouts[0]?.id ?? null);
-  const [zoom, setZoom] = useState(1);
-  const [pan, setPan] = useState<Pan>({ x: 0, y: 0 });
-  const [fullPan, setFullPan] = useState<Pan>({ x: 0, y: 0 });
-  const [fullOpen, setFullOpen] = useState(false);
-  const opener = useRef<HTMLElement | null>(null);
   const body = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -271,46 +232,16 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
       live = false;
     };
   }, []);
-  useEffect(() => {
-    setSelected(slide.callouts[0]?.id ?? null);
-    setZoom(1);
-    setPan({ x: 0, y: 0 });
-    setFullPan({ x: 0, y: 0 });
-  }, [slide]);
-  useEffect(() => {
-    if (manifest.status !== 'ready') return;
-    for (const neighbour of [slides[index - 1], slides[index + 1]]) {
-      const shot = neighbour ? manifest.manifest.screenshots.get(neighbour.screenshotId) : undefined;
-      if (shot) new Image().src = pictureAddress(shot);
-    }
-  }, [manifest, slides, index]);
-
-  const closeFull = useCallback(() => {
-    setFullOpen(false);
-    setFullPan({ x: 0, y: 0 });
-    const back = opener.current;
-    opener.current = null;
-    requestAnimationFrame(() => back?.focus());
-  }, []);
-  useEffect(() => {
-    const keyDown = (event: KeyboardEvent) => {
-      if (event.defaultPrevented || typingIn(event.target)) return;
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        if (fullOpen) closeFull();
-        else onClose();
-      } else if (!fullOpen && event.key === 'ArrowLeft' && index > 0) {
-        go(view, slides[index - 1]!.id);
-      } else if (!fullOpen && event.key === 'ArrowRight' && index < slides.length - 1) {
-        go(view, slides[index + 1]!.id);
-      }
-    };
-    document.addEventListener('keydown', keyDown);
-    return () => document.removeEventListener('keydown', keyDown);
-  }, [fullOpen, closeFull, onClose, go, view, slides, index]);
+  const { index, onMove: move, selected, setSelected, zoom, setZoom, pan, setPan, fullPan, setFullPan, fullOpen, openFull, closeFull } = useSlideView({
+    slides: slides,
+    slide,
+    manifest,
+    pictureAddress,
+    onGo: useCallback((slideId: string) => go(view, slideId), [go, view]),
+    onClose,
+  });
 
   const chapters = chaptersOfRoute(slides);
-  const percent = Math.round(((index + 1) / slides.length) * 100);
   const viewer = (inDialog: boolean) => (
     <ScreenshotViewer
       slide={slide}
@@ -324,10 +255,7 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
       onFullImage={
         inDialog
           ? undefined
-          : (from) => {
-              opener.current = from;
-              setFullOpen(true);
-            }
+          : (from) => openFull(from, { x: 0, y: 0 })
       }
     />
   );
@@ -358,95 +286,30 @@ function Walkthrough({ view, slide, go, onClose, pageButton }: WalkthroughProps)
           </p>
         ) : null}
         <div className="lease-guide__layout">
-          <nav className="lease-guide__chapter-list" aria-label="Chapters">
-            <ol>
-              {chapters.map((c) => (
-                <li key={c.id}>
-                  <button type="button" aria-current={c.id === chapter.id ? 'step' : undefined} onClick={() => go(view, firstSlideOfChapter(slides, c.id)!.id)}>
-                    <span>{chapterNumber(c)}</span> {c.title}
-                  </button>
-                </li>
-              ))}
-            </ol>
-          </nav>
-          <label className="lease-guide__chapter-select">
-            Jump to chapter
-            <select value={chapter.id} onChange={(event) => go(view, firstSlideOfChapter(slides, event.target.value)!.id)}>
-              {chapters.map((c) => (
-                <option key={c.id} value={c.id}>
-                  {chapterNumber(c)} {c.title}
-                </option>
-              ))}
-            </select>
-          </label>
+          <GuideChapterRail
+            classPrefix="lease-guide"
+            chapters={chapters}
+            currentId={chapter.id}
+            onChapter={(id) => go(view, firstSlideOfChapter(slides, id)!.id)}
+            optionText={(entry) => `${String(entry.order).padStart(2, '0')} ${entry.title}`}
+          />
           <div className="lease-guide__centre">{viewer(false)}</div>
-          <article className="lease-guide__panel" aria-labelledby="lease-guide-slide-title">
-            <p className="lease-kicker">
-              Slide {index + 1} of {slides.length}
-            </p>
-            <h2 id="lease-guide-slide-title">{slide.title}</h2>
-            <p className="lease-guide__sentence">{slide.sentence}</p>
-            <ol className="lease-guide__steps">
-              {slide.steps.map((step) => (
-                <li key={step}>{step}</li>
-              ))}
-            </ol>
-            <h3>Why this matters</h3>
-            <p>{slide.whyItMatters}</p>
-            {slide.warning ? (
-              <div className="lease-guide__warning" role="note">
-                <h3>Control warning</h3>
-                <p>{slide.warning}</p>
-              </div>
-            ) : null}
-            <h3>Expected result</h3>
-            <p>{slide.expectedResult}</p>
-            {slide.moreDetail ? (
-              <details>
-                <summary>More detail</summary>
-                <p>{slide.moreDetail}</p>
-              </details>
-            ) : null}
-            <h3>Numbered callouts</h3>
-            <ol className="lease-guide__callouts">
-              {slide.callouts.map((callout) => (
-                <li key={callout.id}>
-                  <button type="button" aria-pressed={callout.id === selected} onClick={() => setSelected(callout.id)}>
-                    <span className="lease-guide__callout-number">{callout.number}</span>
-                    <strong>{callout.label}</strong>
-                    {callout.id === selected ? <em> Selected</em> : null}
-                    <span className="lease-guide__callout-text">{callout.explanation}</span>
-                  </button>
-                </li>
-              ))}
-            </ol>
-          </article>
+          <GuideSlideText classPrefix="lease-guide" positionClass="lease-kicker" slide={slide} index={index} count={slides.length} selected={selected} onSelect={setSelected} />
         </div>
-        <footer className="lease-guide__footer">
-          <button type="button" disabled={index === 0} onClick={() => go(view, slides[index - 1]!.id)}>
-            Previous
-          </button>
-          <div className="lease-guide__progress">
-            <div role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent} aria-label="Guide progress">
-              <div className="lease-guide__progress-fill" style={{ width: `${((index + 1) / slides.length) * 100}%` }} />
-            </div>
-            <span>
-              {percent}% · {slide.title}
-            </span>
-          </div>
-          <span className={index === 0 ? 'lease-guide__cue lease-guide__cue--first' : 'lease-guide__cue'}>Use this</span>
-          <button type="button" disabled={index === slides.length - 1} onClick={() => go(view, slides[index + 1]!.id)}>
-            Next
-          </button>
-          <button type="button" onClick={() => go('troubleshooting', slide.id)}>
-            Troubleshooting
-          </button>
-        </footer>
+        <GuideFooter
+          classPrefix="lease-guide"
+          title={slide.title}
+          index={index}
+          count={slides.length}
+          onMove={move}
+          onTroubleshooting={() => go('troubleshooting', slide.id)}
+          cue={{ text: 'Use this', whileNext: false }}
+        />
       </div>
       {fullOpen ? (
-        <FullImageDialog title={slide.title} onClose={closeFull}>
+        <GuideFullImageDialog classPrefix="lease-guide" title={slide.title} onClose={closeFull}>
           {viewer(true)}
-        </FullImageDialog>
+        </GuideFullImageDialog>
       ) : null}
     </div>
   );

@@ -3,7 +3,9 @@
 // walkthrough, and the slide that belongs to the place the guide was opened
 // from.
 
-import type { RailPlacement } from '@ledvik/ui-shared/guide';
+import { numberCallouts, type GuideChapter, type GuideScreenshot, type GuideSlideContentOf, type NumberedSlide } from '@ledvik/ui-shared/guide/registry';
+
+export type { GuideCallout, GuideCalloutContent, GuideChapter, GuideScreenshot } from '@ledvik/ui-shared/guide/registry';
 
 export type GuidePage = 'disclaimer' | 'startup' | 'setup' | 'workbook';
 export type GuideTab = 'current' | 'deferred' | 'reconciliation' | 'journals' | 'disclosure';
@@ -24,54 +26,9 @@ export interface GuideOrigin {
   deferredRowId?: string;
 }
 
-export interface GuideChapter {
-  id: string;
-  title: string;
-  summary: string;
-  order: number;
-  estimatedMinutes: number;
-}
+export type GuideSlideContent = GuideSlideContentOf<GuidePage, GuideNavigateOptions>;
 
-export interface GuideScreenshot {
-  id: string;
-  altText: string;
-  captureNotes?: string;
-}
-
-export interface GuideCalloutContent {
-  targetId: string;
-  label: string;
-  explanation: string;
-  markerPlacement?: RailPlacement;
-}
-
-export interface GuideSlideContent {
-  id: string;
-  chapterId: string;
-  screenshotId: string;
-  page: GuidePage;
-  navigateOptions?: GuideNavigateOptions;
-  title: string;
-  sentence: string;
-  steps: readonly string[];
-  whyItMatters: string;
-  warning?: string;
-  expectedResult: string;
-  moreDetail?: string;
-  troubleshootingTopics?: readonly string[];
-  quickTour?: boolean;
-  callouts: readonly GuideCalloutContent[];
-}
-
-export interface GuideCallout extends GuideCalloutContent {
-  id: string;
-  number: number;
-  markerPlacement: RailPlacement;
-}
-
-export interface GuideSlide extends Omit<GuideSlideContent, 'callouts'> {
-  callouts: readonly GuideCallout[];
-}
+export type GuideSlide = NumberedSlide<GuideSlideContent>;
 
 export interface GuideTroubleshootingEntry {
   id: string;
@@ -94,17 +51,7 @@ export interface GuideContent {
 const topRailTargets: ReadonlySet<string> = new Set(['tax-topbar', 'tax-tabs', 'tax-menu-actions', 'tax-guide-troubleshooting']);
 
 /** Numbers a slide's callouts from 1 in list order and puts each on its rail. */
-export function withCallouts(slide: GuideSlideContent): GuideSlide {
-  return {
-    ...slide,
-    callouts: slide.callouts.map((callout, index) => ({
-      ...callout,
-      id: `${slide.id}-callout-${index + 1}`,
-      number: index + 1,
-      markerPlacement: callout.markerPlacement ?? (topRailTargets.has(callout.targetId) ? 'top-rail' : 'side-rail'),
-    })),
-  };
-}
+export const withCallouts = (slide: GuideSlideContent): GuideSlide => numberCallouts(slide, topRailTargets);
 
 /** The quick tour's slides in registry order; every slide when none is flagged. */
 export function quickTourSlides(slides: readonly GuideSlide[]): readonly GuideSlide[] {
