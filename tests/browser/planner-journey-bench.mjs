@@ -593,7 +593,8 @@ async function stage(app, watched, label, opts) {
     sampleMemory(app.pid);
     inPageRound = false;
     const dialogs = app.dialogRequests().length - asked;
-    const calls = sent.slice(from).filter((c) => !background.has(c.name));
+    // A request that named a project the program no longer held is sent again with it: the first is left out.
+    const calls = sent.slice(from).filter((c) => !background.has(c.name) && !(c.ok === false && c.kept?.code === 'AUDIT_PROJECT_NOT_HELD'));
     names = calls.map((c) => (c.beforeRound === undefined ? c.name : `${c.name} (sent ${c.beforeRound.toFixed(0)} ms before the round)`));
     await beforeReplay(calls, dialogs);
     const failed = calls.find((c) => c.ok === false);

@@ -103,6 +103,16 @@ export function describeCommandError(rejection: unknown): string {
   return `Operation failed: ${String(rejection)}`;
 }
 
+/** How the program knows a project it holds: its revision and sealed fingerprint; none for a project not sealed. */
+export function heldProjectKey(project: AuditProject): string | null {
+  const { revision, projectFingerprint } = project as { revision?: unknown; projectFingerprint?: unknown };
+  if (typeof revision !== 'number' || !Number.isInteger(revision) || typeof projectFingerprint !== 'string' || projectFingerprint === '') return null;
+  return `${revision}:${projectFingerprint}`;
+}
+
+const isProjectNotHeld = (rejection: unknown): boolean =>
+  typeof rejection === 'object' && rejection !== null && (rejection as { code?: unknown }).code === 'AUDIT_PROJECT_NOT_HELD';
+
 export async function callCommand(
   name: string,
   args: Record<string, unknown>,
@@ -405,8 +415,21 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
     importRows: (project) => send('audit_import_rows', { project }),
     importMovements: (project) => send('audit_import_movements', { project }),
     // Only the units, rows and row members the side models read: the population's count comes beside them.
-    snapshotEvidence: (project, snapshotId, heldImportFingerprint = null) =>
-      send('audit_snapshot_evidence', { project, snapshotId, namedUnitsOnly: true, sideModelRowsOnly: true, heldImportFingerprint, rowNullsLeftOut: true }),
+    // A sealed project is first named by its key, which the program holds
+    // when it sent or was sent that project lately; where it no longer does,
+    // the project goes itself.
+    snapshotEvidence: async (project, snapshotId, heldImportFingerprint = null) => {
+      const asked = { snapshotId, namedUnitsOnly: true, sideModelRowsOnly: true, heldImportFingerprint, rowNullsLeftOut: true };
+      const key = heldProjectKey(project);
+      if (available && key !== null) {
+        try {
+          return await invokeCommand('audit_snapshot_evidence', { ...asked, heldProject: key }, undefined, source);
+        } catch (rejection) {
+          if (!isProjectNotHeld(rejection)) throw new Error(describeCommandError(rejection));
+        }
+      }
+      return send('audit_snapshot_evidence', { project, ...asked });
+    },
     pickAndReadEngagementLedger: () => send('pick_and_read_engagement_ledger'),
     readEngagementLedgerPath: (path, answers) => send('read_engagement_ledger_path', { path, answers }),
     importEngagementLedger: (engagement, engagementPath, path, actor, answers, manual) =>
