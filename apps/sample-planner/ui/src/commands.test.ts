@@ -215,6 +215,42 @@ describe('snapshot evidence of a project the program holds', () => {
   });
 });
 
+describe('a frame call lets its Blob go', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it.each([
+    ['saveToLedvikFolder', 'answered'],
+    ['saveToLedvikFolder', 'refused'],
+    ['exportWorkbook', 'answered'],
+    ['exportWorkbook', 'refused'],
+  ] as const)('%s runs the collector the window offers once the call is %s, after its caller goes on', async (method, how) => {
+    const gc = vi.fn();
+    vi.stubGlobal('gc', gc);
+    vi.useFakeTimers();
+    const { sent, source } = recordingBridge(() => {
+      if (how === 'refused') throw { code: 'AUDIT_EXPORT_FAILED', message: 'No.', issues: [] };
+      return null;
+    });
+    const args = method === 'saveToLedvikFolder' ? sampleFrameArgs() : exportFrameArgs();
+    await callMethod(createCommandApi(true, source), method, args).catch(() => undefined);
+    expect(sent).toHaveLength(1);
+    expect(gc).not.toHaveBeenCalled();
+    vi.runAllTimers();
+    expect(gc).toHaveBeenCalledTimes(1);
+  });
+
+  it('sends a frame as before where the window offers no collector', async () => {
+    vi.useFakeTimers();
+    const { sent, source } = recordingBridge();
+    await createCommandApi(true, source).saveToLedvikFolder(...(sampleFrameArgs() as [Uint8Array, string, Uint8Array]));
+    expect(() => vi.runAllTimers()).not.toThrow();
+    expect(sent).toHaveLength(1);
+  });
+});
+
 describe('outside the desktop shell', () => {
   afterEach(() => {
     vi.unstubAllGlobals();

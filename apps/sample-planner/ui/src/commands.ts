@@ -113,6 +113,17 @@ export function heldProjectKey(project: AuditProject): string | null {
 const isProjectNotHeld = (rejection: unknown): boolean =>
   typeof rejection === 'object' && rejection !== null && (rejection as { code?: unknown }).code === 'AUDIT_PROJECT_NOT_HELD';
 
+/**
+ * The browser process holds a Blob's bytes (a frame's hundreds of MB) until
+ * the page's collector takes the page's Blob, and with a small heap it may
+ * not run for minutes: where the window offers its collector, it is run once
+ * the call that sent the frame has settled and its caller has gone on (the
+ * next task), so that the frame's bytes go then.
+ */
+function collectLetGoBlobs(): void {
+  setTimeout(() => (globalThis as { gc?: () => void }).gc?.(), 0);
+}
+
 export async function callCommand(
   name: string,
   args: Record<string, unknown>,
@@ -331,12 +342,15 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       : Promise.reject(desktopOnlyError());
 
   // A call whose payload is a byte frame; a frame that cannot be made is refused as the call would be.
+  // Once it is answered, the frame's Blob is let go: see collectLetGoBlobs.
   const sendFrame = async (name: PlannerCommandTableName, frame: () => Blob): Promise<unknown> => {
     if (!available) throw desktopOnlyError();
     try {
       return await invokeCommand(name, frame(), undefined, source);
     } catch (failure) {
       throw new Error(describeCommandError(failure));
+    } finally {
+      collectLetGoBlobs();
     }
   };
 
