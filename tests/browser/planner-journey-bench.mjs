@@ -593,7 +593,8 @@ async function stage(app, watched, label, opts) {
     sampleMemory(app.pid);
     inPageRound = false;
     const dialogs = app.dialogRequests().length - asked;
-    const calls = sent.slice(from).filter((c) => !background.has(c.name));
+    // A request that named a project the program no longer held is sent again with it: the first is left out.
+    const calls = sent.slice(from).filter((c) => !background.has(c.name) && !(c.ok === false && c.kept?.code === 'AUDIT_PROJECT_NOT_HELD'));
     names = calls.map((c) => (c.beforeRound === undefined ? c.name : `${c.name} (sent ${c.beforeRound.toFixed(0)} ms before the round)`));
     await beforeReplay(calls, dialogs);
     const failed = calls.find((c) => c.ok === false);
@@ -623,18 +624,21 @@ async function stage(app, watched, label, opts) {
  * for taking the memory apart, not for their figures).
  */
 async function printCollected(app, cdp) {
-  const renderers = () =>
+  const ofKind = (kind) => () =>
     descendants(app.pid)
-      .filter((p) => kindOf(p) === 'renderer')
+      .filter((p) => kindOf(p) === kind)
       .reduce((n, p) => n + sharesKiB(p).pss, 0);
+  // The browser process holds the bytes of the page's Blobs until the page's collector lets them go.
+  const [renderers, browser] = [ofKind('renderer'), ofKind('browser')];
   const m = (bytes) => (bytes / 1048576).toFixed(0);
   const before = await cdp.send('Runtime.getHeapUsage');
   const was = renderers();
+  const browserWas = browser();
   await cdp.send('HeapProfiler.collectGarbage');
   await new Promise((r) => setTimeout(r, 500));
   const after = await cdp.send('Runtime.getHeapUsage');
   console.log(
-    `    collected after the stage: heap in use ${m(before.usedSize)} -> ${m(after.usedSize)} MiB, array buffers ${m(before.backingStorageSize ?? 0)} -> ${m(after.backingStorageSize ?? 0)} MiB, renderers ${(was / 1024).toFixed(0)} -> ${(renderers() / 1024).toFixed(0)} MiB`,
+    `    collected after the stage: heap in use ${m(before.usedSize)} -> ${m(after.usedSize)} MiB, array buffers ${m(before.backingStorageSize ?? 0)} -> ${m(after.backingStorageSize ?? 0)} MiB, renderers ${(was / 1024).toFixed(0)} -> ${(renderers() / 1024).toFixed(0)} MiB, browser ${(browserWas / 1024).toFixed(0)} -> ${(browser() / 1024).toFixed(0)} MiB`,
   );
 }
 

@@ -85,11 +85,14 @@ constexpr std::array export_audit_selection_workbook{project, ArgumentSpec{"byte
 constexpr std::array open_sample_working_paper{ArgumentSpec{"destination", K::Text},
                                                ArgumentSpec{"clientName", K::Text},
                                                ArgumentSpec{"yearEnd", K::Text}};
-constexpr std::array audit_snapshot_evidence{project, ArgumentSpec{"snapshotId", K::Text},
+// The project, or the key of one the program holds (which it is then not sent).
+constexpr std::array audit_snapshot_evidence{ArgumentSpec{"project", K::OptionalRecord, "AuditProject"},
+                                             ArgumentSpec{"snapshotId", K::Text},
                                              ArgumentSpec{"namedUnitsOnly", K::OptionalBoolean},
                                              ArgumentSpec{"sideModelRowsOnly", K::OptionalBoolean},
                                              ArgumentSpec{"heldImportFingerprint", K::OptionalText},
-                                             ArgumentSpec{"rowNullsLeftOut", K::OptionalBoolean}};
+                                             ArgumentSpec{"rowNullsLeftOut", K::OptionalBoolean},
+                                             ArgumentSpec{"heldProject", K::OptionalText}};
 constexpr std::array read_engagement_ledger_path{path, answers};
 constexpr std::array import_engagement_ledger{engagement, engagement_path, path, actor, answers,
                                               ArgumentSpec{"manual", K::OptionalRecord, "ImportFileRequest"}};

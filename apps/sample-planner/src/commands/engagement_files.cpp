@@ -10,6 +10,7 @@
 
 #include "commands/dialog_start.hpp"
 #include "commands/engagement_bodies.hpp"
+#include "commands/held_projects.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
@@ -113,6 +114,8 @@ WrittenProjects reply_projects(const std::vector<sp::engagement::EngagementAccou
   ReplyProjects out;
   for (std::size_t i = 0; i < accounts.size(); ++i) {
     if (!accounts[i].project) continue;
+    // The page may name the project by its key when it asks for its evidence.
+    hold_project(*accounts[i].project);
     sp::project::AuditProject project = *accounts[i].project;
     const auto detached = sp::engagement::detach_project_evidence(project);
     auto text = sp::engagement::project_text_with_counts(project, detached);

@@ -1,5 +1,6 @@
 #include "commands/project_commands.hpp"
 
+#include "commands/held_projects.hpp"
 #include "commands/project_bodies.hpp"
 #include "ledvik/core/json/writer.hpp"
 
@@ -17,6 +18,7 @@ CommandAnswer reply_answer(Result<std::string, ProjectReplyFailure> text) {
 }  // namespace
 
 CommandAnswer project_result_answer(sample_planning::project::ProjectResponse response) {
+  hold_project(response.project);
   return reply_answer(write_project_reply(std::move(response)));
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <tuple>
 
+#include "commands/engagement_bodies.hpp"
+#include "commands/held_projects.hpp"
 #include "commands/project_bodies.hpp"
 #include "errors/audit_error.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -629,6 +631,50 @@ TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPai
     EXPECT_EQ(text_at(evidence, {"sampleRun", "runId"}), snapshot.sample_run.run_id);
     EXPECT_EQ(answer.json, evidence_as_the_text_writer_writes_it(snapshot));
   }
+}
+
+// A project sent once, or written into an engagement's reply, is named after
+// by its revision and fingerprint alone, and its evidence is the same; a key
+// the program does not hold is refused with the code the page answers by
+// sending the project.
+TEST(EvidenceCommands, AProjectHeldIsNamedByItsRevisionAndFingerprint) {
+  const AuditProject p = paired_run();
+  ASSERT_FALSE(p.project_fingerprint.empty());
+  const std::string project = page_project(p);
+  const std::string snapshot_id = json_text(p.finalised_snapshots.front().snapshot_id);
+  const std::string key = std::to_string(p.revision) + ":" + p.project_fingerprint;
+  const auto named = [&](const std::string& held) {
+    return call_planner("audit_snapshot_evidence",
+                        arguments({{"snapshotId", snapshot_id}, {"heldProject", json_text(held)}}));
+  };
+  const std::string not_held = command_error_json(
+      coded_error("AUDIT_PROJECT_NOT_HELD", "That project is no longer open here: send it again."));
+  forget_held_projects();
+  EXPECT_EQ(named(key).json, not_held);
+  EXPECT_EQ(call_planner("audit_snapshot_evidence", arguments({{"snapshotId", snapshot_id}})).json, not_held);
+
+  const auto sent = call_planner("audit_snapshot_evidence", arguments({{"project", project}, {"snapshotId", snapshot_id}}));
+  ASSERT_TRUE(sent.ok) << sent.json;
+  const auto by_key = named(key);
+  ASSERT_TRUE(by_key.ok) << by_key.json;
+  EXPECT_EQ(by_key.json, sent.json);
+  std::string other_fingerprint = p.project_fingerprint;
+  other_fingerprint.back() = other_fingerprint.back() == '0' ? '1' : '0';
+  for (const std::string& other : {std::to_string(p.revision + 1) + ":" + p.project_fingerprint,
+                                   std::to_string(p.revision) + ":" + other_fingerprint, p.project_fingerprint}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(named(other).json, not_held);
+  }
+
+  // An engagement's reply holds the projects it writes.
+  forget_held_projects();
+  sp::engagement::EngagementAccount account;
+  account.project = p;
+  ASSERT_TRUE(engagement_bodies::reply_projects({account}));
+  const auto after_reply = named(key);
+  ASSERT_TRUE(after_reply.ok) << after_reply.json;
+  EXPECT_EQ(after_reply.json, sent.json);
+  forget_held_projects();
 }
 
 // Asked for its named units only, the evidence lists of its population the

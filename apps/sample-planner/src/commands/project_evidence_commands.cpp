@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "commands/held_projects.hpp"
 #include "commands/memory_return.hpp"
 #include "commands/project_bodies.hpp"
 #include "commands/sized_text.hpp"
@@ -713,7 +714,19 @@ bool answer_written_command(const PlannerCommand& command, DecodedArguments& arg
   std::shared_ptr<platform::AnswerWriting> written;
   auto answer = [&]() -> CommandAnswer {
     const CommandProofs proofs;
-    const auto& project = args.get<pj::AuditProject>(0);
+    // A project sent is held once it has passed its checks; one not sent
+    // is the held project of the key given.
+    std::shared_ptr<const pj::AuditProject> held;
+    const bool sent = args.given(0);
+    if (sent) {
+      held = std::make_shared<const pj::AuditProject>(args.take<pj::AuditProject>(0));
+    } else if (const std::string* key = args.find<std::string>(6)) {
+      held = held_project(*key);
+    }
+    if (!held) {
+      return fail(coded_error("AUDIT_PROJECT_NOT_HELD", "That project is no longer open here: send it again."));
+    }
+    const pj::AuditProject& project = *held;
     const std::string& snapshot_id = args.text(1);
     const bool* named_units = args.find<bool>(2);
     const bool* side_rows = args.find<bool>(3);
@@ -725,6 +738,7 @@ bool answer_written_command(const PlannerCommand& command, DecodedArguments& arg
       if (auto issues = pj::validate_project_document(project); !issues.empty()) {
         return fail(command_error_from_issues(std::move(issues)));
       }
+      if (sent) hold_project(held);
       for (const pj::FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
         if (snapshot.snapshot_id != snapshot_id) continue;
         // The rows a page says it holds already are left out where the

@@ -1,6 +1,7 @@
 // Preparing a project and freezing its sample: population, risk and plan,
 // the current preview, finalising and revising, reopening, and the debit and
 // credit pair.
+#include "commands/held_projects.hpp"
 #include "commands/project_bodies.hpp"
 #include "commands/sized_text.hpp"
 #include "ledvik/core/json/writer.hpp"
@@ -314,6 +315,7 @@ CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& arg
     auto skipped = pj::finalise_reviewed_pair(project, std::move(*review), in.debits, in.credits, in.risk_config,
                                               in.plan, run_id, actor, now, override_given);
     if (!skipped) return fail(issue_error(std::move(skipped.error())));
+    hold_project(project);
     auto workspace = write_project_reply(pj::project_response(std::move(project)));
     if (!workspace) {
       const bool evidence = workspace.error().step == ProjectReplyFailure::Step::Evidence;

@@ -10,7 +10,7 @@
 namespace ledvik::sample_planner {
 
 platform::AppConfig build_application_config() {
-  return program_kit::program_config({
+  auto config = program_kit::program_config({
       .product_name = product_name,
       .version = program_version,
       .identifier = "com.ledvik.sampleplanner",
@@ -24,6 +24,8 @@ platform::AppConfig build_application_config() {
       .assets = &embedded_assets(),
       .permissions = program_kit::permission_table(planner_entries()),
   });
+  config.extra_browser_arguments = std::string(planner_browser_arguments);
+  return config;
 }
 
 void start_application() {

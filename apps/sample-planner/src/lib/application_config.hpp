@@ -18,6 +18,11 @@ inline constexpr std::string_view content_security_policy =
 // granted beside it).
 inline constexpr std::string_view app_commands_set_name = "sample-planner-app-commands";
 
+// The page's collector is offered to the page: the bytes of a large request
+// it sent as a Blob are held by the browser process until the page's Blob is
+// collected, and a page with a small heap may not collect for a long time.
+inline constexpr std::string_view planner_browser_arguments = "--js-flags=--expose-gc";
+
 // Builds the configuration. Runs on the start-up thread with the large stack.
 [[nodiscard]] platform::AppConfig build_application_config();
 

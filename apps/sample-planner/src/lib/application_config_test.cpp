@@ -46,6 +46,8 @@ TEST(PlannerConfiguration, GrantsAllFiftySevenCommandsAndNothingElseOfItsOwn) {
 TEST(PlannerConfiguration, DescribesItsOneWindowAndPagePolicy) {
   const platform::AppConfig config = build_application_config();
   EXPECT_EQ(config.product_name, "Ledvik Sample Planner");
+  // The page may collect the Blobs of its large requests once they are answered.
+  EXPECT_EQ(config.extra_browser_arguments, "--js-flags=--expose-gc");
   EXPECT_EQ(config.version, "1.1.1");
   EXPECT_EQ(config.identifier, "com.ledvik.sampleplanner");
   EXPECT_EQ(config.package_name, "ledvik-sample-planner");

@@ -173,6 +173,84 @@ describe('command API methods', () => {
   });
 });
 
+describe('snapshot evidence of a project the program holds', () => {
+  const sealed = { projectId: 'p-1', revision: 7, projectFingerprint: 'a'.repeat(64) };
+  const asked = { snapshotId: 's-1', namedUnitsOnly: true, sideModelRowsOnly: true, heldImportFingerprint: null, rowNullsLeftOut: true };
+
+  it('names a sealed project by its revision and fingerprint and sends nothing more when the program holds it', async () => {
+    const { sent, source } = recordingBridge(() => ({ snapshotId: 's-1' }));
+    await expect(createCommandApi(true, source).snapshotEvidence(sealed as never, 's-1')).resolves.toEqual({ snapshotId: 's-1' });
+    expect(sent).toEqual([{ name: 'audit_snapshot_evidence', payload: { ...asked, heldProject: `7:${'a'.repeat(64)}` } }]);
+  });
+
+  it('sends the project itself when the program no longer holds it, and only then', async () => {
+    const { sent, source } = recordingBridge((_, payload) => {
+      if ((payload as Record<string, unknown>).project === undefined) throw { code: 'AUDIT_PROJECT_NOT_HELD', message: 'Not held.', issues: [] };
+      return { snapshotId: 's-1' };
+    });
+    await expect(createCommandApi(true, source).snapshotEvidence(sealed as never, 's-1', 'f'.repeat(64))).resolves.toEqual({ snapshotId: 's-1' });
+    const withFingerprint = { ...asked, heldImportFingerprint: 'f'.repeat(64) };
+    expect(sent).toEqual([
+      { name: 'audit_snapshot_evidence', payload: { ...withFingerprint, heldProject: `7:${'a'.repeat(64)}` } },
+      { name: 'audit_snapshot_evidence', payload: { project: sealed, ...withFingerprint } },
+    ]);
+  });
+
+  it('shows any other refusal of the named project as it is, without sending the project', async () => {
+    const { sent, source } = recordingBridge(() => {
+      throw { code: 'AUDIT_SNAPSHOT_NOT_FOUND', message: 'That finalised run is not on this account.', issues: [] };
+    });
+    await expect(createCommandApi(true, source).snapshotEvidence(sealed as never, 's-1')).rejects.toThrow(new Error('That finalised run is not on this account.'));
+    expect(sent).toHaveLength(1);
+  });
+
+  it.each([
+    ['no fingerprint', { projectId: 'p-1', revision: 7 }],
+    ['an empty fingerprint', { ...sealed, projectFingerprint: '' }],
+    ['no whole revision', { ...sealed, revision: 1.5 }],
+  ])('sends a project with %s itself', async (_, project) => {
+    const { sent, source } = recordingBridge();
+    await createCommandApi(true, source).snapshotEvidence(project as never, 's-1');
+    expect(sent).toEqual([{ name: 'audit_snapshot_evidence', payload: { project, ...asked } }]);
+  });
+});
+
+describe('a frame call lets its Blob go', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it.each([
+    ['saveToLedvikFolder', 'answered'],
+    ['saveToLedvikFolder', 'refused'],
+    ['exportWorkbook', 'answered'],
+    ['exportWorkbook', 'refused'],
+  ] as const)('%s runs the collector the window offers once the call is %s, after its caller goes on', async (method, how) => {
+    const gc = vi.fn();
+    vi.stubGlobal('gc', gc);
+    vi.useFakeTimers();
+    const { sent, source } = recordingBridge(() => {
+      if (how === 'refused') throw { code: 'AUDIT_EXPORT_FAILED', message: 'No.', issues: [] };
+      return null;
+    });
+    const args = method === 'saveToLedvikFolder' ? sampleFrameArgs() : exportFrameArgs();
+    await callMethod(createCommandApi(true, source), method, args).catch(() => undefined);
+    expect(sent).toHaveLength(1);
+    expect(gc).not.toHaveBeenCalled();
+    vi.runAllTimers();
+    expect(gc).toHaveBeenCalledTimes(1);
+  });
+
+  it('sends a frame as before where the window offers no collector', async () => {
+    vi.useFakeTimers();
+    const { sent, source } = recordingBridge();
+    await createCommandApi(true, source).saveToLedvikFolder(...(sampleFrameArgs() as [Uint8Array, string, Uint8Array]));
+    expect(() => vi.runAllTimers()).not.toThrow();
+    expect(sent).toHaveLength(1);
+  });
+});
+
 describe('outside the desktop shell', () => {
   afterEach(() => {
     vi.unstubAllGlobals();

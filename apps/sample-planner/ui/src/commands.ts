@@ -103,6 +103,27 @@ export function describeCommandError(rejection: unknown): string {
   return `Operation failed: ${String(rejection)}`;
 }
 
+/** How the program knows a project it holds: its revision and sealed fingerprint; none for a project not sealed. */
+export function heldProjectKey(project: AuditProject): string | null {
+  const { revision, projectFingerprint } = project as { revision?: unknown; projectFingerprint?: unknown };
+  if (typeof revision !== 'number' || !Number.isInteger(revision) || typeof projectFingerprint !== 'string' || projectFingerprint === '') return null;
+  return `${revision}:${projectFingerprint}`;
+}
+
+const isProjectNotHeld = (rejection: unknown): boolean =>
+  typeof rejection === 'object' && rejection !== null && (rejection as { code?: unknown }).code === 'AUDIT_PROJECT_NOT_HELD';
+
+/**
+ * The browser process holds a Blob's bytes (a frame's hundreds of MB) until
+ * the page's collector takes the page's Blob, and with a small heap it may
+ * not run for minutes: where the window offers its collector, it is run once
+ * the call that sent the frame has settled and its caller has gone on (the
+ * next task), so that the frame's bytes go then.
+ */
+function collectLetGoBlobs(): void {
+  setTimeout(() => (globalThis as { gc?: () => void }).gc?.(), 0);
+}
+
 export async function callCommand(
   name: string,
   args: Record<string, unknown>,
@@ -321,12 +342,15 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       : Promise.reject(desktopOnlyError());
 
   // A call whose payload is a byte frame; a frame that cannot be made is refused as the call would be.
+  // Once it is answered, the frame's Blob is let go: see collectLetGoBlobs.
   const sendFrame = async (name: PlannerCommandTableName, frame: () => Blob): Promise<unknown> => {
     if (!available) throw desktopOnlyError();
     try {
       return await invokeCommand(name, frame(), undefined, source);
     } catch (failure) {
       throw new Error(describeCommandError(failure));
+    } finally {
+      collectLetGoBlobs();
     }
   };
 
@@ -405,8 +429,21 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
     importRows: (project) => send('audit_import_rows', { project }),
     importMovements: (project) => send('audit_import_movements', { project }),
     // Only the units, rows and row members the side models read: the population's count comes beside them.
-    snapshotEvidence: (project, snapshotId, heldImportFingerprint = null) =>
-      send('audit_snapshot_evidence', { project, snapshotId, namedUnitsOnly: true, sideModelRowsOnly: true, heldImportFingerprint, rowNullsLeftOut: true }),
+    // A sealed project is first named by its key, which the program holds
+    // when it sent or was sent that project lately; where it no longer does,
+    // the project goes itself.
+    snapshotEvidence: async (project, snapshotId, heldImportFingerprint = null) => {
+      const asked = { snapshotId, namedUnitsOnly: true, sideModelRowsOnly: true, heldImportFingerprint, rowNullsLeftOut: true };
+      const key = heldProjectKey(project);
+      if (available && key !== null) {
+        try {
+          return await invokeCommand('audit_snapshot_evidence', { ...asked, heldProject: key }, undefined, source);
+        } catch (rejection) {
+          if (!isProjectNotHeld(rejection)) throw new Error(describeCommandError(rejection));
+        }
+      }
+      return send('audit_snapshot_evidence', { project, ...asked });
+    },
     pickAndReadEngagementLedger: () => send('pick_and_read_engagement_ledger'),
     readEngagementLedgerPath: (path, answers) => send('read_engagement_ledger_path', { path, answers }),
     importEngagementLedger: (engagement, engagementPath, path, actor, answers, manual) =>

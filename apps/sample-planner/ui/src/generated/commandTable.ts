@@ -214,7 +214,7 @@ export interface PlannerCommandTable {
     reply: unknown;
   };
   audit_snapshot_evidence: {
-    args: { project: AuditProject; snapshotId: string; namedUnitsOnly: boolean | null; sideModelRowsOnly: boolean | null; heldImportFingerprint: string | null; rowNullsLeftOut: boolean | null };
+    args: { project: AuditProject | null; snapshotId: string; namedUnitsOnly: boolean | null; sideModelRowsOnly: boolean | null; heldImportFingerprint: string | null; rowNullsLeftOut: boolean | null; heldProject: string | null };
     reply: unknown;
   };
   get_audit_method_disclosure: {
