@@ -41,7 +41,7 @@ import type { Blocker } from '../help/topics';
 import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../sheets/form/weeklySheet';
 import { printedGrid } from '../sheets/screen/sheetsScreen';
 import { isWeekLocked } from '../tanks/tankWeeks';
-import { WeekCheckInPanel } from '../tanks/WeekCheckInPanel';
+import { importedClosingDipMl, WeekCheckInPanel } from '../tanks/WeekCheckInPanel';
 import { AssetCombo } from './AssetCombo';
 import { pageCorrectionServices, SignedPaperPanel } from './SignedPaperPanel';
 import {
@@ -851,7 +851,7 @@ function SheetCapture({
       </section>
 
       <div ref={checkInRef}>
-        <WeekCheckInPanel doc={doc} sheet={sheet} updateDoc={updateDoc} now={now} />
+        <WeekCheckInPanel doc={doc} sheet={sheet} updateDoc={updateDoc} now={now} importedDipMl={importedClosingDipMl(doc, sheet.id)} />
       </div>
       {period && <p className="capture-period-note">{`Selected period: ${period.label} (${shortRange(period.startDate, period.endDate)}).`}</p>}
     </section>
