@@ -3,7 +3,8 @@
 // exact confirmation, the evidence extract's two files downloaded, the
 // clean weeks closed, and the period locked and unlocked with a reason;
 // then the next claim period started on the claim periods screen and again,
-// from the earlier period, in the eligibility page's week-done dialog.
+// from the earlier period, in the week-done dialog of the eligibility page
+// and of the capture screen.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -206,5 +207,31 @@ describe('the next claim period', () => {
       [before.periods[2].id, before.periods.length, before.sheets.length, before.rateRules.length],
     );
     assert.deepEqual(augustSheets(doc), ['2026-W32', '2026-W33', '2026-W34', '2026-W35', '2026-W36']);
+  });
+
+  it("offers the same next claim period on week 28's capture screen and opens Weekly sheets", async () => {
+    const { page, open, stored, savedUntil } = run;
+    await open('Claim periods', 'Claim periods');
+    await page.locator('tr[data-period="p-jul"]').getByRole('button', { name: 'Select' }).click();
+    await savedUntil((d) => d.selectedPeriodId === 'p-jul');
+    const before = stored();
+
+    await open('Weekly sheets', 'Weekly issue sheets');
+    await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W28' }).getByRole('button', { name: 'Capture this sheet' }).click();
+    await pageTitle(page).filter({ hasText: 'Sheet capture' }).waitFor();
+    const dialog = page.getByRole('dialog', { name: 'Well done with surviving another week in accounting!' });
+    await dialog.waitFor();
+    await dialog.getByText("July's weeks are all on file.").waitFor();
+    await dialog.getByText('Every week of this period already has a sheet.').waitFor();
+    assert.deepEqual(await dialog.getByRole('button').allTextContents(), ['Close', 'Generate another week', 'Start next claim period (August 2026)', 'Not now']);
+    const start = dialog.getByRole('button', { name: 'Start next claim period (August 2026)' });
+    assert.equal(await start.getAttribute('class'), 'is-primary');
+    await start.click();
+    await page.locator('.fuel-page-title').filter({ hasText: 'Weekly issue sheets' }).waitFor();
+    const doc = await savedUntil((d) => d.selectedPeriodId !== 'p-jul');
+    assert.deepEqual(
+      [doc.selectedPeriodId, doc.periods.length, doc.sheets.length, doc.rateRules.length],
+      [before.periods[2].id, before.periods.length, before.sheets.length, before.rateRules.length],
+    );
   });
 });

@@ -3,9 +3,13 @@
 // the capture screen's week check-in (a shortage posted against the
 // unexplained-variance account with its exception), the foreman signature
 // ticked, and the accepted week reopened again, each checked in the stored
-// document.
+// document; and the closing dip a returned sheet's close page read, offered
+// for the preview.
 
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { documentSaved, julyClaim, menuButton, movement, readJson, seedCompany } from './fuel-register-fixtures.mjs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
@@ -228,5 +232,48 @@ describe('a tank week checked in on its weekly sheet', () => {
     // The panel offers the acceptance again and no reopening.
     await panel().getByRole('button', { name: 'Accept closing dip' }).waitFor();
     assert.equal(await panel().getByRole('button', { name: 'Reopen accepted tank week' }).count(), 0);
+  });
+});
+
+// The July claim of the close journeys with week 29's returned sheet imported:
+// its close page read a physical closing of 1,460 L, not yet accepted.
+function importedCloseDocument() {
+  const doc = JSON.parse(readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'fixtures', 'fuel-register-close-document.json'), 'utf8'));
+  const sheet = doc.sheets.find((s) => s.id === 'sh-2026-W29');
+  sheet.status = 'OcrReview';
+  const at = '2026-07-20T09:00:00.000Z';
+  const dip = { source: { pageNumber: 3, region: 'v3.page.3.close.physicalClosingLitres' }, confidence: 'high', rawSuggestion: '1460', acceptedValue: 1460, reviewState: 'suggested', reviewedBy: null, reviewedAt: null, bulkAttested: false };
+  doc.weeklyPdfImports.push({ id: 'run-w29', sheetId: sheet.id, printedSheetId: sheet.identity.sheetId, formVersion: 'v3', pageNumbers: [1, 2, 3], sha256: 'a'.repeat(64), importedAt: at, rows: [], close: { sourcePageNumber: 3, fields: { physicalClosingLitres: dip } } });
+  return JSON.stringify(doc);
+}
+
+describe("the week check-in of an imported sheet", () => {
+  let app;
+  before(async () => {
+    const iso = isolatedEnvironment();
+    seedCompany(iso, importedCloseDocument());
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
+    await app.page.locator('.fuel-page-title').filter({ hasText: 'Dashboard' }).waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it("offers the close page's dip, which only fills the entry for the preview", async () => {
+    const { page } = app;
+    await menuButton(page, 'Weekly sheets').click();
+    await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W29' }).getByRole('button', { name: 'Capture this sheet' }).click();
+    const panel = page.locator('.week-check-in');
+    await panel.getByRole('heading', { name: 'Week check-in' }).waitFor();
+    const entry = panel.getByLabel('Physical closing dip (L)');
+    assert.equal(await entry.inputValue(), '');
+    await panel.getByText('Imported suggestion — not accepted: 1,460 L').waitFor();
+    await panel.getByRole('button', { name: 'Use in preview' }).click();
+    assert.equal(await entry.inputValue(), '1460');
+    const dipLine = await panel.locator('.week-check-in-preview dt', { hasText: 'Physical dip' }).evaluate((dt) => dt.nextElementSibling.textContent);
+    assert.equal(dipLine.replace(/[^0-9.,-]/g, ''), '1,460');
+    // Nothing was accepted: the suggestion stays offered.
+    await panel.getByText('Imported suggestion — not accepted: 1,460 L').waitFor();
   });
 });

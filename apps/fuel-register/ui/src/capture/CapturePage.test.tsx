@@ -1,7 +1,10 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { CapturePage, settleSheet } from './CapturePage';
-import { applied, cand, digest, docWith, rowCands, runFor, SHEET_RECORD } from '../review/review.test-support';
+import type { DieselDocument } from '../document/claimDocument';
+import type { FieldReview, ImportRun } from '../review/importRun';
+import { applied, cand, closeCands, digest, docWith, returnedSheet, rowCands, runFor, SHEET_RECORD } from '../review/review.test-support';
+import { ensureTankWeek } from '../tanks/tankWeeks';
 import { captureRow, NOW, sheetOf, testDocument, withSheets } from './testDocument';
 
 const render = (doc: Parameters<typeof CapturePage>[0]['doc'], sheetId: string | null, isNative = false) =>
@@ -141,3 +144,48 @@ describe('the signed paper on file of the capture screen', () => {
   });
 });
 
+
+describe("the week check-in's closing dip from the returned close page", () => {
+  const dipRead = (value: number | null, confidence: 'high' | 'low' | 'unreadable' = 'high') =>
+    closeCands({ physicalClosingLitres: cand(value, 3, undefined, { confidence, ...(value === null ? { suggestionStatus: 'unreadable' } : {}) }) });
+  const imported = (close = dipRead(940)) => applied(docWith(), runFor('run-a', digest('a')), [], close).doc;
+  const runs = (doc: DieselDocument, change: (run: ImportRun) => ImportRun): DieselDocument => ({
+    ...doc,
+    weeklyPdfImports: (doc.weeklyPdfImports as unknown as ImportRun[]).map(change) as unknown as DieselDocument['weeklyPdfImports'],
+  });
+  const closeDip = (doc: DieselDocument, review: Partial<FieldReview>) =>
+    runs(doc, (r) => ({ ...r, close: { ...r.close!, fields: { ...r.close!.fields, physicalClosingLitres: { ...r.close!.fields.physicalClosingLitres!, ...review } } } }));
+  const acceptedAt = (doc: DieselDocument, ml: number): DieselDocument => {
+    const { doc: withWeek, week } = ensureTankWeek(doc, returnedSheet());
+    return { ...withWeek, tankWeeks: withWeek.tankWeeks.map((w) => (w.id === week.id ? { ...w, physicalClosingMl: ml, acceptedClosingMl: ml, acceptedAt: '2026-07-13T08:00:00.000Z' } : w)) };
+  };
+  const offered = (doc: DieselDocument): string | null => {
+    const html = render(doc, SHEET_RECORD);
+    const panel = html.slice(html.indexOf('<section class="week-check-in">'));
+    const found = panel.match(/Imported suggestion — not accepted: ([^<]*?) <button type="button">Use in preview<\/button>/);
+    return found ? found[1]! : null;
+  };
+
+  it.each<[string, () => DieselDocument, string | null]>([
+    ['offered: the close page read the dip', () => imported(), '940 L'],
+    ['offered: a reviewer corrected the reading', () => closeDip(imported(), { acceptedValue: 945.5, reviewState: 'corrected', reviewedBy: 'AB' }), '945.5 L'],
+    ['offered: another dip is accepted for the week', () => acceptedAt(imported(), 900_000), '940 L'],
+    ['not offered: no import on the sheet', () => docWith(), null],
+    ['not offered: the close page dip was unreadable', () => imported(dipRead(null, 'unreadable')), null],
+    ['not offered: the close page dip was read with low confidence', () => imported(dipRead(940, 'low')), null],
+    ['not offered: the import was withdrawn', () => runs(imported(), (r) => ({ ...r, withdrawnAt: '2026-07-13T09:00:00.000Z', withdrawnBy: 'AB' })), null],
+    ['not offered: a later import without the dip replaced it', () => applied(imported(), runFor('run-b', digest('b'), { importedAt: '2026-07-13T10:00:00.000Z' })).doc, null],
+    ['not offered: the reading is beyond any tank', () => closeDip(imported(), { acceptedValue: 10_000_001 }), null],
+    ['accepted: the suggested dip is the accepted one', () => acceptedAt(imported(), 940_000), null],
+  ])('%s', (_case, make, expected) => {
+    expect(offered(make())).toBe(expected);
+  });
+
+  it('is not offered on a locked week', () => {
+    const doc = imported();
+    const locked = { ...doc, periods: doc.periods.map((p) => ({ ...p, status: 'Locked' })) } as DieselDocument;
+    const html = render(locked, SHEET_RECORD);
+    expect(html).toContain('This claim period is locked. Signature and closing dip cannot be changed.');
+    expect(html).not.toContain('Imported suggestion');
+  });
+});

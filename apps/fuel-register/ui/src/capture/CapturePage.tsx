@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../document/claimDocument';
 import { BlockerCard } from '../help/BlockerCard';
-import { startNextClaimPeriod } from '../close/periodClose';
+import { startNextPeriodThrough, WeekDoneDialog } from '../close/WeekDoneDialog';
 import { litresText } from '../ledger/units';
 import { shortRange } from '../periods/claimPeriods';
 import { periodWorkflowOf, type WorkflowOptions, type WorkflowPage } from '../workflow/periodWorkflow';
@@ -41,7 +41,7 @@ import type { Blocker } from '../help/topics';
 import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../sheets/form/weeklySheet';
 import { printedGrid } from '../sheets/screen/sheetsScreen';
 import { isWeekLocked } from '../tanks/tankWeeks';
-import { WeekCheckInPanel } from '../tanks/WeekCheckInPanel';
+import { importedClosingDipMl, WeekCheckInPanel } from '../tanks/WeekCheckInPanel';
 import { AssetCombo } from './AssetCombo';
 import { pageCorrectionServices, SignedPaperPanel } from './SignedPaperPanel';
 import {
@@ -376,15 +376,10 @@ function SheetCapture({
     }
   }, [weekDone.kind === 'proposal' ? weekDone.key : null]);
   const startNextPeriod = () => {
-    const at = now();
-    const started = startNextClaimPeriod(doc, { now: at });
+    const started = startNextPeriodThrough(doc, updateDoc, now());
     setWeekDoneShown(null);
     setStatus(started.message);
-    if (!started.ok) return;
-    updateDoc((latest) => {
-      const again = startNextClaimPeriod(latest, { now: at });
-      return again.ok ? again.doc : latest;
-    });
+    if (started.ok) onNavigate?.('sheets');
   };
   const generateNext = () => {
     if (weekDone.kind !== 'proposal') return;
@@ -557,20 +552,13 @@ function SheetCapture({
         </div>
       )}
       {weekDone.kind === 'proposal' && (
-        <HelpDialog open={weekDoneShown === weekDone.key} title="Well done with surviving another week in accounting!" onClose={() => setWeekDoneShown(null)}>
-          <h3>What now?</h3>
-          <p>{weekDone.hint}</p>
-          {weekDone.nextWeek === null && <p>Every week of this period already has a sheet.</p>}
-          <button type="button" className={weekDone.recommendation === 'next_week' ? 'is-primary' : undefined} onClick={generateNext}>
-            {weekDone.nextWeek ? `Generate next week (W${weekDone.nextWeek.slice(-2)})` : 'Generate another week'}
-          </button>
-          <button type="button" className={weekDone.recommendation === 'next_period' ? 'is-primary' : undefined} onClick={startNextPeriod}>
-            Start next period
-          </button>
-          <button type="button" onClick={() => setWeekDoneShown(null)}>
-            Not now
-          </button>
-        </HelpDialog>
+        <WeekDoneDialog
+          proposal={weekDone}
+          open={weekDoneShown === weekDone.key}
+          onGenerateWeek={generateNext}
+          onStartNextPeriod={startNextPeriod}
+          onDismiss={() => setWeekDoneShown(null)}
+        />
       )}
 
       <section className="capture-returned">
@@ -863,7 +851,7 @@ function SheetCapture({
       </section>
 
       <div ref={checkInRef}>
-        <WeekCheckInPanel doc={doc} sheet={sheet} updateDoc={updateDoc} now={now} />
+        <WeekCheckInPanel doc={doc} sheet={sheet} updateDoc={updateDoc} now={now} importedDipMl={importedClosingDipMl(doc, sheet.id)} />
       </div>
       {period && <p className="capture-period-note">{`Selected period: ${period.label} (${shortRange(period.startDate, period.endDate)}).`}</p>}
     </section>

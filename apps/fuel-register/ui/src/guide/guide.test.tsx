@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { REPEATED_KEY_MESSAGE } from '@ledvik/ui-shared/json';
@@ -202,6 +203,15 @@ describe('the screenshot manifest', () => {
   it('accepts a well-formed manifest for the fuel guide’s version', () => {
     const reading = checkGuideManifest(manifest(guideScreenshots.map((s) => shot(s.id))), guideContentVersion);
     expect(reading.ok && reading.manifest.screenshots.size).toBe(44);
+  });
+
+  it.each(['exports-blocker', 'exports-ready'])('ships the %s picture with a place for every callout its slides name', (id) => {
+    const reading = readGuideManifestText(readFileSync(new URL('../../public/guide/diesel/manifest.json', import.meta.url), 'utf8'), guideContentVersion);
+    if (!reading.ok) throw new Error(reading.message);
+    const named = [...new Set(registry.slides.filter((s) => s.screenshotId === id).flatMap((s) => s.callouts.map((c) => c.targetId)))].sort();
+    const placed = (reading.manifest.screenshots.get(id)?.targets ?? []).map((t) => t.targetId).sort();
+    expect(named.length).toBeGreaterThan(0);
+    expect(placed).toEqual(named);
   });
 });
 

@@ -1,12 +1,16 @@
 // The week check-in on a weekly sheet: the foreman's signature, the
 // physical closing dip previewed against the tank week, and its acceptance
-// or reopening. Nothing is posted until the dip is accepted.
+// or reopening. Nothing is posted until the dip is accepted. A closing dip
+// read from the sheet's returned close page is only a suggestion for the
+// entry.
 
 import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import { LITRE_BOUNDS, litresText, mlToLitres, wholeMl } from '../ledger/units';
 import { reviewerStamp } from '../registers/registers';
+import { activeRunOf } from '../review/applyImport';
 import { withoutSheetAcknowledgements } from '../review/fieldReview';
+import { importRunsOf } from '../review/importRun';
 import type { WeeklySheet } from '../sheets/form/weeklySheet';
 import { checkInFingerprint } from './tankPosition';
 import { acceptClosingDip, ensureTankWeek, isWeekLocked, previewClosingDip, reopenTankWeek, unpostedLitresMessage, unpostedSheetMl } from './tankWeeks';
@@ -18,6 +22,8 @@ export interface WeekCheckInPanelProps {
   now?: () => Date;
   /** Called after the dip is accepted while the foreman signature is still missing. */
   onSignatureNeeded?: () => void;
+  /** The closing dip in whole millilitres read from the sheet's returned close page, when there is one. */
+  importedDipMl?: number | null;
 }
 
 /** The dip entry in whole millilitres, or null outside 0 … 10,000,000 litres. */
@@ -35,13 +41,24 @@ export function adjustmentSentence(requiredMl: number): string {
   return 'No variance adjustment is required.';
 }
 
+/**
+ * The physical closing dip, in whole millilitres, that the sheet's active
+ * returned-sheet import read (or a reviewer corrected) on its close page;
+ * null without such a run or a usable reading.
+ */
+export function importedClosingDipMl(doc: DieselDocument, sheetId: string): number | null {
+  const review = activeRunOf(importRunsOf(doc), sheetId)?.close?.fields?.physicalClosingLitres;
+  if (!review || review.reviewState === 'unreadable' || typeof review.acceptedValue !== 'number') return null;
+  return readDipEntry(String(review.acceptedValue));
+}
+
 const withSignature = (doc: DieselDocument, sheetId: string, present: boolean, now: Date): DieselDocument => ({
   ...doc,
   sheets: doc.sheets.map((s) => (s.id === sheetId ? { ...s, closeBlock: { ...(s.closeBlock as object), foremanSignaturePresent: present }, updatedAt: now.toISOString() } : s)),
   updatedAt: now.toISOString(),
 });
 
-export function WeekCheckInPanel({ doc, sheet, updateDoc: saveDoc, now = () => new Date(), onSignatureNeeded }: WeekCheckInPanelProps) {
+export function WeekCheckInPanel({ doc, sheet, updateDoc: saveDoc, now = () => new Date(), onSignatureNeeded, importedDipMl = null }: WeekCheckInPanelProps) {
   // Every save of the check-in makes an acknowledged imported draft of the sheet stale.
   const updateDoc = (change: (d: DieselDocument) => DieselDocument) =>
     saveDoc((d) => {
@@ -65,6 +82,8 @@ export function WeekCheckInPanel({ doc, sheet, updateDoc: saveDoc, now = () => n
   const unposted = unpostedSheetMl(doc, sheet);
   const accepted = typeof week.acceptedClosingMl === 'number';
   const stamp = reviewerStamp(doc.business);
+  // Once the suggested dip is the accepted one it is no longer a suggestion.
+  const suggestion = importedDipMl !== null && week.acceptedClosingMl !== importedDipMl ? importedDipMl : null;
   const acceptedView = typeof week.acceptedClosingMl === 'number' ? previewClosingDip(withWeek, week.id, week.acceptedClosingMl) : null;
 
   if (locked) {
@@ -126,6 +145,14 @@ export function WeekCheckInPanel({ doc, sheet, updateDoc: saveDoc, now = () => n
         Physical closing dip (L)
         <input value={entry} inputMode="decimal" onChange={(e) => setEntry(e.target.value)} />
       </label>
+      {suggestion !== null && (
+        <p className="week-check-in-suggestion">
+          {`Imported suggestion — not accepted: ${litresText(suggestion, 3)} `}
+          <button type="button" onClick={() => setEntry(String(mlToLitres(suggestion)))}>
+            Use in preview
+          </button>
+        </p>
+      )}
       {entry.trim() !== '' && dipMl === null && <p role="alert">{`Enter a physical dip from 0 to ${LITRE_BOUNDS.max.toLocaleString('en-US')} L.`}</p>}
       {preview && (
         <dl className="week-check-in-preview">
