@@ -91,6 +91,61 @@ describe('command bridge', () => {
     }
   });
 
+  it('sends a payload longer than a part in parts, a request each, and hands the command the whole in order', async () => {
+    const { page } = app;
+    const MiB = 1 << 20;
+    const places = [];
+    const watch = (request) => {
+      if (new URL(request.url()).pathname === '/__ledvik/invoke') places.push(request.headers()['x-ledvik-part'] ?? null);
+    };
+    page.on('request', watch);
+    try {
+      // Each piece: [kind, length]; a part is 16 MiB, so some parts end inside a piece and some begin one.
+      const cases = [
+        ['arrays of uneven lengths', [['array', 10 * MiB + 3], ['array', 1], ['array', 20 * MiB], ['array', 5 * MiB]], [0, 16 * MiB, 32 * MiB]],
+        ['a Blob among the arrays', [['array', 7 * MiB], ['blob', 12 * MiB], ['array', 14 * MiB]], [0, 16 * MiB, 32 * MiB]],
+        ['one array of exactly two parts, an empty one beside it', [['array', 32 * MiB], ['array', 0]], [0, 16 * MiB]],
+        ['exactly one part', [['array', 16 * MiB]], null],
+      ];
+      for (const [label, shape, offsets] of cases) {
+        places.length = 0;
+        const got = await page.evaluate(async (pieces) => {
+          // Every byte depends on its place in the whole payload, so a part out of place changes the digest.
+          let at = 0;
+          let fnv = 2166136261;
+          const made = pieces.map(([kind, length]) => {
+            const bytes = new Uint8Array(length);
+            for (let i = 0; i < length; i++, at++) {
+              bytes[i] = (at * 31 + (at >>> 11)) & 255;
+              fnv = Math.imul(fnv ^ bytes[i], 16777619) >>> 0;
+            }
+            return kind === 'blob' ? new Blob([bytes]) : bytes;
+          });
+          return { answer: await window.__LEDVIK__.invoke('probe_digest', made), length: at, fnv };
+        }, shape);
+        assert.deepEqual(got.answer, { length: got.length, fnv: got.fnv }, label);
+        if (offsets === null) {
+          assert.deepEqual(places, [null], label);
+          continue;
+        }
+        const read = places.map((place) => /^([0-9a-f-]{36}) (\d+) (\d+)$/.exec(place ?? ''));
+        assert.ok(read.every(Boolean), `${label}: ${places.join(' | ')}`);
+        assert.deepEqual(read.map((r) => Number(r[2])), offsets, label);
+        assert.ok(read.every((r) => r[1] === read[0][1] && Number(r[3]) === got.length), `${label}: ${places.join(' | ')}`);
+      }
+      // Each payload is named afresh.
+      const named = new Set();
+      for (let round = 0; round < 2; round++) {
+        places.length = 0;
+        await page.evaluate(() => window.__LEDVIK__.invoke('probe_digest', new Uint8Array(17 << 20)));
+        named.add(places[0].split(' ')[0]);
+      }
+      assert.equal(named.size, 2);
+    } finally {
+      page.off('request', watch);
+    }
+  });
+
   it('sends arguments holding byte arrays, or lists of byte-array pieces, as the text JSON.stringify gives with number lists, byte for byte', async () => {
     const { bodies, result: sent } = await bodiesSentDuring(app.page, () =>
       app.page.evaluate(async () => {

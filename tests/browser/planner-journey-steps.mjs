@@ -148,6 +148,8 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
   // fails (one of a page reloaded while its answer came, say) has no answer to wait for: its call
   // is done then (Playwright's wait for such a response's end never ends).
   const open = new Map();
+  // Calls whose payload goes in parts, by the payload's name.
+  const uploads = new Map();
   const ended = (failed) => (request) => {
     const call = open.get(request);
     if (!call) return;
@@ -162,10 +164,36 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
   page.on('request', (request) => {
     if (request.method() !== 'POST' || new URL(request.url()).pathname !== '/__ledvik/invoke') return;
     const named = request.headers()['x-ledvik-command'];
+    // A payload in parts is one call: its later parts go on with it, its last part's answer is the call's.
+    const place = request.headers()['x-ledvik-part']?.split(' ');
+    const going = named && place && place[1] !== '0' ? uploads.get(place[0]) : undefined;
+    if (going) {
+      open.set(request, going);
+      const more = request
+        .response()
+        .then(async (response) => {
+          if (!response || response.status() === 204) return;
+          going.headersAt = performance.now();
+          going.length = response.headers()['content-length'] ?? null;
+          await response.finished();
+          if (Number(response.headers()['content-length'] ?? Infinity) > keptBytes) return;
+          const reply = await response.json();
+          going.ok = reply.ok === true;
+          going.kept = going.ok ? keep(reply.value) : reply.error;
+        })
+        .catch(() => {})
+        .finally(() => {
+          going.answeredAt = performance.now();
+          pending.delete(more);
+        });
+      pending.add(more);
+      return;
+    }
     let call;
     if (named) {
       call = { name: decodeURIComponent(named), args: null, raw: raws };
       raws += 1;
+      if (place) uploads.set(place[0], call);
     } else {
       const body = request.postData();
       if (body === null) {
@@ -258,8 +286,11 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
 
 /**
  * From the next page on, every byte payload the page sends through its
- * bridge (sent as a Blob of the bytes, or of the Blob the page gave) is kept, in order, in
- * `window.__bytePayloads`, for a replay of the same call; so is every request
+ * bridge is kept, in order, in `window.__bytePayloads`, for a replay of the
+ * same call: the bridge sends it as Blobs of its pieces (one, or one a part,
+ * each typed with where it begins), and what each was made of (views of the
+ * page's own arrays, or slices of its Blobs, never copies) is kept, a
+ * payload's parts together; so is every request
  * the bridge builds as a Blob of parts (arguments holding byte arrays), or
  * of its whole long text, as its command's name and parts in
  * `window.__builtRequests`; `window.__builtArguments(parts)`
@@ -271,7 +302,11 @@ export function keepBytePayloads(page) {
     window.__bytePayloads = [];
     window.__builtRequests = [];
     function Kept(parts, options) {
-      if (Array.isArray(parts) && parts.length === 1 && (parts[0] instanceof Uint8Array || parts[0] instanceof Plain)) window.__bytePayloads.push(parts[0]);
+      const at = /^application\/x-ledvik-part;at=(\d+)$/.exec(options?.type ?? '');
+      if (at && Array.isArray(parts)) {
+        if (at[1] === '0') window.__bytePayloads.push([]);
+        window.__bytePayloads.at(-1).push(...parts);
+      }
       const head = Array.isArray(parts) && typeof parts[0] === 'string' ? /^\{"name":("(?:[^"\\]|\\.)*"),"args":\{$/.exec(parts[0]) : null;
       if (head) window.__builtRequests.push({ name: JSON.parse(head[1]), parts });
       // A long request text the bridge sends whole as a Blob.

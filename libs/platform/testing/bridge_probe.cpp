@@ -7,6 +7,8 @@
 // Commands:
 //   probe_bytes  -> {"kind":"bytes"|"json","length":n,"sum":s}: the bytes of
 //                   a raw payload, or of the `bytes` argument, a list of 0..255
+//   probe_digest -> {"length":n,"fnv":n}: a raw payload's length and 32-bit
+//                   FNV-1a, so that bytes out of order show
 //   probe_args   -> {"args":"<the arguments as they arrived>","bytesPayload":bool}
 //   probe_hidden -> a command of the program the window is not granted
 //   probe_echo   -> the arguments themselves, as the answer's value
@@ -56,7 +58,21 @@ void probe_bytes(CommandCall& call) {
   call.responder.resolve(summary("json", list->as_array()->size(), sum));
 }
 
+void probe_digest(CommandCall& call) {
+  if (!call.bytes_payload()) {
+    call.responder.reject_text("probe_digest takes raw bytes");
+    return;
+  }
+  std::uint32_t hash = 2166136261u;
+  for (std::uint8_t b : call.bytes()) hash = (hash ^ b) * 16777619u;
+  call.responder.resolve(R"({"length":)" + std::to_string(call.bytes().size()) + R"(,"fnv":)" + std::to_string(hash) + "}");
+}
+
 bool handle(CommandCall& call) {
+  if (call.name == "probe_digest") {
+    probe_digest(call);
+    return true;
+  }
   if (call.name == "probe_bytes") {
     probe_bytes(call);
     return true;
@@ -93,7 +109,7 @@ int main() {
   config.window.width = 900;
   config.window.height = 600;
   config.content_security_policy = "default-src 'self'";
-  config.permissions = {{"allow-probe-bytes", {"probe_bytes"}},
+  config.permissions = {{"allow-probe-bytes", {"probe_bytes", "probe_digest"}},
                         {"allow-probe-args", {"probe_args"}},
                         {"allow-probe-echo", {"probe_echo"}},
                         {"allow-probe-hidden", {"probe_hidden"}}};

@@ -310,9 +310,10 @@ describe('describeCommandError', () => {
 });
 
 /** The frame's bytes, read back from what the page hands to the bridge. */
+/** A frame's bytes: it is the list of its pieces, joined here only to read them. */
 async function frameBytes(frame: unknown): Promise<Uint8Array> {
-  expect(frame).toBeInstanceOf(Blob);
-  return new Uint8Array(await (frame as Blob).arrayBuffer());
+  expect(Array.isArray(frame)).toBe(true);
+  return new Uint8Array(await new Blob(frame as BlobPart[]).arrayBuffer());
 }
 
 /** The frame laid out by hand, as one array: magic, lengths, destination, packet, workbook. */
@@ -360,7 +361,10 @@ describe('encodeSampleTransfer', () => {
     ['pieces that are views into one buffer at offsets', [long.subarray(3, 9), long.subarray(100, 356)], 'é'.repeat(128), zip.subarray(1)],
   ];
   it.each(pieceCases)('takes the packet in pieces: %s', async (_label, pieces, destination, w) => {
-    expect(await frameBytes(encodeSampleTransfer(pieces, destination, w))).toEqual(laidFrame(pieces, destination, w));
+    const listed = encodeSampleTransfer(pieces, destination, w);
+    expect(await frameBytes(listed)).toEqual(laidFrame(pieces, destination, w));
+    // The pieces themselves, never copies of them.
+    for (const piece of [...pieces, w]) expect(listed).toContain(piece);
     const joined = laidFrame(pieces, destination, new Uint8Array()).subarray(12 + new TextEncoder().encode(destination).length);
     expect(await frameBytes(encodeSampleTransfer(joined, destination, w))).toEqual(laidFrame(pieces, destination, w));
     // The same pieces taken into a Blob ahead.

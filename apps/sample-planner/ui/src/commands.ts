@@ -6,10 +6,10 @@
 // The sample save travels as one raw byte frame ("LSP1", then the lengths of
 // the destination and the packet, then the destination, the packet and the
 // workbook), not as a JSON argument object; the page hands it to the bridge
-// as a Blob of those pieces. The export does the same with its own frame
+// as the list of those pieces. The export does the same with its own frame
 // ("LSX1"): its other arguments as JSON text, then the workbook and the packet.
 
-import { currentBridge, type CommandPayload } from '@ledvik/ui-shared/commands';
+import { currentBridge, type BytePieces, type CommandPayload } from '@ledvik/ui-shared/commands';
 import type {
   AssertionJudgement,
   AuditProject,
@@ -142,13 +142,12 @@ const maxPacketBytes = 0xffff_ffff;
 /**
  * The sample transfer frame: "LSP1", D and J little-endian, destination,
  * packet, workbook. The packet may come as its bytes, as pieces of them in
- * order, or as a Blob of them (made while the workbook was still being
- * finished). The frame is a Blob of its pieces in that order, never joined
- * into one array: the shell's bridge sends a Blob as the raw body, and the
- * Blob takes its own copy of each piece (a Blob given is taken as it is), so
- * the pieces may go once it is made.
+ * order, or as a Blob of them. The frame is the list of its pieces in that
+ * order, never joined into one array: the shell's bridge sends such a list
+ * as the raw body, a part at a time, so that neither the page nor the
+ * browser ever holds a copy of the whole.
  */
-export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[] | Blob, destination: string, workbook: Uint8Array): Blob {
+export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[] | Blob, destination: string, workbook: Uint8Array): BytePieces {
   const place = new TextEncoder().encode(destination);
   const pieces: readonly (Uint8Array | Blob)[] = packet instanceof Uint8Array || packet instanceof Blob ? [packet] : packet;
   const d = place.length;
@@ -162,14 +161,14 @@ export function encodeSampleTransfer(packet: Uint8Array | readonly Uint8Array[] 
   view.setUint32(4, d, true);
   view.setUint32(8, j, true);
   head.set(place, 12);
-  return new Blob([head, ...pieces, workbook] as BlobPart[]);
+  return [head, ...pieces, workbook];
 }
 
 /**
  * The export's frame: "LSX1", A and W little-endian, then the other
  * arguments' JSON text (A bytes), the workbook (W bytes) and the packet to
  * the end (none when nothing follows the workbook). As the sample transfer,
- * a Blob of its pieces, never joined: the files travel as their bytes, not
+ * the list of its pieces, never joined: the files travel as their bytes, not
  * as lists of numbers.
  */
 export function encodeExportTransfer(
@@ -178,7 +177,7 @@ export function encodeExportTransfer(
   suggestedName: string,
   actor: string,
   packet?: Uint8Array | readonly Uint8Array[] | Blob,
-): Blob {
+): BytePieces {
   const args = new TextEncoder().encode(JSON.stringify({ project, suggestedName, actor }));
   const pieces: readonly (Uint8Array | Blob)[] = packet === undefined ? [] : packet instanceof Uint8Array || packet instanceof Blob ? [packet] : packet;
   const head = new Uint8Array(12);
@@ -186,7 +185,7 @@ export function encodeExportTransfer(
   const view = new DataView(head.buffer);
   view.setUint32(4, args.length, true);
   view.setUint32(8, workbook.length, true);
-  return new Blob([head, args, workbook, ...pieces] as BlobPart[]);
+  return [head, args, workbook, ...pieces];
 }
 
 /** The operations of the planner's screens, one native command each (two share one). */
@@ -343,7 +342,7 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
 
   // A call whose payload is a byte frame; a frame that cannot be made is refused as the call would be.
   // Once it is answered, the frame's Blob is let go: see collectLetGoBlobs.
-  const sendFrame = async (name: PlannerCommandTableName, frame: () => Blob): Promise<unknown> => {
+  const sendFrame = async (name: PlannerCommandTableName, frame: () => BytePieces): Promise<unknown> => {
     if (!available) throw desktopOnlyError();
     try {
       return await invokeCommand(name, frame(), undefined, source);

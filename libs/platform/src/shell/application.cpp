@@ -38,6 +38,7 @@
 #include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "shell/devtools_pipe.hpp"
+#include "shell/upload_parts.hpp"
 #include "ledvik/platform/shell/loopback_server.hpp"
 
 namespace ledvik::platform {
@@ -54,6 +55,12 @@ constexpr std::string_view command_header = "X-Ledvik-Command";
 constexpr std::string_view bytes_type = bytes_content_type;
 // Request texts longer than this (in UTF-16 code units) are sent as a Blob.
 constexpr std::size_t streamed_text_length = std::size_t{8} << 20;
+// A byte payload longer than this goes in parts of this length; where the
+// page's collector is offered it runs after this many bytes of parts.
+constexpr std::size_t payload_part_size = std::size_t{16} << 20;
+constexpr std::size_t payload_collect_every = std::size_t{64} << 20;
+constexpr std::string_view part_header = "X-Ledvik-Part";
+constexpr std::string_view part_blob_type = "application/x-ledvik-part";
 
 std::string errno_text(int e) { return std::strerror(e); }
 
@@ -717,20 +724,69 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "  const tooLarge = " + json_quote(body_too_large_text()) + ";\n";
   s += "  const streamed = " + std::to_string(streamed_text_length) + ";\n";
   s += "  const sized = (body) => typeof body === 'string' ? (body.length * 3 <= limit ? 0 : new Blob([body]).size) : body.size;\n";
-  s += "  const invoke = (name, args) => {\n";
-  s += "    if (args instanceof Uint8Array || args instanceof Blob) {\n";
-  s += "      if ((args instanceof Blob ? args.size : args.length) > limit) return Promise.reject(tooLarge);\n";
-  s += "      return post('" + std::string(invoke_path) + "', {\n";
-  s += "        method: 'POST',\n";
-  s += "        headers: { 'Content-Type': '" + std::string(bytes_type) + "', '" +
+  // A byte payload is one array, a Blob, or a list of them (a file made in
+  // pieces), sent as its bytes in order, never joined here. Chromium streams
+  // a Blob body to the server; a typed array as the body itself is sent as
+  // one message, about ten times slower for large payloads. A Blob's bytes
+  // are copied into the browser process, though, and kept there until the
+  // page's collector takes the Blob: a payload longer than one part goes in
+  // parts (upload_parts.hpp), each a Blob of views of the pieces, so that the
+  // browser never holds the whole; where the window offers the page its
+  // collector, it is run every few parts so that the parts sent go. Each
+  // Blob of a payload (its one part, or each of its parts) is typed with
+  // where it begins, for a watcher of the page's Blobs; the server reads the
+  // request's own headers, never the type.
+  s += "  const partSize = " + std::to_string(payload_part_size) + ";\n";
+  s += "  const collectEvery = " + std::to_string(payload_collect_every) + ";\n";
+  s += "  const collect = typeof window.gc === 'function' ? window.gc : null;\n";
+  s += "  const bytePieces = (args) => {\n";
+  s += "    if (args instanceof Uint8Array || args instanceof Blob) return [args];\n";
+  s += "    if (!Array.isArray(args) || args.length === 0) return null;\n";
+  s += "    return args.every((piece) => piece instanceof Uint8Array || piece instanceof Blob) ? args : null;\n";
+  s += "  };\n";
+  s += "  const sizeOf = (piece) => (piece instanceof Blob ? piece.size : piece.length);\n";
+  s += "  const sendBytes = async (name, pieces) => {\n";
+  s += "    const total = pieces.reduce((n, piece) => n + sizeOf(piece), 0);\n";
+  s += "    if (total > limit) throw tooLarge;\n";
+  s += "    const headers = () => ({ 'Content-Type': '" + std::string(bytes_type) + "', '" +
        std::string(key_header) + "': key, '" + std::string(command_header) +
-       "': encodeURIComponent(String(name)) },\n";
-  // Chromium streams a Blob body to the server; a typed array as the body
-  // itself is sent as one message, about ten times slower for large payloads.
-  // A Blob of byte arrays goes as its bytes in order, never joined here.
-  s += "        body: new Blob([args]),\n";
-  s += "      }).then(answer);\n";
+       "': encodeURIComponent(String(name)) });\n";
+  s += "    if (total <= partSize) {\n";
+  s += "      return post('" + std::string(invoke_path) + "', { method: 'POST', headers: headers(), body: new Blob(pieces, { type: '" + std::string(part_blob_type) + ";at=0' }) }).then(answer);\n";
   s += "    }\n";
+  s += "    const upload = crypto.randomUUID();\n";
+  s += "    let index = 0;\n";
+  s += "    let within = 0;\n";
+  s += "    let uncollected = 0;\n";
+  s += "    for (let at = 0; ; ) {\n";
+  s += "      const end = Math.min(total, at + partSize);\n";
+  s += "      const views = [];\n";
+  s += "      for (let need = end - at; need > 0; ) {\n";
+  s += "        const piece = pieces[index];\n";
+  s += "        const size = sizeOf(piece);\n";
+  s += "        const take = Math.min(size - within, need);\n";
+  s += "        if (take > 0) views.push(piece instanceof Blob ? piece.slice(within, within + take) : piece.subarray(within, within + take));\n";
+  s += "        within += take;\n";
+  s += "        need -= take;\n";
+  s += "        if (within === size) { index += 1; within = 0; }\n";
+  s += "      }\n";
+  s += "      const sent = headers();\n";
+  s += "      sent['" + std::string(part_header) + "'] = upload + ' ' + at + ' ' + total;\n";
+  s += "      const response = await post('" + std::string(invoke_path) + "', { method: 'POST', headers: sent, body: new Blob(views, { type: '" + std::string(part_blob_type) + ";at=' + at }) });\n";
+  s += "      views.length = 0;\n";
+  s += "      uncollected += end - at;\n";
+  s += "      at = end;\n";
+  s += "      if (at === total || response.status !== 204) return answer(response);\n";
+  s += "      if (collect !== null && uncollected >= collectEvery) {\n";
+  s += "        uncollected = 0;\n";
+  s += "        collect();\n";
+  s += "        await new Promise((resolve) => setTimeout(resolve, 0));\n";
+  s += "      }\n";
+  s += "    }\n";
+  s += "  };\n";
+  s += "  const invoke = (name, args) => {\n";
+  s += "    const pieces = bytePieces(args);\n";
+  s += "    if (pieces !== null) return sendBytes(name, pieces);\n";
   // A long request text goes as a Blob of it: the same UTF-8 bytes, but the
   // browser streams a Blob, where a text body is copied whole first and holds
   // the page up for a quarter of a second every 10 MB.
@@ -1006,6 +1062,7 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
     reply(std::move(r));
   };
 
+  UploadParts upload_parts({.held = command_body_limit});
   auto on_request = [&](HttpHead head, std::string body, std::vector<KeptByteList> lists, HttpReply reply) {
     if (head.method == "GET") {
       {
@@ -1028,6 +1085,16 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
       // A bytes call's body is its bytes: none of it is a list.
       for (const KeptByteList& list : lists) write_back_list_text(body.data(), list);
       lists.clear();
+      // A part of a payload sent in parts: the command runs once the last is in.
+      if (head.count(upload_part_header) > 0) {
+        const auto named_place = head.single(upload_part_header);
+        const auto place = named_place ? read_part_place(*named_place) : std::nullopt;
+        if (!place) return reply(text_response(400, "A part names its place in its payload."));
+        auto taken = upload_parts.take(*bytes_command, *place, std::move(body), std::chrono::steady_clock::now());
+        if (!taken) return reply(text_response(taken.error().status, std::move(taken.error().text)));
+        if (!taken->has_value()) return reply(text_response(204, std::string()));
+        body = std::move(**taken);
+      }
     }
     loop.post(CallEvent{std::move(body), std::move(bytes_command), std::move(reply), std::move(lists)});
   };

@@ -11,11 +11,15 @@ export interface CommandErrorRecord {
   message: string;
 }
 
+/** Raw bytes made in pieces: sent as the pieces' bytes in order, never joined first. */
+export type BytePieces = readonly (Uint8Array | Blob)[];
+
 /**
  * A call's payload: named arguments (sent as JSON), or raw bytes sent as they
- * are, never turned into a list of numbers: one array, or a Blob of them.
+ * are, never turned into a list of numbers: one array, a Blob of them, or a
+ * non-empty list of arrays and Blobs.
  */
-export type CommandPayload = Record<string, unknown> | Uint8Array | Blob;
+export type CommandPayload = Record<string, unknown> | Uint8Array | Blob | BytePieces;
 
 export interface LedvikBridge {
   invoke(name: string, args?: CommandPayload): Promise<unknown>;
@@ -79,7 +83,7 @@ export function currentBridge(): LedvikBridge | undefined {
 
 /**
  * Calls a native command with one argument object, or with raw bytes (a
- * Uint8Array or a Blob, handed to the bridge as it is). Resolves with the command's
+ * Uint8Array, a Blob or a list of them, handed to the bridge as it is). Resolves with the command's
  * answer; rejects with CommandFailure or UnexpectedFailure.
  */
 export async function invokeCommand<T>(

@@ -86,7 +86,7 @@ export function ExportStage() {
     return (await planner.awaitRunEvidence(project!, snapshots, prepareAsEvidenceComes(project!, models))).map(obj);
   }
 
-  async function handoff(packetAsBlob = false) {
+  async function handoff() {
     return buildHandoff({
       project: project!,
       evidence: await runEvidence(),
@@ -96,7 +96,6 @@ export function ExportStage() {
       currentPpePlan: planner.ppePlan ? (planner.ppePlan as unknown as JsonObject) : null,
       models,
       earlier: pageHandoff,
-      packetAsBlob,
     });
   }
 
@@ -112,8 +111,8 @@ export function ExportStage() {
     setOutcome({ kind: 'saving' });
     await run(savingNote, async () => {
       try {
-        const built = await handoff(true);
-        await api.saveToLedvikFolder(built.packetBlob ?? built.packetPieces, destination, built.workbookBytes);
+        const built = await handoff();
+        await api.saveToLedvikFolder(built.packetPieces, destination, built.workbookBytes);
       } catch (failure) {
         setOutcome({ kind: 'failed', message: message(failure) });
         return;

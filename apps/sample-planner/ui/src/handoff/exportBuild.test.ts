@@ -168,15 +168,11 @@ describe('the hand-off of the run on show', () => {
     const large: Inputs = { project, evidence: [withImportIssues(debits, 600), withImportIssues(credits, 700)], skippedSides: [] };
     const historyWith = (event: object) => ({ ...project, history: [...(project.history as object[]), event] });
     const decoded = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
-    // The hand-off at `time` as a stage that kept its earlier one builds it for a save (a packet built anew
-    // also as a Blob, one written again as its pieces alone), and as a fresh build at that time (with none).
+    // The hand-off at `time` as a stage that kept its earlier one builds it, and as a fresh build at that time.
     const at = async (time: string, inputs: Inputs, models: SideModels, earlier: EarlierHandoff) => {
       vi.setSystemTime(new Date(time));
-      const built = await buildHandoff({ ...inputs, exportedAt: time, models, earlier, packetAsBlob: true });
+      const built = await buildHandoff({ ...inputs, exportedAt: time, models, earlier });
       const fresh = await buildHandoff({ ...inputs, exportedAt: time });
-      expect(fresh.packetBlob).toBeNull();
-      const blob = built.packetBlob === null ? null : decoded(new Uint8Array(await built.packetBlob.arrayBuffer()));
-      expect(blob, time).toBe(built.restamped ? null : decoded(fresh.packetBytes));
       return { built, fresh };
     };
     // Each sequence: a first build, then each later one of its inputs, and whether it takes the earlier one again.

@@ -226,13 +226,6 @@ export interface HandoffInput {
   models?: SideModels;
   /** The stage's hand-off built last: taken again at this time while built from the same inputs, else let go; this one kept in its place. */
   earlier?: EarlierHandoff;
-  /**
-   * The packet's bytes also taken into a Blob (`packetBlob`) while the
-   * workers finish the workbook's large parts: for a save, which sends them
-   * so. A hand-off written again at its own time has no such wait: it gives
-   * none, its pieces sent as they are.
-   */
-  packetAsBlob?: boolean;
 }
 
 export interface Handoff {
@@ -242,8 +235,6 @@ export interface Handoff {
   /** Those pieces as one array, joined when first asked for. */
   readonly packetBytes: Uint8Array;
   workbookBytes: Uint8Array;
-  /** The packet's bytes as a Blob, where the input asked for it and the hand-off was built anew; else null. */
-  packetBlob: Blob | null;
   /** Whether this is the earlier hand-off written again at its own time, not built anew. */
   restamped: boolean;
 }
@@ -328,12 +319,12 @@ function restamped(kept: KeptHandoff, packet: JsonObject, exportedAt: string): {
   if (workbook === null) return null;
   const packetPieces = samplePacketPieces(packet, kept.writes);
   return {
-    handoff: handoffOf(packet, packetPieces, workbook.bytes, true, null),
+    handoff: handoffOf(packet, packetPieces, workbook.bytes, true),
     kept: { ...kept, exportedAt, packet, workbook },
   };
 }
 
-function handoffOf(packet: JsonObject, packetPieces: readonly Uint8Array[], workbookBytes: Uint8Array, again: boolean, packetBlob: Blob | null): Handoff {
+function handoffOf(packet: JsonObject, packetPieces: readonly Uint8Array[], workbookBytes: Uint8Array, again: boolean): Handoff {
   let joined: Uint8Array | null = null;
   return {
     packet,
@@ -343,7 +334,6 @@ function handoffOf(packet: JsonObject, packetPieces: readonly Uint8Array[], work
       return joined;
     },
     workbookBytes,
-    packetBlob,
     restamped: again,
   };
 }
@@ -390,11 +380,9 @@ export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
   const writes = new PacketWrites();
   finishWritingAhead();
   const packetPieces = samplePacketPieces(packet, writes);
-  // The Blob takes its copy of the packet here, while the workers deflate.
-  const packetBlob = input.packetAsBlob ? new Blob([...packetPieces] as BlobPart[]) : null;
   const laidOut = await workbook.finish();
   if (input.earlier && laidOut.entries !== null) input.earlier.keep({ exportedAt: input.exportedAt, packet, writes, workbook: laidOut, times: workbook.times });
-  return handoffOf(packet, packetPieces, laidOut.bytes, false, packetBlob);
+  return handoffOf(packet, packetPieces, laidOut.bytes, false);
 }
 
 /**
