@@ -474,10 +474,13 @@ describe('the tax program entry screens and controls', () => {
       assert.equal(await headline.textContent(), text, `stored ${stored}`);
       assert.equal(await page.evaluate(() => localStorage.getItem('ledvik.tax.startupWelcome.index')), next, `stored ${stored}`);
     }
+    // A busy machine can let a second of real time into the held clock, so
+    // the last look before five is ten seconds short of it (the minute's
+    // edge itself is the rules' own test).
     await page.clock.pauseAt(new Date(2027, 0, 2, 4, 59, 30));
-    await page.clock.runFor(29_000);
-    assert.equal(await headline.textContent(), 'A fine night for deferred tax clarity', 'still night at 04:59:59');
-    await page.clock.runFor(2_000);
+    await page.clock.runFor(20_000);
+    assert.equal(await headline.textContent(), 'A fine night for deferred tax clarity', 'still night at 04:59:50');
+    await page.clock.runFor(11_000);
     await until(async () => (await headline.textContent()) === 'A fine morning for deferred tax clarity', 'morning at 05:00');
   });
 });
