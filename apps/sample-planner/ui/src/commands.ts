@@ -114,7 +114,7 @@ const isProjectNotHeld = (rejection: unknown): boolean =>
   typeof rejection === 'object' && rejection !== null && (rejection as { code?: unknown }).code === 'AUDIT_PROJECT_NOT_HELD';
 
 /**
- * The browser process holds a Blob's bytes (a frame's hundreds of MB) until
+ * The browser process holds a Blob's bytes (a frame's last parts) until
  * the page's collector takes the page's Blob, and with a small heap it may
  * not run for minutes: where the window offers its collector, it is run once
  * the call that sent the frame has settled and its caller has gone on (the
@@ -341,7 +341,7 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       : Promise.reject(desktopOnlyError());
 
   // A call whose payload is a byte frame; a frame that cannot be made is refused as the call would be.
-  // Once it is answered, the frame's Blob is let go: see collectLetGoBlobs.
+  // Once it is answered, the Blobs its last parts went in are let go: see collectLetGoBlobs.
   const sendFrame = async (name: PlannerCommandTableName, frame: () => BytePieces): Promise<unknown> => {
     if (!available) throw desktopOnlyError();
     try {

@@ -59,7 +59,6 @@ constexpr std::size_t streamed_text_length = std::size_t{8} << 20;
 // page's collector is offered it runs after this many bytes of parts.
 constexpr std::size_t payload_part_size = std::size_t{16} << 20;
 constexpr std::size_t payload_collect_every = std::size_t{64} << 20;
-constexpr std::string_view part_header = "X-Ledvik-Part";
 constexpr std::string_view part_blob_type = "application/x-ledvik-part";
 
 std::string errno_text(int e) { return std::strerror(e); }
@@ -771,7 +770,7 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "        if (within === size) { index += 1; within = 0; }\n";
   s += "      }\n";
   s += "      const sent = headers();\n";
-  s += "      sent['" + std::string(part_header) + "'] = upload + ' ' + at + ' ' + total;\n";
+  s += "      sent['" + std::string(upload_part_header) + "'] = upload + ' ' + at + ' ' + total;\n";
   s += "      const response = await post('" + std::string(invoke_path) + "', { method: 'POST', headers: sent, body: new Blob(views, { type: '" + std::string(part_blob_type) + ";at=' + at }) });\n";
   s += "      views.length = 0;\n";
   s += "      uncollected += end - at;\n";
