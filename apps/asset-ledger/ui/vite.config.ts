@@ -1,13 +1,15 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
+import { embedFonts, suiteFonts } from '@ledvik/ui-shared/build/fonts';
 
 // The build goes where the native build asks (LEDVIK_UI_OUT), else beside
-// this folder; the output is packed into the program's executable.
+// this folder; the output is packed into the program's executable with the
+// suite fonts.
 const outDir = process.env.LEDVIK_UI_OUT ?? fileURLToPath(new URL('./dist-asset-ledger', import.meta.url));
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), embedFonts(suiteFonts)],
   base: '/',
   build: {
     outDir,

@@ -8,4 +8,7 @@ export interface FontFile {
 }
 
 export const suiteFonts: readonly FontFile[];
+/** The file name of the suite's icon at the page's root, and its SVG text. */
+export const suiteIconName: string;
+export const suiteIcon: string;
 export function embedFonts(files?: readonly FontFile[]): Plugin;
