@@ -86,7 +86,7 @@ describe('the asset ledger Smart Import review screen', () => {
     app?.isolation.cleanup();
   });
 
-  const wizard = () => page.getByRole('dialog').filter({ hasText: 'Duzor Arazir Ararevu' });
+  const wizard = () => page.getByRole('dialog').filter({ hasText: 'Smart Import Assistant · Step' });
   const eyebrow = () => wizard().locator('.eyebrow');
   const tile = (label) => page.getByRole('region', { name: 'Scan summary' }).getByRole('group', { name: label, exact: true }).locator('dd');
 
@@ -118,7 +118,7 @@ describe('the asset ledger Smart Import review screen', () => {
     await drop(page, 'Acme register.xlsx', await register({ 'Motor Vehicles': { rows: vehicles }, 'Computer Equipment': { rows: computers } }));
     await page.getByText('Upload workbook & take-on date — Acme register.xlsx').waitFor();
 
-    await eyebrow().filter({ hasText: 'Duzor Arazir Ararevu · Step 1 of 5' }).waitFor();
+    await eyebrow().filter({ hasText: 'Smart Import Assistant · Step 1 of 5' }).waitFor();
     await wizard().getByRole('heading', { name: 'Every asset ledger is different — Ledvik will guide you through yours.' }).waitFor();
     await wizard().getByRole('button', { name: 'Continue' }).click();
 

@@ -574,10 +574,10 @@ const groupRules: readonly GroupRule[] = [
   },
   {
     id: 'smart-rededer-missing-date-decisions',
-    title: 'Rodiv Ezadevo missing-date decisions honoured',
+    title: 'Smart Import missing-date decisions honoured',
     severity: 'review',
     claims: false,
-    explanation: 'These rows carry verified Rodiv Ezadevo decisions. Normal Import will not ask for the same decision again.',
+    explanation: 'These rows carry verified Smart Import decisions. Normal Import will not ask for the same decision again.',
     recommendedAction: 'Review the recorded consequence in Register Health after import; no further import decision is required.',
     actions: () => [],
     holds: missingDateDecision,
@@ -590,7 +590,7 @@ const groupRules: readonly GroupRule[] = [
     explanation:
       "Negative amounts may represent disposals, write-offs, transfers, reclassifications, or corrections. They should not normally be imported as active assets, and Ledvik's calculation engine cannot yet preserve negative balances without distorting them, so these rows remain blocked.",
     recommendedAction:
-      'Recommended: clean these rows later through Duzor Arazir Ararevu. If the old register must be preserved, keep the source file and exclude these rows from this import.',
+      'Recommended: clean these rows later through the Smart Import Assistant. If the old register must be preserved, keep the source file and exclude these rows from this import.',
     actions: () => [
       { id: 'exclude-rows', label: 'Exclude negative rows' },
       { id: 'clear-import', label: 'Cancel and clean file first' },

@@ -57,11 +57,11 @@ const takeOn = { 'Take-on date': '2024-02-29' };
 const legacyPurchase =
   'Assets without purchase dates can be preserved as legacy imported assets, but depreciation and tax calculations may be incomplete until purchase dates are captured. Ledvik recommends adding purchase dates where available.';
 const negativeLegacy =
-  "Negative amounts may represent disposals, write-offs, transfers, reclassifications, or corrections. Ledvik's calculation engine cannot yet preserve negative balances without distorting them, so this row stays blocked even in Legacy Take-on Import. Review it in Duzor Arazir Ararevu later, or exclude it from this import.";
+  "Negative amounts may represent disposals, write-offs, transfers, reclassifications, or corrections. Ledvik's calculation engine cannot yet preserve negative balances without distorting them, so this row stays blocked even in Legacy Take-on Import. Review it in the Smart Import Assistant later, or exclude it from this import.";
 const leaseWarning =
   'Lease term (years) is not provided for this Leasehold Improvements asset. Ledvik will preserve the imported values as legacy data, but book depreciation will use the useful life alone (without the lease-term cap) and the Section 11(g) tax allowance cannot be calculated until the lease term is set.';
 const maybeMonths =
-  'Ledvik detected a useful life value that may be months or years. Please clean this register with the Asset Register Rededer before importing, or confirm the depreciation term manually. Ledvik did not guess the unit.';
+  'Ledvik detected a useful life value that may be months or years. Please clean this register with the Smart Import Assistant before importing, or confirm the depreciation term manually. Ledvik did not guess the unit.';
 
 type Expect = { status: string; errors?: string[]; warningsInclude?: string[]; lastWarning?: string; flags?: string[] };
 
@@ -245,9 +245,9 @@ describe('revalidation', () => {
 });
 
 describe("the reviewer's decisions", () => {
-  const undated = { ...base, 'Purchase date': '', 'Rodiv Ezadevo Decision': pauseDepreciationDecision };
+  const undated = { ...base, 'Purchase date': '', 'Smart Import Decision': pauseDepreciationDecision };
   const paused =
-    'Purchase date is missing under an explicit Rodiv Ezadevo decision. Future book depreciation is paused and Register Health remains red until corrected.';
+    'Purchase date is missing under an explicit Smart Import decision. Future book depreciation is paused and Register Health remains red until corrected.';
   const confirmed =
     'Purchase date is missing. The confirmed remaining useful life will be applied prospectively from take-on and Register Health remains amber.';
   it.each<[string, Record<string, string>, boolean, Record<string, unknown>, Expect]>([
@@ -267,28 +267,28 @@ describe("the reviewer's decisions", () => {
     ],
     [
       'confirmed remaining life, recorded',
-      { ...undated, 'Rodiv Ezadevo Decision': confirmedRemainingLifeDecision },
+      { ...undated, 'Smart Import Decision': confirmedRemainingLifeDecision },
       true,
       { smartRedederDecision: confirmedRemainingLifeDecision, remainingUsefulLifeConfirmedAtTakeOn: true, depreciationPaused: undefined },
       { status: 'review', errors: [], warningsInclude: [confirmed], flags: ['missing-purchase-date'] },
     ],
     [
       'confirmed remaining life without a life',
-      { ...undated, 'Rodiv Ezadevo Decision': confirmedRemainingLifeDecision, 'Useful life (years)': '' },
+      { ...undated, 'Smart Import Decision': confirmedRemainingLifeDecision, 'Useful life (years)': '' },
       true,
       { remainingUsefulLifeConfirmedAtTakeOn: true },
       { status: 'error', errors: ['Purchase date is required.'] },
     ],
     [
       'reviewed lease term that matches',
-      { ...base, Class: 'Leasehold Improvements', 'Useful life (years)': '10', 'Lease term': '10', 'Rodiv Ezadevo Decision': 'reviewed_lease_term_years:10' },
+      { ...base, Class: 'Leasehold Improvements', 'Useful life (years)': '10', 'Lease term': '10', 'Smart Import Decision': 'reviewed_lease_term_years:10' },
       false,
       { smartRedederDecision: 'reviewed_lease_term_years:10', leaseTermYears: 10 },
       { status: 'valid', errors: [] },
     ],
     [
       'reviewed lease term that differs',
-      { ...base, Class: 'Leasehold Improvements', 'Useful life (years)': '10', 'Lease term': '12', 'Rodiv Ezadevo Decision': 'reviewed_lease_term_years:10' },
+      { ...base, Class: 'Leasehold Improvements', 'Useful life (years)': '10', 'Lease term': '12', 'Smart Import Decision': 'reviewed_lease_term_years:10' },
       false,
       { smartRedederDecision: undefined, leaseTermYears: 12 },
       { status: 'valid', errors: [] },

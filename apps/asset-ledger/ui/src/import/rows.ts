@@ -480,7 +480,7 @@ export function validateImportRow(
         warn('Purchase date is blank on a fully depreciated take-on asset. Accepted because no future depreciation remains — add a date later if needed.');
       } else if (p.smartRedederDecision === pauseDepreciationDecision) {
         warn(
-          'Purchase date is missing under an explicit Rodiv Ezadevo decision. Future book depreciation is paused and Register Health remains red until corrected.',
+          'Purchase date is missing under an explicit Smart Import decision. Future book depreciation is paused and Register Health remains red until corrected.',
         );
         flag('missing-purchase-date');
       } else if (p.smartRedederDecision === confirmedRemainingLifeDecision && (p.usefulLife ?? 0) > 0) {
@@ -548,7 +548,7 @@ export function validateImportRow(
     err(
       'cost',
       legacy
-        ? "Negative amounts may represent disposals, write-offs, transfers, reclassifications, or corrections. Ledvik's calculation engine cannot yet preserve negative balances without distorting them, so this row stays blocked even in Legacy Take-on Import. Review it in Duzor Arazir Ararevu later, or exclude it from this import."
+        ? "Negative amounts may represent disposals, write-offs, transfers, reclassifications, or corrections. Ledvik's calculation engine cannot yet preserve negative balances without distorting them, so this row stays blocked even in Legacy Take-on Import. Review it in the Smart Import Assistant later, or exclude it from this import."
         : 'Cost must be a positive number.',
     );
   } else if (c === 0) err('cost', 'Cost must be a positive number.');
@@ -585,12 +585,12 @@ export function validateImportRow(
       if (/\b(?:months?|mths?|mos?)\b/.test(headingWords)) {
         err(
           'usefulLife',
-          'Useful life is stated in months, but normal import does not safely convert month-based terms. Please clean this register with the Asset Register Rededer before importing, or confirm the depreciation term manually.',
+          'Useful life is stated in months, but normal import does not safely convert month-based terms. Please clean this register with the Smart Import Assistant before importing, or confirm the depreciation term manually.',
         );
       } else if (!/\b(?:years?|yrs?)\b/.test(headingWords) && n % 12 === 0) {
         err(
           'usefulLife',
-          'Ledvik detected a useful life value that may be months or years. Please clean this register with the Asset Register Rededer before importing, or confirm the depreciation term manually. Ledvik did not guess the unit.',
+          'Ledvik detected a useful life value that may be months or years. Please clean this register with the Smart Import Assistant before importing, or confirm the depreciation term manually. Ledvik did not guess the unit.',
         );
       }
       const lifeError = standard ? usefulLifeError(className, n, true) : undefined;

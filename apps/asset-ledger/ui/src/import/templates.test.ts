@@ -50,7 +50,7 @@ const assets: Asset[] = [
 describe('templates', () => {
   it('lay out the headings in order', () => {
     expect(accountingHeadings.slice(0, 3)).toEqual(['Reference/Code', 'Description', 'Location (optional)']);
-    expect(completeHeadings.slice(-4)).toEqual(['Take-on Carrying Amount', 'Tax Treatment', 'Acc Tax Allowance at Take-on', 'Rodiv Ezadevo Decision']);
+    expect(completeHeadings.slice(-4)).toEqual(['Take-on Carrying Amount', 'Tax Treatment', 'Acc Tax Allowance at Take-on', 'Smart Import Decision']);
     const book = classTemplateWorkbook(completeHeadings);
     expect(sheetNames(book)).toHaveLength(20);
     expect(sheetNames(book)[0]).toBe('Instructions');

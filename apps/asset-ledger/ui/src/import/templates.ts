@@ -30,7 +30,7 @@ export const accountingHeadings = [
   'Take-on Carrying Amount',
 ] as const;
 
-export const completeHeadings = [...accountingHeadings, 'Tax Treatment', 'Acc Tax Allowance at Take-on', 'Rodiv Ezadevo Decision'] as const;
+export const completeHeadings = [...accountingHeadings, 'Tax Treatment', 'Acc Tax Allowance at Take-on', 'Smart Import Decision'] as const;
 
 export const taxColumns: readonly (readonly [string, number])[] = [
   ['Reference/Code (reference only)', 18],

@@ -68,6 +68,11 @@ describe('headings', () => {
       usefulLife: 'Useful_Life (years)',
     });
   });
+  it('reads the decision column of a cleaned workbook under its present heading and its earlier one', () => {
+    for (const heading of ['Smart Import Decision', 'Rodiv Ezadevo Decision']) {
+      expect(mapImportHeaders(['Asset Code', heading])).toEqual({ code: 'Asset Code', smartRedederDecision: heading });
+    }
+  });
   it('finds a field value by its heading, skipping the sheet column', () => {
     expect(findFieldValue({ __sheet: 'x', 'Useful_Life (years)': ' 5 ' }, 'usefulLife')).toEqual({ header: 'Useful_Life (years)', text: '5' });
     expect(findFieldValue({ Cost: 1 }, 'usefulLife')).toBeUndefined();

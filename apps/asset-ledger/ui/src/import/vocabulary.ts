@@ -39,7 +39,7 @@ export const importFieldAliases = {
   leaseContractNumber: ['lease number', 'lease contract', 'lease contract number', 'contract number', 'lease no'],
   leaseTermYears: ['lease term', 'lease term (years)', 'lease term years', 'lease years', 'lease period', 'lease duration'],
   depreciationCompleteAtTakeOn: ['depreciation complete at take-on', 'depreciationcompleteattakeon'],
-  smartRedederDecision: ['rodiv ezadevo decision'],
+  smartRedederDecision: ['smart import decision', 'rodiv ezadevo decision'],
   s12cNewOrUnused: ['new or used', 'new/used', 'new or used section 12c only', 's12c new or used', 'condition at acquisition', 'new of gebruik'],
 } as const satisfies Record<string, readonly string[]>;
 

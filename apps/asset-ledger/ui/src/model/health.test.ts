@@ -45,7 +45,7 @@ describe('each rule and its reason', () => {
   it.each([
     ['invalid-diminishing-balance-rate', clean({ depreciationMethod: 'DiminishingBalance' }), 'Supply an annual diminishing-balance rate greater than zero and no more than 100%'],
     ['missing-purchase-date', clean({ purchaseDate: '', takeOnDate: '2024-03-01' }), 'No purchase date captured'],
-    ['missing-purchase-date', clean({ purchaseDate: undefined, takeOnDate: '2024-03-01', depreciationPaused: true, smartRedederDecisionDate: '2025-01-07 10:11:12' }), 'No purchase date captured; depreciation paused by Rodiv Ezadevo decision on 2025-01-07'],
+    ['missing-purchase-date', clean({ purchaseDate: undefined, takeOnDate: '2024-03-01', depreciationPaused: true, smartRedederDecisionDate: '2025-01-07 10:11:12' }), 'No purchase date captured; depreciation paused by Smart Import decision on 2025-01-07'],
     ['missing-date-confirmed-remaining-life', clean({ purchaseDate: undefined, takeOnDate: '2024-03-01', remainingUsefulLifeConfirmedAtTakeOn: true, usefulLife: 4 }), 'Remaining useful life of 4 years confirmed prospectively'],
     ['purchase-after-take-on', clean({ ...takeOn, purchaseDate: '2023-03-01' }), 'Purchase date 2023-03-01 is after take-on date 2023-02-28'],
     ['residual-exceeds-cost', clean({ residualValue: 10000.01 }), 'Residual value exceeds cost'],
@@ -54,7 +54,7 @@ describe('each rule and its reason', () => {
     ['negative-cost', clean({ cost: -500 }), 'Cost is negative'],
     ['unknown-asset-class', clean({ assetClass: '', taxTreatment: undefined }), 'Class "(blank)" is not a supported Ledvik class'],
     ['unknown-asset-class', clean({ assetClass: 'Boats' }), 'Class "Boats" is not a supported Ledvik class'],
-    ['custom-asset-class', clean({ assetClass: 'Boats', customAssetClass: true }), 'Custom class "Boats" retained from Rodiv Ezadevo'],
+    ['custom-asset-class', clean({ assetClass: 'Boats', customAssetClass: true }), 'Custom class "Boats" retained from the Smart Import'],
     ['unknown-asset-origin', clean({ origin: 'legacy' }), 'Stored origin value is not recognised; the original value is preserved'],
     ['non-iso-date', clean({ takeOnDate: '2024/03/01', disposalDate: '1-1-2025', disposed: true }), 'Non-ISO date value in: take-on date, disposal date'],
     ['missing-useful-life', clean({ usefulLife: undefined }), 'No useful life captured for a depreciable asset'],

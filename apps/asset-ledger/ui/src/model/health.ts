@@ -171,13 +171,13 @@ export const healthRules: readonly HealthRule[] = [
     category: 'import',
     title: 'Missing purchase dates',
     explanation:
-      'No purchase date is captured. Where Rodiv Ezadevo explicitly accepted the legacy gap, book depreciation is paused and the take-on carrying value remains visible until corrected.',
+      'No purchase date is captured. Where the Smart Import explicitly accepted the legacy gap, book depreciation is paused and the take-on carrying value remains visible until corrected.',
     recommendedAction:
       'Add and verify the purchase date or provide a confirmed remaining-life basis. Until then, keep the documented legacy exception with depreciation paused.',
     passedLabel: 'All active assets have purchase dates',
     test: (a) => {
       if (!active(a) || filled(a.purchaseDate) || a.remainingUsefulLifeConfirmedAtTakeOn === true) return null;
-      if (a.depreciationPaused === true) return `No purchase date captured; depreciation paused by Rodiv Ezadevo decision${onDecisionDate(a)}`;
+      if (a.depreciationPaused === true) return `No purchase date captured; depreciation paused by Smart Import decision${onDecisionDate(a)}`;
       return 'No purchase date captured';
     },
     howToFix: [
@@ -277,7 +277,7 @@ export const healthRules: readonly HealthRule[] = [
     category: 'import',
     title: 'Negative cost amounts',
     explanation: 'Negative cost rows may represent disposals, write-offs, transfers, or corrections and should not normally be active assets.',
-    recommendedAction: 'Review in Duzor Arazir Ararevu later or document as a legacy exception.',
+    recommendedAction: 'Review in the Smart Import Assistant later or document as a legacy exception.',
     passedLabel: 'No negative cost amounts on the register',
     test: (a) => when(active(a) && costOf(a) < 0, 'Cost is negative'),
     howToFix: [
@@ -309,11 +309,11 @@ export const healthRules: readonly HealthRule[] = [
     category: 'data-quality',
     title: 'Custom asset classes',
     explanation:
-      'A custom class was explicitly retained from Rodiv Ezadevo. Book values remain available, but class-specific accounting and tax settings require later review.',
+      'A custom class was explicitly retained from the Smart Import. Book values remain available, but class-specific accounting and tax settings require later review.',
     recommendedAction:
       'Review useful life, residual value, reporting presentation, and tax treatment. Ledvik does not infer a tax allowance for a custom class.',
     passedLabel: null,
-    test: (a) => when(a.customAssetClass === true, `Custom class "${a.assetClass}" retained from Rodiv Ezadevo`),
+    test: (a) => when(a.customAssetClass === true, `Custom class "${a.assetClass}" retained from the Smart Import`),
     howToFix: [
       'No change is required - a custom class is allowed.',
       'Check that the depreciation rate and tax treatment on these assets are the ones you intend, because Ledvik has no built-in rule for a custom class.',

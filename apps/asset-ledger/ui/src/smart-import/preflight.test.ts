@@ -99,7 +99,7 @@ describe('sheet classification', () => {
   });
 
   it('words the unsafe reasons', async () => {
-    expect((await profile({ name: 'Computers', bytes: 3_500_000 })).unsafeReason).toBe('Sheet XML is unusually large (3 MB) and may crash or hang the rededer.');
+    expect((await profile({ name: 'Computers', bytes: 3_500_000 })).unsafeReason).toBe('Sheet XML is unusually large (3 MB) and may crash or hang the Smart Import.');
     expect((await profile({ name: 'Data', rows: [['FA No', 'Description', 'FA Posting Date', 'FA Posting Type', 'Amount']] })).unsafeReason).toBe(
       'FA posting / movement ledger — one posting per row, not an asset master. Ledvik keeps it out of the clean asset import.',
     );

@@ -134,7 +134,7 @@ const verdict = (classification: SheetClassification, classificationConfidence: 
 export function classifySheet(s: SheetFactsIn): Verdict {
   const name = s.name;
   const classNamed = sheetNameClass(name) !== undefined;
-  if (s.bloated) return verdict('bloated', 'high', 'exclude', true, `Sheet XML is unusually large (${megabytes(s.bytes)} MB) and may crash or hang the rededer.`);
+  if (s.bloated) return verdict('bloated', 'high', 'exclude', true, `Sheet XML is unusually large (${megabytes(s.bytes)} MB) and may crash or hang the Smart Import.`);
   if (s.probe === 'posting') return verdict('movement_register', 'high', 'exclude', true, 'FA posting / movement ledger — one posting per row, not an asset master. Ledvik keeps it out of the clean asset import.');
   if (isNotesName(name) || hasNotesWord(name)) return verdict('notes_metadata', 'high', 'exclude', true);
   if (isMovementName(name) || hasOldWord(name)) {

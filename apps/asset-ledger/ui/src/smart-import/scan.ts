@@ -61,7 +61,7 @@ export interface ScanValues {
   accDepreciationAtTakeOn?: number;
   accTaxAllowanceAtTakeOn?: number;
   depreciationCompleteAtTakeOn?: boolean;
-  /** The reviewer's decision the plain import acts on ("Rodiv Ezadevo Decision"). */
+  /** The reviewer's decision the plain import acts on ("Smart Import Decision"). */
   smartRedederDecision?: string;
 }
 

@@ -38,7 +38,7 @@ interface Props {
   onCancel: () => void;
 }
 
-const eyebrow = 'Duzor Arazir Ararevu';
+const eyebrow = 'Smart Import Assistant';
 
 function Guess<T extends string>({ suggestion, text }: { suggestion: Suggestion<T>; text: Record<T, string> }) {
   return (
@@ -82,12 +82,12 @@ export function WizardSteps({ wizard, fileName, workbookSuggestion, classSuggest
 
   if (step === 'intro') {
     title = 'Every asset ledger is different — Ledvik will guide you through yours.';
-    subtitle = 'A few simple questions, then Ledvik prepares a rededer import for you.';
+    subtitle = 'A few simple questions, then Ledvik prepares a clean import for you.';
     body = (
       <>
         <p className="wizard-file">{fileName}</p>
         <p>Old registers are rarely perfect. Some have many sheets, some use asset class headings, and some have years of movement history mixed into one file.</p>
-        <p>Ledvik will not ask you to clean the Excel file manually. We'll ask a few simple questions, then use your answers to prepare a rededer import.</p>
+        <p>Ledvik will not ask you to clean the Excel file manually. We'll ask a few simple questions, then use your answers to prepare a clean import.</p>
         <h4>How it works</h4>
         <ol>
           <li>
@@ -106,7 +106,7 @@ export function WizardSteps({ wizard, fileName, workbookSuggestion, classSuggest
     );
   } else if (step === 'workbook_structure') {
     title = 'How is this asset register structured?';
-    subtitle = 'Tell Ledvik how the workbook is laid out. This helps the rededer read the right sheets and classes.';
+    subtitle = 'Tell Ledvik how the workbook is laid out. This helps the Smart Import read the right sheets and classes.';
     const defaults = choices.filter((c) => c.selected).map((c) => c.sheetName);
     onContinue = () => onChange(continueFromWorkbookStructure(wizard, workbookSuggestion, defaults));
     body = (

@@ -197,7 +197,7 @@ export function sheetCells(row: GateRow): string[] {
     'Take-on Carrying Amount': numberText(v.carryingAmount),
     'Tax Treatment': '',
     'Acc Tax Allowance at Take-on': numberText(v.accTaxAllowanceAtTakeOn),
-    'Rodiv Ezadevo Decision': v.smartRedederDecision ?? '',
+    'Smart Import Decision': v.smartRedederDecision ?? '',
   };
   return completeHeadings.map((h) => byHeading[h]);
 }

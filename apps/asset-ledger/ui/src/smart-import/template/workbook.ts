@@ -63,7 +63,7 @@ const classWidths: Readonly<Record<(typeof completeHeadings)[number], number>> =
   'Take-on Carrying Amount': 24,
   'Tax Treatment': 22,
   'Acc Tax Allowance at Take-on': 28,
-  'Rodiv Ezadevo Decision': 34,
+  'Smart Import Decision': 34,
 };
 
 export interface BuildOptions extends PrepareOptions {
