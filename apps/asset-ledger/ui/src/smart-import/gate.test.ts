@@ -12,6 +12,9 @@ import {
   type BandEntry,
   type DownloadInputs,
   includedSheetsWithoutRows,
+  disposalTiming,
+  disposalTimingUndetermined,
+  purchasedAfterTakeOn,
   rowEligibility,
   sheetBucketLine,
   sheetBucketsOf,
@@ -54,6 +57,32 @@ describe('row gate', () => {
   ])('%s', (_, row, ctx, code, reason, ids = []) => {
     const e = rowEligibility(row, context(ctx));
     expect([e.gateCode, e.reason, e.issueGroupIds, e.eligible]).toEqual([code, reason, ids, code === 'eligible']);
+  });
+
+  // Take-on 28/02/2025, a sheet of three purchase dates: only a date that reads and falls after it is post-take-on.
+  it.each<[string, string | undefined, string, boolean, string]>([
+    ['a day-first slash date not yet read', undefined, '25/12/2021', false, 'eligible'],
+    ['a month-first slash date not yet read', undefined, '12/25/2021', false, 'eligible'],
+    ['an ISO date before take-on', undefined, '2022-01-10', false, 'eligible'],
+    ['an ISO date the day after take-on', undefined, '2025-03-01', true, 'post_take_on_purchase'],
+    ['an impossible ISO date', undefined, '2025-02-30', false, 'eligible'],
+    ['a slash take-on date on the row, the confirmed one read instead', '28/02/2025', '2025-03-01', true, 'post_take_on_purchase'],
+    ['a slash take-on date on the row, the purchase before the confirmed one', '28/02/2025', '2022-01-10', false, 'eligible'],
+  ])('against take-on 2025-02-28: %s', (_, rowTakeOn, purchaseDate, after, code) => {
+    const row = gateRow('r', {}, { purchaseDate, ...(rowTakeOn ? { takeOnDate: rowTakeOn } : {}) });
+    expect(purchasedAfterTakeOn(row, '2025-02-28')).toBe(after);
+    expect(rowEligibility(row, context({ confirmedTakeOnDate: '2025-02-28' })).gateCode).toBe(code);
+  });
+
+  it.each<[string, string, string, string]>([
+    ['a slash disposal date not yet read', '25/12/2025', 'disposal_date_unread', 'disposal_timing_undetermined'],
+    ['a disposal before take-on', '2024-12-25', 'on_or_before', 'fully_disposed'],
+    ['a disposal after take-on', '2025-12-25', 'post_take_on', 'active_take_on'],
+  ])('disposal timing against take-on 2025-02-28: %s', (_, disposalDate, timing, category) => {
+    const row = gateRow('r', {}, { disposalDate });
+    expect(disposalTiming(row, '2025-02-28')).toBe(timing);
+    expect(disposalTimingUndetermined(row, '2025-02-28')).toBe(timing === 'disposal_date_unread');
+    expect(sourceRowCategory(row, context({ confirmedTakeOnDate: '2025-02-28' }))).toBe(category);
   });
 
   it('lets an allowed custom class through', () => {

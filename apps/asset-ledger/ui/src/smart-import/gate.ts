@@ -6,6 +6,7 @@
 
 import { looksLikeTotal } from '../import/vocabulary';
 import { isBuiltInClass } from '../model/assetClasses';
+import { isIsoDate } from '../model/calendar';
 import type { ImportSafety, ScanRow } from './scan';
 import type { SheetReview } from './headers';
 import type { IssueGroup, SuggestedFix } from './issues/model';
@@ -78,21 +79,43 @@ export function pairStatusOf(r: GateRow, overrides: GateContext['disposalOverrid
   return overrides.find((o) => o.pairId === r.possibleDisposalPairId)?.status ?? 'unreviewed';
 }
 
-export type DisposalTiming = 'take_on_date_unknown' | 'no_disposal_date' | 'post_take_on' | 'on_or_before';
+export type DisposalTiming = 'take_on_date_unknown' | 'no_disposal_date' | 'disposal_date_unread' | 'post_take_on' | 'on_or_before';
+
+// Dates meet only once both read as real days: a slash date the rows have not
+// yet read (its day/month order undecided) is neither earlier nor later than
+// the take-on date, however its text sorts.
+
+/** The take-on date a row is measured against: its own when it reads as a day, else the confirmed one. */
+export function takeOnDateOf(r: GateRow, confirmedTakeOnDate?: string): string | undefined {
+  if (isIsoDate(r.values.takeOnDate)) return r.values.takeOnDate;
+  return isIsoDate(confirmedTakeOnDate) ? confirmedTakeOnDate : undefined;
+}
+
+/** A purchase date that reads and falls after the row's take-on date. */
+export function purchasedAfterTakeOn(r: GateRow, confirmedTakeOnDate?: string): boolean {
+  const takeOn = takeOnDateOf(r, confirmedTakeOnDate);
+  const bought = r.values.purchaseDate;
+  return isAssetRow(r) && takeOn !== undefined && isIsoDate(bought) && bought > takeOn;
+}
 
 export function disposalTiming(r: GateRow, confirmedTakeOnDate?: string): DisposalTiming {
-  const takeOn = r.values.takeOnDate || confirmedTakeOnDate;
+  const takeOn = takeOnDateOf(r, confirmedTakeOnDate);
   if (!takeOn) return 'take_on_date_unknown';
   const disposed = r.values.disposalDate;
   if (!disposed) return 'no_disposal_date';
+  if (!isIsoDate(disposed)) return 'disposal_date_unread';
   return disposed > takeOn ? 'post_take_on' : 'on_or_before';
 }
 
 export const disposedAfterTakeOn = (r: GateRow, takeOn?: string): boolean =>
   isAssetRow(r) && (highEvidence(r) || !!r.values.disposalDate) && disposalTiming(r, takeOn) === 'post_take_on';
 
-export const disposalTimingUndetermined = (r: GateRow, takeOn?: string): boolean =>
-  isAssetRow(r) && !!r.values.disposalDate && disposalTiming(r, takeOn) === 'take_on_date_unknown';
+/** A disposal date with no take-on date to set it against, or one that does not read as a day. */
+export const disposalTimingUndetermined = (r: GateRow, takeOn?: string): boolean => {
+  if (!isAssetRow(r) || !r.values.disposalDate) return false;
+  const timing = disposalTiming(r, takeOn);
+  return timing === 'take_on_date_unknown' || timing === 'disposal_date_unread';
+};
 
 /** The total and control lines of the import vocabulary. */
 export const isTotalControlLine = (r: GateRow): boolean => looksLikeTotal(descriptionOf(r));
@@ -173,8 +196,7 @@ export function rowEligibility(r: GateRow, ctx: GateContext): RowEligibility {
   if ((description === '' || placeholderDescription.test(description)) && !rowIssues.some((i) => i.issueType === 'description_quality')) {
     return result('invalid_description', 'A usable asset description is required for import.');
   }
-  const takeOn = r.values.takeOnDate || ctx.confirmedTakeOnDate;
-  if (!ctx.ignorePostTakeOnConflict && takeOn && r.values.purchaseDate && /^\d{4}-\d{2}-\d{2}$/.test(r.values.purchaseDate) && r.values.purchaseDate > takeOn) {
+  if (!ctx.ignorePostTakeOnConflict && purchasedAfterTakeOn(r, ctx.confirmedTakeOnDate)) {
     return result('post_take_on_purchase', 'Purchased after the take-on date — capture this asset as an addition after the take-on import.');
   }
   const blocking = rowIssues.filter((i) => blocksRow(i, ctx));
@@ -499,19 +521,13 @@ export interface DownloadInputs {
   preparingDownload: boolean;
 }
 
-const isValidIsoDate = (text: string | undefined): boolean => {
-  if (!text || !/^\d{4}-\d{2}-\d{2}$/.test(text)) return false;
-  const d = new Date(`${text}T00:00:00Z`);
-  return !Number.isNaN(d.getTime()) && d.toISOString().slice(0, 10) === text;
-};
-
 /** Asset rows the user kept: the rows the clean template could take. */
 export const stagedRows = (rows: readonly GateRow[]): GateRow[] => rows.filter((r) => isAssetRow(r) && r.status !== 'excluded');
 
 export function canDownload(d: DownloadInputs): boolean {
   if (d.preparingDownload || d.importSafety?.blockAutoImport) return false;
   if (!d.hasWorkbook || !d.hasScan) return false;
-  if (!d.takeOnDateConfirmed || !isValidIsoDate(d.takeOnDate)) return false;
+  if (!d.takeOnDateConfirmed || !isIsoDate(d.takeOnDate)) return false;
   if (d.unresolvedBlockingDecisions !== 0) return false;
   if (d.rows.length > 0 && stagedRows(d.rows).length === 0) return false;
   return d.rows.some((r) => r.status === 'ready' && classOf(r) !== '' && r.disposalPairRole !== 'negative');

@@ -2,6 +2,7 @@
 // without a date, disposal evidence and possible disposal pairs.
 
 import type { AnomalyEntry } from '../duplicates';
+import { disposalTiming } from '../gate';
 import type { ScanRow } from '../scan';
 import { excludeRowsFix, isActiveAsset, issue, reviewRowsFix, type IssueContext, type IssueGroup } from './model';
 
@@ -90,12 +91,11 @@ export function disposalNoDateIssue(rows: readonly ScanRow[]): IssueGroup[] {
   ];
 }
 
-/** Disposed after the take-on date, or disposed when the take-on date is unknown. */
+/** Disposed after the take-on date, or disposed when the take-on date is unknown or the disposal date does not read. */
 function laterOrUndetermined(r: ScanRow, takeOnDate: string | undefined): boolean {
-  const disposed = r.values.disposalDate ?? '';
-  if (disposed === '') return false;
-  const takeOn = r.values.takeOnDate ?? takeOnDate;
-  return takeOn === undefined || takeOn === '' || disposed > takeOn;
+  if ((r.values.disposalDate ?? '') === '') return false;
+  const timing = disposalTiming(r, takeOnDate);
+  return timing === 'post_take_on' || timing === 'take_on_date_unknown' || timing === 'disposal_date_unread';
 }
 
 export function disposalEvidenceIssue(ctx: IssueContext, rows: readonly ScanRow[]): IssueGroup[] {

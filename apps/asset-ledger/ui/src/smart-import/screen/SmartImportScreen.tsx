@@ -22,7 +22,7 @@ import { blockedText, buildColumnGuides, isAcceptedWorkbookName, preflightWorkbo
 import { excludedSheetWarning, scanProgressText, scanWorkbook } from '../scan';
 import { applyClassStructure, initialSheetDecisions } from '../sheetClasses';
 import { downloadCleanTemplate } from '../template/download';
-import { statusLine, sheetBucketsOf, stagedRows, includedSheetsWithoutRows, type GateRow } from '../gate';
+import { statusLine, sheetBucketsOf, stagedRows, includedSheetsWithoutRows, purchasedAfterTakeOn, type GateRow } from '../gate';
 import {
   closeWizard,
   columnCheckLabel,
@@ -643,7 +643,7 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
   const mustFixCount = views.bands.mustFix.length + heldRows.length + views.sourceClassGroups.filter((g) => !g.decided).length + views.sheetsAwaitingClassDecision.length;
   const nothing = views.issues.length === 0 && heldRows.length === 0;
   const hidden = hiddenOptionalCount(views.issues);
-  const afterTakeOn = takeOn ? rows.filter((r) => r.status !== 'excluded' && r.rowType === 'asset' && (r.values.purchaseDate ?? '') > takeOn) : [];
+  const afterTakeOn = takeOn ? rows.filter((r) => r.status !== 'excluded' && purchasedAfterTakeOn(r, takeOn)) : [];
   const emptySheets = includedSheetsWithoutRows(review.sheetReviews, rows);
   const preScan = review.sheetReviews.filter((r) => r.warnings.length > 0 && r.warnings.every((w) => w === excludedSheetWarning)).map((r) => r.sheetName);
   const warned = review.sheetReviews.filter((s) => s.warnings.some((w) => w !== excludedSheetWarning));
@@ -932,7 +932,7 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
               <IssueCard key={i.id} issue={i} review={review} views={views} decide={decide} openIssue={openIssue} />
             ))}
           </section>
-          {review.unsupportedTaxInformationDetected && <p>Source tax columns were detected and left out of accounting Rodiv Ezadevo mapping. This notice does not affect readiness or export.</p>}
+          {review.unsupportedTaxInformationDetected && <p>Source tax columns were detected and left out of the Smart Import's accounting mapping. This notice does not affect readiness or export.</p>}
           {review.importSafety && review.importSafety.message !== '' && (
             <p>
               {review.importSafety.title}: {review.importSafety.message}
