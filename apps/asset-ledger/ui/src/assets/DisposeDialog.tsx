@@ -30,6 +30,10 @@ type Step = 'summary' | 'details' | 'impact' | 'confirm';
 const labels: Record<Step, string> = { summary: 'Asset Summary', details: 'Disposal Details', impact: 'Financial Impact', confirm: 'Confirmation' };
 const bracketed = (n: number) => `(${formatAmount(n)})`;
 
+/** An allowance figure of an asset whose tax position is unconfirmed is not known: it is not shown as a nil figure beside the tax cost. */
+const unknownTaxFigure = 'Not known until the tax position is confirmed';
+const taxFigure = (status: string, figure: string) => (status === 'unconfirmed' ? unknownTaxFigure : figure);
+
 function Row({ label, value, note }: { label: string; value: ReactNode; note?: string }) {
   return (
     <tr>
@@ -223,10 +227,14 @@ export function DisposeDialog({ asset, onClose }: { asset: Asset; onClose: () =>
               <tbody>
                 <Row label="Tax Treatment" value={p.tax.treatment} />
                 <Row label="Tax Cost" value={formatAmount(p.tax.taxCost)} />
-                <Row label="Prior Accumulated Allowances" value={bracketed(p.tax.priorAccumulatedAllowances)} />
-                <Row label="Current-year Allowance to Disposal" value={bracketed(p.tax.currentYearAllowance)} />
-                <Row label="Total Accumulated Allowances" value={bracketed(p.tax.totalAccumulatedAllowances)} />
-                <Row label="Tax Value Before Disposal" note="Cost less accumulated tax allowances to the date of disposal" value={formatAmount(p.tax.taxValueBeforeDisposal)} />
+                <Row label="Prior Accumulated Allowances" value={taxFigure(p.tax.status, bracketed(p.tax.priorAccumulatedAllowances))} />
+                <Row label="Current-year Allowance to Disposal" value={taxFigure(p.tax.status, bracketed(p.tax.currentYearAllowance))} />
+                <Row label="Total Accumulated Allowances" value={taxFigure(p.tax.status, bracketed(p.tax.totalAccumulatedAllowances))} />
+                <Row
+                  label="Tax Value Before Disposal"
+                  note="Cost less accumulated tax allowances to the date of disposal"
+                  value={taxFigure(p.tax.status, formatAmount(p.tax.taxValueBeforeDisposal))}
+                />
                 {(p.tax.resultType === 'recoupment' || p.tax.resultType === 'capital_gain_flag') && (
                   <Row label="S8(4)(a) Recoupment" note="Included in taxable income" value={formatAmount(p.tax.recoupment)} />
                 )}

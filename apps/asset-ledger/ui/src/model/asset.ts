@@ -363,8 +363,17 @@ export function assertDatesUnchanged(patch: AssetPatch): Outcome<void> {
   return succeed(undefined);
 }
 
-export function assertNotDisposed(asset: Asset): Outcome<void> {
-  if (asset.disposed === true) return refuse('Disposed assets are locked. Use Reverse Disposal to make a correction.');
+/** The fields that say what tax position an asset held: a disposed asset still takes them, since confirming them corrects no recorded cost, date or proceeds. */
+const taxPositionFields: ReadonlySet<string> = new Set(['taxTreatment', 'taxPeriod', 's12cNewOrUnused', 'taxUnconfirmed', 'noAllowanceDeclared', 'takeOnAccTaxAllowances']);
+
+export const isTaxPositionPatch = (patch: AssetPatch): boolean => {
+  const keys = Object.keys(patch);
+  return keys.length > 0 && keys.every((k) => taxPositionFields.has(k));
+};
+
+export function assertNotDisposed(asset: Asset, patch?: AssetPatch): Outcome<void> {
+  if (asset.disposed === true && !(patch !== undefined && isTaxPositionPatch(patch)))
+    return refuse('Disposed assets are locked. Use Reverse Disposal to make a correction.');
   return succeed(undefined);
 }
 

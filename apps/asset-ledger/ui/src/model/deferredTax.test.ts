@@ -189,6 +189,22 @@ describe('the take-on tax deferral election', () => {
     expect(deferredTaxGate(shut.assets, feb, 2025, 27, '2025-03-31')).toMatchObject({ blocked: true, offenders: [{ code: 'COMP0009', reason: 'No tax treatment captured' }] });
   });
 
+  it('covers a take-on asset disposed of during the year, which otherwise holds the gate shut; a disposed asset without a take-on date is not covered', () => {
+    const sold = takeOn('COMP0004', { taxUnconfirmed: true, disposed: true, disposalDate: '2024-09-30', proceeds: 500, status: 'Disposed' });
+    const before = register([computer(), takeOn('COMP0002'), sold]);
+    expect(deferredTaxGate(before.assets, feb, 2025, 27, null).offenders.map((o) => o.code)).toEqual(['COMP0002', 'COMP0004']);
+    expect(takeOnElectionCoverage(before.assets)).toMatchObject({ coveredCount: 2, notCoveredCount: 0 });
+    const after = electTakeOnTaxDeferral(before, '2025-03-31', '2025-03-31 08:00:00');
+    expect(after.assets.map((a) => a.taxDeferralExcluded)).toEqual([undefined, true, true]);
+    expect(after.registerAuditLog![0]!.newValue).toEqual({ electedOn: '2025-03-31', assetCount: 2 });
+    const gate = deferredTaxGate(after.assets, feb, 2025, 27, '2025-03-31');
+    expect(gate).toEqual({ blocked: false, offenders: [], election: { electedOn: '2025-03-31', excludedCount: 1 } });
+    expect(deferredTaxSchedule(after.assets, feb, 2025, 27, '2025-03-31').totals.closingBalance).toBe(810);
+
+    const soldUndated = computer({ code: 'COMP0005', taxTreatment: undefined, disposed: true, disposalDate: '2024-09-30', proceeds: 0, status: 'Disposed' });
+    expect(electTakeOnTaxDeferral(register([soldUndated]), '2025-03-31', 't').assets[0]!.taxDeferralExcluded).toBeUndefined();
+  });
+
   it('writes one audit entry with the count and the five statements joined by blanks', () => {
     const previous = { ...register([takeOn('COMP0002'), takeOn('COMP0003'), undated]) };
     previous.registerSettings = { ...previous.registerSettings, takeOnTaxDeferralElectedOn: '2024-03-01' };

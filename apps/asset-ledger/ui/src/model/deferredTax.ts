@@ -323,11 +323,15 @@ export interface TakeOnElectionCoverage {
 }
 
 const awaitingTax = (a: Asset) => a.disposed !== true && taxState(a) === 'unconfirmed';
+/** A take-on asset disposed of with its tax position still unconfirmed: its wear and tear is kept outside the register like the rest of the take-on population, so the election covers it too (else it would hold the gate shut for the years it was held). */
+const disposedTakeOn = (a: Asset) => a.disposed === true && taxState(a) === 'unconfirmed' && electionCovers(a);
+const electionTakes = (a: Asset) => (awaitingTax(a) && electionCovers(a)) || disposedTakeOn(a);
 
 export function takeOnElectionCoverage(assets: readonly Asset[]): TakeOnElectionCoverage {
   const waiting = assets.filter(awaitingTax);
   const notCovered = waiting.filter((a) => !electionCovers(a));
-  return { coveredCount: waiting.length - notCovered.length, notCoveredCount: notCovered.length, notCovered };
+  const covered = assets.filter(electionTakes).length;
+  return { coveredCount: covered, notCoveredCount: notCovered.length, notCovered };
 }
 
 export const takeOnElectionStatements: readonly string[] = [
@@ -355,7 +359,7 @@ export function takeOnElectionSlogan(n: number): string {
 export function electTakeOnTaxDeferral(register: RegisterDocument, electedOn: string, timestamp: string): RegisterDocument {
   let assetCount = 0;
   const assets = register.assets.map((a) => {
-    if (!awaitingTax(a) || !electionCovers(a)) return a;
+    if (!electionTakes(a)) return a;
     assetCount++;
     return { ...a, taxDeferralExcluded: true as const };
   });

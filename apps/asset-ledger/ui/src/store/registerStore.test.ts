@@ -99,6 +99,21 @@ describe('the save cycle', () => {
     expect(store.getState().register!.assets[0]!.disposed).toBeUndefined();
   });
 
+  it('takes the tax position of a disposed asset and refuses every other change to it', async () => {
+    const sold = asset({ purchaseDate: '2024-04-01', taxUnconfirmed: true, disposed: true, disposalDate: '2025-05-01', proceeds: 100, status: 'Disposed' });
+    const bridge = fakeBridge({ '/c/acme.json': registerFile({ assets: [sold] }) });
+    const store = storeOver(bridge);
+    await store.actions.loadRegister('/c/acme.json');
+    const locked = 'Disposed assets are locked. Use Reverse Disposal to make a correction.';
+    await expect(store.actions.updateAssetsBulk(['COMP0001'], { cost: 900 }, 'typo')).rejects.toThrow(locked);
+    await expect(store.actions.updateAssetsBulk(['COMP0001'], { taxTreatment: 'Section 11(e) wear-and-tear', proceeds: 0 }, 'mixed')).rejects.toThrow(locked);
+    expect(bridge.saves()).toBe(0);
+    await store.actions.updateAssetsBulk(['COMP0001'], { noAllowanceDeclared: true, taxUnconfirmed: undefined }, 'No allowance declared');
+    const saved = store.getState().register!.assets[0]!;
+    expect([saved.noAllowanceDeclared, saved.taxUnconfirmed, saved.disposed, saved.proceeds]).toEqual([true, undefined, true, 100]);
+    expect(saved.changeHistory!.map((e) => e.field)).toEqual(['noAllowanceDeclared', 'taxUnconfirmed']);
+  });
+
   it('marks every year-history entry restated by a correction of misclassification', async () => {
     const history = [
       { fyYear: 2024, closedOn: '2024-03-10' },

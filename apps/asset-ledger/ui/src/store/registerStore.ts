@@ -339,7 +339,7 @@ export function createRegisterStore(deps: StoreDeps) {
   /** The patch applied to an asset with one history entry per key, then the attestation when asked. */
   const patched = (asset: Asset, patch: AssetPatch, reason: string, options: UpdateOptions | undefined): Asset => {
     must(assertWipEditAllowed(asset, patch));
-    must(assertNotDisposed(asset));
+    must(assertNotDisposed(asset, patch));
     const time = stamp();
     const entries: ChangeEntry[] = Object.entries(patch).map(([field, value]) => ({
       timestamp: time,
