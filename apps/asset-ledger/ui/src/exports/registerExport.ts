@@ -42,6 +42,45 @@ export function asText(value: unknown): string {
   return String(value);
 }
 
+// A record's field names as a reader says them; any other name is split at
+// its capitals ("disposalDate" reads "Disposal date").
+const fieldWords: Record<string, string> = {
+  assetCount: 'Assets covered',
+  electedOn: 'Elected on',
+  section11oClaimed: 'Section 11(o) claimed',
+  profitLoss: 'Profit or loss',
+  disposalBuyerReference: 'Buyer / reference',
+  historyIndex: 'Class history entry',
+  UserConfirmed: 'Confirmed by the user',
+  plannedStraightLineTail: 'Straight-line tail planned',
+  s12cNewOrUnused: 'Section 12C new or unused',
+  fyYear: 'Financial year',
+};
+
+const wordsOfName = (name: string): string => {
+  const known = fieldWords[name];
+  if (known !== undefined) return known;
+  const words = name.replace(/_/g, ' ').replace(/([a-z0-9])([A-Z])/g, '$1 $2').trim().toLowerCase();
+  return words.charAt(0).toUpperCase() + words.slice(1);
+};
+
+/** A stored value written in words, for a reader of the audit pack: a record as "Field: value" parts joined by "; ", a list by ", ", yes and no for flags, "none" for nothing. */
+export function asWords(value: unknown): string {
+  if (value === undefined || value === null) return '';
+  if (typeof value === 'boolean') return value ? 'Yes' : 'No';
+  if (typeof value === 'string') return /^[a-z0-9]+(_[a-z0-9]+)+$/.test(value) ? value.replace(/_/g, ' ') : value;
+  if (Array.isArray(value)) return value.map(asWords).join(', ');
+  if (typeof value === 'object') {
+    return Object.entries(value as Record<string, unknown>)
+      .map(([name, v]) => {
+        const text = v !== null && typeof v === 'object' && !Array.isArray(v) ? `(${asWords(v)})` : asWords(v);
+        return `${wordsOfName(name)}: ${text === '' ? 'none' : text}`;
+      })
+      .join('; ');
+  }
+  return String(value);
+}
+
 function settingsRows(register: RegisterDocument, now: Date): ExportRow[] {
   const s = register.registerSettings;
   const policy = registerDepreciationPolicy(s);
@@ -146,7 +185,10 @@ export type AssetChangeText = {
 };
 
 /** Every asset's change history in register order, each entry as text with its class presentation record, when it has one. */
-export function assetChangeEntries(assets: readonly Asset[]): { text: AssetChangeText; presentation: ReturnType<typeof presentationOf> }[] {
+export function assetChangeEntries(
+  assets: readonly Asset[],
+  valueText: (value: unknown) => string = asText,
+): { text: AssetChangeText; presentation: ReturnType<typeof presentationOf> }[] {
   return assets.flatMap((asset) =>
     (asset.changeHistory ?? []).map((entry) => ({
       text: {
@@ -154,8 +196,8 @@ export function assetChangeEntries(assets: readonly Asset[]): { text: AssetChang
         assetName: asText(asset.name),
         timestamp: asText(entry.timestamp),
         field: asText(entry.field),
-        oldValue: asText(entry.oldValue),
-        newValue: asText(entry.newValue),
+        oldValue: valueText(entry.oldValue),
+        newValue: valueText(entry.newValue),
         reason: asText(entry.reason),
       },
       presentation: presentationOf(entry.classification),
@@ -185,12 +227,12 @@ export type RegisterAuditRow = {
 };
 
 /** The register's audit log, every value as text. */
-export function registerAuditRows(register: RegisterDocument): RegisterAuditRow[] {
+export function registerAuditRows(register: RegisterDocument, valueText: (value: unknown) => string = asText): RegisterAuditRow[] {
   return (register.registerAuditLog ?? []).map((e) => ({
     timestamp: asText(e.timestamp),
     field: asText(e.field),
-    oldValue: asText(e.oldValue),
-    newValue: asText(e.newValue),
+    oldValue: valueText(e.oldValue),
+    newValue: valueText(e.newValue),
     reason: asText(e.reason),
     category: asText(e.category),
   }));

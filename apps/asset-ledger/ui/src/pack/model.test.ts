@@ -3,6 +3,7 @@ import type { Asset, RegisterDocument } from '../model';
 import type { RegisterSchedule, ScheduleTotals } from '../reports';
 import { basisNotes, buildAuditPack, buildTieOuts, heldReason, noYearEndMonthMessage, type AuditPack } from './model';
 import { consistentRegister, fixtureYear } from './packFixture.test-support';
+import { asWords } from '../exports/registerExport';
 
 const fy = fixtureYear;
 const at = '2026-03-01T10:00:00.000Z';
@@ -80,7 +81,7 @@ describe('the pack of a consistent register', () => {
     });
   });
 
-  it('carries the reversed acquisitions and both logs as text', () => {
+  it('carries the reversed acquisitions and both logs as text, each record in words', () => {
     expect(pack.reversedAcquisitions).toEqual([
       {
         code: 'FURN0009',
@@ -95,12 +96,28 @@ describe('the pack of a consistent register', () => {
     ]);
     expect(pack.registerAuditLog.map((r) => [r.oldValue, r.newValue])).toEqual([
       ['28', '27'],
-      ['', '{"a":1}'],
+      ['', 'A: 1'],
     ]);
     expect(pack.assetChangeLog.map((r) => [r.assetCode, r.field, r.reason, r.category])).toEqual([
       ['COMP0001', 'location', 'Moved', 'asset'],
       ['COMP0001', 'assetClass', 'Wrong class; Retrospective correction of classification', 'asset'],
     ]);
+  });
+});
+
+describe('a logged record in words', () => {
+  it.each<[string, unknown, string]>([
+    ['the take-on election', { electedOn: '2027-01-02', assetCount: 4 }, 'Elected on: 2027-01-02; Assets covered: 4'],
+    ['a disposal with its impact', { disposalDate: '2025-06-30', disposalType: 'sold', section11oClaimed: false, proceeds: 2000, impact: { carryingAmount: 8000, resultType: 'scrapping_allowance' } },
+      'Disposal date: 2025-06-30; Disposal type: sold; Section 11(o) claimed: No; Proceeds: 2000; Impact: (Carrying amount: 8000; Result type: scrapping allowance)'],
+    ['a reversal', { disposed: false }, 'Disposed: No'],
+    ['the attestation', { Event: 'TaxAttestation', UserConfirmed: true }, 'Event: TaxAttestation; Confirmed by the user: Yes'],
+    ['a list and an empty field', { codes: ['COMP0001', 'COMP0002'], note: null }, 'Codes: COMP0001, COMP0002; Note: none'],
+    ['plain text', 'Section 11(e) wear-and-tear', 'Section 11(e) wear-and-tear'],
+    ['nothing', null, ''],
+  ])('%s', (_, value, words) => {
+    expect(asWords(value)).toBe(words);
+    expect(asWords(value)).not.toMatch(/[{}"]/);
   });
 });
 

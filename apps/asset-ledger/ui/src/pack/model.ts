@@ -53,7 +53,7 @@ import {
   type TaxRundown,
   type TemporaryDifferenceSchedule,
 } from '../reports';
-import { asText, assetChangeEntries, registerAuditRows, type RegisterAuditRow } from '../exports/registerExport';
+import { asText, asWords, assetChangeEntries, registerAuditRows, type RegisterAuditRow } from '../exports/registerExport';
 
 export const noYearEndMonthMessage = 'Cannot build the register audit pack without a financial year-end month.';
 export const missingAssetMessage = (code: string) => `Register audit pack: no asset found for schedule row ${code}.`;
@@ -349,7 +349,7 @@ export function buildTieOuts(schedule: RegisterSchedule, ppeNote: readonly PpeMo
 // ---- Logs
 
 function assetChangeRows(assets: readonly Asset[]): AssetChangeRow[] {
-  return assetChangeEntries(assets).map(({ text, presentation }) => {
+  return assetChangeEntries(assets, asWords).map(({ text, presentation }) => {
     let reason = text.reason;
     if (presentation) {
       reason +=
@@ -479,7 +479,7 @@ export function buildAuditPack(register: RegisterDocument, reportFyYear: number,
       reason: asText(r.reason),
       declaration: (r.declaration ?? []).join(' '),
     })),
-    registerAuditLog: registerAuditRows(register),
+    registerAuditLog: registerAuditRows(register, asWords),
     assetChangeLog: assetChangeRows(assets),
   };
 }
