@@ -357,8 +357,11 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
       bool reset = false;
       switch (type) {
         case ModificationType::FloatingRateChange:
+          // The rate change measured the rest of the lease with the contract's
+          // exceptions (whatever an earlier reset did), so the rows that follow
+          // pay them too.
           reset = true;
-          exceptions_in_force = exceptions_in_force && with_exceptions;
+          exceptions_in_force = with_exceptions;
           break;
         case ModificationType::CpiIndexEscalation:
           if (!sme) {
@@ -372,6 +375,8 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
           bulk_period = true;
           bulk_paid = true;
           if (outcome.instalment_changed) {
+            // No remeasurement here: the rows keep the exceptions as the
+            // liability was last measured.
             reset = true;
             exceptions_in_force = exceptions_in_force && with_exceptions;
           }

@@ -766,6 +766,128 @@ TEST(LeaseCompilation, VatGuidanceByTerm) {
                 ica);
 }
 
+// ---- Rent-free rows after a reset ------------------------------------------------
+// A with payment 40 rent free. A floating rate change measures the rest of the
+// lease with the contract's exceptions, so the rows after it must pay them too,
+// whatever reset came before it. The model walks each lease by hand: the
+// liability after an event is the present value of what the rows that follow
+// pay, and the last paying row repays its opening balance.
+
+struct HandEvent {
+  ModificationType type;
+  std::uint32_t period;
+  const char* payment;
+  const char* percent;  // the rate in force after the event
+  bool rent_free_rows;  // the rows after it honour the contract's exceptions
+};
+
+struct HandWalk {
+  Decimal interest, payments;
+  std::vector<Roll> rows;
+};
+
+HandWalk walk_by_hand(PaymentTiming timing, const std::vector<HandEvent>& events) {
+  // In advance the last row carries no instalment, and payment 40 is the one
+  // due at the end of row 39.
+  const bool arrears = timing == PaymentTiming::Arrears;
+  const int paying = arrears ? 60 : 59;
+  const int free_row = arrears ? 40 : 39;
+  Decimal payment = dec("10000.00");
+  Decimal r = kRateA;
+  bool rent_free = true;
+  auto pays = [&](int q) { return rent_free && q == free_row ? Decimal{} : payment; };
+  auto measured_from = [&](int p) {
+    Decimal total;
+    Decimal factor(1);
+    for (int q = p; q <= paying; ++q) {
+      factor = mul(factor, add(Decimal(1), r));
+      total = add(total, div(pays(q), factor));
+    }
+    return c2(total);
+  };
+  HandWalk out;
+  Decimal opening = measured_from(1);
+  for (int p = 1; p <= paying; ++p) {
+    for (const HandEvent& e : events) {
+      if (static_cast<int>(e.period) != p) continue;
+      payment = dec(e.payment);
+      r = monthly(e.percent);
+      rent_free = e.rent_free_rows;
+      opening = measured_from(p);
+    }
+    out.rows.push_back(roll(opening, pays(p), r, p == paying));
+    out.interest = add(out.interest, out.rows.back().interest);
+    out.payments = add(out.payments, pays(p));
+    opening = out.rows.back().closing;
+  }
+  return out;
+}
+
+LeaseInput rent_free_a(PaymentTiming timing, const std::vector<HandEvent>& events) {
+  LeaseInput input = lease_a();
+  input.financial.payment_frequency = timing;
+  input.financial.payment_schedule = LevelWithExceptionsSchedule{{{40, dec("0"), std::nullopt}}};
+  for (const HandEvent& e : events) {
+    LeaseModification m = event(e.type, e.period, e.payment);
+    if (e.type != ModificationType::CpiIndexEscalation) m.new_borrowing_rate_percent = std::stod(e.percent);
+    input.modifications.push_back(m);
+  }
+  return input;
+}
+
+TEST(LeaseCompilation, RateChangeAfterAResetKeepsTheRentFreeRow) {
+  const HandEvent cpi{ModificationType::CpiIndexEscalation, 13, "10500.00", "10.5", false};
+  const HandEvent scope{ModificationType::ScopeIncrease, 13, "10500.00", "11", false};
+  const HandEvent rate{ModificationType::FloatingRateChange, 25, "10600.00", "11.75", true};
+  struct Case {
+    const char* name;
+    PaymentTiming timing;
+    std::vector<HandEvent> events;
+    // What the schedule showed when the rate change dropped the rent-free row
+    // (its liability measured without the instalment the rows then paid).
+    const char* wrong_interest;
+    const char* wrong_payments;
+    const char* interest;
+    const char* payments;
+  };
+  const std::vector<Case> cases = {
+      {"CPI then rate change", PaymentTiming::Arrears, {cpi, rate}, "151619.25", "627600", "143277.93", "617000"},
+      {"scope increase then rate change", PaymentTiming::Arrears, {scope, rate}, "153130.01", "627600", "144788.69",
+       "617000"},
+      {"CPI then rate change in advance", PaymentTiming::Advance, {cpi, rate}, "147150.00", "617000", "138808.68",
+       "606400"},
+      // Without an earlier reset the rate change was right already.
+      {"rate change alone", PaymentTiming::Arrears, {rate}, "140559.68", "611000", "140559.68", "611000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HandWalk hand = walk_by_hand(c.timing, c.events);
+    EXPECT_EQ(hand.interest, dec(c.interest)) << hand.interest.to_text();
+    EXPECT_EQ(hand.payments, dec(c.payments)) << hand.payments.to_text();
+    const CompiledLease engine = compiled(rent_free_a(c.timing, c.events));
+    ASSERT_EQ(engine.result.amortization.size(), 60u);
+    const Decimal interest = total_of(engine, &AmortizationRow::interest_expense);
+    const Decimal payments = total_of(engine, &AmortizationRow::payment, 1, static_cast<std::uint32_t>(hand.rows.size()));
+    EXPECT_EQ(interest, dec(c.interest)) << interest.to_text() << " (was " << c.wrong_interest << ")";
+    EXPECT_EQ(payments, dec(c.payments)) << payments.to_text() << " (was " << c.wrong_payments << ")";
+    const std::uint32_t free_row = c.timing == PaymentTiming::Arrears ? 40 : 39;
+    EXPECT_EQ(row(engine, free_row).payment, Decimal{}) << row(engine, free_row).payment.to_text();
+    for (std::size_t i = 0; i < hand.rows.size(); ++i) {
+      const AmortizationRow& got = engine.result.amortization[i];
+      SCOPED_TRACE("row " + std::to_string(i + 1));
+      EXPECT_EQ(got.opening_balance, hand.rows[i].opening) << got.opening_balance.to_text();
+      EXPECT_EQ(got.interest_expense, hand.rows[i].interest) << got.interest_expense.to_text();
+      EXPECT_EQ(got.capital_repayment, hand.rows[i].capital) << got.capital_repayment.to_text();
+      // No row books interest on a balance already repaid.
+      EXPECT_TRUE(!got.opening_balance.is_zero() || got.interest_expense.is_zero());
+    }
+  }
+  // The last row of the first case.
+  const CompiledLease a = compiled(rent_free_a(PaymentTiming::Arrears, {cpi, rate}));
+  EXPECT_EQ(row(a, 60).interest_expense, dec("102.83"));
+  EXPECT_EQ(row(a, 60).capital_repayment, dec("10497.17"));
+}
+
 TEST(LeaseCompilation, CompileStepChecksFirst) {
   LeaseInput input = lease_a();
   input.financial.payment_amount = Decimal{};

@@ -16,6 +16,7 @@ import {
   readPublishedFnbPrime,
   type PublishedPrimeQuote,
 } from '../primeRates/published';
+import { PrimeHistoryLineError } from '../primeRates/readers';
 import {
   changesOf,
   groupsOf,
@@ -82,7 +83,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
   const [reading, setReading] = useState<'fnb' | 'absa' | null>(null);
   const [primeError, setPrimeError] = useState<string | null>(null);
   const [pasteText, setPasteText] = useState('');
-  const [pasteError, setPasteError] = useState<string | null>(null);
+  const [pasteError, setPasteError] = useState<{ message: string; reason: string | null } | null>(null);
   const [previewing, setPreviewing] = useState(false);
   const [previewRows, setPreviewRows] = useState<EntityPrimePreviewRow[]>([]);
   const [ticks, setTicks] = useState<Record<string, boolean>>({});
@@ -125,7 +126,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
     try {
       arrive(withArrivingRows(company, readPastedPrimeHistory(pasteText), 'paste'));
     } catch (failure) {
-      setPasteError(failureText(failure));
+      setPasteError({ message: failureText(failure), reason: failure instanceof PrimeHistoryLineError ? failure.reason : null });
     }
   };
 
@@ -323,7 +324,12 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
               <button type="button" onClick={usePaste}>
                 Use pasted history
               </button>
-              {pasteError ? <p role="alert">{pasteError}</p> : null}
+              {pasteError ? (
+                <div role="alert" className="entity-prime__paste-error">
+                  <p>{pasteError.message}</p>
+                  {pasteError.reason ? <p>{pasteError.reason}</p> : null}
+                </div>
+              ) : null}
             </section>
             <p>Publication date is not an effective date. Each lease keeps its signed spread. Bank instalment overrides apply to the last selected date only.</p>
             <p>

@@ -4,6 +4,9 @@ import {
   parseFnbCurrentPrime,
   parseFnbPrimePage,
   parsePastedPrimeHistory,
+  PrimeHistoryLineError,
+  incompleteDateText,
+  invalidDateText,
   parsePrimeQuoteCell,
   plausiblePrimePercent,
   roundPrimePercent,
@@ -89,6 +92,25 @@ describe('a pasted history', () => {
       { date: '2026-01-31', percent: '10.50' },
     ]);
     expect(() => parsePastedPrimeHistory('Date | Rate\n\n31 Sept 2025 11%')).toThrow(lineMessage(3));
+  });
+
+  it.each([
+    ['31 Sept 2025 11%', 1, incompleteDateText],
+    ['Date | Rate\n31/02/2025 11%', 2, invalidDateText],
+    ['2025-02-30 11', 1, invalidDateText],
+    ['29 Feb 2025 11', 1, invalidDateText],
+    ['21/11/2025 10.75%\nsometime 11', 2, null],
+    ['2025-01-31 11.12345', 1, null],
+  ])('refuses the line of %j and says why its date was refused', (text, line, reason) => {
+    let refused: unknown = null;
+    try {
+      parsePastedPrimeHistory(text);
+    } catch (failure) {
+      refused = failure;
+    }
+    expect(refused).toBeInstanceOf(PrimeHistoryLineError);
+    expect((refused as PrimeHistoryLineError).message).toBe(lineMessage(line));
+    expect((refused as PrimeHistoryLineError).reason).toBe(reason);
   });
 
   it.each([

@@ -221,6 +221,8 @@ export function parseAbsaPrimePage(page: string): PrimeQuoteText {
 // ---- Pasted history --------------------------------------------------------------------
 
 const headerLine = /^(?:date|effective from|rate|interest \(per annum\))[\s|,;]+(?:date|rate|interest \(per annum\))$/i;
+// The month of a worded date is any word here: one that names no month is
+// told apart from a date that is not on the calendar.
 const dateToken = /(?<![\p{L}\p{N}_])(?:\d{4}-\d{2}-\d{2}|\d{1,2}[/.]\d{1,2}[/.]\d{4}|\d{1,2}\s+\p{L}+\s+\d{4})(?![\p{L}\p{N}_])/u;
 const rateText = /^\d+(?:[.,]\d{1,4})?(?:\s*%)?$/;
 const months = ['january', 'february', 'march', 'april', 'may', 'june', 'july', 'august', 'september', 'october', 'november', 'december'];
@@ -240,12 +242,27 @@ function monthOf(text: string): number | null {
   return at < 0 ? null : at + 1;
 }
 
-function tokenDate(token: string): string | null {
-  if (/^\d{4}-/.test(token)) return isIsoDate(token) ? token : null;
+export const incompleteDateText = 'The published history date is incomplete.';
+export const invalidDateText = 'Enter a valid effective date.';
+
+/** A refused history line: the line's own message, and why its date was refused when it was. */
+export class PrimeHistoryLineError extends Error {
+  readonly reason: string | null;
+  constructor(line: number, reason: string | null) {
+    super(`Line ${line}: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.`);
+    this.name = 'PrimeHistoryLineError';
+    this.reason = reason;
+  }
+}
+
+/** The token as YYYY-MM-DD, or the reason it names no date. */
+function tokenDate(token: string): { date: string } | { reason: string } {
+  if (/^\d{4}-/.test(token)) return isIsoDate(token) ? { date: token } : { reason: invalidDateText };
   const [day, month, year] = token.split(/[/.\s]+/);
   const m = month === undefined ? null : monthOf(month);
-  if (m === null) return null;
-  return calendarDate(Number(year), m, Number(day));
+  if (m === null) return { reason: incompleteDateText };
+  const date = calendarDate(Number(year), m, Number(day));
+  return date === null ? { reason: invalidDateText } : { date };
 }
 
 /** The text without "|", ";", tabs, commas and blanks at either end. */
@@ -261,14 +278,13 @@ export function parsePastedPrimeHistory(text: string): DatedPrimeText[] {
   for (let i = 0; i < lines.length; i += 1) {
     const line = lines[i]!.replace(/\r$/, '').trim();
     if (line === '' || headerLine.test(line)) continue;
-    const refused = new Error(`Line ${i + 1}: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.`);
     const found = dateToken.exec(line);
-    if (!found) throw refused;
+    if (!found) throw new PrimeHistoryLineError(i + 1, null);
     const rest = stripEdges(line.slice(0, found.index) + line.slice(found.index + found[0].length));
-    if (!rateText.test(rest)) throw refused;
-    const date = tokenDate(found[0]);
-    if (date === null) throw refused;
-    rows.push({ date, percent: rest.replace(/[\s%]/g, '').replace(',', '.') });
+    if (!rateText.test(rest)) throw new PrimeHistoryLineError(i + 1, null);
+    const read = tokenDate(found[0]);
+    if ('reason' in read) throw new PrimeHistoryLineError(i + 1, read.reason);
+    rows.push({ date: read.date, percent: rest.replace(/[\s%]/g, '').replace(',', '.') });
   }
   if (rows.length < 1 || rows.length > historyRateLimit) throw new Error('Enter between 1 and 200 rates.');
   const seen = new Set<string>();
