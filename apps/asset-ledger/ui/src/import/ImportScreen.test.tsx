@@ -2,7 +2,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../model/asset';
 import { book, sheet, stageBook } from './gridFixtures';
-import { RowEditor, TemplatesTable, taxTemplateNote } from './ImportScreen';
+import { RowEditor, TemplatesTable, fieldName, formOf, parsedFromForm, registerOwnClasses, taxTemplateNote } from './ImportScreen';
 import { takeOnFirstDayWarning } from './rows';
 
 const target = { choosePath: async () => null, write: async () => undefined };
@@ -61,5 +61,46 @@ describe('the row editor', () => {
     expect(html('Computer')).toContain('The date at which the historical balances below were recorded (typically year-end of the migration period).');
     expect(html('Computer')).not.toContain(noAllowance('Computer'));
     expect(html('Land')).toContain(noAllowance('Land'));
+  });
+});
+
+describe('the row editor and the register\'s own classes', () => {
+  const heads = ['Reference/Code', 'Description', 'Purchase Date (YYYY-MM-DD)', 'Cost', 'Useful Life (years)'];
+  const staged = stageBook(book(sheet('Computer', [heads, ['B-1', 'Rubber duck', '2020-01-01', 900, 3]]))).rows[0]!;
+  const boat = { ...staged, parsed: { ...staged.parsed, assetClass: 'Boats', customAssetClass: 'Boats' } };
+  const register: Asset[] = [
+    { code: 'BOAT0001', name: 'Skiff', assetClass: 'Boats', customAssetClass: true },
+    { code: 'DRON0001', name: 'Drone', assetClass: 'Drones', customAssetClass: true },
+    { code: 'COMP0001', name: 'Laptop', assetClass: 'Computer' },
+  ];
+
+  it('lists the standard classes, then the register\'s custom classes and the row\'s own, each once', () => {
+    expect(registerOwnClasses(register, 'Boats')).toEqual(['Boats', 'Drones']);
+    expect(registerOwnClasses([], 'Jetties')).toEqual(['Jetties']);
+    expect(registerOwnClasses(register, undefined)).toEqual(['Boats', 'Drones']);
+    const html = renderToStaticMarkup(
+      <RowEditor row={boat} register={register} isFarmingEntity={false} fyEndMonth={2} onCancel={() => undefined} onDiscard={() => undefined} onSave={() => undefined} />,
+    );
+    const options = [...html.matchAll(/<option value="([^"]*)"/g)].map((m) => m[1]);
+    expect(options).toContain('Computer');
+    expect(options.filter((o) => o === 'Drones')).toHaveLength(1);
+    expect(options.filter((o) => o === 'Boats')).toHaveLength(1);
+  });
+
+  it.each<[string, string, string | undefined]>([
+    ['kept with its class', 'Boats', 'Boats'],
+    ['cleared for a standard class', 'Computer', undefined],
+    ['moved to another of the register\'s custom classes', 'Drones', 'Drones'],
+  ])('the custom class is %s', (_, chosen, custom) => {
+    const parsed = parsedFromForm(boat, { ...formOf(boat.parsed), assetClass: chosen }, registerOwnClasses(register, 'Boats'));
+    expect([parsed.assetClass, parsed.customAssetClass]).toEqual([chosen, custom]);
+  });
+
+  it.each([
+    ['residualValue', 'Residual Value'],
+    ['takeOnAccDepreciation', 'Take-on Accumulated Depreciation'],
+    ['someNewField', 'Some new field'],
+  ])('names the field %s as %s', (field, name) => {
+    expect(fieldName(field)).toBe(name);
   });
 });

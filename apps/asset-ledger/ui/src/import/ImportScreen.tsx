@@ -3,7 +3,7 @@
 // fixed, excluded or accepted row by row, and committed into the open
 // register in one save. Nothing reaches the register before the commit.
 
-import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
 import { LeaseholdAttestationDialog } from '../inputs';
 import type { SaveTarget } from '../exports/saveTarget';
 import { failureText, type LedgerCall } from '../ledgerCall';
@@ -441,9 +441,59 @@ function StagedTable({ rows, onOpen, onDiscard }: { rows: StagedImportRow[]; onO
   );
 }
 
+// The row's fields as the row editor names them; any other field is split at its capitals.
+const fieldNames: Record<string, string> = {
+  name: 'Asset Name',
+  code: 'Reference / Code',
+  assetClass: 'Asset Category',
+  purchaseDate: 'Purchase Date',
+  availableForUseDate: 'Available for Use Date',
+  takeOnDate: 'Take-on Date',
+  cost: 'Purchase Cost',
+  residualValue: 'Residual Value',
+  usefulLife: 'Useful Life',
+  takeOnAccDepreciation: 'Take-on Accumulated Depreciation',
+  takeOnCarryingAmount: 'Take-on Carrying Amount',
+  takeOnAccTaxAllowances: 'Take-on Accumulated Tax Allowances',
+  taxTreatment: 'Tax Treatment',
+  taxPeriod: 'S11(e) Write-off Period',
+  s12cNewOrUnused: 'Section 12C condition',
+  leaseTermYears: 'Lease Term',
+  leaseContractNumber: 'Lease Contract Number',
+  depreciationCompleteAtTakeOn: 'Depreciation Complete at Take-on',
+  numberPlate: 'Registration / Number Plate',
+  vin: 'VIN',
+  serial: 'Serial / Asset Tag',
+  engineNumber: 'Engine Number',
+};
+
+export function fieldName(field: string): string {
+  const known = fieldNames[field];
+  if (known !== undefined) return known;
+  const words = field.replace(/([a-z0-9])([A-Z])/g, '$1 $2').toLowerCase();
+  return words.charAt(0).toUpperCase() + words.slice(1);
+}
+
+const fieldLine = (f: { field: string; message: string }) => `${fieldName(f.field)}: ${f.message}`;
+
+/** A value of the staged-rows table with its field warnings beside it, each after the warning mark. */
+function Warned({ row, field, children }: { row: StagedImportRow; field: string; children: ReactNode }) {
+  const warnings = row.fieldWarnings.filter((w) => w.field === field);
+  return (
+    <td>
+      {children}
+      {warnings.map((w, i) => (
+        <span key={i} className="field-warning-mark">
+          <span aria-hidden="true">⚠</span> {w.message}
+        </span>
+      ))}
+    </td>
+  );
+}
+
 const statusBadge = (r: StagedImportRow): [string, string] =>
   r.status === 'error'
-    ? ['Error', r.errors.map((e) => `${e.field}: ${e.message}`).join('; ')]
+    ? ['Error', r.errors.map(fieldLine).join('; ')]
     : r.status === 'review'
       ? ['Review', r.warnings.join('; ')]
       : r.status === 'tax_update'
@@ -469,16 +519,28 @@ function StagedRow({ row, onOpen, onDiscard }: { row: StagedImportRow; onOpen: (
             {badge}
           </span>
         </td>
-        <td>
+        <Warned row={row} field="name">
           {p.name ?? <em>missing</em>}
           <small>{row.isUpdate ? ` → merging into ${row.existingCode}` : p.code ? ` ${p.code}` : ''}</small>
-        </td>
-        <td>{p.assetClass ?? ''}</td>
-        <td>{displayDate(p.purchaseDate)}</td>
-        <td>{p.cost === undefined ? '' : formatAmount(p.cost)}</td>
-        <td>{p.usefulLife === undefined ? '' : `${p.usefulLife} yrs`}</td>
-        <td>{p.residualValue === undefined ? '' : formatAmount(p.residualValue)}</td>
-        <td>{p.taxTreatment || 'None'}</td>
+        </Warned>
+        <Warned row={row} field="assetClass">
+          {p.assetClass ?? ''}
+        </Warned>
+        <Warned row={row} field="purchaseDate">
+          {displayDate(p.purchaseDate)}
+        </Warned>
+        <Warned row={row} field="cost">
+          {p.cost === undefined ? '' : formatAmount(p.cost)}
+        </Warned>
+        <Warned row={row} field="usefulLife">
+          {p.usefulLife === undefined ? '' : `${p.usefulLife} yrs`}
+        </Warned>
+        <Warned row={row} field="residualValue">
+          {p.residualValue === undefined ? '' : formatAmount(p.residualValue)}
+        </Warned>
+        <Warned row={row} field="taxTreatment">
+          {p.taxTreatment || 'None'}
+        </Warned>
         <td>
           {row.errors.length > 0 || warningCount > 0 ? (
             <button
@@ -494,7 +556,7 @@ function StagedRow({ row, onOpen, onDiscard }: { row: StagedImportRow; onOpen: (
             '✓ OK'
           )}
         </td>
-        <td>
+        <td className="row-actions">
           {fixable && (
             <button type="button" onClick={(e) => (e.stopPropagation(), onOpen(row))}>
               Edit row
@@ -509,10 +571,10 @@ function StagedRow({ row, onOpen, onDiscard }: { row: StagedImportRow; onOpen: (
         <tr className="staged-issues">
           <td colSpan={11}>
             {row.errors.map((e, i) => (
-              <div key={`e${i}`}>{`${e.field}: ${e.message}`}</div>
+              <div key={`e${i}`}>{fieldLine(e)}</div>
             ))}
             {row.fieldWarnings.map((w, i) => (
-              <div key={`f${i}`}>{`${w.field}: ${w.message}`}</div>
+              <div key={`f${i}`}>{fieldLine(w)}</div>
             ))}
             {row.warnings.map((w, i) => (
               <div key={`w${i}`}>{`⚠ ${w}`}</div>
@@ -524,9 +586,9 @@ function StagedRow({ row, onOpen, onDiscard }: { row: StagedImportRow; onOpen: (
   );
 }
 
-type Form = Record<string, string>;
+export type Form = Record<string, string>;
 
-const formOf = (p: ParsedAsset): Form => ({
+export const formOf = (p: ParsedAsset): Form => ({
   name: p.name ?? '',
   assetClass: p.assetClass ?? '',
   purchaseDate: p.purchaseDate ?? '',
@@ -563,7 +625,7 @@ const wholeOf = (text: string): number | undefined => {
 };
 
 /** The form's fields as parsed fields, merged over the row's own. */
-function parsedFromForm(row: StagedImportRow, form: Form): ParsedAsset {
+export function parsedFromForm(row: StagedImportRow, form: Form, customClasses: readonly string[]): ParsedAsset {
   const next: ParsedAsset = { ...row.parsed };
   const set = <K extends keyof ParsedAsset>(key: K, value: ParsedAsset[K] | undefined) => {
     if (value === undefined || value === '') delete next[key];
@@ -572,6 +634,11 @@ function parsedFromForm(row: StagedImportRow, form: Form): ParsedAsset {
   if (!row.isUpdate) {
     set('name', form.name!.trim());
     set('assetClass', form.assetClass!.trim());
+    // A custom class belongs to the class it was read with: another class chosen leaves it behind.
+    if (next.assetClass !== row.parsed.assetClass) {
+      delete next.customAssetClass;
+      if (next.assetClass !== undefined && customClasses.includes(next.assetClass)) next.customAssetClass = next.assetClass;
+    }
     set('purchaseDate', form.purchaseDate!.trim());
     set('cost', decimalOf(form.cost!));
     set('residualValue', decimalOf(form.residualValue!));
@@ -614,6 +681,15 @@ function parsedFromForm(row: StagedImportRow, form: Form): ParsedAsset {
   return next;
 }
 
+/** The register's own classes (custom classes its assets carry, and the row's own), after the standard ones, each once. */
+export function registerOwnClasses(register: readonly { assetClass: string; customAssetClass?: true }[], rowCustomClass: string | undefined): string[] {
+  const standard = new Set<string>(classDisplayOrder);
+  const own = new Set<string>();
+  for (const a of register) if (a.customAssetClass === true && typeof a.assetClass === 'string' && a.assetClass.trim() !== '' && !standard.has(a.assetClass)) own.add(a.assetClass);
+  if (rowCustomClass && !standard.has(rowCustomClass)) own.add(rowCustomClass);
+  return [...own].sort((a, b) => a.localeCompare(b));
+}
+
 export function RowEditor({
   row,
   register,
@@ -624,7 +700,7 @@ export function RowEditor({
   onSave,
 }: {
   row: StagedImportRow;
-  register: readonly { code: string; name: string; assetClass: string; cost?: number; taxTreatment?: string; takeOnDate?: string }[];
+  register: readonly { code: string; name: string; assetClass: string; customAssetClass?: true; cost?: number; taxTreatment?: string; takeOnDate?: string }[];
   isFarmingEntity: boolean;
   /** The register's year-end month, which dates the first day of each financial year; unknown without a register. */
   fyEndMonth: number | undefined;
@@ -644,15 +720,22 @@ export function RowEditor({
   const existing = row.isUpdate ? register.find((a) => a.code.toLowerCase() === (row.existingCode ?? '').toLowerCase()) : undefined;
   const existingTakeOn = existing?.takeOnDate ?? '';
   const title = row.isUpdate ? 'Review Tax Update' : `Edit Row ${row.rowNumber}`;
-  const save = () => onSave({ ...row, parsed: parsedFromForm(row, form), userEdited: true });
-  const label = (text: string, key: string, type = 'text') => (
+  const ownClasses = useMemo(() => registerOwnClasses(register, row.parsed.customAssetClass), [register, row.parsed.customAssetClass]);
+  const save = () => onSave({ ...row, parsed: parsedFromForm(row, form, ownClasses), userEdited: true });
+  const label = (text: string, key: string, type = 'text', helper?: string) => (
     <label>
       {text}
       <input
         type={type}
         {...field(key)}
+        aria-describedby={helper ? `${key}-helper` : undefined}
         onChange={(e) => setForm({ ...form, [key]: (identifierFields as readonly string[]).includes(key) ? cutLongText(e.target.value) : e.target.value })}
       />
+      {helper && (
+        <small id={`${key}-helper`} className="field-helper">
+          {helper}
+        </small>
+      )}
     </label>
   );
   const advice = (text: string | undefined) => (text ? <small className="field-advice">{text}</small> : null);
@@ -692,8 +775,7 @@ export function RowEditor({
               </label>
             ) : (
               <>
-                {label('Take-on Date', 'takeOnDate')}
-                <small>Supplied here because this asset has no take-on date yet; it is fixed once saved.</small>
+                {label('Take-on Date', 'takeOnDate', 'text', 'Supplied here because this asset has no take-on date yet; it is fixed once saved.')}
               </>
             )}
           </>
@@ -719,7 +801,7 @@ export function RowEditor({
                 }}
               >
                 <option value="">Choose a class</option>
-                {classDisplayOrder.map((c) => (
+                {[...classDisplayOrder, ...ownClasses].map((c) => (
                   <option key={c} value={c}>
                     {c}
                   </option>
@@ -742,8 +824,7 @@ export function RowEditor({
             {label('Useful Life (years)', 'usefulLife')}
             {className && advice(usefulLifeAdvice(className, decimalOf(form.usefulLife ?? '') ?? 0, (form.usefulLife ?? '') !== ''))}
             <h3>Historical Take-on Balances</h3>
-            {label('Take-on Date', 'takeOnDate')}
-            <small>The date at which the historical balances below were recorded (typically year-end of the migration period).</small>
+            {label('Take-on Date', 'takeOnDate', 'text', 'The date at which the historical balances below were recorded (typically year-end of the migration period).')}
             {advice(takeOnFirstDayWarning(readDateOrNothing(form.takeOnDate ?? ''), fyEndMonth))}
             {label('Take-on Accumulated Depreciation', 'takeOnAccDepreciation')}
             {label('Take-on Carrying Amount / NBV', 'takeOnCarryingAmount')}

@@ -38,6 +38,9 @@ interface Props {
   onCancel: () => void;
 }
 
+/** The take-on box shows a date it holds as "YYYY-MM-DD" (a detected one) as dd/mm/yyyy, like every date on screen; what the user is typing stays as typed. */
+const shownTakeOnText = (text: string): string => (/^\d{4}-\d{2}-\d{2}$/.test(text) ? showTakeOnDate(text) : text);
+
 const eyebrow = 'Smart Import Assistant';
 
 function Guess<T extends string>({ suggestion, text }: { suggestion: Suggestion<T>; text: Record<T, string> }) {
@@ -190,7 +193,7 @@ export function WizardSteps({ wizard, fileName, workbookSuggestion, classSuggest
           Take-on date
           <input
             type="text"
-            value={wizard.takeOnDateConfirmed ? showTakeOnDate(wizard.confirmedTakeOnDate) : wizard.confirmedTakeOnDate}
+            value={shownTakeOnText(wizard.confirmedTakeOnDate)}
             onChange={(e) => onChange(setTakeOnDate(wizard, e.target.value))}
           />
         </label>
