@@ -181,6 +181,7 @@ Result<std::string> required_import_text(const ImportRow& row, std::size_t n, st
 Result<std::string> parse_import_date(std::size_t n, std::string_view heading, std::string_view text) {
   auto date = read_import_date(text::trim_white_space(text));
   if (!date) return fail(row_prefix(n) + date.error() + " (" + std::string(heading) + ")");
+  if (!within_lease_date_range(*date)) return fail(row_prefix(n) + lease_date_range_message(heading));
   return date->to_iso();
 }
 

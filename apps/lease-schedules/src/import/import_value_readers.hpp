@@ -32,7 +32,8 @@ using ImportRow = std::map<std::string, std::string, std::less<>>;
 // two-digit year below 50 is 20xx, else 19xx; a day and month that could be
 // swapped are refused as ambiguous); "15 January 2024"; "Jan 15, 2024"; a
 // serial day number 10000 to 99999 counted from 1899-12-30. A failure is
-// "Row {n}: {message} ({heading})".
+// "Row {n}: {message} ({heading})"; a date outside the lease date range is
+// "Row {n}: {heading} must be between 1900-01-01 and 2199-12-31.".
 [[nodiscard]] Result<std::string> parse_import_date(std::size_t n, std::string_view heading, std::string_view text);
 
 // Three "YYYY-MM-DD" texts: the end on or after the start, the import date

@@ -34,7 +34,12 @@ TEST(LeaseImportDates, EachFormAndItsRefusal) {
       {"15-01-75", "1975-01-15"},
       {"15/01/49", "2049-01-15"},
       {"15/01/50", "1950-01-15"},
-      {"15-01-24", "0015-01-24"},
+      {"15-01-24", "Row 4: start_date must be between 1900-01-01 and 2199-12-31."},
+      {"-122026-01-01", "Row 4: start_date must be between 1900-01-01 and 2199-12-31."},
+      {"1899-12-31", "Row 4: start_date must be between 1900-01-01 and 2199-12-31."},
+      {"1900-01-01", "1900-01-01"},
+      {"2199-12-31", "2199-12-31"},
+      {"01/01/2200", "Row 4: start_date must be between 1900-01-01 and 2199-12-31."},
       {"03/04/2024", std::string("Row 4: Ambiguous date '03/04/2024' ") + dash +
                          " could be DD/MM or MM/DD; use YYYY-MM-DD (start_date)"},
       {"04/04/2024", "2024-04-04"},

@@ -306,6 +306,12 @@ TEST_F(LeaseImportCommand, RowFailuresNameTheKeptRowAndStoreNothing) {
       {"import after the end", {headings(), lease_row("L-1", 90000.0, 90000.0, 0.0, "2024-01-01", "2024-12-31", "2025-01-01")},
        "Row 2: Import date falls outside lease term"},
       {"provider missing", {headings(), {std::string("L-1"), std::string("  ")}}, "Row 2: Missing provider"},
+      {"a start 124,000 years back",
+       {headings(), lease_row("L-1", 90000.0, 90000.0, 0.0, "-122026-01-01", "2026-12-31", "2026-04-01")},
+       "Row 2: start_date must be between 1900-01-01 and 2199-12-31."},
+      {"an end in the year 15000",
+       {headings(), lease_row("L-1", 90000.0, 90000.0, 0.0, "2024-01-01", "+15000-12-31", "2024-04-01")},
+       "Row 2: end_date must be between 1900-01-01 and 2199-12-31."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -631,6 +637,10 @@ TEST_F(LeaseImportCommand, TheFuzzSeedsAreTestWorkbooks) {
       {"serial-numbers.xlsx",
        workbook_of(tmp, {{"Leases", {headings(), {std::string("N-1"), std::string("Lessor"), 45292.0, 45657.0,
                                                   std::string("2024-04-01"), 45000.0, 45000.0, 0.0}}}}),
+       "1 rows"},
+      {"dates-far-apart.xlsx",
+       workbook_of(tmp, {{"Leases", {headings(), lease_row("F-1", 90000.0, 90000.0, 0.0, " -122026-01-01", "2026-12-31",
+                                                           "2026-04-01")}}}),
        "1 rows"},
   };
   if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {

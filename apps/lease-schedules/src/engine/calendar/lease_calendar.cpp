@@ -96,6 +96,43 @@ Result<Date> parse_iso_date_field(std::string_view text) {
   return *date;
 }
 
+std::string earliest_lease_date_text() { return Date::from_ymd(kEarliestLeaseYear, 1, 1)->to_iso(); }
+
+std::string latest_lease_date_text() { return Date::from_ymd(kLatestLeaseYear, 12, 31)->to_iso(); }
+
+bool within_lease_date_range(const Date& d) noexcept {
+  return d.year() >= kEarliestLeaseYear && d.year() <= kLatestLeaseYear;
+}
+
+std::string lease_date_range_message(std::string_view field) {
+  return std::string(field) + " must be between " + earliest_lease_date_text() + " and " + latest_lease_date_text() +
+         ".";
+}
+
+Result<Date> check_lease_date_range(const Date& d, std::string_view field) {
+  if (!within_lease_date_range(d)) return fail(lease_date_range_message(field));
+  return d;
+}
+
+Result<void> check_lease_dates_in_range(const LeaseInput& input) {
+  auto check = [](std::string_view text, std::string_view field) -> Result<void> {
+    auto date = parse_iso_date_field(text);
+    if (date && !within_lease_date_range(*date)) return fail(lease_date_range_message(field));
+    return ok();
+  };
+  LEDVIK_TRY_VOID(check(input.contract.start_date, "Start date"));
+  LEDVIK_TRY_VOID(check(input.contract.contract_end_date, "Contract end date"));
+  if (input.financial.first_payment_date) {
+    LEDVIK_TRY_VOID(check(*input.financial.first_payment_date, "First payment date"));
+  }
+  for (const LeaseModification& modification : input.modifications) {
+    if (modification.new_contract_end_date) {
+      LEDVIK_TRY_VOID(check(*modification.new_contract_end_date, "New contract end date"));
+    }
+  }
+  return ok();
+}
+
 Result<std::int64_t> validate_contract_dates(const Date& start, const Date& end) {
   if (end < start) return fail("Contract end date must be on or after the start date.");
   std::int64_t c = 12 * (static_cast<std::int64_t>(end.year()) - start.year()) +
@@ -122,7 +159,7 @@ std::int64_t lease_period_count(const LeaseInput& input) {
   const std::int64_t t0 = timing_offset(input.financial.payment_frequency);
   auto start = parse_iso_date_field(input.contract.start_date);
   auto end = parse_iso_date_field(input.contract.contract_end_date);
-  if (!start || !end) return 1;
+  if (!start || !end || !within_lease_date_range(*start) || !within_lease_date_range(*end)) return 1;
   std::int64_t n = 1;
   if (auto term = validate_contract_dates(*start, *end)) n = std::max<std::int64_t>(1, (*term + m - 1) / m);
   auto first = first_payment_date(input);

@@ -37,10 +37,32 @@ namespace ledvik::lease {
 // text as given.
 [[nodiscard]] Result<Date> parse_iso_date_field(std::string_view text);
 
+// The dates a lease may carry: 1900-01-01 to 2199-12-31. The screens and
+// workbooks show four-digit years, and a term of at most 300 years keeps a
+// schedule within 3,600 monthly periods. The page's copy of the range is
+// generated from these (ui/src/generated/leaseDates.ts).
+inline constexpr int kEarliestLeaseYear = 1900;
+inline constexpr int kLatestLeaseYear = 2199;
+// The most periods a lease within the range has: monthly, from the first day to the last.
+inline constexpr std::int64_t kMostLeasePeriods = 12 * (kLatestLeaseYear - kEarliestLeaseYear + 1);
+// "1900-01-01" and "2199-12-31".
+[[nodiscard]] std::string earliest_lease_date_text();
+[[nodiscard]] std::string latest_lease_date_text();
+[[nodiscard]] bool within_lease_date_range(const Date& d) noexcept;
+// "{field} must be between 1900-01-01 and 2199-12-31."
+[[nodiscard]] std::string lease_date_range_message(std::string_view field);
+// The date when it lies within the range, else the range message for the field.
+[[nodiscard]] Result<Date> check_lease_date_range(const Date& d, std::string_view field);
+// The first of the lease's start, contract end, first payment and new
+// contract end dates that reads but lies outside the range ("Start date",
+// "Contract end date", "First payment date", "New contract end date"). A
+// text that does not read is left to the reader's own message where it is read.
+[[nodiscard]] Result<void> check_lease_dates_in_range(const LeaseInput& input);
+
 // Whole months from start to end, at least 1; an end before the start fails.
 [[nodiscard]] Result<std::int64_t> validate_contract_dates(const Date& start, const Date& end);
 
-// N, at least 1; unreadable dates give 1.
+// N, at least 1; dates that do not read or lie outside the range give 1.
 [[nodiscard]] std::int64_t lease_period_count(const LeaseInput& input);
 // D: from the first payment date when it and the start date read, else the
 // deferred months divided by the months per period (remainder dropped).

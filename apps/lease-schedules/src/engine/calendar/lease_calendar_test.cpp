@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ledvik/program_kit/testing/generated_file.hpp"
+
 namespace ledvik::lease {
 namespace {
 namespace LEDVIK_UNITY_ID {
@@ -147,6 +149,73 @@ TEST(ExceptionPayments, ResolveToTheirPaymentNumberOrSayWhyNot) {
        CustomPaymentEntry{3, Decimal(9), std::nullopt}}};
   EXPECT_EQ(*exception_amount_for_index(input, 2), Decimal(7));  // the first that resolves wins
   EXPECT_FALSE(exception_amount_for_index(input, 1));
+}
+
+TEST(LeaseDateRange, DatesOutsideTheRangeAreRefusedByField) {
+  EXPECT_EQ(lease_date_range_message("Contract end date"),
+            "Contract end date must be between 1900-01-01 and 2199-12-31.");
+  struct Case {
+    const char* start;
+    const char* end;
+    const char* first;  // nullptr for none
+    const char* expected;  // "ok" or the message
+  };
+  const Case cases[] = {
+      {"1900-01-01", "2199-12-31", nullptr, "ok"},
+      {"2026-01-01", "2026-12-31", "2026-01-01", "ok"},
+      {"-122026-01-01", "2026-12-31", nullptr, "Start date must be between 1900-01-01 and 2199-12-31."},
+      {"1899-12-31", "2026-12-31", nullptr, "Start date must be between 1900-01-01 and 2199-12-31."},
+      {"2026-01-01", "2200-01-01", nullptr, "Contract end date must be between 1900-01-01 and 2199-12-31."},
+      {"2026-01-01", "+99999-12-31", nullptr, "Contract end date must be between 1900-01-01 and 2199-12-31."},
+      {"2026-01-01", "2026-12-31", "0001-01-01", "First payment date must be between 1900-01-01 and 2199-12-31."},
+      // A text that does not read is the reader's to refuse where it is read.
+      {"01/01/2026", "2026-12-31", nullptr, "ok"},
+  };
+  for (const Case& c : cases) {
+    LeaseInput input = lease(c.start, c.end);
+    if (c.first) input.financial.first_payment_date = c.first;
+    auto checked = check_lease_dates_in_range(input);
+    EXPECT_EQ(checked ? std::string("ok") : checked.error(), c.expected) << c.start << " " << c.end;
+  }
+  LeaseInput extended = lease("2026-01-01", "2026-12-31");
+  LeaseModification modification;
+  modification.new_contract_end_date = "3026-12-31";
+  extended.modifications.push_back(modification);
+  EXPECT_EQ(check_lease_dates_in_range(extended).error(),
+            "New contract end date must be between 1900-01-01 and 2199-12-31.");
+}
+
+TEST(LeaseDateRange, TheLongestLeaseInRangeHasAFewThousandPeriods) {
+  EXPECT_EQ(kMostLeasePeriods, 3600);
+  EXPECT_EQ(lease_period_count(lease("1900-01-01", "2199-12-31")), kMostLeasePeriods);
+  // A lease whose dates lie outside counts as one whose dates do not read.
+  EXPECT_EQ(lease_period_count(lease("-122026-01-01", "2026-12-31")), 1);
+  EXPECT_EQ(lease_period_count(lease("2026-01-01", "999999-12-31")), 1);
+}
+
+// The page reads the range and its message from this generated module
+// (written anew with LEDVIK_WRITE_GENERATED=1).
+TEST(LeaseDateRange, ThePageModuleHoldsTheSameRange) {
+  const std::string module =
+      "// Generated from the lease date range in src/engine/calendar/lease_calendar.hpp.\n"
+      "// Do not edit: the program's native tests fail when this file and the range\n"
+      "// differ, and write it anew when run with LEDVIK_WRITE_GENERATED=1.\n\n"
+      "/** The earliest date a lease may carry. */\n"
+      "export const EARLIEST_LEASE_DATE = '" +
+      earliest_lease_date_text() +
+      "';\n"
+      "/** The latest date a lease may carry. */\n"
+      "export const LATEST_LEASE_DATE = '" +
+      latest_lease_date_text() +
+      "';\n"
+      "/** The most periods a lease within the range has (monthly, first day to last). */\n"
+      "export const MOST_LEASE_PERIODS = " +
+      std::to_string(kMostLeasePeriods) +
+      ";\n\n"
+      "/** The refusal of a date outside the range, naming its field. */\n"
+      "export const leaseDateRangeMessage = (field: string): string => `" +
+      lease_date_range_message("${field}") + "`;\n";
+  program_kit::test_support::expect_generated_file("apps/lease-schedules/ui/src/generated/leaseDates.ts", module);
 }
 
 }  // namespace LEDVIK_UNITY_ID

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <variant>
 
+#include "engine/calendar/lease_calendar.hpp"
+
 namespace ledvik::lease {
 namespace {
 
@@ -102,6 +104,8 @@ Result<void> check_modification_numbers(const LeaseModification& modification) {
 }
 
 Result<void> validate_lease_input_fields(const LeaseInput& input) {
+  // Dates outside the calendar's range would make every schedule below grow with them.
+  LEDVIK_TRY_VOID(check_lease_dates_in_range(input));
   LEDVIK_TRY_VOID(check_finite_number(input.contract.asset_value, "Asset value"));
   LEDVIK_TRY_VOID(check_percent_number(input.financial.borrowing_rate_percent, "Borrowing rate percent"));
   if (input.financial.payment_amount.is_negative()) return fail("Payment amount cannot be negative.");

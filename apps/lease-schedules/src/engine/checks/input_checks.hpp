@@ -26,8 +26,9 @@ inline constexpr std::string_view kNotRepresentableReason = "cannot be represent
 // As check_finite_number, then "{label} cannot exceed 100%." above 100.
 [[nodiscard]] Result<void> check_percent_number(double x, std::string_view label);
 
-// The first failing number check of the input (amount signs, floats,
-// schedule factors, classification percentages, modification numbers).
+// The first failing check of the input: its dates within the lease date
+// range, then its numbers (amount signs, floats, schedule factors,
+// classification percentages, modification numbers).
 [[nodiscard]] Result<void> validate_lease_input_fields(const LeaseInput& input);
 
 // The float checks of one modification: new rate, scope decrease, scope increase.

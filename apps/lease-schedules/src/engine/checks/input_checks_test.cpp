@@ -65,6 +65,18 @@ TEST(LeaseInputChecks, ReturnTheFirstFailureWithItsWholeMessage) {
             "SME lease-term percent of economic life cannot exceed 100%.");
   EXPECT_EQ(with([](LeaseInput& i) { i.sme_test = SmeClassificationTest{false, false, 50, 100.1}; }),
             "SME present-value percent of fair value cannot exceed 100%.");
+  // The dates come first: a lease over 124,000 years is refused before any number is looked at.
+  EXPECT_EQ(with([&](LeaseInput& i) {
+              i.contract.start_date = " -122026-01-01";
+              i.contract.contract_end_date = "2026-12-31";
+              i.contract.asset_value = inf;
+            }),
+            "Start date must be between 1900-01-01 and 2199-12-31.");
+  EXPECT_EQ(with([](LeaseInput& i) {
+              i.contract.start_date = "2026-01-01";
+              i.contract.contract_end_date = "+12026-12-31";
+            }),
+            "Contract end date must be between 1900-01-01 and 2199-12-31.");
 }
 
 TEST(ModificationChecks, RatesAreBoundedScopesAreNot) {

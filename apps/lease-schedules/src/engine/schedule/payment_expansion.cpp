@@ -171,6 +171,7 @@ std::optional<std::uint32_t> last_paying_period(const std::vector<ScheduledCashF
 
 Result<std::vector<ScheduledCashFlow>> expand_payment_schedule(const LeaseInput& input,
                                                                bool include_unguaranteed_residual) {
+  LEDVIK_TRY_VOID(check_lease_dates_in_range(input));
   const FinancialTerms& financial = input.financial;
   const std::int64_t n = lease_period_count(input);
   const std::int64_t d = deferred_period_count(input);

@@ -25,6 +25,8 @@ struct ScheduledCashFlow {
   friend bool operator==(const ScheduledCashFlow&, const ScheduledCashFlow&) = default;
 };
 
+// A lease whose dates lie outside the lease date range is refused before
+// anything is expanded.
 [[nodiscard]] Result<std::vector<ScheduledCashFlow>> expand_payment_schedule(const LeaseInput& input,
                                                                              bool include_unguaranteed_residual);
 

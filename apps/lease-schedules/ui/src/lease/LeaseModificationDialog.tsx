@@ -8,6 +8,7 @@ import { DateField } from '@ledvik/ui-shared/dates/field';
 import { Field, LimitedTextField, MoneyField, PercentField } from '../controls/fields';
 import type { LeaseModificationPayload, ModificationType } from '../records';
 import { failureText } from '../failure';
+import { LATEST_LEASE_DATE } from '../generated/leaseDates';
 import {
   adHocAmounts,
   buildModificationPayload,
@@ -334,7 +335,7 @@ export function LeaseModificationDialog(props: LeaseModificationDialogProps) {
           <p className="lease-note">Remeasurement uses the locked Day 1 borrowing rate ({originalRate.toFixed(2)}% p.a.).</p>
         ) : null}
         {type === 'structuralModification' ? (
-          <DateField label="New contract end date" value={state.newContractEndDate} earliest={state.effectiveDate || undefined} onChange={(newContractEndDate) => update({ newContractEndDate })} />
+          <DateField label="New contract end date" value={state.newContractEndDate} earliest={state.effectiveDate || undefined} latest={LATEST_LEASE_DATE} onChange={(newContractEndDate) => update({ newContractEndDate })} />
         ) : null}
         {type === 'scopeIncrease' ? (
           <PercentField

@@ -124,6 +124,17 @@ describe('payloads', () => {
     const state = { ...withType(opened(), 'structuralModification'), newRate: 9 };
     expect(entryValid({ ...state, newContractEndDate: '2024-03-01' })).toBe(false);
     expect(entryValid({ ...state, newContractEndDate: '2024-03-02' })).toBe(true);
+    // No lease runs past the last day of 2199.
+    expect(entryValid({ ...state, newContractEndDate: '2199-12-31' })).toBe(true);
+    expect(entryValid({ ...state, newContractEndDate: '2200-01-01' })).toBe(false);
+  });
+
+  it('tranches counting more periods than any lease has are never expanded', () => {
+    expect(expandTranches([{ periods: 3000, amount: '5' }, { periods: 600, amount: '6' }])).toHaveLength(3600);
+    for (const periods of [3601, 1e9, Number.POSITIVE_INFINITY, Number.NaN]) {
+      expect(expandTranches([{ periods, amount: '5' }]), String(periods)).toEqual([]);
+      expect(tranchesValid([{ periods, amount: '5' }]), String(periods)).toBe(false);
+    }
   });
 
   it('switching type unticks stepped payments', () => {

@@ -15,6 +15,7 @@ import {
 } from '@ledvik/ui-shared/decimal';
 import type { CustomPaymentEntry, DecimalText, LeaseModificationPayload, ModificationType } from '../records';
 import { amountDecimalText } from '../controls/amounts';
+import { LATEST_LEASE_DATE, MOST_LEASE_PERIODS } from '../generated/leaseDates';
 
 export const modificationTypeLabels: Record<ModificationType, string> = {
   floatingRateChange: 'Floating rate change',
@@ -145,9 +146,17 @@ export function adHocAmounts(state: Pick<DialogState, 'adHocMode' | 'extraCash' 
   return { extra, totalDebit, noExtra, tooMuch, valid };
 }
 
-/** The remaining payments the tranches give, numbered from 1. */
+/** The periods the tranches count, whole numbers, none below 0. */
+const trancheTotal = (tranches: Tranche[]) => tranches.reduce((n, t) => n + Math.max(0, Math.floor(t.periods)), 0);
+
+/**
+ * The remaining payments the tranches give, numbered from 1; none when they
+ * count more periods than any lease can have (a typed count is never expanded
+ * past that).
+ */
 export function expandTranches(tranches: Tranche[]): CustomPaymentEntry[] {
   const out: CustomPaymentEntry[] = [];
+  if (!(trancheTotal(tranches) <= MOST_LEASE_PERIODS)) return out;
   for (const t of tranches) {
     const count = Math.max(0, Math.floor(t.periods));
     for (let i = 0; i < count; i++) out.push({ period: out.length + 1, amount: t.amount });
@@ -173,7 +182,7 @@ export function entryValid(state: DialogState): boolean {
   if (!paymentOk) return false;
   switch (state.type) {
     case 'structuralModification':
-      return state.newContractEndDate.trim() !== '' && state.newContractEndDate > state.effectiveDate;
+      return state.newContractEndDate.trim() !== '' && state.newContractEndDate > state.effectiveDate && state.newContractEndDate <= LATEST_LEASE_DATE;
     case 'partialTermination':
       return state.scopeDecrease > 0 && state.scopeDecrease < 100;
     case 'scopeIncrease':

@@ -67,6 +67,18 @@ describe('validateLeaseDraft', () => {
     for (const [name, d, action, want] of cases) expect(codes(d, { action }), name).toEqual(want);
   });
 
+  it('refuses dates outside the range a lease may carry, naming the field and the range', () => {
+    const range = 'must be between 1900-01-01 and 2199-12-31.';
+    const cases: Array<[string, (d: LeaseInput) => void, Partial<DraftCheckContext>, string[]]> = [
+      ['the first and last days of the range', (d) => ((d.contract.startDate = '1900-01-01'), (d.contract.contractEndDate = '2199-12-31')), {}, []],
+      ['a start a day early', (d) => (d.contract.startDate = '1899-12-31'), {}, [`start_date_out_of_range@start-date: Start date ${range}`]],
+      ['an end a day late, typed', (d) => (d.contract.contractEndDate = '2200-01-01'), { periodEntry: { mode: 'endDate', rawTerm: '' } }, [`contract_end_date_out_of_range@contract-end-date: Contract end date ${range}`]],
+      ['an end from a long term', (d) => (d.contract.contractEndDate = '9999-12-31'), {}, [`contract_end_date_out_of_range@lease-term-months: Contract end date ${range}`]],
+      ['a first payment in the year 1', (d) => (d.financial.firstPaymentDate = '0001-01-01'), {}, [`first_payment_date_invalid@first-payment-date: First payment date ${range}`]],
+    ];
+    for (const [name, change, c, want] of cases) expect(codes(draftOf(change), c), name).toEqual(want);
+  });
+
   it('refuses on save a number another lease of the company holds, by trimmed case-folded text', () => {
     const d = draftOf((x) => (x.contract.leaseNumber = '  l-7 '));
     const dup = ['lease_number_duplicate@lease-number: Lease number “l-7” already exists.'];
@@ -192,6 +204,16 @@ describe('issueFromEngineMessage', () => {
     ['Implicit rate did not converge.', 'cash_price_required', 'cash-price', 'The implicit rate could not be derived from these cash flows.', 'Review the cash price, payment schedule and terminal cash flows, then try again.'],
     ['Initial ROU asset cannot be negative', 'initial_measurement_invalid', 'initial-measurement', 'The initial measurement would produce a negative right-of-use asset.', 'Review prepayments, direct costs, incentives and restoration amounts.'],
     [null, 'compile_failed', null, 'Ledvik could not calculate this lease from the current inputs.', 'Review the lease terms and try Compile again.'],
+    // A date the page cannot read but the engine can ('-122026-01-01') comes back in the engine's words.
+    ['Start date must be between 1900-01-01 and 2199-12-31.', 'start_date_out_of_range', 'start-date', 'Start date must be between 1900-01-01 and 2199-12-31.', 'Choose the commencement date stated in the agreement.'],
+    [
+      { message: 'Contract end date must be between 1900-01-01 and 2199-12-31.' },
+      'contract_end_date_out_of_range',
+      'contract-end-date',
+      'Contract end date must be between 1900-01-01 and 2199-12-31.',
+      'Choose the end date stated in the agreement.',
+    ],
+    ['First payment date must be between 1900-01-01 and 2199-12-31.', 'first_payment_date_invalid', 'first-payment-date', 'First payment date must be between 1900-01-01 and 2199-12-31.', 'Use a calendar date on or after the lease start date.'],
   ];
   it('maps each engine message by the first rule that matches', () => {
     for (const [failure, code, field, message, remedy] of cases) {

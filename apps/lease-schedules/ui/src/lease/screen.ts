@@ -6,6 +6,7 @@
 import { parseDecimal } from '@ledvik/ui-shared/decimal';
 import { amountDecimalText } from '../controls/amounts';
 import { failureText } from '../failure';
+import { EARLIEST_LEASE_DATE, LATEST_LEASE_DATE, leaseDateRangeMessage } from '../generated/leaseDates';
 import type { LeaseInput, LeaseRegisterEntry, RateSource } from '../records';
 import { elections } from './form';
 import { entityPrimeSet, type EntityPrime } from './prime';
@@ -102,6 +103,11 @@ const serial = (text: string) => {
   const d = readDateText(text)!;
   return d.year * 10000 + d.month * 100 + d.day;
 };
+/** A date that reads but lies outside the dates a lease may carry. */
+const outsideLeaseDates = (text: string | null | undefined) => {
+  const iso = (text ?? '').trim();
+  return readDateText(iso) !== null && (iso < EARLIEST_LEASE_DATE || iso > LATEST_LEASE_DATE);
+};
 
 export function validateLeaseDraft(draft: LeaseInput, context: DraftCheckContext): ValidationIssue[] {
   const saving = context.action === 'save';
@@ -142,6 +148,14 @@ export function validateLeaseDraft(draft: LeaseInput, context: DraftCheckContext
   }
   const startValid = readDateText(contract.startDate) !== null;
   const endValid = readDateText(contract.contractEndDate) !== null;
+  if (outsideLeaseDates(contract.startDate)) {
+    out.push(issue('start_date_out_of_range', 'startDate', 'contract', leaseDateRangeMessage('Start date'), 'Choose the commencement date stated in the agreement.'));
+  }
+  if (outsideLeaseDates(contract.contractEndDate)) {
+    out.push(
+      issue('contract_end_date_out_of_range', termMode ? 'leaseTermMonths' : 'contractEndDate', 'contract', leaseDateRangeMessage('Contract end date'), termMode ? 'Check the start date and enter a shorter lease term.' : 'Choose the end date stated in the agreement.'),
+    );
+  }
   if (startValid && endValid && serial(contract.contractEndDate) < serial(contract.startDate)) {
     out.push(
       termMode
@@ -154,6 +168,8 @@ export function validateLeaseDraft(draft: LeaseInput, context: DraftCheckContext
     const code = 'first_payment_date_invalid';
     if (readDateText(first) === null) {
       out.push(issue(code, 'firstPaymentDate', 'financial', 'Enter a valid first payment date.', 'Use a calendar date on or after the lease start date.'));
+    } else if (outsideLeaseDates(first)) {
+      out.push(issue(code, 'firstPaymentDate', 'financial', leaseDateRangeMessage('First payment date'), 'Use a calendar date on or after the lease start date.'));
     } else if (startValid && serial(first) < serial(contract.startDate)) {
       out.push(issue(code, 'firstPaymentDate', 'financial', 'First payment date cannot be before the lease start date.', 'Choose the first instalment date on or after commencement.'));
     } else if (endValid && serial(first) > serial(contract.contractEndDate)) {
@@ -217,6 +233,16 @@ export function issueFromEngineMessage(failure: unknown, draft: LeaseInput): Val
     return start !== '' && raw.includes(`'${start}'`)
       ? issue('start_date_invalid', 'startDate', 'contract', 'Enter a valid lease start date.', 'Choose a valid calendar date in YYYY-MM-DD format.')
       : issue('contract_end_date_invalid', 'contractEndDate', 'contract', 'Enter a valid contract end date.', 'Choose a valid calendar date in YYYY-MM-DD format.');
+  }
+  // Dates outside the range a lease may carry: the engine's own words, on the field they name.
+  if (raw.startsWith(leaseDateRangeMessage('Start date'))) {
+    return issue('start_date_out_of_range', 'startDate', 'contract', raw, 'Choose the commencement date stated in the agreement.');
+  }
+  if (raw.startsWith(leaseDateRangeMessage('Contract end date'))) {
+    return issue('contract_end_date_out_of_range', 'contractEndDate', 'contract', raw, 'Choose the end date stated in the agreement.');
+  }
+  if (raw.startsWith(leaseDateRangeMessage('First payment date'))) {
+    return issue('first_payment_date_invalid', 'firstPaymentDate', 'financial', raw, 'Use a calendar date on or after the lease start date.');
   }
   if (hasAny(text, ['contract end date must be on or after', 'start_date must be on or before end_date'])) {
     return issue('contract_end_before_start', 'contractEndDate', 'contract', 'Contract end date must be on or after the lease start date.', 'Choose a later contract end date.');
