@@ -45,12 +45,13 @@ describe('the loan book window', () => {
     try {
       assert.equal(await page.title(), 'Loan Book');
       await page.getByRole('button', { name: 'Loan Book home' }).waitFor();
-      // Hold the store's read back, then open the page again.
+      // Hold the store's read back, then open the page again (the page's own
+      // storage is answered apart from the commands).
       let release;
       const held = new Promise((r) => (release = r));
       const calls = [];
       await page.route('**/*', async (route) => {
-        if (route.request().method() === 'POST') {
+        if (route.request().method() === 'POST' && route.request().url().endsWith('/__ledvik/invoke')) {
           calls.push(route.request().postData());
           await held;
         }

@@ -39,6 +39,7 @@
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "shell/devtools_pipe.hpp"
 #include "shell/upload_parts.hpp"
+#include "ledvik/platform/shell/page_store.hpp"
 #include "ledvik/platform/shell/loopback_server.hpp"
 
 namespace ledvik::platform {
@@ -844,7 +845,8 @@ HeadDecision judge_window_request(const RequestGuard& guard, const HttpHead& hea
   auto host = head.single("host");
   if (!host || *host != guard.host) return refuse(403, "Forbidden");
   if (head.method == "GET") return {std::nullopt, 0};
-  if (head.method != "POST" || head.target != command_path) {
+  const bool to_store = head.target == page_store_path;
+  if (head.method != "POST" || (head.target != command_path && !to_store)) {
     return refuse(405, "Method not allowed");
   }
   auto origin = head.single("origin");
@@ -853,7 +855,7 @@ HeadDecision judge_window_request(const RequestGuard& guard, const HttpHead& hea
       check_command_request(guard, *host, *origin, *key) != GuardVerdict::Allowed) {
     return refuse(403, "Forbidden");
   }
-  return {std::nullopt, command_body_limit};
+  return {std::nullopt, to_store ? page_store_request_limit : command_body_limit};
 }
 
 GuardVerdict check_command_request(const RequestGuard& guard, std::string_view host,
@@ -1062,7 +1064,23 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   };
 
   UploadParts upload_parts({.held = command_body_limit});
+  // The page's storage, kept in the program's data folder beside its browser
+  // profiles (page_store.hpp), answered here rather than on the window
+  // thread, which waits for the page while the window opens; one request at
+  // a time, so that the saves are kept in the order the page made them.
+  const std::filesystem::path store_file = slot.profile.parent_path() / page_store_file_name;
+  std::mutex store_mutex;
   auto on_request = [&](HttpHead head, std::string body, std::vector<KeptByteList> lists, HttpReply reply) {
+    if (head.method == "POST" && head.target == page_store_path) {
+      for (const KeptByteList& list : lists) write_back_list_text(body.data(), list);
+      HttpResponse r;
+      r.content_type = "application/json";
+      {
+        std::lock_guard lock(store_mutex);
+        r.body = answer_page_store_request(store_file, body);
+      }
+      return reply(with_common_headers(std::move(r)));
+    }
     if (head.method == "GET") {
       {
         std::lock_guard lock(page_mutex);
@@ -1191,7 +1209,8 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
 
   auto opened = open_window_page(*devtools, guard.origin,
                                  bridge_script(guard.origin, key, config.window.title,
-                                               {registrations.dialog_plugin, registrations.shell_plugin}),
+                                               {registrations.dialog_plugin, registrations.shell_plugin}) +
+                                     page_store_script(key),
                                  loop,
                                  release_page);
   if (!opened) {
