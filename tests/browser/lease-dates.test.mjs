@@ -1,0 +1,72 @@
+// The dates a lease may carry, through the real program: the lease form
+// refuses a start date before 1900 on the field, in words naming the field
+// and the range, and the take-on import refuses a workbook row whose lease
+// starts 124,000 years back, writing nothing.
+
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
+
+const farApart = fileURLToPath(new URL('../../apps/lease-schedules/src/import/fuzz-corpus/lease_import/dates-far-apart.xlsx', import.meta.url));
+
+describe('lease dates', () => {
+  const isolation = isolatedEnvironment();
+  const data = join(isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules');
+  let app;
+  after(async () => {
+    await app?.stop();
+    isolation.cleanup();
+  });
+
+  it('the form refuses a start date before 1900 on its field', async () => {
+    app = await startProgram({ program: 'ledvik_lease_schedules', isolation });
+    const { page } = app;
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await page.getByRole('button', { name: /^01 Default Entity/ }).click();
+    await page.getByRole('button', { name: 'Add lease' }).click();
+    await page.getByRole('button', { name: 'Start capturing' }).click();
+    const form = page.getByRole('form', { name: 'Lease input' });
+    await form.waitFor();
+    await form.getByLabel('Lease number', { exact: true }).fill('Old-001');
+    await form.getByLabel('Provider / lessor', { exact: true }).fill('Wesbank');
+    const start = form.getByLabel('Start date', { exact: true });
+    await start.fill('31/12/1899');
+    await start.press('Enter');
+    await form.getByLabel('Lease term (months)', { exact: true }).fill('24');
+    await form.locator('output#contract-end-date', { hasText: '1901-12-30' }).waitFor();
+    await form.getByRole('checkbox', { name: /Follow entity prime/ }).uncheck();
+    const rate = form.getByLabel('Discount rate (% p.a.)', { exact: true });
+    await rate.fill('12');
+    await rate.press('Enter');
+    const payment = form.getByLabel('Payment on start of the lease (VAT exclusive)', { exact: true });
+    await payment.fill('5000');
+    await payment.press('Enter');
+    await form.getByRole('radio', { name: 'No, ownership does not transfer' }).check();
+    await page.getByRole('button', { name: 'Compile', exact: true }).click();
+    const summary = page.getByRole('alert', { name: 'This lease needs attention' });
+    await summary.getByText('Start date must be between 1900-01-01 and 2199-12-31.').first().waitFor();
+    await page.waitForFunction(() => document.activeElement?.id === 'start-date');
+
+    // A day later the same lease compiles.
+    await start.fill('01/01/1900');
+    await start.press('Enter');
+    await page.getByRole('button', { name: 'Compile', exact: true }).click();
+    await page.getByRole('status').filter({ hasText: 'Calculations updated · Old-001 · Current' }).waitFor();
+    assert.equal(existsSync(join(data, 'lease_register.json')), false);
+  });
+
+  it('the take-on import refuses a row starting 124,000 years back and writes nothing', async () => {
+    const { page } = app;
+    const companies = await invokeFrom(page, 'get_companies', {});
+    assert.equal(companies.ok, true);
+    const answer = await invokeFrom(page, 'import_leases', {
+      request: { activeCompanyId: companies.value.activeCompanyId, xlsxContent: [...readFileSync(farApart)] },
+    });
+    assert.equal(answer.ok, false);
+    assert.match(JSON.stringify(answer.error), /Row 2: start_date must be between 1900-01-01 and 2199-12-31\./);
+    assert.equal(existsSync(join(data, 'lease_register.json')), false);
+  });
+});
