@@ -3,8 +3,10 @@
 
 import { useId, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { ModalLayer } from '@ledvik/ui-shared/modal';
 import {
   cancelEstimateWarning,
+  effectiveDateProblem,
   estimateWarningAnswer,
   estimateWarningText as text,
   openEstimateWarning,
@@ -57,7 +59,14 @@ export function EstimateChangeWarningView(props: EstimateChangeWarningViewProps)
         )}
         {bounds && (
           <div className="field">
-            <DateField label={text.dateLabel} value={state.effectiveDate} onChange={(iso) => set({ effectiveDate: iso })} />
+            <DateField
+              label={text.dateLabel}
+              value={state.effectiveDate}
+              earliest={bounds.min}
+              latest={bounds.max}
+              validationProblem={effectiveDateProblem(bounds, state.effectiveDate)}
+              onChange={(iso) => set({ effectiveDate: iso })}
+            />
             <p className="hint">{text.dateHint}</p>
           </div>
         )}
@@ -79,7 +88,7 @@ export function EstimateChangeWarningView(props: EstimateChangeWarningViewProps)
   );
 }
 
-/** The dialog: each opening starts from every field's default; cancelling clears the reason. */
+/** The dialog, on the suite's modal layer (Escape cancels, focus stays inside, the page behind is inert): each opening starts from every field's default; cancelling clears the reason. */
 export function EstimateChangeWarningDialog({ open, ...rest }: EstimateChangeWarningDialogProps) {
   return open ? <OpenEstimateChangeWarning {...rest} /> : null;
 }
@@ -90,5 +99,9 @@ function OpenEstimateChangeWarning(props: Omit<EstimateChangeWarningDialogProps,
     setState(cancelEstimateWarning);
     props.onCancel();
   };
-  return <EstimateChangeWarningView {...props} state={state} onChange={setState} onCancel={cancel} />;
+  return (
+    <ModalLayer onCancel={cancel}>
+      <EstimateChangeWarningView {...props} state={state} onChange={setState} onCancel={cancel} />
+    </ModalLayer>
+  );
 }

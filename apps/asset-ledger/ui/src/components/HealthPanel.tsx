@@ -3,6 +3,7 @@
 // the checks that passed.
 
 import { useId, useState } from 'react';
+import { ModalLayer } from '@ledvik/ui-shared/modal';
 import { formatAmount } from '../model/money';
 import {
   groupHealthIssues,
@@ -91,7 +92,17 @@ export interface HealthPanelProps {
   onClose: () => void;
 }
 
-export function HealthPanel({ result, electionRecorded, onClose }: HealthPanelProps) {
+/** The panel on the suite's modal layer: Escape closes it, focus stays inside and the page behind is inert. */
+export function HealthPanel(props: HealthPanelProps) {
+  return (
+    <ModalLayer onCancel={props.onClose}>
+      <HealthPanelView {...props} />
+    </ModalLayer>
+  );
+}
+
+/** The panel's content, with its backdrop (a click on it closes the panel). */
+export function HealthPanelView({ result, electionRecorded, onClose }: HealthPanelProps) {
   const id = useId();
   const groups = groupHealthIssues(result);
   const label = result.carryingAmountDateLabel;

@@ -7,12 +7,13 @@ import { EstimateChangeWarningDialog, EstimateChangeWarningView } from './Estima
 import {
   canConfirmEstimateWarning,
   cancelEstimateWarning,
+  effectiveDateProblem,
   estimateWarningAnswer,
   openEstimateWarning,
   type EstimateWarningOptions,
 } from './estimateWarning';
 import { HealthBadge } from './HealthBadge';
-import { AffectedAssets, HealthPanel } from './HealthPanel';
+import { AffectedAssets, HealthPanelView } from './HealthPanel';
 import { useRegisterHealth } from './useRegisterHealth';
 
 const everything: EstimateWarningOptions = {
@@ -93,13 +94,24 @@ describe('the estimate warning dialog state', () => {
   });
 
   it('opens at the defaults with confirm disabled, and renders nothing while closed', () => {
-    const dialog = (open: boolean) =>
-      renderToStaticMarkup(<EstimateChangeWarningDialog open={open} {...everything} onConfirm={() => {}} onCancel={() => {}} />);
-    const html = dialog(true);
+    const html = render(openEstimateWarning(everything));
     expect(confirmButton(html)[0]).toContain('disabled');
     expect(html).toContain('value="15/06/2025"');
     expect(html).not.toContain('checked');
-    expect(dialog(false)).toBe('');
+    expect(renderToStaticMarkup(<EstimateChangeWarningDialog open={false} {...everything} onConfirm={() => {}} onCancel={() => {}} />)).toBe('');
+  });
+
+  it.each([
+    ['the lower bound', '2025-03-01', null],
+    ['the upper bound', '2026-02-28', null],
+    ['a day before the year', '2025-02-28', 'Choose an effective date from 01/03/2025 to 28/02/2026, in the current financial year.'],
+    ['a day after the year', '2026-03-01', 'Choose an effective date from 01/03/2025 to 28/02/2026, in the current financial year.'],
+    ['no date', '', 'Choose an effective date from 01/03/2025 to 28/02/2026, in the current financial year.'],
+  ])('says why %s can or cannot be the effective date, under the field', (_, date, problem) => {
+    expect(effectiveDateProblem(everything.effectiveDate!, date)).toBe(problem);
+    const html = render({ ...filledIn, effectiveDate: date });
+    expect(html.includes('Choose an effective date from')).toBe(problem !== null);
+    expect(confirmButton(html)[0].includes('disabled')).toBe(problem !== null);
   });
 });
 
@@ -132,7 +144,7 @@ describe('the health badge and panel', () => {
 
   it('shows the status, the groups, the cards and the clean checks', () => {
     const result = runRegisterHealth([asset({ cost: -500 }), asset({ taxPeriod: undefined }), asset({ taxPeriod: undefined })], context);
-    const html = renderToStaticMarkup(<HealthPanel result={result} electionRecorded={false} onClose={() => {}} />);
+    const html = renderToStaticMarkup(<HealthPanelView result={result} electionRecorded={false} onClose={() => {}} />);
     for (const t of [
       'Register Health',
       'Attention Required',
@@ -161,13 +173,13 @@ describe('the health badge and panel', () => {
     const tax = html.indexOf('<h3>Tax');
     expect(imported).toBeGreaterThan(0);
     expect(tax).toBeGreaterThan(imported);
-    const elected = renderToStaticMarkup(<HealthPanel result={result} electionRecorded onClose={() => {}} />);
+    const elected = renderToStaticMarkup(<HealthPanelView result={result} electionRecorded onClose={() => {}} />);
     expect(elected).not.toContain('Importing legacy assets without their wear-and-tear history is normal');
   });
 
   it('says so when nothing was found and has no date without a label', () => {
     const result = runRegisterHealth([], { ...context, fyEndMonth: null, reportFyYear: null });
-    const html = renderToStaticMarkup(<HealthPanel result={result} electionRecorded={false} onClose={() => {}} />);
+    const html = renderToStaticMarkup(<HealthPanelView result={result} electionRecorded={false} onClose={() => {}} />);
     expect(html).toContain('No data-quality or calculation-readiness issues were detected by Ledvik Checks.');
     expect(html).toContain('Carrying amounts shown in this panel are calculated at the automatic current financial year-end.');
     expect(html).toContain('Ledvik Checks Passed');

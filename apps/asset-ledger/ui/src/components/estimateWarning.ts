@@ -1,6 +1,7 @@
 // What the IAS 8 warning dialog asks before an accounting estimate changes,
 // and when its confirmation may go ahead: every requirement shown must hold.
 
+import { dateText } from '@ledvik/ui-shared/display';
 import { isIsoDate } from '../model/calendar';
 
 export interface EstimateWarningOptions {
@@ -43,6 +44,12 @@ export const estimateWarningText = {
   cancel: 'Cancel',
 };
 
+/** Why the effective date cannot be taken, shown under the field; null when it can. */
+export function effectiveDateProblem(bounds: { min: string; max: string }, date: string): string | null {
+  if (isIsoDate(date) && date >= bounds.min && date <= bounds.max) return null;
+  return `Choose an effective date from ${dateText(bounds.min)} to ${dateText(bounds.max)}, in the current financial year.`;
+}
+
 /** Every field at its default, as the dialog opens. */
 export function openEstimateWarning(options: EstimateWarningOptions): EstimateWarningState {
   return { acknowledged: false, remainingLife: '', effectiveDate: options.effectiveDate?.default ?? '', reason: '' };
@@ -75,9 +82,8 @@ export function estimateWarningAnswer(options: EstimateWarningOptions, state: Es
   }
   const bounds = options.effectiveDate;
   if (bounds) {
-    const date = state.effectiveDate;
-    if (!isIsoDate(date) || date < bounds.min || date > bounds.max) return null;
-    answer.effectiveDate = date;
+    if (effectiveDateProblem(bounds, state.effectiveDate) !== null) return null;
+    answer.effectiveDate = state.effectiveDate;
   }
   return answer;
 }
