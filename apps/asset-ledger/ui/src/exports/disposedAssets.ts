@@ -3,6 +3,7 @@
 // inside the PPE note export.
 
 import ExcelJS from 'exceljs';
+import { dateText } from '@ledvik/ui-shared/display';
 import { safeText } from '@ledvik/ui-shared/workbook';
 import { workbookBytes } from './plainExport';
 import type { SaveTarget } from './saveTarget';
@@ -86,18 +87,35 @@ function rowValues(r: DisposedAssetRow): ExcelJS.CellValue[] {
   ].map((v) => (v === undefined ? null : v));
 }
 
-/** Adds the sheet to `book`. */
+/**
+ * The line that marks disposals dated after today (an import may carry one):
+ * like a projection year's figures they are estimates, and the sheet says so
+ * under its titles; null when every disposal has happened.
+ */
+export function projectedDisposalsLine(rows: readonly DisposedAssetRow[], today: string): string | null {
+  const later = rows.filter((r) => r.disposalDate !== null && r.disposalDate > today);
+  if (later.length === 0) return null;
+  const named = later.map((r) => `${r.assetReference} (${dateText(r.disposalDate!)})`).join(', ');
+  return `DRAFT: PROJECTION — dated after ${dateText(today)}, estimates only: ${named}`;
+}
+
+const localToday = (now = new Date()) =>
+  `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+
+/** Adds the sheet to `book`; `today` ("YYYY-MM-DD", the computer's date when absent) dates the projected disposals. */
 export function disposedAssetsSheet(
   book: ExcelJS.Workbook,
   schedule: DisposedAssetsInput,
-  labels: { companyName: string; periodLabel: string },
+  labels: { companyName: string; periodLabel: string; today?: string },
   sheetName = 'Disposed Assets',
 ): ExcelJS.Worksheet {
   const sheet = book.addWorksheet(sheetName, { views: [{ state: 'frozen', xSplit: 0, ySplit: headerRows }] });
   sheet.getRow(1).values = [, 'Disposed Assets'] as ExcelJS.CellValue[];
   sheet.getRow(2).values = [, labels.companyName] as ExcelJS.CellValue[];
   sheet.getRow(3).values = [, labels.periodLabel] as ExcelJS.CellValue[];
-  [24, 20, 20, 10, 54].forEach((h, k) => (sheet.getRow(k + 1).height = h));
+  const projected = projectedDisposalsLine(schedule.rows, labels.today ?? localToday());
+  if (projected !== null) sheet.getRow(4).values = [, projected] as ExcelJS.CellValue[];
+  [24, 20, 20, projected === null ? 10 : 20, 54].forEach((h, k) => (sheet.getRow(k + 1).height = h));
   const header = sheet.getRow(headerRows);
   header.values = [, ...disposedAssetsHeaders] as ExcelJS.CellValue[];
   disposedAssetsHeaders.forEach((title, k) => {
@@ -133,7 +151,7 @@ export function disposedAssetsSheet(
 /** Asks where first, then builds and writes the sheet: true when saved, false when cancelled. */
 export async function exportDisposedAssets(
   schedule: DisposedAssetsInput,
-  options: { companyName: string; periodLabel: string; defaultFilename: string },
+  options: { companyName: string; periodLabel: string; defaultFilename: string; today?: string },
   target: SaveTarget,
 ): Promise<boolean> {
   const path = await target.choosePath(options.defaultFilename, 'Save Disposed Assets schedule');

@@ -5,6 +5,7 @@ import {
   buildDepreciationScheduleWorkbook,
   disposedAssetsSheet,
   exportDisposedAssets,
+  projectedDisposalsLine,
   exportDeferredTax,
   exportEstimateChanges,
   exportLeasedAssets,
@@ -373,7 +374,7 @@ describe('the Disposed Assets sheet', () => {
 
   it('lays out its titles, 27 headers, guarded texts and the totals row', async () => {
     const book = new ExcelJS.Workbook();
-    disposedAssetsSheet(book, schedule, { companyName: 'Acme', periodLabel: 'Financial year ended 28 February 2025' });
+    disposedAssetsSheet(book, schedule, { companyName: 'Acme', periodLabel: 'Financial year ended 28 February 2025', today: '2025-03-01' });
     const sheet = (await readBack(await workbookBytes(book))).getWorksheet('Disposed Assets')!;
     expect([1, 2, 3, 4].map((r) => sheet.getCell(r, 1).value)).toEqual(['Disposed Assets', 'Acme', 'Financial year ended 28 February 2025', null]);
     expect([1, 2, 3, 4, 5].map((r) => sheet.getRow(r).height)).toEqual([24, 20, 20, 10, 54]);
@@ -401,6 +402,19 @@ describe('the Disposed Assets sheet', () => {
       500000, 260000, 120000, 0, 19995, 140000, 0, '1 unresolved',
     ]);
     expect(totals[10]).toBeUndefined();
+  });
+
+  it.each<[string, string, string | null]>([
+    ['every disposal on or before today', '2025-01-15', null],
+    ['a disposal dated after today', '2025-01-14', 'DRAFT: PROJECTION — dated after 14/01/2025, estimates only: V-1 (15/01/2025), C-9 (15/01/2025)'],
+  ])('with %s marks row 4 as a projection or leaves it empty', async (_, today, line) => {
+    expect(projectedDisposalsLine(schedule.rows, today)).toBe(line);
+    const book = new ExcelJS.Workbook();
+    disposedAssetsSheet(book, schedule, { companyName: 'Acme', periodLabel: 'Financial year ended 28 February 2025', today });
+    const sheet = (await readBack(await workbookBytes(book))).getWorksheet('Disposed Assets')!;
+    expect(sheet.getCell(4, 1).value).toBe(line);
+    expect(sheet.getRow(4).height).toBe(line === null ? 10 : 20);
+    expect(sheet.getCell(6, 6).value).toBe('2025-01-15');
   });
 
   it('asks for the path before it builds the sheet', async () => {
