@@ -314,6 +314,46 @@ TEST_F(AssetLedgerCommands, BackupNamesMustBeOnePlainFileName) {
   EXPECT_FALSE(fs::exists(backups() / "a"));
 }
 
+// Every argument that names a file rather than giving a checked path, over
+// hostile names: a NUL (which the system reads as the name's end: once
+// "acme.json" stands, "acme.json\u0000x" made every temporary name look taken
+// and the program never answered again), separators and "..". Each is refused
+// at once or kept inside its folder, and the program answers afterwards.
+TEST_F(AssetLedgerCommands, EveryNameArgumentRefusesNulSeparatorsAndDotDot) {
+  ASSERT_TRUE(call("backup_active_register", R"({"filename":"acme.json","data":{"assets":[]}})").ok);
+  const std::string kept = read_text(backups() / "acme.json");
+  const std::vector<std::string> hostile = {R"(acme.json\u0000)", R"(acme.json\u0000x)", R"(\u0000)",
+                                            R"(x\u0000/../../y.json)", "../x.json", "a/b.json", R"(a\\b.json)",
+                                            "..", ".", "/abs.json"};
+  for (const std::string& name : hostile) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(refusal(call("backup_active_register", R"({"filename":")" + name + R"(","data":{}})")),
+              "Cannot determine filename.");
+    // A company name only gives the register file's stem: whatever it holds,
+    // the register is made directly in the clients folder.
+    const Answer made = call("create_register", R"({"companyName":")" + name + R"("})");
+    ASSERT_TRUE(made.ok) << made.json;
+    const fs::path file = reply_text(made);
+    EXPECT_EQ(file.parent_path(), clients());
+    EXPECT_EQ(file.filename().string().find_first_of(std::string("/\\.\0", 4)), file.stem().string().size());
+    EXPECT_TRUE(fs::is_regular_file(file));
+  }
+  // The storage folder is a path: a NUL in it is refused, and nothing saved.
+  const Answer nul_folder =
+      call("save_app_config", R"({"config":{"theme":"light","totalRegistersCreated":0,"storageDirectory":"/tmp\u0000x"}})");
+  EXPECT_FALSE(nul_folder.ok);
+  EXPECT_NE(refusal(nul_folder).find("a path may not hold a NUL character"), std::string::npos) << nul_folder.json;
+  EXPECT_NE(read_text(config_file()).find("\"storageDirectory\": null"), std::string::npos);
+
+  EXPECT_EQ(read_text(backups() / "acme.json"), kept);
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(backups()), fs::directory_iterator()),
+            std::vector<fs::path>{backups() / "acme.json"});
+  EXPECT_FALSE(fs::exists(app_data() / "x.json"));
+  EXPECT_FALSE(fs::exists(temp.path() / "local" / "y.json"));
+  EXPECT_TRUE(call("get_app_config").ok);
+  EXPECT_TRUE(call("list_registers").ok);
+}
+
 TEST_F(AssetLedgerCommands, DamagedRegistersLoadAsCorruptedWithWhatTheBackupOffers) {
   const fs::path file = create("Acme");
   const Answer fine = load(file);

@@ -12,6 +12,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/program_kit/file_names/plain_name.hpp"
 
 namespace ledvik::asset_ledger {
 
@@ -91,7 +92,7 @@ std::optional<json::Value> read_document(const fs::path& file) {
 // The file name of `path` as text, or the refusal.
 Outcome<std::string> file_name_of(const fs::path& path) {
   const std::string name = path.filename().string();
-  if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) {
+  if (!program_kit::is_plain_file_name(name) || !text::is_valid_utf8(name)) {
     return fail(std::string(no_filename));
   }
   return name;
@@ -389,9 +390,9 @@ Result<void, std::string> delete_register(const fs::path& path) {
 }
 
 Result<void, std::string> backup_active_register(std::string_view filename, const json::Value& data) {
-  // One plain file name: nothing that reaches outside the backups folder.
-  if (filename.empty() || filename == "." || filename == ".." ||
-      filename.find_first_of("/\\") != std::string_view::npos || !text::is_valid_utf8(filename)) {
+  // One plain file name: nothing that reaches outside the backups folder, and
+  // no NUL, at which the system would end the name.
+  if (!program_kit::is_plain_file_name(filename) || !text::is_valid_utf8(filename)) {
     return fail(std::string(no_filename));
   }
   LEDVIK_TRY(fs::path backups, backups_folder());

@@ -21,6 +21,7 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/arguments.hpp"
 
 namespace ledvik::asset_ledger {
 
@@ -47,7 +48,7 @@ constexpr auto record_schema(records::For<AppConfig>) {
   namespace r = records;
   return r::schema<AppConfig>(
       "struct AppConfig", r::Unknown::Ignore,
-      r::optional("storageDirectory", &AppConfig::storage_directory, r::text, r::Absent::WriteNull),
+      r::optional("storageDirectory", &AppConfig::storage_directory, program_kit::path_text, r::Absent::WriteNull),
       r::required("theme", &AppConfig::theme, r::text),
       r::optional("defaultCurrency", &AppConfig::default_currency, r::text, r::Absent::Omit),
       r::required("totalRegistersCreated", &AppConfig::total_registers_created, r::u32),

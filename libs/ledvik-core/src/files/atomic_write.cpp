@@ -27,6 +27,21 @@ namespace {
 // Every temporary name tried by this process takes the next value.
 std::atomic<std::uint64_t> temporary_counter{0};
 
+// How many temporary names one write tries before it gives up. A folder that
+// refuses every one of them (a name the system reads differently from the
+// text, a folder filled with leftovers) ends the write with an error rather
+// than a loop that never returns.
+constexpr std::uint64_t temporary_attempts = 10000;
+
+constexpr std::string_view too_many_temporaries = "too many temporary files exist";
+constexpr std::string_view nul_in_path = "the file name holds a NUL character";
+
+// Whether the system would read `path` as its text says: the system's file
+// calls end a name at its first NUL, so "a.json\0x" would reach "a.json".
+bool usable_path(const std::filesystem::path& path) {
+  return path.native().find('\0') == std::string::npos;
+}
+
 std::string os_error_text(int error) { return std::strerror(error); }
 
 Failure<std::string> os_failure(const char* prefix, int error) {
@@ -110,6 +125,19 @@ std::optional<std::uint64_t> temporary_owner(std::string_view entry_name,
   return pid;
 }
 
+std::optional<std::uint64_t> write_temporary_owner(std::string_view entry_name) {
+  constexpr std::string_view suffix = ".tmp";
+  if (!entry_name.ends_with(suffix)) return std::nullopt;
+  const std::string_view rest = entry_name.substr(0, entry_name.size() - suffix.size());
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return temporary_owner(entry_name, rest.substr(0, dot));
+}
+
+void remove_stale_temporaries_in(const std::filesystem::path& folder) {
+  remove_files_of_gone_processes(folder, write_temporary_owner);
+}
+
 void remove_files_of_gone_processes(const std::filesystem::path& folder_path,
                                     const std::function<std::optional<std::uint64_t>(std::string_view)>& owner_of) {
   const std::string folder = folder_path.empty() ? std::string(".") : folder_path.string();
@@ -157,6 +185,7 @@ std::filesystem::path temporary_path(const std::filesystem::path& path, std::uin
 bool keep_file_copy(const std::filesystem::path& file, const std::filesystem::path& copy,
                     const std::function<std::optional<std::string>()>& content,
                     const std::function<bool(const std::filesystem::path&)>& is_file) {
+  if (!usable_path(file) || !usable_path(copy)) return false;
   remove_stale_temporaries(copy);
   for (std::uint64_t counter = 0; counter < 1000; ++counter) {
     const std::filesystem::path temporary = temporary_path(copy, counter);
@@ -258,25 +287,29 @@ std::optional<AtomicFailure> make_parent_folders(const std::filesystem::path& pa
 }  // namespace
 
 Result<AtomicFileWriter> AtomicFileWriter::open(const std::filesystem::path& path) {
+  if (!usable_path(path)) return fail(atomic_failure_text({AtomicStep::CreateTemporary, std::string(nul_in_path)}));
   if (auto failed = make_parent_folders(path)) return fail(atomic_failure_text(*failed));
   remove_stale_temporaries(path);
 
   // Create a new temporary file; a name already taken moves on to the next.
-  for (;;) {
+  for (std::uint64_t attempt = 0; attempt < temporary_attempts; ++attempt) {
     std::string temporary = temporary_path(path, temporary_counter.fetch_add(1)).string();
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return AtomicFileWriter(path, std::move(temporary), fd);
     if (errno == EEXIST || errno == EINTR) continue;
     return os_failure("Cannot write temp file: ", errno);
   }
+  return fail(atomic_failure_text({AtomicStep::CreateTemporary, std::string(too_many_temporaries)}));
 }
 
 Result<AtomicFileWriter, AtomicFailure> AtomicFileWriter::open(const std::filesystem::path& path,
                                                                const TemporaryNaming& naming) {
+  if (!usable_path(path)) return fail(AtomicFailure{AtomicStep::CreateTemporary, std::string(nul_in_path)});
   if (auto failed = make_parent_folders(path)) return fail(std::move(*failed));
   const std::filesystem::path parent = path.parent_path();
   for (std::uint64_t attempt = 0; attempt < naming.attempts; ++attempt) {
     std::string temporary = (parent / naming.name(attempt)).string();
+    if (!usable_path(temporary)) return fail(AtomicFailure{AtomicStep::CreateTemporary, std::string(nul_in_path)});
     int fd = -1;
     do {
       fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -285,7 +318,7 @@ Result<AtomicFileWriter, AtomicFailure> AtomicFileWriter::open(const std::filesy
     if (errno == EEXIST || errno == EADDRINUSE) continue;
     return fail(AtomicFailure{AtomicStep::CreateTemporary, os_error_text(errno)});
   }
-  return fail(AtomicFailure{AtomicStep::CreateTemporary, "too many temporary files exist"});
+  return fail(AtomicFailure{AtomicStep::CreateTemporary, std::string(too_many_temporaries)});
 }
 
 Result<void> AtomicFileWriter::write(std::string_view bytes) {

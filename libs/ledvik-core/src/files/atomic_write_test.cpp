@@ -157,6 +157,39 @@ TEST(TemporaryOwner, ReadsOnlyTheTargetsOwnPattern) {
   }
 }
 
+TEST(TemporaryOwner, AnyTargetsPatternIsReadInItsFolder) {
+  struct Case {
+    const char* entry;
+    std::optional<std::uint64_t> owner;
+  };
+  const Case cases[] = {
+      {"a.json.12-0.tmp", 12},          {"document.json.7-31.tmp", 7}, {"x.12-0.tmp", 12},
+      {".12-0.tmp", std::nullopt},      {"a.json.12.tmp", std::nullopt}, {"a.json.12-x.tmp", std::nullopt},
+      {"a.json.12-0.tmp.bak", std::nullopt}, {"12-0.tmp", std::nullopt}, {"a.json", std::nullopt},
+      {".incoming-12-5-0.tmp", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(write_temporary_owner(c.entry), c.owner) << c.entry;
+}
+
+// What a killed writer left in a folder goes at the folder's sweep, whatever
+// its target; a live process's, this process's and other files stay.
+TEST_F(AtomicWrite, AFoldersSweepRemovesEveryTargetsTemporaryOfAGoneProcess) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::vector<std::string> gone = {"a.json." + dead + "-0.tmp", "lease_register.json." + dead + "-17.tmp"};
+  const std::vector<std::string> kept = {"a.json." + std::to_string(::getpid()) + "-3.tmp", "a.json.1-0.tmp",
+                                         "a.json", "notes." + dead + ".tmp"};
+  for (const auto& name : gone) std::ofstream(dir_ / name) << "half";
+  for (const auto& name : kept) std::ofstream(dir_ / name) << "keep";
+  remove_stale_temporaries_in(dir_);
+  for (const auto& name : gone) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+}
+
 TEST_F(AtomicWrite, RenameFailureKeepsTheTargetAndRemovesTheTemporaryFile) {
   // A target that is a folder cannot be replaced by a file.
   const fs::path target = dir_ / "doc.json";
@@ -494,6 +527,56 @@ TEST_F(AtomicWrite, NamedTemporariesSkipTakenNamesAndGiveUpAfterTheirAttempts) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().step, AtomicStep::CreateTemporary);
   EXPECT_EQ(refused.error().cause, "too many temporary files exist");
+  EXPECT_EQ(read_file(target), "new");
+}
+
+// A name holding a NUL would reach the system cut at the NUL, naming another
+// file than its text (here the target already there, so that every temporary
+// name would be "taken"): each writer refuses it at once and touches nothing.
+TEST_F(AtomicWrite, PathsHoldingANulAreRefusedBeforeAnythingIsMade) {
+  const fs::path target = dir_ / "acme.json";
+  ASSERT_TRUE(write_file_atomic(target, "kept"));
+  const std::string refusal = "Cannot write temp file: the file name holds a NUL character";
+  for (const std::string& tail : {std::string("\0", 1), std::string("\0x", 2), std::string("\0/sub/b.json", 12)}) {
+    const fs::path hostile = target.string() + tail;
+    SCOPED_TRACE(hostile.string().size());
+    auto plain = write_file_atomic(hostile, "lost");
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error(), refusal);
+    auto opened = AtomicFileWriter::open(hostile);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), refusal);
+    const TemporaryNaming naming{[](std::uint64_t) { return std::string(".t"); }, 3};
+    auto named = write_file_atomic_named(hostile, "lost", naming);
+    ASSERT_FALSE(named);
+    EXPECT_EQ(named.error().step, AtomicStep::CreateTemporary);
+    EXPECT_EQ(atomic_failure_text(named.error()), refusal);
+    EXPECT_FALSE(keep_file_copy(target, hostile, [] { return std::string("lost"); }));
+    EXPECT_FALSE(keep_file_copy(hostile, dir_ / "copy.json", [] { return std::string("lost"); }));
+  }
+  const TemporaryNaming nul_temporary{[](std::uint64_t) { return std::string("acme.json\0.t", 12); }, 3};
+  auto named = write_file_atomic_named(dir_ / "other.json", "lost", nul_temporary);
+  ASSERT_FALSE(named);
+  EXPECT_EQ(named.error().cause, "the file name holds a NUL character");
+  EXPECT_EQ(read_file(target), "kept");
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir_), fs::directory_iterator()),
+            std::vector<fs::path>{target});
+}
+
+// A folder in which every name the writer would try is taken ends the write
+// with an error after its bound, not a loop that never returns; the target
+// stays as it was and the next write, past the taken names, succeeds.
+TEST_F(AtomicWrite, EveryTemporaryNameTakenEndsTheWriteWithAnError) {
+  const fs::path target = dir_ / "doc.json";
+  ASSERT_TRUE(write_file_atomic(target, "old"));
+  const std::uint64_t next = next_temporary_counter();
+  for (std::uint64_t n = next; n < next + 10000; ++n) std::ofstream(temporary_path(target, n)) << "";
+  auto refused = write_file_atomic(target, "new");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Cannot write temp file: too many temporary files exist");
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(next_temporary_counter(), next + 10000);
+  ASSERT_TRUE(write_file_atomic(target, "new"));
   EXPECT_EQ(read_file(target), "new");
 }
 

@@ -95,7 +95,11 @@ Result<void, ErrorRecord> write_immutable_evidence(const fs::path& path, std::st
   files::remove_stale_temporaries(path);
   fs::path temp;
   int fd = -1;
-  for (std::uint64_t counter = files::next_temporary_counter(); fd < 0; ++counter) {
+  // Names taken by others are passed over, up to a bound: a folder that
+  // refuses every name ends the write rather than looping for good.
+  const std::uint64_t first = files::next_temporary_counter();
+  for (std::uint64_t counter = first; fd < 0; ++counter) {
+    if (counter - first >= 10000) return staged_failure("too many temporary files exist");
     temp = files::temporary_path(path, counter);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return staged_failure(system_text(errno));

@@ -9,7 +9,11 @@
 // The bytes go to a temporary sibling named "<target>.<pid>-<counter>.tmp"
 // (the target's path text, a dot, the process id, a hyphen, a process-wide
 // counter from 0 and ".tmp"), created new; a name already taken is skipped for
-// the next counter value. The temporary file is written in full, flushed to
+// the next counter value, up to ten thousand names a write ("Cannot write temp
+// file: too many temporary files exist" after them). A path holding a NUL
+// character is refused before anything is made ("Cannot write temp file: the
+// file name holds a NUL character"): the system would read it only up to the
+// NUL, so it would name another file than its text. The temporary file is written in full, flushed to
 // the disk and closed, renamed over the target, and the folder is flushed so
 // the rename itself survives a power cut. Missing parent folders are created.
 // No backup copy is kept: callers that keep `.bak` copies make them first.
@@ -74,7 +78,7 @@ namespace ledvik::files {
 // temporary name and renamed, so `copy` is always the old copy or the new
 // one, whole. A link is not flushed to the disk here: the write of `file`
 // that follows, in the same folder, flushes the folder. Whether the copy
-// was made. `is_file`, where given, is asked of the link under its
+// was made (never for a path holding a NUL character). `is_file`, where given, is asked of the link under its
 // temporary name whether it is still the file meant (one replaced meanwhile
 // is not); a link it refuses is removed and the copy written from `content`.
 [[nodiscard]] bool keep_file_copy(const std::filesystem::path& file, const std::filesystem::path& copy,
@@ -92,6 +96,16 @@ namespace ledvik::files {
 
 // Deletes the temporary files of `path` left by processes that no longer run.
 void remove_stale_temporaries(const std::filesystem::path& path);
+
+// The process id in a temporary name of any target in its folder
+// ("<target>.<pid>-<n>.tmp" with a target name of at least one character),
+// or nothing when `entry_name` is not one.
+[[nodiscard]] std::optional<std::uint64_t> write_temporary_owner(std::string_view entry_name);
+
+// Deletes every temporary file in `folder`, whatever its target, left by a
+// process that no longer runs: how a program clears, as it starts, what a
+// write killed before its rename left.
+void remove_stale_temporaries_in(const std::filesystem::path& folder);
 
 // Deletes the regular files in `folder` (links and folders are kept) for
 // which `owner_of` gives a process id, when that process no longer runs (not
