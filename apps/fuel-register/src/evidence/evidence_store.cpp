@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 namespace evidence_parts {
 
+constexpr std::string_view incoming_prefix = ".incoming-";
 constexpr std::string_view empty_text = "The selected file is empty.";
 constexpr std::string_view too_large_text = "The selected file is larger than the 25 MiB import limit.";
 constexpr std::string_view pdf_signature_text = "The selected file does not have a valid PDF signature.";
@@ -203,7 +205,11 @@ std::uint64_t nanoseconds_since_epoch() {
 }
 
 Result<TemporaryCopy> reserve_temporary(const fs::path& folder) {
-  const std::string stem = ".incoming-" + std::to_string(::getpid()) + "-" + std::to_string(nanoseconds_since_epoch());
+  // What a stopped store left goes first (the storage lock is held, so no
+  // store of another process is running on this folder's names).
+  files::remove_files_of_gone_processes(folder, incoming_copy_owner);
+  const std::string stem =
+      std::string(incoming_prefix) + std::to_string(::getpid()) + "-" + std::to_string(nanoseconds_since_epoch());
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path candidate = folder / (stem + "-" + std::to_string(attempt) + ".tmp");
     int fd = -1;
@@ -324,6 +330,7 @@ Result<StoredEvidence> store_returned_sheet(const fs::path& data_dir, std::strin
     const fs::path managed =
         evidence / (std::string(managed_evidence_prefix) + sha256 + "." + std::string(managed_extension(kind)));
     StoredEvidence stored{original_filename, path_text(managed), sha256, total, false};
+    if (hooks.before_publish) hooks.before_publish();
     if (::link(copy.path().c_str(), managed.c_str()) == 0) return stored;
     if (errno != EEXIST) return fail("Cannot finalize managed evidence safely: " + os_text(errno));
     LEDVIK_TRY(Copied existing, verify_existing(managed));
@@ -338,6 +345,30 @@ Result<StoredEvidence> store_returned_sheet(const fs::path& data_dir, std::strin
 }  // namespace evidence_parts
 }  // namespace
 
+
+std::optional<std::uint64_t> incoming_copy_owner(std::string_view entry_name) {
+  constexpr std::string_view suffix = ".tmp";
+  if (!entry_name.starts_with(evidence_parts::incoming_prefix) || !entry_name.ends_with(suffix)) return std::nullopt;
+  std::string_view rest = entry_name.substr(evidence_parts::incoming_prefix.size());
+  rest.remove_suffix(suffix.size());
+  // <pid>-<stamp>-<attempt>, each one or more digits.
+  std::uint64_t pid = 0;
+  int numbers = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i == rest.size() || rest[i] == '-') {
+      if (digits == 0 || digits > 19) return std::nullopt;
+      ++numbers;
+      digits = 0;
+      continue;
+    }
+    if (rest[i] < '0' || rest[i] > '9') return std::nullopt;
+    if (numbers == 0) pid = pid * 10 + static_cast<std::uint64_t>(rest[i] - '0');
+    ++digits;
+  }
+  if (numbers != 3) return std::nullopt;
+  return pid;
+}
 
 EvidenceKind evidence_kind_from_extension(const fs::path& path) {
   const std::string extension = evidence_parts::extension_of(path);

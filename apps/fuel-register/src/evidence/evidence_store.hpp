@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,12 @@ inline constexpr std::string_view evidence_folder_name = "evidence";
 inline constexpr std::string_view managed_evidence_prefix = "returned-weekly-sheet-";
 
 enum class EvidenceKind : std::uint8_t { Pdf, Jpeg, Png, Other };
+
+// The process id in the name of a store's temporary copy
+// (".incoming-<pid>-<stamp>-<attempt>.tmp"), or nothing when `entry_name` is
+// not one. Such a file exists only while a store runs; one whose process is
+// gone was left by a store that was stopped.
+[[nodiscard]] std::optional<std::uint64_t> incoming_copy_owner(std::string_view entry_name);
 
 // The kind the file name's extension names, ignoring ASCII case: pdf; jpg or
 // jpeg; png; anything else (no extension, a name that is not UTF-8) Other.
@@ -56,9 +63,11 @@ constexpr auto record_schema(records::For<StoredEvidence>) {
 }
 
 // What a test puts between the inspection of the source and its copy (an
-// edit, a growth), to see the store notice it.
+// edit, a growth), to see the store notice it; and between the flushed copy
+// and its publication (a stop of the program).
 struct EvidenceStoreHooks {
   std::function<void()> before_copy;
+  std::function<void()> before_publish;
 };
 
 // The chosen PDF's bytes.

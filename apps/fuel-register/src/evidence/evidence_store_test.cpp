@@ -2,8 +2,12 @@
 // folders: size limits, kinds by name and by signature, the digest the page
 // reviewed, publishing without replacing, and the company checks.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +19,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
+#include "storage/retention.hpp"
 
 namespace ledvik::fuel_register {
 namespace {
@@ -80,6 +85,72 @@ class EvidenceStore : public ::testing::Test {
 
   TempFolder temp;
 };
+
+// A store killed with its copy written but not yet published leaves its
+// temporary copy. The copy is never a company file: the retention listing
+// (and so the company backup and its 60 MiB limit) passes over it and clears
+// it, as do the next start and the next store; nothing else is removed.
+TEST_F(EvidenceStore, AKilledStoresTemporaryCopyIsNeverListedAndIsClearedAfterwards) {
+  const std::string bytes = pdf_head + std::string(196'608 - pdf_head.size(), 'x');
+  const fs::path chosen = source("week.pdf", bytes);
+  const auto killed_store = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      EvidenceStoreHooks hooks;
+      hooks.before_publish = [] { ::raise(SIGKILL); };
+      (void)store_pdf(chosen, sha256_of(bytes), hooks);
+      ::_exit(3);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::vector<std::string> left;
+    for (const std::string& name : evidence_names()) {
+      if (name.rfind(".incoming-" + std::to_string(child) + "-", 0) == 0) left.push_back(name);
+    }
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_EQ(fs::file_size(evidence_dir() / left.front()), bytes.size());
+  };
+  // Another company file and a scratch name of this (live) process stay.
+  write_text(evidence_dir() / "kept.pdf", pdf_head);
+  const std::string live = ".incoming-" + std::to_string(::getpid()) + "-1-0.tmp";
+  write_text(evidence_dir() / live, "in progress");
+
+  killed_store();
+  auto listed = list_retention_files(data_dir(), "ent-1");
+  ASSERT_TRUE(listed) << listed.error();
+  std::vector<std::string> paths;
+  for (const RetainedFile& file : *listed) paths.push_back(file.relative_path);
+  EXPECT_EQ(paths, std::vector<std::string>{"evidence/kept.pdf"});
+  EXPECT_EQ(evidence_names().size(), 2u);
+
+  killed_store();
+  remove_abandoned_scratch_files_at_start(data_dir());
+  EXPECT_EQ(evidence_names().size(), 2u);
+
+  killed_store();
+  ASSERT_TRUE(store_pdf(chosen, sha256_of(bytes)));
+  std::vector<std::string> names = evidence_names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{live, "kept.pdf", "returned-weekly-sheet-" + sha256_of(bytes) + ".pdf"}));
+}
+
+// The listing's names must each be a name in the company folder: a NUL, a
+// separator of the other kind, "." or ".." in a requested file is refused
+// before anything is opened.
+TEST_F(EvidenceStore, ARetainedFilesPathRefusesNulBackslashAndDotDot) {
+  write_text(evidence_dir() / "kept.pdf", pdf_head);
+  ASSERT_TRUE(read_retention_file(data_dir(), "ent-1", "evidence/kept.pdf"));
+  for (const std::string& path : {std::string("evidence/kept.pdf\0x", 19), std::string("evidence\0/kept.pdf", 18),
+                                  std::string("evidence\\kept.pdf"), std::string("evidence/../evidence/kept.pdf"),
+                                  std::string("./evidence/kept.pdf"), std::string("/evidence/kept.pdf"),
+                                  std::string("..")}) {
+    SCOPED_TRACE(path);
+    auto read = read_retention_file(data_dir(), "ent-1", path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "The retained company-file path is invalid.");
+  }
+}
 
 TEST_F(EvidenceStore, SizeLimitHoldsAtTheBoundaryForReadsAndStores) {
   struct Case {
@@ -227,10 +298,10 @@ TEST_F(EvidenceStore, SourceChangedAfterReviewOrDuringTheCopyIsRefused) {
   EvidenceStoreHooks grow{[&] {
     std::ofstream out(path, std::ios::app | std::ios::binary);
     out << "more";
-  }};
+  }, {}};
   EXPECT_EQ(store_pdf(path, sha256_of(reviewed), grow).error(),
             "The selected file changed while it was being copied. Select it again.");
-  EvidenceStoreHooks past_limit{[&] { fs::resize_file(path, evidence_import_limit + 1); }};
+  EvidenceStoreHooks past_limit{[&] { fs::resize_file(path, evidence_import_limit + 1); }, {}};
   EXPECT_EQ(store_pdf(path, sha256_of(reviewed), past_limit).error(), size_text);
   EXPECT_TRUE(evidence_names().empty());
 }

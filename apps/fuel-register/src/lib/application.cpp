@@ -3,6 +3,7 @@
 #include "commands/command_table.hpp"
 #include "ledvik/program_kit/startup/program_window.hpp"
 #include "lib/embedded_assets.hpp"
+#include "storage/company_folders.hpp"
 #include "storage/workspace.hpp"
 
 namespace ledvik::fuel_register {
@@ -37,6 +38,12 @@ program_kit::ProgramStart program_start() {
   return start;
 }
 
-void start_application() { program_kit::start_program(program_start()); }
+void start_application() {
+  // A save or store stopped part-way (the program killed) leaves its scratch
+  // file; the next start clears it before anything lists the folders.
+  program_kit::start_program(program_start(), [] {
+    if (auto data_dir = ensure_app_data_dir()) remove_abandoned_scratch_files_at_start(*data_dir);
+  });
+}
 
 }  // namespace ledvik::fuel_register

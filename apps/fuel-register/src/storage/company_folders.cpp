@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "evidence/evidence_store.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -203,7 +205,33 @@ Result<RetainedHash> hash_retained_file(const fs::path& path) {
   return RetainedHash{std::move(hex), size};
 }
 
+std::optional<std::uint64_t> scratch_file_owner(std::string_view name) {
+  if (auto owner = incoming_copy_owner(name)) return owner;
+  return files::write_temporary_owner(name);
+}
+
+void remove_abandoned_scratch_files(const fs::path& company_folder) {
+  files::remove_files_of_gone_processes(company_folder, scratch_file_owner);
+  std::error_code ec;
+  const fs::path evidence = company_folder / evidence_folder_name;
+  if (fs::is_directory(fs::symlink_status(evidence, ec))) {
+    files::remove_files_of_gone_processes(evidence, scratch_file_owner);
+  }
+}
+
+void remove_abandoned_scratch_files_at_start(const fs::path& data_dir) {
+  files::remove_stale_temporaries_in(data_dir);
+  std::error_code ec;
+  const fs::path entities = data_dir / "entities";
+  if (!fs::is_directory(fs::symlink_status(entities, ec))) return;
+  files::remove_stale_temporaries_in(entities);
+  for (fs::directory_iterator it(entities, ec), end; !ec && it != end; it.increment(ec)) {
+    if (fs::is_directory(it->symlink_status(ec))) remove_abandoned_scratch_files(it->path());
+  }
+}
+
 Result<std::vector<RetainedFile>> collect_retained_files(const fs::path& company_folder) {
+  remove_abandoned_scratch_files(company_folder);
   std::vector<RetainedFile> out;
   std::uint64_t total = 0;
   LEDVIK_TRY_VOID(walk(company_folder, 0, inventory_texts, [&](const WalkedFile& file) -> Result<void> {
@@ -212,6 +240,8 @@ Result<std::vector<RetainedFile>> collect_retained_files(const fs::path& company
       return fail(std::string("A company archive path escaped its entity folder."));
     }
     if (relative == "document.json") return ok();
+    // A write under way (or one of a live process) is no company file.
+    if (scratch_file_owner(file.path.filename().string())) return ok();
     if (out.size() >= max_retained_files) {
       return fail(std::string("The company contains too many files for one safe Excel backup."));
     }

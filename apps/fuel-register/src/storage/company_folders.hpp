@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,18 @@ struct RetainedHash {
 [[nodiscard]] Result<std::filesystem::path> check_entities_folder(const std::filesystem::path& data_dir);
 [[nodiscard]] Result<std::filesystem::path> resolve_company_folder(const std::filesystem::path& data_dir,
                                                                    std::string_view company_id);
+// The process id in the name of a write's scratch file in a company folder
+// (a store's temporary copy or the atomic writer's temporary file), or
+// nothing when `name` is not one.
+[[nodiscard]] std::optional<std::uint64_t> scratch_file_owner(std::string_view name);
+// Deletes the scratch files that processes no longer running left in the
+// company folder and its evidence folder.
+void remove_abandoned_scratch_files(const std::filesystem::path& company_folder);
+// As the program starts: the scratch files of gone processes in the data
+// folder, every company folder and its evidence folder deleted.
+void remove_abandoned_scratch_files_at_start(const std::filesystem::path& data_dir);
+// The company's files for its backup, every scratch file left out (those of
+// gone processes deleted first).
 [[nodiscard]] Result<std::vector<RetainedFile>> collect_retained_files(const std::filesystem::path& company_folder);
 [[nodiscard]] Result<RetainedHash> hash_retained_file(const std::filesystem::path& path);
 [[nodiscard]] std::string retained_file_mime_type(const std::filesystem::path& path);

@@ -46,8 +46,9 @@ Result<fs::path> retention_company_folder(const fs::path& data_dir, const std::s
 // The "/"-separated components of a path the inventory gave, or the invalid
 // text.
 Result<std::vector<std::string>> path_components(std::string_view path) {
-  if (path.empty() || path.front() == '/' || path.back() == '/' || path.find('\\') != std::string_view::npos ||
-      path == "document.json") {
+  // A NUL would end the name where the system reads it, naming another file.
+  if (path.empty() || path.front() == '/' || path.back() == '/' ||
+      path.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos || path == "document.json") {
     return fail(std::string(invalid_path_text));
   }
   std::vector<std::string> out;
