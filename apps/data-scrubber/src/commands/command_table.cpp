@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "commands/passphrase_argument.hpp"
 #include "files/scrubber_files.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
 #include "lib/application.hpp"
@@ -43,7 +44,7 @@ struct SealArgs {
 };
 constexpr auto record_schema(r::For<SealArgs>) {
   return r::schema<SealArgs>("struct SealArgs", r::Unknown::Ignore,
-                             r::required("passphrase", &SealArgs::passphrase, r::text),
+                             r::required("passphrase", &SealArgs::passphrase, passphrase_text),
                              r::required("plaintext", &SealArgs::plaintext, r::text));
 }
 struct OpenArgs {
@@ -51,7 +52,7 @@ struct OpenArgs {
 };
 constexpr auto record_schema(r::For<OpenArgs>) {
   return r::schema<OpenArgs>("struct OpenArgs", r::Unknown::Ignore,
-                             r::required("passphrase", &OpenArgs::passphrase, r::text),
+                             r::required("passphrase", &OpenArgs::passphrase, passphrase_text),
                              r::required("vaultJson", &OpenArgs::vault_json, r::text));
 }
 

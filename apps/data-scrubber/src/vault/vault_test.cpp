@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/passphrase_argument.hpp"
 #include "commands/scrubber_test_support.hpp"
+#include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
 
 namespace ledvik::data_scrubber {
@@ -219,6 +221,33 @@ TEST(ScrubberVault, OpeningRefusesEachFaultWithItsText) {
                                 "\"format\":\"ledvik-vault\"}\n ";
   EXPECT_EQ(reply_text("vault_open", open_args(pass, reordered)), "the mapping");
   EXPECT_EQ(reply_text("vault_open", open_args(pass, sealed_bytes(pass, "caf\xc3\xa9"))), "caf\xc3\xa9");
+}
+
+// The argument reader hands the passphrase's codec its own parsed value: the
+// text comes out whole and the reader's copy is left as zeros, short
+// passphrases (held inside the string itself) and long ones alike.
+TEST(ScrubberVault, ThePassphraseIsTakenOutOfTheReadersCopyAndWipedThere) {
+  for (const std::string& passphrase : {std::string("p"), std::string("correct horse"), std::string(40, 'k')}) {
+    json::Value held(passphrase);
+    auto read = passphrase_text.read_taking(std::move(held));
+    ASSERT_TRUE(read) << passphrase;
+    EXPECT_EQ(*read, passphrase);
+    EXPECT_GE(read->capacity(), PassphraseCodec::heap_capacity);
+    const std::string* left = held.as_text();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(*left, std::string(passphrase.size(), '\0')) << passphrase;
+  }
+  json::Value number(std::int64_t{5});
+  EXPECT_FALSE(passphrase_text.read_taking(std::move(number)));
+
+  // Through the reader the codec is the one that reads the member.
+  const std::string args = seal_args("tiny", "x");
+  program_kit::ArgumentReader reader("vault_seal", args);
+  auto taken = reader.required("passphrase", passphrase_text);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(*taken, "tiny");
+  // The page is told the member is a text.
+  EXPECT_EQ(page_type(passphrase_text), "string");
 }
 
 }  // namespace LEDVIK_UNITY_ID
