@@ -79,7 +79,7 @@ function OpenHelp() {
     <aside className="help-box">
       <h3>What folder should I choose?</h3>
       <ul>
-        <li>Select the client/engagement folder you used when you clicked Create scrubber project.</li>
+        <li>Select the client/engagement folder you used when you clicked Create project.</li>
         <li>Do not select an Excel file. Select the folder that contains .ledvik-scrubber.</li>
         <li>The folder picker is the operating-system dialog (GTK on Linux). Use the folder list — Ledvik does not own Ctrl+L / path paste in that dialog.</li>
         <li>The passphrase unlocks the encrypted mapping vault. If you lost it, Ledvik cannot recover it.</li>

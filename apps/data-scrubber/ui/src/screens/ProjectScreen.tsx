@@ -70,6 +70,13 @@ export function ProjectScreen({ frame, state }: Props) {
             {state.restoreNotice}
           </div>
         )}
+        {state.restoreReview.length > 0 && (
+          <ul className="restore-review" aria-label="Items that require review">
+            {state.restoreReview.map((line, at) => (
+              <li key={at}>{line}</li>
+            ))}
+          </ul>
+        )}
       </section>
       <section className="panel" aria-labelledby="workbooks-title">
         <h3 id="workbooks-title">Workbooks</h3>

@@ -2,7 +2,7 @@
 // and placeholders, and add what detection missed.
 
 import { useMemo, useState } from 'react';
-import { ENTITY_TYPES, is_entity_type, type Confidence, type EntityType } from '../engine/detect';
+import { ENTITY_TYPES, entity_type_words, is_entity_type, type Confidence, type EntityType } from '../engine/detect';
 import {
   add_manual_value,
   approve_all_high_confidence,
@@ -39,7 +39,7 @@ function TypeSelect({ value, onChange, label, disabled }: { value: EntityType; o
     <select aria-label={label} value={value} disabled={disabled} onChange={(e) => is_entity_type(e.target.value) && onChange(e.target.value)}>
       {ENTITY_TYPES.map((type) => (
         <option key={type} value={type}>
-          {type}
+          {entity_type_words(type)}
         </option>
       ))}
     </select>
@@ -181,7 +181,7 @@ export function ReviewScreen({ frame, state, initialFilters = DEFAULT_FILTERS }:
           <option value="all">All types</option>
           {ENTITY_TYPES.map((type) => (
             <option key={type} value={type}>
-              {type}
+              {entity_type_words(type)}
             </option>
           ))}
         </select>

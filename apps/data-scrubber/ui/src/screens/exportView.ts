@@ -1,6 +1,7 @@
 // What the export screen decides and says: the readiness verdict, when the
 // create button may run, and the texts of its previews.
 
+import { entity_type_words } from '../engine/detect';
 import type { ExportGate, ScrubSession } from '../engine/project';
 import type { EmbeddedObjectPreview } from '../engine/scan';
 import { is_active } from '../engine/project';
@@ -97,6 +98,6 @@ export function sheet_line(sheet: { fileName: string; sheet: string; cellCount: 
 }
 
 export function gate_closed_line(gate: ExportGate): string {
-  const categories = gate.categories.map(({ entityType, count }) => `${entityType}: ${count}`).join(' · ');
+  const categories = gate.categories.map(({ entityType, count }) => `${entity_type_words(entityType)}: ${count}`).join(' · ');
   return `${gate.unresolved.length} unresolved detection(s) block every export format. ${categories}. Go back to approve replacements or confirm false positives.`;
 }

@@ -99,6 +99,25 @@ describe('review list', () => {
     expect(open).not.toContain('Export blocked');
   });
 
+  it('names types in words in its pickers and its blocked line, keeping the type name in the placeholder', async () => {
+    const { frame, session } = await opened();
+    ingest_detections(
+      session.vault,
+      [
+        { ...found('62001234567'), entityType: 'BankAccount' },
+        { ...found('8001015009087', at('A2')), entityType: 'IDNumber' },
+        { ...found('8101015009086', at('A3')), entityType: 'IDNumber' },
+      ],
+      [],
+    );
+    expect(gate_line(export_gate(session.vault))).toBe('Export blocked: 3 unresolved detection(s) across ID number (2), Bank account (1).');
+    const html = renderToStaticMarkup(<ReviewScreen frame={frame} state={stateOf(frame)} />);
+    expect(html).toContain('<option value="BankAccount" selected="">Bank account</option>');
+    expect(html).toContain('<option value="IDNumber">ID number</option>');
+    expect(html).toContain('<code>BankAccount-0001</code>');
+    expect(html).not.toMatch(/>(BankAccount|IDNumber|VATNumber|CompanyReg|MedicalInfo)</);
+  });
+
   it('says when no entry matches', async () => {
     const { frame } = await opened();
     expect(textOf(renderToStaticMarkup(<ReviewScreen frame={frame} state={stateOf(frame)} />))).toContain('No entries match the current filters.');

@@ -4,7 +4,7 @@ import { approve_all_high_confidence, ingest_detections, type LocatedDetection, 
 import { bookBytes } from '../engine/scan/workbooks.test-support';
 import type { ExportOptions, ExportSummary } from '../engine/export';
 import type { ReidentifyResult } from '../engine/reidentify';
-import { BUSY, ScrubberFrame, restore_notice, type FrameEngine } from './frame';
+import { BUSY, ScrubberFrame, restore_notice, restore_review_lines, type FrameEngine } from './frame';
 
 const ROOT = '/clients/acme';
 const PASS = 'correct horse';
@@ -266,15 +266,25 @@ describe('export and restore', () => {
         restored: 3,
         findings: [
           { placeholder: 'Client-0001', status: 'exact', locations: [], occurrences: 3 },
-          { placeholder: 'Client-0002', status: 'formula', locations: [], occurrences: 1 },
+          { placeholder: 'Client-0002', status: 'formula', locations: ['Totals!C4'], occurrences: 1 },
           { placeholder: 'Client-0003', status: 'missing', locations: [], occurrences: 0 },
         ],
       },
-      { outputFile: '/p/sanitized-output/restored/B.re-identified.xlsx', restored: 1, findings: [{ placeholder: 'Supplier-0009', status: 'unknown', locations: [], occurrences: 2 }] },
+      { outputFile: '/p/sanitized-output/restored/B.re-identified.xlsx', restored: 1, findings: [
+          { placeholder: 'Supplier-0009', status: 'unknown', locations: ['Payroll!F2', 'Payroll!F3'], occurrences: 2 },
+          { placeholder: 'INV-1042', status: 'unknown', locations: ['P!A1', 'P!A2', 'P!A3', 'P!A4', 'P!A5', 'P!A6', 'P!A7'], occurrences: 7 },
+        ],
+      },
     ];
     expect(restore_notice(results)).toBe(
-      '2 workbook(s) processed · 4 exact restoration(s) written to /p/sanitized-output/restored/A.re-identified.xlsx; /p/sanitized-output/restored/B.re-identified.xlsx. 2 item(s) require review; formulas and unknown placeholders were not changed.',
+      '2 workbook(s) processed · 4 exact restoration(s) written to /p/sanitized-output/restored/A.re-identified.xlsx; /p/sanitized-output/restored/B.re-identified.xlsx. 3 item(s) require review; formulas and unknown placeholders were not changed.',
     );
+    // Each of the three is listed, with the copy it is in and where.
+    expect(restore_review_lines(results)).toEqual([
+      'Client-0002: in a formula, not changed · A.re-identified.xlsx · Totals!C4',
+      'Supplier-0009: no mapping of this project has this placeholder, not changed · B.re-identified.xlsx · Payroll!F2, Payroll!F3',
+      'INV-1042: no mapping of this project has this placeholder, not changed · B.re-identified.xlsx · P!A1, P!A2, P!A3, P!A4, P!A5 and 2 more',
+    ]);
     let asked: readonly string[] = [];
     const r = await created({
       reidentifyWorkbooks: async (_session, paths) => {
@@ -286,6 +296,7 @@ describe('export and restore', () => {
     await r.frame.restoreOriginalNames();
     expect(asked).toEqual(['/back/A.xlsx', '/back/B.xlsx']);
     expect(r.frame.getState().restoreNotice).toBe(restore_notice(results));
+    expect(r.frame.getState().restoreReview).toEqual(restore_review_lines(results));
   });
 
   it('runs one action at a time', async () => {

@@ -6,7 +6,7 @@
 // change publishes a new state object so that the window redraws.
 
 import type { ScrubberClient } from '../nativeClient';
-import type { EntityType } from '../engine/detect';
+import { entity_type_words, type EntityType } from '../engine/detect';
 import {
   add_workbooks,
   change_entry_type,
@@ -56,6 +56,8 @@ export interface FrameState {
   busy: string | null;
   summary: ExportSummary | null;
   restoreNotice: string | null;
+  /** One line per item of the last restore that requires review. */
+  restoreReview: string[];
   /** The question of a confirmation dialog waiting for its answer. */
   question: string | null;
   /** Counts every change of the open project, so views recompute. */
@@ -77,6 +79,30 @@ export function restore_notice(results: readonly ReidentifyResult[]): string {
   );
 }
 
+const REVIEW_WORDS: Readonly<Record<'formula' | 'unknown', string>> = {
+  formula: 'in a formula, not changed',
+  unknown: 'no mapping of this project has this placeholder, not changed',
+};
+const SHOWN_LOCATIONS = 5;
+
+/**
+ * Every item of a restore that requires review, one line each: the
+ * placeholder, why it was left, the returned copy it is in and where.
+ */
+export function restore_review_lines(results: readonly ReidentifyResult[]): string[] {
+  const lines: string[] = [];
+  for (const result of results) {
+    for (const finding of result.findings) {
+      if (finding.status !== 'formula' && finding.status !== 'unknown') continue;
+      const shown = finding.locations.slice(0, SHOWN_LOCATIONS);
+      const more = finding.occurrences - shown.length;
+      const where = shown.join(', ') + (more > 0 ? ` and ${more} more` : '');
+      lines.push(`${finding.placeholder}: ${REVIEW_WORDS[finding.status]} · ${display_name(result.outputFile)}${where === '' ? '' : ` · ${where}`}`);
+    }
+  }
+  return lines;
+}
+
 export class ScrubberFrame {
   private state: FrameState = {
     step: 'welcome',
@@ -85,6 +111,7 @@ export class ScrubberFrame {
     busy: null,
     summary: null,
     restoreNotice: null,
+    restoreReview: [],
     question: null,
     revision: 0,
   };
@@ -145,13 +172,13 @@ export class ScrubberFrame {
 
   async createProject(folder: string, name: string, passphrase: string): Promise<boolean> {
     const done = await this.runBusy(BUSY.create, () => create_project(this.client, folder, name, passphrase));
-    if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, summary: null });
+    if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, restoreReview: [], summary: null });
     return done.ok;
   }
 
   async openProject(folder: string, passphrase: string): Promise<boolean> {
     const done = await this.runBusy(BUSY.open, () => open_project(this.client, folder, passphrase));
-    if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, summary: null });
+    if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, restoreReview: [], summary: null });
     return done.ok;
   }
 
@@ -210,7 +237,7 @@ export class ScrubberFrame {
     }
     if (paths.length === 0) return;
     const done = await this.runBusy(BUSY.restore, () => this.engine.reidentifyWorkbooks(session, paths));
-    if (done.ok) this.set({ restoreNotice: restore_notice(done.value) });
+    if (done.ok) this.set({ restoreNotice: restore_notice(done.value), restoreReview: restore_review_lines(done.value) });
   }
 
   async exportProject(options: ExportOptions): Promise<void> {
@@ -248,7 +275,7 @@ export class ScrubberFrame {
   async changeEntryType(entry: MappingEntry, type: EntityType): Promise<void> {
     if (entry.entityType === type) return;
     if (entry.decision === 'approved' || entry.decision === 'manually_added') {
-      const question = `"${entry.originalValue}" is already approved as ${entry.placeholder}. Changing the type will assign a NEW placeholder of type ${type}. Continue?`;
+      const question = `"${entry.originalValue}" is already approved as ${entry.placeholder}. Changing the type will assign a NEW placeholder of type ${entity_type_words(type)}. Continue?`;
       if (!(await this.confirm(question))) {
         this.refresh();
         return;

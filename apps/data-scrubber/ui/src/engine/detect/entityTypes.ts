@@ -57,6 +57,33 @@ export const ENTITY_TYPE_RULES: Readonly<Record<EntityType, EntityTypeRule>> = {
   Sensitive: { keyGroup: 'sensitive', normalisation: 'plain', priority: 10 },
 };
 
+const TYPE_WORDS: Readonly<Record<EntityType, string>> = {
+  Client: 'Client',
+  Company: 'Company',
+  Person: 'Person',
+  Employee: 'Employee',
+  Director: 'Director',
+  Supplier: 'Supplier',
+  Customer: 'Customer',
+  BankAccount: 'Bank account',
+  Email: 'Email',
+  Phone: 'Phone',
+  Address: 'Address',
+  VATNumber: 'VAT number',
+  TaxNumber: 'Tax number',
+  IDNumber: 'ID number',
+  CompanyReg: 'Company registration',
+  PassportNumber: 'Passport number',
+  VehicleIdentifier: 'Vehicle identifier',
+  MedicalInfo: 'Medical information',
+  Sensitive: 'Sensitive',
+};
+
+/** The type as a user reads it ("Bank account" for `BankAccount`); the placeholder keeps the type name. */
+export function entity_type_words(type: EntityType): string {
+  return TYPE_WORDS[type];
+}
+
 export const PERSON_TYPES: readonly EntityType[] = ['Person', 'Director', 'Employee'];
 export const ORGANISATION_TYPES: readonly EntityType[] = ['Client', 'Company', 'Supplier', 'Customer'];
 

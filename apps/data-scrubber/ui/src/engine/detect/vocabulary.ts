@@ -42,6 +42,10 @@ const labelRules: ReadonlyArray<[RegExp, EntityType]> = [
     ),
     'Person',
   ],
+  // A column or row headed as a person's name holds names: "Name" alone (not
+  // "Name of supplier"), and labels that start with full name, surname or
+  // first name.
+  [wordPattern('^(?:names?$|full\\s+names?\\b|surnames?\\b|first\\s+names?\\b)'), 'Person'],
   [wordPattern('^(?:physical\\s+address|postal\\s+address|street\\s+address|registered\\s+address|address|posbus)\\b'), 'Address'],
   [wordPattern('^bank(?:\\s+name)?$'), 'BankAccount'],
 ];

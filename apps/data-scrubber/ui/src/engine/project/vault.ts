@@ -4,6 +4,7 @@
 import {
   allocate_placeholder,
   confidence_rank,
+  entity_type_words,
   is_placeholder_shape,
   org_base_name,
   value_key,
@@ -115,7 +116,7 @@ export function ingest_detections(vault: MappingVault, detections: readonly Loca
       if (!known.reasons.includes(detection.reason)) known.reasons.push(detection.reason);
       if (confidence_rank(detection.confidence) > confidence_rank(known.confidence)) known.confidence = detection.confidence;
       if (detection.entityType !== known.entityType) {
-        const note = `Also detected as ${detection.entityType} (kept as ${known.entityType}).`;
+        const note = `Also detected as ${entity_type_words(detection.entityType)} (kept as ${entity_type_words(known.entityType)}).`;
         if (!known.notes.includes(note)) known.notes.push(note);
       }
       known.updatedAt = stamp;
@@ -264,7 +265,7 @@ export function export_gate(vault: MappingVault): ExportGate {
 export function require_export_allowed(vault: MappingVault): void {
   const gate = export_gate(vault);
   if (gate.allowed) return;
-  const categories = gate.categories.map(({ entityType, count }) => `${entityType}: ${count}`).join(', ');
+  const categories = gate.categories.map(({ entityType, count }) => `${entity_type_words(entityType)}: ${count}`).join(', ');
   throw new Error(
     `Sanitized export is blocked because ${gate.unresolved.length} detected value(s) are unresolved (${categories}). ` +
       'Approve a replacement, edit its replacement, or explicitly confirm it as a false positive.',

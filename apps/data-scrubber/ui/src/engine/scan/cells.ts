@@ -73,6 +73,8 @@ const LABELS = [
   'account code', 'gl account', 'gl code', 'nominal code', 'asset code', 'asset id', 'item code', 'barcode', 'sku', 'serial number',
   'serial no', 'kosprys', 'description', 'name', 'code', 'date', 'reference', 'note', 'notes', 'current', 'balance', 'amount',
   'debit', 'credit', 'cost', 'cost centre', 'depreciation', 'additions', 'disposals', 'quantity',
+  // Headings of a column of people's names.
+  'full name', 'first name', 'surname',
 ];
 const HEADER_LABELS = new Set(LABELS);
 const GENERIC_LABELS = new Set(['date', 'reference', 'note', 'notes', 'current', 'balance', 'amount', 'debit', 'credit', 'cost', 'quantity', 'description', 'name', 'code']);

@@ -37,14 +37,43 @@ describe('scan_workbook', () => {
       ['A2', undefined, undefined],
       ['B2', undefined, undefined],
       ['A3', 'Supplier', undefined],
-      ['A4', 'Supplier', undefined],
-      ['B4', 'Amount', 'amount'],
+      ['A4', undefined, undefined],
+      ['B4', undefined, undefined],
       ['A5', 'Supplier', undefined],
     ]);
     const found = detections_of_scan(scan).filter((d) => d.location.kind === 'cell');
     expect(found.map((d) => [d.rawValue, d.entityType, d.location.cell])).toEqual([
       ['Karoo Traders', 'Supplier', 'A3'],
       ['Berg Vervoer', 'Supplier', 'A5'],
+    ]);
+  });
+
+  it('finds the names of a payroll sheet under "Full name" and flags no heading as a value', async () => {
+    const bytes = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('Payroll');
+      ws.addRow(['Full name', 'ID number', 'Bank', 'Account number', 'Email', 'Invoice']);
+      ws.addRow(['Thandiwe Mokoena', '8001015009087', 'Nedbank', '1234567890', 'thandiwe@example.co.za', 'INV-1042']);
+      ws.addRow(['Johan van der Merwe', '9202204720083', 'Capitec', '10987654321', 'johan@example.co.za', 'INV-1043']);
+      // Headings again lower down, beside a bank's name: still headings.
+      ws.addRow(['Surname', 'First name', 'Bank', 'Account number']);
+      ws.addRow(['Botha', 'Pieter', 'Absa', '4055512345']);
+    });
+    const found = detections_of_scan(await scan_workbook(bytes, 'Payroll.xlsx')).filter((d) => d.location.kind === 'cell');
+    expect(found.map((d) => [d.location.cell, d.rawValue, d.entityType, d.confidence])).toEqual([
+      ['A2', 'Thandiwe Mokoena', 'Person', 'high'],
+      ['B2', '8001015009087', 'IDNumber', 'high'],
+      ['C2', 'Nedbank', 'BankAccount', 'medium'],
+      ['D2', '1234567890', 'BankAccount', 'high'],
+      ['E2', 'thandiwe@example.co.za', 'Email', 'high'],
+      ['A3', 'Johan van der Merwe', 'Person', 'high'],
+      ['B3', '9202204720083', 'IDNumber', 'high'],
+      ['C3', 'Capitec', 'BankAccount', 'medium'],
+      ['D3', '10987654321', 'BankAccount', 'high'],
+      ['E3', 'johan@example.co.za', 'Email', 'high'],
+      ['A5', 'Botha', 'Person', 'medium'],
+      ['B5', 'Pieter', 'Person', 'medium'],
+      ['C5', 'Absa', 'BankAccount', 'medium'],
+      ['D5', '4055512345', 'BankAccount', 'high'],
     ]);
   });
 

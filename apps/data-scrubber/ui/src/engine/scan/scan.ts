@@ -124,7 +124,11 @@ function scanSheet(sheet: ExcelJS.Worksheet, fileName: string, scan: WorkbookSca
         const target = cell.hyperlink as unknown;
         if (typeof target === 'string' && target !== '') push(cell, target, 'hyperlink', true);
         const text = line.get(col) ?? '';
-        if (text.trim() !== '') push(cell, text, 'string', !(header && is_header_label(text)));
+        // A heading is never a value: the cells of a header row, and a text
+        // that is itself a heading anywhere, are read without their
+        // neighbours, so that "Account number" beside "Bank" is not taken
+        // for an account.
+        if (text.trim() !== '') push(cell, text, 'string', !(header || is_header_label(text)));
       }
       const note = comment_text(cell);
       if (note.trim() !== '') {

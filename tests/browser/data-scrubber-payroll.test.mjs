@@ -1,0 +1,139 @@
+// A client's payroll sheet through the real data scrubber in Chromium: the
+// staff names under "Full name" are found and replaced, no heading is taken
+// for a value, types read in words, and the names come back when the safe
+// copy is returned and restored, with every item left for review listed.
+
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import ExcelJS from 'exceljs';
+import { strFromU8, unzipSync } from 'fflate';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { PAYROLL_HEADINGS, PAYROLL_STAFF, writePayrollWorkbook } from './fixtures/payroll-sheet.mjs';
+
+const PASS = 'payroll passphrase';
+
+const packageText = (path) =>
+  Object.values(unzipSync(readFileSync(path)))
+    .map((bytes) => strFromU8(bytes))
+    .join('\n');
+
+describe('the data scrubber on a payroll sheet', () => {
+  let app;
+  let projectFolder;
+  let workbook;
+  let returned;
+
+  before(async () => {
+    const iso = isolatedEnvironment();
+    projectFolder = join(iso.root, 'Payroll Scrubber Project');
+    mkdirSync(projectFolder, { recursive: true });
+    mkdirSync(join(iso.root, 'originals'), { recursive: true });
+    mkdirSync(join(iso.root, 'returned'), { recursive: true });
+    workbook = join(iso.root, 'originals', 'Payroll.xlsx');
+    returned = join(iso.root, 'returned', 'Payroll checked.xlsx');
+    await writePayrollWorkbook(workbook);
+    app = await startProgram({ program: 'ledvik_data_scrubber', isolation: iso, env: iso.env, dialogAnswers: [projectFolder, [workbook], [returned]] });
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('replaces every staff name and restores each one from the returned copy', async () => {
+    const { page } = app;
+    const button = (name) => page.getByRole('button', { name, exact: true });
+
+    // The open form's help names the button as it stands.
+    await page.getByRole('button', { name: /^Open a previous project/ }).click();
+    await page.getByText('Select the client/engagement folder you used when you clicked Create project.').waitFor();
+    assert.equal(await page.getByText('Create scrubber project').count(), 0);
+    await button('Cancel').click();
+
+    await page.getByRole('button', { name: /^Choose Excel files/ }).click();
+    await button('Browse…').click();
+    await page.locator(`input[value="${projectFolder}"]`).waitFor();
+    await page.getByLabel('Project name (e.g. client code - never use it to store the real client name if you prefer)').fill('PAY-2027');
+    await page.getByLabel('Vault passphrase (min 8 characters - it cannot be recovered if lost)').fill(PASS);
+    await page.getByLabel('Confirm passphrase').fill(PASS);
+    await button('Create project').click();
+    await page.getByRole('heading', { name: 'PAY-2027' }).waitFor();
+    await button('Add Excel files…').click();
+    await page.locator('.workbook', { hasText: 'Payroll.xlsx' }).getByText('not scanned yet').waitFor();
+    await button('Scan workbooks').click();
+    await page.getByRole('heading', { name: 'Review what Ledvik found' }).waitFor();
+
+    const rows = page.locator('tbody tr');
+    const row = (text) => rows.filter({ has: page.locator('div.value').getByText(text, { exact: true }) });
+    // Each name found as a person, with high confidence.
+    for (const staff of PAYROLL_STAFF) {
+      const found = row(staff.name);
+      assert.equal(await found.count(), 1, staff.name);
+      assert.equal(await found.getByLabel('Type', { exact: true }).inputValue(), 'Person', staff.name);
+      assert.match(await found.locator('code').innerText(), /^Person-\d{4}$/);
+    }
+    // No heading is listed as a value.
+    for (const heading of PAYROLL_HEADINGS) assert.equal(await row(heading).count(), 0, `the heading "${heading}" is listed`);
+    // Types in words, the placeholder keeping the type's name.
+    const account = row(PAYROLL_STAFF[0].account);
+    assert.equal(await account.getByLabel('Type', { exact: true }).locator('option:checked').innerText(), 'Bank account');
+    assert.match(await account.locator('code').innerText(), /^BankAccount-\d{4}$/);
+    const identity = row(PAYROLL_STAFF[0].id);
+    assert.equal(await identity.getByLabel('Type', { exact: true }).locator('option:checked').innerText(), 'ID number');
+    const typeNames = await page.getByLabel('Type filter').locator('option').allInnerTexts();
+    for (const raw of ['BankAccount', 'IDNumber', 'VATNumber', 'CompanyReg']) assert.equal(typeNames.includes(raw), false, raw);
+    assert.ok(typeNames.includes('Bank account') && typeNames.includes('ID number'));
+
+    // The banks' names beside "Bank" are no secret here (they share one
+    // entry: a bank account's key is its digits, and a name has none).
+    const blocked = page.locator('.blocked');
+    const banks = row(PAYROLL_STAFF[0].bank);
+    await banks.getByText(`+${PAYROLL_STAFF.length - 1} variant(s)`).waitFor();
+    await banks.getByRole('button', { name: 'Confirm false positive' }).click();
+    await banks.getByText('confirmed false positive', { exact: true }).waitFor();
+    await button('Approve all pending high-confidence').click();
+    assert.equal(await blocked.count(), 0, 'no detection is left unresolved');
+    await page.getByRole('button', { name: /^Continue to export \(\d+ active mappings\)$/ }).click();
+    await page.getByRole('heading', { name: 'Create safe copies' }).waitFor();
+    await button('Create and verify safe copies').click();
+    await page.getByRole('heading', { name: 'Your safe copies are ready' }).waitFor({ timeout: 60000 });
+
+    const outputs = join(projectFolder, 'sanitized-output', 'xlsx');
+    const [safeName] = readdirSync(outputs);
+    const safe = join(outputs, safeName);
+    const safeText = packageText(safe).toLowerCase();
+    for (const staff of PAYROLL_STAFF) {
+      for (const value of [staff.name, staff.id, staff.account, staff.email]) assert.equal(safeText.includes(value.toLowerCase()), false, `the safe copy holds ${value}`);
+    }
+    const safeBook = new ExcelJS.Workbook();
+    await safeBook.xlsx.readFile(safe);
+    const safeSheet = safeBook.getWorksheet('Payroll');
+    assert.deepEqual(safeSheet.getRow(1).values.slice(1), PAYROLL_HEADINGS, 'the headings stay as written');
+    for (let at = 0; at < PAYROLL_STAFF.length; at++) assert.match(String(safeSheet.getCell(`A${at + 2}`).value), /^Person-\d{4}$/);
+
+    // The safe copy comes back and is restored.
+    copyFileSync(safe, returned);
+    await button('Back to project').click();
+    await page.getByRole('heading', { name: 'PAY-2027' }).waitFor();
+    await button('Restore original names').click();
+    const notice = page.locator('.notice.success');
+    await notice.waitFor({ timeout: 60000 });
+    assert.match(await notice.innerText(), / 3 item\(s\) require review; formulas and unknown placeholders were not changed\.$/);
+    const review = page.getByRole('list', { name: 'Items that require review' });
+    assert.deepEqual(
+      await review.locator('li').allInnerTexts(),
+      ['INV-1042', 'INV-1043', 'INV-1044'].map(
+        (code, at) => `${code}: no mapping of this project has this placeholder, not changed · Payroll checked.re-identified.xlsx · Payroll!F${at + 2}`,
+      ),
+    );
+
+    const restored = new ExcelJS.Workbook();
+    await restored.xlsx.readFile(join(projectFolder, 'sanitized-output', 'restored', 'Payroll checked.re-identified.xlsx'));
+    const sheet = restored.getWorksheet('Payroll');
+    PAYROLL_STAFF.forEach((staff, at) => {
+      const line = sheet.getRow(at + 2).values.slice(1, 6).map(String);
+      assert.deepEqual(line, [staff.name, staff.id, staff.bank, staff.account, staff.email], staff.name);
+    });
+  });
+});
