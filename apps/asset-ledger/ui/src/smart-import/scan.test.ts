@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AnswerSheet } from './headers';
 import type { ReadRequest, ReadWorkbook, WorkbookReading } from './preflight';
+import { randText } from './money';
 import {
   analyseSheet,
   assessImportSafety,
@@ -9,6 +10,7 @@ import {
   noteUnderTotalsReason,
   scanProgressText,
   scanWorkbook,
+  leftOutSheetAmounts,
   sheetGrid,
   slashDatePass,
   type ClassRowMode,
@@ -202,6 +204,36 @@ describe('the scan', () => {
     expect(excluded).toMatchObject({ rowCount: 0, sheetType: 'notes_metadata', defaultAction: 'exclude', action: 'exclude', reason: 'Sheet excluded before scan by preflight/manual selection.' });
     expect(excluded.mapping).toMatchObject({ headerRow: null, columns: {}, confidence: 'low', warnings: ['Sheet excluded before scan by preflight/manual selection.'] });
     expect(result.rowsBySheet.Notes).toEqual([]);
+  });
+
+  it('reads a left-out sheet only to total its amounts, and names no sheet without amounts', async () => {
+    // A tab of seven vehicles with no header row: only numbers, dates and years under a title.
+    const vehicles: AnswerSheet = {
+      name: 'Motor Vehicles',
+      hidden: false,
+      merges: [],
+      cells: [
+        { row: 1, column: 1, text: 'Fleet 2024', number: null },
+        ...[180000, 220000, 195000.5, 210000, 240000, 205000, 209999.5].flatMap((cost, i) => [
+          { row: i + 2, column: 1, text: `Bakkie ${i + 1}`, number: null },
+          { row: i + 2, column: 2, text: '2021-03-01', number: 44256 },
+          { row: i + 2, column: 3, text: '2021', number: 2021 },
+          { row: i + 2, column: 4, text: String(cost), number: cost },
+          { row: i + 2, column: 5, text: '5', number: 5 },
+        ]),
+      ],
+    };
+    const requests: ReadRequest[] = [];
+    const result = await scanWorkbook('client.xlsx', reader([computers, notes, vehicles], requests), {
+      excludedSheets: ['Notes', 'Motor Vehicles'],
+      amountSheets: ['Notes', 'Motor Vehicles'],
+    });
+    expect(requests).toEqual([{ leaveOut: [], rowLimit: null }]);
+    expect(result.rows.every((r) => r.sourceSheet === 'Computers')).toBe(true);
+    expect(result.leftOutAmounts.map((a) => [a.sheetName, a.amountRows, randText(a.total)])).toEqual([['Motor Vehicles', 7, 'R1 460 000.00']]);
+    expect(leftOutSheetAmounts(notes)).toBeUndefined();
+    // Without the request the left-out sheets stay unread and unnamed.
+    expect((await scanWorkbook('client.xlsx', reader([computers, vehicles]), { excludedSheets: ['Motor Vehicles'] })).leftOutAmounts).toEqual([]);
   });
 
   it('runs the workbook passes: disposal pairs and completion evidence reach the rows of every list', async () => {

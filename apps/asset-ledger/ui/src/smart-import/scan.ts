@@ -31,7 +31,9 @@ import { classLabelOf, isAssetLike, isGenericLabel, isMetadataText, isZeroValueR
 import { sheetNameClass } from './sheetNames';
 import { completionPass, type CompletionEvidence } from './completion';
 import type { DepreciationProvenance } from './lives';
-import type { GridMerge } from '../records';
+import type { GridCell, GridMerge } from '../records';
+import { absDecimal, compareDecimals, type ExactDecimal } from '@ledvik/ui-shared/decimal';
+import { sumCents } from './money';
 import { pairDisposals, type DisposalPair } from './duplicates';
 
 // ------------------------------------------------------------ rows
@@ -118,6 +120,14 @@ export interface ScanResult {
   importSafety: ImportSafety;
   headerValuesBySheet: Record<string, string[]>;
   unsupportedTaxInformationDetected: boolean;
+  /** The sheets left out of the import that hold amounts, each with the total of its largest column of amounts. */
+  leftOutAmounts: LeftOutAmounts[];
+}
+
+export interface LeftOutAmounts {
+  sheetName: string;
+  amountRows: number;
+  total: ExactDecimal;
 }
 
 export type ClassRowMode = 'auto' | 'section_heading' | 'column_class';
@@ -675,6 +685,8 @@ export const markReadyReviewed = (rows: readonly ScanRow[]): ScanRow[] => rows.m
 
 export interface ScanOptions {
   excludedSheets?: readonly string[];
+  /** Excluded sheets that are still read, only to total their amounts for the summary (never the bloated ones). */
+  amountSheets?: readonly string[];
   columnGuides?: readonly ColumnGuideEntry[];
   classRowModes?: Readonly<Record<string, ClassRowMode>>;
   takeOnDate?: string;
@@ -697,7 +709,39 @@ function failedScan(sourceWorkbook: string, message: string): ScanResult {
     importSafety: emptySafety,
     headerValuesBySheet: {},
     unsupportedTaxInformationDetected: false,
+    leftOutAmounts: [],
   };
+}
+
+const looksLikeDate = /^\d{4}-\d{2}-\d{2}|^\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}$/;
+
+/** A cell that holds an amount: a number that is not a date, a bare year or a fraction of a rand. */
+function amountOf(c: GridCell): number | undefined {
+  const n = c.number;
+  if (n === null || !Number.isFinite(n) || Math.abs(n) < 1) return undefined;
+  const text = c.text.trim();
+  if (looksLikeDate.test(text)) return undefined;
+  if (Number.isInteger(n) && n >= 1900 && n <= 2100 && /^\d{4}$/.test(text)) return undefined;
+  return n;
+}
+
+/**
+ * What a sheet left out of the import holds in amounts: the rows of its
+ * largest column of amounts (by absolute total) and that column's total;
+ * nothing for a sheet without amounts.
+ */
+export function leftOutSheetAmounts(sheet: Pick<ScanSheet, 'name' | 'cells'>): LeftOutAmounts | undefined {
+  const columns = new Map<number, number[]>();
+  for (const c of sheet.cells) {
+    const n = amountOf(c);
+    if (n !== undefined) (columns.get(c.column) ?? columns.set(c.column, []).get(c.column)!).push(n);
+  }
+  let best: LeftOutAmounts | undefined;
+  for (const values of columns.values()) {
+    const total = sumCents(values);
+    if (!best || compareDecimals(absDecimal(total), absDecimal(best.total)) > 0) best = { sheetName: sheet.name, amountRows: values.length, total };
+  }
+  return best;
 }
 
 const nextTick = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
@@ -706,9 +750,10 @@ const nextTick = (): Promise<void> => new Promise((resolve) => setTimeout(resolv
 export async function scanWorkbook(fileName: string, read: ReadWorkbook, options: ScanOptions = {}): Promise<ScanResult> {
   if (!isAcceptedWorkbookName(fileName)) return failedScan(fileName, rejectedNameMessage);
   const excluded = [...(options.excludedSheets ?? [])];
+  const totalled = new Set(options.amountSheets ?? []);
   let answer: Awaited<ReturnType<ReadWorkbook>>;
   try {
-    answer = await read({ leaveOut: excluded, rowLimit: null });
+    answer = await read({ leaveOut: excluded.filter((name) => !totalled.has(name)), rowLimit: null });
   } catch (e) {
     answer = { ok: false, message: e instanceof Error ? e.message : String(e ?? '') };
   }
@@ -720,6 +765,7 @@ export async function scanWorkbook(fileName: string, read: ReadWorkbook, options
   const sheetMappings: SheetMapping[] = [];
   const sheetReviews: SheetReview[] = [];
   const headerValuesBySheet: Record<string, string[]> = {};
+  const leftOutAmounts: LeftOutAmounts[] = [];
   let rows: ScanRow[] = [];
   const cancelled = (): boolean => options.signal?.aborted === true;
   for (let n = 0; n < names.length; n++) {
@@ -729,6 +775,9 @@ export async function scanWorkbook(fileName: string, read: ReadWorkbook, options
     await nextTick();
     if (cancelled()) return failedScan(fileName, scanCancelled);
     if (excludedSet.has(name)) {
+      const held = byName.get(name);
+      const amounts = held ? leftOutSheetAmounts(held) : undefined;
+      if (amounts) leftOutAmounts.push(amounts);
       const mapping: SheetMapping = {
         sheetName: name,
         headerRow: null,
@@ -773,6 +822,10 @@ export async function scanWorkbook(fileName: string, read: ReadWorkbook, options
     headerValuesBySheet[name] = analysis.mapping.headerValues;
     rowsBySheet[name] = analysis.rows;
     if (review.defaultAction === 'include') rows.push(...analysis.rows);
+    else if (sheet) {
+      const amounts = leftOutSheetAmounts(sheet);
+      if (amounts) leftOutAmounts.push(amounts);
+    }
   }
   rows = slashDatePass(rows, Object.values(rowsBySheet).flat());
   const paired = pairDisposals(rows);
@@ -795,5 +848,6 @@ export async function scanWorkbook(fileName: string, read: ReadWorkbook, options
     importSafety,
     headerValuesBySheet,
     unsupportedTaxInformationDetected: Object.values(headerValuesBySheet).some((hs) => hs.some(isTaxHeading)),
+    leftOutAmounts,
   };
 }

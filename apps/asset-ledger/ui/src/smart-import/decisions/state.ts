@@ -10,7 +10,7 @@ import type { GateRow } from '../gate';
 import type { SheetMapping, SheetReview } from '../headers';
 import type { ColumnOverride } from '../issues/buildIssueGroups';
 import type { DepreciationTreatment } from '../lives';
-import type { ImportSafety, ScanResult } from '../scan';
+import type { ImportSafety, LeftOutAmounts, ScanResult } from '../scan';
 import type { SheetClassDecision } from '../sheetClasses';
 import type { BasisChoice, RowClassChoice, SourceClassChoice } from '../template/prepare';
 
@@ -35,6 +35,8 @@ export interface ReviewState {
   sheetReviews: SheetReview[];
   importSafety?: ImportSafety;
   unsupportedTaxInformationDetected: boolean;
+  /** The scan's sheets left out of the import that hold amounts, with their totals. */
+  leftOutAmounts?: LeftOutAmounts[];
 
   disposalOverrides: PairOverride[];
   sheetClassDecisions: SheetClassDecision[];
@@ -80,6 +82,7 @@ export function reviewStateOf({ scan, scanDate, confirmedTakeOnDate, sheetClassD
     sheetReviews: [...scan.sheetReviews],
     importSafety: scan.importSafety,
     unsupportedTaxInformationDetected: scan.unsupportedTaxInformationDetected,
+    leftOutAmounts: [...(scan.leftOutAmounts ?? [])],
     disposalOverrides: [],
     sheetClassDecisions: [...sheetClassDecisions],
     sourceClassDecisions: [],

@@ -7,6 +7,8 @@
 import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { flushSync } from 'react-dom';
 import type { SaveTarget } from '../../exports/saveTarget';
+import { bytesArguments } from '@ledvik/ui-shared/commands';
+import { droppedFileBytes } from '../../import/droppedFile';
 import { failureText, type LedgerCall } from '../../ledgerCall';
 import { todayIso } from '../../reports/schedule';
 import { classDisplayOrder } from '../../model/assetClasses';
@@ -45,7 +47,7 @@ import { ClassDecisions } from './ClassDecisions';
 import { ColumnCheckDialog } from './ColumnCheckDialog';
 import { IssueReviewPanel } from './IssueReviewPanel';
 import { rememberedOf } from './memory';
-import { armedLabel, downloadButtonLabel, importSummaryLine, noAssetsReasons, noAssetsSentence, noAssetsStaged, rowsScanned, summaryTiles } from './summary';
+import { armedLabel, downloadButtonLabel, importSummaryLine, leftOutSheetLine, leftOutSheetsWithAmounts, noAssetsReasons, noAssetsSentence, noAssetsStaged, rowsScanned, summaryTiles } from './summary';
 import { WizardSteps } from './WizardSteps';
 
 interface Props {
@@ -58,7 +60,7 @@ type RowFilter = 'needs_review' | 'ready' | 'disposals' | 'unclassified' | 'excl
 
 interface Upload {
   fileName: string;
-  bytes: number[] | null;
+  bytes: Uint8Array | null;
   preflight: WorkbookPreflight | null;
   guides: ColumnGuide[];
   excludedSheets: string[];
@@ -88,10 +90,10 @@ const withoutFocus = (state: ReviewState): ReviewState => {
   return rest;
 };
 
-function readerOf(call: LedgerCall, bytes: number[]): ReadWorkbook {
+function readerOf(call: LedgerCall, bytes: Uint8Array): ReadWorkbook {
   return async (request) => {
     try {
-      const reading = await call('read_import_workbook', { bytes, leaveOut: [...request.leaveOut], rowLimit: request.rowLimit });
+      const reading = await call('read_import_workbook', bytesArguments('bytes', bytes, { leaveOut: [...request.leaveOut], rowLimit: request.rowLimit }));
       return { ok: true, reading };
     } catch (failure) {
       return { ok: false, message: failureText(failure) };
@@ -151,7 +153,7 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
     setArmed(null);
   };
 
-  const chooseFile = async (name: string, bytesOf: () => Promise<number[]>) => {
+  const chooseFile = async (name: string, bytesOf: () => Promise<Uint8Array>) => {
     clearAll();
     const mine = generation.current;
     if (!isAcceptedWorkbookName(name)) {
@@ -202,7 +204,7 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
   const drop = (event: DragEvent) => {
     event.preventDefault();
     const file = event.dataTransfer.files[0];
-    if (file) void chooseFile(file.name, async () => Array.from(new Uint8Array(await file.arrayBuffer())));
+    if (file) void chooseFile(file.name, () => droppedFileBytes(file));
   };
 
   // The sheets the scan leaves out: those the guide did not select, else the preflight's and the user's exclusions.
@@ -217,8 +219,11 @@ export default function SmartImportScreen({ call, saveTarget, onBackToHistorical
     const mine = generation.current;
     setProgress('Starting scan…');
     const takeOn = wizard.takeOnDateConfirmed ? wizard.confirmedTakeOnDate : undefined;
+    // The left-out sheets are still read to total their amounts, except those too large to read safely.
+    const unsafe = new Set((upload.preflight?.sheetProfiles ?? []).filter((p) => p.isBloated || p.isUnsafe).map((p) => p.sheetName));
     const options = applyClassStructure(wizard, upload.guides, {
       excludedSheets,
+      amountSheets: excludedSheets.filter((name) => !unsafe.has(name)),
       ...(guides ? { columnGuides: guides } : {}),
       ...(takeOn ? { takeOnDate: takeOn } : {}),
       signal: controller.signal,
@@ -645,6 +650,7 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
   const hidden = hiddenOptionalCount(views.issues);
   const afterTakeOn = takeOn ? rows.filter((r) => r.status !== 'excluded' && purchasedAfterTakeOn(r, takeOn)) : [];
   const emptySheets = includedSheetsWithoutRows(review.sheetReviews, rows);
+  const leftOut = leftOutSheetsWithAmounts(review);
   const preScan = review.sheetReviews.filter((r) => r.warnings.length > 0 && r.warnings.every((w) => w === excludedSheetWarning)).map((r) => r.sheetName);
   const warned = review.sheetReviews.filter((s) => s.warnings.some((w) => w !== excludedSheetWarning));
   const shownIds = new Set(views.shownIssues.map((i) => i.id));
@@ -703,6 +709,19 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
                 </li>
               ))}
             </ul>
+          </div>
+        )}
+        {leftOut.length > 0 && (
+          <div className="left-out-sheets" role="group" aria-label="Sheets left out that hold amounts">
+            <p>
+              <strong>{leftOut.length === 1 ? '1 sheet with amounts is left out of the import' : `${leftOut.length} sheets with amounts are left out of the import`}</strong>
+            </p>
+            <ul>
+              {leftOut.map((a) => (
+                <li key={a.sheetName}>{leftOutSheetLine(a)}</li>
+              ))}
+            </ul>
+            <p>Nothing on these sheets reaches the register. If they hold assets, include them in the sheet selection and scan again, or capture their assets after the import.</p>
           </div>
         )}
         {emptySheets.length > 0 && (

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { gateRow } from '../gate.fixtures';
 import type { SheetReview } from '../headers';
 import { excludedSheetWarning } from '../scan';
-import { armedLabel, importSummaryLine, noAssetsReasons, noAssetsStaged, summaryTiles } from './summary';
+import { sumCents } from '../money';
+import { armedLabel, importSummaryLine, leftOutSheetLine, leftOutSheetsWithAmounts, noAssetsReasons, noAssetsStaged, summaryTiles } from './summary';
 
 const review = (sheetName: string, over: Partial<SheetReview> = {}): SheetReview =>
   ({ sheetName, rowCount: 4, sheetType: 'asset_listing', defaultAction: 'include', action: 'include', reason: '', warnings: [], mapping: { columns: {} }, ...over }) as unknown as SheetReview;
@@ -59,5 +60,22 @@ describe('the review screen figures', () => {
     [2, 'Download now — 2 active assets stay off the class sheets'],
   ])('labels the armed download with %i rejected rows', (n, label) => {
     expect(armedLabel(n)).toBe(label);
+  });
+});
+
+describe('the sheets left out that hold amounts', () => {
+  it('names the scan\'s left-out sheets and those excluded in review with their totals, not a sheet included since', () => {
+    const lines = leftOutSheetsWithAmounts({
+      leftOutAmounts: [
+        { sheetName: 'Motor Vehicles', amountRows: 7, total: sumCents([1460000]) },
+        { sheetName: 'Furniture', amountRows: 2, total: sumCents([900]) },
+      ],
+      sheetReviews: [review('Computers'), review('Furniture'), review('Motor Vehicles', { action: 'exclude' }), review('Plant', { action: 'exclude' })],
+      excludedSheetRows: {
+        Plant: [gateRow('p1', {}, { cost: 1000.1 }), gateRow('p2', {}, { cost: 2000.2 }), gateRow('p3', { rowType: 'total' }, { cost: 3000.3 })],
+        Notes: [gateRow('n1', { rowType: 'note' }, { cost: undefined })],
+      },
+    }).map(leftOutSheetLine);
+    expect(lines).toEqual(['Motor Vehicles — 7 rows with amounts, R1 460 000.00', 'Plant — 2 rows with amounts, R3 000.30']);
   });
 });

@@ -4,7 +4,8 @@
 
 import { sheetBucketsOf, stagedRows, type GateRow } from '../gate';
 import type { SheetReview } from '../headers';
-import { excludedSheetWarning } from '../scan';
+import { randText, sumCents } from '../money';
+import { excludedSheetWarning, type LeftOutAmounts } from '../scan';
 
 const plural = (n: number, word: string, many = `${word}s`): string => `${n} ${n === 1 ? word : many}`;
 
@@ -75,3 +76,24 @@ export const downloadButtonLabel = 'Download Clean Ledvik Import Template';
 
 /** The armed button's label: how many active rows the normal import would reject. */
 export const armedLabel = (rejected: number): string => (rejected > 0 ? `Download now — ${plural(rejected, 'active asset')} stay off the class sheets` : 'Download now');
+
+/**
+ * The sheets the import leaves out that hold amounts, with their totals: those
+ * the scan left out (unless included since) and those excluded during review.
+ */
+export function leftOutSheetsWithAmounts(review: {
+  leftOutAmounts?: readonly LeftOutAmounts[];
+  sheetReviews: readonly SheetReview[];
+  excludedSheetRows: Readonly<Record<string, readonly GateRow[]>>;
+}): LeftOutAmounts[] {
+  const included = new Set(review.sheetReviews.filter((r) => r.action === 'include').map((r) => r.sheetName));
+  const out = (review.leftOutAmounts ?? []).filter((a) => !included.has(a.sheetName));
+  for (const [sheetName, rows] of Object.entries(review.excludedSheetRows)) {
+    if (included.has(sheetName) || out.some((a) => a.sheetName === sheetName)) continue;
+    const costs = rows.filter((r) => r.rowType === 'asset' && typeof r.values.cost === 'number').map((r) => r.values.cost);
+    if (costs.length > 0) out.push({ sheetName, amountRows: costs.length, total: sumCents(costs) });
+  }
+  return out;
+}
+
+export const leftOutSheetLine = (a: LeftOutAmounts): string => `${a.sheetName} — ${plural(a.amountRows, 'row')} with amounts, ${randText(a.total)}`;
