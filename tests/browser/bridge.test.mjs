@@ -146,6 +146,38 @@ describe('command bridge', () => {
     }
   });
 
+  it('sends a marked argument as raw bytes beside the others, and takes bytes in an answer as Uint8Arrays, exactly', async () => {
+    const MiB = 1 << 20;
+    // Short, every byte value, and longer than a part (so sent in parts).
+    for (const [label, length] of [['every byte value', 256], ['empty', 0], ['past a part', 16 * MiB + 5]]) {
+      const { bodies, result: got } = await bodiesSentDuring(app.page, () =>
+        app.page.evaluate(async (n) => {
+          const bytes = new Uint8Array(n);
+          for (let i = 0; i < n; i++) bytes[i] = (i * 7 + (i >>> 9)) & 255;
+          const args = { name: 'a "b".csv', leaveOut: ['Sheet 1'], bytes, [Symbol.for('ledvik.bytesArgument')]: 'bytes' };
+          const answer = await window.__LEDVIK__.invoke('probe_bytes_back', args);
+          const [first, second] = answer.files.map((f) => f.bytes);
+          const kinds = [first, second].map((b) => (b instanceof Uint8Array ? 'Uint8Array' : typeof b));
+          let same = first.length === n && second.length === n;
+          for (let i = 0; same && i < n; i++) same = first[i] === bytes[i] && second[n - 1 - i] === bytes[i];
+          return { args: answer.args, key: answer.key, kinds, same };
+        }, length),
+      );
+      assert.deepEqual(got, { args: '{"name":"a \\"b\\".csv","leaveOut":["Sheet 1"]}', key: 'bytes', kinds: ['Uint8Array', 'Uint8Array'], same: true }, label);
+      // Nothing went as a list of numbers: the body is the bytes and the arguments' JSON after them.
+      const sent = bodies.reduce((n, b) => n + (b?.length ?? 0), 0);
+      assert.equal(sent, length + Buffer.byteLength('{"name":"a \\"b\\".csv","leaveOut":["Sheet 1"]}'), label);
+    }
+    // A marked argument that holds no bytes is refused before anything is sent.
+    const refused = await app.page.evaluate(() =>
+      window.__LEDVIK__.invoke('probe_bytes_back', { bytes: [1, 2], [Symbol.for('ledvik.bytesArgument')]: 'bytes' }).then(
+        () => 'sent',
+        (reason) => String(reason),
+      ),
+    );
+    assert.equal(refused, 'The argument bytes of probe_bytes_back holds no bytes.');
+  });
+
   it('sends arguments holding byte arrays, or lists of byte-array pieces, as the text JSON.stringify gives with number lists, byte for byte', async () => {
     const { bodies, result: sent } = await bodiesSentDuring(app.page, () =>
       app.page.evaluate(async () => {

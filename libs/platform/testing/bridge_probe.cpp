@@ -9,6 +9,8 @@
 //                   a raw payload, or of the `bytes` argument, a list of 0..255
 //   probe_digest -> {"length":n,"fnv":n}: a raw payload's length and 32-bit
 //                   FNV-1a, so that bytes out of order show
+//   probe_bytes_back -> {"args","key","files":[{bytes},{bytes}]}: a raw
+//                   payload's bytes, and the same reversed, as raw bytes
 //   probe_args   -> {"args":"<the arguments as they arrived>","bytesPayload":bool}
 //   probe_hidden -> a command of the program the window is not granted
 //   probe_echo   -> the arguments themselves, as the answer's value
@@ -68,7 +70,44 @@ void probe_digest(CommandCall& call) {
   call.responder.resolve(R"({"length":)" + std::to_string(call.bytes().size()) + R"(,"fnv":)" + std::to_string(hash) + "}");
 }
 
+// Sends a raw payload's bytes back as raw bytes, twice (the second time
+// reversed), in a value that also names the arguments sent beside them.
+void probe_bytes_back(CommandCall& call) {
+  if (!call.bytes_payload()) {
+    call.responder.reject_text("probe_bytes_back takes raw bytes");
+    return;
+  }
+  std::string bytes(call.body->begin(), call.body->end());
+  std::string reversed(bytes.rbegin(), bytes.rend());
+  const std::size_t length = bytes.size();
+  bytes += reversed;
+  ledvik::json::TextWriter out(ledvik::json::TextStyle::Compact);
+  out.begin_object();
+  out.key("args");
+  out.text(call.args_json);
+  out.key("key");
+  out.text(call.bytes_key);
+  out.key("files");
+  out.begin_array();
+  for (int i = 0; i < 2; ++i) {
+    out.begin_object();
+    out.key("bytes");
+    out.null();
+    out.end_object();
+  }
+  out.end_array();
+  out.end_object();
+  auto text = std::move(out).finish();
+  if (!text) return (void)call.responder.reject_text(text.error());
+  call.responder.resolve_with_bytes(std::move(*text), std::move(bytes),
+                                    {{R"(["files",0,"bytes"])", length}, {R"(["files",1,"bytes"])", length}});
+}
+
 bool handle(CommandCall& call) {
+  if (call.name == "probe_bytes_back") {
+    probe_bytes_back(call);
+    return true;
+  }
   if (call.name == "probe_digest") {
     probe_digest(call);
     return true;
@@ -109,7 +148,7 @@ int main() {
   config.window.width = 900;
   config.window.height = 600;
   config.content_security_policy = "default-src 'self'";
-  config.permissions = {{"allow-probe-bytes", {"probe_bytes", "probe_digest"}},
+  config.permissions = {{"allow-probe-bytes", {"probe_bytes", "probe_digest", "probe_bytes_back"}},
                         {"allow-probe-args", {"probe_args"}},
                         {"allow-probe-echo", {"probe_echo"}},
                         {"allow-probe-hidden", {"probe_hidden"}}};

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -72,6 +73,7 @@ struct CallEvent {
   std::optional<std::string> bytes_command;  // set for a bytes payload: the command's name
   HttpReply reply;
   std::vector<KeptByteList> lists = {};  // read from the body as it arrived
+  std::optional<BytesArguments> bytes_arguments = {};  // named arguments beside a bytes payload
 };
 struct StopEvent {
   bool browser_gone = false;
@@ -397,6 +399,11 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
   };
   if (call.bytes_command) {
     auto body = std::make_shared<const std::string>(std::move(call.body));
+    if (call.bytes_arguments) {
+      bridge.invoke_with_bytes(std::move(*call.bytes_command), std::move(call.bytes_arguments->args_json),
+                               std::move(call.bytes_arguments->key), std::move(body), std::move(deliver));
+      return;
+    }
     bridge.invoke(std::move(*call.bytes_command), "{}", std::move(body), std::move(deliver));
     return;
   }
@@ -450,6 +457,72 @@ std::string envelope_of_checked(BridgeAnswer answer) {
 
 }  // namespace
 
+namespace {
+
+// Whether `place` is a JSON list of member names and list indexes.
+bool is_run_place(std::string_view place) {
+  auto value = json::read_strict_json_value(place);
+  if (!value || !value->is_array()) return false;
+  for (const Value& step : *value->as_array()) {
+    if (step.as_text() == nullptr && step.as_unsigned() == nullptr) return false;
+  }
+  return true;
+}
+
+// The trailer leads, then the bytes, moved along in their own buffer.
+AnswerBody bytes_answer_body(BridgeAnswer answer) {
+  std::size_t total = 0;
+  bool places = true;
+  for (const ByteRun& run : answer.runs) {
+    total += run.length;
+    places = places && is_run_place(run.place);
+  }
+  if (!answer_is_json(answer) || !places || total != answer.bytes.size()) {
+    BridgeAnswer refused{false, json_quote("The program gave an answer that is not JSON.")};
+    return {"application/json", {}, envelope_of_checked(std::move(refused)), {}};
+  }
+  std::string trailer = R"({"value":)";
+  trailer += answer.json;
+  trailer += R"(,"runs":[)";
+  for (std::size_t i = 0; i < answer.runs.size(); ++i) {
+    if (i > 0) trailer += ',';
+    trailer += '[';
+    trailer += answer.runs[i].place;
+    trailer += ',';
+    trailer += std::to_string(answer.runs[i].length);
+    trailer += ']';
+  }
+  trailer += "]}";
+  std::string type = std::string(bytes_answer_type) + "; trailer=" + std::to_string(trailer.size());
+  return {std::move(type), std::move(trailer), std::move(answer.bytes), {}};
+}
+
+}  // namespace
+
+Result<BytesArguments> split_bytes_arguments(std::string& body, std::string_view header) {
+  const auto malformed = [] { return ledvik::fail(std::string("A bytes call names its arguments' length and name.")); };
+  const std::size_t space = header.find(' ');
+  if (space == std::string_view::npos || space == 0) return malformed();
+  std::size_t length = 0;
+  const std::string_view digits = header.substr(0, space);
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+  if (error != std::errc() || end != digits.data() + digits.size() || (digits.size() > 1 && digits.front() == '0')) {
+    return malformed();
+  }
+  auto key = percent_decoded(header.substr(space + 1));
+  if (!key || key->empty()) return malformed();
+  if (length > bytes_arguments_limit || length > body.size()) {
+    return ledvik::fail(std::string("A bytes call's arguments are longer than its payload allows."));
+  }
+  std::string args(body, body.size() - length);
+  const std::size_t first = args.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || args[first] != '{' || !json::scan_strict_json(args, json::ReadOptions{512})) {
+    return ledvik::fail(std::string("A bytes call's arguments are not a JSON object."));
+  }
+  body.resize(body.size() - length);
+  return BytesArguments{std::move(args), std::move(*key)};
+}
+
 std::string answer_envelope(BridgeAnswer answer) {
   if (answer.writing) write_answer_whole(answer);
   answer_is_json(answer);
@@ -468,6 +541,7 @@ AnswerBody answer_body(BridgeAnswer answer, std::size_t whole_limit) {
     return {std::string(pieced_answer_type), std::move(plan), {}, std::move(answer.writing)};
   }
   if (answer.writing) write_answer_whole(answer);
+  if (answer.ok && !answer.runs.empty()) return bytes_answer_body(std::move(answer));
   if (!answer_is_json(answer) || !answer.ok || answer.json.size() <= whole_limit) {
     return {"application/json", {}, envelope_of_checked(std::move(answer)), {}};
   }
@@ -644,8 +718,31 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "    while (!ended) { await more(); views(received, received); }\n";
   s += "    return step.value;\n";
   s += "  };\n";
+  // An answer that carries raw bytes: a trailer naming the value and where
+  // each run of the bytes stands in it, then the bytes. The runs are views
+  // of the one buffer read, never copied.
+  s += "  const bytesAnswer = async (response, type) => {\n";
+  s += "    const named = /;\\s*trailer=(\\d+)/.exec(type);\n";
+  s += "    const buffer = await response.arrayBuffer();\n";
+  s += "    const length = named === null ? -1 : Number(named[1]);\n";
+  s += "    if (length < 0 || length > buffer.byteLength) throw 'The program gave an answer that is not JSON.';\n";
+  s += "    const trailer = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 0, length)));\n";
+  s += "    let value = trailer.value;\n";
+  s += "    let at = length;\n";
+  s += "    for (const [place, size] of trailer.runs) {\n";
+  s += "      const run = new Uint8Array(buffer, at, size);\n";
+  s += "      at += size;\n";
+  s += "      if (place.length === 0) { value = run; continue; }\n";
+  s += "      let holder = value;\n";
+  s += "      for (let i = 0; i + 1 < place.length; i++) holder = holder[place[i]];\n";
+  s += "      holder[place[place.length - 1]] = run;\n";
+  s += "    }\n";
+  s += "    return value;\n";
+  s += "  };\n";
   s += "  const answer = (response) => {\n";
   s += "    if (!response.ok) return response.text().then((text) => { throw text; });\n";
+  s += "    const type = response.headers.get('Content-Type') || '';\n";
+  s += "    if (type.startsWith(" + json_quote(std::string(bytes_answer_type) + ";") + ")) return bytesAnswer(response, type);\n";
   s += "    if (response.headers.get('Content-Type') === " + json_quote(pieced_answer_type) + ") return pieced(response);\n";
   s += "    return response.json().then((reply) => {\n";
   s += "      if (reply.ok) return reply.value;\n";
@@ -745,12 +842,16 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "    return args.every((piece) => piece instanceof Uint8Array || piece instanceof Blob) ? args : null;\n";
   s += "  };\n";
   s += "  const sizeOf = (piece) => (piece instanceof Blob ? piece.size : piece.length);\n";
-  s += "  const sendBytes = async (name, pieces) => {\n";
+  s += "  const sendBytes = async (name, pieces, argumentsHeader) => {\n";
   s += "    const total = pieces.reduce((n, piece) => n + sizeOf(piece), 0);\n";
   s += "    if (total > limit) throw tooLarge;\n";
-  s += "    const headers = () => ({ 'Content-Type': '" + std::string(bytes_type) + "', '" +
+  s += "    const headers = () => {\n";
+  s += "      const made = { 'Content-Type': '" + std::string(bytes_type) + "', '" +
        std::string(key_header) + "': key, '" + std::string(command_header) +
-       "': encodeURIComponent(String(name)) });\n";
+       "': encodeURIComponent(String(name)) };\n";
+  s += "      if (argumentsHeader !== undefined) made['" + std::string(bytes_arguments_header) + "'] = argumentsHeader;\n";
+  s += "      return made;\n";
+  s += "    };\n";
   s += "    if (total <= partSize) {\n";
   s += "      return post('" + std::string(invoke_path) + "', { method: 'POST', headers: headers(), body: new Blob(pieces, { type: '" + std::string(part_blob_type) + ";at=0' }) }).then(answer);\n";
   s += "    }\n";
@@ -784,9 +885,22 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      }\n";
   s += "    }\n";
   s += "  };\n";
+  // Named arguments with one marked as raw bytes (ui/shared's
+  // bytesArguments): the bytes go as a payload, the other arguments after
+  // them as one JSON object, so the bytes are never a list of numbers.
+  s += "  const bytesMark = Symbol.for('ledvik.bytesArgument');\n";
   s += "  const invoke = (name, args) => {\n";
   s += "    const pieces = bytePieces(args);\n";
   s += "    if (pieces !== null) return sendBytes(name, pieces);\n";
+  s += "    const marked = args !== null && typeof args === 'object' ? args[bytesMark] : undefined;\n";
+  s += "    if (typeof marked === 'string' && marked !== '') {\n";
+  s += "      const raw = bytePieces(args[marked]);\n";
+  s += "      if (raw === null) return Promise.reject('The argument ' + marked + ' of ' + String(name) + ' holds no bytes.');\n";
+  s += "      const rest = {};\n";
+  s += "      for (const k of Object.keys(args)) if (k !== marked) rest[k] = args[k];\n";
+  s += "      const trailer = new TextEncoder().encode(encode(rest));\n";
+  s += "      return sendBytes(name, [...raw, trailer], trailer.length + ' ' + encodeURIComponent(marked));\n";
+  s += "    }\n";
   // A long request text goes as a Blob of it: the same UTF-8 bytes, but the
   // browser streams a Blob, where a text body is copied whole first and holds
   // the page up for a quarter of a second every 10 MB.
@@ -1099,6 +1213,11 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
       auto name = named ? percent_decoded(*named) : std::nullopt;
       if (!name) return reply(text_response(400, "A bytes call names its command."));
       bytes_command = std::move(*name);
+      const bool with_arguments = head.count(bytes_arguments_header) > 0;
+      const auto arguments_header = head.single(bytes_arguments_header);
+      if (with_arguments && !arguments_header) {
+        return reply(text_response(400, "A bytes call names its arguments' length and name."));
+      }
       // A bytes call's body is its bytes: none of it is a list.
       for (const KeptByteList& list : lists) write_back_list_text(body.data(), list);
       lists.clear();
@@ -1111,6 +1230,12 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
         if (!taken) return reply(text_response(taken.error().status, std::move(taken.error().text)));
         if (!taken->has_value()) return reply(text_response(204, std::string()));
         body = std::move(**taken);
+      }
+      if (arguments_header) {
+        auto split = split_bytes_arguments(body, *arguments_header);
+        if (!split) return reply(text_response(400, std::move(split.error())));
+        loop.post(CallEvent{std::move(body), std::move(bytes_command), std::move(reply), {}, std::move(*split)});
+        return;
       }
     }
     loop.post(CallEvent{std::move(body), std::move(bytes_command), std::move(reply), std::move(lists)});

@@ -795,6 +795,84 @@ TEST(AnswerPieces, ABodyIsPiecedOnlyForALongAnswerThatIsJson) {
   EXPECT_EQ(broken.body, R"({"ok":false,"error":"The program gave an answer that is not JSON."})");
 }
 
+// The trailer naming an answer's value and its runs leads, then the bytes,
+// in their own buffer; an answer whose runs do not add up to its bytes,
+// or whose places are no places, is refused as not JSON.
+TEST(BytesAnswer, BytesGoFirstAndTheTrailerNamesTheirPlaces) {
+  std::string bytes = std::string("\0\xff", 2) + "abc" + std::string(100, 'z');
+  const char* buffer = bytes.data();
+  BridgeAnswer answer{true, R"({"name":"a.pdf","bytes":null})"};
+  answer.bytes = std::move(bytes);
+  answer.runs = {{R"(["bytes"])", 2}, {"[]", 103}};
+  const AnswerBody body = answer_body(std::move(answer), 64);
+  const std::string trailer = R"({"value":{"name":"a.pdf","bytes":null},"runs":[[["bytes"],2],[[],103]]})";
+  EXPECT_EQ(body.content_type, std::string(bytes_answer_type) + "; trailer=" + std::to_string(trailer.size()));
+  EXPECT_EQ(body.lead, trailer);
+  EXPECT_EQ(body.body, std::string("\0\xff", 2) + "abc" + std::string(100, 'z'));
+  EXPECT_EQ(body.body.data(), buffer);
+
+  struct Case {
+    const char* label;
+    std::string json;
+    std::vector<ByteRun> runs;
+  };
+  const std::vector<Case> refused = {
+      {"runs longer than the bytes", "null", {{"[]", 6}}},
+      {"runs shorter than the bytes", "null", {{"[]", 4}}},
+      {"a place that is no list", "null", {{R"("bytes")", 5}}},
+      {"a place with a negative index", "[null]", {{"[-1]", 5}}},
+      {"a value that is not JSON", "{", {{"[]", 5}}},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.label);
+    BridgeAnswer broken{true, c.json};
+    broken.bytes = "12345";
+    broken.runs = c.runs;
+    const AnswerBody out = answer_body(std::move(broken), 64);
+    EXPECT_EQ(out.content_type, "application/json");
+    EXPECT_EQ(out.body, R"({"ok":false,"error":"The program gave an answer that is not JSON."})");
+  }
+}
+
+// The arguments are taken off the payload's end and the bytes stay where
+// they are; a header or arguments that do not hold are refused, the payload
+// left as it came.
+TEST(BytesArgumentsHeader, ArgumentsComeOffTheEndAndTheBytesStay) {
+  std::string body = std::string("\x01\x02\x00", 3) + R"({"rowLimit":4})";
+  const char* buffer = body.data();
+  auto split = split_bytes_arguments(body, "14 by%74es");
+  ASSERT_TRUE(split) << split.error();
+  EXPECT_EQ(split->args_json, R"({"rowLimit":4})");
+  EXPECT_EQ(split->key, "bytes");
+  EXPECT_EQ(body, std::string("\x01\x02\x00", 3));
+  EXPECT_EQ(body.data(), buffer);
+
+  struct Case {
+    const char* label;
+    std::string body;
+    std::string header;
+  };
+  const std::vector<Case> refused = {
+      {"no name", "abc{}", "2"},
+      {"an empty name", "abc{}", "2 "},
+      {"a length with a sign", "abc{}", "+2 bytes"},
+      {"a length with a leading zero", "abc{}", "02 bytes"},
+      {"a length past the payload", "{}", "3 bytes"},
+      {"a length past the limit", std::string(bytes_arguments_limit + 2, ' '),
+       std::to_string(bytes_arguments_limit + 1) + " bytes"},
+      {"arguments that are a list", "abc[1]", "3 bytes"},
+      {"arguments that are not JSON", "abc{\"a\":", "5 bytes"},
+      {"a repeated member", R"(abc{"a":1,"a":2})", "13 bytes"},
+      {"a malformed escape in the name", "abc{}", "2 b%zz"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.label);
+    std::string kept = c.body;
+    EXPECT_FALSE(split_bytes_arguments(kept, c.header));
+    EXPECT_EQ(kept, c.body);
+  }
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

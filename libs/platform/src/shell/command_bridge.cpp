@@ -96,6 +96,21 @@ bool Responder::resolve(std::shared_ptr<AnswerWriting> writing) const {
   answer.writing = std::move(writing);
   return state_->answer(std::move(answer));
 }
+bool Responder::resolve_with_bytes(std::string json_value, std::string bytes, std::vector<ByteRun> runs) const {
+  BridgeAnswer answer{true, std::move(json_value)};
+  answer.bytes = std::move(bytes);
+  answer.runs = std::move(runs);
+  return state_->answer(std::move(answer));
+}
+bool Responder::resolve_bytes(std::string bytes) const {
+  const std::size_t length = bytes.size();
+  return resolve_with_bytes("null", std::move(bytes), {ByteRun{"[]", length}});
+}
+bool resolve_named_file(const Responder& responder, std::string_view name, std::string bytes) {
+  const std::size_t length = bytes.size();
+  return responder.resolve_with_bytes(R"({"name":)" + json_quote(name) + R"(,"bytes":null})", std::move(bytes),
+                                      {ByteRun{R"(["bytes"])", length}});
+}
 bool Responder::reject(std::string json_value) const {
   return state_->answer({false, std::move(json_value)});
 }
@@ -209,6 +224,14 @@ void CommandBridge::invoke(std::string name, std::string args_json,
                            std::function<void(BridgeAnswer)> deliver) const {
   CommandCall call{std::move(name), std::move(args_json), Responder(std::move(deliver)),
                    std::move(body)};
+  dispatch(call);
+}
+
+void CommandBridge::invoke_with_bytes(std::string name, std::string args_json, std::string bytes_key,
+                                      std::shared_ptr<const std::string> body,
+                                      std::function<void(BridgeAnswer)> deliver) const {
+  CommandCall call{std::move(name), std::move(args_json), Responder(std::move(deliver)), std::move(body)};
+  call.bytes_key = std::move(bytes_key);
   dispatch(call);
 }
 

@@ -42,8 +42,14 @@ ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_j
 
 ArgumentReader::ArgumentReader(std::string_view command, const platform::CommandCall& call, Reading reading,
                                ShellTexts texts)
-    : ArgumentReader(command, call.args_json, call.bytes_payload() ? Payload::Bytes : Payload::Json, reading,
-                     texts, call.checked_args.get()) {}
+    : ArgumentReader(command, call.args_json,
+                     call.bytes_payload() && call.bytes_key.empty() ? Payload::Bytes : Payload::Json, reading, texts,
+                     call.checked_args.get()) {
+  if (call.bytes_payload() && !call.bytes_key.empty()) {
+    raw_key_ = call.bytes_key;
+    raw_body_ = call.body;
+  }
+}
 
 ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_json, Payload payload,
                                Reading reading, ShellTexts texts, const platform::CheckedArguments* checked)
@@ -169,6 +175,10 @@ std::optional<std::string> ArgumentReader::required_text(std::string_view key) {
 }
 
 std::optional<std::vector<std::uint8_t>> ArgumentReader::required_bytes(std::string_view key) {
+  if (raw_body_ && key == raw_key_) {
+    if (!ok()) return std::nullopt;
+    return std::vector<std::uint8_t>(raw_body_->begin(), raw_body_->end());
+  }
   if (reading_ == Reading::Whole) return required(key, records::list(records::u8));
   const json::MemberText* member = find_member(key, false);
   if (member == nullptr) return std::nullopt;
@@ -176,6 +186,10 @@ std::optional<std::vector<std::uint8_t>> ArgumentReader::required_bytes(std::str
 }
 
 std::optional<std::optional<std::vector<std::uint8_t>>> ArgumentReader::optional_bytes(std::string_view key) {
+  if (raw_body_ && key == raw_key_) {
+    if (!ok()) return std::nullopt;
+    return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(raw_body_->begin(), raw_body_->end()));
+  }
   if (reading_ == Reading::Whole) return optional(key, records::list(records::u8));
   const json::MemberText* member = find_member(key, true);
   if (!ok()) return std::nullopt;

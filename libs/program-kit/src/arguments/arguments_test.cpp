@@ -189,6 +189,50 @@ TEST(ReadArgumentsTest, ACallWithRawBytesIsRefusedAtItsFirstMember) {
   EXPECT_TRUE(read_arguments<NoArguments>(bytes_call));
 }
 
+struct FileAndLimit {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::uint32_t> row_limit;
+};
+constexpr auto record_schema(records::For<FileAndLimit>) {
+  return r::schema<FileAndLimit>("struct FileAndLimit", r::Unknown::Ignore,
+                                 r::required("bytes", &FileAndLimit::bytes, r::list(r::u8)),
+                                 r::optional("rowLimit", &FileAndLimit::row_limit, r::u32, r::Absent::WriteNull));
+}
+
+// Raw bytes sent for one named argument: that argument is the bytes exactly
+// (every value 0 to 255, a NUL among them), the others are read from the
+// arguments beside them, and a fault in those is refused as in any call.
+TEST(ReadArgumentsTest, RawBytesSentForANamedArgumentAreThatArgument) {
+  std::string raw;
+  for (int b = 255; b >= 0; --b) raw.push_back(static_cast<char>(b));
+  const auto call_with = [&](std::string args, std::string key) {
+    platform::CommandCall call{"read_import_workbook", std::move(args), platform::Responder([](platform::BridgeAnswer) {}),
+                               std::make_shared<const std::string>(raw)};
+    call.bytes_key = std::move(key);
+    return call;
+  };
+  auto read = read_arguments<FileAndLimit>(call_with(R"({"rowLimit":12})", "bytes"));
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(std::string(read->bytes.begin(), read->bytes.end()), raw);
+  EXPECT_EQ(read->row_limit, std::optional<std::uint32_t>(12));
+
+  auto refused = read_arguments<FileAndLimit>(call_with(R"({"rowLimit":"twelve"})", "bytes"));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().text.find("rowLimit"), std::string::npos) << refused.error().text;
+  // Bytes sent for another name leave `bytes` to be named in the arguments.
+  auto missing = read_arguments<FileAndLimit>(call_with(R"({"rowLimit":1})", "file"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text, "command read_import_workbook missing required key bytes");
+
+  // The reader by member gives the same bytes.
+  const platform::CommandCall call = call_with(R"({"rowLimit":3})", "bytes");
+  ArgumentReader reader("read_import_workbook", call, Reading::ByMember);
+  auto bytes = reader.required_bytes("bytes");
+  ASSERT_TRUE(bytes) << reader.error();
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), raw);
+  EXPECT_EQ(reader.optional("rowLimit", r::u32), std::optional<std::optional<std::uint32_t>>(3u));
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit

@@ -2,7 +2,10 @@ import { describe, expect, it } from 'vitest';
 import {
   CommandFailure,
   UnexpectedFailure,
+  answerBytes,
+  bytesArguments,
   invokeCommand,
+  markedBytesArgument,
   toCommandError,
   type LedvikBridge,
 } from './invoke';
@@ -68,5 +71,33 @@ describe('invokeCommand', () => {
   it('keeps the command name on both kinds of error', () => {
     expect(toCommandError('save_session', { code: 'A', message: 'b' }).command).toBe('save_session');
     expect(toCommandError('save_session', 'text').command).toBe('save_session');
+  });
+});
+
+describe('bytes beside named arguments', () => {
+  it('marks the one argument that goes as raw bytes and keeps the others as they are', async () => {
+    const bytes = new Uint8Array([1, 2, 250]);
+    let seen: unknown;
+    const bridge = answering(async (_name, args) => {
+      seen = args;
+      return null;
+    });
+    await invokeCommand('read_import_workbook', bytesArguments('bytes', bytes, { rowLimit: 5, leaveOut: ['A'] }), bridge);
+    expect(markedBytesArgument(seen)).toBe('bytes');
+    const args = seen as Record<string, unknown>;
+    expect(args.bytes).toBe(bytes);
+    // What goes as JSON: the other arguments only, the mark never written.
+    const { bytes: _omitted, ...rest } = args;
+    expect(JSON.stringify(rest)).toBe('{"rowLimit":5,"leaveOut":["A"]}');
+    expect(markedBytesArgument({ bytes: [1, 2] })).toBeNull();
+    expect(() => bytesArguments('', bytes)).toThrow();
+  });
+
+  it('takes an answer\'s bytes only as bytes', () => {
+    const bytes = new Uint8Array([9]);
+    expect(answerBytes('pick_import_file', bytes)).toBe(bytes);
+    for (const value of [[9], { 0: 9 }, '9', null]) {
+      expect(() => answerBytes('pick_import_file', value)).toThrow(UnexpectedFailure);
+    }
   });
 });

@@ -21,6 +21,49 @@ export type BytePieces = readonly (Uint8Array | Blob)[];
  */
 export type CommandPayload = Record<string, unknown> | Uint8Array | Blob | BytePieces;
 
+/**
+ * The mark the bridge reads on a call's arguments: the name of the one
+ * argument whose value goes as raw bytes, the others beside it as JSON.
+ */
+export const bytesArgumentMark: unique symbol = Symbol.for('ledvik.bytesArgument') as never;
+
+/** Named arguments of which one, marked, is a file's bytes. */
+export type BytesArgumentsPayload = Record<string, unknown> & { readonly [bytesArgumentMark]: string };
+
+/**
+ * Named arguments whose `key` holds raw bytes: the bridge sends those bytes
+ * as they are (in parts when long) and the other arguments beside them, so
+ * that a file never crosses as a list of numbers. The native command reads
+ * `key` as it reads any list of bytes.
+ */
+export function bytesArguments<A = BytesArgumentsPayload>(
+  key: string,
+  bytes: Uint8Array | Blob | BytePieces,
+  rest: Record<string, unknown> = {},
+): A {
+  if (key === '') throw new Error('A bytes argument needs a name.');
+  // Typed as the command's own arguments (a generated table names a file's
+  // bytes as a list of numbers, the form they had as JSON).
+  return { ...rest, [key]: bytes, [bytesArgumentMark]: key } as unknown as A;
+}
+
+/** The argument marked as raw bytes, or null. */
+export function markedBytesArgument(args: unknown): string | null {
+  if (typeof args !== 'object' || args === null) return null;
+  const key = (args as { [bytesArgumentMark]?: unknown })[bytesArgumentMark];
+  return typeof key === 'string' && key !== '' ? key : null;
+}
+
+/**
+ * The bytes of an answer that carries a file: the bridge gives them as a
+ * Uint8Array. Anything else (an older program's list of numbers included)
+ * is refused, so that no page builds a file from numbers again.
+ */
+export function answerBytes(command: string, value: unknown): Uint8Array {
+  if (value instanceof Uint8Array) return value;
+  throw new UnexpectedFailure(command, 'The answer carries no bytes.');
+}
+
 export interface LedvikBridge {
   invoke(name: string, args?: CommandPayload): Promise<unknown>;
 }

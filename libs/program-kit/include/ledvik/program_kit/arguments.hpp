@@ -40,6 +40,7 @@
 // is the same).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,8 +133,9 @@ class ArgumentReader {
   // itself. None once a key has failed.
   std::optional<std::string> required_text(std::string_view key);
 
-  // The list of bytes under `key` (read from its text when read by member);
-  // none once a key has failed.
+  // The list of bytes under `key` (read from its text when read by member,
+  // or the call's raw bytes when they were sent for `key` beside named
+  // arguments); none once a key has failed.
   std::optional<std::vector<std::uint8_t>> required_bytes(std::string_view key);
   // The same, or an empty optional when missing or null.
   std::optional<std::optional<std::vector<std::uint8_t>>> optional_bytes(std::string_view key);
@@ -182,6 +184,9 @@ class ArgumentReader {
 
   std::string command_;
   std::string_view text_;
+  // The call's raw bytes and the argument they stand for, when sent so.
+  std::string raw_key_;
+  std::shared_ptr<const std::string> raw_body_;
   // The call's lists of bytes read as it arrived, whose text is not there.
   std::vector<platform::KeptByteList>* kept_ = nullptr;
   Reading reading_ = Reading::Whole;

@@ -19,6 +19,8 @@
 //   auto args = read_arguments<OpenArguments>(call);
 //   if (!args) return call.responder.reject_text(args.error().text);
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -180,13 +182,29 @@ struct ArgumentRefusal {
 // The call's arguments as the record, read member by member in the record's
 // order with the shell's argument-error texts (see ArgumentReader); the
 // first failing member's refusal otherwise.
+// A call's raw bytes that stand for one of its arguments (CommandCall::bytes_key):
+// a member of bytes under that key takes them, never read from the text.
+struct RawBytesArgument {
+  std::string key;
+  std::shared_ptr<const std::string> body;
+};
+
 template <class Args>
 [[nodiscard]] Result<Args, ArgumentRefusal> read_arguments(std::string_view command, std::string_view args_json,
                                                            Payload payload = Payload::Json,
-                                                           ShellTexts texts = ShellTexts::Bare) {
+                                                           ShellTexts texts = ShellTexts::Bare,
+                                                           const RawBytesArgument* raw = nullptr) {
   ArgumentReader reader(command, args_json, payload, Reading::Whole, texts);
   Args out{};
   records::detail::for_each_indexed(records::detail::schema_of<Args>().members, [&](auto, const auto& m) {
+    using Member = std::remove_cvref_t<decltype(out.*(m.member))>;
+    if constexpr (std::is_same_v<Member, std::vector<std::uint8_t>> ||
+                  std::is_same_v<Member, std::optional<std::vector<std::uint8_t>>>) {
+      if (raw != nullptr && raw->body && m.key == raw->key) {
+        if (reader.ok()) out.*(m.member) = std::vector<std::uint8_t>(raw->body->begin(), raw->body->end());
+        return;
+      }
+    }
     if constexpr (std::remove_cvref_t<decltype(m)>::is_required) {
       if (auto v = reader.required(m.key, m.codec)) out.*(m.member) = std::move(*v);
     } else {
@@ -199,15 +217,23 @@ template <class Args>
 
 // How the call carried its arguments: a call with raw bytes refuses the
 // record's first member, optional or not (a record without members reads).
+// Bytes sent with named arguments read as named arguments (raw_bytes_of).
 [[nodiscard]] inline Payload payload_of(const platform::CommandCall& call) noexcept {
-  return call.bytes_payload() ? Payload::Bytes : Payload::Json;
+  return call.bytes_payload() && call.bytes_key.empty() ? Payload::Bytes : Payload::Json;
+}
+
+// The argument a call's bytes stand for, when it was sent with named arguments.
+[[nodiscard]] inline std::optional<RawBytesArgument> raw_bytes_of(const platform::CommandCall& call) {
+  if (!call.bytes_payload() || call.bytes_key.empty()) return std::nullopt;
+  return RawBytesArgument{call.bytes_key, call.body};
 }
 
 // The call's arguments as the record; see above.
 template <class Args>
 [[nodiscard]] Result<Args, ArgumentRefusal> read_arguments(const platform::CommandCall& call,
                                                            ShellTexts texts = ShellTexts::Bare) {
-  return read_arguments<Args>(call.name, call.args_json, payload_of(call), texts);
+  const std::optional<RawBytesArgument> raw = raw_bytes_of(call);
+  return read_arguments<Args>(call.name, call.args_json, payload_of(call), texts, raw ? &*raw : nullptr);
 }
 
 // Runs a task command: the call's arguments are decoded inside the task (a
@@ -217,8 +243,8 @@ template <class Args, class Body>
 void run_task(const platform::CommandCall& call, Body body, ShellTexts texts = ShellTexts::Bare) {
   platform::spawn_task(
       [name = call.name, args = call.args_json, responder = call.responder, body, payload = payload_of(call),
-       texts]() {
-        auto decoded = read_arguments<Args>(name, args, payload, texts);
+       raw = raw_bytes_of(call), texts]() {
+        auto decoded = read_arguments<Args>(name, args, payload, texts, raw ? &*raw : nullptr);
         if (!decoded) return (void)responder.reject_text(decoded.error().text);
         body(*decoded, responder);
       },

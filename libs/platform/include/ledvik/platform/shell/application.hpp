@@ -20,6 +20,17 @@
 // - A call's body is JSON {name, args}, or raw bytes (Content-Type
 //   application/octet-stream, the command's name in X-Ledvik-Command) which
 //   reach the command as CommandCall::body.
+// - A bytes call may carry named arguments beside its bytes: the page marks
+//   the argument the bytes are the value of (ui/shared's bytesArguments),
+//   and the bytes go raw, followed by the other arguments as a JSON object
+//   whose length and the marked argument's name stand in X-Ledvik-Args
+//   (bytes_arguments_header). The command gets the arguments as args_json
+//   and the bytes as CommandCall::body, never a list of numbers.
+// - An answer that carries raw bytes (Responder::resolve_with_bytes) reaches
+//   the page as a JSON trailer, {"value":…,"runs":[[place,length],…]},
+//   whose length the content type names ("application/x-ledvik-bytes;
+//   trailer=<n>"), followed by the bytes; the page's value has each run as
+//   a Uint8Array at its place.
 // - An answer reaches the page as JSON {ok, value} or {ok, error}; a
 //   successful one longer than the window's `whole_answer_limit` comes in
 //   pieces, and the page's script builds its value from them
@@ -201,6 +212,25 @@ ledvik::Result<CommandRequest> parse_command_request_in_place(std::string&& body
 // (ListPreReader): the verdict, the refusal and the arguments are those of
 // the body as received; the lists' bytes go with the checked arguments.
 ledvik::Result<CommandRequest> parse_command_request_in_place(std::string&& body, std::vector<KeptByteList> lists);
+
+// The header of a bytes call sent with named arguments:
+//   X-Ledvik-Args: <length> <name>
+// the payload's last <length> bytes are the other arguments, a JSON object,
+// and <name> (percent-encoded) the argument the bytes before them stand for.
+inline constexpr std::string_view bytes_arguments_header = "x-ledvik-args";
+// The most the arguments beside a call's bytes may take.
+inline constexpr std::size_t bytes_arguments_limit = std::size_t{1} << 20;
+inline constexpr std::string_view bytes_answer_type = "application/x-ledvik-bytes";
+
+struct BytesArguments {
+  std::string args_json;
+  std::string key;
+};
+// Takes the arguments off the end of a bytes call's payload (`body` keeps
+// its bytes, in place, never copied), or refuses the call in words the page
+// shows: a malformed header, a length past the payload or the limit,
+// arguments that are not a strict JSON object.
+ledvik::Result<BytesArguments> split_bytes_arguments(std::string& body, std::string_view header);
 
 // The page's reply to a command's answer: {"ok":true,"value":…} or
 // {"ok":false,"error":…} around the answer's own text. An answer that is not

@@ -62,12 +62,28 @@ class AnswerVouch {
 
 class AnswerWriting;  // answer_pieces.hpp
 
+// A run of raw bytes in a successful answer's value: where it stands, as a
+// JSON list of member names and list indexes from the value's top ("[]" for
+// the value itself), and how many of the answer's bytes it takes. The page
+// finds the runs' bytes in order, each as a Uint8Array at its place.
+struct ByteRun {
+  std::string place;
+  std::size_t length = 0;
+  friend bool operator==(const ByteRun&, const ByteRun&) = default;
+};
+
 struct BridgeAnswer {
   bool ok = false;
   std::string json;  // the value (ok) or the rejection value, as JSON text
   AnswerVouch vouch = {};
   // A successful answer written as it is sent: `json` is then empty.
   std::shared_ptr<AnswerWriting> writing = {};
+  // A successful answer whose value carries raw bytes (a file's contents),
+  // sent as bytes, never as a list of numbers: `bytes` holds the runs one
+  // after another, `runs` where each goes in `json` (the value with null at
+  // each run's place).
+  std::string bytes = {};
+  std::vector<ByteRun> runs = {};
   friend bool operator==(const BridgeAnswer&, const BridgeAnswer&) = default;
 };
 
@@ -84,6 +100,10 @@ class Responder {
   bool resolve(json::JsonText json_value) const;
   // Resolves with a text written as it is sent (answer_pieces.hpp).
   bool resolve(std::shared_ptr<AnswerWriting> writing) const;
+  // Resolves with a value that carries raw bytes (BridgeAnswer::bytes).
+  bool resolve_with_bytes(std::string json_value, std::string bytes, std::vector<ByteRun> runs) const;
+  // Resolves with the bytes themselves as the value.
+  bool resolve_bytes(std::string bytes) const;
   bool reject(std::string json_value) const;
   // Rejects with `text` as a JSON string.
   bool reject_text(std::string_view text) const;
@@ -94,6 +114,10 @@ class Responder {
   struct State;
   std::shared_ptr<State> state_;
 };
+
+// Resolves with {"name": name, "bytes": bytes}, the bytes raw (a file the
+// user chose, as the page gets it: a Uint8Array, never a list of numbers).
+bool resolve_named_file(const Responder& responder, std::string_view name, std::string bytes);
 
 // The arguments' members as the shell's one strict reading of the whole
 // request found them, as places in the call's args_json, so that a command
@@ -201,6 +225,9 @@ struct CommandCall {
   // The arguments as the shell checked them; null when they were not (a
   // bytes payload, a call made in the program itself).
   std::shared_ptr<const CheckedArguments> checked_args = nullptr;
+  // For a bytes payload sent with named arguments: the argument the bytes
+  // are the value of (absent from args_json). Empty for a bare payload.
+  std::string bytes_key = {};
 
   [[nodiscard]] bool bytes_payload() const noexcept { return body != nullptr; }
   // The payload's bytes (empty for an ordinary call).
@@ -296,6 +323,10 @@ class CommandBridge {
   // null `body`, an ordinary call.
   void invoke(std::string name, std::string args_json, std::shared_ptr<const std::string> body,
               std::function<void(BridgeAnswer)> deliver) const;
+  // The same for raw bytes sent with named arguments: `body` is the value of
+  // the argument `bytes_key`.
+  void invoke_with_bytes(std::string name, std::string args_json, std::string bytes_key,
+                         std::shared_ptr<const std::string> body, std::function<void(BridgeAnswer)> deliver) const;
   // The same for an ordinary call whose arguments the shell has checked.
   void invoke_checked(std::string name, std::string args_json, std::shared_ptr<const CheckedArguments> checked,
                       std::function<void(BridgeAnswer)> deliver) const;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/shell/answer_pieces.hpp"
@@ -24,7 +25,32 @@ struct Answer {
   bool handled = false;
   bool ok = false;
   std::string json;  // the reply, or the refusal (a record or a quoted text)
+  // The raw bytes a reply carries, and where each run stands in it.
+  std::string bytes = {};
+  std::vector<platform::ByteRun> runs = {};
 };
+
+// Calls `name` with raw bytes sent for the argument `key` beside the named
+// arguments `args`, as the page's bytesArguments sends them, and waits.
+template <class Dispatch>
+Answer call_with_bytes_and_wait(Dispatch&& dispatch, const std::string& name, const std::string& args,
+                                const std::string& key, std::string bytes) {
+  auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
+  auto future = promise->get_future();
+  platform::CommandCall call{name, args, platform::Responder([promise](platform::BridgeAnswer a) {
+                               promise->set_value(std::move(a));
+                             }),
+                             std::make_shared<const std::string>(std::move(bytes))};
+  call.bytes_key = key;
+  if (!dispatch(call)) return {};
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << name << " gave no answer";
+    return {true, false, ""};
+  }
+  platform::BridgeAnswer answer = future.get();
+  platform::write_answer_whole(answer);
+  return {true, answer.ok, answer.json, std::move(answer.bytes), std::move(answer.runs)};
+}
 
 // Calls `name` through `dispatch` (a bool(platform::CommandCall&)) and waits
 // for the answer; an unhandled name gives an Answer that is not handled.
@@ -42,7 +68,7 @@ Answer call_and_wait(Dispatch&& dispatch, const std::string& name, const std::st
   }
   platform::BridgeAnswer answer = future.get();
   platform::write_answer_whole(answer);  // an answer written as it is sent, as the page gets it
-  return {true, answer.ok, answer.json};
+  return {true, answer.ok, answer.json, std::move(answer.bytes), std::move(answer.runs)};
 }
 
 // Calls `name` as the program's window does: through the window's gate
