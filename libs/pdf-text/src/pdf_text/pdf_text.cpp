@@ -1,8 +1,14 @@
 #include "ledvik/pdf_text/pdf_text.hpp"
 
+#include "ledvik/pdf_text/decoded_budget.hpp"
+
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
+
+#include <PDFDoc.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
 
 #include <algorithm>
 #include <climits>
@@ -52,7 +58,62 @@ bool same_line(const Box& current, const Box& next) {
   return next.left >= current.left;
 }
 
-PdfPage read_page(const poppler::page& page) {
+struct Word {
+  std::string text;
+  Box box;
+};
+
+// The page's words in reading order, as poppler's text list gives them.
+std::vector<Word> reading_words(const poppler::page& page) {
+  std::vector<Word> out;
+  for (const poppler::text_box& word : page.text_list()) {
+    const poppler::rectf r = word.bbox();
+    out.push_back({utf8(word.text()), {r.left(), r.top(), r.right(), r.bottom()}});
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, Unicode code) {
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The page's words in the order its content draws them: poppler's text
+// device kept in raw order, laid out exactly as the text list lays out its
+// words (72 dpi, no rotation of its own, the crop box), so both orders give
+// the same places.
+std::vector<Word> content_words(PDFDoc& document, int page_number) {
+  std::vector<Word> out;
+  TextOutputDev device(nullptr, false, 0, true, false);
+  if (!device.isOk()) return out;
+  document.displayPageSlice(&device, page_number, 72, 72, 0, false, false, false, -1, -1, -1, -1);
+  std::unique_ptr<TextWordList> words = device.makeWordList();
+  if (!words) return out;
+  for (int i = 0; i < words->getLength(); ++i) {
+    const TextWord* word = words->get(i);
+    Word w;
+    for (int c = 0; c < word->getLength(); ++c) append_utf8(w.text, *word->getChar(c));
+    word->getBBox(&w.box.left, &w.box.top, &w.box.right, &w.box.bottom);
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+PdfPage read_page(const poppler::page& page, std::vector<Word> words) {
   PdfPage out;
   out.rotation = degrees(page.orientation());
   const poppler::rectf crop = page.page_rect(poppler::crop_box);
@@ -60,24 +121,16 @@ PdfPage read_page(const poppler::page& page) {
   out.width = turned ? crop.height() : crop.width();
   out.height = turned ? crop.width() : crop.height();
 
-  std::vector<poppler::text_box> words = page.text_list();
-  std::vector<Box> boxes;
-  boxes.reserve(words.size());
-  for (const poppler::text_box& word : words) {
-    const poppler::rectf r = word.bbox();
-    boxes.push_back({r.left(), r.top(), r.right(), r.bottom()});
-  }
   for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string text = utf8(words[i].text());
-    if (text.empty()) continue;
-    const Box& b = boxes[i];
+    if (words[i].text.empty()) continue;
+    const Box& b = words[i].box;
     PdfTextItem item;
-    item.text = std::move(text);
+    item.text = std::move(words[i].text);
     item.x = b.left;
     item.y = out.height - b.bottom;
     item.width = b.right - b.left;
     item.height = b.bottom - b.top;
-    item.ends_line = i + 1 == words.size() || !same_line(b, boxes[i + 1]);
+    item.ends_line = i + 1 == words.size() || !same_line(b, words[i + 1].box);
     out.items.push_back(std::move(item));
   }
   // A word dropped for being empty may have ended its line.
@@ -87,7 +140,7 @@ PdfPage read_page(const poppler::page& page) {
 
 }  // namespace
 
-Result<PdfText> read_pdf_text(std::span<const std::uint8_t> bytes) {
+Result<PdfText> read_pdf_text(std::span<const std::uint8_t> bytes, TextOrder order) {
   PdfText out;
   out.size_bytes = bytes.size();
   auto digest = core::source_sha256_hex(std::span<const unsigned char>(bytes.data(), bytes.size()));
@@ -96,6 +149,10 @@ Result<PdfText> read_pdf_text(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
     return fail(std::string(invalid_structure_message));
   }
+
+  // Nothing is decoded past the budget: a stream that would is refused here,
+  // before poppler inflates anything.
+  LEDVIK_TRY_VOID(check_decoded_budget(bytes, text_reading_budget));
 
   std::lock_guard lock(reader_mutex());
   poppler::set_debug_error_function(quiet, nullptr);
@@ -106,11 +163,19 @@ Result<PdfText> read_pdf_text(std::span<const std::uint8_t> bytes) {
   if (document->is_locked()) return fail(std::string(password_protected_message));
   const int count = document->pages();
   if (count <= 0) return fail(std::string(invalid_structure_message));
+  // The content order comes from poppler's own document on the same bytes,
+  // read while `document` keeps poppler's global settings alive.
+  std::unique_ptr<PDFDoc> drawn;
+  if (order == TextOrder::content) {
+    drawn = std::make_unique<PDFDoc>(
+        new MemStream(reinterpret_cast<const char*>(bytes.data()), 0, static_cast<Goffset>(bytes.size()), Object(objNull)));
+    if (!drawn->isOk() || drawn->getNumPages() != count) return fail(std::string(invalid_structure_message));
+  }
   out.pages.reserve(static_cast<std::size_t>(count));
   for (int index = 0; index < count; ++index) {
     std::unique_ptr<poppler::page> page(document->create_page(index));
     if (!page) return fail(std::string(invalid_structure_message));
-    out.pages.push_back(read_page(*page));
+    out.pages.push_back(read_page(*page, drawn ? content_words(*drawn, index + 1) : reading_words(*page)));
   }
   return out;
 }

@@ -1,6 +1,10 @@
 #pragma once
-// The text layer of a PDF: every page's words with their places, in reading
-// order, read from the bytes in memory.
+// The text layer of a PDF: every page's words with their places, read from
+// the bytes in memory, in one of two orders:
+//   reading  top to bottom in columns and lines, as a reader's eye runs;
+//   content  as the page's content draws them, whatever their places (a line
+//            drawn box, amount, "R" and then its label at the left margin
+//            stays "13 1 500.00 R Total output tax").
 //
 //   LEDVIK_TRY(PdfText text, ledvik::pdf_text::read_pdf_text(bytes));
 //   for (const PdfPage& page : text.pages) ...
@@ -8,7 +12,8 @@
 // Places are in points (1/72 inch) on the page as it is shown (its rotation
 // applied): x from the left edge, y up from the bottom edge to the bottom of
 // the word's box. One item per word; `ends_line` marks the last word of a
-// line (the next word starts on another line, or the page ends).
+// line (in the order given, the next word starts on another line or back to
+// the left of this one, or the page ends).
 //
 // Nothing the file holds is run (no scripts, no actions), nothing is fetched
 // and nothing is written.
@@ -17,6 +22,8 @@
 //   "Password-protected PDF."  the file opens only with a password
 //   "Invalid PDF structure."   the bytes are not a PDF that can be opened,
 //                              or hold no page
+//   a budget's refusal         a stream unpacks past text_reading_budget
+//                              (decoded_budget.hpp), found before any is read
 // Blocking; safe to call from any thread (calls are taken one at a time).
 
 #include <cstdint>
@@ -51,7 +58,10 @@ struct PdfText {
   std::vector<PdfPage> pages;
 };
 
-[[nodiscard]] Result<PdfText> read_pdf_text(std::span<const std::uint8_t> bytes);
+enum class TextOrder { reading, content };
+
+[[nodiscard]] Result<PdfText> read_pdf_text(std::span<const std::uint8_t> bytes,
+                                            TextOrder order = TextOrder::reading);
 
 // The reading as the page receives it: {sha256, sizeBytes, pages: [{rotation,
 // width, height, items: [{text, x, y, width, height, endsLine}]}]}.

@@ -1,0 +1,431 @@
+#include "ledvik/pdf_text/decoded_budget.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace ledvik::pdf_text {
+
+namespace {
+
+// How far back from a `stream` keyword its dictionary is looked for.
+constexpr std::size_t dictionary_reach = std::size_t{1} << 16;
+
+std::string megabytes(std::uint64_t bytes) {
+  if (bytes >= (std::uint64_t{1} << 30) && bytes % (std::uint64_t{1} << 30) == 0) {
+    return std::to_string(bytes >> 30) + " GB";
+  }
+  return std::to_string(bytes >> 20) + " MB";
+}
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
+bool is_delimiter(char c) {
+  return is_white(c) || c == '/' || c == '[' || c == ']' || c == '<' || c == '>' || c == '(' || c == ')' || c == '%';
+}
+
+// The output of one filter: kept for the next filter or only counted, and
+// stopped the moment it passes its limit.
+struct Sink {
+  bool keep = false;
+  std::uint64_t limit = 0;
+  std::uint64_t count = 0;
+  std::string kept;
+  bool over = false;
+  void put(const char* data, std::size_t size) {
+    if (over) return;
+    count += size;
+    if (count > limit) {
+      over = true;
+      return;
+    }
+    if (keep) kept.append(data, size);
+  }
+  void put(char c) { put(&c, 1); }
+};
+
+void inflate_into(std::string_view in, Sink& out) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 32) != Z_OK) return;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size(), UINT32_MAX));
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    z.avail_out = static_cast<uInt>(buffer.size());
+    const int status = inflate(&z, Z_NO_FLUSH);
+    out.put(buffer.data(), buffer.size() - z.avail_out);
+    if (out.over || status != Z_OK) break;
+  }
+  inflateEnd(&z);
+}
+
+void lzw_into(std::string_view in, Sink& out) {
+  // PDF's LZW, early change on: codes of 9 to 12 bits, 256 clears, 257 ends.
+  struct Entry {
+    int prefix;
+    char last;
+    std::uint16_t length;
+  };
+  std::vector<Entry> table;
+  const auto reset = [&] {
+    table.clear();
+    for (int b = 0; b < 256; ++b) table.push_back({-1, static_cast<char>(b), 1});
+    table.push_back({-1, 0, 0});
+    table.push_back({-1, 0, 0});
+  };
+  reset();
+  std::array<char, 4096> word{};
+  const auto emit = [&](int code) -> char {
+    const std::size_t length = table[static_cast<std::size_t>(code)].length;
+    for (std::size_t i = length; i > 0; --i) {
+      word[i - 1] = table[static_cast<std::size_t>(code)].last;
+      code = table[static_cast<std::size_t>(code)].prefix;
+    }
+    out.put(word.data(), length);
+    return word[0];
+  };
+  std::uint32_t bits = 0;
+  int held = 0;
+  int width = 9;
+  int previous = -1;
+  for (char c : in) {
+    bits = (bits << 8) | static_cast<unsigned char>(c);
+    held += 8;
+    while (held >= width) {
+      const int code = static_cast<int>((bits >> (held - width)) & ((1u << width) - 1));
+      held -= width;
+      if (code == 257) return;
+      if (code == 256) {
+        reset();
+        width = 9;
+        previous = -1;
+        continue;
+      }
+      const int next = static_cast<int>(table.size());
+      if (code > next || (code == next && previous < 0)) return;  // malformed: stop counting
+      if (code < next) {
+        const char first = emit(code);
+        if (previous >= 0 && table.size() < 4096) {
+          table.push_back({previous, first, static_cast<std::uint16_t>(table[static_cast<std::size_t>(previous)].length + 1)});
+        }
+      } else {
+        // The code about to be made: the previous word and its own first byte.
+        int head = previous;
+        while (table[static_cast<std::size_t>(head)].prefix >= 0) head = table[static_cast<std::size_t>(head)].prefix;
+        table.push_back({previous, table[static_cast<std::size_t>(head)].last,
+                         static_cast<std::uint16_t>(table[static_cast<std::size_t>(previous)].length + 1)});
+        emit(code);
+      }
+      if (out.over) return;
+      previous = code;
+      const std::size_t size = table.size();
+      if (size + 1 >= 512 && width == 9) width = 10;
+      if (size + 1 >= 1024 && width == 10) width = 11;
+      if (size + 1 >= 2048 && width == 11) width = 12;
+    }
+  }
+}
+
+void run_length_into(std::string_view in, Sink& out) {
+  for (std::size_t i = 0; i < in.size() && !out.over;) {
+    const auto n = static_cast<unsigned char>(in[i++]);
+    if (n == 128) return;
+    if (n < 128) {
+      const std::size_t take = std::min<std::size_t>(n + 1, in.size() - i);
+      out.put(in.data() + i, take);
+      i += take;
+    } else if (i < in.size()) {
+      const std::string run(257 - n, in[i++]);
+      out.put(run.data(), run.size());
+    }
+  }
+}
+
+void hex_into(std::string_view in, Sink& out) {
+  int high = -1;
+  for (char c : in) {
+    if (c == '>') break;
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      out.put(static_cast<char>(high * 16 + v));
+      high = -1;
+    }
+  }
+  if (high >= 0) out.put(static_cast<char>(high * 16));
+}
+
+void ascii85_into(std::string_view in, Sink& out) {
+  std::uint32_t group = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < in.size() && !out.over; ++i) {
+    const char c = in[i];
+    if (c == '~') break;
+    if (c == 'z' && count == 0) {
+      out.put("\0\0\0\0", 4);
+      continue;
+    }
+    if (c < '!' || c > 'u') continue;
+    group = group * 85 + static_cast<std::uint32_t>(c - '!');
+    if (++count == 5) {
+      const char four[4] = {static_cast<char>(group >> 24), static_cast<char>(group >> 16), static_cast<char>(group >> 8),
+                            static_cast<char>(group)};
+      out.put(four, 4);
+      group = 0;
+      count = 0;
+    }
+  }
+  if (count > 1) {
+    for (int k = count; k < 5; ++k) group = group * 85 + 84;
+    const char four[4] = {static_cast<char>(group >> 24), static_cast<char>(group >> 16), static_cast<char>(group >> 8),
+                          static_cast<char>(group)};
+    out.put(four, static_cast<std::size_t>(count - 1));
+  }
+}
+
+// ---- Reading a stream's dictionary ----------------------------------------------
+
+struct Document {
+  std::string_view text;
+
+  // The token after `key` at the dictionary's own level (not inside a
+  // nested dictionary or list), or empty.
+  static std::string_view value_of(std::string_view dictionary, std::string_view key) {
+    int depth = 0;
+    for (std::size_t i = 0; i + 1 < dictionary.size(); ++i) {
+      const char c = dictionary[i];
+      if (c == '(') {
+        // Skip a literal string, its escapes and nested parentheses.
+        int nesting = 1;
+        for (++i; i < dictionary.size() && nesting > 0; ++i) {
+          if (dictionary[i] == '\\') ++i;
+          else if (dictionary[i] == '(') ++nesting;
+          else if (dictionary[i] == ')') --nesting;
+        }
+        --i;
+        continue;
+      }
+      if (c == '<' && dictionary[i + 1] == '<') {
+        ++depth;
+        ++i;
+        continue;
+      }
+      if (c == '>' && dictionary[i + 1] == '>') {
+        --depth;
+        ++i;
+        continue;
+      }
+      if (c == '[') ++depth;
+      if (c == ']') --depth;
+      if (depth != 1 || c != '/' || dictionary.compare(i, key.size(), key) != 0) continue;
+      std::size_t at = i + key.size();
+      if (at < dictionary.size() && !is_delimiter(dictionary[at])) continue;
+      while (at < dictionary.size() && is_white(dictionary[at])) ++at;
+      if (at >= dictionary.size()) return {};
+      std::size_t end = at;
+      if (dictionary[at] == '[') {
+        end = dictionary.find(']', at);
+        return end == std::string_view::npos ? std::string_view{} : dictionary.substr(at, end + 1 - at);
+      }
+      if (dictionary[at] == '/') ++end;
+      while (end < dictionary.size() && !is_delimiter(dictionary[end])) ++end;
+      // "12 0 R": a reference, given as one token.
+      std::size_t after = end;
+      const auto number_at = [&](std::size_t& p) {
+        while (p < dictionary.size() && is_white(dictionary[p])) ++p;
+        const std::size_t start = p;
+        while (p < dictionary.size() && dictionary[p] >= '0' && dictionary[p] <= '9') ++p;
+        return p > start;
+      };
+      std::size_t probe = after;
+      if (number_at(probe)) {
+        while (probe < dictionary.size() && is_white(dictionary[probe])) ++probe;
+        if (probe < dictionary.size() && dictionary[probe] == 'R') return dictionary.substr(at, probe + 1 - at);
+      }
+      return dictionary.substr(at, end - at);
+    }
+    return {};
+  }
+
+  // A reference's object's first token, or the token itself.
+  [[nodiscard]] std::string_view resolved(std::string_view token) const {
+    if (token.empty() || token.back() != 'R') return token;
+    const std::size_t space = token.find(' ');
+    if (space == std::string_view::npos) return {};
+    std::string pattern(token.substr(0, token.size() - 1));
+    while (!pattern.empty() && is_white(pattern.back())) pattern.pop_back();
+    pattern += " obj";
+    for (std::size_t at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1)) {
+      if (at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9') continue;
+      std::size_t p = at + pattern.size();
+      while (p < text.size() && is_white(text[p])) ++p;
+      std::size_t end = p;
+      while (end < text.size() && !is_delimiter(text[end])) ++end;
+      if (end == p && p < text.size() && text[p] == '/') {
+        ++end;
+        while (end < text.size() && !is_delimiter(text[end])) ++end;
+      }
+      return text.substr(p, end - p);
+    }
+    return {};
+  }
+
+  [[nodiscard]] std::optional<std::uint64_t> number(std::string_view dictionary, std::string_view key) const {
+    const std::string_view token = resolved(value_of(dictionary, key));
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (token.empty() || error != std::errc() || end != token.data() + token.size()) return std::nullopt;
+    return value;
+  }
+};
+
+std::vector<std::string> filter_names(std::string_view token) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (token[i] != '/') continue;
+    std::size_t end = i + 1;
+    while (end < token.size() && !is_delimiter(token[end])) ++end;
+    names.emplace_back(token.substr(i + 1, end - i - 1));
+    i = end - 1;
+  }
+  return names;
+}
+
+// Each component's count for a colour space name; four where it cannot be told.
+std::uint64_t components_of(std::string_view space) {
+  for (std::string_view one : {"DeviceGray", "G", "CalGray", "Indexed", "I", "Separation"}) {
+    if (space == one) return 1;
+  }
+  for (std::string_view three : {"DeviceRGB", "RGB", "CalRGB", "Lab"}) {
+    if (space == three) return 3;
+  }
+  return 4;
+}
+
+struct Walk {
+  const DecodedBudget& budget;
+  Document document;
+  std::uint64_t total = 0;
+};
+
+Result<void> check_image(const Walk& walk, std::string_view dictionary) {
+  const std::string_view subtype = walk.document.resolved(Document::value_of(dictionary, "/Subtype"));
+  if (subtype != "/Image") return ok();
+  const auto width = walk.document.number(dictionary, "/Width");
+  const auto height = walk.document.number(dictionary, "/Height");
+  if (!width || !height) return ok();
+  const bool mask = walk.document.resolved(Document::value_of(dictionary, "/ImageMask")) == "true";
+  std::string_view space = walk.document.resolved(Document::value_of(dictionary, "/ColorSpace"));
+  if (space.starts_with("[")) space = space.substr(1);
+  while (!space.empty() && is_white(space.front())) space.remove_prefix(1);
+  if (space.starts_with("/")) space.remove_prefix(1);
+  const std::size_t end = std::min(space.size(), static_cast<std::size_t>(std::find_if(space.begin(), space.end(), is_delimiter) - space.begin()));
+  const std::uint64_t components = mask ? 1 : components_of(space.substr(0, end));
+  const std::uint64_t bits = mask ? 1 : walk.document.number(dictionary, "/BitsPerComponent").value_or(8);
+  // Drawn, every pixel takes four bytes, whatever the file packs it in.
+  const long double pixels = static_cast<long double>(*width) * static_cast<long double>(*height);
+  const long double packed = (static_cast<long double>(*width) * components * std::min<std::uint64_t>(bits, 16) + 7) / 8 *
+                             static_cast<long double>(*height);
+  if (std::max(pixels * 4, packed) > static_cast<long double>(walk.budget.per_image)) {
+    return fail(image_budget_message(walk.budget));
+  }
+  return ok();
+}
+
+Result<void> check_stream(Walk& walk, std::string_view dictionary, std::string_view data) {
+  if (walk.budget.per_image > 0) LEDVIK_TRY_VOID(check_image(walk, dictionary));
+  const std::vector<std::string> filters =
+      filter_names(walk.document.resolved(Document::value_of(dictionary, "/Filter")));
+  std::string held;  // the output of the filter before, when one ran
+  std::string_view in = data;
+  for (std::size_t f = 0; f < filters.size(); ++f) {
+    const std::string& name = filters[f];
+    Sink out;
+    out.keep = f + 1 < filters.size();
+    out.limit = walk.budget.per_stream;
+    if (name == "FlateDecode" || name == "Fl") inflate_into(in, out);
+    else if (name == "LZWDecode" || name == "LZW") lzw_into(in, out);
+    else if (name == "RunLengthDecode" || name == "RL") run_length_into(in, out);
+    else if (name == "ASCIIHexDecode" || name == "AHx") hex_into(in, out);
+    else if (name == "ASCII85Decode" || name == "A85") ascii85_into(in, out);
+    else return ok();  // an image coding or a filter the readers decode themselves
+    if (out.over) return fail(stream_budget_message(walk.budget));
+    if (f + 1 == filters.size()) {
+      walk.total += out.count;
+      if (walk.total > walk.budget.total) return fail(total_budget_message(walk.budget));
+    }
+    held = std::move(out.kept);
+    in = held;
+  }
+  return ok();
+}
+
+}  // namespace
+
+std::string stream_budget_message(const DecodedBudget& budget) {
+  return "This PDF holds a part that unpacks to more than " + megabytes(budget.per_stream) +
+         ", more than Ledvik reads from one PDF. Nothing was read.";
+}
+std::string total_budget_message(const DecodedBudget& budget) {
+  return "This PDF unpacks to more than " + megabytes(budget.total) +
+         " in all, more than Ledvik reads from one PDF. Nothing was read.";
+}
+std::string image_budget_message(const DecodedBudget& budget) {
+  return "This PDF holds an image that takes more than " + megabytes(budget.per_image) +
+         " to show, more than Ledvik shows from one PDF. Nothing was read.";
+}
+
+Result<void> check_decoded_budget(std::span<const std::uint8_t> bytes, const DecodedBudget& budget) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  Walk walk{budget, Document{text}};
+  constexpr std::string_view keyword = "stream";
+  for (std::size_t at = text.find(keyword); at != std::string_view::npos; at = text.find(keyword, at + 1)) {
+    // The keyword itself: not the end of "endstream", followed by its line end.
+    if (at >= 3 && text.compare(at - 3, 3, "end") == 0) continue;
+    std::size_t data = at + keyword.size();
+    if (data < text.size() && text[data] == '\r') ++data;
+    if (data >= text.size() || (text[data] != '\n' && text[data - 1] != '\r')) continue;
+    if (text[data] == '\n') ++data;
+    // Its dictionary ends just before it.
+    std::size_t close = at;
+    while (close > 0 && is_white(text[close - 1])) --close;
+    if (close < 2 || text.compare(close - 2, 2, ">>") != 0) continue;
+    const std::size_t floor = close > dictionary_reach ? close - dictionary_reach : 0;
+    std::size_t open = std::string_view::npos;
+    int depth = 0;
+    for (std::size_t i = close; i >= floor + 2; --i) {
+      if (text.compare(i - 2, 2, ">>") == 0) {
+        ++depth;
+        --i;
+      } else if (text.compare(i - 2, 2, "<<") == 0) {
+        if (--depth == 0) {
+          open = i - 2;
+          break;
+        }
+        --i;
+      }
+    }
+    if (open == std::string_view::npos) continue;
+    const std::string_view dictionary = text.substr(open, close - open);
+    std::size_t end = text.find("endstream", data);
+    if (end == std::string_view::npos) end = text.size();
+    if (const auto length = walk.document.number(dictionary, "/Length"); length && *length <= end - data) {
+      end = data + static_cast<std::size_t>(*length);
+    }
+    LEDVIK_TRY_VOID(check_stream(walk, dictionary, text.substr(data, end - data)));
+    at = end;
+  }
+  return ok();
+}
+
+}  // namespace ledvik::pdf_text

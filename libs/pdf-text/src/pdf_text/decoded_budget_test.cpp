@@ -1,0 +1,152 @@
+#include "ledvik/pdf_text/decoded_budget.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ledvik/pdf_text/pdf_text.hpp"
+
+namespace ledvik::pdf_text {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+// `size` zero bytes deflated in the zlib format, made a megabyte at a time.
+std::string deflated_zeros(std::uint64_t size) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  std::string buffer(1 << 16, '\0');
+  for (std::uint64_t left = size;;) {
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    left -= take;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(take);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int status = Z_OK;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      z.avail_out = static_cast<uInt>(buffer.size());
+      status = deflate(&z, flush);
+      out.append(buffer.data(), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    if (left == 0 && status == Z_STREAM_END) break;
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+std::string deflated(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+           static_cast<uLong>(text.size()));
+  out.resize(size);
+  return out;
+}
+
+// A file of objects, each a stream with the dictionary entries given.
+std::vector<std::uint8_t> pdf_of(const std::vector<std::pair<std::string, std::string>>& streams) {
+  std::string pdf = "%PDF-1.4\n";
+  int number = 1;
+  for (const auto& [entries, data] : streams) {
+    pdf += std::to_string(number++) + " 0 obj\n<< " + entries + " /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream\nendobj\n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(number) + " >>\n%%EOF\n";
+  return {pdf.begin(), pdf.end()};
+}
+
+const DecodedBudget small{1000, 3000, 4000};
+
+// Each filter's output is counted exactly: at the budget it passes, one byte
+// past it is refused; chained filters count each stage.
+TEST(DecodedBudget, EachFilterIsCountedToTheByte) {
+  struct Case {
+    const char* label;
+    std::string entries;
+    std::string data;
+    bool passes;
+  };
+  const std::string at(1000, 'a');
+  const std::string past(1001, 'a');
+  const auto run_length = [](std::size_t n) {
+    std::string out;
+    for (; n >= 128; n -= 128) out += std::string("\x81") + 'x';  // 257 - 129 = 128 copies
+    if (n > 0) out += std::string(1, static_cast<char>(257 - n)) + 'x';
+    return out + "\x80";
+  };
+  const std::vector<Case> cases = {
+      {"flate at the budget", "/Filter /FlateDecode", deflated(at), true},
+      {"flate one byte past it", "/Filter /FlateDecode", deflated(past), false},
+      {"flate abbreviated", "/Filter /Fl", deflated(past), false},
+      {"flate in a list", "/Filter [ /FlateDecode ]", deflated(past), false},
+      {"flate of flate", "/Filter [/FlateDecode /FlateDecode]", deflated(deflated(past)), false},
+      {"hex then flate", "/Filter [/AHx /Fl]", [&] {
+         std::string hex;
+         for (unsigned char c : deflated(past)) {
+           const char digits[] = "0123456789abcdef";
+           hex += digits[c >> 4];
+           hex += digits[c & 15];
+         }
+         return hex + ">";
+       }(), false},
+      {"run length at the budget", "/Filter /RunLengthDecode", run_length(1000), true},
+      {"run length past it", "/Filter /RL", run_length(1001), false},
+      {"a filter the readers decode themselves", "/Filter /DCTDecode", std::string(5000, 'j'), true},
+      {"no filter", "", std::string(5000, 'p'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto verdict = check_decoded_budget(pdf_of({{c.entries, c.data}}), small);
+    EXPECT_EQ(static_cast<bool>(verdict), c.passes);
+    if (!c.passes && !verdict) {
+      EXPECT_EQ(verdict.error(), stream_budget_message(small));
+    }
+  }
+}
+
+TEST(DecodedBudget, StreamsTogetherAndImagesHaveTheirOwnLimits) {
+  const std::string part = deflated(std::string(1000, 'b'));
+  EXPECT_TRUE(check_decoded_budget(pdf_of({{"/Filter /FlateDecode", part}, {"/Filter /FlateDecode", part},
+                                           {"/Filter /FlateDecode", part}}),
+                                   small));
+  const auto four = check_decoded_budget(pdf_of({{"/Filter /FlateDecode", part}, {"/Filter /FlateDecode", part},
+                                                 {"/Filter /FlateDecode", part}, {"/Filter /FlateDecode", part}}),
+                                         small);
+  ASSERT_FALSE(four);
+  EXPECT_EQ(four.error(), total_budget_message(small));
+
+  // An image is judged by what it declares, four bytes a pixel drawn, its
+  // data never decoded; a width given by reference is followed.
+  const std::string image = "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode";
+  EXPECT_TRUE(check_decoded_budget(pdf_of({{image + " /Width 50 /Height 20", "x"}}), small));
+  const auto wide = check_decoded_budget(pdf_of({{image + " /Width 50 /Height 21", "x"}}), small);
+  ASSERT_FALSE(wide);
+  EXPECT_EQ(wide.error(), image_budget_message(small));
+  auto by_reference = pdf_of({{image + " /Width 9 0 R /Height 21", "x"}});
+  const std::string width = "9 0 obj\n50\nendobj\n";
+  by_reference.insert(by_reference.end() - 6, width.begin(), width.end());
+  EXPECT_FALSE(check_decoded_budget(by_reference, small));
+  // The text reader draws no image.
+  EXPECT_TRUE(check_decoded_budget(pdf_of({{image + " /Width 50000 /Height 50000", "x"}}), text_reading_budget));
+}
+
+// A file of a few hundred kilobytes whose one stream inflates to 200 MB is refused
+// by the text reader from the budget's walk, before poppler inflates any of it.
+TEST(DecodedBudget, TheTextReaderRefusesAFlateBombBeforeReadingIt) {
+  const std::string bomb = deflated_zeros(std::uint64_t{200} << 20);
+  const auto bytes = pdf_of({{"/Filter /FlateDecode", bomb}});
+  const auto read = read_pdf_text(bytes);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), stream_budget_message(text_reading_budget));
+  EXPECT_EQ(read.error(), "This PDF holds a part that unpacks to more than 128 MB, more than Ledvik reads from one PDF. Nothing was read.");
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::pdf_text
