@@ -71,16 +71,15 @@ Result<std::optional<PickedImportFile>, std::string> pick_import_file(std::strin
       PickedImportFile{text::with_broken_utf8_replaced(path.filename().string()), std::move(*bytes)}};
 }
 
-std::string picked_import_file_json(const std::optional<PickedImportFile>& picked) {
-  if (!picked) return "null";
-  return R"({"name":)" + platform::json_quote(picked->name) + R"(,"bytes":)" + platform::json_byte_list(picked->bytes) +
-         "}";
-}
-
 void run_pick_import_file(CommandCall& call) {
-  run_on_blocking_pool<ImportKindArguments>(call, [](const ImportKindArguments& a) -> Answer {
+  // The chosen file's bytes go to the page raw, in the answer the responder
+  // sends; the body answers only a cancel or a refusal.
+  const platform::Responder responder = call.responder;
+  run_on_blocking_pool<ImportKindArguments>(call, [responder](const ImportKindArguments& a) -> Answer {
     LEDVIK_TRY(std::optional<PickedImportFile> picked, pick_import_file(a.kind));
-    return picked_import_file_json(picked);
+    if (!picked) return std::string("null");
+    platform::resolve_named_file(responder, picked->name, std::move(picked->bytes));
+    return std::string("null");  // not delivered: the file's answer went first
   });
 }
 

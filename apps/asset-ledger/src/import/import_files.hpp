@@ -2,8 +2,9 @@
 // The files the asset ledger's imports read: one chosen through the native
 // open dialog, read whole, and the readers' grids the page stages rows from.
 //
-//   pick_import_file {kind}   -> {name, bytes} or null when cancelled
-//   read_import_workbook {bytes, leaveOut?, rowLimit?}
+//   pick_import_file {kind}   -> {name, bytes} or null when cancelled, the
+//                                bytes raw (a Uint8Array on the page)
+//   read_import_workbook {bytes, leaveOut?, rowLimit?}  (the bytes sent raw)
 //                             -> the workbook's page grid: the sheets not left
 //                                out, each cut to its first rowLimit rows
 //                                (every row when null or absent), and the
@@ -66,7 +67,6 @@ struct PickedImportFile {
 // workbook, a CSV export or a text file) and "workbook" (the Smart Import:
 // a workbook only). Each is read up to the import sources' size limit.
 [[nodiscard]] Result<std::optional<PickedImportFile>, std::string> pick_import_file(std::string_view kind);
-[[nodiscard]] std::string picked_import_file_json(const std::optional<PickedImportFile>& picked);
 
 void run_pick_import_file(platform::CommandCall& call);
 void run_read_import_workbook(platform::CommandCall& call);

@@ -203,7 +203,10 @@ TEST_F(AssetImportPick, TheChosenFileIsReadWholeThroughItsKindsFilter) {
   script(json_text(chosen.string()));
   const Answer picked = call("pick_import_file", R"({"kind":"assets"})");
   ASSERT_TRUE(picked.ok) << picked.json;
-  EXPECT_EQ(picked.json, R"({"name":"assets.csv","bytes":[78,97,109,101,10,68,101,115,107,10]})");
+  // The name in the value, the file's bytes raw at its `bytes`.
+  EXPECT_EQ(picked.json, R"({"name":"assets.csv","bytes":null})");
+  EXPECT_EQ(picked.bytes, "Name\nDesk\n");
+  EXPECT_EQ(picked.runs, (std::vector<platform::ByteRun>{{R"(["bytes"])", 10}}));
   EXPECT_NE(log().find(R"({"extensions":["xlsx","csv","txt"],"name":"Asset lists"})"), std::string::npos) << log();
 
   next();
@@ -220,6 +223,47 @@ TEST_F(AssetImportPick, TheChosenFileIsReadWholeThroughItsKindsFilter) {
   script(json_text(chosen.string()));
   ASSERT_TRUE(call("pick_import_file", R"({"kind":"smart"})").ok);
   EXPECT_NE(log().find(R"({"extensions":["xlsx","xlsm","xls"],"name":"Excel workbooks"})"), std::string::npos) << log();
+}
+
+// A file one byte past the import limit is refused from its size, in the
+// screen's words; one at the limit is read whole.
+TEST_F(AssetImportPick, AFilePastTheLimitIsRefusedAndOneAtItIsRead) {
+  const std::uint64_t limit = import::SourceLimits{}.max_source_bytes;
+  const fs::path at_limit = temp.path() / "at.csv";
+  const fs::path past = temp.path() / "past.csv";
+  for (const auto& [path, size] : {std::pair{at_limit, limit}, std::pair{past, limit + 1}}) {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(size - 1));
+    out.put('\n');
+  }
+  script(json_text(past.string()));
+  const Answer refused = call("pick_import_file", R"({"kind":"assets"})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.json, json_text("Choose a file of up to 50 MB."));
+  EXPECT_TRUE(refused.bytes.empty());
+  next();
+  script(json_text(at_limit.string()));
+  const Answer read = call("pick_import_file", R"({"kind":"assets"})");
+  ASSERT_TRUE(read.ok) << read.json;
+  EXPECT_EQ(read.bytes.size(), limit);
+}
+
+// The page sends a file's bytes raw beside the other arguments: the answer is
+// the one the same bytes give as a list of numbers.
+TEST(AssetImportFiles, RawBytesBesideTheArgumentsReadAsTheListDoes) {
+  const std::vector<std::uint8_t> book = fixture("asset_tabs.xlsx");
+  const std::string request = R"(,"leaveOut":["Instructions"],"rowLimit":2)";
+  const Answer listed = call("read_import_workbook", R"({"bytes":)" + byte_list(book) + request + "}");
+  const Answer raw = program_kit::test_support::call_with_bytes_and_wait(
+      dispatch_asset_ledger_command, "read_import_workbook", R"({"leaveOut":["Instructions"],"rowLimit":2})", "bytes",
+      std::string(book.begin(), book.end()));
+  ASSERT_TRUE(listed.ok) << listed.json;
+  EXPECT_EQ(raw.ok, listed.ok);
+  EXPECT_EQ(raw.json, listed.json);
+  const std::string csv = "Name,Cost\nDesk,10\n";
+  const Answer csv_raw = program_kit::test_support::call_with_bytes_and_wait(dispatch_asset_ledger_command,
+                                                                             "read_import_csv", "{}", "bytes", csv);
+  EXPECT_EQ(csv_raw.json, call("read_import_csv", bytes_args(csv)).json);
 }
 
 TEST_F(AssetImportPick, CancelGivesNullAndOtherKindsOrPathsAreRefused) {

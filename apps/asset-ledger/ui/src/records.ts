@@ -31,7 +31,7 @@ export interface LoadResponse {
 /** One file `pick_import_file` chose: its name and every byte. */
 export interface PickedImportFile {
   name: string;
-  bytes: number[];
+  bytes: Uint8Array;
 }
 
 /** One cell that holds a value; rows and columns count from 1. */

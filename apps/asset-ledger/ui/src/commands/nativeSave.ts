@@ -1,7 +1,7 @@
 // The program's own save target: the native save dialog, then the native
 // `write_binary_file` command with the workbook's bytes.
 
-import { invokeCommand } from '@ledvik/ui-shared/commands';
+import { bytesArguments, invokeCommand } from '@ledvik/ui-shared/commands';
 import { excelFilter, type SaveTarget } from '../exports/saveTarget';
 
 /** The native save dialog: the chosen path, or null when cancelled. */
@@ -13,6 +13,6 @@ export async function chooseSavePath(defaultPath: string, title: string, filter:
 export const nativeSaveTarget: SaveTarget = {
   choosePath: (defaultPath, title) => chooseSavePath(defaultPath, title, excelFilter),
   async write(path, bytes) {
-    await invokeCommand<null>('write_binary_file', { path, bytes: Array.from(bytes) });
+    await invokeCommand<null>('write_binary_file', bytesArguments('bytes', bytes, { path }));
   },
 };

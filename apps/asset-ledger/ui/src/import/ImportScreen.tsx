@@ -6,7 +6,9 @@
 import { useEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
 import { LeaseholdAttestationDialog } from '../inputs';
 import type { SaveTarget } from '../exports/saveTarget';
+import { bytesArguments } from '@ledvik/ui-shared/commands';
 import { failureText, type LedgerCall } from '../ledgerCall';
+import { droppedFileBytes } from './droppedFile';
 import { classDisplayOrder, defaultTaxPeriod, defaultTreatmentForClass, section12cLabel, taxOptionsForClass, taxTreatmentLabels } from '../model/assetClasses';
 import { cutLongText, lengthyTextNotice, readDateOrNothing, residualAdvice, usefulLifeAdvice } from './values';
 import { registerFyEndMonth } from '../model';
@@ -44,17 +46,17 @@ interface Props {
 
 type Reading = { name: string; progress: ImportProgress | null } | null;
 
-async function readFile(call: LedgerCall, name: string, bytes: number[], read: (grid: 'workbook' | 'csv', answer: unknown) => Promise<ImportReadResult | undefined>) {
+async function readFile(call: LedgerCall, name: string, bytes: Uint8Array, read: (grid: 'workbook' | 'csv', answer: unknown) => Promise<ImportReadResult | undefined>) {
   if (/\.xlsx$/i.test(name)) {
     let grid: unknown;
     try {
-      grid = await call('read_import_workbook', { bytes, leaveOut: null, rowLimit: null });
+      grid = await call('read_import_workbook', bytesArguments('bytes', bytes, { leaveOut: null, rowLimit: null }));
     } catch (failure) {
       return unreadableWorkbook(failureText(failure));
     }
     return read('workbook', grid);
   }
-  return read('csv', await call('read_import_csv', { bytes }));
+  return read('csv', await call('read_import_csv', bytesArguments('bytes', bytes)));
 }
 
 export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onReturnToRegister }: Props) {
@@ -85,7 +87,7 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
     };
   };
 
-  const chooseFile = async (name: string, bytes: () => Promise<number[]>) => {
+  const chooseFile = async (name: string, bytes: () => Promise<Uint8Array>) => {
     setResult(null);
     setConfirming(false);
     abort.current?.abort();
@@ -130,7 +132,7 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
   const drop = (event: DragEvent) => {
     event.preventDefault();
     const file = event.dataTransfer.files[0];
-    if (file) void chooseFile(file.name, async () => Array.from(new Uint8Array(await file.arrayBuffer())));
+    if (file) void chooseFile(file.name, () => droppedFileBytes(file));
   };
 
   const rows = state.pendingImports;

@@ -26,7 +26,7 @@ import { listMemory, localMemoryStore, MEMORY_UNAVAILABLE, type MemoryStore } fr
 
 /** The files the section reads and writes, through the program's native commands. */
 export interface MemoryFiles {
-  pick(): Promise<{ name: string; bytes: number[] } | null>;
+  pick(): Promise<{ name: string; bytes: Uint8Array } | null>;
   choosePath(defaultName: string): Promise<string | null>;
   write(path: string, bytes: Uint8Array): Promise<void>;
 }
@@ -37,8 +37,8 @@ const shortDate = (v: string) => memoryDate(v, true);
 const fileNameOf = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
 /** The file's text: UTF-8 with a leading byte-order mark dropped. */
-export function memoryFileText(bytes: readonly number[]): string {
-  const text = new TextDecoder('utf-8').decode(new Uint8Array(bytes));
+export function memoryFileText(bytes: Uint8Array): string {
+  const text = new TextDecoder('utf-8').decode(bytes);
   return text.startsWith('\uFEFF') ? text.slice(1) : text;
 }
 

@@ -1,6 +1,7 @@
 // The memory file's native side: the picker of the import commands, the save
 // dialog and `write_binary_file`.
 
+import { bytesArguments } from '@ledvik/ui-shared/commands';
 import type { LedgerCommands } from '../../ledgerCall';
 import type { MemoryFiles } from './MemorySection';
 
@@ -11,7 +12,7 @@ export function nativeMemoryFiles({ call, dialogs }: LedgerCommands): MemoryFile
     pick: () => call('pick_import_file', { kind: 'memory' }),
     choosePath: (defaultPath) => dialogs.chooseSavePath(defaultPath, 'Save Ledvik memory file', memoryFileFilter),
     async write(path, bytes) {
-      await call('write_binary_file', { path, bytes: Array.from(bytes) });
+      await call('write_binary_file', bytesArguments('bytes', bytes, { path }));
     },
   };
 }
