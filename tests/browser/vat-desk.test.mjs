@@ -83,11 +83,13 @@ describe('the VAT desk window', () => {
   });
 
   it('picks one VAT201 PDF, nothing on a cancel, and fails a choice holding a file that is gone', async () => {
-    const picked = await app.invoke('pick_vat201_pdfs', { multiple: false });
-    assert.equal(picked.ok, true, JSON.stringify(picked));
-    assert.equal(picked.value.length, 1);
-    assert.equal(picked.value[0].name, 'return.pdf');
-    assert.deepEqual(picked.value[0].bytes.slice(0, 5), [...Buffer.from('%PDF-')]);
+    // The file's bytes come as a Uint8Array, exactly the file's.
+    const picked = await app.page.evaluate(async () => {
+      const [one, ...more] = await window.__LEDVIK__.invoke('pick_vat201_pdfs', { multiple: false });
+      return { count: more.length + 1, name: one.name, raw: one.bytes instanceof Uint8Array, bytes: Array.from(one.bytes) };
+    });
+    assert.deepEqual({ ...picked, bytes: undefined }, { count: 1, name: 'return.pdf', raw: true, bytes: undefined });
+    assert.deepEqual(picked.bytes, [...readFileSync(pdf('return'))]);
     assert.deepEqual(await app.invoke('pick_vat201_pdfs', { multiple: true }), { ok: true, value: [] });
     const failed = await app.invoke('pick_vat201_pdfs', { multiple: true });
     assert.deepEqual(failed, { ok: false, error: `Cannot read ${join(scratch, 'gone.pdf')}: No such file or directory` });
@@ -100,7 +102,14 @@ describe('the VAT desk window', () => {
 
   it('reads the text layer of a drawn return line by line, and names a locked or broken file', async () => {
     const bytes = [...readFileSync(pdf('return'))];
-    const read = await app.invoke('read_pdf_text', { bytes });
+    // Sent raw beside the order, as the page's reader sends them.
+    const read = await app.page.evaluate(
+      (list) =>
+        window.__LEDVIK__
+          .invoke('read_pdf_text', { bytes: new Uint8Array(list), order: 'reading', [Symbol.for('ledvik.bytesArgument')]: 'bytes' })
+          .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error })),
+      bytes,
+    );
     assert.equal(read.ok, true, JSON.stringify(read));
     const [page] = read.value.pages;
     assert.equal(read.value.sizeBytes, bytes.length);
@@ -138,18 +147,21 @@ describe('the VAT desk window', () => {
   });
 
   it('picks one VATSA statement under its own title, null on a cancel, and reads its words', async () => {
-    const picked = await app.invoke('pick_statement_pdf', {});
-    assert.equal(picked.ok, true, JSON.stringify(picked));
-    assert.equal(picked.value.name, 'VATSA March.pdf');
-    assert.deepEqual(picked.value.bytes, [...readFileSync(statementPdf)]);
+    // Picked and read in the page: the bytes go back to the reader raw, never as numbers.
+    const picked = await app.page.evaluate(async () => {
+      const one = await window.__LEDVIK__.invoke('pick_statement_pdf', {});
+      const mark = Symbol.for('ledvik.bytesArgument');
+      const read = await window.__LEDVIK__.invoke('read_pdf_text', { bytes: one.bytes, order: 'reading', [mark]: 'bytes' });
+      return { name: one.name, bytes: Array.from(one.bytes), read };
+    });
+    assert.equal(picked.name, 'VATSA March.pdf');
+    assert.deepEqual(picked.bytes, [...readFileSync(statementPdf)]);
     assert.deepEqual(await app.invoke('pick_statement_pdf', {}), { ok: true, value: null });
     assert.deepEqual(app.dialogRequests().slice(-2).map((r) => [r.kind, r.title, r.multiple]), [
       ['open', 'Choose the VATSA statement PDF', false],
       ['open', 'Choose the VATSA statement PDF', false],
     ]);
-    const read = await app.invoke('read_pdf_text', { bytes: picked.value.bytes });
-    assert.equal(read.ok, true, JSON.stringify(read));
-    assert.equal(read.value.pages.length, 2);
-    assert.deepEqual(read.value.pages[0].items.slice(0, 2).map((i) => i.text), ['SARS', 'VATSA']);
+    assert.equal(picked.read.pages.length, 2);
+    assert.deepEqual(picked.read.pages[0].items.slice(0, 2).map((i) => i.text), ['SARS', 'VATSA']);
   });
 });

@@ -44,6 +44,23 @@ void run_task(CommandCall& call, const VatDeskSetting& setting, Work work) {
       [responder = call.responder] { responder.reject_text(platform::step_stopped_message); });
 }
 
+// The same for a picker, whose answer carries the chosen files' bytes raw.
+template <class Args, class Work>
+void run_pick_task(CommandCall& call, Work work) {
+  platform::spawn_task(
+      [call, work]() {
+        auto args = program_kit::read_arguments<Args>(call);
+        if (!args) return (void)call.responder.reject_text(args.error().text);
+        using Picked = Result<PickedPdfsAnswer, std::string>;
+        Picked picked = program_kit::on_blocking_pool_or([&]() -> Picked { return work(*args); },
+                                                         Picked(fail(std::string(platform::step_stopped_message))));
+        if (!picked) return (void)call.responder.reject_text(picked.error());
+        if (picked->runs.empty()) return (void)call.responder.resolve(std::move(picked->json));
+        call.responder.resolve_with_bytes(std::move(picked->json), std::move(picked->bytes), std::move(picked->runs));
+      },
+      [responder = call.responder] { responder.reject_text(platform::step_stopped_message); });
+}
+
 }  // namespace
 
 Result<std::optional<std::filesystem::path>, std::string> export_vat_workbook(std::span<const std::uint8_t> bytes,
@@ -73,17 +90,17 @@ void start_save_workbook(CommandCall& call, const VatDeskSetting& setting) {
   });
 }
 
-void start_pick_pdfs(CommandCall& call, const VatDeskSetting& setting) {
-  run_task<PickArguments>(call, setting, [](const PickArguments& a, const VatDeskSetting&) -> Answer {
+void start_pick_pdfs(CommandCall& call, const VatDeskSetting&) {
+  run_pick_task<PickArguments>(call, [](const PickArguments& a) -> Result<PickedPdfsAnswer, std::string> {
     LEDVIK_TRY(std::vector<PickedPdf> picked, pick_vat201_pdfs(a.multiple));
-    return picked_pdfs_json(picked);
+    return picked_pdfs_answer(std::move(picked));
   });
 }
 
-void start_pick_statement_pdf(CommandCall& call, const VatDeskSetting& setting) {
-  run_task<program_kit::NoArguments>(call, setting, [](const auto&, const VatDeskSetting&) -> Answer {
+void start_pick_statement_pdf(CommandCall& call, const VatDeskSetting&) {
+  run_pick_task<program_kit::NoArguments>(call, [](const auto&) -> Result<PickedPdfsAnswer, std::string> {
     LEDVIK_TRY(std::optional<PickedPdf> picked, pick_statement_pdf());
-    return picked_pdf_json(picked);
+    return picked_pdf_answer(std::move(picked));
   });
 }
 
@@ -96,7 +113,7 @@ void start_export_workbook(CommandCall& call, const VatDeskSetting& setting) {
 
 void start_read_pdf_text(CommandCall& call, const VatDeskSetting& setting) {
   run_task<PdfBytesArguments>(call, setting, [](const PdfBytesArguments& a, const VatDeskSetting&) -> Answer {
-    LEDVIK_TRY(pdf_text::PdfText text, pdf_text::read_pdf_text(a.bytes));
+    LEDVIK_TRY(pdf_text::PdfText text, pdf_text::read_pdf_text(a.bytes, a.order.value_or(pdf_text::TextOrder::reading)));
     auto shown = json::to_compact_text(pdf_text::pdf_text_value(text));
     if (!shown) return fail("Serialisation error: " + shown.error());
     return std::move(*shown);

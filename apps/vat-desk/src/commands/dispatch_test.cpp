@@ -174,6 +174,29 @@ TEST_F(VatDeskFixture, ADamagedActiveFileIsKeptAsCorruptAndReplacedFromTheBackup
   }
 }
 
+// A stored file past the limit is refused from its size as a damaged one,
+// and left as it was; with a sound backup the backup is restored.
+TEST_F(VatDeskFixture, AStoredFilePastTheLimitIsDamagedUnread) {
+  fs::create_directories(folder());
+  {
+    std::ofstream out(active(), std::ios::binary);
+    out << "[";
+    out.seekp(static_cast<std::streamoff>(stored_document_limit));
+    out << "]";
+  }
+  Answer a = load();
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text("VAT Desk could not open the saved file and no valid backup is available. "
+                                 "Failed to read VAT Desk state '" +
+                                 active().string() + "': larger than " + std::to_string(stored_document_limit) + " bytes"));
+  EXPECT_EQ(fs::file_size(active()), stored_document_limit + 1);
+  write_text(backup(), R"({"kept":true})");
+  a = load();
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_NE(a.json.find(R"("workbook":{"kept":true})"), std::string::npos) << a.json;
+  EXPECT_EQ(fs::file_size(corrupt()), stored_document_limit + 1);
+}
+
 TEST_F(VatDeskFixture, ADamagedActiveFileWithoutAUsableBackupFailsAndStays) {
   write_text(active(), "{");
   Answer a = load();
@@ -254,7 +277,9 @@ TEST_F(VatDeskFixture, OneChosenPdfIsOneRecordUnderTheSingleTitle) {
   const fs::path log = script(R"([")" + pdf.string() + R"("])");
   const Answer a = call("pick_vat201_pdfs", R"({"multiple":false})");
   ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_EQ(a.json, R"([{"name":"June return.pdf","bytes":[37,80,68,70,0,255]}])");
+  EXPECT_EQ(a.json, R"([{"name":"June return.pdf","bytes":null}])");
+  EXPECT_EQ(a.bytes, std::string("%PDF\x00\xff", 6));
+  EXPECT_EQ(a.runs, (std::vector<platform::ByteRun>{{R"([0,"bytes"])", 6}}));
   const std::string asked = read_text(log);
   EXPECT_NE(asked.find(R"("title":"Choose the VAT201 PDF")"), std::string::npos) << asked;
   EXPECT_NE(asked.find(R"("multiple":false)"), std::string::npos) << asked;
@@ -269,7 +294,9 @@ TEST_F(VatDeskFixture, SeveralChosenPdfsKeepTheDialogsOrderAndACancelGivesNone) 
   const fs::path log = script(R"([[")" + a_pdf.string() + R"(",")" + b_pdf.string() + R"("], null])");
   Answer a = call("pick_vat201_pdfs", R"({"multiple":true})");
   ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_EQ(a.json, R"([{"name":"b.pdf","bytes":[66]},{"name":"a.pdf","bytes":[65]}])");
+  EXPECT_EQ(a.json, R"([{"name":"b.pdf","bytes":null},{"name":"a.pdf","bytes":null}])");
+  EXPECT_EQ(a.bytes, "BA");
+  EXPECT_EQ(a.runs, (std::vector<platform::ByteRun>{{R"([0,"bytes"])", 1}, {R"([1,"bytes"])", 1}}));
   EXPECT_NE(read_text(log).find(R"("title":"Choose the VAT201 PDFs")"), std::string::npos) << read_text(log);
   a = call("pick_vat201_pdfs", R"({"multiple":true})");
   ASSERT_TRUE(a.ok) << a.json;
@@ -294,7 +321,9 @@ TEST_F(VatDeskFixture, TheStatementPickerAnswersOneRecordUnderItsOwnTitleOrNull)
   const fs::path log = script(R"([")" + pdf.string() + R"(", null, ")" + gone.string() + R"("])");
   Answer a = call("pick_statement_pdf");
   ASSERT_TRUE(a.ok) << a.json;
-  EXPECT_EQ(a.json, R"({"name":"VATSA March.pdf","bytes":[37,80,68,70,0,255]})");
+  EXPECT_EQ(a.json, R"({"name":"VATSA March.pdf","bytes":null})");
+  EXPECT_EQ(a.bytes, std::string("%PDF\x00\xff", 6));
+  EXPECT_EQ(a.runs, (std::vector<platform::ByteRun>{{R"(["bytes"])", 6}}));
   const std::string asked = read_text(log);
   EXPECT_NE(asked.find(R"("title":"Choose the VATSA statement PDF")"), std::string::npos) << asked;
   EXPECT_NE(asked.find(R"("multiple":false)"), std::string::npos) << asked;
@@ -328,10 +357,38 @@ TEST_F(VatDeskFixture, PdfTextAnswersThePagesOrTheReadersSentence) {
   EXPECT_NE(a.json.find(R"("rotation":0)"), std::string::npos) << a.json;
   EXPECT_LT(a.json.find(R"("text":"VAT201")"), a.json.find(R"("text":"Period")")) << a.json;
 
+  // The page sends the bytes raw beside the order: the same reading.
+  const Answer raw = program_kit::test_support::call_with_bytes_and_wait(make_command_handler(setting), "read_pdf_text",
+                                                                         R"({"order":"reading"})", "bytes", bytes);
+  EXPECT_EQ(raw.json, a.json);
+
   a = call("read_pdf_text", R"({"bytes":[37,80,68,70]})");
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.json, as_json_text("Invalid PDF structure."));
   EXPECT_EQ(call("read_pdf_text", R"({"bytes":[256]})").ok, false);
+}
+
+TEST_F(VatDeskFixture, PdfTextComesInTheOrderAsked) {
+  // Every box line of this return is drawn box, amount, "R" and then its label at the left.
+  const fs::path seed = fs::path(LEDVIK_SOURCE_DIR) / "libs/pdf-text/src/pdf_text/fuzz-corpus/read_pdf_text/label-last.pdf";
+  const std::string bytes = read_text(seed);
+  ASSERT_FALSE(bytes.empty());
+  std::string list;
+  for (char c : bytes) list += (list.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
+  const auto first_r_before_label = [](const std::string& json) {
+    return json.find(R"("text":"R")") < json.find(R"("text":"Standard")");
+  };
+  Answer content = call("read_pdf_text", R"({"bytes":[)" + list + R"(],"order":"content"})");
+  ASSERT_TRUE(content.ok) << content.json;
+  EXPECT_TRUE(first_r_before_label(content.json)) << content.json;
+  for (const std::string& reading : {R"({"bytes":[)" + list + "]}", R"({"bytes":[)" + list + R"(],"order":"reading"})"}) {
+    Answer a = call("read_pdf_text", reading);
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_FALSE(first_r_before_label(a.json)) << a.json;
+  }
+  Answer wrong = call("read_pdf_text", R"({"bytes":[)" + list + R"(],"order":"sideways"})");
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_NE(wrong.json.find("sideways"), std::string::npos) << wrong.json;
 }
 
 // Every row reaches its body with arguments of the right form and never

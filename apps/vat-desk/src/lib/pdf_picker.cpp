@@ -32,8 +32,12 @@ Result<std::vector<PickedPdf>, std::string> pick_pdfs(std::string title, bool mu
   return out;
 }
 
-void append_record(std::string& out, const PickedPdf& picked) {
-  out += R"({"name":)" + platform::json_quote(picked.name) + R"(,"bytes":)" + platform::json_byte_list(picked.bytes) + "}";
+void append_record(PickedPdfsAnswer& out, std::string_view place, PickedPdf& picked) {
+  out.json += R"({"name":)" + platform::json_quote(picked.name) + R"(,"bytes":null})";
+  out.runs.push_back({std::string(place), picked.bytes.size()});
+  if (out.bytes.empty()) out.bytes = std::move(picked.bytes);
+  else out.bytes += picked.bytes;
+  std::string().swap(picked.bytes);
 }
 
 }  // namespace
@@ -54,20 +58,28 @@ Result<std::optional<PickedPdf>, std::string> pick_statement_pdf() {
   return std::optional<PickedPdf>(std::move(picked.front()));
 }
 
-std::string picked_pdfs_json(const std::vector<PickedPdf>& picked) {
-  std::string out = "[";
+PickedPdfsAnswer picked_pdfs_answer(std::vector<PickedPdf> picked) {
+  PickedPdfsAnswer out;
+  std::size_t total = 0;
+  for (const PickedPdf& one : picked) total += one.bytes.size();
+  out.json = "[";
   for (std::size_t i = 0; i < picked.size(); ++i) {
-    if (i > 0) out += ',';
-    append_record(out, picked[i]);
+    if (i > 0) out.json += ',';
+    // Room for every file's bytes is made once, after the first moves in.
+    if (i == 1) out.bytes.reserve(total);
+    append_record(out, "[" + std::to_string(i) + R"(,"bytes"])", picked[i]);
   }
-  out += ']';
+  out.json += ']';
   return out;
 }
 
-std::string picked_pdf_json(const std::optional<PickedPdf>& picked) {
-  if (!picked) return "null";
-  std::string out;
-  append_record(out, *picked);
+PickedPdfsAnswer picked_pdf_answer(std::optional<PickedPdf> picked) {
+  PickedPdfsAnswer out;
+  if (!picked) {
+    out.json = "null";
+    return out;
+  }
+  append_record(out, R"(["bytes"])", *picked);
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ledvik/core/result.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::vat_desk {
 
@@ -29,10 +30,19 @@ struct PickedPdf {
 // The one chosen statement, or nullopt when the user cancelled.
 [[nodiscard]] Result<std::optional<PickedPdf>, std::string> pick_statement_pdf();
 
-// The picked records as the page receives them: [{name, bytes: [0-255, ...]}].
-[[nodiscard]] std::string picked_pdfs_json(const std::vector<PickedPdf>& picked);
+// An answer whose files' bytes go raw: the value with null at each `bytes`,
+// the files' bytes one after another, and where each stands.
+struct PickedPdfsAnswer {
+  std::string json;
+  std::string bytes;
+  std::vector<platform::ByteRun> runs;
+};
+
+// The picked records as the page receives them: [{name, bytes}], each
+// file's bytes raw (a Uint8Array on the page).
+[[nodiscard]] PickedPdfsAnswer picked_pdfs_answer(std::vector<PickedPdf> picked);
 
 // One picked record as the page receives it ({name, bytes}), or null.
-[[nodiscard]] std::string picked_pdf_json(const std::optional<PickedPdf>& picked);
+[[nodiscard]] PickedPdfsAnswer picked_pdf_answer(std::optional<PickedPdf> picked);
 
 }  // namespace ledvik::vat_desk

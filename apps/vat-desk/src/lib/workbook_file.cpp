@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A stored workbook larger than this is refused rather than read.
-constexpr std::uint64_t stored_document_limit = std::uint64_t{1} << 30;
 
 fs::path sibling(const fs::path& active, std::string_view suffix) {
   return fs::path(active.string() + "." + std::string(suffix));

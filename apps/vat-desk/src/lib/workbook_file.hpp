@@ -14,6 +14,7 @@
 // Every failure is the one sentence the page shows; nothing after the
 // failing step is done.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -26,6 +27,11 @@
 #include "ledvik/program_kit/storage_lock.hpp"
 
 namespace ledvik::vat_desk {
+
+// A stored workbook larger than this (64 MiB) is refused from its size,
+// unread, as a damaged file is: read whole it would cost the program and its
+// page several times its size.
+inline constexpr std::uint64_t stored_document_limit = std::uint64_t{64} << 20;
 
 inline constexpr std::string_view data_folder_name = "com.ledvik.vatdesk";
 inline constexpr std::string_view active_file_name = "vat-desk-workbook.json";

@@ -14,7 +14,7 @@ export interface LoadWorkbookReply {
 /** One file `pick_vat201_pdfs` or `pick_statement_pdf` chose: its name and every byte. */
 export interface PickedPdf {
   name: string;
-  bytes: number[];
+  bytes: Uint8Array<ArrayBuffer>;
 }
 
 /** One word of a page's text layer, in points; y runs up from the page's bottom edge. */
@@ -34,7 +34,7 @@ export interface PdfTextPage {
   items: PdfTextItem[];
 }
 
-/** `read_pdf_text`: the file's digest and size, and each page's words in reading order. */
+/** `read_pdf_text`: the file's digest and size, and each page's words in the order asked (reading or content). */
 export interface PdfText {
   sha256: string;
   sizeBytes: number;

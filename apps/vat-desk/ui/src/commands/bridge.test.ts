@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
-import type { LedvikBridge } from '@ledvik/ui-shared/commands';
+import { markedBytesArgument, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import {
   exportVatWorkbook,
   loadWorkbook,
@@ -31,7 +31,7 @@ function shell(answers: Record<string, (args: unknown) => unknown>) {
 
 describe('the VAT desk bridge', () => {
   it('turns picked records into PDF files, and a cancel into none', async () => {
-    const { bridge, calls } = shell({ pick_vat201_pdfs: (a) => ((a as { multiple: boolean }).multiple ? [] : [{ name: 'June.pdf', bytes: [37, 80, 255] }]) });
+    const { bridge, calls } = shell({ pick_vat201_pdfs: (a) => ((a as { multiple: boolean }).multiple ? [] : [{ name: 'June.pdf', bytes: new Uint8Array([37, 80, 255]) }]) });
     const files = await pickVat201Pdfs(bridge, false);
     expect(files).toHaveLength(1);
     expect(files![0]!.name).toBe('June.pdf');
@@ -45,9 +45,9 @@ describe('the VAT desk bridge', () => {
   });
 
   it('answers the one picked statement record, or null on a cancel', async () => {
-    const answers = [{ name: 'VATSA March.pdf', bytes: [37, 80] }, null];
+    const answers = [{ name: 'VATSA March.pdf', bytes: new Uint8Array([37, 80]) }, null];
     const { bridge, calls } = shell({ pick_statement_pdf: () => answers.shift() });
-    expect(await pickStatementPdf(bridge)).toEqual({ name: 'VATSA March.pdf', bytes: [37, 80] });
+    expect(await pickStatementPdf(bridge)).toEqual({ name: 'VATSA March.pdf', bytes: new Uint8Array([37, 80]) });
     expect(await pickStatementPdf(bridge)).toBeNull();
     expect(calls).toEqual([
       ['pick_statement_pdf', {}],
@@ -74,6 +74,18 @@ describe('the VAT desk bridge', () => {
     expect((await loadWorkbook(bridge, read)).store).toBeNull();
     await saveWorkbook(bridge, { a: 1 });
     expect(calls.at(-1)).toEqual(['save_vat_workbook', { workbook: { a: 1 } }]);
+  });
+
+  it('asks the native reader for the order its reader needs, the bytes sent raw', async () => {
+    const { bridge, calls } = shell({ read_pdf_text: () => ({ sha256: '', sizeBytes: 2, pages: [] }) });
+    for (const [order, bytes] of [['reading', new Uint8Array([1, 2])], ['content', new Uint8Array([3])]] as const) {
+      await nativePdfReader(bridge, order)(bytes);
+      const [name, args] = calls.at(-1)! as [string, Record<string, unknown>];
+      expect(name).toBe('read_pdf_text');
+      expect(markedBytesArgument(args)).toBe('bytes');
+      expect(args.bytes).toBe(bytes);
+      expect(args.order).toBe(order);
+    }
   });
 
   it('rejects with the native text as it stands', async () => {
@@ -109,10 +121,11 @@ describe('the working paper export', () => {
     const client = createClient({ clientName: 'Acme', financialYear: 2025, periods: [] });
     await expect(exportVatWorkbook(bridge, client)).rejects.toThrow(refusal);
     expect(calls.map(([name]) => name)).toEqual(['export_vat_workbook']);
-    const args = calls[0]![1] as { bytes: number[]; suggestedName: string };
+    const args = calls[0]![1] as { bytes: Uint8Array; suggestedName: string };
     expect(args.suggestedName).toBe('VAT Desk working paper - Acme FY2025.xlsx');
+    expect(markedBytesArgument(args)).toBe('bytes');
     const book = new ExcelJS.Workbook();
-    await book.xlsx.load(new Uint8Array(args.bytes).buffer);
+    await book.xlsx.load(args.bytes.slice().buffer);
     expect(book.worksheets.map((s) => s.name)).toEqual([...workingPaperSheetNames]);
   });
 

@@ -3,7 +3,7 @@
 // screen uses (the workbook file, the VAT201 and statement pickers, a PDF's
 // text layer).
 
-import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import { bytesArguments, currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { CommandName, LoadWorkbookReply, PdfText, PickedPdf } from '../records';
 import type { VatDeskCommandTable } from '../generated/commandTable';
 import type { VatClient } from '../workbook/document';
@@ -50,7 +50,7 @@ export function vatDeskBridge(shell: LedvikBridge | undefined = currentBridge())
 export async function pickVat201Pdfs(bridge: VatDeskBridge, multiple: boolean): Promise<File[] | null> {
   if (!bridge.desktop) return null;
   const picked: PickedPdf[] = await bridge.invoke('pick_vat201_pdfs', { multiple });
-  return picked.map((p) => new File([Uint8Array.from(p.bytes)], p.name, { type: 'application/pdf' }));
+  return picked.map((p) => new File([p.bytes], p.name, { type: 'application/pdf' }));
 }
 
 /** The chosen VATSA statement PDF ({name, bytes}), or null when the user cancelled. */
@@ -92,10 +92,15 @@ export function suggestedExportName(client: Pick<VatClient, 'clientName' | 'fina
  */
 export async function exportVatWorkbook(bridge: VatDeskBridge, client: VatClient): Promise<string | null> {
   const bytes = await buildVatWorkingPaper(client);
-  return bridge.invoke('export_vat_workbook', { bytes: Array.from(bytes), suggestedName: suggestedExportName(client) });
+  return bridge.invoke('export_vat_workbook', bytesArguments('bytes', bytes, { suggestedName: suggestedExportName(client) }));
 }
 
-/** The PDF reader the VAT201 and statement readers take: the native text layer of the bytes. */
-export function nativePdfReader(bridge: VatDeskBridge): (bytes: Uint8Array) => Promise<PdfText> {
-  return (bytes) => bridge.invoke('read_pdf_text', { bytes: Array.from(bytes) });
+/**
+ * The PDF reader the VAT201 and statement readers take: the native text layer
+ * of the bytes, each page's words in reading order (the statement reader's
+ * rows) or in the order the page draws them (the VAT201 reader's box lines,
+ * which a return may draw label last).
+ */
+export function nativePdfReader(bridge: VatDeskBridge, order: 'reading' | 'content' = 'reading'): (bytes: Uint8Array) => Promise<PdfText> {
+  return (bytes) => bridge.invoke('read_pdf_text', bytesArguments('bytes', bytes, { order }));
 }

@@ -90,7 +90,7 @@ inline Answer call_through_window(const platform::AppConfig& config, platform::C
     return {true, false, ""};
   }
   platform::BridgeAnswer answer = future.get();
-  return {true, answer.ok, answer.json};
+  return {true, answer.ok, answer.json, std::move(answer.bytes), std::move(answer.runs)};
 }
 
 // Whether an answer is the kit's not-available one, in any form a
