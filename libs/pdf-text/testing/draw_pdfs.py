@@ -4,6 +4,9 @@
     draw_pdfs.py two-lines OUT        two lines of words on an A4 page
     draw_pdfs.py encrypted OUT        the same, opened only with a password
     draw_pdfs.py return OUT           a one-page VAT201-like return
+    draw_pdfs.py label-last OUT       the same return with every box line drawn
+                                      box, amount, "R" and then its label, the
+                                      label standing at the left of the page
     draw_pdfs.py pages OUT COUNT      COUNT A4 pages of box lines
 """
 import sys
@@ -44,6 +47,33 @@ def vat_return(pdf):
     pdf.showPage()
 
 
+LABEL_LAST_LINES = [
+    ("1", "1 587 000.00", "Standard rate (excluding capital goods)"),
+    ("4", "207 000.00", "Output tax"),
+    ("13", "207 000.00", "Total output tax"),
+    ("14", "42 000.00", "Capital goods"),
+    ("15", "98 000.00", "Other goods and services"),
+    ("19", "140 000.00", "Total input tax"),
+    ("20", "67 000.00", "VAT payable"),
+    ("38", "67 000.00", "Total amount payable"),
+]
+
+
+def label_last(pdf):
+    pdf.setFont("Helvetica", 11)
+    pdf.drawString(60, 790, "VAT201 Declaration")
+    pdf.drawString(60, 770, "Tax Period (CCYYMM) 202506")
+    pdf.drawString(60, 750, "VAT Reg No. 4123456789")
+    y = 720
+    for box, amount, label in LABEL_LAST_LINES:
+        pdf.drawRightString(330, y, box)
+        pdf.drawRightString(460, y, amount)
+        pdf.drawString(466, y, "R")
+        pdf.drawString(60, y, label)
+        y -= 20
+    pdf.showPage()
+
+
 def pages(pdf, count):
     for number in range(count):
         pdf.setFont("Helvetica", 10)
@@ -62,6 +92,8 @@ def main():
         two_lines(pdf)
     elif kind == "return":
         vat_return(pdf)
+    elif kind == "label-last":
+        label_last(pdf)
     elif kind == "pages":
         pages(pdf, int(sys.argv[3]))
     else:

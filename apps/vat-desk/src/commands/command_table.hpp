@@ -10,12 +10,14 @@
 // available yet).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/pdf_text/pdf_text.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/command_table.hpp"
 #include "lib/workbook_file.hpp"
@@ -54,13 +56,20 @@ constexpr auto record_schema(records::For<ExportArguments>) {
                                     r::required("suggestedName", &ExportArguments::suggested_name, r::text));
 }
 
+// `order`: "reading" (left out or null: lines as the eye reads them, which
+// the statement reader's rows start from) or "content" (as the page draws
+// its words, which the VAT201 reader's box lines need).
 struct PdfBytesArguments {
   std::vector<std::uint8_t> bytes;
+  std::optional<pdf_text::TextOrder> order;
 };
 constexpr auto record_schema(records::For<PdfBytesArguments>) {
   namespace r = records;
-  return r::schema<PdfBytesArguments>("struct PdfBytesArguments", r::Unknown::Ignore,
-                                      r::required("bytes", &PdfBytesArguments::bytes, r::list(r::u8)));
+  return r::schema<PdfBytesArguments>(
+      "struct PdfBytesArguments", r::Unknown::Ignore,
+      r::required("bytes", &PdfBytesArguments::bytes, r::list(r::u8)),
+      r::optional("order", &PdfBytesArguments::order,
+                  r::text_enum<pdf_text::TextOrder>("enum TextOrder", "reading", "content"), r::Absent::Omit));
 }
 
 // ---- The table ------------------------------------------------------------------------

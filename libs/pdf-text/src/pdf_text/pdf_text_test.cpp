@@ -4,11 +4,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ledvik/core/json/writer.hpp"
@@ -62,6 +65,61 @@ TEST(ReadPdfText, TwoLinesGiveTheirWordsInOrderWithLineEnds) {
   EXPECT_GT(page.items[0].y, page.items[3].y);
   EXPECT_NEAR(page.items[0].x, 72, 1);
   EXPECT_LT(page.items[0].x, page.items[1].x);
+}
+
+// Each line's words joined with spaces, the lines with line breaks.
+std::string lines_of(const PdfPage& page) {
+  std::string out;
+  for (const PdfTextItem& item : page.items) out += item.text + (item.ends_line ? "\n" : " ");
+  return out;
+}
+
+TEST(ReadPdfText, ContentOrderKeepsALineDrawnLabelLastTogether) {
+  // Each box line is drawn box, amount, "R", then its label at the left margin.
+  const std::vector<std::uint8_t> bytes = drawn("label-last");
+  auto content = read_pdf_text(bytes, TextOrder::content);
+  ASSERT_TRUE(content) << content.error();
+  auto reading = read_pdf_text(bytes, TextOrder::reading);
+  ASSERT_TRUE(reading) << reading.error();
+  EXPECT_EQ(content->sha256, reading->sha256);
+  ASSERT_EQ(content->pages.size(), 1u);
+  ASSERT_EQ(reading->pages.size(), 1u);
+
+  const std::string drawn_order = lines_of(content->pages[0]);
+  EXPECT_NE(drawn_order.find("VAT201 Declaration\nTax Period (CCYYMM) 202506\nVAT Reg No. 4123456789\n"
+                             "1 1 587 000.00 R\nStandard rate (excluding capital goods)\n4 207 000.00 R\nOutput tax\n"),
+            std::string::npos)
+      << drawn_order;
+  EXPECT_NE(drawn_order.find("38 67 000.00 R\nTotal amount payable\n"), std::string::npos) << drawn_order;
+  // The reading order puts each label first on its line.
+  const std::string read_order = lines_of(reading->pages[0]);
+  EXPECT_NE(read_order.find("\nStandard rate (excluding capital goods) 1 1 587 000.00 R\nOutput tax 4 207 000.00 R\n"),
+            std::string::npos)
+      << read_order;
+
+  // The same words with the same places, only in another order.
+  auto key = [](const PdfTextItem& i) { return std::tuple(i.text, std::lround(i.x * 100), std::lround(i.y * 100)); };
+  std::vector<std::tuple<std::string, long, long>> a, b;
+  for (const PdfTextItem& i : content->pages[0].items) a.push_back(key(i));
+  for (const PdfTextItem& i : reading->pages[0].items) b.push_back(key(i));
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(a, b);
+  EXPECT_NE(lines_of(content->pages[0]), read_order);
+}
+
+TEST(ReadPdfText, ContentOrderRefusesWhatReadingOrderRefuses) {
+  const std::vector<std::uint8_t> whole = drawn("two-lines");
+  auto locked = read_pdf_text(drawn("encrypted"), TextOrder::content);
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error(), password_protected_message);
+  auto cut = read_pdf_text(std::vector<std::uint8_t>(whole.begin(), whole.begin() + 200), TextOrder::content);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error(), invalid_structure_message);
+  // Words drawn in reading order come out the same either way.
+  auto content = read_pdf_text(whole, TextOrder::content);
+  ASSERT_TRUE(content) << content.error();
+  EXPECT_EQ(lines_of(content->pages[0]), "VAT201 Tax Period\nBox 13 1234.56 R\n");
 }
 
 TEST(ReadPdfText, LockedAndBrokenFilesGiveTheirSentences) {

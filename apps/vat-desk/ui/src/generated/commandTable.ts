@@ -27,7 +27,7 @@ export interface VatDeskCommandTable {
     reply: string | null;
   };
   read_pdf_text: {
-    args: { bytes: number[] };
+    args: { bytes: number[]; order: 'reading' | 'content' | null };
     reply: PdfText;
   };
   pick_statement_pdf: {

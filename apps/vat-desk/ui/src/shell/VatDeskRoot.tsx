@@ -350,10 +350,11 @@ interface ClientWorkspaceProps {
 function ClientWorkspace(props: ClientWorkspaceProps) {
   const { client, view, bridge, onAct } = props;
   const readPdf = useMemo(() => nativePdfReader(bridge), [bridge]);
+  const readReturnPdf = useMemo(() => nativePdfReader(bridge, 'content'), [bridge]);
   const flow = useVat201Import({
     client,
     pick: (multiple) => pickVat201Pdfs(bridge, multiple),
-    readPdf,
+    readPdf: readReturnPdf,
     storeClient: props.onClientChange,
     openMonthly: (periodId) => onAct({ type: 'open-monthly', clientId: client.id, periodId }),
     message: props.onImportMessage,
