@@ -18,7 +18,9 @@ Result<std::string> pick_opening_balance_workbook(const fs::path& root, std::str
   options.filters = {{"Excel workbook", {"xlsx"}}};
   auto answer = platform::open_dialog(options);
   if (!answer) return fail(std::string("WORKBOOK_READ_FAILED"));
-  if (!*answer) return std::string("null");
+  // A dialog closed with no file chosen is a cancelled choice, not a failed read.
+  const bool no_file = !*answer || (*answer)->empty() || ((*answer)->size() == 1 && (*answer)->front().empty());
+  if (no_file) return std::string("null");
   if ((*answer)->size() != 1 || !(*answer)->front().is_absolute()) return fail(std::string("WORKBOOK_READ_FAILED"));
   LEDVIK_TRY(fs::path canonical, resolve_setup_engagement(root, client_name, year_end));
   LEDVIK_TRY(PickedWorkbook picked,

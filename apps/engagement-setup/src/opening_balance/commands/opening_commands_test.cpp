@@ -894,6 +894,9 @@ TEST_F(WorkbookCommands, TypesSizesAndSignatures) {
 TEST_F(WorkbookCommands, TokensExpireWhenReplacedAndBindToTheEngagement) {
   const fs::path path = workbook("TB.xlsx", kZip);
   EXPECT_EQ(pick("null").json, "null");
+  // Answered with no file at all: cancelled too, never a failed read.
+  EXPECT_EQ(pick(R"("")").json, "null");
+  EXPECT_EQ(pick(R"([""])").json, "null");
   const Answer first = pick(platform::json_quote(path.string()));
   const Answer second = pick(platform::json_quote(path.string()));
   ASSERT_TRUE(first.ok && second.ok);
