@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { createClient, header, scriptedAnswers } from './vat-desk-helpers.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -74,30 +75,7 @@ function watchSaves(page) {
   return seen;
 }
 
-/** Dialog answers in order from the program's first dialog: `answer(x)` adds the next. */
-function scriptedAnswers(app) {
-  const answers = [];
-  return (answer) => {
-    answers.push(answer);
-    app.answerDialogs(answers);
-  };
-}
-
-const header = (page) => page.locator('.vat-header');
 const saveLine = (page) => page.locator('.vat-save-message');
-
-async function createClient(page, { name, vat = '4123456789', month = 'Jun', year = '2025', cycle = 'Every month' }) {
-  await page.getByRole('button', { name: 'Start new client' }).click();
-  await page.getByLabel('Client name').fill(name);
-  await page.getByLabel('VAT number').fill(vat);
-  await page.getByRole('group', { name: 'Year-end month' }).getByRole('button', { name: month, exact: true }).click();
-  const yearField = page.getByLabel('Financial year', { exact: true });
-  await yearField.fill(year);
-  await yearField.press('Enter');
-  await page.getByRole('radio', { name: new RegExp(`^${cycle}`) }).click();
-  await page.getByRole('button', { name: 'Create client & periods' }).click();
-  await page.getByRole('heading', { name, level: 2 }).waitFor();
-}
 
 describe('the VAT desk start screen, set-up and saving', () => {
   let app;
@@ -641,8 +619,10 @@ describe('the monthly working paper of an imported period', () => {
       .getByText('Reconciling item added. Complete its description, category, signed amount and owner. A source reference is optional but recommended.')
       .waitFor();
     const item = paper(page).getByRole('article', { name: 'Reconciling item 1' });
+    // Picking the component fills in the amount that clears it, so nothing is left to offer.
     await item.getByLabel('Component / category').selectOption('input');
-    await item.getByRole('button', { name: 'Use -R 50.00 to clear it' }).click();
+    assert.equal(await item.getByLabel('Signed amount').inputValue(), '-R 50.00');
+    assert.equal(await item.getByRole('button', { name: /to clear it$/ }).count(), 0);
     const recordedBy = item.getByLabel('Recorded by');
     await commit(recordedBy, '');
     await item.getByLabel('Accept this reconciling item').click();

@@ -6,6 +6,11 @@ table's column places on A4: Helvetica 8, the table's rows in Helvetica 7
     draw_statements.py short OUT      a two-page statement that passes every check
     draw_statements.py complex OUT    the same table over a continuation page
     draw_statements.py scanned OUT    two pages with no text, only a drawn box
+    draw_statements.py no-unallocated OUT
+                                      the short statement without its
+                                      "Unallocated payments excluded" line
+    draw_statements.py month-13 OUT   the short statement with its VAT group
+                                      closed under tax period 202513
 """
 import sys
 
@@ -56,9 +61,10 @@ def row(pdf, y, date, reference, description, amounts):
     pdf.setFont("Helvetica", 8)
 
 
-def closing_sections(pdf, y):
-    pdf.drawString(40, y, "Unallocated payments excluded")
-    pdf.drawRightString(552, y, "0.00")
+def closing_sections(pdf, y, unallocated=True):
+    if unallocated:
+        pdf.drawString(40, y, "Unallocated payments excluded")
+        pdf.drawRightString(552, y, "0.00")
     y -= 30
     pdf.drawString(40, y, "Current 30 days 60 days 90 days 120+ days Total")
     for i, text in enumerate(("0.00", "0.00", "0.00", "0.00", "2 500.00", "2 500.00")):
@@ -74,27 +80,27 @@ def general_information(pdf, page, pages):
     pdf.showPage()
 
 
-def statement(pdf, split):
+def statement(pdf, split, unallocated=True, rows=ROWS):
     pages = 3 if split else 2
     header(pdf, 1, pages)
     headings(pdf, 700)
     # The wrapped description's second line lies 10 below its first.
     ys = [670, 660, 646, 632, 618]
-    first_rows = ROWS[:2] if split else ROWS
+    first_rows = rows[:2] if split else rows
     for y, r in zip(ys, first_rows):
         row(pdf, y, *r)
     if not split:
-        closing_sections(pdf, 588)
+        closing_sections(pdf, 588, unallocated)
     else:
         pdf.drawString(40, 120, "Transaction allocation information")
     pdf.showPage()
     if split:
         pdf.setFont("Helvetica", 8)
         y = 780
-        for r in ROWS[2:]:
+        for r in rows[2:]:
             row(pdf, y, *r)
             y -= 14
-        closing_sections(pdf, y - 16)
+        closing_sections(pdf, y - 16, unallocated)
         pdf.drawString(480, 40, f"Page 2 of {pages}")
         pdf.showPage()
     general_information(pdf, pages, pages)
@@ -113,6 +119,12 @@ def main():
         statement(pdf, split=False)
     elif kind == "complex":
         statement(pdf, split=True)
+    elif kind == "no-unallocated":
+        statement(pdf, split=False, unallocated=False)
+    elif kind == "month-13":
+        statement(pdf, split=False, rows=[
+            (date, reference, description.replace("TAX PERIOD 202502", "TAX PERIOD 202513"), amounts)
+            for date, reference, description, amounts in ROWS])
     elif kind == "scanned":
         scanned(pdf)
     else:

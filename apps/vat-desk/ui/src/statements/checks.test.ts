@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { differenceCents, sumCents, validateStatementModel, type CheckCode, type StatementValidation } from './checks';
 import { buildStatementModel, type StatementModel } from './model';
-import { consistentRows, extracted, standardAfter, statement, type StatementOptions, type TableRow } from './statementFixture.test-support';
+import { ageingLines, consistentRows, extracted, standardAfter, statement, type StatementOptions, type TableRow } from './statementFixture.test-support';
 
 const zero = { penalty: '0.00', interest: '0.00' };
 const modelOf = async (options: StatementOptions): Promise<StatementModel> => buildStatementModel(await extracted(statement(options)));
@@ -120,6 +120,24 @@ describe('the statement checks', () => {
     ['one with an ambiguous amount', standardAfter('1,234 567.00'), 'fail'],
   ])('%s: unallocated payments %s', async (_label, after, result) => {
     expect(resultsOf(await validate({ rows: consistentRows, after }), 'unallocated_payments')).toEqual([result]);
+  });
+
+  it.each([
+    ['202502', 'pass'],
+    ['202513', 'fail'],
+    ['202500', 'fail'],
+    ['189912', 'fail'],
+  ])('a VAT group closed under tax period %s: classification periods %s', async (period, result) => {
+    const rows = consistentRows.map((r) => (r.description?.startsWith('VAT BALANCE') ? { ...r, description: `VAT BALANCE : TAX PERIOD ${period}` } : r));
+    expect(resultsOf(await validate({ rows }), 'classification_periods')).toEqual([result]);
+  });
+
+  it('reads a statement with an ageing table but no unallocated-payments line, and lets the checks refuse it', async () => {
+    // The ageing table's amounts row spans the date and amount columns: it is no transaction line.
+    const v = await validate({ rows: consistentRows, after: (y) => ageingLines(y, ['0.00', '0.00', '0.00', '0.00', '2 500.00', '2 500.00']) });
+    expect(resultsOf(v, 'unallocated_payments')).toEqual(['fail']);
+    expect(resultsOf(v, 'ageing_total')).toEqual(['pass']);
+    expect(v.outcome).not.toBe('ready_for_user_review');
   });
 
   it('fails an ageing total one cent off the closing balance', async () => {

@@ -16,6 +16,7 @@ import {
   type Stream,
 } from './model';
 import { amountFields, profileKinds, type PrintedAmount } from './source';
+import { validatePeriodCode } from '../workbook/periods';
 
 export type CheckCode =
   | 'document_identification'
@@ -512,7 +513,7 @@ export function validateStatementModel(model: StatementModel): StatementValidati
   const unperiodised = transactions.filter((t) => {
     if (effectiveStream(t) === 'account') return false;
     const period = effectiveTaxPeriod(t);
-    if (period === null || !/^\d{6}$/.test(period)) return true;
+    if (period === null || !validatePeriodCode(period).valid) return true;
     const control = groupingControl(t);
     return control !== null && (control === undefined || control.taxPeriod !== period);
   });

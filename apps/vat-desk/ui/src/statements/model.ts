@@ -16,7 +16,7 @@ import {
   type StatementSource,
   type StatementTextItem,
   type TextRow,
-  wholeWord,
+  ageingHeading,
 } from './source';
 
 export type TransactionType =
@@ -320,7 +320,7 @@ function supplementaryControls(source: StatementSource, sha: string): StatementC
     );
   }
 
-  const heading = rows.find((r) => wholeWord('Current').test(r.row.text) && wholeWord('Total').test(r.row.text));
+  const heading = rows.find((r) => ageingHeading(r.row.text));
   if (heading) {
     const below = rows
       .filter((r) => r.page === heading.page && heading.row.y - r.row.y > 0 && heading.row.y - r.row.y <= 20)

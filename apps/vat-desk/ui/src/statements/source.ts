@@ -196,6 +196,11 @@ const unallocatedExcluded = phrase('Unallocated payments excluded');
 /** A whole word, any case. */
 export const wholeWord = (w: string) => new RegExp(`(?<![\\p{L}\\p{N}_])${w}(?![\\p{L}\\p{N}_])`, 'iu');
 
+/** The heading row of the ageing table: the words Current and Total. */
+export function ageingHeading(text: string): boolean {
+  return wholeWord('Current').test(text) && wholeWord('Total').test(text);
+}
+
 function headerLike(text: string): boolean {
   return (
     transactionDetails.test(text) ||
@@ -294,7 +299,10 @@ function tableRegion(rows: readonly TextRow[], mode: TableMode): TextRow[] | nul
     const lowest = Math.min(...band.map((r) => r.y));
     region = above.filter((r) => r.y < lowest - tableGap);
   }
-  const end = region.findIndex((r) => unallocatedExcluded.test(r.text));
+  // The table ends at the closing sections: the unallocated-payments line,
+  // or the ageing table's heading where a statement prints no such line (its
+  // amounts row is no transaction line, and the checks judge what is missing).
+  const end = region.findIndex((r) => unallocatedExcluded.test(r.text) || ageingHeading(r.text));
   return end < 0 ? region : region.slice(0, end);
 }
 

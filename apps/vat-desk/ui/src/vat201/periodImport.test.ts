@@ -140,12 +140,15 @@ describe('importing a return into a period', () => {
     expect(() => importVat201(client(), read, { sourceFileName: 'x.pdf', parseWarnings: [], ...over })).toThrow(message);
   });
 
-  it('refuses an import into an imported period that is not a replacement, so nothing reads as imported', () => {
+  it('leaves an imported period as it is when the import is not a replacement, and says nothing was imported', () => {
     const c = client();
-    expect(() => importVat201(c, values({ totalOutputTaxBox13: 9 }), { sourceFileName: 'Again.pdf', parseWarnings: [] })).toThrow(
-      'A replacement reason is required before replacing an imported VAT201.',
-    );
-    expect(periodOf(c, '202505').vat201Sources).toHaveLength(1);
+    for (const reason of [undefined, 'A clearer copy']) {
+      const r = importVat201(c, values({ totalOutputTaxBox13: 9 }), { sourceFileName: 'Again.pdf', parseWarnings: [], replace: false, replacementReason: reason });
+      expect(r.client).toBe(c);
+      expect(r).toMatchObject({ periodCode: '202505', periodId: periodOf(c, '202505').id, imported: false, addedPeriod: false, annualCoverageChanged: false });
+      expect(periodOf(r.client, '202505').vat201Sources).toHaveLength(1);
+    }
+    expect(importVat201(c, values(), { sourceFileName: 'June.pdf', parseWarnings: [], targetPeriodCode: '202506' }).imported).toBe(true);
   });
 
   it('replaces only with a reason, keeping the old source inactive with its reason and pointer', () => {

@@ -200,13 +200,19 @@ export interface ImportResult {
   addedPeriod: boolean;
   /** The period had no VAT201 before: the caller resets the annual preparation with the scope changed. */
   annualCoverageChanged: boolean;
+  /**
+   * False when the period already held a VAT201 and the import was not a
+   * replacement: the client comes back unchanged and nothing was imported.
+   */
+  imported: boolean;
 }
 
 /**
  * The client with the return imported into its target period, which is
- * created in order when the client lacks it. Throws on an invalid period,
- * and when the period already holds a VAT201 and the import is not a
- * confirmed replacement with a reason.
+ * created in order when the client lacks it. A period that already holds a
+ * VAT201 is left as it is unless `replace` is given (`imported` false, the
+ * client unchanged). Throws on an invalid period, and on a replacement
+ * without a reason.
  */
 export function importVat201(client: VatClient, values: Partial<Vat201Values>, options: ImportOptions): ImportResult {
   const stated = present(values.taxPeriod);
@@ -221,10 +227,9 @@ export function importVat201(client: VatClient, values: Partial<Vat201Values>, o
 
   const existing = client.periods.find((p) => p.periodCode === target);
   const period = existing ?? createPeriod(target, client.periodType);
-  // Recording alone would answer an imported period unchanged, and the
-  // import would read as done: an import that is not a confirmed
-  // replacement is refused instead.
-  if (period.vat201Imported && options.replace !== true) throw new Error(importMessages.replacementReason);
+  if (period.vat201Imported && options.replace !== true) {
+    return { client, periodId: period.id, periodCode: target, addedPeriod: false, annualCoverageChanged: false, imported: false };
+  }
   const warnings = [...options.parseWarnings];
   if (options.vatMismatch) warnings.push(vatNumberMismatchWarning(values.vatNumber, client.vatNumber));
   const imported = recordVat201Source(period, { ...values, taxPeriod: stated ?? target }, {
@@ -244,6 +249,7 @@ export function importVat201(client: VatClient, values: Partial<Vat201Values>, o
     periodCode: target,
     addedPeriod: existing === undefined,
     annualCoverageChanged: !period.vat201Imported,
+    imported: true,
   };
 }
 

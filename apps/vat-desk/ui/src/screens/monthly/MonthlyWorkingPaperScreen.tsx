@@ -25,6 +25,7 @@ import {
   boxMessages,
   classificationsFor,
   clearingOffer,
+  componentChoice,
   completionChecklist,
   controlFieldEdit,
   controlFields,
@@ -792,7 +793,7 @@ export function MonthlyWorkingPaperScreen({ client, period, computed, saveMessag
               {item.resolved && item.resolvedAt ? <p>Accepted {localStamp(item.resolvedAt)}</p> : null}
               <label>
                 Component / category
-                <select value={item.area} onChange={(e) => edit({ area: e.target.value })}>
+                <select value={item.area} onChange={(e) => edit(componentChoice(computed, item, e.target.value))}>
                   <option value="output">Output VAT</option>
                   <option value="input">Input VAT</option>
                   <option value="diesel">Diesel</option>

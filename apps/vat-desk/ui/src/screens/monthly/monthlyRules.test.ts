@@ -22,6 +22,7 @@ import {
   setItemAccepted,
   stepSection,
   clearingOffer,
+  componentChoice,
 } from './monthlyRules';
 
 const clientVat = '4123456789';
@@ -180,6 +181,18 @@ describe('reconciling items', () => {
     expect(computed.inputUnexplained).toBe(-50);
     expect(clearingOffer(computed, open)).toEqual({ line: 'R 50.00 of this component is still unexplained.', button: 'Use R 50.00 to clear it', amount: 50 });
     expect(clearingOffer(computed, { ...open, amount: 50 })).toBeNull();
+  });
+
+  it('fills in the clearing amount when a component is picked for an item without an amount', () => {
+    // Input unexplained -50.00 (cleared by +50.00); output and net agree.
+    const open = item({ area: 'other', amount: 0 });
+    const period = imported({ vatPayableRefundableBox20: 1000 }, [], { ...balanced, booksVatablePurchases: 3333.33 }, [open]);
+    const computed = reconcilePeriod(period, clientVat);
+    expect([computed.outputUnexplained, computed.inputUnexplained, computed.unexplained]).toEqual([0, -50, 0]);
+    expect.soft(componentChoice(computed, open, 'input')).toEqual({ area: 'input', amount: 50 });
+    expect.soft(componentChoice(computed, open, 'diesel')).toEqual({ area: 'diesel' });
+    expect.soft(componentChoice(computed, open, 'output')).toEqual({ area: 'output' });
+    expect.soft(componentChoice(computed, { ...open, amount: 20 }, 'input')).toEqual({ area: 'input' });
   });
 });
 

@@ -232,6 +232,18 @@ export function clearingOffer(computed: PeriodReconciliation, item: PeriodReconc
   };
 }
 
+/**
+ * The item's fields once the user picks its component: an item without an
+ * amount yet takes the signed amount that clears what that component still
+ * leaves unexplained; an amount already typed is kept (the clearing offer
+ * stays beside it).
+ */
+export function componentChoice(computed: PeriodReconciliation, item: PeriodReconcilingItem, area: string): { area: string; amount?: number } {
+  if (item.amount !== 0) return { area };
+  const clearing = clearingAmount(computed, area);
+  return clearing === null ? { area } : { area, amount: clearing.amount };
+}
+
 // ---- Section D: review items --------------------------------------------------------------------
 
 /** The notes neither resolved nor accepted; "Accept all notes" shows for more than one. */

@@ -65,6 +65,8 @@ const statusTone = (status: string) => (status === 'accepted' ? 'green' : status
 const resultTone: Record<string, string> = { pass: 'green', manual: 'amber', fail: 'red' };
 const resultWords: Record<string, string> = { pass: 'Pass', manual: 'Manual', fail: 'Fail' };
 
+type ReviewAction = 'classify' | 'accept' | 'reject' | 'supersede';
+
 export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdateEvidence, pickPdf, readPdf }: SarsAccountProps) {
   const evidence = client.sarsAccountEvidence;
   const [chosenId, setChosenId] = useState<string | null>(null);
@@ -90,16 +92,27 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
   const locked = reviewLocked(record);
   const counts = record === null ? null : checkCounts(record);
 
-  const apply = (outcome: ReviewOutcome) => {
+  // A refused review action says why beside its own button as well as on the
+  // message line, which may be scrolled out of sight.
+  const [refusal, setRefusal] = useState<{ action: ReviewAction; text: string } | null>(null);
+  const apply = (action: ReviewAction, outcome: ReviewOutcome) => {
     setMessage(outcome.message);
+    setRefusal(outcome.kind === 'refused' ? { action, text: outcome.message } : null);
     if (outcome.kind === 'changed') {
       onUpdateEvidence(outcome.store);
       setReason('');
     }
   };
+  const refusedBeside = (action: ReviewAction) =>
+    refusal !== null && refusal.action === action ? (
+      <p className="vat-field-message" role="alert">
+        {refusal.text}
+      </p>
+    ) : null;
   const decision = () => ({ actionBy: preparer, reason, actionAt: nowStamp() });
 
   const importPdf = async () => {
+    setRefusal(null);
     if (preparer.trim() === '') {
       setMessage(importMessages.preparerMissing);
       return;
@@ -192,6 +205,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
               onChange={(e) => {
                 setChosenId(e.target.value);
                 setTransactionId(null);
+                setRefusal(null);
               }}
             >
               {evidence.statements.length === 0 ? <option value="">No statement available</option> : null}
@@ -444,6 +458,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
             onClick={() =>
               record &&
               apply(
+                'classify',
                 classifyInStore(evidence, record, transactionId, {
                   confirmedType: form.type,
                   confirmedStream: form.stream,
@@ -457,6 +472,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
           >
             {!locked && transaction === null ? 'Select a row above to confirm' : 'Confirm classification'}
           </button>
+          {refusedBeside('classify')}
           {locked ? (
             <p className="vat-hint">Classification confirmation is unavailable for this statement status.</p>
           ) : transaction === null ? (
@@ -467,18 +483,20 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
         <div className="vat-panel" role="group" aria-label="Accept evidence set">
           <h4>Accept evidence set</h4>
           <p>Available only when exact-cent validation remains ready for user review. Acceptance records the named preparer and time.</p>
-          <button type="button" disabled={locked} onClick={() => record && apply(acceptInStore(evidence, record, decision()))}>
+          <button type="button" disabled={locked} onClick={() => record && apply('accept', acceptInStore(evidence, record, decision()))}>
             Accept evidence set
           </button>
+          {refusedBeside('accept')}
           {acceptHint(record) ? <p className="vat-hint">{acceptHint(record)}</p> : null}
         </div>
 
         <div className="vat-panel" role="group" aria-label="Reject statement">
           <h4>Reject statement</h4>
           <p>Rejecting removes the statement from active use but keeps its source, validation and review trail.</p>
-          <button type="button" disabled={locked} onClick={() => record && apply(rejectInStore(evidence, record, decision()))}>
+          <button type="button" disabled={locked} onClick={() => record && apply('reject', rejectInStore(evidence, record, decision()))}>
             Reject statement
           </button>
+          {refusedBeside('reject')}
         </div>
 
         <div className="vat-panel" role="group" aria-label="Supersede statement">
@@ -502,9 +520,10 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
               <input type="text" placeholder="Replacement statement ID" value={replacementId} onChange={(e) => setReplacementId(e.target.value)} />
             </label>
           )}
-          <button type="button" disabled={supersessionLocked(record)} onClick={() => record && apply(supersedeInStore(evidence, record, replacementId, decision()))}>
+          <button type="button" disabled={supersessionLocked(record)} onClick={() => record && apply('supersede', supersedeInStore(evidence, record, replacementId, decision()))}>
             Supersede statement
           </button>
+          {refusedBeside('supersede')}
           {supersessionLocked(record) ? (
             <p className="vat-hint">Supersession is unavailable for this statement status.</p>
           ) : replacementId.trim() === '' ? (

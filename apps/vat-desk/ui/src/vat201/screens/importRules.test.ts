@@ -92,6 +92,13 @@ describe('reading one file', () => {
     if (done.kind !== 'imported') throw new Error(done.message);
     expect(done.periodCode).toBe('202510');
     expect(done.client.periods.filter((p) => p.vat201Imported).map((p) => p.periodCode)).toEqual(['202510']);
+    // The same return again from the other row: the detected period already
+    // holds it, and an import that is not a replacement says so in words.
+    const again = pendingOf(await read(done.client, returnLines('202510'), '202511', 'again.pdf'));
+    expect(confirmPendingImport(done.client, again, { intoDetected: true })).toEqual({
+      kind: 'refused',
+      message: 'Period 202510 already has a VAT201. Review the preview and choose replace or cancel.',
+    });
   });
 });
 

@@ -163,6 +163,7 @@ export const importScreenMessages = {
   cancelled: 'Import cancelled.',
   noTarget: 'Cannot import: no target period.',
   noReason: 'Enter a replacement reason before replacing the existing VAT201.',
+  alreadyImported: (code: string) => `Period ${code} already has a VAT201. Review the preview and choose replace or cancel.`,
   imported: (code: string) => `VAT201 for ${code} imported.`,
   chooserFailed: (message: string) => `Could not open the file chooser: ${message}`,
   batchCleared: 'Batch cleared.',
@@ -175,7 +176,7 @@ export const importScreenMessages = {
 export function pendingStatusMessage(pending: PendingImport): string {
   switch (pending.reason) {
     case 'replace':
-      return `Period ${pending.periodCode} already has a VAT201. Review the preview and choose replace or cancel.`;
+      return importScreenMessages.alreadyImported(pending.periodCode);
     case 'missing_period':
       return `This VAT201 period (${pending.periodCode}) is outside the current financial year. Add it anyway?`;
     case 'vat_mismatch':
@@ -220,6 +221,7 @@ export function confirmPendingImport(
       replacementReason: replacing ? reason : null,
       actionBy: localUser,
     });
+    if (!result.imported) return { kind: 'refused', message: importScreenMessages.alreadyImported(result.periodCode) };
     return {
       kind: 'imported',
       client: reopenClientAnnualPreparation(result.client, result.annualCoverageChanged),
@@ -344,6 +346,9 @@ export function importAllReady(client: VatClient, entries: readonly BatchEntry[]
         parserConfidence: pending.parserConfidence,
         actionBy: localUser,
       });
+      // A period imported meanwhile (an earlier entry of the batch) is never
+      // replaced: the entry stays waiting for its own decision.
+      if (!result.imported) continue;
       working = result.client;
       scopeChanged ||= result.annualCoverageChanged;
       importedIds.push(entry.id);

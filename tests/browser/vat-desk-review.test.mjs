@@ -1,0 +1,147 @@
+// The VAT desk through the real program in Chromium, on what a preparer
+// meets while reviewing: a VAT201 whose box lines are drawn label last, a
+// return chosen again for a period that already holds it, the reconciling
+// item's component filling in its amount, and VATSA statements whose checks
+// must run (no unallocated-payments line, a tax period of month 13) with a
+// refused acceptance said beside its button.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { createClient, header, scriptedAnswers } from './vat-desk-helpers.mjs';
+
+const returnDrawer = new URL('../../libs/pdf-text/testing/draw_pdfs.py', import.meta.url).pathname;
+const statementDrawer = new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname;
+const stored = (iso) => JSON.parse(readFileSync(join(iso.env.LOCALAPPDATA, 'com.ledvik.vatdesk', 'vat-desk-workbook.json'), 'utf8'));
+
+describe('the VAT desk reviewing returns and statements', () => {
+  let app;
+  let iso;
+  let scratch;
+  let answer;
+  const pdfs = {};
+  const draw = (drawer, kind, name) => {
+    pdfs[kind] = join(scratch, name);
+    execFileSync('/usr/bin/python3', [drawer, kind, pdfs[kind]]);
+  };
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat-review-'));
+    draw(returnDrawer, 'label-last', 'Jun 2025 label last.pdf');
+    draw(returnDrawer, 'return', 'Jun 2025.pdf');
+    for (const kind of ['short', 'no-unallocated', 'month-13']) draw(statementDrawer, kind, `VATSA ${kind}.pdf`);
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
+    answer = scriptedAnswers(app);
+    await createClient(app.page, { name: 'Karoo Traders' });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  const preview = (page) => page.getByRole('region', { name: 'Review before importing' });
+  const fact = (page, name) => preview(page).locator('dt', { hasText: name }).locator('xpath=following-sibling::dd[1]');
+  const paper = (page) => page.locator('.vat-monthly');
+  const sars = (page) => page.locator('.vat-sars');
+  const sarsLine = (page) => sars(page).locator('.vat-paper-head .vat-message');
+
+  it('reads a return drawn label last with high confidence and every box', async () => {
+    const { page } = app;
+    answer(pdfs['label-last']);
+    await page.getByRole('button', { name: 'Upload VAT201 PDF' }).click();
+    await header(page).getByText('Parsed VAT201 for period 202506. Confirm import below.').waitFor();
+    assert.equal(await fact(page, 'Parser confidence').innerText(), 'high');
+    assert.equal(await preview(page).getByText(/Could not parse/).count(), 0);
+    await preview(page).getByRole('button', { name: 'Import VAT201 for 202506' }).click();
+    await header(page).getByText('VAT201 for 202506 imported.').waitFor();
+    await page.waitForTimeout(1200);
+    const june = stored(iso).clients[0].periods.find((p) => p.periodCode === '202506');
+    assert.deepEqual(june.vat201ImportWarnings, []);
+    assert.equal(june.vat201Sources[0].parserConfidence, 'high');
+    assert.deepEqual(
+      [june.vat201.standardRateSuppliesBox1, june.vat201.standardRateOutputTaxBox4, june.vat201.totalOutputTaxBox13, june.vat201.totalInputTaxBox19, june.vat201.vatPayableRefundableBox20],
+      [1587000, 207000, 207000, 140000, 67000],
+    );
+  });
+
+  it('fills in the clearing amount when a reconciling item gets its component', async () => {
+    const { page } = app;
+    const commit = async (label, text) => {
+      const field = paper(page).getByLabel(label, { exact: true });
+      await field.click();
+      await field.fill(text);
+      await field.press('Enter');
+    };
+    // Books input VAT of 150,000.00 against Box 19 of 140,000.00 leaves 10,000.00 of the input component to explain.
+    await commit('Input VAT per books', '150000');
+    await paper(page).getByRole('button', { name: 'Add reconciling item' }).click();
+    const item = paper(page).getByRole('article', { name: 'Reconciling item 1' });
+    assert.equal(await item.getByLabel('Signed amount').inputValue(), '');
+    await item.getByLabel('Component / category').selectOption('input');
+    assert.equal(await item.getByLabel('Signed amount').inputValue(), 'R 10,000.00');
+    await item.getByText('Input component: R 10,000.00 is added to the input component difference.', { exact: false }).waitFor();
+    await paper(page).getByRole('button', { name: 'Save and close' }).click();
+    await page.locator('.vat-periods').waitFor();
+  });
+
+  it('refuses in words a return chosen again for a period that holds it, and keeps the period as it was', async () => {
+    const { page } = app;
+    answer(pdfs.return);
+    await page.getByRole('button', { name: 'Upload VAT201 202505' }).click();
+    await header(page).getByText('This PDF appears to be for period 202506, but you selected period 202505.').waitFor();
+    await preview(page).getByRole('button', { name: 'Import into detected period 202506' }).click();
+    await header(page).getByText('Period 202506 already has a VAT201. Review the preview and choose replace or cancel.').waitFor();
+    assert.equal(await page.getByText('A replacement reason is required before replacing an imported VAT201.').count(), 0);
+    await preview(page).getByRole('button', { name: 'Cancel', exact: true }).click();
+    await page.waitForTimeout(1200);
+    const june = stored(iso).clients[0].periods.find((p) => p.periodCode === '202506');
+    assert.deepEqual(june.vat201Sources.map((s) => s.sourceFileName), ['Jun 2025 label last.pdf']);
+  });
+
+  it('runs the checks of a statement without an unallocated-payments line, and of one closed under month 13', async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Open SARS Account' }).click();
+    await sars(page).getByLabel('Prepared or reviewed by').fill('Thandi Mokoena');
+    const failed = 'The statement was extracted but failed evidence validation. It was retained as rejected, non-active evidence and the current active statement was not changed.';
+    for (const kind of ['no-unallocated', 'month-13']) {
+      answer(pdfs[kind]);
+      await sars(page).getByRole('button', { name: 'Import VATSA PDF' }).click();
+      await sarsLine(page).getByText(failed).waitFor();
+      assert.equal(await sars(page).getByText('The PDF does not match a supported VATSA statement layout.').count(), 0);
+    }
+    await page.waitForTimeout(1200);
+    const statements = stored(iso).clients[0].sarsAccountEvidence.statements;
+    const failing = (s) => s.validation.checks.filter((c) => c.result === 'fail').map((c) => c.code);
+    assert.deepEqual(statements.map((s) => [s.model.source.sourceFileName, s.reviewStatus, s.active]), [
+      ['VATSA no-unallocated.pdf', 'rejected', false],
+      ['VATSA month-13.pdf', 'rejected', false],
+    ]);
+    assert.deepEqual(failing(statements[0]), ['unallocated_payments']);
+    assert.ok(failing(statements[1]).includes('classification_periods'), JSON.stringify(failing(statements[1])));
+  });
+
+  it('says beside "Accept evidence set" why an acceptance was refused', async () => {
+    const { page } = app;
+    const reason = sars(page).getByLabel('Review reason and evidence');
+    await reason.fill('Statement for March');
+    answer(pdfs.short);
+    await sars(page).getByRole('button', { name: 'Import VATSA PDF' }).click();
+    await sarsLine(page).getByText('Statement imported locally and opened for review.').waitFor();
+    assert.equal(await sars(page).getByLabel('Prepared or reviewed by').inputValue(), 'Thandi Mokoena');
+    const accept = sars(page).getByRole('group', { name: 'Accept evidence set' });
+    await accept.getByRole('button', { name: 'Accept evidence set' }).click();
+    await accept.getByRole('alert').getByText('Acceptance reason is required.').waitFor();
+    await reason.fill('Agreed to the eFiling statement.');
+    await accept.getByRole('button', { name: 'Accept evidence set' }).click();
+    await sarsLine(page).getByText('Evidence set accepted with named preparer evidence.').waitFor();
+    assert.equal(await accept.getByRole('alert').count(), 0);
+    await page.waitForTimeout(1200);
+    const active = stored(iso).clients[0].sarsAccountEvidence.statements.find((s) => s.active);
+    assert.deepEqual([active.reviewStatus, active.acceptedBy], ['accepted', 'Thandi Mokoena']);
+  });
+});
