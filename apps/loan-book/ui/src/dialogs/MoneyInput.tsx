@@ -36,9 +36,11 @@ function restingText(value: string): string {
 export interface MoneyInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'onBlur' | 'onFocus'> {
   value: string;
   onCommit: (value: string) => void;
+  /** Each keystroke's text as it stands in the box, before it is committed. */
+  onDraft?: (text: string) => void;
 }
 
-export function MoneyInput({ value, onCommit, className, onKeyDown, ...rest }: MoneyInputProps) {
+export function MoneyInput({ value, onCommit, onDraft, className, onKeyDown, ...rest }: MoneyInputProps) {
   const [focused, setFocused] = useState(false);
   const [draft, setDraft] = useState(value);
   const [invalid, setInvalid] = useState(false);
@@ -67,7 +69,9 @@ export function MoneyInput({ value, onCommit, className, onKeyDown, ...rest }: M
         if (!invalid) setDraft(value);
       }}
       onChange={(e) => {
-        if (wholeRandDigits(e.target.value) <= maxWholeRandDigits) setDraft(e.target.value);
+        if (wholeRandDigits(e.target.value) > maxWholeRandDigits) return;
+        setDraft(e.target.value);
+        onDraft?.(e.target.value);
       }}
       onBlur={() => {
         setFocused(false);

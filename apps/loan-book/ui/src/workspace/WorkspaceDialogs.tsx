@@ -76,6 +76,8 @@ export function VerifyBalanceDialog({ book, loan, entity, reportingDate, onClose
   const id = useId();
   const calculated = calculateThrough(book.store, loan, entity, reportingDate);
   const [external, setExternal] = useState('');
+  // What the box holds as it is typed: "Record verification" waits for it.
+  const [typed, setTyped] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [result, setResult] = useState<string | null>(null);
   const save = async () => {
@@ -97,21 +99,38 @@ export function VerifyBalanceDialog({ book, loan, entity, reportingDate, onClose
   };
   return (
     <Dialog title="Verify external balance" intro="Compare a counterparty confirmation or statement with Ledvik on exactly the same date. Ledvik reports the difference and does not guess the cause." onCancel={onClose}>
-      <form onSubmit={(e) => { e.preventDefault(); void save(); }}>
-        {calculated.ok ? (
+      {calculated.ok ? (
+        <form onSubmit={(e) => { e.preventDefault(); void save(); }}>
           <p>Ledvik balance at {calculated.calculation.periodEnd}: <strong data-testid="ledvik-balance">R {formatCents(calculated.calculation.calculatedBalanceCents)}</strong></p>
-        ) : (
+          <label htmlFor={`${id}-external`}>External balance</label>
+          <MoneyInput
+            id={`${id}-external`}
+            data-initial-focus
+            aria-required="true"
+            placeholder="R 0.00"
+            value={external}
+            onDraft={setTyped}
+            onCommit={(text) => {
+              setExternal(text);
+              setTyped(text);
+            }}
+          />
+          {error !== null && <p className="field-error" role="alert">{error}</p>}
+          {result !== null && <p role="status" className="status">{result}</p>}
+          <div className="actions">
+            <button type="button" className="secondary" onClick={onClose}>{result === null ? 'Cancel' : 'Close'}</button>
+            <button type="submit" className="primary" disabled={book.saving || typed.trim() === ''}>{book.saving ? 'Saving…' : 'Record verification'}</button>
+          </div>
+        </form>
+      ) : (
+        <>
           <p className="hint">{verifyWithoutCalculation}</p>
-        )}
-        <label htmlFor={`${id}-external`}>External balance</label>
-        <MoneyInput id={`${id}-external`} data-initial-focus aria-required="true" value={external} onCommit={setExternal} />
-        {error !== null && <p className="field-error" role="alert">{error}</p>}
-        {result !== null && <p role="status" className="status">{result}</p>}
-        <div className="actions">
-          <button type="button" className="secondary" onClick={onClose}>{result === null ? 'Cancel' : 'Close'}</button>
-          <button type="submit" className="primary" disabled={book.saving}>Record verification</button>
-        </div>
-      </form>
+          {/* The only way out for a pointer: the page behind the dialog is inert. */}
+          <div className="actions">
+            <button type="button" className="secondary" data-initial-focus onClick={onClose}>Close</button>
+          </div>
+        </>
+      )}
     </Dialog>
   );
 }
