@@ -12,8 +12,10 @@
 #include "exports/export_commands.hpp"
 #include "import/lease_import.hpp"
 #include "import/lease_import_template.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "prime_rates/published_prime.hpp"
 #include "reporting/commands.hpp"
+#include "storage/audited_save.hpp"
 
 namespace ledvik::lease {
 
@@ -176,6 +178,14 @@ Reply delete_lease_with_archive_body(CompanyState& state, const LeaseArchiveArgs
 Reply export_audit_trail_csv_body(CompanyState&, const AuditCsvArgs& args) {
   return export_audit_trail_csv(args.contents, args.suggested_name);
 }
+// What the start-up completed that the user should hear of, once the page is up.
+Reply get_start_up_notice_body(CompanyState&, const program_kit::NoArguments&) {
+  const std::optional<std::string> notice = completed_saves_notice_of_this_run();
+  if (!notice) return std::string("null");
+  std::string out;
+  if (!json::append_quoted_text(out, *notice)) return fail(std::string("Serialisation error: the notice is not UTF-8"));
+  return out;
+}
 Reply export_lease_case_csv_body(CompanyState& state, const CaseCsvArgs& args) {
   return export_lease_case_csv(state, args.active_company_id, args.lease_id, lease_readiness_check());
 }
@@ -313,6 +323,7 @@ std::span<const LeaseCommand> lease_command_table() {
                                                                                           task, "unknown"),
       lease_command<AuditCsvArgs, false, &export_audit_trail_csv_body>("export_audit_trail_csv", task, "unknown"),
       lease_command<CaseCsvArgs, true, &export_lease_case_csv_body>("export_lease_case_csv", task, "unknown"),
+      lease_command<NoArguments, false, &get_start_up_notice_body>("get_start_up_notice", inline_, "string | null"),
   };
   return table;
 }

@@ -63,8 +63,8 @@ TEST(LeaseCommandTable, PageCommandTypesMatchTheTable) {
   EXPECT_EQ(text.str(), expected) << file;
 }
 
-// The 34 names: the table, the manifest, the capability and the dispatcher agree.
-TEST(LeaseCommandTable, ThirtyFourNamesEverywhere) {
+// The 35 names: the table, the manifest, the capability and the dispatcher agree.
+TEST(LeaseCommandTable, ThirtyFiveNamesEverywhere) {
   testing::StorageHome home;
   const std::set<std::string> expected = {
       "get_app_config", "save_app_config", "get_companies", "create_company", "set_active_company",
@@ -74,7 +74,8 @@ TEST(LeaseCommandTable, ThirtyFourNamesEverywhere) {
       "open_published_absa_prime_source", "get_leases", "save_lease", "delete_lease", "delete_lease_with_archive",
       "modify_lease", "generate_consolidated_disclosure", "get_lease_register_path", "write_text_file",
       "write_binary_file", "generate_lease_import_template", "save_lease_import_template", "import_leases",
-      "export_leases_to_excel", "export_lease_to_excel", "export_audit_trail_csv", "export_lease_case_csv"};
+      "export_leases_to_excel", "export_lease_to_excel", "export_audit_trail_csv", "export_lease_case_csv",
+      "get_start_up_notice"};
   std::set<std::string> table;
   std::size_t tasks = 0;
   for (const program_kit::CommandEntry& e : lease_commands()) {
@@ -93,7 +94,7 @@ TEST(LeaseCommandTable, ThirtyFourNamesEverywhere) {
   }
   EXPECT_EQ(manifest, expected);
   const auto set = lease_app_commands_permissions();
-  EXPECT_EQ(set.size(), 32u);
+  EXPECT_EQ(set.size(), 33u);
   EXPECT_TRUE(std::find(set.begin(), set.end(), "allow-preview-schedule") == set.end());
 
   platform::CommandGate gate(config.permissions, config.capability, "main");
@@ -215,6 +216,7 @@ TEST(LeaseDispatch, NoRowAnswersNotAvailable) {
       {"export_audit_trail_csv", R"({"contents":"x","suggestedName":""})"},
       {"get_leases", "{}"},
       {"get_lease_register_path", "{}"},
+      {"get_start_up_notice", "{}"},
       {"write_binary_file", R"({"path":"relative.bin","bytes":[1]})"},
       {"write_text_file", R"({"path":"relative.txt","contents":"x"})"},
       {"compile_lease", R"({"input":{"framework":"fullIfrs","contract":{"leaseNumber":"","provider":"","startDate":"x","contractEndDate":"y","assetValue":0},"financial":{"borrowingRatePercent":10,"paymentFrequency":"advance","paymentInterval":"monthly","paymentAmount":0}}})"},

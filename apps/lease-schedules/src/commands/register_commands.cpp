@@ -18,6 +18,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "storage/audited_save.hpp"
 #include "storage/files.hpp"
 #include "storage/register.hpp"
 #include "storage/workspace.hpp"
@@ -112,6 +113,8 @@ std::string money_two_places(double amount) {
   return two_decimal_text(exact ? *exact : Decimal());
 }
 
+constexpr std::string_view rolled_back_tail = " The lease portfolio change was rolled back.";
+
 // After a failed workspace step: the register put back only when nothing
 // has written it since.
 std::string rolled_back_text(const std::string& workspace_error, const LeasePortfolio& previous,
@@ -128,7 +131,7 @@ std::string rolled_back_text(const std::string& workspace_error, const LeasePort
   }
   auto restored = save_lease_register(previous);
   if (!restored) return out + " The lease portfolio rollback also failed: " + restored.error();
-  return out + " The lease portfolio change was rolled back.";
+  return out + std::string(rolled_back_tail);
 }
 
 Result<std::string> save_existing_lease(const SaveLeaseRequest& request, const CompanyProfile& company,
@@ -180,16 +183,33 @@ Result<std::string> save_new_lease(CompanyState& state, const SaveLeaseRequest& 
 
     LeasePortfolio written = previous;
     written.leases.push_back(record);
-    LEDVIK_TRY_VOID(save_lease_register(written));
+    // The event is put down before the register is written, so that a stop
+    // between the two writes leaves what the next start needs to add it.
+    const AuditEvent event{now_rfc3339(), AuditActionType::CreateLease, record.id,
+                           "Created new lease " + lease_reference(record) + " for entity " + company.name +
+                               " \xE2\x80\x94 Day 1 fair value " + money_two_places(input.contract.asset_value)};
+    LEDVIK_TRY(PendingLeaseEvent pending, PendingLeaseEvent::put_down(event));
+    reach_audited_save_step(AuditedSaveStep::EventPutDown);
+    if (auto saved = save_lease_register(written); !saved) {
+      pending.settle();
+      return saved;
+    }
+    reach_audited_save_step(AuditedSaveStep::RegisterWritten);
     if (after_new_lease_register_write()) after_new_lease_register_write()();
-    const std::string description = "Created new lease " + lease_reference(record) + " for entity " + company.name +
-                                    " \xE2\x80\x94 Day 1 fair value " + money_two_places(input.contract.asset_value);
     auto recorded = change_workspace_and_save(state, [&](WorkspaceState& workspace) -> Result<void> {
       if (workspace.active_company_id != company.id) return fail(std::string(active_company_changed_on_save_text));
-      append_audit_event(workspace, AuditActionType::CreateLease, record.id, description);
+      workspace.audit_log.push_back(event);
       return ok();
     });
-    if (!recorded) return fail(rolled_back_text(recorded.error(), previous, written));
+    if (!recorded) {
+      std::string text = rolled_back_text(recorded.error(), previous, written);
+      // Only a register put back leaves no lease without its event; else the
+      // pending event stays for the next start to judge.
+      if (text.ends_with(rolled_back_tail)) pending.settle();
+      return fail(std::move(text));
+    }
+    reach_audited_save_step(AuditedSaveStep::WorkspaceWritten);
+    pending.settle();
     LEDVIK_TRY(reply, lease_register_view_reply(written, company));
     return ok();
   });

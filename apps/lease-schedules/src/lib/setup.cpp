@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "ledvik/core/files/atomic_write.hpp"
+#include "storage/audited_save.hpp"
 #include "storage/register_backup.hpp"
 #include "storage/workspace.hpp"
 
@@ -12,6 +14,10 @@ namespace ledvik::lease {
 Result<void> lease_app_setup(CompanyState& state, std::chrono::system_clock::time_point now) {
   LEDVIK_TRY(std::optional<std::string> backup, create_automatic_register_backup(now));
   LEDVIK_TRY(WorkspaceState workspace, load_workspace_at_startup());
+  // What writes stopped part-way left: their temporary files, and a lease
+  // saved without its audit event.
+  if (auto folder = resolve_app_data_dir()) files::remove_stale_temporaries_in(*folder);
+  LEDVIK_TRY_VOID(complete_stopped_lease_saves(workspace));
   if (backup) {
     append_audit_event(workspace, AuditActionType::SystemBackup, "system",
                        "Automatic register backup created: " + *backup);

@@ -2,7 +2,8 @@
 // The lease program's start-up step, before the window opens: the automatic
 // register backup, the workspace loaded (or made on a first start, or taken
 // over from `companies.json`), the backup recorded in the audit log, and the
-// workspace put into the company state for the commands. The first failure
+// workspace put into the company state for the commands, after the saves a
+// stop interrupted are completed (storage/audited_save.hpp). The first failure
 // ends start-up; what was written before it stays.
 
 #include <chrono>

@@ -155,6 +155,10 @@ export interface LeaseCommandTable {
     args: { activeCompanyId: string; leaseId: string };
     reply: unknown;
   };
+  get_start_up_notice: {
+    args: Record<string, never>;
+    reply: string | null;
+  };
 }
 
 export type LeaseCommandTableName = keyof LeaseCommandTable;
@@ -195,4 +199,5 @@ export const LeaseCommandTableNames: readonly LeaseCommandTableName[] = [
   'export_lease_to_excel',
   'export_audit_trail_csv',
   'export_lease_case_csv',
+  'get_start_up_notice',
 ];

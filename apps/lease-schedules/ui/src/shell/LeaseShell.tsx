@@ -1,17 +1,19 @@
 // The page's providers, outermost first: settings, the lease register, the
 // entity store (which reloads the leases whenever the active entity
-// changes), then the application root.
+// changes), then the application root with the start-up notice over it.
 
 import { createLeaseCommands, type LeaseCommands } from '../commands';
 import { AppConfigProvider } from './providers/AppConfigProvider';
 import { CompanyProvider } from './providers/CompanyProvider';
 import { LeaseRegisterProvider, useLeaseRegister } from './providers/LeaseRegisterProvider';
 import { AppRoot } from './App';
+import { StartUpNotice } from './StartUpNotice';
 
 function EntityStore({ commands }: { commands: LeaseCommands }) {
   const { refreshLeases } = useLeaseRegister();
   return (
     <CompanyProvider commands={commands} onActiveCompanyChanged={() => void refreshLeases().catch(() => undefined)}>
+      <StartUpNotice commands={commands} />
       <AppRoot commands={commands} />
     </CompanyProvider>
   );

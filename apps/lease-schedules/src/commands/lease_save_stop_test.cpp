@@ -1,0 +1,177 @@
+// The audited save of a new lease stopped at each of its steps, the way a
+// kill stops it: the program is stopped there (a child process that kills
+// itself), started again, and the register and the audit log must agree:
+// every lease with its one "createLease" event and no event without its
+// lease. A start that had to add an event says so.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/register_commands.hpp"
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "lib/setup.hpp"
+#include "storage/audited_save.hpp"
+#include "storage/register.hpp"
+#include "storage/storage_test_home.hpp"
+#include "storage/workspace.hpp"
+#include "testing/lease_fixtures.hpp"
+
+namespace ledvik::lease {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace fs = std::filesystem;
+
+constexpr int kills_per_step = 50;
+
+WorkspaceState acme_workspace() {
+  WorkspaceState workspace;
+  workspace.active_company_id = "c1";
+  CompanyProfile acme;
+  acme.id = "c1";
+  acme.name = "Acme";
+  give_default_entity_prime(acme);
+  workspace.companies = {acme};
+  return workspace;
+}
+
+SaveLeaseRequest new_lease(const std::string& number) {
+  SaveLeaseRequest request;
+  request.active_company_id = "c1";
+  request.input = testing::lease_a();
+  request.input.contract.lease_number = number;
+  request.input.contract.start_date = "2026-01-01";
+  request.input.contract.contract_end_date = "2026-12-31";
+  request.input.financial.payment_amount = testing::dec("1000.00");
+  request.input.financial.borrowing_rate_percent = 12;
+  return request;
+}
+
+struct OnDisk {
+  std::vector<std::string> lease_ids;       // sorted
+  std::vector<std::string> created_events;  // "createLease" targets, sorted
+  std::vector<std::string> pending_files;
+};
+
+OnDisk read_back(const fs::path& data) {
+  OnDisk out;
+  auto portfolio = load_lease_register();
+  EXPECT_TRUE(portfolio) << portfolio.error();
+  if (portfolio) {
+    for (const LeaseRecord& lease : portfolio->leases) out.lease_ids.push_back(lease.id);
+  }
+  auto workspace = read_workspace_file(data / std::string(workspace_file_name));
+  EXPECT_TRUE(workspace && *workspace);
+  if (workspace && *workspace) {
+    for (const AuditEvent& event : (*workspace)->audit_log) {
+      if (event.action_type == AuditActionType::CreateLease) out.created_events.push_back(event.target_id);
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (pending_event_owner(name) || name.ends_with(".tmp")) out.pending_files.push_back(name);
+  }
+  std::sort(out.lease_ids.begin(), out.lease_ids.end());
+  std::sort(out.created_events.begin(), out.created_events.end());
+  std::sort(out.pending_files.begin(), out.pending_files.end());
+  return out;
+}
+
+const char* step_name(AuditedSaveStep step) {
+  switch (step) {
+    case AuditedSaveStep::EventPutDown: return "event put down";
+    case AuditedSaveStep::RegisterWritten: return "register written";
+    case AuditedSaveStep::WorkspaceWritten: return "workspace written";
+  }
+  return "?";
+}
+
+TEST(StoppedLeaseSave, EachStepStoppedFiftyTimesLeavesRegisterAndAuditLogAgreeingAfterTheNextStart) {
+  testing::StorageHome home;
+  ASSERT_TRUE(save_workspace_state(acme_workspace()));
+  auto state = std::make_unique<CompanyState>();
+  ASSERT_TRUE(lease_app_setup(*state));
+  int number = 0;
+  std::size_t saved = 0;
+  for (const AuditedSaveStep step :
+       {AuditedSaveStep::EventPutDown, AuditedSaveStep::RegisterWritten, AuditedSaveStep::WorkspaceWritten}) {
+    for (int kill = 0; kill < kills_per_step; ++kill) {
+      const std::string lease_number = "L-" + std::to_string(++number);
+      SCOPED_TRACE(std::string(step_name(step)) + ", " + lease_number);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        set_audited_save_stop([step](AuditedSaveStep at) {
+          if (at == step) ::raise(SIGKILL);
+        });
+        (void)save_lease(*state, new_lease(lease_number));
+        ::_exit(3);  // the stop never came
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      if (step != AuditedSaveStep::EventPutDown) ++saved;
+
+      state = std::make_unique<CompanyState>();
+      ASSERT_TRUE(lease_app_setup(*state));
+      const OnDisk disk = read_back(home.data());
+      EXPECT_EQ(disk.lease_ids, disk.created_events);
+      EXPECT_EQ(disk.lease_ids.size(), saved);
+      EXPECT_TRUE(disk.pending_files.empty()) << disk.pending_files.front();
+      const std::optional<std::string> notice = completed_saves_notice_of_this_run();
+      if (step == AuditedSaveStep::RegisterWritten) {
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find("\"Created new lease " + lease_number + " for entity Acme"), std::string::npos)
+            << *notice;
+      } else {
+        EXPECT_FALSE(notice) << *notice;
+      }
+    }
+  }
+  // The program answers as before: a save that is not stopped is whole.
+  ASSERT_TRUE(save_lease(*state, new_lease("L-last")));
+  const OnDisk disk = read_back(home.data());
+  EXPECT_EQ(disk.lease_ids, disk.created_events);
+  EXPECT_EQ(disk.lease_ids.size(), saved + 1);
+  EXPECT_TRUE(disk.pending_files.empty());
+}
+
+// A pending event of a process still running is its own save under way and
+// is left to it; one that cannot be read is kept; an event already in the
+// log is not added twice.
+TEST(StoppedLeaseSave, OnlyFinishedProcessesPendingEventsAreCompleted) {
+  testing::StorageHome home;
+  ASSERT_TRUE(save_workspace_state(acme_workspace()));
+  auto state = std::make_unique<CompanyState>();
+  ASSERT_TRUE(lease_app_setup(*state));
+  ASSERT_TRUE(save_lease(*state, new_lease("L-1")));
+  const std::string id = load_lease_register()->leases.front().id;
+  const AuditEvent event{"2027-01-02T10:00:00+00:00", AuditActionType::CreateLease, id, "Created new lease L-1"};
+  const auto put = [&](const std::string& name) {
+    ASSERT_TRUE(write_json_atomically(home.data() / name, records::record_to_value(event)));
+  };
+  const std::string running = std::string(pending_event_prefix) + "1-0.json";  // init never stops
+  put(running);
+  put(std::string(pending_event_prefix) + std::to_string(::getpid()) + "-9.json");
+  ASSERT_TRUE(
+      write_json_atomically(home.data() / (std::string(pending_event_prefix) + "999999999-0.json"), json::Value("x")));
+  state = std::make_unique<CompanyState>();
+  ASSERT_TRUE(lease_app_setup(*state));
+  EXPECT_FALSE(completed_saves_notice_of_this_run());
+  const OnDisk disk = read_back(home.data());
+  EXPECT_EQ(disk.created_events, std::vector<std::string>{id});
+  EXPECT_EQ(disk.pending_files,
+            (std::vector<std::string>{running, std::string(pending_event_prefix) + "999999999-0.json"}));
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::lease
