@@ -267,6 +267,58 @@ TEST_F(FuelDispatch, RemovalWithoutBackupChecksFirst) {
   }
 }
 
+// Every argument that names a company or one of its files rather than giving
+// a checked path, over hostile names: a NUL (where the system would end the
+// name), separators and "..". Each command refuses them and nothing on disk
+// changes; the program answers afterwards.
+TEST_F(FuelDispatch, EveryNameArgumentRefusesNulSeparatorsAndDotDot) {
+  write_text(data_dir() / "workspace.json", workspace_json());
+  write_text(data_dir() / "entities" / "ent-1" / "document.json", "{}");
+  write_text(data_dir() / "entities" / "ent-1" / "evidence" / "kept.pdf", "%PDF-1.7\n");
+  const fs::path chosen = temp.path() / "chosen";
+  write_text(chosen / "week.pdf", "%PDF-1.7\n");
+  write_text(chosen / "week.png", std::string("\x89PNG\r\n\x1A\n", 8));
+  ASSERT_TRUE(call("list_diesel_retention_files", R"({"entityId":"ent-1"})").ok);
+  const auto before = files();
+  const std::string digest = "\"" + std::string(64, 'a') + "\"";
+  const auto quoted = [](const fs::path& path) { return platform::json_quote(path.string()); };
+  const std::vector<std::string> hostile_ids = {R"(ent-1\u0000)", R"(ent-1\u0000/../x)", R"(\u0000)", "../ent-1",
+                                                "ent-1/evidence", R"(ent-1\\x)", "..", "."};
+  for (const std::string& id : hostile_ids) {
+    SCOPED_TRACE(id);
+    const std::string entity = R"("entityId":")" + id + "\"";
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"load_diesel_document", "{" + entity + "}"},
+        {"save_diesel_document",
+         "{" + entity + R"(,"expectedWorkspaceRevision":3,"allowUnregisteredEntity":true,"document":{}})"},
+        {"delete_diesel_entity_without_backup", "{" + entity + R"(,"nextWorkspace":)" + workspace_json() + "}"},
+        {"store_returned_weekly_sheet_pdf",
+         "{" + entity + R"(,"sourcePath":)" + quoted(chosen / "week.pdf") + R"(,"expectedSha256":)" + digest + "}"},
+        {"store_returned_weekly_sheet_image",
+         "{" + entity + R"(,"sourcePath":)" + quoted(chosen / "week.png") + R"(,"expectedSha256":)" + digest + "}"},
+        {"list_diesel_retention_files", "{" + entity + "}"},
+        {"read_diesel_retention_file", "{" + entity + R"(,"relativePath":"evidence/kept.pdf"})"},
+        {"delete_diesel_entity_stored_evidence", "{" + entity + "}"},
+    };
+    for (const auto& [name, args] : calls) {
+      const Answer answer = call(name, args);
+      EXPECT_FALSE(answer.ok) << name;
+      EXPECT_EQ(text_of(answer), "Invalid company id.") << name;
+    }
+  }
+  for (const std::string& relative : {std::string(R"(evidence/kept.pdf\u0000x)"), std::string(R"(evidence\u0000/kept.pdf)"),
+                                      std::string(R"(evidence\\kept.pdf)"), std::string("evidence/../document.json"),
+                                      std::string("../ent-1/evidence/kept.pdf"), std::string("..")}) {
+    SCOPED_TRACE(relative);
+    const Answer answer =
+        call("read_diesel_retention_file", R"({"entityId":"ent-1","relativePath":")" + relative + R"("})");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(text_of(answer), "The retained company-file path is invalid.");
+  }
+  EXPECT_EQ(files(), before);
+  EXPECT_TRUE(call("list_diesel_retention_files", R"({"entityId":"ent-1"})").ok);
+}
+
 // The id is refused before any folder is resolved: with no folder to name.
 TEST_F(FuelDispatch, BadCompanyIdBeforeTheFolder) {
   ScopedVariable no_roaming("APPDATA", std::nullopt);

@@ -325,6 +325,11 @@ TEST_F(TaxFixture, IdentifiersAreTrimmedOrRefusedBeforeAnythingIsWritten) {
       {"a/b", "Workbook id contains unsupported characters."},
       {"\xc3\xa9", "Workbook id contains unsupported characters."},
       {"../x", "Workbook id contains unsupported characters."},
+      {"..", "Workbook id contains unsupported characters."},
+      {"a\\b", "Workbook id contains unsupported characters."},
+      {std::string("x\0", 2), "Workbook id contains unsupported characters."},
+      {std::string("x\0/../y", 7), "Workbook id contains unsupported characters."},
+      {std::string("\0", 1), "Workbook id contains unsupported characters."},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.id);
