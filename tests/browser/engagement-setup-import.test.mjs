@@ -14,6 +14,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
+import { setReading } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -46,20 +47,6 @@ async function waitFor(check, what) {
 }
 
 const HEADER = ['Account', 'Description', 'Balance 28 Feb 2023'];
-
-/** Sets the reading to code, description and balance in columns A to C with the header on row 1, then confirms it. */
-async function setReading(overlay) {
-  const field = (name) => overlay.getByLabel(name, { exact: true });
-  await field('Header row').fill('1');
-  await field('First data row').fill('2');
-  await field('Code and name column').fill('');
-  await field('Account code column').fill('1');
-  await field('Description column').fill('2');
-  await field('Debit column').fill('');
-  await field('Credit column').fill('');
-  await field('Balance column').fill('3');
-  await overlay.getByLabel('The date and columns are confirmed').check();
-}
 
 describe('the import overlay', () => {
   it('reads a prior trial balance, keeps a decision through a saved draft and accepts it into the paper', async () => {

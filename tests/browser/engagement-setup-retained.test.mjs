@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
+import { importSide, typeDate } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -225,7 +226,7 @@ async function confirmAll(page, afs, adjust = async () => {}) {
   await adjust(detail);
   await fillAfs(detail, afs);
   await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
-  await detail.getByLabel('Confirmation date').fill('2024-03-01');
+  await typeDate(detail.getByLabel('Confirmation date'), '01/03/2024');
   await detail.getByRole('button', { name: 'Confirm bridge checks' }).click();
   await detail.getByRole('button', { name: 'Save closing-basis review' }).click();
   await detail.getByText('Closing-basis review saved for this engagement.').waitFor();
@@ -287,27 +288,26 @@ describe('the retained-earnings tab', () => {
       const movements = subnav(page).getByRole('button', { name: 'Movements after the AFS check' });
       assert.equal(await movements.isDisabled(), true);
 
-      // The detailed AFS check: a date that is not YYYY-MM-DD is refused at the save.
+      // The detailed AFS check: the confirmation date is the date field, so a date it cannot read is
+      // refused there, in its form, and the checks cannot be confirmed with it.
       await bridgeOf(page).getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
       const detail = detailOf(page);
       await fillAfs(detail, '60');
       await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
-      await detail.getByLabel('Confirmation date').fill('1/3/2024');
+      await typeDate(detail.getByLabel('Confirmation date'), '1/3/2024');
+      await detail.getByText('Please enter the date as dd/mm/yyyy.').waitFor();
       const confirmChecks = detail.getByRole('button', { name: 'Confirm bridge checks' });
-      await confirmChecks.click();
-      await detail.getByText('Bridge checks confirmed. Save this decision.').waitFor();
+      assert.equal(await confirmChecks.isDisabled(), true);
       const saveReview = detail.getByRole('button', { name: 'Save closing-basis review' });
-      await saveReview.click();
-      await detail.getByText('Save failed. Your review remains on screen.').waitFor();
       assert.equal(w.stored().closing.revision, 1);
 
       // A manual profit typed and cleared stays incomplete and keeps the checks closed.
       const manual = detail.getByRole('region', { name: 'Optional manual profit corroboration' });
       const confirmedAs = async (date) => {
         await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
-        await detail.getByLabel('Confirmation date').fill(date);
+        await typeDate(detail.getByLabel('Confirmation date'), date);
       };
-      await confirmedAs('2024-03-01');
+      await confirmedAs('01/03/2024');
       assert.equal(await confirmChecks.isDisabled(), false);
       await manual.getByLabel('Signed amount').fill('5');
       await manual.getByLabel('Signed amount').fill('');
@@ -315,12 +315,12 @@ describe('the retained-earnings tab', () => {
       assert.equal(await manual.getByLabel('Period').inputValue(), BALANCE_DATE);
       // Editing the manual profit withdrew the confirmation fields; given again, the checks stay closed.
       assert.equal(await detail.getByLabel('Confirmed by').inputValue(), '');
-      await confirmedAs('2024-03-01');
+      await confirmedAs('01/03/2024');
       assert.equal(await confirmChecks.isDisabled(), true);
       await manual.getByLabel('Signed amount').fill('(10)');
       await manual.getByLabel('Signed amount').blur();
       await manual.getByLabel('Reference').fill('Management accounts');
-      await confirmedAs('2024-03-01');
+      await confirmedAs('01/03/2024');
       await confirmChecks.click();
       await detail.getByText('Bridge checks confirmed. Save this decision.').waitFor();
       await detail.getByText('Confirmed for the current source pair and evidence.').waitFor();
@@ -803,26 +803,7 @@ describe('the retained-earnings tab', () => {
       assert.equal(await question.count(), 0);
 
       await page.getByRole('tab', { name: '1 Compare' }).click();
-      await page.getByRole('button', { name: 'Import client source' }).first().click();
-      const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
-      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
-      await overlay.getByText('Workbook: client-tb.xlsx').waitFor();
-      if ((await overlay.locator('tr[data-row]').count()) === 0) {
-        if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
-        const field = (name) => overlay.getByLabel(name, { exact: true });
-        await field('Header row').fill('1');
-        await field('First data row').fill('2');
-        await field('Code and name column').fill('');
-        await field('Account code column').fill('1');
-        await field('Description column').fill('2');
-        await field('Debit column').fill('');
-        await field('Credit column').fill('');
-        await field('Balance column').fill('3');
-        await overlay.getByLabel('The date and columns are confirmed').check();
-        await overlay.getByRole('button', { name: 'Review selected source' }).click();
-      }
-      await overlay.getByRole('button', { name: 'Accept source' }).click();
-      await page.getByText('Client balances at 29 February 2024 added: 3 accounts from client-tb.xlsx.', { exact: true }).waitFor();
+      await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 3 accounts from client-tb.xlsx.');
       assert.equal(w.stored().clientSource.basename, 'client-tb.xlsx');
 
       await page.getByRole('tab', { name: '3 Retained earnings' }).click();

@@ -12,28 +12,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
+import { importSide, TB_HEADER, typeDate, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 
 const ENGAGEMENT = { clientName: 'Acme', yearEnd: '2025-02-28' };
-const HEADER = ['Account', 'Description', 'Balance 29 Feb 2024', 'Type'];
-
-// The audited year closed its profit into retained earnings: its income and expense accounts are nil.
-const AUDITED = [
-  ['1000', 'Bank', 500, 'Bank'],
-  ['2300', 'Accruals', -300, 'Current liabilities'],
-  ['3000', 'Retained earnings', -200, 'Retained earnings'],
-  ['4000', 'Sales', 0, 'Sales'],
-  ['5000', 'Wages', 0, 'Expenses'],
-];
-// The client's profit of 50 is still open, and it split the accruals into two accounts.
-const CLIENT = [
-  ['1000', 'Bank', 500, 'Bank'],
-  ['2300', 'Accruals', -200, 'Current liabilities'],
-  ['2310', 'Leave pay accrual', -100, 'Current liabilities'],
-  ['3000', 'Retained earnings', -150, 'Retained earnings'],
-  ['4000', 'Sales', -250, 'Sales'],
-  ['5000', 'Wages', 200, 'Expenses'],
-];
 
 function world() {
   const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-walk-')));
@@ -51,35 +33,11 @@ function world() {
 
 const text = async (locator) => (await locator.textContent()).replace(/\s+/g, ' ').trim();
 
-/** Imports a workbook of code, description, balance and type into one side through the import overlay. */
-async function importSide(page, button, dialog, added) {
-  await page.getByRole('button', { name: button }).first().click();
-  const overlay = page.getByRole('dialog', { name: dialog });
-  await overlay.getByRole('button', { name: 'Choose workbook' }).click();
-  await overlay.getByText(/^Workbook: /).waitFor();
-  if ((await overlay.locator('tr[data-row]').count()) === 0) {
-    if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
-    const field = (name) => overlay.getByLabel(name, { exact: true });
-    await field('Header row').fill('1');
-    await field('First data row').fill('2');
-    await field('Code and name column').fill('');
-    await field('Account code column').fill('1');
-    await field('Description column').fill('2');
-    await field('Debit column').fill('');
-    await field('Credit column').fill('');
-    await field('Balance column').fill('3');
-    await overlay.getByLabel('The date and columns are confirmed').check();
-    await overlay.getByRole('button', { name: 'Review selected source' }).click();
-  }
-  await overlay.getByRole('button', { name: 'Accept source' }).click();
-  await page.getByText(added, { exact: true }).waitFor();
-}
-
 describe('the opening-balance walk', () => {
   it('imports both files, matches the split account, bridges the closed profit and exports with nothing the bridge accounts for left open', async () => {
     const w = world();
-    const prior = writeWorkbook(join(w.papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [HEADER, ...AUDITED] }]);
-    const client = writeWorkbook(join(w.papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [HEADER, ...CLIENT] }]);
+    const prior = writeWorkbook(join(w.papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...WALK_AUDITED] }]);
+    const client = writeWorkbook(join(w.papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...WALK_CLIENT] }]);
     const out = join(w.papers, 'exports', 'Acme opening balance.xlsx');
     const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: w.papers }, dialogAnswers: [prior, client, out] });
     const { page } = app;
@@ -155,10 +113,7 @@ describe('the opening-balance walk', () => {
       await audited.getByLabel('Basis and period evidence').fill('Signed audited trial balance');
       await audited.getByLabel('I checked every accepted row').check();
       await audited.getByLabel('Reviewed by').fill('Thandi Mokoena');
-      const reviewDate = audited.getByLabel('Review date');
-      await reviewDate.fill('2025-04-15');
-      await reviewDate.press('Enter');
-      await reviewDate.press('Escape');
+      await typeDate(audited.getByLabel('Review date'), '2025-04-15');
       await audited.getByRole('button', { name: 'Confirm prior source basis' }).click();
 
       // The AFS amount in cents under whole-unit precision says what it needs; whole rand it agrees.
@@ -176,7 +131,7 @@ describe('the opening-balance walk', () => {
       await afs.getByText('Canonical signed AFS amount: -200.', { exact: false }).waitFor();
       await afs.getByLabel('I checked the AFS period, version and reference against this source.').check();
       await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
-      await detail.getByLabel('Confirmation date').fill('2025-04-15');
+      await typeDate(detail.getByLabel('Confirmation date'), '2025-04-15');
       await detail.getByRole('button', { name: 'Confirm bridge checks' }).click();
       await detail.getByText('Confirmed for the current source pair and evidence.').waitFor();
       await detail.getByRole('button', { name: 'Save closing-basis review' }).click();

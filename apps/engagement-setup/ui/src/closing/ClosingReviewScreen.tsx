@@ -22,6 +22,7 @@ import { afsCentsRefused, canonicalAfsAmount, closingBridgeOf, closingIssueMessa
 import {
   checksConfirmable,
   closingDirty,
+  confirmationDateProblem,
   editConfirmation,
   editManualProfit,
   editOwnership,
@@ -44,6 +45,7 @@ import {
 import { SignedAmountField } from './SignedAmountField';
 import { SourceRowDetails } from './SourceRowDetails';
 import { suggestReviewRows } from '../bridge/bridge';
+import { isIsoDate } from '@ledvik/ui-shared/opening-balance';
 
 const SCOPES: [string, string][] = [
   ['unknown', 'Not yet confirmed'],
@@ -390,6 +392,12 @@ export function ClosingReviewScreen(props: StageScreenProps) {
 
   const save = async (): Promise<boolean> => {
     if (savingRef.current) return false;
+    // A date the file cannot hold is refused here, by its field, before anything is written.
+    const dateProblem = confirmationDateProblem(working);
+    if (dateProblem !== null) {
+      setStatus(dateProblem);
+      return false;
+    }
     savingRef.current = true;
     setSaving(true);
     const offered = closingIntoPaper(paper, working).paper.closing as ClosingPaper;
@@ -518,7 +526,12 @@ export function ClosingReviewScreen(props: StageScreenProps) {
             Review note <textarea value={working.note} onChange={(e) => edit((w) => paperEdit(w, { note: e.target.value }), PAPER_CHANGED)} />
           </label>
           <TextBox label="Confirmed by" value={working.confirmedBy} onChange={(confirmedBy) => setWorking((w) => editConfirmation(w, { confirmedBy }))} />
-          <TextBox label="Confirmation date" value={working.confirmedOn} onChange={(confirmedOn) => setWorking((w) => editConfirmation(w, { confirmedOn }))} />
+          <DateField
+            label="Confirmation date"
+            value={isIsoDate(working.confirmedOn) ? working.confirmedOn : ''}
+            validationProblem={confirmationDateProblem(working)}
+            onChange={(confirmedOn) => setWorking((w) => editConfirmation(w, { confirmedOn }))}
+          />
           <div className="form-buttons">
             <button
               type="button"

@@ -5,6 +5,7 @@ import { closingBridgeOf, closingState } from './closingBasis';
 import {
   checksConfirmable,
   closingDirty,
+  confirmationDateProblem,
   editConfirmation,
   editManualProfit,
   editPortion,
@@ -73,6 +74,21 @@ describe('edits of the detailed closing-basis review', () => {
     expect(checksConfirmable(again, closingState(prior, client, mapping, again))).toBe(false);
     const complete = editConfirmation(editManualProfit(again, { amount: '-300', reference: 'Management accounts' }), { confirmedBy: 'A', confirmedOn: '2024-05-02' });
     expect(checksConfirmable(complete, closingState(prior, client, mapping, complete))).toBe(true);
+  });
+
+  it('takes only a calendar date as the confirmation date, and names the field and its form otherwise', () => {
+    const { prior, client, mapping, closing } = pair();
+    const cases: [string, string | null, boolean][] = [
+      ['2025-04-15', null, true],
+      ['', null, false],
+      ['15/04/2025', 'Confirmation date: enter the date as dd/mm/yyyy.', false],
+      ['2025-02-30', 'Confirmation date: enter the date as dd/mm/yyyy.', false],
+    ];
+    for (const [confirmedOn, problem, confirmable] of cases) {
+      const working = editConfirmation(closing, { confirmedBy: 'A. Auditor', confirmedOn });
+      expect(confirmationDateProblem(working), confirmedOn).toBe(problem);
+      expect(checksConfirmable(working, closingState(prior, client, mapping, working)), confirmedOn).toBe(confirmable);
+    }
   });
 
   it('is not dirty for a reordered paper or an empty optional map the stored paper leaves out', () => {

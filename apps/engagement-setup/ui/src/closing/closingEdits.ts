@@ -5,6 +5,7 @@
 // confirmation itself. Every edit withdraws the bridge confirmation; a side
 // edit also unconfirms that side unless it is the confirmation. Pure.
 
+import { isIsoDate } from '@ledvik/ui-shared/opening-balance';
 import { defaultBasisReview, proposedAccountClasses, suggestReviewRows } from '../bridge/bridge';
 import { canonicalText } from '../opening/saveActions';
 import type { SourceSnapshot } from '../comparison/sourceRecords';
@@ -156,6 +157,11 @@ export function editConfirmation(working: ClosingPaper, change: Partial<Pick<Clo
 
 const blank = (text: string) => text.trim() === '';
 
+/** The refusal of a confirmation date that is not a calendar date; null when it is one or is still empty. */
+export function confirmationDateProblem(working: ClosingPaper): string | null {
+  return blank(working.confirmedOn) || isIsoDate(working.confirmedOn) ? null : 'Confirmation date: enter the date as dd/mm/yyyy.';
+}
+
 /** Whether "Confirm bridge checks" may be used on this working copy and its closing state. */
 export function checksConfirmable(working: ClosingPaper, state: ClosingState): boolean {
   const comparison = state.comparison;
@@ -168,7 +174,7 @@ export function checksConfirmable(working: ClosingPaper, state: ClosingState): b
     comparison.versionReady &&
     state.manualReady &&
     !blank(working.confirmedBy) &&
-    !blank(working.confirmedOn)
+    isIsoDate(working.confirmedOn)
   );
 }
 

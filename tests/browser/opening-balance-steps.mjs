@@ -1,0 +1,72 @@
+// Steps the opening-balance page's journeys share: a date typed into the
+// suite's date field, the import overlay's reading of a plain trial-balance
+// workbook (code, description, balance) and the import of one side through
+// it, and the small trial balances of the walks from import to export.
+
+/** The heading row of the walks' workbooks: code, description, balance and type. */
+export const TB_HEADER = ['Account', 'Description', 'Balance 29 Feb 2024', 'Type'];
+
+/** The audited year closed its profit into retained earnings: its income and expense accounts are nil. */
+export const WALK_AUDITED = [
+  ['1000', 'Bank', 500, 'Bank'],
+  ['2300', 'Accruals', -300, 'Current liabilities'],
+  ['3000', 'Retained earnings', -200, 'Retained earnings'],
+  ['4000', 'Sales', 0, 'Sales'],
+  ['5000', 'Wages', 0, 'Expenses'],
+];
+
+/** The client's profit of 50 is still open, and it split the accruals into two accounts. */
+export const WALK_CLIENT = [
+  ['1000', 'Bank', 500, 'Bank'],
+  ['2300', 'Accruals', -200, 'Current liabilities'],
+  ['2310', 'Leave pay accrual', -100, 'Current liabilities'],
+  ['3000', 'Retained earnings', -150, 'Retained earnings'],
+  ['4000', 'Sales', -250, 'Sales'],
+  ['5000', 'Wages', 200, 'Expenses'],
+];
+
+/** Types a date into a date field, commits it with Enter and closes its calendar. */
+export async function typeDate(field, typed) {
+  await field.fill(typed);
+  await field.press('Enter');
+  await field.press('Escape');
+}
+
+/** Sets the reading to code, description and balance in columns A to C with the header on row 1; `whileReading` looks before it is confirmed. */
+export async function setReading(overlay, whileReading = async () => {}) {
+  const field = (name) => overlay.getByLabel(name, { exact: true });
+  await field('Header row').fill('1');
+  await field('First data row').fill('2');
+  await field('Code and name column').fill('');
+  await field('Account code column').fill('1');
+  await field('Description column').fill('2');
+  await field('Debit column').fill('');
+  await field('Credit column').fill('');
+  await field('Balance column').fill('3');
+  await whileReading(overlay);
+  await overlay.getByLabel('The date and columns are confirmed').check();
+}
+
+/**
+ * Imports a workbook of code, description, balance and type into one side
+ * through the import overlay, setting the reading by hand when the proposal
+ * reads no rows; `whileReading` looks at the reading's settings either way.
+ */
+export async function importSide(page, button, dialog, added, whileReading) {
+  await page.getByRole('button', { name: button }).first().click();
+  const overlay = page.getByRole('dialog', { name: dialog });
+  await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+  await overlay.getByText(/^Workbook: /).waitFor();
+  const proposed = (await overlay.locator('tr[data-row]').count()) > 0;
+  if (whileReading || !proposed) {
+    if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+  }
+  if (!proposed) {
+    await setReading(overlay, whileReading);
+    await overlay.getByRole('button', { name: 'Review selected source' }).click();
+  } else if (whileReading) {
+    await whileReading(overlay);
+  }
+  await overlay.getByRole('button', { name: 'Accept source' }).click();
+  await page.getByText(added, { exact: true }).waitFor();
+}
