@@ -9,6 +9,7 @@ import { ACCOUNT_CLASS_LABELS, type AccountClass, type InferenceAnswers } from '
 import { explanationLineLabel, explanationPaperCurrent, newExplanationPaper, saveExplanationDraft, unconfirmExplanation, WITHDRAWN_NOTE, explanationErrorText } from '../explanations/paper';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { ModalDialog } from '../dialogs/ModalDialog';
+import { BRIDGED_STATUS, bridgedLines } from '../journals/results';
 import { ClassificationChecks } from './ClassificationChecks';
 import { IdentityPanel } from './IdentityPanel';
 import { SourceRowCells } from './SourceRowCells';
@@ -57,6 +58,8 @@ export function ComparisonWorksheet(props: StageScreenProps) {
 
   const facts = useMemo(() => worksheetFacts(prior, client, mapping, closing, explanation, answers), [prior, client, mapping, closing, explanation, answers]);
   const model = useMemo(() => worksheetModel(facts), [facts]);
+  // The lines the confirmed bridge carries whole, as the journals stage leaves them out of the unresolved items.
+  const bridged = useMemo(() => bridgedLines(paper), [paper]);
   const incomeKeys = facts.incomeKeys;
 
   const [selection, setSelection] = useState<string[]>([]);
@@ -194,6 +197,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
     if (model.proposalOf.has(line.key)) return 'Needs identity review';
     const state = model.states.get(line.key);
     const decisions = state?.decisions ?? [];
+    if (decisions.length === 0 && bridged.keys.has(line.key)) return BRIDGED_STATUS;
     const first = decisions.length > 0 ? decisions.map((d) => explanationLineLabel(line, d, true, model.linesByKey)).join('; ') : (state?.status ?? '');
     if (line.status === 'difference' && decisions.length === 0) return first;
     return [first, comparisonStatusText(line)].filter((part) => part !== '').join(' · ');
@@ -471,6 +475,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
   const counts = { explained: 0, partly: 0, open: 0 };
   for (const line of view.lines) {
     const st = model.states.get(line.key)?.status;
+    if (bridged.keys.has(line.key)) continue;
     if (st === 'Explained') counts.explained += 1;
     else if (st === 'Partly explained') counts.partly += 1;
     else if (st === 'Needs explanation') counts.open += 1;

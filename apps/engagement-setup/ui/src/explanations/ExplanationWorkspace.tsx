@@ -15,6 +15,7 @@ import { codeText, shownAmount, worksheetFacts, worksheetModel } from '../compar
 import type { InferenceAnswers } from '../bridge/bridge';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { ModalDialog } from '../dialogs/ModalDialog';
+import { BRIDGED_STATUS, bridgedLines } from '../journals/results';
 import { closingOf, explanationOf, mappingOf, sourceOf } from '../opening/paperParts';
 import type { ExplanationDecision, ExplanationPaper } from '../sections/records';
 import {
@@ -81,6 +82,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
 
   const facts = useMemo(() => worksheetFacts(prior, client, mapping, closing, section, answers), [prior, client, mapping, closing, section, answers]);
   const model = useMemo(() => worksheetModel(facts), [facts]);
+  const bridged = useMemo(() => bridgedLines(paper), [paper]);
   const { incomeKeys, rowClasses } = facts;
   const linesByKey = model.linesByKey;
   const proposalKeys = useMemo(() => new Set(model.proposalOf.keys()), [model]);
@@ -442,7 +444,8 @@ export function ExplanationWorkspace(props: StageScreenProps) {
                       />
                     </td>
                     <td>
-                      {line.description} {codeText(line.code)} · {identity ? 'Needs identity review' : model.states.get(line.key)?.status}
+                      {line.description} {codeText(line.code)} ·{' '}
+                      {identity ? 'Needs identity review' : bridged.keys.has(line.key) ? BRIDGED_STATUS : model.states.get(line.key)?.status}
                     </td>
                     <td>{absent(line.audited)}</td>
                     <td>{absent(line.client)}</td>

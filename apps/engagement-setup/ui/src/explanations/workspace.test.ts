@@ -9,6 +9,7 @@ import {
   editorRequest,
   newEditor,
   NO_DOCUMENT_REFERENCE,
+  ONE_LINE_OUTCOME,
   quickConfirmable,
   quickNote,
   quickRequest,
@@ -52,7 +53,8 @@ describe('the confirmation check', () => {
   it('names the first reason confirm stays off', () => {
     const cases: [string, Partial<ConfirmFacts>, string | null][] = [
       ['identity first', { proposalKeys: new Set(['exact:2000']) }, 'Review account identity in Compare before choosing a treatment.'],
-      ['one line', { editor: { ...complete, keys: ['exact:1000'] } }, 'Choose the related differences from the remaining-work list.'],
+      ['no line', { editor: { ...complete, keys: [] } }, 'Choose the related differences from the remaining-work list.'],
+      ['one line: correct the file or carry it to the conclusion', { editor: { ...complete, keys: ['exact:1000'] } }, ONE_LINE_OUTCOME],
       ['incomplete, cents', { amounts: { 'exact:1000': '60.', 'exact:2000': '-60' } }, 'Enter signed amounts in whole cents; an incomplete amount can be saved as a draft.'],
       [
         'incomplete, precise',

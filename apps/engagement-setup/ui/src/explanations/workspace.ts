@@ -130,10 +130,20 @@ export interface ConfirmFacts {
   saving: boolean;
 }
 
+/**
+ * What a difference on one line alone can become: an explanation needs
+ * lines whose differences offset, so a one-sided difference (a posting
+ * error, say) is either corrected in the client's file or carried to the
+ * conclusion as an unresolved item.
+ */
+export const ONE_LINE_OUTCOME =
+  'An explanation needs two or more lines whose differences offset: add the related lines from the remaining-work list. A difference with no offsetting line cannot be explained here. If the client file is wrong, correct it and import the client trial balance again on 1 Compare; otherwise leave the line open: it stays an unresolved item, and on 4 Journals and results the conclusion can be confirmed with it as a documented exception.';
+
 /** Why "Confirm explanation" is off, the first that applies, or null when it is on. */
 export function confirmBlock(f: ConfirmFacts): string | null {
   const { editor, amounts } = f;
   if (editor.keys.some((key) => f.proposalKeys.has(key))) return 'Review account identity in Compare before choosing a treatment.';
+  if (editor.keys.length === 1) return ONE_LINE_OUTCOME;
   if (editor.keys.length < 2) return 'Choose the related differences from the remaining-work list.';
   for (const key of editor.keys) {
     const text = (amounts[key] ?? '').trim();

@@ -25,7 +25,7 @@ import { explanationLineLabel, explanationPaperCurrent } from '../explanations/p
 import { explanationSuggestions, type ExplanationSuggestion } from '../explanations/suggestions';
 import { movementGroupsOfState } from '../movements/candidates';
 import { movementBinding, movementReviewCurrent, openMovementGroups } from '../movements/review';
-import { arithmeticIssues, openingBalanceResults, openingPositionFingerprint, type OpeningBalanceResults } from '../journals/results';
+import { arithmeticIssues, BRIDGED_STATUS, openingBalanceResults, openingPositionFingerprint, type OpeningBalanceResults } from '../journals/results';
 import { additionalCatalogueRow, newProcedurePaper, OPENING_PROCEDURES, procedurePaperStatus, procedureSummaryText } from '../procedures/procedures';
 import type { SetupPaper } from '../records';
 import type { ClosingPaper, ExplanationDecision, ExplanationPaper, MovementPaper, ProcedurePaper, ProcedureResponse } from '../sections/records';
@@ -667,13 +667,16 @@ export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanc
       status: summary.status,
     });
   }
+  const bridgedKeys = new Set(results.bridged.map((a) => a.row.key));
   const rows = results.grid.rows.map((row: ComparisonRow): ExportComparisonRow => {
     const allocation = allocationOf.get(row.key);
     const cover = covering.get(row.key);
     const suggestion = suggestionOf.get(row.key);
     const status = cover
       ? `${allocation?.status ?? ''} · ${explanationLineLabel(row, cover.decision, cover.current, results.rows)}`
-      : suggestion
+      : bridgedKeys.has(row.key)
+        ? BRIDGED_STATUS
+        : suggestion
         ? suggestedText(row, suggestion)
         : comparisonStatusText(row);
     return {

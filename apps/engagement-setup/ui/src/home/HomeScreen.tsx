@@ -18,6 +18,8 @@ export interface OpeningBalanceContext {
   root: string;
   clientName: string;
   yearEnd: string;
+  /** The preparer kept for new clients, by full name (else initials); empty when none is kept. */
+  preparer?: string;
 }
 
 /** The calls the screen makes; the window shell hands in the program's command module. */
@@ -176,7 +178,7 @@ export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
       setHoldUp(true);
       return;
     }
-    setOpening({ root: status.root, clientName: selected.clientName, yearEnd: selected.yearEnd });
+    setOpening({ root: status.root, clientName: selected.clientName, yearEnd: selected.yearEnd, preparer: preparer.fullName || preparer.initials });
   };
 
   const resetForm = () => {
@@ -236,7 +238,7 @@ export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
           resetForm();
           if (pendingOpening) {
             setPendingOpening(false);
-            setOpening({ root: reply.root, clientName, yearEnd });
+            setOpening({ root: reply.root, clientName, yearEnd, preparer: given.fullName || given.initials });
           } else if (pendingLaunch) {
             const tile = pendingLaunch;
             setPendingLaunch(null);

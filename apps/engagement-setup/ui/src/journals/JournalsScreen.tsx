@@ -15,14 +15,14 @@ import { newProcedurePaper, procedurePaperStatus } from '../procedures/procedure
 import { ProcedureScreen } from '../procedures/ProcedureScreen';
 import type { ExplanationDecision, JournalReviews } from '../sections/records';
 import { JournalCard } from './JournalCard';
-import { arithmeticIssues, openingBalanceResults, openingPositionFingerprint } from './results';
+import { arithmeticIssues, carriedText, openingBalanceResults, openingPositionFingerprint, resultIsDraft } from './results';
 import { editCard, reviewIn, reviewsUnsaved, unresolvedItems, unresolvedItemText, type CardEdit } from './reviewEdits';
 
 const SAVE_FAILED = 'Save failed. The last saved paper is unchanged; your review remains here.';
 
 const amountOr = (amount: string | null | undefined, missing: string) => (amount === null || amount === undefined ? missing : reportAmount(amount));
 
-export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, onStay, navigate }: StageScreenProps) {
+export function JournalsScreen({ context, today, paper, saving, actions, leaveRequest, onGoOn, onStay, navigate }: StageScreenProps) {
   const [working, setWorking] = useState<JournalReviews>(() => journalReviewsOf(paper));
   const [saved, setSaved] = useState<JournalReviews>(() => journalReviewsOf(paper));
   const [alert, setAlert] = useState('');
@@ -45,9 +45,9 @@ export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, o
   // The procedure state follows the saved paper, as the procedure section shows it.
   const procedureState = useMemo(() => {
     const procedure = procedureOf(paper) ?? newProcedurePaper(String(paper.engagementType ?? ''), String(paper.priorAuditStatus ?? ''));
-    return procedurePaperStatus(procedure, openingPositionFingerprint(paper), arithmeticIssues(paper));
+    return { ...procedurePaperStatus(procedure, openingPositionFingerprint(paper), arithmeticIssues(paper)), concluded: procedure.conclusion.status };
   }, [paper]);
-  const draft = unresolved.length > 0 || !procedureState.complete || !procedureState.conclusionCurrent;
+  const draft = resultIsDraft(unresolved.length, procedureState, unsaved);
   const incomplete = procedureState.requiredCount - procedureState.completeIds.length;
 
   const client = sourceOf(paper, 'client') as unknown as SourceSnapshot | null;
@@ -94,6 +94,7 @@ export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, o
   const busy = saving || ownSave;
   const status =
     `${unsaved ? 'Unsaved review preview' : 'Saved result'} · ${draft ? 'Draft — required review or procedures remain' : 'Reviewed result'}.` +
+    (!draft && unresolved.length > 0 ? ` ${carriedText(unresolved.length)}` : '') +
     (results.residual === '0' ? ' Retained-earnings arithmetic agrees; auditor conclusion remains separate.' : '');
   const bridge = results.bridge;
   const toExplain = results.unresolved.filter((a) => a.row.groupId !== null && !a.row.duplicateCode && (a.status === 'Needs explanation' || a.status === 'Partly explained')).length;
@@ -213,6 +214,7 @@ export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, o
           onStay={onStay}
           backLabel="Back to reconciliation"
           dialogHost={dialogHost}
+          known={{ preparer: context.preparer ?? '', today }}
         />
       </details>
 

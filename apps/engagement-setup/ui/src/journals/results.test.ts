@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { SetupPaper } from '../records';
 import type { ExplanationDecision, JournalReview, Portion } from '../sections/records';
-import { arithmeticIssues, evaluateJournalReview, openingBalanceResults, openingDate, openingPositionFingerprint, parseReviewAmount } from './results';
+import {
+  arithmeticIssues,
+  evaluateJournalReview,
+  openingBalanceResults,
+  openingDate,
+  openingPositionFingerprint,
+  parseReviewAmount,
+  resultIsDraft,
+} from './results';
 import { c, fixture } from './testJournals';
 import { ledger, pair, review as basisReview } from '../closing/testClosing';
 import { rowId, type RowSpec } from '../comparison/testSources';
@@ -311,5 +319,20 @@ describe('lines the confirmed bridge accounts for', () => {
     const part = closedPair(ledger, { basis: 'partlyClosed', profitPortions: { [rowId('c', 5)]: { amount: '-400', evidence: 'Minute' } } });
     expect(part.bridged.map((a) => a.row.code)).toEqual(['3000', '5000']);
     expect(listed(part)).toEqual(['4000 Needs explanation 500']);
+  });
+});
+
+describe('whether the result is final', () => {
+  it('ends a draft only once the conclusion is confirmed for this result, carrying what stays unresolved as exceptions', () => {
+    const done = { complete: true, conclusionCurrent: true };
+    const cases: [string, number, { complete: boolean; conclusionCurrent: boolean; concluded: string }, boolean, boolean][] = [
+      ['nothing open, concluded clean', 0, { ...done, concluded: 'confirmedNoExceptions' }, false, false],
+      ['open items carried in a conclusion with exceptions', 2, { ...done, concluded: 'confirmedWithExceptions' }, false, false],
+      ['open items, but unsaved journal reviews the conclusion never saw', 2, { ...done, concluded: 'confirmedWithExceptions' }, true, true],
+      ['open items under a clean conclusion', 1, { ...done, concluded: 'confirmedNoExceptions' }, false, true],
+      ['a stale conclusion', 1, { complete: true, conclusionCurrent: false, concluded: 'confirmedWithExceptions' }, false, true],
+      ['a procedure left', 0, { complete: false, conclusionCurrent: false, concluded: 'draft' }, false, true],
+    ];
+    for (const [name, open, procedures, unsaved, draft] of cases) expect(resultIsDraft(open, procedures, unsaved), name).toBe(draft);
   });
 });

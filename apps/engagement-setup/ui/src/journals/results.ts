@@ -629,6 +629,55 @@ function computeResults(paper: SetupPaper, options: ResultOptions): OpeningBalan
   };
 }
 
+// ---- Lines the bridge leaves settled, for every screen ---------------------------------------------
+
+/** The status every screen shows for a line the confirmed bridge carries whole. */
+export const BRIDGED_STATUS = 'Accounted for by the confirmed bridge';
+
+export interface BridgedLines {
+  /** The comparison keys of the lines. */
+  keys: ReadonlySet<string>;
+  /** Their source rows' ids, of both files. */
+  rowIds: ReadonlySet<string>;
+}
+
+/** The lines of the paper's results that the confirmed bridge carries whole, as the journals stage leaves them out. */
+export function bridgedLines(paper: SetupPaper): BridgedLines {
+  const bridged = openingBalanceResults(paper).bridged;
+  const rowIds = new Set<string>();
+  for (const a of bridged) for (const row of [...a.row.auditedRows, ...a.row.clientRows]) rowIds.add(row.id);
+  return { keys: new Set(bridged.map((a) => a.row.key)), rowIds };
+}
+
+/** Whether a group of source rows lies wholly in lines the bridge carries. */
+export const groupBridged = (lines: BridgedLines, rowIds: readonly string[]): boolean => rowIds.length > 0 && rowIds.every((id) => lines.rowIds.has(id));
+
+// ---- Whether the result is final ----------------------------------------------------------------
+
+/**
+ * Whether the opening-balance result is still a draft: while a procedure is
+ * unconfirmed or the conclusion is not confirmed for this result, and while
+ * items stay unresolved that no conclusion has taken up. A conclusion
+ * confirmed with documented exceptions is confirmed against the findings,
+ * every unresolved item among them, so it carries them: an item that cannot
+ * be explained (a one-sided posting error, say) ends there, named in the
+ * conclusion, and the result is final. Unsaved journal reviews keep it a
+ * draft, since the conclusion was confirmed without them.
+ */
+export function resultIsDraft(
+  unresolvedCount: number,
+  procedures: { complete: boolean; conclusionCurrent: boolean; concluded: string },
+  unsavedReviews = false,
+): boolean {
+  if (!procedures.complete || !procedures.conclusionCurrent) return true;
+  if (unresolvedCount === 0) return false;
+  return procedures.concluded !== 'confirmedWithExceptions' || unsavedReviews;
+}
+
+/** The line that says a final result still holds unresolved items, carried in the conclusion. */
+export const carriedText = (count: number): string =>
+  `${count === 1 ? '1 unresolved item is' : `${count} unresolved items are`} carried in the conclusion as documented exceptions.`;
+
 // ---- Arithmetic issues -------------------------------------------------------------------------------
 
 /** The arithmetic findings the procedure conclusions and the journals screen report. */

@@ -7,6 +7,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { movementOf } from '../opening/paperParts';
+import { BRIDGED_STATUS, bridgedLines, groupBridged } from '../journals/results';
 import { LeaveDialog } from '../dialogs/LeaveDialog';
 import type { MovementPaper } from '../sections/records';
 import { AUDITOR_PREFIX, movementJournal, selectObservedGroups, type MovementCandidate } from './candidates';
@@ -40,6 +41,7 @@ export function MovementReviewScreen(props: StageScreenProps) {
   const selected = candidates.find((c) => c.id === selectedId) ?? (built !== null && built.id === selectedId ? built : null);
   const decision = selected ? working.decisions.find((d) => d.candidateId === selected.id) : undefined;
   const openIds = new Set((view.open ?? []).map((g) => g.id));
+  const bridged = useMemo(() => bridgedLines(paper), [paper]);
   const table = useMemo(() => (groups && view.current ? groupRows(groups.groups, search) : { rows: [], matched: 0 }), [groups, view.current, search]);
 
   const seen = useRef(leaveRequest);
@@ -151,7 +153,13 @@ export function MovementReviewScreen(props: StageScreenProps) {
                   <td>{g.clientDerived}</td>
                   <td>{g.rawDifference}</td>
                   <td>{g.difference}</td>
-                  <td>{openIds.has(g.id) ? 'Open' : 'Consumed by confirmed treatment'}</td>
+                  <td>
+                    {!openIds.has(g.id)
+                      ? 'Consumed by confirmed treatment'
+                      : groupBridged(bridged, [...g.priorRowIds, ...g.clientRowIds])
+                        ? BRIDGED_STATUS
+                        : 'Open'}
+                  </td>
                   <td>
                     {g.category === 'other' && g.difference !== '0' ? (
                       <input

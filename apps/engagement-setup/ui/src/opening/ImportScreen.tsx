@@ -51,6 +51,17 @@ const COLUMNS: [keyof ImportSelection, string][] = [
   ['creditColumn', 'Credit column'],
 ];
 
+/** The header row's headings by column number: what each column number of the reading stands for. */
+export function columnHeadings(sheet: SourceSheet | undefined, headerRow: number | null): Map<number, string> {
+  const headings = new Map<number, string>();
+  if (!sheet || headerRow === null) return headings;
+  for (const cell of sheet.cells) {
+    const text = cell.formatted.trim();
+    if (cell.rowNumber === headerRow && text !== '') headings.set(cell.columnNumber, text);
+  }
+  return headings;
+}
+
 /** A candidate issue as the screen words it. */
 function issueText(issue: string, side: string): string {
   if (issue === 'UNRESOLVED_NUMERIC_ROWS') return 'Some rows need a decision';
@@ -353,6 +364,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
 
   const sheet = book && selection ? book.sheets.find((s) => s.sheetName === selection.sheetName) : undefined;
   const hiddenNote = sheet ? hiddenLayoutNote(sheet.visibility) : '';
+  const headings = columnHeadings(sheet, selection?.headerRow ?? null);
   // Dates the sheet reports, none of them the date the comparison needs.
   const namedDates = sheet && selection && !draft && !recognised ? reportingDates(sheet, selection.headerRow, selection.reportDate) : [];
   const datesAlert = namedDates.length > 0 && !namedDates.includes(priorClosingDate);
@@ -429,16 +441,32 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
             First data row
             <input type="number" value={selection.firstDataRow} onChange={(e) => changeSelection({ firstDataRow: Number(e.target.value) })} />
           </label>
-          {COLUMNS.map(([key, label]) => (
-            <label key={key}>
-              {label}
-              <input
-                type="number"
-                value={(selection[key] as number | null) ?? ''}
-                onChange={(e) => changeSelection({ [key]: e.target.value === '' ? null : Number(e.target.value) } as Partial<ImportSelection>)}
-              />
-            </label>
-          ))}
+          {headings.size > 0 ? (
+            <p className="opening-import__headings">
+              Columns in row {selection.headerRow}:{' '}
+              {[...headings]
+                .sort((a, b) => a[0] - b[0])
+                .map(([column, heading]) => `${column} ${heading}`)
+                .join(' · ')}
+            </p>
+          ) : null}
+          {COLUMNS.map(([key, label]) => {
+            const column = selection[key] as number | null;
+            const heading = column === null ? undefined : headings.get(column);
+            return (
+              <span key={key} className="opening-import__column">
+                <label>
+                  {label}
+                  <input
+                    type="number"
+                    value={column ?? ''}
+                    onChange={(e) => changeSelection({ [key]: e.target.value === '' ? null : Number(e.target.value) } as Partial<ImportSelection>)}
+                  />
+                </label>
+                {heading !== undefined ? <small>{heading}</small> : null}
+              </span>
+            );
+          })}
           <label>
             <input type="checkbox" checked={selection.confirmed} onChange={(e) => changeSelection({ confirmed: e.target.checked })} />
             The date and columns are confirmed

@@ -46,6 +46,8 @@ export interface SetupContext {
   root: string;
   clientName: string;
   yearEnd: string;
+  /** The preparer named for the engagement's papers, when one is kept. */
+  preparer?: string;
 }
 
 /** What the page shows of its paper's session. */

@@ -20,11 +20,14 @@ import {
   editAdditionalProcedure,
   editConclusion,
   editProcedureResponse,
+  conclusionFill,
+  knownSignOff,
   newProcedurePaper,
   OPENING_PROCEDURES,
   procedurePaperStatus,
   procedureSummaryText,
   sameProcedurePaper,
+  signOffFill,
   type CatalogueProcedure,
   type ConclusionChange,
   type ResponseChange,
@@ -45,6 +48,13 @@ export interface ProcedureScreenProps {
   backLabel?: string;
   /** Where the unsaved-changes dialog goes when the screen sits inside another (the host stage's level); in place otherwise. */
   dialogHost?: HTMLElement | null;
+  /**
+   * What the engagement knows of its sign-off: the preparer named for the
+   * client and the day of the work ("YYYY-MM-DD"). Blank preparer, reviewer
+   * and date fields show it and keep it once anything of theirs is changed
+   * or confirmed; every one stays editable.
+   */
+  known?: { preparer: string; today: string };
 }
 
 const SUMMARY_ID = 'M27';
@@ -155,7 +165,18 @@ function ActionField({ action, onChange }: { action: string; onChange(text: stri
   );
 }
 
-export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, leaveRequest, onStay, backLabel = 'Back to setup', dialogHost }: ProcedureScreenProps) {
+export function ProcedureScreen({
+  setupPaper,
+  saved,
+  save,
+  exportPaper,
+  onBack,
+  leaveRequest,
+  onStay,
+  backLabel = 'Back to setup',
+  dialogHost,
+  known,
+}: ProcedureScreenProps) {
   const [paper, setPaperState] = useState<ProcedurePaper>(
     () => saved ?? newProcedurePaper(String(setupPaper.engagementType ?? ''), String(setupPaper.priorAuditStatus ?? '')),
   );
@@ -207,7 +228,12 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
   const additional = paper.additional ?? [];
   const extra = additional.find((entry) => entry.response.id === selected) ?? null;
   const row: CatalogueProcedure | null = extra ? additionalCatalogueRow(extra) : (OPENING_PROCEDURES.find((p) => p.id === selected) ?? null);
-  const response: ProcedureResponse | null = extra ? extra.response : selected !== SUMMARY_ID ? (paper.responses[selected] ?? null) : null;
+  const stored: ProcedureResponse | null = extra ? extra.response : selected !== SUMMARY_ID ? (paper.responses[selected] ?? null) : null;
+  const signOff = known ? knownSignOff(paper, known.preparer, known.today) : null;
+  // The blank sign-off fields of the selected response as they start: shown now, kept with its first change.
+  const fill = stored && signOff ? signOffFill(stored, signOff) : {};
+  const response: ProcedureResponse | null = stored ? { ...stored, ...fill } : null;
+  const filledConclusion = signOff ? conclusionFill(paper.conclusion, signOff) : {};
 
   const run = (change: () => ProcedurePaper, message: string) => {
     try {
@@ -220,16 +246,18 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
       return false;
     }
   };
+  const editSelected = (on: ProcedurePaper, change: ResponseChange) =>
+    extra ? editAdditionalProcedure(on, selected, undefined, change) : editProcedureResponse(on, selected, change);
   const changeResponse = (change: ResponseChange) =>
-    run(
-      () => (extra ? editAdditionalProcedure(onScreen.current, selected, undefined, change) : editProcedureResponse(onScreen.current, selected, change)),
-      'Procedure changed. Save to keep the revision.',
-    );
-  const changeConclusion = (change: ConclusionChange) => run(() => editConclusion(onScreen.current, change), 'Conclusion draft changed. Save to keep it.');
+    run(() => editSelected(onScreen.current, { ...fill, ...change }), 'Procedure changed. Save to keep the revision.');
+  const changeConclusion = (change: ConclusionChange) =>
+    run(() => editConclusion(onScreen.current, { ...filledConclusion, ...change }), 'Conclusion draft changed. Save to keep it.');
 
   const confirmSelected = () => {
     try {
-      const next = extra ? confirmAdditionalProcedure(onScreen.current, selected, resultKey) : confirmProcedureResponse(onScreen.current, selected, resultKey);
+      // The sign-off shown is the sign-off confirmed.
+      const on = Object.keys(fill).length > 0 ? editSelected(onScreen.current, fill) : onScreen.current;
+      const next = extra ? confirmAdditionalProcedure(on, selected, resultKey) : confirmProcedureResponse(on, selected, resultKey);
       setPaper(next);
       setError('');
       setStatus(`${selected} confirmed for the current result. Save to keep it.`);
@@ -239,7 +267,7 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
     }
   };
   const confirmTheConclusion = (choice: 'confirmedNoExceptions' | 'confirmedWithExceptions') => {
-    const c = onScreen.current.conclusion;
+    const c = { ...onScreen.current.conclusion, ...filledConclusion };
     try {
       setPaper(confirmConclusion(onScreen.current, resultKey, findings, choice, c.text, c.evidenceSufficient, c.actor, c.date));
       setError('');
@@ -331,7 +359,7 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
     return STATUS_LABEL[r?.status ?? 'notStarted'] ?? r?.status ?? '';
   };
 
-  const conclusion = paper.conclusion;
+  const conclusion = { ...paper.conclusion, ...filledConclusion };
   const conclusionState = state.conclusionCurrent ? (CONCLUSION_STATE[conclusion.status] ?? 'Draft') : 'Draft or stale conclusion';
   const stale = state.staleIds.length;
   const live = error

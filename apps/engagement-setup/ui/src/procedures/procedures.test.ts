@@ -6,14 +6,17 @@ import {
   confirmConclusion,
   confirmProcedureResponse,
   confirmResponse,
+  conclusionFill,
   editAdditionalProcedure,
   editConclusion,
   editProcedureResponse,
+  knownSignOff,
   newProcedurePaper,
   OPENING_PROCEDURES,
   procedurePaperStatus,
   procedureSummaryText,
   sameProcedurePaper,
+  signOffFill,
   type ProcedureFindings,
 } from './procedures';
 
@@ -172,5 +175,60 @@ describe('status and conclusion', () => {
     expect(sameProcedurePaper(null, undefined)).toBe(true);
     expect(sameProcedurePaper(paper, null)).toBe(false);
     expect(sameProcedurePaper(paper, { ...paper, revision: 1 })).toBe(false);
+  });
+});
+
+describe('what the engagement already knows of the sign-off', () => {
+  it('fills only the blank fields: the preparer and day of the work, and the reviewer last written on the paper', () => {
+    const fresh = newProcedurePaper('continuing', 'audited');
+    const reviewedOnce = editProcedureResponse(fresh, 'M04', { reviewer: 'R. Reviewer', reviewedOn: '2025-04-02' });
+    const cases: [string, ProcedurePaper, string, ProcedureResponse, Record<string, string>][] = [
+      ['a new paper: preparer and date', fresh, 'Thandi Mokoena', fresh.responses.M01, { preparer: 'Thandi Mokoena', preparedOn: '2025-04-15' }],
+      [
+        'a reviewer already written carries to the next',
+        reviewedOnce,
+        'Thandi Mokoena',
+        reviewedOnce.responses.M05,
+        { preparer: 'Thandi Mokoena', preparedOn: '2025-04-15', reviewer: 'R. Reviewer', reviewedOn: '2025-04-02' },
+      ],
+      ['what the user typed stays', fresh, 'Thandi Mokoena', { ...fresh.responses.M01, preparer: 'TM', preparedOn: '2025-04-01' }, {}],
+      ['a response already answered is left as it is, an emptied field empty', fresh, 'Thandi Mokoena', { ...fresh.responses.M01, status: 'performed' }, {}],
+      ['no preparer known: nothing, not even the date', fresh, '  ', fresh.responses.M01, {}],
+    ];
+    for (const [name, paper, preparer, response, fill] of cases) {
+      expect(signOffFill(response, knownSignOff(paper, preparer, '2025-04-15')), name).toEqual(fill);
+    }
+  });
+
+  it('fills "Conclusion by" and its date when blank, and a response filled this way confirms', () => {
+    const fresh = newProcedurePaper('continuing', 'audited');
+    const known = knownSignOff(fresh, 'Thandi Mokoena', '2025-04-15');
+    expect(conclusionFill(fresh.conclusion, known)).toEqual({ actor: 'Thandi Mokoena', date: '2025-04-15' });
+    expect(conclusionFill({ ...fresh.conclusion, actor: 'A. Partner', date: '2025-05-01' }, known)).toEqual({});
+    expect(conclusionFill({ ...fresh.conclusion, text: 'Written first' }, known)).toEqual({});
+    const answer = {
+      applicability: 'applicable',
+      status: 'performed',
+      evidenceRefs: ['WP 1'],
+      reviewer: 'R. Reviewer',
+      reviewedOn: '2025-04-16',
+      reviewExtent: 'Full',
+    };
+    expect(() => confirmProcedureResponse(editProcedureResponse(fresh, 'M01', answer), 'M01', KEY)).toThrow('PROCEDURE_REVIEW_REQUIRED');
+    // The first change keeps the fill shown with it, as the screen lays it under the user's change.
+    const filled = editProcedureResponse(fresh, 'M01', { ...signOffFill(fresh.responses.M01, known), ...answer });
+    expect(signOffFill(filled.responses.M01, known)).toEqual({});
+    expect(confirmProcedureResponse(filled, 'M01', KEY).responses.M01).toMatchObject({ preparer: 'Thandi Mokoena', preparedOn: '2025-04-15', reviewer: 'R. Reviewer' });
+  });
+});
+
+describe('the summary once the conclusion carries the exceptions', () => {
+  it('asks for no follow-up after "Confirmed with exceptions", and asks again once the findings change', () => {
+    const findings = { ...clean, arithmeticIssues: ['Needs explanation: Inventory (-10000).'] };
+    const concluded = confirmConclusion(confirmedPaper(), KEY, findings, 'confirmedWithExceptions', 'Posting error left unadjusted', false, 'TM', '2025-04-15');
+    expect(procedureSummaryText(concluded, KEY, findings)).toMatch(/Auditor conclusion confirmed with documented exceptions; the open findings are carried in it\.$/);
+    const changed = { ...findings, arithmeticIssues: [...findings.arithmeticIssues, 'Retained-earnings residual 10000.'] };
+    expect(procedureSummaryText(concluded, KEY, changed)).toMatch(/Auditor conclusion and follow-up remain required\.$/);
+    expect(procedureSummaryText(confirmedPaper(), KEY, findings)).toMatch(/Auditor conclusion and follow-up remain required\.$/);
   });
 });

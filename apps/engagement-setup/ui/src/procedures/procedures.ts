@@ -354,7 +354,68 @@ export function procedureSummaryText(paper: ProcedurePaper, resultKey: string, f
   if (!findings.auditedRoute) open.push('Unaudited prior period: manual evidence route has no audited-TB agreement');
   let text = `Draft opening-balance review: ${status.completeIds.length}/${status.requiredCount} proposed procedures confirmed for this result. `;
   if (open.length > 0) text += `Open findings: ${overview(open)}. `;
-  return text + (status.cleanEligible ? 'No recorded arithmetic or unmatched-account exception.' : 'Auditor conclusion and follow-up remain required.');
+  if (status.cleanEligible) return text + 'No recorded arithmetic or unmatched-account exception.';
+  // Once the auditor has concluded with the findings as documented exceptions, nothing is asked of them any more.
+  if (status.conclusionCurrent && paper.conclusion.status === 'confirmedWithExceptions')
+    return text + 'Auditor conclusion confirmed with documented exceptions; the open findings are carried in it.';
+  return text + 'Auditor conclusion and follow-up remain required.';
+}
+
+// ---- What the engagement already knows ------------------------------------------------------
+
+/** Who prepares and reviews, and when, as far as the engagement and this paper already say. */
+export interface KnownSignOff {
+  preparer: string;
+  preparedOn: string;
+  reviewer: string;
+  reviewedOn: string;
+}
+
+/**
+ * The sign-off a blank field starts with: the engagement's preparer and the
+ * day of the work, and the reviewer and review date last written on this
+ * paper (the latest response in catalogue order that names a reviewer).
+ */
+export function knownSignOff(paper: ProcedurePaper, preparer: string, today: string): KnownSignOff {
+  let reviewer = '';
+  let reviewedOn = '';
+  for (const entry of required(paper)) {
+    if (entry.response && !blank(entry.response.reviewer)) {
+      reviewer = entry.response.reviewer;
+      reviewedOn = entry.response.reviewedOn;
+    }
+  }
+  return { preparer: preparer.trim(), preparedOn: preparer.trim() === '' ? '' : today, reviewer, reviewedOn };
+}
+
+/**
+ * The sign-off fields a response not yet touched leaves blank that the known
+ * sign-off fills; empty when there are none. The fill is kept with the
+ * response's first change, so a field the user later empties stays empty.
+ */
+export function signOffFill(response: ProcedureResponse, known: KnownSignOff): ResponseChange {
+  const fill: ResponseChange = {};
+  const touched =
+    response.status !== 'notStarted' ||
+    response.evidenceRefs.length > 0 ||
+    [response.note, response.preparer, response.preparedOn, response.reviewer, response.reviewedOn, response.reviewExtent, response.applicabilityReason].some(
+      (text) => !blank(text),
+    );
+  if (touched) return fill;
+  for (const field of ['preparer', 'preparedOn', 'reviewer', 'reviewedOn'] as const) {
+    if (blank(response[field]) && !blank(known[field])) fill[field] = known[field];
+  }
+  return fill;
+}
+
+/** The conclusion's "Conclusion by" and date while nothing of it is written: the engagement's preparer and the day of the work. */
+export function conclusionFill(conclusion: ProcedureConclusion, known: KnownSignOff): ConclusionChange {
+  const fill: ConclusionChange = {};
+  // Kept with the conclusion's first change, like a response's sign-off.
+  if (!blank(conclusion.text) || !blank(conclusion.actor) || !blank(conclusion.date)) return fill;
+  if (blank(conclusion.actor) && !blank(known.preparer)) fill.actor = known.preparer;
+  if (blank(conclusion.date) && !blank(known.preparedOn)) fill.date = known.preparedOn;
+  return fill;
 }
 
 // ---- Equality on screen -------------------------------------------------------------------------------
