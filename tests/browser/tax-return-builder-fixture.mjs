@@ -28,3 +28,14 @@ export async function startOnFixture(companyName, parts = {}) {
   await page.getByRole('navigation', { name: 'Tax workpapers' }).waitFor();
   return app;
 }
+
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+/**
+ * Waits until the workbook toolbar names the company (first in its
+ * "company · responsible person" line) and, when given, the year-end label.
+ */
+export async function toolbarShows(page, company, yearEnd = null) {
+  await page.locator('.tax-topbar__identity').filter({ hasText: new RegExp(`^${escaped(company)}( · |$)`) }).waitFor();
+  if (yearEnd !== null) await page.locator('.tax-topbar').getByText(yearEnd, { exact: true }).waitFor();
+}

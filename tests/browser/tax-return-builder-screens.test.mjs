@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
+import { toolbarShows } from './tax-return-builder-fixture.mjs';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -81,7 +82,7 @@ describe('the tax program screens', () => {
     assert.equal(await open.isDisabled(), false);
     await open.click();
     await page.getByRole('navigation', { name: 'Tax workpapers' }).waitFor();
-    await page.getByText('Acme (Pty) Ltd · FYE 01 Mar 2026').waitFor();
+    await toolbarShows(page, 'Acme (Pty) Ltd', 'FYE 01 Mar 2026');
     await page.getByRole('status').getByText(/^Saved \d\d:\d\d$/).waitFor();
     const list = await until(async () => ((await saved()).length === 1 ? saved() : null), 'the saved workbook');
     assert.equal(list[0].entityName, 'Acme (Pty) Ltd');
@@ -111,7 +112,7 @@ describe('the tax program screens', () => {
     const dialog = page.getByRole('alertdialog', { name: 'Roll FYE 01 Mar 2026 into the next financial year?' });
     await dialog.waitFor();
     await dialog.getByRole('button', { name: 'Create next-year workbook' }).click();
-    await page.getByText('Acme (Pty) Ltd · FYE 01 Mar 2027').waitFor();
+    await toolbarShows(page, 'Acme (Pty) Ltd', 'FYE 01 Mar 2027');
     const message = await until(() => app.dialogRequests().find((r) => r.kind === 'message'), 'the rolled message');
     assert.equal(
       message.message,
@@ -136,7 +137,7 @@ describe('the tax program screens', () => {
     assert.equal(after.length, 1);
     assert.equal(after[0].id, before[0].id);
     // the workbook that stayed open is the rolled one
-    await page.getByText('Acme (Pty) Ltd · FYE 01 Mar 2027').waitFor();
+    await toolbarShows(page, 'Acme (Pty) Ltd', 'FYE 01 Mar 2027');
   });
 
   it('guards a reload while changes are unsaved', async () => {

@@ -3,6 +3,7 @@
 // a binary number of rand, as every figure of the computation is.
 
 import { groupDigits, readAmount } from '@ledvik/ui-shared/decimal';
+import { roundRand } from '../document/rounding';
 
 export const invalidAmountMessage = 'Enter a valid number. The previous value has not changed.';
 
@@ -58,25 +59,21 @@ export function negativeStatement(entered: number, used: number): string {
   return `Entered as ${statementAmount(entered)}; used as ${statementAmount(used)}.`;
 }
 
-const roundedRand = (value: number) => {
-  const rand = Math.floor(value + 0.5);
-  return rand === 0 ? 0 : rand;
-};
 
 /** Whole rand in the en-ZA currency form: "R 1 234 567", "-R 1 234" (no-break spaces). */
 export function wholeRand(value: number): string {
-  const rand = roundedRand(value);
+  const rand = roundRand(value);
   const digits = groupDigits(String(Math.abs(rand)), '\u00a0');
   return `${rand < 0 ? '-' : ''}R\u00a0${digits}`;
 }
 
 /** Whole rand with a negative figure as its size in parentheses: "(R 1 234)". */
 export function wholeRandBracketed(value: number): string {
-  const rand = roundedRand(value);
+  const rand = roundRand(value);
   return rand < 0 ? `(${wholeRand(-rand)})` : wholeRand(rand);
 }
 
 /** Whole rand always in parentheses (amounts that are always deducted): "(R 1 234)". */
 export function wholeRandDeducted(value: number): string {
-  return `(${wholeRand(Math.abs(roundedRand(value)))})`;
+  return `(${wholeRand(Math.abs(roundRand(value)))})`;
 }

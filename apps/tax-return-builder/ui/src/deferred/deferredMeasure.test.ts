@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ScheduleRow } from '../document/document';
-import { classifyTemporaryDifference, measureScheduleRow, roundCents } from './deferredMeasure';
+import { roundCents } from '../document/rounding';
+import { classifyTemporaryDifference, measureScheduleRow } from './deferredMeasure';
 
 const measured = (fields: Partial<ScheduleRow>): ScheduleRow => ({ id: 'r1', description: 'Row', inputMode: 'measured', openingBalance: 0, ...fields });
 

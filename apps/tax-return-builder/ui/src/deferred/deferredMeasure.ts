@@ -6,6 +6,7 @@
 import { groupDigits } from '@ledvik/ui-shared/decimal';
 import { isPresent, readAmount } from '../document/amounts';
 import type { ScheduleRow } from '../document/document';
+import { roundCents } from '../document/rounding';
 
 export type DeferredSide = 'asset' | 'liability' | 'nil';
 export type TemporaryDifferenceNature = 'deductible' | 'taxable' | 'nil';
@@ -15,10 +16,6 @@ export type ItemKind = 'asset' | 'liability';
 /** Whether a temporary difference, balance or amount counts as nil. */
 export const nilBalance = 0.005;
 
-/** Rand to cents: x × 100 to the nearest integer, halves towards +∞, ÷ 100. */
-export function roundCents(value: number): number {
-  return Math.floor(value * 100 + 0.5) / 100;
-}
 
 export interface TemporaryDifferenceClass {
   position: DeferredSide;
@@ -73,14 +70,14 @@ export function isMeasuredRow(row: ScheduleRow): boolean {
 
 /** "R" and the absolute amount with comma thousands: whole when whole in cents, else two decimals. */
 export function randText(value: number): string {
-  const cents = roundCents(Math.abs(value));
+  const cents = Math.abs(roundCents(value));
   const fixed = Number.isInteger(cents) ? String(cents) : cents.toFixed(2);
   const [whole, fraction] = fixed.split('.');
   return `R${groupDigits(whole!, ',')}${fraction ? `.${fraction}` : ''}`;
 }
 
 function twoDecimals(value: number): string {
-  const [whole, fraction] = Math.abs(value).toFixed(2).split('.');
+  const [whole, fraction] = Math.abs(roundCents(value)).toFixed(2).split('.');
   return `${groupDigits(whole!, ',')}.${fraction!}`;
 }
 

@@ -8,7 +8,8 @@ import { isPresent, readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
 import { classifyLinkKey, linkGroupOf, type Classifiable } from '../computation/catalogue';
 import { compileCurrentTax, resolvePriorYearRate, type CompiledCurrentTax } from '../computation/compile';
-import { isMeasuredRow, measureScheduleRow, nilBalance, randText, roundCents, type DeferredSide, type MeasuredScheduleRow } from './deferredMeasure';
+import { roundCents } from '../document/rounding';
+import { isMeasuredRow, measureScheduleRow, nilBalance, randText, type DeferredSide, type MeasuredScheduleRow } from './deferredMeasure';
 
 export interface CompiledDeferredRow extends MeasuredScheduleRow {
   balanceMovement: number;

@@ -3,7 +3,7 @@
 // rate, each as wording and a table of amounts rounded to cents.
 
 import type { TaxWorkbookDocument } from '../document/document';
-import { roundCents } from '../deferred/deferredMeasure';
+import { roundCents } from '../document/rounding';
 import { compileDeferredTax, incompleteInputsMessage, needsItemKindMessage, type CompiledDeferredTax } from '../deferred/deferredTax';
 import { compileTaxReconciliation, enZaAmount, reconTolerance, type CompiledReconciliation } from './reconciliation';
 

@@ -65,6 +65,23 @@ describe('the tax journals', () => {
       [['Deferred tax — Plant', 'Income tax expense — deferred|30|0|Increase in deferred tax liability', 'Deferred tax liability|0|30|Plant']],
     ],
     ['nil', { inputMode: 'manual', position: 'asset', openingBalance: 0, closingBalance: 0 }, []],
+    // Half cents round towards +∞ before the size is taken: a movement of −0.015 is −0.01.
+    [
+      'DTA 0 to 0.015',
+      { inputMode: 'manual', position: 'asset', openingBalance: 0, closingBalance: 0.015 },
+      [['Deferred tax — Plant', 'Deferred tax asset|0.01|0|Plant', 'Income tax expense — deferred|0|0.01|Increase in deferred tax asset']],
+    ],
+    ['DTA 0 to 0.005', { inputMode: 'manual', position: 'asset', openingBalance: 0, closingBalance: 0.005 }, []],
+    [
+      'DTA 0 to 2,500.005',
+      { inputMode: 'manual', position: 'asset', openingBalance: 0, closingBalance: 2500.005 },
+      [['Deferred tax — Plant', 'Deferred tax asset|2500|0|Plant', 'Income tax expense — deferred|0|2500|Increase in deferred tax asset']],
+    ],
+    [
+      'DTL 0 to 0.015',
+      { inputMode: 'manual', position: 'liability', openingBalance: 0, closingBalance: 0.015 },
+      [['Deferred tax — Plant', 'Income tax expense — deferred|0.02|0|Increase in deferred tax liability', 'Deferred tax liability|0|0.02|Plant']],
+    ],
   ])('a schedule row %s', (_name, fields, expected) => {
     expect(brief(journalsWith({}, [{ id: 'r', description: 'Plant', ...(fields as Partial<ScheduleRow>) }]))).toEqual(expected);
   });

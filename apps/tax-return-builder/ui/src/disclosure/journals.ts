@@ -6,7 +6,7 @@
 import { readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
 import { compileCurrentTax, type CompiledCurrentTax } from '../computation/compile';
-import { roundCents } from '../deferred/deferredMeasure';
+import { roundCents } from '../document/rounding';
 import { compileDeferredTax, type CompiledDeferredTax } from '../deferred/deferredTax';
 
 export interface JournalLine {
@@ -35,7 +35,7 @@ export function buildTaxJournals(document: TaxWorkbookDocument, currentTax?: Com
   const period = typeof document.financialYearEnd === 'string' && document.financialYearEnd !== '' ? { periodLabel: document.financialYearEnd } : {};
   const journals: TaxJournal[] = [];
   const propose = (title: string, amount: number, dr: [string, string], cr: [string, string]) => {
-    const a = roundCents(Math.abs(amount));
+    const a = Math.abs(roundCents(amount));
     if (a <= 0.005) return;
     journals.push({
       title,

@@ -4,6 +4,7 @@
 
 import { readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
+import { roundCents } from '../document/rounding';
 import { classifyLinkKey } from '../computation/catalogue';
 import { manualChoice } from '../computation/catalogueItems';
 import { compileCurrentTax, type CompiledCurrentTax } from '../computation/compile';
@@ -39,10 +40,11 @@ const standardLabels = ['Donations', 'ETI received', 'Learnership agreements', '
 
 /** An amount in the en-ZA form with two decimals: no-break-space groups, decimal comma, a negative in parentheses. */
 export function enZaAmount(value: number): string {
-  const [whole, fraction] = Math.abs(value).toFixed(2).split('.');
+  const cents = roundCents(value);
+  const [whole, fraction] = Math.abs(cents).toFixed(2).split('.');
   const grouped = whole!.replace(/\B(?=(\d{3})+(?!\d))/g, '\u00a0');
   const text = `${grouped},${fraction!}`;
-  return value < 0 && Math.abs(value) >= 0.005 ? `(${text})` : text;
+  return cents < 0 ? `(${text})` : text;
 }
 
 /** Whether the reconciliation's difference is within the tolerance. */

@@ -24,7 +24,7 @@ import {
   rolledMessage,
   savedAtLabel,
   skippedWorkbookCount,
-  yearEndLabel,
+  toolbarParts,
 } from './shellRules';
 import { ask, showMessage } from './storage';
 
@@ -88,7 +88,7 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
   // The export dialog, with the output chosen when the button was pressed.
   const [exportAsked, setExportAsked] = useState<{ kept: CompiledOutput } | null>(null);
   const [exporting, setExporting] = useState(false);
-  const label = yearEndLabel(currentWorkbook.financialYearEnd);
+  const toolbar = toolbarParts(currentWorkbook);
 
   useEffect(() => {
     if (!menuOpen) return undefined;
@@ -221,15 +221,18 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
       <header className="tax-topbar" data-guide-target="tax-topbar">
         <div className="tax-topbar__title">
           <ProgramMark />
-          <div>
-            <h1>
-              Ledvik Tax Return Builder <LoaderAccent />
-            </h1>
-            <p className="tax-meta">
-              {currentWorkbook.companyName}
-              {label ? ` · ${label}` : ''}
-            </p>
-          </div>
+          <h1>
+            Tax Return Builder <LoaderAccent />
+          </h1>
+        </div>
+        <div className="tax-topbar__workbook">
+          {toolbar.identity && (
+            <span className="tax-topbar__identity" title={toolbar.identity}>
+              {toolbar.identity}
+            </span>
+          )}
+          {toolbar.yearEnd && <span className="tax-meta">{toolbar.yearEnd}</span>}
+          {toolbar.rate && <span className="tax-meta">{toolbar.rate}</span>}
         </div>
         <div className="tax-topbar__status" role="status">
           {unsavedChanges ? <em>Unsaved changes</em> : saved ? <span>{saved}</span> : null}

@@ -15,7 +15,7 @@ import {
   startRowMeta,
   untilNextMinute,
 } from './entryRules';
-import { deleteWorkbookQuestion, disclaimerAccepted, exportDialogLines, rollTitle, yearEndLabel } from './shellRules';
+import { deleteWorkbookQuestion, disclaimerAccepted, exportDialogLines, rollTitle, toolbarParts, yearEndLabel } from './shellRules';
 
 const at = (h: number, m: number, s = 0) => new Date(2026, 2, 1, h, m, s);
 
@@ -124,6 +124,15 @@ describe('the workbook screen texts', () => {
   ])('%j: %j', (yearEnd, label, title) => {
     expect(yearEndLabel(yearEnd)).toBe(label);
     expect(rollTitle(yearEnd)).toBe(title);
+  });
+
+  it.each([
+    [{ companyName: 'Acme Farming', responsiblePerson: 'Ann Bee', financialYearEnd: '2026-02-28', taxRate: 27 }, { identity: 'Acme Farming · Ann Bee', yearEnd: 'FYE 28 Feb 2026', rate: 'Tax rate: 27%' }],
+    [{ companyName: '  Acme Farming ', responsiblePerson: ' ', financialYearEnd: '2026-13-01', taxRate: '28.5' }, { identity: 'Acme Farming', rate: 'Tax rate: 28.5%' }],
+    [{ companyName: '', responsiblePerson: 'Ann Bee', financialYearEnd: '2026-03-05', taxRate: 0 }, { identity: 'Ann Bee', yearEnd: 'FYE 05 Mar 2026' }],
+    [{ companyName: '', responsiblePerson: '', financialYearEnd: '', taxRate: -1 }, {}],
+  ])('the toolbar of %j', (doc, parts) => {
+    expect(toolbarParts(doc)).toEqual(parts);
   });
 
   it('words the export dialog by the open and blocking counts', () => {

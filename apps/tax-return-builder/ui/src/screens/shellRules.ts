@@ -1,6 +1,7 @@
 // The texts of the workbook screen's toolbar, menu and dialogs.
 
 import { MONTH_ABBREVIATIONS } from '@ledvik/ui-shared/dates/months';
+import { readAmount } from '../document/amounts';
 
 /** "FYE 28 Feb 2026" for a real calendar day written YYYY-MM-DD; else none. */
 export function yearEndLabel(yearEnd: string | undefined | null): string | undefined {
@@ -9,6 +10,25 @@ export function yearEndLabel(yearEnd: string | undefined | null): string | undef
   const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
   if (month < 1 || month > 12 || day < 1 || day > new Date(Date.UTC(year, month, 0)).getUTCDate()) return undefined;
   return `FYE ${m[3]} ${MONTH_ABBREVIATIONS[month - 1]} ${m[1]}`;
+}
+
+/**
+ * The toolbar's centre, each part only when it has content: the company and
+ * the responsible person trimmed and joined by " · ", the year-end label,
+ * and "Tax rate: <rate>%" when the rate is above 0.
+ */
+export function toolbarParts(doc: { companyName?: string; responsiblePerson?: string; financialYearEnd?: string; taxRate?: unknown }): {
+  identity?: string;
+  yearEnd?: string;
+  rate?: string;
+} {
+  const identity = [doc.companyName ?? '', doc.responsiblePerson ?? ''].map((t) => t.trim()).filter((t) => t !== '').join(' · ');
+  const rate = readAmount(doc.taxRate);
+  return {
+    ...(identity !== '' ? { identity } : {}),
+    ...(yearEndLabel(doc.financialYearEnd) !== undefined ? { yearEnd: yearEndLabel(doc.financialYearEnd) } : {}),
+    ...(rate > 0 ? { rate: `Tax rate: ${String(rate)}%` } : {}),
+  };
 }
 
 export const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;

@@ -8,6 +8,7 @@
 import { MONTH_ABBREVIATIONS } from '@ledvik/ui-shared/dates/months';
 import { readAmount } from '../document/amounts';
 import type { TaxWorkbookDocument } from '../document/document';
+import { exportCents } from '../document/rounding';
 import type { CompiledDeferredRow } from '../deferred/deferredTax';
 import type { TaxNote } from '../disclosure/disclosure';
 import type { CompiledOutput } from '../review/compiledOutput';
@@ -45,9 +46,7 @@ export interface TaxWorkbookModelOptions {
 
 /** Rand rounded to cents after adding the machine epsilon, so that 1.005 gives 1.01. */
 export function workbookAmount(value: number): number {
-  if (!Number.isFinite(value)) return 0;
-  const rounded = Math.round((value + Number.EPSILON) * 100) / 100;
-  return rounded === 0 ? 0 : rounded;
+  return exportCents(value);
 }
 
 /** Whether an amount shows: rounded, more than half a cent either side of zero. */

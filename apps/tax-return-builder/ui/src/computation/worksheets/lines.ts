@@ -2,6 +2,7 @@
 // messages write amounts and rates.
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
+import { roundRand } from '../../document/rounding';
 import { expectedSignWarning } from '../catalogue';
 
 /** A line a worksheet adds to taxable income. */
@@ -43,7 +44,7 @@ export function amountText(value: number): string {
 
 /** "R" and the amount in whole rand with comma thousands: R150,000. */
 export function wholeRandText(value: number): string {
-  const whole = Math.round(value);
+  const whole = roundRand(value);
   return `R${grouped(String(whole === 0 ? 0 : whole))}`;
 }
 
