@@ -8,6 +8,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
+import { toolbarShows } from './tax-return-builder-fixture.mjs';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const nbsp = (text) => text.replace(/ /g, '\u00a0');
@@ -47,7 +48,7 @@ describe('the tax program entry screens and controls', () => {
     await page.getByRole('button', { name: 'Open ▾' }).click();
     await page.getByRole('heading', { name: 'Saved workbooks' }).waitFor();
     await page.locator('.tax-menu__row').filter({ hasText: name }).getByRole('button').first().click();
-    await page.getByText(new RegExp(`^${name.replace(/[()]/g, '\\$&')} · FYE`)).waitFor();
+    await toolbarShows(page, name);
   };
   const editSetup = async () => {
     await page.getByRole('button', { name: 'Menu' }).click();
@@ -113,7 +114,7 @@ describe('the tax program entry screens and controls', () => {
     }
     const asked = prompts().length;
     await page.getByRole('button', { name: 'Open workbook' }).click();
-    await page.getByText('Prefill Co · FYE 28 Feb 2026').waitFor();
+    await toolbarShows(page, 'Prefill Co', 'FYE 28 Feb 2026');
     await page.getByRole('status').getByText(/^Saved \d\d:\d\d$/).waitFor();
     assert.equal(await page.evaluate(() => localStorage.getItem('ledvik.tax.responsiblePerson')), 'N. Other');
     assert.equal(prompts().length, asked, 'a first setup asks no carry question');
@@ -135,7 +136,7 @@ describe('the tax program entry screens and controls', () => {
       await page.getByLabel('Company name').fill(step.name);
       await page.getByRole('button', { name: 'Open workbook' }).click();
       const shown = step.name.trim();
-      await page.getByText(`${shown} · FYE 28 Feb 2026`).waitFor();
+      await toolbarShows(page, shown, 'FYE 28 Feb 2026');
       if (step.previous === null) {
         assert.equal(prompts().length, asked, `no question for ${JSON.stringify(step.name)}`);
       } else {
@@ -191,9 +192,21 @@ describe('the tax program entry screens and controls', () => {
     assert.equal(await yearEnd.inputValue(), taken);
     assert.equal(await yearEnd.evaluate((el) => el === document.activeElement), true);
     assert.equal(await page.getByRole('dialog', { name: 'Choose date' }).count(), 0);
+    // Tab moves on and takes the calendar with it: nothing stands over "Open workbook"
+    await yearEnd.click();
+    await page.getByRole('dialog', { name: 'Choose date' }).waitFor();
+    await yearEnd.press('Tab');
+    assert.equal(await page.getByRole('dialog', { name: 'Choose date' }).count(), 0);
+    assert.equal(await yearEnd.evaluate((el) => el === document.activeElement), false);
+    const openWorkbook = page.getByRole('button', { name: 'Open workbook' });
+    const uncovered = (button) => {
+      const r = button.getBoundingClientRect();
+      return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === button;
+    };
+    assert.equal(await openWorkbook.evaluate(uncovered), true);
     // the form opens the workbook on the date the field took
-    await page.getByRole('button', { name: 'Open workbook' }).click();
-    await page.getByText('New Name (Pty) Ltd · FYE 28 Feb 2026').waitFor();
+    await openWorkbook.click();
+    await toolbarShows(page, 'New Name (Pty) Ltd', 'FYE 28 Feb 2026');
   });
 
   it('the calendar: "›" on 31 January gives 28 February (29 in a leap year), and the year buttons stop at 1900 and 2100', async () => {
@@ -240,7 +253,7 @@ describe('the tax program entry screens and controls', () => {
     assert.equal(await yearEnd.evaluate((el) => el === document.activeElement), false);
     assert.equal(await yearEnd.inputValue(), '28/02/2026');
     await page.getByRole('button', { name: 'Open workbook' }).click();
-    await page.getByText('New Name (Pty) Ltd · FYE 28 Feb 2026').waitFor();
+    await toolbarShows(page, 'New Name (Pty) Ltd', 'FYE 28 Feb 2026');
   });
 
   it('the amount field reads typed figures case for case and refuses the unreadable', async () => {
@@ -356,9 +369,8 @@ describe('the tax program entry screens and controls', () => {
     await page.getByRole('button', { name: 'Menu' }).click();
     await page.getByRole('button', { name: 'Open ▾' }).click();
     await page.locator('.tax-menu__row').filter({ hasText: 'Odd Date Co' }).getByRole('button').first().click();
-    const meta = page.locator('.tax-topbar .tax-meta').first();
-    await until(async () => (await meta.textContent()).startsWith('Odd Date Co'), 'the odd-date workbook');
-    assert.doesNotMatch(await meta.textContent(), /FYE/);
+    await toolbarShows(page, 'Odd Date Co');
+    assert.doesNotMatch(await page.locator('.tax-topbar').textContent(), /FYE/);
     await page.getByRole('button', { name: 'Menu' }).click();
     await page.getByRole('button', { name: 'Roll to next year' }).click();
     const dialog = page.getByRole('alertdialog', { name: 'Roll this workbook into the next financial year?' });

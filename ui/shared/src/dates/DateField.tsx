@@ -73,6 +73,8 @@ interface Props {
   escapeRestores?: boolean;
   /** Enter that takes a new typed date closes the calendar and moves the focus out of the field (to `nextFocusId` when given). */
   enterLeaves?: boolean;
+  /** Tab or Shift+Tab from the text box closes the calendar as the focus moves on, so it never stays open over what follows. */
+  tabLeaves?: boolean;
 }
 
 const POPUP_GAP = 6;
@@ -123,6 +125,7 @@ export function DateField({
   nextFocusId,
   escapeRestores = false,
   enterLeaves = false,
+  tabLeaves = false,
 }: Props) {
   const ownId = useId();
   const id = givenId ?? ownId;
@@ -262,6 +265,10 @@ export function DateField({
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key === 'Tab') {
+      if (tabLeaves && event.target === inputRef.current) setOpen(false);
+      return;
+    }
     if (event.key === 'Escape') {
       if (escapeKeepsText) {
         if (!open) return;

@@ -72,6 +72,7 @@ export function SetupForm({ draft: given, onDraft, onGuide, onOpened }: SetupFor
           revertUnreadable
           escapeRestores
           enterLeaves
+          tabLeaves
           shapeMessage={dateShapeMessage}
         />
         <label>
