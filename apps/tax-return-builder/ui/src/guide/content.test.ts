@@ -64,10 +64,10 @@ describe('the tax guide registry', () => {
       'troubleshooting-search:tax-guide-troubleshooting',
     ]);
     const investigate = content.slides.find((slide) => slide.id === 'prior-year-investigate')!;
-    expect(investigate.callouts.map((c) => c.id)).toEqual([
-      'prior-year-investigate-callout-1',
-      'prior-year-investigate-callout-2',
-      'prior-year-investigate-callout-3',
+    // The review rebuilds its rows from the schedule, so its "Incomplete" state is never on screen and has no callout.
+    expect(investigate.callouts.map((c) => [c.id, c.targetId])).toEqual([
+      ['prior-year-investigate-callout-1', 'tax-prior-year-investigate'],
+      ['prior-year-investigate-callout-2', 'tax-prior-year-review'],
     ]);
   });
 });

@@ -45,7 +45,7 @@ const screenshots: readonly GuideScreenshot[] = [
   { id: 'farming-workpaper', altText: 'Farming paragraph 12 worksheet with capital-development inputs, the allowed deduction and the amount carried forward.' },
   { id: 'current-balance', altText: 'Current tax balance section with the tax charge, provisional payments and closing position.' },
   { id: 'prior-year-agrees', altText: 'Prior-year deferred tax review whose figures agree.' },
-  { id: 'prior-year-investigate', altText: 'Prior-year deferred tax review showing investigate and incomplete states.' },
+  { id: 'prior-year-investigate', altText: 'Prior-year deferred tax review showing a variance to investigate.' },
   { id: 'deferred-overview', altText: 'Deferred Tax page overview with the schedule and the control to expand the workspace.' },
   { id: 'deferred-measured', altText: 'Deferred Tax workspace with a measured row comparing carrying amount and tax base.' },
   { id: 'deferred-manual', altText: 'Deferred Tax workspace with a manual row giving position and magnitudes.' },
@@ -241,15 +241,14 @@ const slideContent: readonly GuideSlideContent[] = [
   },
   {
     id: 'prior-year-investigate', chapterId: 'deferred-prior', screenshotId: 'prior-year-investigate', page: 'workbook', navigateOptions: deferred,
-    title: 'Resolve prior-year investigate and incomplete states',
-    sentence: 'The review asks you to investigate a variance and marks missing figures as incomplete.',
-    steps: ['Read the investigate state and its variance.', 'Fill in any figure marked incomplete.', 'Correct the openings or last year’s figure.'],
+    title: 'Resolve a prior-year variance to investigate',
+    sentence: 'The review asks you to investigate a variance between last year’s balance and this year’s openings.',
+    steps: ['Read the investigate state and its variance.', 'Find the cause in last year’s statements or this year’s openings.', 'Correct the openings or last year’s figure.'],
     whyItMatters: 'An unexplained variance is a review warning until it is resolved.',
     expectedResult: 'The review agrees once the figures are corrected.',
     callouts: [
       { targetId: 'tax-prior-year-investigate', label: 'Investigate', explanation: 'The variance that needs explaining.' },
       { targetId: 'tax-prior-year-review', label: 'Prior-year review', explanation: 'The figures being compared.' },
-      { targetId: 'tax-prior-year-incomplete', label: 'Incomplete', explanation: 'Figures still missing.' },
     ],
   },
   {

@@ -19,9 +19,6 @@ const manifest = JSON.parse(text) as {
 };
 const sha256 = (bytes: Buffer) => createHash('sha256').update(bytes).digest('hex');
 
-// The prior-year review rebuilds its rows from the schedule, so no row is ever without an item there.
-const neverOnScreen = new Set(['prior-year-investigate:tax-prior-year-incomplete']);
-
 describe('the shipped guide pictures', () => {
   it('read as a well-formed manifest of the 33 screenshots the registry names, each once, for this content', () => {
     const reading = readManifestText(text);
@@ -49,7 +46,7 @@ describe('the shipped guide pictures', () => {
       const shot = reading.manifest.screenshots.get(slide.screenshotId);
       for (const callout of slide.callouts) {
         const target = shot?.targets.find((t) => t.targetId === callout.targetId);
-        if (!isUsableTarget(target) && !neverOnScreen.has(`${slide.id}:${callout.targetId}`)) missing.push(`${slide.id}:${callout.targetId}`);
+        if (!isUsableTarget(target)) missing.push(`${slide.id}:${callout.targetId}`);
       }
     }
     expect(missing).toEqual([]);

@@ -57,7 +57,7 @@ describe('the screenshot stage', () => {
       'Screenshot unavailable The offline screenshot manifest has an invalid format. The complete written steps remain available.',
     );
     expect(stage({ status: 'read', reading: readManifestText('{"schemaVersion":1,"screenshots":[]}') })).toContain(
-      'The image registered for “Resolve prior-year investigate and incomplete states” is missing.',
+      'The image registered for “Resolve a prior-year variance to investigate” is missing.',
     );
   });
 
@@ -78,7 +78,7 @@ describe('the screenshot stage', () => {
       ],
     });
     const shown = stage({ status: 'read', reading: readManifestText(manifest) });
-    expect(shown).toContain('2 numbered targets are unavailable on this image. Use the complete written callout text.');
+    expect(shown).toContain('1 numbered target is unavailable on this image. Use the complete written callout text.');
     expect(shown).toContain('2560 × 1440 offline image. Zoom, then drag or use the arrow keys to pan. The numbered text remains complete without the image.');
   });
 });
