@@ -16,11 +16,13 @@
 #include <csignal>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/files/testing/ended_process.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "lib/application.hpp"
 #include "lib/registers.hpp"
+#include "lib/storage.hpp"
 
 namespace ledvik::asset_ledger {
 namespace {
@@ -352,6 +354,26 @@ TEST_F(AssetLedgerCommands, EveryNameArgumentRefusesNulSeparatorsAndDotDot) {
   EXPECT_FALSE(fs::exists(temp.path() / "local" / "y.json"));
   EXPECT_TRUE(call("get_app_config").ok);
   EXPECT_TRUE(call("list_registers").ok);
+}
+
+// A write killed before its rename leaves its temporary file; the next start
+// clears those of ended processes from the data, clients and backups folders
+// and keeps every other file.
+TEST_F(AssetLedgerCommands, TheStartClearsTemporaryFilesOfKilledWrites) {
+  const fs::path file = create("Acme");
+  ASSERT_TRUE(call("backup_active_register", R"({"filename":"acme.json","data":{"assets":[]}})").ok);
+  const std::vector<fs::path> left = {app_data() / files::testing::ended_writers_temporary("app_config.json"),
+                                      clients() / files::testing::ended_writers_temporary("acme.json"),
+                                      backups() / files::testing::ended_writers_temporary("acme.json")};
+  const fs::path live = clients() / ("acme.json." + std::to_string(::getpid()) + "-0.tmp");
+  for (const fs::path& path : left) write_text(path, "half");
+  write_text(live, "under way");
+  remove_abandoned_temporaries();
+  for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(fs::exists(backups() / "acme.json"));
+  EXPECT_TRUE(fs::exists(config_file()));
 }
 
 TEST_F(AssetLedgerCommands, DamagedRegistersLoadAsCorruptedWithWhatTheBackupOffers) {

@@ -35,6 +35,6 @@ program_kit::ProgramStart program_start() {
   return start;
 }
 
-void start_application() { program_kit::start_program(program_start()); }
+void start_application() { program_kit::start_program(program_start(), [] { remove_abandoned_temporaries(); }); }
 
 }  // namespace ledvik::asset_ledger

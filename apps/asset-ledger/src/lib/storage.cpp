@@ -88,6 +88,14 @@ Outcome<fs::path> storage_root() {
   return app_data_folder();
 }
 
+void remove_abandoned_temporaries() {
+  if (auto data = app_data_folder()) files::remove_stale_temporaries_in(*data);
+  if (auto root = storage_root()) {
+    files::remove_stale_temporaries_in(*root / "clients");
+    files::remove_stale_temporaries_in(*root / "backups");
+  }
+}
+
 Outcome<fs::path> clients_folder() { return ensure_subfolder("clients", "Cannot create clients directory: "); }
 Outcome<fs::path> backups_folder() { return ensure_subfolder("backups", "Cannot create backups directory: "); }
 

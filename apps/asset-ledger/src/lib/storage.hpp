@@ -61,6 +61,11 @@ constexpr auto record_schema(records::For<AppConfig>) {
 [[nodiscard]] Outcome<AppConfig> read_app_config(const json::Value& value);
 [[nodiscard]] Outcome<AppConfig> read_app_config_text(std::string_view text);
 
+// As the program starts: deletes the temporary files that writes killed
+// before their rename left in the application-data folder and in the
+// storage root's clients and backups folders.
+void remove_abandoned_temporaries();
+
 // The application-data folder, created with its missing parents.
 [[nodiscard]] Outcome<std::filesystem::path> app_data_folder();
 

@@ -11,6 +11,7 @@
 #include "commands/dispatch.hpp"
 #include "files/default_document.hpp"
 #include "files/workbook_files.hpp"
+#include "ledvik/core/files/testing/ended_process.hpp"
 #include "ledvik/core/files/testing/file_size_limit.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
@@ -345,6 +346,20 @@ TEST_F(TaxFixture, IdentifiersAreTrimmedOrRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(text_of(parsed(load("x").json), "id"), " x ");
   ASSERT_TRUE(save(R"({"id":"x_Y-9","workbook":{}})").ok);
   EXPECT_TRUE(fs::exists(main("x_Y-9")));
+}
+
+// A write killed before its rename leaves its temporary file; the next start
+// clears those of ended processes and keeps every other file.
+TEST_F(TaxFixture, TheStartClearsTemporaryFilesOfKilledWrites) {
+  ASSERT_TRUE(save(R"({"id":"x","workbook":{}})").ok);
+  const fs::path left = folder() / files::testing::ended_writers_temporary("x.taxworkbook.json");
+  const fs::path live = folder() / ("x.taxworkbook.json." + std::to_string(::getpid()) + "-0.tmp");
+  platform::testing::write_text(left, "half");
+  platform::testing::write_text(live, "under way");
+  remove_abandoned_workbook_temporaries();
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(main("x")));
 }
 
 TEST_F(TaxFixture, SaveWithoutAnIdentifierStoresANewWorkbookAndNullIsADocument) {

@@ -77,6 +77,10 @@ Result<fs::path, std::string> workbook_directory() {
   return *roaming / program_identifier / workbook_folder_name;
 }
 
+void remove_abandoned_workbook_temporaries() {
+  if (auto folder = workbook_directory()) files::remove_stale_temporaries_in(*folder);
+}
+
 Result<fs::path, std::string> workbook_path(const fs::path& folder, std::string_view id) {
   const std::string_view trimmed = text::trim_white_space(id);
   if (trimmed.empty()) return fail(std::string("Workbook id is required."));

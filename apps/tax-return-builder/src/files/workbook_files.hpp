@@ -89,6 +89,10 @@ struct WorkbookList {
 // The folder `Workbooks` of the program's data folder; nothing is created.
 [[nodiscard]] Result<std::filesystem::path, std::string> workbook_directory();
 
+// As the program starts: deletes the temporary files that writes killed
+// before their rename left in the workbook folder (when there is one).
+void remove_abandoned_workbook_temporaries();
+
 // The main file of the identifier: the trimmed identifier and
 // ".taxworkbook.json", refused unless it is ASCII letters, digits, "-" and "_".
 [[nodiscard]] Result<std::filesystem::path, std::string> workbook_path(const std::filesystem::path& folder,

@@ -35,6 +35,8 @@ program_kit::ProgramStart program_start() {
   return start;
 }
 
-void start_application() { program_kit::start_program(program_start()); }
+void start_application() {
+  program_kit::start_program(program_start(), [] { remove_abandoned_workbook_temporaries(); });
+}
 
 }  // namespace ledvik::tax_return_builder

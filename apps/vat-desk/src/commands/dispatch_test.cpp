@@ -12,6 +12,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/dispatch.hpp"
+#include "ledvik/core/files/testing/ended_process.hpp"
 #include "ledvik/core/files/testing/file_size_limit.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
@@ -19,6 +20,7 @@
 #include "ledvik/program_kit/testing/generated_file.hpp"
 #include "lib/application.hpp"
 #include "lib/pdf_picker.hpp"
+#include "lib/workbook_file.hpp"
 
 namespace ledvik::vat_desk {
 namespace {
@@ -131,6 +133,22 @@ TEST(VatDeskProgramConfig, IdentityWindowPolicyAndPlugins) {
 }
 
 // ---- The workbook file ---------------------------------------------------------------
+
+// A write killed before its rename leaves its temporary file beside the
+// active file; the next start clears those of ended processes and keeps
+// every other file.
+TEST_F(VatDeskFixture, TheStartClearsTemporaryFilesOfKilledWrites) {
+  fs::create_directories(folder());
+  platform::testing::write_text(active(), "{}");
+  const fs::path left = folder() / files::testing::ended_writers_temporary("vat-desk-workbook.json");
+  const fs::path live = folder() / ("vat-desk-workbook.json." + std::to_string(::getpid()) + "-0.tmp");
+  platform::testing::write_text(left, "half");
+  platform::testing::write_text(live, "under way");
+  remove_abandoned_temporaries(setting.roaming);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_EQ(platform::testing::read_text(active()), "{}");
+}
 
 TEST_F(VatDeskFixture, AFirstStartFindsNothing) {
   const Answer a = load();

@@ -6,6 +6,7 @@
 #include "commands/dispatch.hpp"
 #include "ledvik/program_kit/startup/program_window.hpp"
 #include "lib/embedded_assets.hpp"
+#include "lib/workbook_file.hpp"
 
 namespace ledvik::vat_desk {
 
@@ -42,6 +43,8 @@ program_kit::ProgramStart program_start() {
   return start;
 }
 
-void start_application() { program_kit::start_program(program_start()); }
+void start_application() {
+  program_kit::start_program(program_start(), [] { remove_abandoned_temporaries(roaming_folder); });
+}
 
 }  // namespace ledvik::vat_desk

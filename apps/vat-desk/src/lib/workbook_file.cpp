@@ -157,6 +157,10 @@ Result<fs::path, std::string> active_workbook_path(const RoamingFolder& roaming)
   return folder / active_file_name;
 }
 
+void remove_abandoned_temporaries(const RoamingFolder& roaming) {
+  if (auto active = active_workbook_path(roaming)) files::remove_stale_temporaries_in(active->parent_path());
+}
+
 Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, StorageLock& lock) {
   LEDVIK_TRY(fs::path active, active_workbook_path(roaming));
   return lock.run<LoadReply>([&] { return load_under_lock(active); });

@@ -66,6 +66,10 @@ struct LoadReply {
 // The active file's path, its folder created with its parents.
 [[nodiscard]] Result<std::filesystem::path, std::string> active_workbook_path(const RoamingFolder& roaming);
 
+// As the program starts: deletes the temporary files that writes killed
+// before their rename left beside the active file.
+void remove_abandoned_temporaries(const RoamingFolder& roaming);
+
 [[nodiscard]] Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, StorageLock& lock);
 [[nodiscard]] Result<void, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
                                                          const json::Value& workbook);
