@@ -77,7 +77,7 @@ describe('lease schedules window', () => {
     walk(dist, '/');
     assert.ok(files.includes('/index.html'));
     assert.equal(files.filter((f) => f.endsWith('.woff2')).length, 7, files.join(' '));
-    const types = { html: 'text/html', js: 'text/javascript', css: 'text/css', woff2: 'font/woff2', json: 'application/json', webp: 'image/webp', png: 'image/png' };
+    const types = { html: 'text/html', js: 'text/javascript', css: 'text/css', woff2: 'font/woff2', json: 'application/json', webp: 'image/webp', png: 'image/png', svg: 'image/svg+xml' };
     for (const key of files) {
       const res = await fetch(`${app.origin}${key}`);
       assert.equal(res.status, 200, key);

@@ -149,12 +149,13 @@ constexpr auto record_schema(r::For<ImportArgs>) {
                                r::required("request", &ImportArgs::request, lease_codecs::argument<ImportLeasesRequest>));
 }
 struct AuditCsvArgs {
-  std::string contents, suggested_name;
+  std::string contents;
+  std::optional<std::string> suggested_name;
 };
 constexpr auto record_schema(r::For<AuditCsvArgs>) {
   return r::schema<AuditCsvArgs>("struct AuditCsvArgs", r::Unknown::Ignore,
                                  r::required("contents", &AuditCsvArgs::contents, r::text),
-                                 r::required("suggestedName", &AuditCsvArgs::suggested_name, r::text));
+                                 r::optional("suggestedName", &AuditCsvArgs::suggested_name, r::text, r::Absent::Omit));
 }
 
 // ---- Bodies ---------------------------------------------------------------------
@@ -176,7 +177,7 @@ Reply delete_lease_with_archive_body(CompanyState& state, const LeaseArchiveArgs
   return delete_lease_with_archive(state, args.lease_id, args.active_company_id);
 }
 Reply export_audit_trail_csv_body(CompanyState&, const AuditCsvArgs& args) {
-  return export_audit_trail_csv(args.contents, args.suggested_name);
+  return export_audit_trail_csv(args.contents, args.suggested_name.value_or(""));
 }
 // What the start-up completed that the user should hear of, once the page is up.
 Reply get_start_up_notice_body(CompanyState&, const program_kit::NoArguments&) {

@@ -350,6 +350,16 @@ TEST_F(ArchiveCommands, AuditTrailSave) {
   ASSERT_TRUE(call("export_audit_trail_csv", R"({"contents":"\uFEFFx","suggestedName":" Audit_Trail_2026.csv "})").ok);
   EXPECT_EQ(read_file(out("b.csv")), "\xEF\xBB\xBFx");  // no second mark
   EXPECT_NE(dialog_log().find("\"Audit_Trail_2026.csv\""), std::string::npos) << dialog_log();
+  // Without a suggested name (or with null) the dialog offers the default name.
+  for (const char* args : {R"({"contents":"x"})", R"({"contents":"x","suggestedName":null})"}) {
+    SCOPED_TRACE(args);
+    script(platform::json_quote(out("c.csv").string()));
+    const std::size_t before = dialog_log().size();
+    Answer plain = call("export_audit_trail_csv", args);
+    ASSERT_TRUE(plain.ok) << plain.json;
+    EXPECT_EQ(read_file(out("c.csv")), "\xEF\xBB\xBFx");
+    EXPECT_NE(dialog_log().find("Audit_Trail.csv", before), std::string::npos) << dialog_log();
+  }
   script("null");
   EXPECT_EQ(call("export_audit_trail_csv", R"({"contents":"x","suggestedName":""})").json, "null");
   script(R"("b.csv")");

@@ -27,7 +27,7 @@ const std::vector<std::string> suiteFonts = {
     "/fonts/SourceSerif4-ExtraBold.woff2",
 };
 
-// The page's files by kind; the register workbook's logo is the one file beside them.
+// The page's files by kind; the register workbook's logo and the suite's mark stand beside them.
 TEST(LeaseEmbeddedAssets, HoldsThePageItsScriptsStyleManifestFontsAndGuidePictures) {
   const platform::AssetTable& table = embedded_assets();
   std::map<std::string, int> kinds;
@@ -43,11 +43,12 @@ TEST(LeaseEmbeddedAssets, HoldsThePageItsScriptsStyleManifestFontsAndGuidePictur
     else if (key.starts_with("/fonts/")) ++kinds["font"];
     else if (std::regex_match(key, std::regex("/guide/lease/[a-z0-9-]+\\.webp"))) ++kinds["picture"];
     else if (key == "/brand/lease-schedules-logo.png") ++kinds["workbook logo"];
+    else if (key == "/ledvik-mark.svg") ++kinds["icon"];
     else ADD_FAILURE() << "unexpected file " << key;
   }
   EXPECT_EQ(kinds, (std::map<std::string, int>{{"page", 1}, {"bundle", 1}, {"guide script", 1}, {"style", 1}, {"manifest", 1},
-                                               {"font", 7}, {"picture", 27}, {"workbook logo", 1}}));
-  EXPECT_EQ(table.entries.size(), 40u);
+                                               {"font", 7}, {"picture", 27}, {"workbook logo", 1}, {"icon", 1}}));
+  EXPECT_EQ(table.entries.size(), 41u);
   for (const std::string& font : suiteFonts) EXPECT_TRUE(keys.contains(font)) << font;
   for (const std::string& picture : guidePictures) {
     const platform::AssetEntry* entry = platform::find_asset(table, "/guide/lease/" + picture + ".webp");

@@ -148,7 +148,7 @@ export interface LeaseCommandTable {
     reply: unknown;
   };
   export_audit_trail_csv: {
-    args: { contents: string; suggestedName: string };
+    args: { contents: string; suggestedName: string | null };
     reply: unknown;
   };
   export_lease_case_csv: {

@@ -51,6 +51,8 @@ export interface LeaseScreenProps {
   onLeaseIdChange?: (id: string | null) => void;
   introStorage?: Pick<Storage, 'getItem' | 'setItem'> | null;
   onOpenGuide?: () => void;
+  /** Opens the entity prime screen over the form for the lease's entity. */
+  onOpenEntityPrime?: () => void;
 }
 
 interface SavedNotice {
@@ -436,7 +438,7 @@ export function LeaseScreen(props: LeaseScreenProps) {
           }}
           onTermMonthsValueChange={(termText) => setPeriod((p) => ({ ...p, termText }))}
           onFollowEntityPrimeChange={(followEntityPrime, primeSpreadPercent) => setPrime({ followEntityPrime, primeSpreadPercent })}
-          onRequestSetEntityPrime={() => undefined}
+          onRequestSetEntityPrime={() => props.onOpenEntityPrime?.()}
         />
       </fieldset>
       {leaseId ? (

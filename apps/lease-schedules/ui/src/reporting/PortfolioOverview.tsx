@@ -28,12 +28,16 @@ export function PortfolioOverview({
   const { snapshot, error } = useSnapshot(commands, isDesktop ? (company?.id ?? null) : null, selected, leases);
   const [exporting, setExporting] = useState(false);
   const [exportError, setExportError] = useState<string | null>(null);
+  const [savedTo, setSavedTo] = useState<string | null>(null);
   const exportExcel = async () => {
     if (!company) return;
     setExporting(true);
     setExportError(null);
+    setSavedTo(null);
     try {
-      await commands.call('export_leases_to_excel', { request: { companyId: company.id, reportingDate: selected } });
+      // The saved file's path, or null when the dialog was cancelled.
+      const path = await commands.call('export_leases_to_excel', { request: { companyId: company.id, reportingDate: selected } });
+      if (typeof path === 'string' && path !== '') setSavedTo(path);
     } catch (failure) {
       setExportError(`Excel export failed: ${failureText(failure)}`);
     } finally {
@@ -56,6 +60,11 @@ export function PortfolioOverview({
         </button>
       </header>
       {exportError ? <p role="alert">{exportError}</p> : null}
+      {savedTo ? (
+        <p role="status" className="lease-export-status lease-export-status--ok" title={savedTo}>
+          {`Excel saved to ${savedTo}`}
+        </p>
+      ) : null}
       <div className="lease-overview__tiles" data-guide-target="register-portfolio-totals">
         <div className="lease-tile">
           <span>Total active leases</span>

@@ -7,7 +7,9 @@ import type { LeaseCommands } from '../leaseCall';
 import { failureText } from '../failure';
 import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
 import { registerLeaseDetail, removalFailureText } from '../deletion/deletion';
-import type { CompanyProfile } from '../records';
+import type { CompanyProfile, ReadinessCode } from '../records';
+import { readinessLabels } from '../exports/caseExport';
+import './register.css';
 import { frameworkLabel } from '../entities/picker';
 import { legacyRateBasisLabel, rateSourceLabels } from '../lease/form';
 import { DisclosuresTab } from './DisclosuresTab';
@@ -22,6 +24,13 @@ export interface RegisterLease extends LeaseDates {
     financial?: { rateSource?: keyof typeof rateSourceLabels | null };
   };
   resultReadiness?: { code?: string; explanation?: string };
+}
+
+/** A saved result's state in words, as the lease screen names it. */
+export function resultStateText(readiness: RegisterLease['resultReadiness']): string {
+  const code = readiness?.code;
+  if (code && code in readinessLabels) return readinessLabels[code as ReadinessCode].label;
+  return readinessLabels.missingResult.label;
 }
 
 /** An entity of the switcher: its slot, name and framework ("02 Acme · IFRS 16"). */
@@ -54,6 +63,8 @@ export interface RegisterScreenProps {
   /** The tab shown, when the page above keeps it; else the screen keeps its own. */
   tab?: RegisterTabName;
   onTab?: (tab: RegisterTabName) => void;
+  /** The active entity's line and its prime button, at the head of the page. */
+  entityBar?: ReactNode;
   /** More actions on a lease's row, after Open and Delete. */
   rowActions?: (lease: RegisterLease) => ReactNode;
 }
@@ -92,7 +103,10 @@ export function RegisterScreen(props: RegisterScreenProps) {
 
   return (
     <section className="lease-page lease-register" aria-labelledby="lease-register-title">
-      <h1 id="lease-register-title">Lease Register</h1>
+      <header className="lease-register__head">
+        <h1 id="lease-register-title">Lease Register</h1>
+        {props.entityBar ? <div className="lease-register__bar">{props.entityBar}</div> : null}
+      </header>
       <div className="lease-register__entity">
         <label data-guide-target="company-switcher">
           Reporting entity
@@ -121,7 +135,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
           Delete entity
         </button>
       </div>
-      <div role="tablist">
+      <div role="tablist" className="lease-register__tabs">
         <button type="button" role="tab" aria-selected={tab === 'overview'} onClick={() => setTab('overview')}>
           Portfolio overview
         </button>
@@ -136,9 +150,10 @@ export function RegisterScreen(props: RegisterScreenProps) {
         </button>
       </div>
       {tab === 'overview' ? (
-        <div role="tabpanel">
+        <div role="tabpanel" className="lease-register__panel">
           <PortfolioOverview commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
-          <table className="lease-register__table" data-guide-target="register-table">
+          <div className="lease-table-scroll lease-register__frame">
+          <table className="lease-table lease-register__table" data-guide-target="register-table">
             <thead>
               <tr>
                 <th>Lease</th>
@@ -169,8 +184,12 @@ export function RegisterScreen(props: RegisterScreenProps) {
                     <td>{contract.provider ?? ''}</td>
                     <td>{contract.startDate ?? ''}</td>
                     <td>{contract.contractEndDate ?? ''}</td>
-                    <td title={lease.resultReadiness?.explanation}>{lease.resultReadiness?.code ?? ''}</td>
-                    <td>
+                    <td title={lease.resultReadiness?.explanation}>
+                      <span className={`lease-result-state lease-result-state--${lease.resultReadiness?.code === 'verifiedCurrent' ? 'ok' : 'attention'}`}>
+                        {resultStateText(lease.resultReadiness)}
+                      </span>
+                    </td>
+                    <td className="lease-register__actions">
                       <button type="button" onClick={() => props.onOpenLease(lease.id)}>
                         Open
                       </button>
@@ -184,12 +203,13 @@ export function RegisterScreen(props: RegisterScreenProps) {
               })}
             </tbody>
           </table>
-          <button type="button" data-guide-target="register-add-lease" onClick={props.onAddLease}>
+          </div>
+          <button type="button" className="lease-button--primary" data-guide-target="register-add-lease" onClick={props.onAddLease}>
             Add lease
           </button>
         </div>
       ) : (
-        <div role="tabpanel">
+        <div role="tabpanel" className="lease-register__panel">
           <DisclosuresTab commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
         </div>
       )}

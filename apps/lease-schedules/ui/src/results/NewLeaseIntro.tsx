@@ -1,7 +1,8 @@
-// The first-lease introduction: a modal over a new lease that breaks the
-// capture down into four things; every way out marks it seen.
+// The first-lease introduction: a modal over a new lease (the page behind
+// inert, the focus held inside, Escape closes it) that breaks the capture
+// down into four things; every way out marks it seen.
 
-import { useEffect, useRef } from 'react';
+import { ModalLayer } from '@ledvik/ui-shared/modal';
 
 const cards: ReadonlyArray<[string, string]> = [
   [
@@ -23,21 +24,10 @@ const cards: ReadonlyArray<[string, string]> = [
 ];
 
 export function NewLeaseIntro({ onDismiss, onOpenGuide }: { onDismiss: () => void; onOpenGuide?: () => void }) {
-  const dialog = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    dialog.current?.focus({ preventScroll: true });
-    const key = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      onDismiss();
-    };
-    window.addEventListener('keydown', key, true);
-    return () => window.removeEventListener('keydown', key, true);
-  }, [onDismiss]);
   return (
+    <ModalLayer onCancel={onDismiss}>
     <div className="lease-modal-backdrop">
-      <div className="lease-modal lease-intro" role="dialog" aria-modal="true" aria-labelledby="lease-intro-title" tabIndex={-1} ref={dialog}>
+      <div className="lease-modal lease-intro" role="dialog" aria-modal="true" aria-labelledby="lease-intro-title" tabIndex={-1}>
         <svg className="lease-intro__mark" viewBox="0 0 24 24" width="28" height="28" aria-hidden="true">
           <path d="M4 19V5h10l6 6v8z M14 5v6h6" fill="none" stroke="currentColor" strokeWidth="1.5" />
         </svg>
@@ -74,5 +64,6 @@ export function NewLeaseIntro({ onDismiss, onOpenGuide }: { onDismiss: () => voi
         </footer>
       </div>
     </div>
+    </ModalLayer>
   );
 }

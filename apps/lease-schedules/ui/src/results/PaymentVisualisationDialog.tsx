@@ -5,6 +5,7 @@
 import { useEffect, useRef } from 'react';
 import { Bar, CartesianGrid, ComposedChart, Legend, Line, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { formatMoney } from '../controls/amounts';
+import { ModalLayer } from '@ledvik/ui-shared/modal';
 import type { AmortizationRow, LeaseInput } from '../records';
 import { compactMoney, noScheduleText, showPointMarkers, visualisationInfoLines, visualisationSubtitle, visualisationTitle } from './visualisation';
 
@@ -16,49 +17,24 @@ export interface PaymentVisualisationDialogProps {
   onClose: () => void;
 }
 
-const focusable = 'button, [href], input, select, textarea, [tabindex]:not([tabindex="-1"])';
-
-function focusableIn(root: HTMLElement): HTMLElement[] {
-  return [...root.querySelectorAll<HTMLElement>(focusable)].filter((e) => !e.hasAttribute('disabled') && !e.hidden && e.getAttribute('aria-hidden') !== 'true');
-}
-
-export function PaymentVisualisationDialog({ open, input, rows, currency = 'ZAR', onClose }: PaymentVisualisationDialogProps) {
-  const dialog = useRef<HTMLDivElement>(null);
-  const closeButton = useRef<HTMLButtonElement>(null);
-  const pressedOutside = useRef(false);
+export function PaymentVisualisationDialog(props: PaymentVisualisationDialogProps) {
+  const { open, onClose } = props;
   useEffect(() => {
     if (!open) return undefined;
-    const remembered = document.activeElement as HTMLElement | null;
     document.body.classList.add('lease-visualisation-open');
-    closeButton.current?.focus();
-    const key = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        onClose();
-        return;
-      }
-      if (event.key !== 'Tab' || !dialog.current) return;
-      const items = focusableIn(dialog.current);
-      if (items.length === 0) return;
-      const first = items[0]!;
-      const last = items[items.length - 1]!;
-      const at = document.activeElement;
-      if (event.shiftKey && (at === first || !dialog.current.contains(at))) {
-        event.preventDefault();
-        last.focus();
-      } else if (!event.shiftKey && (at === last || !dialog.current.contains(at))) {
-        event.preventDefault();
-        first.focus();
-      }
-    };
-    document.addEventListener('keydown', key);
-    return () => {
-      document.removeEventListener('keydown', key);
-      document.body.classList.remove('lease-visualisation-open');
-      remembered?.focus?.();
-    };
-  }, [open, onClose]);
+    return () => document.body.classList.remove('lease-visualisation-open');
+  }, [open]);
   if (!open) return null;
+  return (
+    <ModalLayer onCancel={onClose}>
+      <PaymentVisualisationPanel {...props} />
+    </ModalLayer>
+  );
+}
+
+/** The dialog's backdrop and content, as the modal layer shows them. */
+export function PaymentVisualisationPanel({ input, rows, currency = 'ZAR', onClose }: Omit<PaymentVisualisationDialogProps, 'open'>) {
+  const pressedOutside = useRef(false);
   const money = (value: number) => formatMoney(value, currency);
   return (
     <div
@@ -69,7 +45,7 @@ export function PaymentVisualisationDialog({ open, input, rows, currency = 'ZAR'
         pressedOutside.current = false;
       }}
     >
-      <div className="lease-modal lease-visualisation" role="dialog" aria-modal="true" aria-labelledby="lease-visualisation-title" aria-describedby="lease-visualisation-subtitle" ref={dialog}>
+      <div className="lease-modal lease-visualisation" role="dialog" aria-modal="true" aria-labelledby="lease-visualisation-title" aria-describedby="lease-visualisation-subtitle">
         <header className="lease-visualisation__head">
           <p className="lease-overline">Engine schedule · read only</p>
           <h2 id="lease-visualisation-title">{visualisationTitle(input)}</h2>
@@ -78,7 +54,7 @@ export function PaymentVisualisationDialog({ open, input, rows, currency = 'ZAR'
             <button type="button" onClick={() => window.print()}>
               Print visualisation
             </button>
-            <button type="button" ref={closeButton} aria-label="Close visualisation" onClick={onClose}>
+            <button type="button" data-initial-focus aria-label="Close visualisation" onClick={onClose}>
               Close
             </button>
           </div>

@@ -2,7 +2,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { defaultLeaseInput } from '../lease/form';
 import type { AmortizationRow } from '../records';
-import { PaymentVisualisationDialog } from './PaymentVisualisationDialog';
+import { PaymentVisualisationDialog, PaymentVisualisationPanel } from './PaymentVisualisationDialog';
 import { compactMoney, showPointMarkers, visualisationInfoLines, visualisationSubtitle, visualisationTitle } from './visualisation';
 
 const rows = (n: number): AmortizationRow[] =>
@@ -10,7 +10,7 @@ const rows = (n: number): AmortizationRow[] =>
 
 describe('payment visualisation', () => {
   it('with no rows says only the no-schedule sentence', () => {
-    const html = renderToStaticMarkup(<PaymentVisualisationDialog open input={defaultLeaseInput()} rows={[]} onClose={() => undefined} />);
+    const html = renderToStaticMarkup(<PaymentVisualisationPanel input={defaultLeaseInput()} rows={[]} onClose={() => undefined} />);
     expect(html).toContain('<p>No engine amortisation schedule is available for this lease.</p>');
     expect(html).not.toContain('<table');
     expect(html).not.toContain('Interest vs capital over the term');

@@ -114,7 +114,16 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
           />
         ) : null}
         {nav.page === 'detail' ? (
-          <DetailPage key={nav.generation} leaseId={nav.lease} view={view} commands={commands} onDone={() => dispatch({ kind: 'backToRegister' })} onOpenGuide={openGuide} />
+          <DetailPage
+            key={nav.generation}
+            leaseId={nav.lease}
+            view={view}
+            commands={commands}
+            onDone={() => dispatch({ kind: 'backToRegister' })}
+            onOpenGuide={openGuide}
+            onLeaseIdChange={(id) => dispatch({ kind: 'leaseIdentity', id })}
+            onOpenEntityPrime={() => setPrimeOpen(true)}
+          />
         ) : null}
         {nav.page === 'audit' ? <AuditLogScreen commands={commands} /> : null}
       </div>

@@ -72,17 +72,6 @@ export function RegisterPage({
   const entries = useMemo(() => new Map((portfolio?.leases ?? []).map((lease) => [lease.id, lease])), [portfolio]);
   return (
     <>
-      <p className="lease-page__entity" data-guide-target="company-active">
-        {activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}
-        {activeCompany && isSampleEntity(activeCompany.name) ? (
-          <span className="lease-badge" data-guide-target="sample-demo-indicator">
-            Sample guide data
-          </span>
-        ) : null}
-      </p>
-      <button type="button" disabled={!activeCompany} onClick={onOpenPrime}>
-        {primeButtonText(activeCompany?.entityPrimePercent)}
-      </button>
       <RegisterScreen
         commands={commands}
         companies={store?.companies ?? []}
@@ -95,6 +84,21 @@ export function RegisterPage({
         onLeasesChanged={refreshLeases}
         onOpenLease={onOpenLease}
         onAddLease={onAddLease}
+        entityBar={
+          <>
+            <p className="lease-register__active" data-guide-target="company-active">
+              {activeCompany ? activeCompany.name : 'No reporting entity exists yet — create one to continue.'}
+              {activeCompany && isSampleEntity(activeCompany.name) ? (
+                <span className="lease-badge" data-guide-target="sample-demo-indicator">
+                  Sample guide data
+                </span>
+              ) : null}
+            </p>
+            <button type="button" disabled={!activeCompany} onClick={onOpenPrime}>
+              {primeButtonText(activeCompany?.entityPrimePercent)}
+            </button>
+          </>
+        }
         tab={tab === undefined ? undefined : tab === 'disclosures' ? 'disclosures' : 'overview'}
         onTab={onTab ? (next) => onTab(next === 'disclosures' ? 'disclosures' : 'portfolio') : undefined}
         rowActions={(lease) => {
@@ -119,12 +123,16 @@ export function DetailPage({
   commands,
   onDone,
   onOpenGuide,
+  onLeaseIdChange,
+  onOpenEntityPrime,
 }: {
   leaseId: string | null;
   view: LeaseView;
   commands: LeaseCommands;
   onDone: () => void;
   onOpenGuide?: () => void;
+  onLeaseIdChange?: (id: string | null) => void;
+  onOpenEntityPrime?: () => void;
 }) {
   // The draft lives as long as the page: the guide opened over it leaves it be.
   return (
@@ -135,6 +143,8 @@ export function DetailPage({
         viewMode={view}
         onBackToRegister={onDone}
         onCancel={onDone}
+        onLeaseIdChange={onLeaseIdChange}
+        onOpenEntityPrime={onOpenEntityPrime}
         introStorage={pageStorage() ?? null}
         onOpenGuide={onOpenGuide}
       />

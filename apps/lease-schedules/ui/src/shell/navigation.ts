@@ -43,7 +43,7 @@ export type Move =
   | { kind: 'auditLog' }
   | { kind: 'backToRegister' }
   | { kind: 'setTab'; tab: RegisterTab }
-  | { kind: 'leaseIdentity'; id: string }
+  | { kind: 'leaseIdentity'; id: string | null }
   | { kind: 'openGuide'; company: string | null; slide: string }
   | { kind: 'guideProgress'; progress: GuideProgress }
   | { kind: 'openFromGuide'; page: Exclude<Page, 'entities'>; lease: string | null; tab: RegisterTab | null; registered: readonly string[] }
