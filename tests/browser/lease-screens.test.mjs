@@ -14,7 +14,6 @@ import { after, describe, it } from 'node:test';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
 import { routeCommands } from './command-routes.mjs';
 
-const shots = process.env.LEDVIK_SHOTS_DIR ?? '/work/briefs/shots';
 
 // Codes of the records that a screen must never show as they stand.
 const rawCodes = /\b(verifiedCurrent|missingResult|inputChanged|contextChanged|legacyUnverified|fullIfrs|ifrsSme|levelWithExceptions|incrementalBorrowing|implicitCalculated|implicitContract|floatingRateChange|cpiIndexEscalation|undefined|NaN|\[object Object\])\b/;
@@ -280,6 +279,8 @@ describe('lease program screens', () => {
       for (let n = 1; n < boxes.length; n += 1) assert.ok(boxes[n].y >= boxes[n - 1].y + boxes[n - 1].height - 1, `tile ${i} part ${n} below the one before`);
     }
     await readable(page, 'register');
+    // The page as it reads, kept where LEDVIK_SHOTS_DIR names (else in the test's home).
+    const shots = process.env.LEDVIK_SHOTS_DIR ?? join(isolation.env.HOME, 'shots');
     mkdirSync(shots, { recursive: true });
     await page.screenshot({ path: join(shots, 'lease-register.png'), fullPage: true });
 
