@@ -1,6 +1,6 @@
 // The audited save of a new lease stopped at each of its steps, the way a
 // kill stops it: the program is stopped there (a child process that kills
-// itself), started again, and the register and the audit log must agree:
+// itself, leaving the next file's temporary copy half written), started again, and the register and the audit log must agree:
 // every lease with its one "createLease" event and no event without its
 // lease. A start that had to add an event says so.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,8 +110,18 @@ TEST(StoppedLeaseSave, EachStepStoppedFiftyTimesLeavesRegisterAndAuditLogAgreein
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        set_audited_save_stop([step](AuditedSaveStep at) {
-          if (at == step) ::raise(SIGKILL);
+        // Stopped there, or inside the next file's write: its temporary file
+        // made and half written, not yet renamed.
+        const fs::path data = home.data();
+        set_audited_save_stop([step, data](AuditedSaveStep at) {
+          if (at != step) return;
+          const char* next = step == AuditedSaveStep::EventPutDown      ? "lease_register.json"
+                             : step == AuditedSaveStep::RegisterWritten ? "ledvik_workspace.json"
+                                                                        : nullptr;
+          if (next != nullptr) {
+            std::ofstream(data / (std::string(next) + "." + std::to_string(::getpid()) + "-0.tmp")) << "{\"half";
+          }
+          ::raise(SIGKILL);
         });
         (void)save_lease(*state, new_lease(lease_number));
         ::_exit(3);  // the stop never came
