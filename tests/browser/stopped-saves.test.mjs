@@ -1,12 +1,13 @@
 // Saves a stop cut short, and names that are not names, through the real
 // programs: the asset ledger refuses a backup name holding a NUL at once and
-// answers every later command; the lease program, started after a stop that
-// fell between a new lease's register write and its audit entry, adds the
-// entry and says so on the screen.
+// answers every later command; the fuel register and the asset ledger clear,
+// as they start, the temporary files killed writes left; the lease program,
+// started after a stop that fell between a new lease's register write and its
+// audit entry, adds the entry and says so on the screen.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
@@ -88,5 +89,40 @@ describe('lease save stopped before its audit entry', () => {
     await notice.getByRole('button', { name: 'Close' }).click();
     assert.equal(await page.getByRole('alert').filter({ hasText: 'The entry has now been added' }).count(), 0);
     await page.getByRole('button', { name: /^01 Default Entity/ }).waitFor();
+  });
+});
+
+describe('the next start clears what killed writes left', () => {
+  const isolation = isolatedEnvironment();
+  let app;
+  after(async () => {
+    await app?.stop();
+    isolation.cleanup();
+  });
+
+  it('in the fuel register: a store\'s temporary copy and a write\'s temporary file', async () => {
+    const data = join(isolation.env.APPDATA ?? isolation.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
+    const evidence = join(data, 'entities', 'ent-1', 'evidence');
+    mkdirSync(evidence, { recursive: true });
+    const ended = endedProcess();
+    const left = [join(evidence, `.incoming-${ended}-1767312000000000000-0.tmp`), join(data, `workspace.json.${ended}-0.tmp`)];
+    for (const file of left) writeFileSync(file, 'half');
+    writeFileSync(join(evidence, 'kept.pdf'), '%PDF-1.7\n');
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation });
+    for (const file of left) assert.equal(existsSync(file), false, file);
+    assert.deepEqual(readdirSync(evidence), ['kept.pdf']);
+    await app.stop();
+    app = undefined;
+  });
+
+  it('in the asset ledger: a register write\'s temporary file', async () => {
+    const clients = join(isolation.env.LOCALAPPDATA, 'com.ledvik.assetledger', 'clients');
+    mkdirSync(clients, { recursive: true });
+    const left = join(clients, `acme.json.${endedProcess()}-0.tmp`);
+    writeFileSync(left, 'half');
+    writeFileSync(join(clients, 'acme.json'), '{"assets":[]}');
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation });
+    assert.equal(existsSync(left), false);
+    assert.deepEqual(readdirSync(clients), ['acme.json']);
   });
 });
