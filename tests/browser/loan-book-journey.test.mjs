@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { holdFirstCall } from './loan-book-helpers.mjs';
 
 function scratchHome() {
   const iso = isolatedEnvironment();
@@ -191,16 +192,7 @@ describe('the hosted report dialog and rates screen', () => {
       const reports = page.getByRole('dialog');
       const buttons = ['Download loan working paper', 'Download confirmation Excel', 'Download confirmation PDF', 'Download year-end pack'];
       // Hold the first save back: every report button is disabled while it runs.
-      let release;
-      const held = new Promise((r) => (release = r));
-      let holding = true;
-      await page.route('**/*', async (route) => {
-        if (holding && route.request().method() === 'POST' && (route.request().postData() ?? '').includes('save_export')) {
-          holding = false;
-          await held;
-        }
-        await route.continue();
-      });
+      const release = await holdFirstCall(page, 'save_export');
       await reports.getByRole('button', { name: buttons[0] }).click();
       await reports.getByRole('button', { name: 'Preparing Excel…' }).waitFor();
       for (const name of buttons.slice(1)) assert.equal(await reports.getByRole('button', { name }).isDisabled(), true, name);

@@ -9,6 +9,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { holdFirstCall } from './loan-book-helpers.mjs';
 
 // Acme (Pty) Ltd with one receivable, "Shareholder loan", verified at R120 000.00 on 31 December 2025, and no terms.
 const fixture = JSON.parse(readFileSync(new URL('./fixtures/loan-store-revision-3.json', import.meta.url), 'utf8'));
@@ -76,16 +77,7 @@ describe('the verify-balance dialog', () => {
       await field.fill('120000');
 
       // Hold the store's write back: the button reads "Saving…" and stays off until it is done.
-      let release;
-      const held = new Promise((r) => (release = r));
-      let holding = true;
-      await page.route('**/*', async (route) => {
-        if (holding && route.request().method() === 'POST' && (route.request().postData() ?? '').includes('write_loan_store_if_revision')) {
-          holding = false;
-          await held;
-        }
-        await route.continue();
-      });
+      const release = await holdFirstCall(page, 'write_loan_store_if_revision');
       await record.click();
       const saving = dialog.getByRole('button', { name: 'Saving…' });
       await saving.waitFor();

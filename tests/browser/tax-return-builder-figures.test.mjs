@@ -10,18 +10,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
-import { startOnFixture, toolbarShows } from './tax-return-builder-fixture.mjs';
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-async function until(check, what) {
-  for (let i = 0; i < 100; i += 1) {
-    const value = await check();
-    if (value) return value;
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+import { startOnFixture, toolbarShows, until } from './tax-return-builder-fixture.mjs';
 
 // Each a deferred tax asset growing from nil: movements of −0.015, −0.005 and −2,500.005.
 const row = (id, description, closingBalance) => ({ id, description, inputMode: 'manual', position: 'asset', openingBalance: 0, closingBalance });
@@ -70,7 +59,6 @@ describe('the tax program toolbar and rounded journals', () => {
     await until(async () => existsSync(chosen) || (await warnings.count()) > 0, 'the export or its warnings dialog');
     if (!existsSync(chosen)) await warnings.getByRole('button', { name: 'Export anyway' }).click();
     await until(() => existsSync(chosen), 'the saved workbook');
-    await sleep(300);
 
     const book = new ExcelJS.Workbook();
     await book.xlsx.readFile(chosen);

@@ -39,3 +39,15 @@ export async function toolbarShows(page, company, yearEnd = null) {
   await page.locator('.tax-topbar__identity').filter({ hasText: new RegExp(`^${escaped(company)}( · |$)`) }).waitFor();
   if (yearEnd !== null) await page.locator('.tax-topbar').getByText(yearEnd, { exact: true }).waitFor();
 }
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+/** Polls `check` every 100 ms for up to ten seconds and gives its first truthy answer. */
+export async function until(check, what) {
+  for (let i = 0; i < 100; i += 1) {
+    const value = await check();
+    if (value) return value;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}

@@ -7,12 +7,10 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { createClient, header, scriptedAnswers } from './vat-desk-helpers.mjs';
+import { header, startWithClient } from './vat-desk-helpers.mjs';
 
 const returnDrawer = new URL('../../libs/pdf-text/testing/draw_pdfs.py', import.meta.url).pathname;
 const statementDrawer = new URL('../../apps/vat-desk/testing/draw_statements.py', import.meta.url).pathname;
@@ -21,27 +19,22 @@ const stored = (iso) => JSON.parse(readFileSync(join(iso.env.LOCALAPPDATA, 'com.
 describe('the VAT desk reviewing returns and statements', () => {
   let app;
   let iso;
-  let scratch;
   let answer;
+  let stop;
   const pdfs = {};
-  const draw = (drawer, kind, name) => {
-    pdfs[kind] = join(scratch, name);
-    execFileSync('/usr/bin/python3', [drawer, kind, pdfs[kind]]);
-  };
   before(async () => {
-    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat-review-'));
+    let scratch;
+    ({ app, iso, scratch, answer, stop } = await startWithClient('ledvik-vat-review-'));
+    const draw = (drawer, kind, name) => {
+      pdfs[kind] = join(scratch, name);
+      execFileSync('/usr/bin/python3', [drawer, kind, pdfs[kind]]);
+    };
     draw(returnDrawer, 'label-last', 'Jun 2025 label last.pdf');
     draw(returnDrawer, 'return', 'Jun 2025.pdf');
     for (const kind of ['short', 'no-unallocated', 'month-13']) draw(statementDrawer, kind, `VATSA ${kind}.pdf`);
-    iso = isolatedEnvironment();
-    app = await startProgram({ program: 'ledvik_vat_desk', isolation: iso, env: iso.env, dialogAnswers: [] });
-    answer = scriptedAnswers(app);
-    await createClient(app.page, { name: 'Karoo Traders' });
   });
   after(async () => {
-    await app?.stop();
-    iso?.cleanup();
-    rmSync(scratch, { recursive: true, force: true });
+    await stop?.();
   });
 
   const preview = (page) => page.getByRole('region', { name: 'Review before importing' });

@@ -362,12 +362,20 @@ TEST(VatDeskPicker, NamesAreTheFinalComponentWithBrokenBytesReplaced) {
 
 // ---- The PDF text and the export ---------------------------------------------------------
 
-TEST_F(VatDeskFixture, PdfTextAnswersThePagesOrTheReadersSentence) {
-  const fs::path seed = fs::path(LEDVIK_SOURCE_DIR) / "libs/pdf-text/src/pdf_text/fuzz-corpus/read_pdf_text/two-lines.pdf";
-  const std::string bytes = read_text(seed);
-  ASSERT_FALSE(bytes.empty());
+// A seed PDF of the text reader's fuzz corpus: its bytes, and the same as the JSON list a page sends.
+struct SeedPdf {
+  std::string bytes;
   std::string list;
-  for (char c : bytes) list += (list.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
+};
+SeedPdf seed_pdf(const std::string& name) {
+  SeedPdf out{read_text(fs::path(LEDVIK_SOURCE_DIR) / "libs/pdf-text/src/pdf_text/fuzz-corpus/read_pdf_text" / name), {}};
+  for (char c : out.bytes) out.list += (out.list.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
+  return out;
+}
+
+TEST_F(VatDeskFixture, PdfTextAnswersThePagesOrTheReadersSentence) {
+  const auto [bytes, list] = seed_pdf("two-lines.pdf");
+  ASSERT_FALSE(bytes.empty());
   Answer a = call("read_pdf_text", R"({"bytes":[)" + list + "]}");
   ASSERT_TRUE(a.ok) << a.json;
   EXPECT_TRUE(json::read_strict_json_value(a.json)) << a.json;
@@ -388,11 +396,8 @@ TEST_F(VatDeskFixture, PdfTextAnswersThePagesOrTheReadersSentence) {
 
 TEST_F(VatDeskFixture, PdfTextComesInTheOrderAsked) {
   // Every box line of this return is drawn box, amount, "R" and then its label at the left.
-  const fs::path seed = fs::path(LEDVIK_SOURCE_DIR) / "libs/pdf-text/src/pdf_text/fuzz-corpus/read_pdf_text/label-last.pdf";
-  const std::string bytes = read_text(seed);
+  const auto [bytes, list] = seed_pdf("label-last.pdf");
   ASSERT_FALSE(bytes.empty());
-  std::string list;
-  for (char c : bytes) list += (list.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
   const auto first_r_before_label = [](const std::string& json) {
     return json.find(R"("text":"R")") < json.find(R"("text":"Standard")");
   };
