@@ -172,6 +172,9 @@ describe('the opening-balance road with a lone difference', () => {
         4000: BRIDGED,
         5000: BRIDGED,
       });
+      await page.getByText('1 difference in this view. Review possible reclasses next. 3 more are accounted for by the confirmed bridge.', { exact: true }).waitFor();
+      const unexplained = await text(page.getByRole('table', { name: 'Account comparison' }).locator('tfoot td').last());
+      assert.equal(unexplained.replace(/\s/g, ' '), '(10 000.00)');
 
       // 2 Differences: the lone difference, fully answered, still cannot be one explanation, and the screen says how it can end.
       await page.getByRole('tab', { name: '2 Differences' }).click();

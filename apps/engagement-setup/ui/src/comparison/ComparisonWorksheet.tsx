@@ -75,7 +75,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
   const running = useRef(false);
 
   const view = useMemo(() => worksheetView(model, incomeKeys, { search, filter, analyseIncome, showNil }), [model, incomeKeys, search, filter, analyseIncome, showNil]);
-  const totals = useMemo(() => viewTotals(model, view.lines, facts), [model, view, facts]);
+  const totals = useMemo(() => viewTotals(model, view.lines, facts, bridged.keys), [model, view, facts, bridged]);
   const both = model.both;
   const selected = selection.map((key) => model.linesByKey.get(key)).filter((line): line is ComparisonRow => line !== undefined);
 
@@ -418,7 +418,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
       <button type="button" disabled={saving || !reviewable} onClick={() => props.reviewLines([])}>
         Review differences
       </button>
-      <p>{stateText ?? differencesInViewText(model, view.lines)}</p>
+      <p>{stateText ?? differencesInViewText(model, view.lines, bridged.keys)}</p>
     </div>
   );
 

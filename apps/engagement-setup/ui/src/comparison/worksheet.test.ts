@@ -3,6 +3,7 @@ import { comparisonRows, type ComparisonRow } from './comparison';
 import { rowId, source } from './testSources';
 import {
   baseMapping,
+  differencesInViewText,
   keepSeparate,
   matchBlock,
   selectionNames,
@@ -10,6 +11,7 @@ import {
   MATCH_TEXTS,
   onlyInFileBlock,
   selectable,
+  viewTotals,
   worksheetModel,
   worksheetStateText,
   worksheetView,
@@ -44,6 +46,17 @@ const line = (model: WorksheetModel, key: string) => model.linesByKey.get(key) a
 
 describe('the worksheet view', () => {
   const model = modelOf();
+
+  it('counts and totals apart the lines the confirmed bridge carries', () => {
+    const lines = worksheetView(model, INCOME, choice({ filter: 'all', analyseIncome: true })).lines;
+    const facts = { prior, client };
+    expect(differencesInViewText(model, lines)).toBe('5 differences in this view. Review possible reclasses next.');
+    expect(viewTotals(model, lines, facts).unexplained).toBe('95');
+    const bridged = new Set(['exact:7000']);
+    expect(differencesInViewText(model, lines, bridged)).toBe('4 differences in this view. Review possible reclasses next. 1 more is accounted for by the confirmed bridge.');
+    // Sales (-1000 audited, -900 client: -100) leaves the unexplained total; the rest stays.
+    expect(viewTotals(model, lines, facts, bridged).unexplained).toBe('195');
+  });
 
   it('scopes, hides nil lines, searches member rows and filters', () => {
     const cases: [string, Partial<ViewChoice>, string[]][] = [

@@ -269,13 +269,22 @@ export function worksheetStateText(model: WorksheetModel, view: WorksheetView, i
   return null;
 }
 
-/** "3 differences in this view. Review possible reclasses next." */
-export function differencesInViewText(model: WorksheetModel, lines: readonly ComparisonRow[]): string {
-  const n = lines.filter((line) => {
+const NO_LINES: ReadonlySet<string> = new Set();
+
+/**
+ * "3 differences in this view. Review possible reclasses next.", the lines
+ * the confirmed bridge carries (by key) counted apart, since nothing is left
+ * of them to explain.
+ */
+export function differencesInViewText(model: WorksheetModel, lines: readonly ComparisonRow[], bridgedKeys: ReadonlySet<string> = NO_LINES): string {
+  const differing = lines.filter((line) => {
     const remaining = model.states.get(line.key)?.remaining ?? null;
     return remaining !== null && !isZero(remaining);
-  }).length;
-  return `${n} difference${n === 1 ? '' : 's'} in this view. Review possible reclasses next.`;
+  });
+  const bridged = differing.filter((line) => bridgedKeys.has(line.key)).length;
+  const n = differing.length - bridged;
+  const carried = bridged === 0 ? '' : ` ${bridged} more ${bridged === 1 ? 'is' : 'are'} accounted for by the confirmed bridge.`;
+  return `${n} difference${n === 1 ? '' : 's'} in this view. Review possible reclasses next.${carried}`;
 }
 
 // ---- Totals -------------------------------------------------------------------------------
@@ -288,14 +297,20 @@ export interface ViewTotals {
   summary: ComparisonSummary;
 }
 
-export function viewTotals(model: WorksheetModel, lines: readonly ComparisonRow[], facts: Pick<WorksheetFacts, 'prior' | 'client'>): ViewTotals {
+/** The view's totals; the unexplained total leaves out the lines the confirmed bridge carries (by key). */
+export function viewTotals(
+  model: WorksheetModel,
+  lines: readonly ComparisonRow[],
+  facts: Pick<WorksheetFacts, 'prior' | 'client'>,
+  bridgedKeys: ReadonlySet<string> = NO_LINES,
+): ViewTotals {
   const audited = facts.prior ? sumExactAmounts(lines.flatMap((l) => (l.audited === null ? [] : [l.audited]))) : null;
   const client = facts.client ? sumExactAmounts(lines.flatMap((l) => (l.client === null ? [] : [l.client]))) : null;
   const summary = comparisonSummary(lines, audited, client);
   let unexplained = 0n;
   for (const line of lines) {
     const remaining = model.states.get(line.key)?.remaining ?? null;
-    if (remaining !== null) unexplained += parseExactAmount(remaining);
+    if (remaining !== null && !bridgedKeys.has(line.key)) unexplained += parseExactAmount(remaining);
   }
   return { audited, client, net: summary.netDifference, unexplained: formatExactAmount(unexplained), summary };
 }
