@@ -108,7 +108,7 @@ TEST_F(EvidenceStore, AKilledStoresTemporaryCopyIsNeverListedAndIsClearedAfterwa
     for (const std::string& name : evidence_names()) {
       if (name.rfind(".incoming-" + std::to_string(child) + "-", 0) == 0) left.push_back(name);
     }
-    EXPECT_EQ(left.size(), 1u);
+    ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(fs::file_size(evidence_dir() / left.front()), bytes.size());
   };
   // Another company file and a scratch name of this (live) process stay.
