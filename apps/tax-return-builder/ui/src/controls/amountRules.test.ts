@@ -53,6 +53,12 @@ describe('shown amounts', () => {
     [undefined, {}, ''],
     [Number.NaN, {}, ''],
     [1e21, {}, ''],
+    // Cents rounded halves towards +∞, the sign taken after rounding.
+    [-0.015, {}, '-R 0.01'],
+    [-0.005, {}, 'R 0.00'],
+    [-2500.005, {}, '-R 2,500.00'],
+    [0.125, {}, 'R 0.13'],
+    [-0.125, {}, '-R 0.12'],
   ])('%s with %o shows %j', (value, options, shown) => {
     expect(amountFieldText(value, options)).toBe(shown);
   });

@@ -3,7 +3,7 @@
 // a binary number of rand, as every figure of the computation is.
 
 import { groupDigits, readAmount } from '@ledvik/ui-shared/decimal';
-import { roundRand } from '../document/rounding';
+import { roundCents, roundRand } from '../document/rounding';
 
 export const invalidAmountMessage = 'Enter a valid number. The previous value has not changed.';
 
@@ -44,7 +44,13 @@ export function amountFieldText(value: number | undefined | null, { kind = 'mone
   if (!shownValue(value)) return '';
   if (blankForZero && value === 0) return '';
   if (kind === 'plain') return (value < 0 ? '-' : '') + commaGrouped(Math.abs(value));
-  return `${value < 0 ? '-' : ''}${symbol} ${commaGrouped(Math.abs(value), 2)}`;
+  return `${signedCents(value)[0]}${symbol} ${signedCents(value)[1]}`;
+}
+
+/** The sign and the comma-grouped size of the value rounded to cents: −0.015 is "-" and "0.01". */
+function signedCents(value: number): [string, string] {
+  const cents = roundCents(value);
+  return [cents < 0 ? '-' : '', commaGrouped(Math.abs(cents), 2)];
 }
 
 /** The raw text offered for editing: empty for 0 or a missing value. */
@@ -52,7 +58,10 @@ export function amountEditText(value: number | undefined | null): string {
   return shownValue(value) && value !== 0 ? String(value) : '';
 }
 
-const statementAmount = (value: number) => (value < 0 ? '\u2212' : '') + commaGrouped(Math.abs(value), 2);
+const statementAmount = (value: number) => {
+  const [sign, size] = signedCents(value);
+  return (sign === '' ? '' : '\u2212') + size;
+};
 
 /** "Entered as −1,234.00; used as 0.00.": the negative typed and the value the computation uses. */
 export function negativeStatement(entered: number, used: number): string {

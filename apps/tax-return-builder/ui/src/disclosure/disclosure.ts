@@ -27,7 +27,7 @@ export interface TaxDisclosure {
 }
 
 const rand = (value: number) => `R${enZaAmount(roundCents(value))}`;
-const pct = (rate: number) => `${rate.toFixed(2)}%`;
+const pct = (rate: number) => `${roundCents(rate).toFixed(2)}%`;
 
 export function buildTaxDisclosure(document: TaxWorkbookDocument, deferredTax?: CompiledDeferredTax, reconciliation?: CompiledReconciliation): TaxDisclosure {
   const dt = deferredTax ?? compileDeferredTax(document);

@@ -2,6 +2,7 @@
 // item types, the journals' dashes for zero sides, and the disclosure status.
 
 import { wholeRand } from '../controls/amountRules';
+import { roundCents } from '../document/rounding';
 import type { TaxDisclosure } from '../disclosure/disclosure';
 import { reconciliationAgrees, type CompiledReconciliation, type ReconItem } from '../disclosure/reconciliation';
 
@@ -17,7 +18,7 @@ export function tieOut(recon: CompiledReconciliation): { agrees: boolean; text: 
 
 export const reconItemType = (item: ReconItem) => (item.preparerEntered ? 'Preparer' : item.standard ? 'Standard' : 'Generated review item');
 
-export const percentText = (value: number) => `${value.toFixed(2)}%`;
+export const percentText = (value: number) => `${roundCents(value).toFixed(2)}%`;
 
 /** A journal's debit or credit: a dash for zero. */
 export const journalSide = (value: number) => (Math.abs(value) < 0.005 ? '—' : wholeRand(value));
