@@ -64,6 +64,9 @@ export function EstimateChangeWarningView(props: EstimateChangeWarningViewProps)
               value={state.effectiveDate}
               earliest={bounds.min}
               latest={bounds.max}
+              // A refused date gives way to the one the change will take, with the reason beside it.
+              revertUnreadable
+              shapeMessage={text.dateShape}
               validationProblem={effectiveDateProblem(bounds, state.effectiveDate)}
               onChange={(iso) => set({ effectiveDate: iso })}
             />

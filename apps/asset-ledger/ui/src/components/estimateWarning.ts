@@ -36,6 +36,7 @@ export const estimateWarningText = {
   lifeHint: 'Enter the reviewed remaining life, including fractions of a year. The original total life is not assumed to remain available.',
   dateLabel: 'Effective date',
   dateHint: 'Must fall in the current financial year. Depreciation splits at this date.',
+  dateShape: 'Enter the effective date as dd/mm/yyyy.',
   reasonLabel: 'Reason for change',
   reasonHint: 'Required. This reason is recorded permanently in the register audit log.',
   reasonPlaceholder: 'e.g. Revised useful lives following independent valuation…',

@@ -1,0 +1,307 @@
+// The asset ledger's screens as a user reads them, through the real program
+// in Chromium with a scratch register taken on from an older system: every
+// main screen with its fonts, without a request refused, raw codes or text
+// run together; the Register Health panel and the IAS 8 warning as modal
+// dialogs; a take-on asset disposed of and the deferred-tax gate opened by the
+// election to a figure; and the audit pack's logs written in words.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import ExcelJS from 'exceljs';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const identifier = 'com.ledvik.assetledger';
+const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
+const pad = (n) => String(n).padStart(2, '0');
+const shots = '/work/briefs/shots';
+
+// What a user should never read on a screen: a field or state name written in
+// code (camelCase), a JSON record, a label run into its figure, or words
+// that name nothing in the program.
+function unreadable(text) {
+  const found = [];
+  for (const [what, pattern] of [
+    ['a code name', /\b[a-z]+[A-Z][A-Za-z]*\b/g],
+    ['a JSON record', /[{}]|"[a-zA-Z]+":/g],
+    ['text run together', /[a-z]{2}[A-Z][a-z]|[a-z]{3}\d+[A-Z]|[a-z]R\s?\d/g],
+    ['words that name nothing', /Duzor|Arazir|Ararevu|rededer|Rodiv|Ezadevo/gi],
+  ]) {
+    for (const m of text.matchAll(pattern)) found.push(`${what}: ${JSON.stringify(text.slice(Math.max(0, m.index - 20), m.index + m[0].length + 20))}`);
+  }
+  return found;
+}
+
+describe('the asset ledger screens as a user reads them', () => {
+  let app;
+  let page;
+  let path;
+  let packPath;
+  const refused = [];
+  const now = new Date();
+  const year = now.getMonth() + 1 <= 2 ? now.getFullYear() : now.getFullYear() + 1; // the financial year in progress (February year end)
+  const today = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+  const yearStart = `${year - 1}-03-01`;
+  // A disposal date in the working year, on or before today.
+  const disposalDay = today < `${year - 1}-06-30` ? yearStart : `${year - 1}-06-30`;
+  const takeOnDate = `${year - 2}-02-28`;
+  const takeOn = (fields) => ({
+    origin: 'imported',
+    isImported: true,
+    takeOnDate,
+    takeOnSource: 'imported_opening_balance',
+    taxUnconfirmed: true,
+    changeHistory: [{ timestamp: `${takeOnDate} 08:00:00`, field: 'created', oldValue: null, newValue: 'created', reason: 'Imported from the take-on register' }],
+    ...fields,
+  });
+
+  before(async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.LOCALAPPDATA, identifier);
+    packPath = join(iso.root, 'audit pack.xlsx');
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [packPath] });
+    page = app.page;
+    page.on('response', (r) => r.status() >= 400 && refused.push(`${r.status()} ${r.url()}`));
+    page.on('requestfailed', (r) => refused.push(`failed ${r.url()}`));
+    // From the first request on: the page is loaded again with the listeners in place.
+    await page.reload();
+    await page.getByRole('button', { name: 'I accept these terms' }).click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    assert.equal((await app.invoke('create_register', { companyName: 'Karoo Hardware (Pty) Ltd' })).ok, true);
+    path = join(folder, 'clients', 'karoo_hardware_pty_ltd.json');
+    const register = readJson(path);
+    register.registerSettings.financialYearEnd = 2;
+    register.fyEndMonth = 2;
+    register.taxRate = 27;
+    register.assets = [
+      takeOn({ code: 'MOTO0001', name: 'Toyota Hilux 2.8 GD-6 double cab', assetClass: 'Motor vehicles', cost: 412000, usefulLife: 5, purchaseDate: `${year - 4}-03-01`, takeOnAccDepreciation: 164800, location: 'Beaufort West depot', serial: 'AHTKB3CD702345678' }),
+      takeOn({ code: 'MOTO0002', name: 'Isuzu D-Max single cab', assetClass: 'Motor vehicles', cost: 298000, usefulLife: 5, purchaseDate: `${year - 3}-03-01`, takeOnAccDepreciation: 59600, location: 'Beaufort West depot' }),
+      takeOn({ code: 'FURN0001', name: 'Boardroom table and twelve chairs', assetClass: 'Furniture & fittings', cost: 48500, usefulLife: 6, purchaseDate: `${year - 5}-03-01`, takeOnAccDepreciation: 24250 }),
+      takeOn({ code: 'COMP0001', name: 'Dell rack server R740', assetClass: 'Computer', cost: 36000, usefulLife: 3, purchaseDate: `${year - 3}-03-01`, takeOnAccDepreciation: 12000 }),
+      takeOn({ code: 'MACH0001', name: 'Forklift 2.5 t', assetClass: 'Machinery', cost: 185000, usefulLife: 8, purchaseDate: `${year - 4}-03-01`, takeOnAccDepreciation: 46250 }),
+      {
+        code: 'COMP0002', name: 'Laptop for the bookkeeper', assetClass: 'Computer', cost: 30000, usefulLife: 5, purchaseDate: `${year - 2}-03-01`,
+        taxTreatment: 'Section 11(e) wear-and-tear', taxPeriod: 3, origin: 'manual', isImported: false,
+        changeHistory: [{ timestamp: `${year - 2}-03-01 08:00:00`, field: 'created', oldValue: null, newValue: 'created', reason: 'Asset added to register' }],
+      },
+    ];
+    writeFileSync(path, JSON.stringify(register));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await page.getByRole('button', { name: /^\d\d\s*Karoo Hardware/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.setViewportSize({ width: 1200, height: 860 });
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  const main = () => page.getByRole('main');
+  const nav = (name) => page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name, exact: true }).click();
+  const tab = (name) => main().getByRole('tab', { name }).click();
+  // The page's text as it reads: text in one block runs on, while separate
+  // boxes (blocks, table cells, buttons, badges) stand apart.
+  const shownText = () =>
+    page.evaluate(() => {
+      const boxOf = (node) => {
+        for (let el = node.parentElement; el; el = el.parentElement) if (getComputedStyle(el).display !== 'inline') return el;
+        return document.body;
+      };
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      let out = '';
+      let box = null;
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (node.parentElement.closest('script, style, [hidden]') || node.parentElement.getClientRects().length === 0) continue;
+        const here = boxOf(node);
+        out += (box !== null && here !== box ? ' | ' : '') + node.textContent;
+        box = here;
+      }
+      return out;
+    });
+  const readsWell = async (where) => {
+    const text = await shownText();
+    assert.deepEqual(unreadable(text), [], where);
+  };
+
+  it('opens every main screen with the suite fonts, no request refused, and nothing a user cannot read', async () => {
+    const screens = [
+      ['Dashboard', 'Year activity'],
+      ['Assets', 'Toyota Hilux 2.8 GD-6 double cab'],
+      ['Depreciation', 'Depreciation Schedule'],
+      ['Reports', 'Property, Plant & Equipment — Carrying Value Reconciliation'],
+      ['Import', 'Drop your completed workbook here'],
+    ];
+    for (const [screen, text] of screens) {
+      await nav(screen);
+      await main().getByText(text).first().waitFor();
+      await readsWell(screen);
+      if (screen === 'Dashboard') {
+        mkdirSync(shots, { recursive: true });
+        await page.screenshot({ path: join(shots, 'asset-dashboard.png'), fullPage: true });
+      }
+      if (screen === 'Reports') {
+        for (const name of ['Tax Rundown', 'Deferred Tax', 'Leased Assets', 'IAS 8 Disclosure', 'Disposed Assets', 'PPE Note']) {
+          await tab(name);
+          await readsWell(`Reports › ${name}`);
+        }
+      }
+    }
+    await page.getByRole('button', { name: 'WIP 0' }).click();
+    await main().getByText('Work in Progress').first().waitFor();
+    await readsWell('Work in Progress');
+
+    const fonts = await page.evaluate(async () => {
+      await document.fonts.ready;
+      const faces = [...document.fonts].map((f) => `${f.family}:${f.status}`);
+      return { faces, body: getComputedStyle(document.body).fontFamily, sans: document.fonts.check('16px "Source Sans 3"'), serif: document.fonts.check('800 16px "Source Serif 4"') };
+    });
+    assert.ok(fonts.faces.includes('Source Sans 3:loaded'), fonts.faces.join(', '));
+    assert.ok(fonts.faces.includes('Source Serif 4:loaded'), fonts.faces.join(', '));
+    assert.match(fonts.body, /Source Sans 3/);
+    assert.equal(fonts.sans && fonts.serif, true);
+    const icon = await page.evaluate(() => document.querySelector('link[rel="icon"]')?.getAttribute('href'));
+    assert.equal(icon, '/ledvik-mark.svg');
+    assert.deepEqual(refused, []);
+  });
+
+  it('lists the assets at 1 200 pixels without scrolling sideways', async () => {
+    await nav('Assets');
+    await page.getByRole('table', { name: 'Assets' }).waitFor();
+    const widths = await page.evaluate(() => {
+      const table = document.querySelector('table.asset-table');
+      const area = document.querySelector('main.page-area');
+      return { page: [document.documentElement.scrollWidth, document.documentElement.clientWidth], area: [area.scrollWidth, area.clientWidth], table: table.getBoundingClientRect().right, areaRight: area.getBoundingClientRect().right };
+    });
+    assert.ok(widths.page[0] <= widths.page[1], `the page is ${widths.page[0]} wide in ${widths.page[1]}`);
+    assert.ok(widths.area[0] <= widths.area[1], `the list area is ${widths.area[0]} wide in ${widths.area[1]}`);
+    assert.ok(widths.table <= widths.areaRight, `the table ends at ${widths.table}, the area at ${widths.areaRight}`);
+  });
+
+  it('opens Register Health as a modal: focus inside, the page inert, styled, closed by Escape', async () => {
+    const badge = page.getByRole('button', { name: /^Register Health:/ });
+    await badge.click();
+    const panel = page.getByRole('dialog', { name: 'Register Health' });
+    await panel.waitFor();
+    const state = await page.evaluate(() => {
+      const dialog = document.querySelector('[role="dialog"]');
+      const card = document.querySelector('.health-card');
+      return {
+        focusInside: dialog.contains(document.activeElement),
+        rootInert: document.getElementById('root').inert,
+        backdrop: getComputedStyle(document.querySelector('.health-backdrop')).position,
+        cardEdge: card ? getComputedStyle(card).borderLeftWidth : null,
+        panelBackground: getComputedStyle(document.querySelector('.health-panel')).backgroundColor,
+      };
+    });
+    assert.deepEqual([state.focusInside, state.rootInert, state.backdrop, state.cardEdge], [true, true, 'fixed', '4px']);
+    assert.notEqual(state.panelBackground, 'rgba(0, 0, 0, 0)');
+    for (let i = 0; i < 12; i++) await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.querySelector('[role="dialog"]').contains(document.activeElement)), true);
+    await readsWell('Register Health');
+    await page.keyboard.press('Escape');
+    await panel.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.getElementById('root').inert), false);
+    assert.equal(await badge.evaluate((b) => b === document.activeElement), true);
+  });
+
+  it('bounds the IAS 8 effective date to the working year, says so, and closes on Escape without saving', async () => {
+    const before = readFileSync(path, 'utf8');
+    await nav('Assets');
+    await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /COMP0002/ }).getByRole('button', { name: 'Edit' }).click();
+    const form = page.getByRole('dialog', { name: 'Edit Asset' });
+    await form.getByRole('button', { name: /^\d+ Financials$/ }).click();
+    await form.getByLabel('Useful life (years)').fill('7');
+    await form.getByRole('button', { name: /^\d+ Change Reason$/ }).click();
+    await form.getByRole('button', { name: 'Save Changes' }).click();
+    const warning = page.getByRole('alertdialog', { name: 'WARNING: Accounting estimate change' });
+    await warning.waitFor();
+    assert.equal(await page.evaluate(() => document.getElementById('root').inert), true);
+    assert.equal(await warning.evaluate((w) => w.contains(document.activeElement)), true);
+    await warning.getByLabel('Reason for change').fill('Reviewed useful life');
+    const confirm = warning.getByRole('button', { name: 'Confirm change' });
+    assert.equal(await confirm.isDisabled(), false);
+    const date = warning.getByLabel('Effective date', { exact: true });
+    const shown = await date.inputValue();
+    // A day after the working year is refused: the box gives the date the change will take back, with the reason.
+    await date.fill(`01/03/${year}`);
+    await date.press('Tab');
+    await warning.getByText(`The date cannot be after 28/02/${year}.`).waitFor();
+    assert.equal(await date.inputValue(), shown);
+    const bounds = `Choose an effective date from 01/03/${year - 1} to 28/02/${year}, in the current financial year.`;
+    await date.fill('');
+    await date.press('Tab');
+    await warning.getByText(bounds).waitFor();
+    assert.equal(await confirm.isDisabled(), true);
+    assert.equal(await warning.evaluate((w) => getComputedStyle(w).borderTopWidth), '4px');
+    await warning.getByLabel('Reason for change').focus();
+    await page.keyboard.press('Escape');
+    await warning.waitFor({ state: 'detached' });
+    assert.equal(readFileSync(path, 'utf8'), before);
+    await form.getByRole('button', { name: 'Cancel' }).first().click();
+    await form.waitFor({ state: 'detached' });
+  });
+
+  it('disposes of a take-on asset whose tax position is unknown, without showing its allowances as nil', async () => {
+    await nav('Assets');
+    await page.getByRole('table', { name: 'Assets' }).getByRole('row', { name: /MOTO0001/ }).getByRole('button', { name: 'Dispose' }).click();
+    const wizard = page.getByRole('dialog', { name: 'Dispose Asset' });
+    await wizard.getByRole('button', { name: 'Next: Disposal Details' }).click();
+    const date = wizard.getByLabel('Disposal Date', { exact: true });
+    await date.fill(disposalDay.split('-').reverse().join('/'));
+    await date.press('Tab');
+    await wizard.getByLabel('Disposal Proceeds (enter 0 if there were none)').fill('250000');
+    await wizard.getByRole('button', { name: 'Next: Financial Impact' }).click();
+    const tax = wizard.getByRole('table', { name: 'Tax' });
+    await tax.waitFor();
+    const taxText = await tax.innerText();
+    assert.match(taxText, /Tax Cost\s+R412 000\.00/);
+    assert.match(taxText, /Tax Value Before Disposal[^\n]*\n?[^\n]*Not known until the tax position is confirmed/);
+    assert.doesNotMatch(taxText, /Tax Value Before Disposal[^\n]*R0\.00/);
+    await wizard.getByRole('button', { name: 'Next: Confirmation' }).click();
+    await wizard.getByRole('checkbox').check();
+    await wizard.getByRole('button', { name: 'Confirm Disposal' }).click();
+    await wizard.waitFor({ state: 'detached' });
+    const hilux = readJson(path).assets.find((a) => a.code === 'MOTO0001');
+    assert.deepEqual([hilux.disposed, hilux.disposalDate, hilux.proceeds], [true, disposalDay, 250000]);
+  });
+
+  it('opens the deferred-tax gate with the take-on election, the disposed take-on asset covered, to a figure', async () => {
+    await nav('Reports');
+    await tab('Deferred Tax');
+    await main().getByText('Deferred tax is not available yet — 5 assets to resolve').waitFor();
+    // The disposed asset's own treatment can be set from the gate: it is not refused as a locked asset.
+    await main().getByRole('button', { name: 'Exclude take-on assets by election…' }).click();
+    await main().getByText('5 take-on assets will be excluded from deferred tax.').waitFor();
+    await main().getByLabel('I have read the consequences above and I am recording this election for this register.').check();
+    await main().getByRole('button', { name: 'Record this election' }).click();
+    await main().getByText('Total Deferred Tax Liability').first().waitFor();
+    // The bookkeeper's laptop: carrying 18 000 against a tax value of 10 000 at 27%.
+    const note = await main().locator('.deferred-note').innerText();
+    assert.match(note, /Total\s+R?\s?[\d ]+\.\d\d\s+[+−-]?R?\s?[\d ]+\.\d\d\s+R?\s?2 160\.00/);
+    await assert.rejects(main().getByText('Disposed assets are locked').waitFor({ timeout: 500 }));
+    const saved = readJson(path);
+    assert.equal(saved.assets.find((a) => a.code === 'MOTO0001').taxDeferralExcluded, true);
+    await readsWell('Reports › Deferred Tax after the election');
+  });
+
+  it('writes the register audit log and the asset change log of the audit pack in words', async () => {
+    await main().getByRole('button', { name: 'Export the full register to Excel for the auditors' }).click();
+    await main().getByText(`Full register export saved to ${packPath}.`).waitFor({ timeout: 60000 });
+    assert.ok(existsSync(packPath));
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.readFile(packPath);
+    const cells = (name) => {
+      const out = [];
+      book.getWorksheet(name).eachRow((row) => row.eachCell((c) => typeof c.value === 'string' && out.push(c.value)));
+      return out;
+    };
+    const audit = cells('Register Audit Log');
+    assert.ok(audit.includes(`Elected on: ${today}; Assets covered: 5`), audit.join(' | '));
+    const changes = cells('Asset Change Log');
+    const disposal = changes.find((t) => t.startsWith(`Disposal date: ${disposalDay}`));
+    assert.ok(disposal, changes.join(' | '));
+    assert.match(disposal, /Proceeds: 250000/);
+    for (const text of [...audit, ...changes]) assert.doesNotMatch(text, /^\s*[{[]|"[a-zA-Z]+":/, text);
+  });
+});
