@@ -163,6 +163,10 @@ describe('the opening-balance road with a lone difference', () => {
         [await groupState('Inventory'), await groupState('Retained earnings'), await groupState('Sales'), await groupState('Wages')],
         ['Open', BRIDGED, BRIDGED, BRIDGED],
       );
+      assert.equal(
+        await text(page.locator('.movement-review__totals p').last()),
+        '2 nonzero residual groups remain after confirmed treatments, 1 of them accounted for by the confirmed bridge. Original group differences are shown below unchanged.',
+      );
 
       // 1 Compare agrees: only the inventory still needs an explanation.
       await page.getByRole('tab', { name: '1 Compare' }).click();
@@ -181,6 +185,11 @@ describe('the opening-balance road with a lone difference', () => {
       const remaining = page.getByRole('table', { name: 'Remaining differences' });
       const inventory = remaining.locator('tr', { hasText: 'Inventory' });
       assert.match(await text(inventory), /Inventory 1400 · Needs explanation/);
+      const work = page.getByRole('region', { name: 'Remaining work' });
+      assert.equal(
+        (await text(work.getByText(/differences in this view/))).replace(/\s/g, ' '),
+        '1 differences in this view · 10 000.00 absolute unexplained · 3 more accounted for by the confirmed bridge',
+      );
       assert.match(await text(remaining.locator('tr', { hasText: 'Sales' })), new RegExp(`Sales 4000 · ${BRIDGED}`));
       await inventory.getByRole('button', { name: 'Review difference' }).click();
       const editor = page.getByRole('region', { name: 'Explanation editor' });

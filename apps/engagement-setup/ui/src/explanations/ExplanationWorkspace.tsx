@@ -245,7 +245,10 @@ export function ExplanationWorkspace(props: StageScreenProps) {
     if (r === null || parseExactAmount(r) === 0n) return false;
     return !isIncome(line.key) || analyseIncome || selectedKeys.has(line.key);
   });
-  const absoluteUnexplained = formatExactAmount(remaining.reduce((sum, line) => sum + parseExactAmount(absText(remainderOf(line) as string)), 0n));
+  // The lines the confirmed bridge carries stay listed, but nothing of them is left to explain.
+  const toExplain = remaining.filter((line) => !bridged.keys.has(line.key));
+  const bridgedCount = remaining.length - toExplain.length;
+  const absoluteUnexplained = formatExactAmount(toExplain.reduce((sum, line) => sum + parseExactAmount(absText(remainderOf(line) as string)), 0n));
 
   const block = confirmBlock({ editor, amounts, available, proposalKeys, incomeKeys, precise, saving: busy });
   const net = allocatedNet(editor.keys, amounts);
@@ -411,7 +414,8 @@ export function ExplanationWorkspace(props: StageScreenProps) {
         <p>Your review list</p>
         <h4>Remaining work</h4>
         <p>
-          {remaining.length} differences in this view · {shownAmount(absoluteUnexplained)} absolute unexplained
+          {toExplain.length} differences in this view · {shownAmount(absoluteUnexplained)} absolute unexplained
+          {bridgedCount > 0 ? ` · ${bridgedCount} more accounted for by the confirmed bridge` : ''}
         </p>
         {remaining.length === 0 ? (
           <p>No unexplained differences in this view. Check the retained earnings bridge and any accounts outside this view before concluding.</p>

@@ -42,6 +42,7 @@ export function MovementReviewScreen(props: StageScreenProps) {
   const decision = selected ? working.decisions.find((d) => d.candidateId === selected.id) : undefined;
   const openIds = new Set((view.open ?? []).map((g) => g.id));
   const bridged = useMemo(() => bridgedLines(paper), [paper]);
+  const bridgedOpen = nonzeroOpen((view.open ?? []).filter((g) => groupBridged(bridged, [...g.priorRowIds, ...g.clientRowIds])));
   const table = useMemo(() => (groups && view.current ? groupRows(groups.groups, search) : { rows: [], matched: 0 }), [groups, view.current, search]);
 
   const seen = useRef(leaveRequest);
@@ -124,7 +125,10 @@ export function MovementReviewScreen(props: StageScreenProps) {
             <p>Client less prior RE equivalent: {groups.retainedDifference}</p>
             <p>Closing-basis presentation movement: {groups.presentationMovementDifference}</p>
             <p>Raw source control difference: {groups.rawDifferenceControl}</p>
-            <p>{nonzeroOpen(view.open ?? [])} nonzero residual groups remain after confirmed treatments. Original group differences are shown below unchanged.</p>
+            <p>
+              {nonzeroOpen(view.open ?? [])} nonzero residual groups remain after confirmed treatments
+              {bridgedOpen > 0 ? `, ${bridgedOpen} of them accounted for by the confirmed bridge` : ''}. Original group differences are shown below unchanged.
+            </p>
           </div>
           <h4>Original and derived group differences</h4>
           <p>Select two to four observed nonzero non-RE groups to review an auditor-chosen balanced pattern. This does not create an automatic suggestion.</p>
