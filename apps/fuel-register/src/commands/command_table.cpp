@@ -8,6 +8,7 @@
 #include "exports/exports.hpp"
 #include "ledger_link/ledger_link.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/pdf_text/decoded_budget.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "printing/sheet_printing.hpp"
 #include "storage/removal.hpp"
@@ -208,8 +209,7 @@ Reply read_retention_file_body(const RetainedFileArgs& args) {
   LEDVIK_TRY(std::filesystem::path folder, ensure_app_data_dir());
   return on_pool(
       [&]() -> Reply {
-        LEDVIK_TRY(std::string bytes, read_retention_file(folder, args.entity_id, args.relative_path));
-        return platform::json_byte_list(bytes);
+        return read_retention_file(folder, args.entity_id, args.relative_path);
       },
       "The company-file reader stopped unexpectedly.");
 }
@@ -257,14 +257,19 @@ Reply save_sheet_print_html_body(const SheetHtmlArgs& args) {
   return saved_path_reply(file);
 }
 
+// The page draws a returned sheet's PDF: nothing in it may unpack past the
+// drawing budget, found here before a byte of it reaches the page.
 Reply read_returned_pdf_body(const SourceArgs& args) {
-  LEDVIK_TRY(std::string bytes, read_returned_sheet_pdf(std::filesystem::path(args.source_path)));
-  return platform::json_byte_list(bytes);
+  const std::filesystem::path source(args.source_path);
+  LEDVIK_TRY(std::string bytes, read_returned_sheet_pdf(source));
+  LEDVIK_TRY_VOID(pdf_text::check_decoded_budget(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), pdf_text::drawing_budget,
+      text::with_broken_utf8_replaced(source.filename().string())));
+  return bytes;
 }
 
 Reply read_returned_image_body(const SourceArgs& args) {
-  LEDVIK_TRY(std::string bytes, read_returned_sheet_image(std::filesystem::path(args.source_path)));
-  return platform::json_byte_list(bytes);
+  return read_returned_sheet_image(std::filesystem::path(args.source_path));
 }
 
 Reply store_returned_pdf_body(const StoreEvidenceArgs& args) {
@@ -293,9 +298,25 @@ void answer(const platform::CommandCall& call) {
   call.responder.resolve(std::move(*reply));
 }
 
+// A command whose reply is a file's bytes, sent raw (a Uint8Array on the page).
+template <class Args, auto body>
+void answer_bytes(const platform::CommandCall& call) {
+  auto args = program_kit::read_arguments<Args>(call.name, call.args_json, program_kit::payload_of(call),
+                                                program_kit::ShellTexts::Wrapped);
+  if (!args) return (void)call.responder.reject_text(args.error().text);
+  Reply reply = body(*args);
+  if (!reply) return (void)call.responder.reject_text(reply.error());
+  call.responder.resolve_bytes(std::move(*reply));
+}
+
 template <class Args, auto body>
 FuelCommand fuel_command(std::string_view name, RunsOn runs, std::string_view reply) {
   return {program_kit::command<Args>(name, runs, reply), &answer<Args, body>};
+}
+
+template <class Args, auto body>
+FuelCommand fuel_bytes_command(std::string_view name, RunsOn runs) {
+  return {program_kit::command<Args>(name, runs, "Uint8Array"), &answer_bytes<Args, body>};
 }
 
 // A file the page hands over to save: the export frame of a raw-bytes call,
@@ -361,12 +382,12 @@ std::span<const FuelCommand> fuel_command_table() {
       fuel_command<SheetHtmlArgs, &render_sheet_pdf_body>("render_sheet_pdf", task, "string"),
       export_command<&export_json_backup>("export_diesel_json_backup"),
       export_command<&export_evidence_workbook>("export_diesel_evidence_workbook"),
-      fuel_command<SourceArgs, &read_returned_pdf_body>("read_returned_weekly_sheet_pdf", task, "number[]"),
+      fuel_bytes_command<SourceArgs, &read_returned_pdf_body>("read_returned_weekly_sheet_pdf", task),
       fuel_command<StoreEvidenceArgs, &store_returned_pdf_body>("store_returned_weekly_sheet_pdf", task, "StoredEvidenceFile"),
-      fuel_command<SourceArgs, &read_returned_image_body>("read_returned_weekly_sheet_image", task, "number[]"),
+      fuel_bytes_command<SourceArgs, &read_returned_image_body>("read_returned_weekly_sheet_image", task),
       fuel_command<StoreEvidenceArgs, &store_returned_image_body>("store_returned_weekly_sheet_image", task, "StoredEvidenceFile"),
       fuel_command<EntityArgs, &list_retention_files_body>("list_diesel_retention_files", task, "RetainedFile[]"),
-      fuel_command<RetainedFileArgs, &read_retention_file_body>("read_diesel_retention_file", task, "number[]"),
+      fuel_bytes_command<RetainedFileArgs, &read_retention_file_body>("read_diesel_retention_file", task),
       fuel_command<EntityArgs, &delete_stored_evidence_body>("delete_diesel_entity_stored_evidence", task,
                                                              "StoredEvidenceRemoval"),
   };

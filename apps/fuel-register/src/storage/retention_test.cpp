@@ -108,7 +108,9 @@ TEST_F(RetentionCommands, InventoryAndReadGiveTheStoredFiles) {
                              pdf_sha + R"(","sizeBytes":6}])");
   const Answer bytes = call("read_diesel_retention_file", read("ent-2", "evidence/w01.pdf"));
   ASSERT_TRUE(bytes.ok) << bytes.json;
-  EXPECT_EQ(bytes.json, "[37,80,68,70,45,49]");
+  // The file's bytes, raw: the value itself.
+  EXPECT_EQ(bytes.bytes, "%PDF-1");
+  EXPECT_EQ(bytes.runs, (std::vector<platform::ByteRun>{{"[]", 6}}));
 }
 
 TEST_F(RetentionCommands, PreCheckRefusals) {

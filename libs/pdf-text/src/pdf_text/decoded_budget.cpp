@@ -315,6 +315,7 @@ std::uint64_t components_of(std::string_view space) {
 struct Walk {
   const DecodedBudget& budget;
   Document document;
+  std::string_view file;
   std::uint64_t total = 0;
 };
 
@@ -337,7 +338,7 @@ Result<void> check_image(const Walk& walk, std::string_view dictionary) {
   const long double packed = (static_cast<long double>(*width) * components * std::min<std::uint64_t>(bits, 16) + 7) / 8 *
                              static_cast<long double>(*height);
   if (std::max(pixels * 4, packed) > static_cast<long double>(walk.budget.per_image)) {
-    return fail(image_budget_message(walk.budget));
+    return fail(image_budget_message(walk.budget, walk.file));
   }
   return ok();
 }
@@ -359,10 +360,10 @@ Result<void> check_stream(Walk& walk, std::string_view dictionary, std::string_v
     else if (name == "ASCIIHexDecode" || name == "AHx") hex_into(in, out);
     else if (name == "ASCII85Decode" || name == "A85") ascii85_into(in, out);
     else return ok();  // an image coding or a filter the readers decode themselves
-    if (out.over) return fail(stream_budget_message(walk.budget));
+    if (out.over) return fail(stream_budget_message(walk.budget, walk.file));
     if (f + 1 == filters.size()) {
       walk.total += out.count;
-      if (walk.total > walk.budget.total) return fail(total_budget_message(walk.budget));
+      if (walk.total > walk.budget.total) return fail(total_budget_message(walk.budget, walk.file));
     }
     held = std::move(out.kept);
     in = held;
@@ -372,22 +373,29 @@ Result<void> check_stream(Walk& walk, std::string_view dictionary, std::string_v
 
 }  // namespace
 
-std::string stream_budget_message(const DecodedBudget& budget) {
-  return "This PDF holds a part that unpacks to more than " + megabytes(budget.per_stream) +
+namespace {
+std::string named(std::string_view file) {
+  return file.empty() ? std::string("This PDF") : "The PDF \"" + std::string(file) + "\"";
+}
+}  // namespace
+
+std::string stream_budget_message(const DecodedBudget& budget, std::string_view file) {
+  return named(file) + " holds a part that unpacks to more than " + megabytes(budget.per_stream) +
          ", more than Ledvik reads from one PDF. Nothing was read.";
 }
-std::string total_budget_message(const DecodedBudget& budget) {
-  return "This PDF unpacks to more than " + megabytes(budget.total) +
+std::string total_budget_message(const DecodedBudget& budget, std::string_view file) {
+  return named(file) + " unpacks to more than " + megabytes(budget.total) +
          " in all, more than Ledvik reads from one PDF. Nothing was read.";
 }
-std::string image_budget_message(const DecodedBudget& budget) {
-  return "This PDF holds an image that takes more than " + megabytes(budget.per_image) +
+std::string image_budget_message(const DecodedBudget& budget, std::string_view file) {
+  return named(file) + " holds an image that takes more than " + megabytes(budget.per_image) +
          " to show, more than Ledvik shows from one PDF. Nothing was read.";
 }
 
-Result<void> check_decoded_budget(std::span<const std::uint8_t> bytes, const DecodedBudget& budget) {
+Result<void> check_decoded_budget(std::span<const std::uint8_t> bytes, const DecodedBudget& budget,
+                                  std::string_view file) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  Walk walk{budget, Document{text}};
+  Walk walk{budget, Document{text}, file};
   constexpr std::string_view keyword = "stream";
   for (std::size_t at = text.find(keyword); at != std::string_view::npos; at = text.find(keyword, at + 1)) {
     // The keyword itself: not the end of "endstream", followed by its line end.

@@ -9,36 +9,11 @@
 #include <vector>
 
 #include "ledvik/pdf_text/pdf_text.hpp"
+#include "ledvik/pdf_text/testing/bomb_pdf.hpp"
 
 namespace ledvik::pdf_text {
 namespace {
 namespace LEDVIK_UNITY_ID {
-
-// `size` zero bytes deflated in the zlib format, made a megabyte at a time.
-std::string deflated_zeros(std::uint64_t size) {
-  z_stream z{};
-  deflateInit(&z, 9);
-  const std::string zeros(1 << 20, '\0');
-  std::string out;
-  std::string buffer(1 << 16, '\0');
-  for (std::uint64_t left = size;;) {
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-    left -= take;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    z.avail_in = static_cast<uInt>(take);
-    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    int status = Z_OK;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-      z.avail_out = static_cast<uInt>(buffer.size());
-      status = deflate(&z, flush);
-      out.append(buffer.data(), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0);
-    if (left == 0 && status == Z_STREAM_END) break;
-  }
-  deflateEnd(&z);
-  return out;
-}
 
 std::string deflated(const std::string& text) {
   uLongf size = compressBound(static_cast<uLong>(text.size()));
@@ -49,15 +24,8 @@ std::string deflated(const std::string& text) {
   return out;
 }
 
-// A file of objects, each a stream with the dictionary entries given.
 std::vector<std::uint8_t> pdf_of(const std::vector<std::pair<std::string, std::string>>& streams) {
-  std::string pdf = "%PDF-1.4\n";
-  int number = 1;
-  for (const auto& [entries, data] : streams) {
-    pdf += std::to_string(number++) + " 0 obj\n<< " + entries + " /Length " + std::to_string(data.size()) +
-           " >>\nstream\n" + data + "\nendstream\nendobj\n";
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(number) + " >>\n%%EOF\n";
+  const std::string pdf = testing::pdf_of_streams(streams);
   return {pdf.begin(), pdf.end()};
 }
 
@@ -132,6 +100,10 @@ TEST(DecodedBudget, StreamsTogetherAndImagesHaveTheirOwnLimits) {
   const std::string width = "9 0 obj\n50\nendobj\n";
   by_reference.insert(by_reference.end() - 6, width.begin(), width.end());
   EXPECT_FALSE(check_decoded_budget(by_reference, small));
+  // A refusal names the file when told it.
+  EXPECT_EQ(check_decoded_budget(pdf_of({{image + " /Width 50 /Height 21", "x"}}), small, "week 3.pdf").error(),
+            "The PDF \"week 3.pdf\" holds an image that takes more than 0 MB to show, more than Ledvik shows from one PDF. "
+            "Nothing was read.");
   // The text reader draws no image.
   EXPECT_TRUE(check_decoded_budget(pdf_of({{image + " /Width 50000 /Height 50000", "x"}}), text_reading_budget));
 }
@@ -139,7 +111,7 @@ TEST(DecodedBudget, StreamsTogetherAndImagesHaveTheirOwnLimits) {
 // A file of a few hundred kilobytes whose one stream inflates to 200 MB is refused
 // by the text reader from the budget's walk, before poppler inflates any of it.
 TEST(DecodedBudget, TheTextReaderRefusesAFlateBombBeforeReadingIt) {
-  const std::string bomb = deflated_zeros(std::uint64_t{200} << 20);
+  const std::string bomb = testing::deflated_zeros(std::uint64_t{200} << 20);
   const auto bytes = pdf_of({{"/Filter /FlateDecode", bomb}});
   const auto read = read_pdf_text(bytes);
   ASSERT_FALSE(read);

@@ -49,7 +49,9 @@ void collect_type_names(std::string_view type, std::set<std::string>& into) {
       std::size_t j = i;
       while (j < type.size() && (std::isalnum(static_cast<unsigned char>(type[j])) || type[j] == '_')) ++j;
       const bool quoted = i > 0 && type[i - 1] == '\'';
-      if (!quoted && std::isupper(c) && type.substr(i, j - i) != "Record") into.emplace(type.substr(i, j - i));
+      const std::string_view name = type.substr(i, j - i);
+      // The page's own types, never a record's: Record and a file's raw bytes.
+      if (!quoted && std::isupper(c) && name != "Record" && name != "Uint8Array") into.emplace(name);
       i = j;
     } else if (type[i] == '\'') {
       const std::size_t end = type.find('\'', i + 1);

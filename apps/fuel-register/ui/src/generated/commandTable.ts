@@ -74,7 +74,7 @@ export interface FuelCommandTable {
   };
   read_returned_weekly_sheet_pdf: {
     args: { sourcePath: string };
-    reply: number[];
+    reply: Uint8Array;
   };
   store_returned_weekly_sheet_pdf: {
     args: { entityId: string; sourcePath: string; expectedSha256: string };
@@ -82,7 +82,7 @@ export interface FuelCommandTable {
   };
   read_returned_weekly_sheet_image: {
     args: { sourcePath: string };
-    reply: number[];
+    reply: Uint8Array;
   };
   store_returned_weekly_sheet_image: {
     args: { entityId: string; sourcePath: string; expectedSha256: string };
@@ -94,7 +94,7 @@ export interface FuelCommandTable {
   };
   read_diesel_retention_file: {
     args: { entityId: string; relativePath: string };
-    reply: number[];
+    reply: Uint8Array;
   };
   delete_diesel_entity_stored_evidence: {
     args: { entityId: string };

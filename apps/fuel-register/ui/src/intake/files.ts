@@ -35,8 +35,10 @@ export function normaliseExpectedSha256(value: string): string {
   return digest;
 }
 
-/** The read command's reply as bytes: a list of byte values, a typed-array view or an ArrayBuffer. */
+/** The read command's reply as bytes: the raw bytes the bridge gives, a list of byte values, a typed-array view or an ArrayBuffer. */
 export function toBinaryResponse(response: unknown): Uint8Array {
+  // The bridge's own view of the answer's bytes: taken as it is, not copied.
+  if (response instanceof Uint8Array) return response;
   if (Array.isArray(response)) {
     if (response.every((b) => typeof b === 'number' && Number.isInteger(b) && b >= 0 && b <= 255)) return Uint8Array.from(response as number[]);
   } else if (ArrayBuffer.isView(response)) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "ledvik/core/result.hpp"
 
@@ -36,12 +37,15 @@ inline constexpr DecodedBudget text_reading_budget{std::uint64_t{128} << 20, std
 inline constexpr DecodedBudget drawing_budget{std::uint64_t{128} << 20, std::uint64_t{1} << 30,
                                               std::uint64_t{128} << 20};
 
-// The refusal in plain words naming the limit passed.
-[[nodiscard]] std::string stream_budget_message(const DecodedBudget& budget);
-[[nodiscard]] std::string total_budget_message(const DecodedBudget& budget);
-[[nodiscard]] std::string image_budget_message(const DecodedBudget& budget);
+// The refusal in plain words naming the limit passed, and the file when its
+// name is given ("This PDF" when not).
+[[nodiscard]] std::string stream_budget_message(const DecodedBudget& budget, std::string_view file = {});
+[[nodiscard]] std::string total_budget_message(const DecodedBudget& budget, std::string_view file = {});
+[[nodiscard]] std::string image_budget_message(const DecodedBudget& budget, std::string_view file = {});
 
-// Ok when every stream and image is within the budget; else the refusal.
-[[nodiscard]] Result<void> check_decoded_budget(std::span<const std::uint8_t> bytes, const DecodedBudget& budget);
+// Ok when every stream and image is within the budget; else the refusal,
+// naming `file` when given.
+[[nodiscard]] Result<void> check_decoded_budget(std::span<const std::uint8_t> bytes, const DecodedBudget& budget,
+                                                std::string_view file = {});
 
 }  // namespace ledvik::pdf_text
