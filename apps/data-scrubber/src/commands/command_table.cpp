@@ -90,7 +90,7 @@ Reply list_dir_body(const PathArguments& a) {
 }
 Reply path_exists_body(const PathArguments& a) { return std::string(path_exists(a.path) ? "true" : "false"); }
 Reply read_text_body(const PathArguments& a) { return text_reply(read_text_file(a.path)); }
-Reply read_b64_body(const PathArguments& a) { return text_reply(read_file_b64(a.path)); }
+Reply read_b64_body(const PathArguments& a) { return read_file_b64(a.path); }
 Reply write_text_body(const WriteTextArgs& a) { return null_reply(write_text_file(a.path, a.contents, a.overwrite)); }
 Reply write_b64_body(const WriteB64Args& a) { return null_reply(write_file_b64(a.path, a.data_b64, a.overwrite)); }
 Reply create_dir_body(const PathArguments& a) { return null_reply(create_dir_all(a.path)); }
@@ -114,9 +114,25 @@ void answer(std::string_view command, std::string_view args_json, program_kit::P
   responder.resolve(std::move(*reply));
 }
 
+// A command whose reply is a file's bytes, sent raw (a Uint8Array on the page).
+template <class Args, auto body>
+void answer_bytes(std::string_view command, std::string_view args_json, program_kit::Payload payload,
+                  const platform::Responder& responder) {
+  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
+  if (!args) return (void)responder.reject_text(args.error().text);
+  Reply reply = body(*args);
+  if (!reply) return (void)responder.reject_text(reply.error());
+  responder.resolve_bytes(std::move(*reply));
+}
+
 template <class Args, auto body>
 ScrubberCommand scrubber_command(std::string_view name, RunsOn runs, std::string_view reply) {
   return {program_kit::command<Args>(name, runs, reply), &answer<Args, body>};
+}
+
+template <class Args, auto body>
+ScrubberCommand scrubber_bytes_command(std::string_view name, RunsOn runs) {
+  return {program_kit::command<Args>(name, runs, "Uint8Array"), &answer_bytes<Args, body>};
 }
 
 constexpr RunsOn pool = RunsOn::BlockingPool;
@@ -125,7 +141,7 @@ constexpr RunsOn pool = RunsOn::BlockingPool;
 
 std::span<const ScrubberCommand> scrubber_command_table() {
   static const std::vector<ScrubberCommand> table = {
-      scrubber_command<PathArguments, &read_b64_body>("read_file_b64", pool, "string"),
+      scrubber_bytes_command<PathArguments, &read_b64_body>("read_file_b64", pool),
       scrubber_command<WriteB64Args, &write_b64_body>("write_file_b64", pool, "null"),
       scrubber_command<PathArguments, &read_text_body>("read_text_file", pool, "string"),
       scrubber_command<PathArguments, &recoverable_body>("read_text_file_recoverable", pool, "RecoveredText"),

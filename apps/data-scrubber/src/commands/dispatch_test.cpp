@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -397,7 +398,19 @@ TEST(ScrubberFiles, ListingsExistenceReadsAndFolders) {
 
   write_text(temp.path() / "latin1.txt", "caf\xe9");
   EXPECT_TRUE(refusal("read_text_file", path_args(temp.path() / "latin1.txt")).starts_with("Could not read file: "));
-  EXPECT_EQ(reply_text("read_file_b64", path_args(temp.path() / "latin1.txt")), "Y2Fm6Q==");
+  // A workbook's bytes come raw; one past the limit is refused from its size, by name.
+  const Answer raw = call("read_file_b64", path_args(temp.path() / "latin1.txt"));
+  ASSERT_TRUE(raw.ok) << raw.json;
+  EXPECT_EQ(raw.bytes, "caf\xe9");
+  EXPECT_EQ(raw.runs, (std::vector<platform::ByteRun>{{"[]", 4}}));
+  for (const auto& [name, size] : {std::pair{"at.xlsx", workbook_read_limit}, std::pair{"past.xlsx", workbook_read_limit + 1}}) {
+    std::ofstream out(temp.path() / name, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(size - 1));
+    out.put('x');
+  }
+  EXPECT_EQ(call("read_file_b64", path_args(temp.path() / "at.xlsx")).bytes.size(), workbook_read_limit);
+  EXPECT_EQ(refusal("read_file_b64", path_args(temp.path() / "past.xlsx")),
+            "Could not read file: past.xlsx is larger than 25 MB, the most the scrubber reads from one workbook.");
   EXPECT_EQ(reply_text("read_text_file", path_args(project / "project.json")), "{}");
   EXPECT_TRUE(refusal("read_file_b64", path_args(temp.path() / "missing")).starts_with("Could not read file: "));
 

@@ -105,14 +105,14 @@ Result<fs::path> make_destination_folder(const fs::path& path) {
 
 std::string read_failure_text(const platform::ReadError& error) { return error.message; }
 
-Result<std::string> read_bytes(const fs::path& path) {
-  auto bytes = platform::read_regular_file(path, read_limit);
+Result<std::string> read_bytes(const fs::path& path, std::uint64_t limit = read_limit) {
+  auto bytes = platform::read_regular_file(path, limit);
   if (!bytes) return fail(read_failure_text(bytes.error()));
   return std::move(*bytes);
 }
 
 Result<std::string> read_text(const fs::path& path) {
-  LEDVIK_TRY(std::string text, read_bytes(path));
+  LEDVIK_TRY(std::string text, read_bytes(path, text_read_limit));
   if (!text::is_valid_utf8(text)) return fail(std::string("stream did not contain valid UTF-8"));
   return text;
 }
@@ -235,10 +235,13 @@ Result<std::string> read_text_file(const fs::path& path) {
 }
 
 Result<std::string> read_file_b64(const fs::path& path) {
-  auto bytes = read_bytes(path);
-  if (!bytes) return fail("Could not read file: " + bytes.error());
-  return platform::encode_base64(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  auto bytes = platform::read_regular_file(path, workbook_read_limit);
+  if (bytes) return std::move(*bytes);
+  if (bytes.error().kind == platform::ReadFailure::TooLarge) {
+    return fail("Could not read file: " + text::with_broken_utf8_replaced(path.filename().string()) +
+                " is larger than 25 MB, the most the scrubber reads from one workbook.");
+  }
+  return fail("Could not read file: " + read_failure_text(bytes.error()));
 }
 
 namespace {

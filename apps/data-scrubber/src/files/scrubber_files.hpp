@@ -30,7 +30,12 @@ inline constexpr std::string_view invalid_file_data_message = "Invalid file data
 inline constexpr std::string_view temporary_prefix = ".ledvik-tmp-";
 // A temporary file this old (seconds) is left from a write that never ended.
 inline constexpr std::int64_t stale_temporary_age = 3600;
-// The most a read takes into memory.
+// The most a read takes into memory: a workbook (25 MB; the page unpacks
+// it to at most 64 MB, and a larger one would not fit the window), a text
+// file such as the project state (64 MiB), and an earlier version kept as a
+// write's backup.
+inline constexpr std::uint64_t workbook_read_limit = 26'214'400;
+inline constexpr std::uint64_t text_read_limit = std::uint64_t{64} << 20U;
 inline constexpr std::uint64_t read_limit = std::uint64_t{1} << 30U;
 
 // One entry of a folder listing; `is_dir` is false for a link to a folder.
@@ -96,7 +101,8 @@ void sweep_stale_temporaries(const std::filesystem::path& folder, std::int64_t n
 [[nodiscard]] Result<std::vector<DirEntryInfo>> list_dir(const std::filesystem::path& path);
 [[nodiscard]] bool path_exists(const std::filesystem::path& path);
 [[nodiscard]] Result<std::string> read_text_file(const std::filesystem::path& path);
-// The bytes as standard base64.
+// A workbook's bytes, raw; one past workbook_read_limit is refused from its
+// size, unread, in words naming it and the limit.
 [[nodiscard]] Result<std::string> read_file_b64(const std::filesystem::path& path);
 [[nodiscard]] Result<void> write_text_file(const std::filesystem::path& path, std::string_view contents,
                                            bool overwrite);

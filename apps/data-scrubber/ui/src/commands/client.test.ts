@@ -45,9 +45,12 @@ describe('the scrubber command client', () => {
     expect(Buffer.from(base64ToBytes(args.dataB64)).equals(Buffer.from(bytes))).toBe(true);
   });
 
-  it('reads bytes back from base64', async () => {
-    const { bridge } = bridgeAnswering(() => Buffer.from([0, 1, 254, 255]).toString('base64'));
-    expect(await scrubberClient(bridge).readFileBytes('/x')).toEqual(new Uint8Array([0, 1, 254, 255]));
+  it('reads a file\'s bytes as the raw bytes the bridge gives, and nothing else', async () => {
+    const raw = new Uint8Array([0, 1, 254, 255]);
+    expect(await scrubberClient(bridgeAnswering(() => raw).bridge).readFileBytes('/x')).toBe(raw);
+    for (const answer of [Buffer.from(raw).toString('base64'), [0, 1, 254, 255]]) {
+      await expect(scrubberClient(bridgeAnswering(() => answer).bridge).readFileBytes('/x')).rejects.toThrow();
+    }
     expect(bytesToBase64(new Uint8Array([]))).toBe('');
   });
 

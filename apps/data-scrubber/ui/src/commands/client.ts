@@ -5,7 +5,7 @@
 // message, unchanged; any other failure value becomes "Operation failed: "
 // and the value's text form. The screens show these messages as they are.
 
-import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import { answerBytes, currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { ScrubberCommandTable, ScrubberCommandTableName } from '../generated/commandTable';
 import type { ScrubberClient } from '../nativeClient';
 import type { DirEntryInfo, RecoveredText } from '../records';
@@ -76,8 +76,8 @@ export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge(
   }
 
   return {
-    readFileBytes: async (path: string): Promise<Uint8Array> =>
-      base64ToBytes(await command('read_file_b64', { path })),
+    // The file's bytes come raw from the bridge, never as text to decode.
+    readFileBytes: async (path: string): Promise<Uint8Array> => answerBytes('read_file_b64', await command('read_file_b64', { path })),
     writeFileBytes: async (path: string, bytes: Uint8Array, overwrite: boolean): Promise<void> => {
       await command('write_file_b64', { path, dataB64: bytesToBase64(bytes), overwrite });
     },

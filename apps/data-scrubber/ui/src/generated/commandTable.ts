@@ -11,7 +11,7 @@ import type {
 export interface ScrubberCommandTable {
   read_file_b64: {
     args: { path: string };
-    reply: string;
+    reply: Uint8Array;
   };
   write_file_b64: {
     args: { path: string; dataB64: string; overwrite: boolean };

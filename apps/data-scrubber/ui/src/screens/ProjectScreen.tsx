@@ -1,6 +1,7 @@
 // Step 2: the open project, its workbooks and the scan.
 
 import type { WorkbookEntry } from '../engine/project';
+import { WORKBOOK_SIZE_NOTE } from '../engine/scan/load';
 import type { FrameState, ScrubberFrame } from '../shell/frame';
 
 interface Props {
@@ -81,6 +82,7 @@ export function ProjectScreen({ frame, state }: Props) {
       <section className="panel" aria-labelledby="workbooks-title">
         <h3 id="workbooks-title">Workbooks</h3>
         <p>Add the Excel files for this engagement. Originals are only ever read - never modified.</p>
+        <p className="note">{WORKBOOK_SIZE_NOTE}</p>
         <button type="button" disabled={busy} onClick={() => void frame.addWorkbooks()}>
           Add Excel files…
         </button>

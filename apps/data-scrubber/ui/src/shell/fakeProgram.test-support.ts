@@ -79,7 +79,7 @@ export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
     read_file_b64: ({ path }) => {
       const value = files.get(path as string);
       if (!(value instanceof Uint8Array)) throw `File not found: ${String(path)}`;
-      return bytesToBase64(value);
+      return value.slice();
     },
     write_file_b64: ({ path, dataB64, overwrite }) => {
       if (files.has(path as string) && !overwrite) throw 'exists';

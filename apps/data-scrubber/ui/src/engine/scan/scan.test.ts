@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { fakeProgram } from '../fakeProgram.test-support';
 import { add_workbooks, create_project } from '../project';
 import { is_header_row } from './cells';
-import { LOAD_FAILURE, load_workbook } from './load';
+import { EXPANSION_LIMIT, LOAD_FAILURE, UNPACKS_TOO_LARGE, load_workbook } from './load';
 import { detections_of_file_name, detections_of_scan, scan_project_workbooks, scan_workbook } from './scan';
 import { bookBytes, editPart, repackage } from './workbooks.test-support';
 
@@ -199,7 +199,7 @@ describe('the package check before the reader', () => {
     await expect(load_workbook(bytes)).rejects.toThrow(LOAD_FAILURE);
   });
 
-  it('refuses a small package that inflates past 314,572,800 bytes, declared honestly or not', async () => {
+  it('refuses a small package that inflates past 64 MiB, declared honestly or not, saying so', async () => {
     const good = await bookBytes((wb) => wb.addWorksheet('S').addRow(['x']));
     const zip = await JSZip.loadAsync(good);
     const entries = await Promise.all(
@@ -207,11 +207,11 @@ describe('the package check before the reader', () => {
         .filter((f) => !f.dir)
         .map(async (f) => ({ name: f.name, data: await f.async('uint8array') })),
     );
-    const bomb = await deflatedZeros(314_572_801);
+    const bomb = await deflatedZeros(EXPANSION_LIMIT + 1);
     expect(bomb.byteLength).toBeLessThan(1_000_000);
-    for (const declared of [100, 314_572_801]) {
+    for (const declared of [100, EXPANSION_LIMIT + 1]) {
       const bytes = storedZip([...entries, { name: 'customXml/item1.xml', data: bomb, raw: true, declared }]);
-      await expect(load_workbook(bytes)).rejects.toThrow(LOAD_FAILURE);
+      await expect(load_workbook(bytes)).rejects.toThrow(UNPACKS_TOO_LARGE);
     }
   }, 60_000);
 
