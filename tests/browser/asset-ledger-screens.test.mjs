@@ -305,3 +305,96 @@ describe('the asset ledger screens as a user reads them', () => {
     for (const text of [...audit, ...changes]) assert.doesNotMatch(text, /^\s*[{[]|"[a-zA-Z]+":/, text);
   });
 });
+
+describe('the plain import screen as a user reads it', () => {
+  let app;
+  let page;
+  let path;
+  before(async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.LOCALAPPDATA, identifier);
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('button', { name: 'I accept these terms' }).click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    assert.equal((await app.invoke('create_register', { companyName: 'Acme Ltd' })).ok, true);
+    path = join(folder, 'clients', 'acme_ltd.json');
+    const register = readJson(path);
+    register.registerSettings.financialYearEnd = 2;
+    register.fyEndMonth = 2;
+    // A class of the register's own, kept from an earlier Smart Import.
+    register.assets = [{ code: 'UNKN0001', name: 'Harbour skiff', assetClass: 'Boats', customAssetClass: true, cost: 80000, usefulLife: 10, purchaseDate: '2020-03-01', origin: 'imported', isImported: true, noAllowanceDeclared: true }];
+    writeFileSync(path, JSON.stringify(register));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await page.getByRole('button', { name: /^\d\d\s*Acme Ltd/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Import', exact: true }).click();
+    await page.getByText('Drop your completed workbook here').waitFor();
+    const csv = [
+      'Code,Name,Class,Purchase date,Cost,Useful life (years),Residual value',
+      'C-1,Server rack,Computer,2020-06-01,1000,60,900',
+      'C-2,,Computer,2020-06-01,500,3,0',
+      'C-3,Delivery van,Motor vehicles,2020-06-01,200000,5,0',
+    ].join('\n');
+    await page.evaluate((text) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([text], 'old register.csv', { type: 'text/csv' }));
+      const area = document.querySelector('.import-drop');
+      area.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      area.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, csv);
+    await page.getByText('3 rows parsed').waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  const row = (name) => page.getByRole('table', { name: 'Staged rows' }).locator('tbody tr.staged').filter({ hasText: name });
+
+  it('shows each field warning beside its value after the warning mark, and names fields in words', async () => {
+    const rack = row('Server rack');
+    const cells = await rack.locator('td').allInnerTexts();
+    const life = cells.find((c) => c.startsWith('60 yrs'));
+    assert.match(life, /^60 yrs\n⚠ This value deviates from industry norms derived from SARS interpretations\.\n⚠ Useful life of 60 years is unusually long for Computer\./);
+    await rack.getByRole('button', { name: /warning/ }).click();
+    assert.match(await page.locator('tr.staged-issues').innerText(), /Useful Life: Useful life of 60 years/);
+    const van = row('Delivery van');
+    assert.ok((await van.locator('td').allInnerTexts()).some((c) => /^R0\.00\n⚠ This value deviates from industry norms/.test(c)));
+    await van.getByRole('button', { name: /warning/ }).click();
+    const issues = await page.locator('tr.staged-issues').allInnerTexts();
+    assert.ok(issues.some((t) => t.includes('Residual Value: This value deviates from industry norms')), issues.join(' | '));
+    assert.doesNotMatch(issues.join(' '), /residualValue|usefulLife/);
+  });
+
+  it('shows a row\'s Edit row and Discard row while the pointer is on it', async () => {
+    const broken = row('missing');
+    const edit = broken.getByRole('button', { name: 'Edit row' });
+    const opacity = () => edit.evaluate((b) => getComputedStyle(b).opacity);
+    await page.mouse.move(5, 5);
+    assert.equal(await opacity(), '0');
+    await broken.locator('td').first().hover();
+    assert.equal(await opacity(), '1');
+    assert.equal(await broken.getByRole('button', { name: 'Discard row' }).evaluate((b) => getComputedStyle(b).opacity), '1');
+  });
+
+  it('edits a row with the register\'s own classes in the list and the take-on date explained', async () => {
+    await row('missing').getByRole('button', { name: 'Edit row' }).click();
+    const editor = page.getByRole('dialog', { name: /^Edit Row \d+$/ });
+    await editor.waitFor();
+    const classes = await editor.getByLabel('Asset Category').locator('option').allInnerTexts();
+    assert.ok(classes.includes('Boats'), classes.join(', '));
+    assert.ok(classes.includes('Computer'));
+    const takeOn = editor.getByLabel('Take-on Date', { exact: true });
+    assert.equal(
+      await takeOn.evaluate((input) => document.getElementById(input.getAttribute('aria-describedby'))?.textContent),
+      'The date at which the historical balances below were recorded (typically year-end of the migration period).',
+    );
+    await editor.getByLabel('Asset Name').fill('Tender dinghy');
+    await editor.getByLabel('Asset Category').selectOption('Boats');
+    await editor.getByRole('button', { name: 'Save & Re-validate' }).click();
+    await editor.waitFor({ state: 'detached' });
+    await row('Tender dinghy').waitFor();
+    assert.match(await row('Tender dinghy').innerText(), /Boats/);
+  });
+});

@@ -725,20 +725,22 @@ export function RowEditor({
   const ownClasses = useMemo(() => registerOwnClasses(register, row.parsed.customAssetClass), [register, row.parsed.customAssetClass]);
   const save = () => onSave({ ...row, parsed: parsedFromForm(row, form, ownClasses), userEdited: true });
   const label = (text: string, key: string, type = 'text', helper?: string) => (
-    <label>
-      {text}
-      <input
-        type={type}
-        {...field(key)}
-        aria-describedby={helper ? `${key}-helper` : undefined}
-        onChange={(e) => setForm({ ...form, [key]: (identifierFields as readonly string[]).includes(key) ? cutLongText(e.target.value) : e.target.value })}
-      />
+    <>
+      <label>
+        {text}
+        <input
+          type={type}
+          {...field(key)}
+          aria-describedby={helper ? `${key}-helper` : undefined}
+          onChange={(e) => setForm({ ...form, [key]: (identifierFields as readonly string[]).includes(key) ? cutLongText(e.target.value) : e.target.value })}
+        />
+      </label>
       {helper && (
         <small id={`${key}-helper`} className="field-helper">
           {helper}
         </small>
       )}
-    </label>
+    </>
   );
   const advice = (text: string | undefined) => (text ? <small className="field-advice">{text}</small> : null);
   const tick = (text: string, key: string) => (
