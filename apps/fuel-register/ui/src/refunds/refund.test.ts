@@ -51,6 +51,18 @@ describe('dated refund', () => {
     expect(calc.slices[0]).toMatchObject({ startDate: '2027-03-01', endDate: '2027-03-31', rate: 4, rateRuleIds: [], error: null, refundAmount: 4 });
   });
 
+  it.each([
+    ['above the ceiling', 1000.01],
+    ['nought', 0],
+  ])('keeps the id of the rule applying that day when its value is %s', (_, value) => {
+    const rules = [rule('rate-1', '2027-03-01', 4), rule('rate-bad', '2027-03-15', value)];
+    const calc = calculateDatedRefund('2027-03-01', '2027-03-31', rules, 0, [], []);
+    expect(calc.slices.map((s) => [s.startDate, s.endDate, s.rate, s.rateRuleIds, s.error])).toEqual([
+      ['2027-03-01', '2027-03-14', 4, ['rate-1'], null],
+      ['2027-03-15', '2027-03-31', 0, ['rate-bad'], missingRate('2027-03-15', '2027-03-31')],
+    ]);
+  });
+
   it('makes slices from a same-day conflict onward errors until a later rule starts', () => {
     const rules = [rule('rate-1', '2027-03-01', 4), rule('rate-x', '2027-03-10', 5), rule('rate-y', '2027-03-10', 6), rule('rate-z', '2027-03-20', 7)];
     const calc = calculateDatedRefund('2027-03-01', '2027-03-31', rules, 0, [], []);

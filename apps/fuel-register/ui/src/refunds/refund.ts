@@ -149,7 +149,8 @@ export function calculateDatedRefund(
     const rate = rateOnDate(rules as unknown[], startDate, legacyRate);
     const rule = applicableRateRule(rules as unknown[], startDate);
     const error = rate > 0 ? null : missingRate(startDate, endDate);
-    const ids = rate > 0 && rule && refundRules(rules as unknown[]).length > 0 ? [rule.id] : [];
+    // The rule applying that day names the slice even when its value cannot price it.
+    const ids = rule ? [rule.id] : [];
     const previous = working[working.length - 1];
     if (previous && previous.error === null && error === null && previous.rate === rate) {
       previous.endDate = endDate;

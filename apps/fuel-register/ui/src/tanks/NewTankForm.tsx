@@ -8,7 +8,8 @@ import type { DieselDocument } from '../document/claimDocument';
 import { clampNumber, LITRE_BOUNDS } from '../ledger/units';
 import { saveWizardTank } from '../onboarding/wizard';
 import { ErrorList } from '../shell/ErrorList';
-import { nextTankCode } from './tanks';
+import { FuelDateField } from '../controls/FuelDateField';
+import { defaultDipDate, nextTankCode } from './tanks';
 
 /** The new tank's fields as typed. */
 export interface NewTankDraft {
@@ -16,9 +17,11 @@ export interface NewTankDraft {
   location: string;
   capacity: string;
   dip: string;
+  /** The day the dip was taken; empty until the user picks one, shown as the default. */
+  dipDate: string;
 }
 
-const EMPTY_TANK_DRAFT: NewTankDraft = { name: '', location: '', capacity: '', dip: '' };
+const EMPTY_TANK_DRAFT: NewTankDraft = { name: '', location: '', capacity: '', dip: '', dipDate: '' };
 
 /** The new tank form's draft and errors, held where the form is shown. */
 export interface NewTankState {
@@ -72,8 +75,10 @@ export function TankFields({ value, onChange }: { value: TankFieldValues; onChan
 
 export function NewTankForm({ doc, updateDoc, now, state, className, heading: Heading, onSaved, children }: NewTankFormProps) {
   const { draft, setDraft, errors, setErrors } = state;
+  const dipDate = draft.dipDate !== '' ? draft.dipDate : defaultDipDate(doc, now());
   const save = () => {
     const entry = {
+      dipDate,
       name: draft.name,
       location: draft.location,
       capacityLitres: draft.capacity.trim() === '' ? 0 : Number(draft.capacity),
@@ -108,6 +113,7 @@ export function NewTankForm({ doc, updateDoc, now, state, className, heading: He
         Current dip (L)
         <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
       </label>
+      <FuelDateField label="Dip taken on" value={dipDate} onChange={(date) => setDraft({ ...draft, dipDate: date })} max={now().toISOString().slice(0, 10)} />
       <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
       <ErrorList errors={errors} className="wizard-errors" />
       {children}

@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { newClaimDocument, type DieselDocument } from '../document/claimDocument';
 import { accountBalanceMl, postMovement, type LitreMovement, type MovementDraft } from '../ledger/ledger';
 import { createWeeklySheet, type WeeklySheet } from '../sheets/form/weeklySheet';
-import { acceptClosingDip, ensureTankWeek, isWeekLocked, previewClosingDip, reopenTankWeek, type TankWeek } from './tankWeeks';
-import { createTank, nextTankCode, openingAccountId, sortTanks, type Tank } from './tanks';
+import { acceptClosingDip, ensureTankWeek, isWeekLocked, previewClosingDip, reopenTankWeek, tankWeekOpeningMl, type TankWeek } from './tankWeeks';
+import { createTank, defaultDipDate, nextTankCode, openingAccountId, sortTanks, type Tank } from './tanks';
 import { checkInFingerprint, tankPosition } from './tankPosition';
 import { setTankActive, tankUsed } from './TanksPage';
 import { adjustmentSentence, readDipEntry, WeekCheckInPanel } from './WeekCheckInPanel';
@@ -42,6 +42,37 @@ describe('tank register', () => {
     [{ name: 'T', capacityLitres: 100, currentDipLitres: 101 }, ['Current dip cannot exceed tank capacity.']],
   ])('refuses %o', (draft, errors) => {
     expect(createTank([], [], [], 'acc-unexplained', { location: '', ...draft })).toEqual({ ok: false, errors });
+  });
+
+  it('dates the opening stock the day the dip was taken, so an earlier week opens with it', () => {
+    // Set up in January 2027 for claims from October 2025.
+    const setUp = new Date('2027-01-02T08:00:00.000Z');
+    const doc = newClaimDocument(setUp);
+    const draft = { name: 'Bulk', location: '', capacityLitres: 20000, currentDipLitres: 8400, dipDate: '2025-10-01' };
+    const made = createTank([], doc.accounts, [], openingAccountId(doc.accounts), draft, { now: setUp });
+    expect(made.ok && made.value.opening?.date).toBe('2025-10-01');
+    if (!made.ok) return;
+    const withTank = { ...doc, tanks: [made.value.tank], accounts: made.value.accounts, movements: made.value.movements };
+    expect(tankWeekOpeningMl(withTank, made.value.tank.accountId, '2025-10-06', '2025-10-12')).toBe(8_400_000);
+    expect(tankWeekOpeningMl(withTank, made.value.tank.accountId, '2025-09-22', '2025-09-28')).toBe(0);
+
+    const refused = (dipDate: string) => {
+      const r = createTank([], doc.accounts, [], 'acc-unexplained', { ...draft, dipDate }, { now: setUp });
+      return r.ok ? [] : r.errors;
+    };
+    expect(refused('')).toEqual(['Enter the date the dip was taken.']);
+    expect(refused('2025-02-30')).toEqual(['Enter the date the dip was taken.']);
+    expect(refused('2027-01-03')).toEqual(['The dip date cannot be after today.']);
+    // No dip, no opening: the date is not asked for.
+    const none = createTank([], doc.accounts, [], 'acc-unexplained', { ...draft, currentDipLitres: 0, dipDate: '' }, { now: setUp });
+    expect(none.ok && none.value.opening).toBeNull();
+  });
+
+  it("takes the first claim period's start as the dip date, else the first of this month", () => {
+    const setUp = new Date('2027-01-02T08:00:00.000Z');
+    const period = (startDate: string) => ({ startDate }) as DieselDocument['periods'][number];
+    expect(defaultDipDate({ periods: [] }, setUp)).toBe('2027-01-01');
+    expect(defaultDipDate({ periods: [period('2025-12-01'), period('2025-10-01'), period('2025-11-01')] }, setUp)).toBe('2025-10-01');
   });
 
   it('refuses a taken code whatever its case', () => {

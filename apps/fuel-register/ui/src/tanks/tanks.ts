@@ -1,6 +1,7 @@
 // Storage tanks: the tank register with its opening dip, and the order tanks
 // are listed in.
 
+import { calendarDay } from '@ledvik/ui-shared/dates';
 import type { DieselDocument, LedgerAccount } from '../document/claimDocument';
 import { postMovement, type LitreMovement } from '../ledger/ledger';
 import { LITRE_BOUNDS, wholeMl } from '../ledger/units';
@@ -22,6 +23,8 @@ export interface TankDraft {
   location: string;
   capacityLitres: number;
   currentDipLitres: number;
+  /** The day the current dip was taken, YYYY-MM-DD: the opening stock's date. */
+  dipDate?: string;
 }
 
 export interface TankCreation {
@@ -93,8 +96,14 @@ export function createTank(
   const errors = tankDraftErrors(draft);
   const code = (options.code?.trim() || nextTankCode(tanks)).toUpperCase();
   if (tanks.some((t) => String(t.code ?? '').toUpperCase() === code)) errors.push(`Tank code ${code} is already in use.`);
-  if (errors.length > 0) return { ok: false, errors };
   const now = options.now ?? new Date();
+  const today = now.toISOString().slice(0, 10);
+  const dipDate = draft.dipDate ?? options.date ?? today;
+  if (draft.currentDipLitres > 0) {
+    if (calendarDay(dipDate) === null) errors.push('Enter the date the dip was taken.');
+    else if (dipDate > today) errors.push('The dip date cannot be after today.');
+  }
+  if (errors.length > 0) return { ok: false, errors };
   const id = options.id ?? `tank-${code.toLowerCase()}-${now.getTime()}`;
   const name = draft.name.trim();
   const tank: Tank = { id, code, name, location: draft.location.trim(), capacityLitres: draft.capacityLitres, accountId: `acc-${id}`, active: true };
@@ -104,7 +113,7 @@ export function createTank(
   const posted = postMovement(nextAccounts, movements, {
     id: `m-open-${id}`,
     type: 'opening',
-    date: options.date ?? now.toISOString().slice(0, 10),
+    date: dipDate,
     litresMl: wholeMl(draft.currentDipLitres),
     sourceAccountId: openingAccountId,
     destinationAccountId: account.id,
@@ -113,6 +122,17 @@ export function createTank(
   });
   if (!posted.ok) return { ok: false, errors: [posted.message] };
   return { ok: true, value: { tank, account, opening: posted.movement, accounts: nextAccounts, movements: posted.movements } };
+}
+
+/**
+ * The day a new tank's dip is taken to be from unless the user says: the
+ * start of the first claim period, so the first weekly sheet opens with the
+ * stock; without periods, the first day of the current month.
+ */
+export function defaultDipDate(doc: Pick<DieselDocument, 'periods'>, now: Date): string {
+  const starts = doc.periods.map((p) => p?.startDate).filter((d): d is string => typeof d === 'string' && calendarDay(d) !== null);
+  if (starts.length > 0) return starts.reduce((a, b) => (b < a ? b : a));
+  return `${now.toISOString().slice(0, 7)}-01`;
 }
 
 /** The account opening dips are drawn from: the document's unexplained-variance account. */
