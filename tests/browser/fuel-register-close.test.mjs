@@ -54,6 +54,9 @@ describe('the fuel register VAT201 review and period close', () => {
     await page.getByRole('button', { name: 'Review exact snapshot' }).click();
     const confirmation = page.getByLabel('Exact confirmation');
     await confirmation.getByText('No accepted high-risk items are included in this snapshot.').waitFor();
+    // The initials come filled from the company; cleared, they are asked for.
+    assert.equal(await confirmation.getByLabel('Reviewer initials').inputValue(), 'AB');
+    await confirmation.getByLabel('Reviewer initials').fill('');
     await confirmation.getByRole('button', { name: 'Confirm VAT201 review for 2026-07' }).click();
     await page.getByText('Reviewer initials are required.').waitFor();
     await confirmation.getByLabel('Reviewer initials').fill('lv');

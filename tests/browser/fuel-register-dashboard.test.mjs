@@ -116,7 +116,7 @@ describe('the fuel register dashboard', () => {
   it("opens the action's page on its sheet, and the menu then marks it Current", async () => {
     await page.locator('.dashboard-action').getByRole('button', { name: 'Continue: Capture week 6-12 Jul', exact: true }).click();
     await title(page).filter({ hasText: 'Sheet capture and review' }).waitFor();
-    await page.getByText('Sheet sh-w28.', { exact: true }).waitFor();
+    await page.getByText('Sheet KARO-TA1-2026-W28.', { exact: true }).waitFor();
     assert.match(await page.locator('.capture-summary').textContent(), /Capturing: TA1 · week 2026-W28 · status: Printed/);
     assert.equal(await menuButton(page, 'Sheet capture').getAttribute('aria-current'), 'page');
     assert.equal(await menuButton(page, 'Sheet capture').locator('.fuel-menu-mark').textContent(), 'Current');
@@ -124,12 +124,12 @@ describe('the fuel register dashboard', () => {
 
   it("passes the next action's sheet when the menu's Next page is pressed", async () => {
     await page.getByLabel('Other sheets').selectOption('sh-w29');
-    await page.getByText('Sheet sh-w29.', { exact: true }).waitFor();
+    await page.getByText('Sheet KARO-TA1-2026-W29.', { exact: true }).waitFor();
     await menuButton(page, 'Weekly sheets').click();
     await title(page).filter({ hasText: 'Weekly issue sheets' }).waitFor();
     assert.equal(await menuButton(page, 'Sheet capture').locator('.fuel-menu-mark').textContent(), 'Next');
     await menuButton(page, 'Sheet capture').click();
-    await page.getByText('Sheet sh-w28.', { exact: true }).waitFor();
+    await page.getByText('Sheet KARO-TA1-2026-W28.', { exact: true }).waitFor();
   });
 
   it("opens a stage's page from the workflow", async () => {
@@ -158,17 +158,17 @@ describe('the fuel register dashboard', () => {
   it("leads on from the posting receipt with the workflow's next action: another sheet's capture, then this sheet's check-in", async () => {
     await menuButton(page, 'Sheet capture').click();
     await page.getByLabel('Other sheets').selectOption('sh-w29');
-    await page.getByText('Sheet sh-w29.', { exact: true }).waitFor();
+    await page.getByText('Sheet KARO-TA1-2026-W29.', { exact: true }).waitFor();
     let receipt = await postWeek('2026-07-14', '40');
     assert.match(await receipt.textContent(), /2026-07 covers 14 July 2026\. Next: Capture returned sheet\. KARO-TA1-2026-W28 for 6-12 Jul has not been posted\./);
     await receipt.getByRole('button', { name: 'Continue: Capture week 6-12 Jul', exact: true }).click();
-    await page.getByText('Sheet sh-w28.', { exact: true }).waitFor();
+    await page.getByText('Sheet KARO-TA1-2026-W28.', { exact: true }).waitFor();
 
     receipt = await postWeek('2026-07-07', '30');
     assert.match(await receipt.textContent(), /Next: Finish sheet check-in\. Add the foreman signature and physical closing dip for 6-12 Jul\./);
     await receipt.getByRole('button', { name: 'Continue: Finish check-in for week 6-12 Jul', exact: true }).click();
     await page.waitForFunction(() => document.activeElement?.closest('.week-check-in') !== null && document.activeElement?.getAttribute('type') === 'checkbox');
-    assert.equal(await page.getByText('Sheet sh-w28 (read-only).', { exact: true }).count(), 1);
+    assert.equal(await page.getByText('Sheet KARO-TA1-2026-W28 (read-only).', { exact: true }).count(), 1);
   });
 
   it('copies the note of what to ask the client, and says so when the clipboard refuses', async () => {

@@ -7,6 +7,8 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 export const dataFolder = (iso) => join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
 export const documentPath = (iso, id) => join(dataFolder(iso), 'entities', id, 'document.json');
@@ -143,4 +145,24 @@ export async function enterDate(page, label, typed) {
   await page.keyboard.press('Enter');
   await page.keyboard.press('Escape');
   await page.getByRole('dialog', { name: 'Choose date' }).waitFor({ state: 'detached' });
+}
+
+/**
+ * Starts the program before the suite's tests on a fresh data folder (seeded
+ * first by `seedWith`, given the isolation) and stops it after them; the
+ * holder's `app`, `iso` and `page` are set once it runs.
+ */
+export function programForSuite({ seedWith } = {}) {
+  const held = {};
+  before(async () => {
+    held.iso = isolatedEnvironment();
+    held.seeded = seedWith?.(held.iso);
+    held.app = await startProgram({ program: 'ledvik_fuel_register', isolation: held.iso, env: held.iso.env });
+    held.page = held.app.page;
+  });
+  after(async () => {
+    await held.app?.stop();
+    held.app?.isolation.cleanup();
+  });
+  return held;
 }

@@ -249,7 +249,8 @@ describe('the fuel register frame', () => {
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await page.getByRole('listbox').waitFor({ state: 'detached' });
-    assert.equal(await selection(page).textContent(), 'Selected: sheet-w31');
+    assert.equal(await selection(page).getAttribute('data-selection'), 'sheet-w31');
+    assert.equal(await selection(page).textContent(), 'Selected: Week 31 main tank', 'the record by its name, not its key');
     await page.keyboard.press(' ');
     await page.getByRole('listbox').waitFor();
     await page.keyboard.press('Escape');
@@ -265,22 +266,22 @@ describe('the fuel register frame', () => {
     // Closed: two letters typed quickly choose the first label starting with both.
     await list.focus();
     await page.keyboard.type('we');
-    assert.equal(await selection(page).textContent(), 'Selected: sheet-w30');
+    assert.equal(await selection(page).getAttribute('data-selection'), 'sheet-w30');
     await page.keyboard.type('s');
-    assert.equal(await selection(page).textContent(), 'Selected: sheet-west');
+    assert.equal(await selection(page).getAttribute('data-selection'), 'sheet-west');
     // After a pause over 600 ms a letter starts a new search.
     await sleep(700);
     await page.keyboard.type('n');
-    assert.equal(await selection(page).textContent(), 'Selected: sheet-north');
+    assert.equal(await selection(page).getAttribute('data-selection'), 'sheet-north');
     await page.keyboard.type('w');
-    assert.equal(await selection(page).textContent(), 'Selected: sheet-north', '"nw" starts no label');
+    assert.equal(await selection(page).getAttribute('data-selection'), 'sheet-north', '"nw" starts no label');
     await sleep(700);
     await page.keyboard.type('w');
-    assert.equal(await selection(page).textContent(), 'Selected: sheet-w30');
+    assert.equal(await selection(page).getAttribute('data-selection'), 'sheet-w30');
     // Leave the page on Week 31 for the guide.
     await list.click();
     await page.getByRole('option', { name: 'Week 31 main tank' }).click();
-    assert.equal(await selection(page).textContent(), 'Selected: sheet-w31');
+    assert.equal(await selection(page).getAttribute('data-selection'), 'sheet-w31');
   });
 
   it('parks the guide on a working page, resumes it at the same place and returns to the exceptions page and its selection', async () => {
@@ -312,7 +313,7 @@ describe('the fuel register frame', () => {
     await guide.getByRole('button', { name: 'Close guide' }).click();
     await guide.waitFor({ state: 'detached' });
     await title(page).filter({ hasText: 'Exceptions and period close' }).waitFor();
-    assert.equal(await selection(page).textContent(), 'Selected: sheet-w31');
+    assert.equal(await selection(page).getAttribute('data-selection'), 'sheet-w31');
     assert.equal(await focused(page), 'button:side-menu');
     assert.equal(await paused.count(), 0);
   });
@@ -345,7 +346,7 @@ describe('the fuel register frame', () => {
     await guide.getByRole('button', { name: 'Close guide' }).click();
     // Back where the guide was first opened from.
     await title(page).filter({ hasText: 'Exceptions and period close' }).waitFor();
-    assert.equal(await selection(page).textContent(), 'Selected: sheet-w31');
+    assert.equal(await selection(page).getAttribute('data-selection'), 'sheet-w31');
     assert.equal(await focused(page), 'button:header');
   });
 

@@ -34,7 +34,7 @@ describe('the fuel guide centre', () => {
   const guide = () => page.getByRole('dialog', { name: 'Guide Centre' });
   const slideTitle = (title) => guide().getByRole('heading', { name: title, level: 2 });
   const paused = () => page.getByRole('status').filter({ hasText: 'Guide paused while you inspect this working page.' });
-  const onTheSheet = () => page.getByText('Sheet guide-sheet-w30 (read-only).');
+  const onTheSheet = () => page.getByText('Sheet GSF-TA1-2026-W30 (read-only).');
   const pictureShown = (file) =>
     page.waitForFunction((name) => [...document.images].some((img) => img.src.endsWith(`/guide/diesel/${name}`) && img.complete && img.naturalWidth === 2560), file);
 

@@ -145,14 +145,14 @@ describe('purchases, the tank reconciliation and the asset-ledger import', () =>
   it('pulls machines from the register in the local data folder, keeping their codes', async () => {
     const { page } = app;
     await menuButton(page, 'Assets').click();
-    await page.getByRole('button', { name: 'Pull from LDG' }).click();
-    const dialog = page.getByRole('dialog', { name: 'Pull machines from the Ledvik LDG' });
+    await page.getByRole('button', { name: 'Pull from Asset Ledger' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Pull machines from the Ledvik Asset Ledger' });
     // The registers by name; a damaged one says so and another can be chosen.
     await dialog.getByRole('button', { name: 'Main farm', exact: true }).waitFor();
     assert.deepEqual(await dialog.locator('.ldg-registers button').allTextContents(), ['broken', 'Main farm', 'Browse for a register file']);
     await dialog.getByRole('button', { name: 'broken', exact: true }).click();
     await dialog.getByText('Register: broken').waitFor();
-    await dialog.getByText("That file doesn't look like a Ledvik LDG register. Pick another register or browse for a different file.").waitFor();
+    await dialog.getByText("That file doesn't look like a Ledvik Asset Ledger register. Pick another register or browse for a different file.").waitFor();
     await dialog.getByRole('button', { name: 'Change register' }).click();
     await dialog.getByRole('button', { name: 'Main farm', exact: true }).click();
     // Land, disposed rows and a repeated code are not offered.
@@ -304,16 +304,16 @@ describe("the first-run set-up's asset-ledger link", () => {
     await page.getByRole('button', { name: 'Skip for now' }).click();
     await page.getByText('Machines: add later on registers').waitFor();
     await page.getByRole('button', { name: 'Back' }).click();
-    await page.getByRole('button', { name: 'Connect LDG' }).click();
-    const dialog = page.getByRole('dialog', { name: 'Pull machines from the Ledvik LDG' });
+    await page.getByRole('button', { name: 'Connect Asset Ledger' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Pull machines from the Ledvik Asset Ledger' });
     await dialog
-      .getByText("Couldn't find Ledvik LDG data on this computer. If your registers live somewhere else, browse for the register file.")
+      .getByText("Couldn't find Ledvik Asset Ledger data on this computer. If your registers live somewhere else, browse for the register file.")
       .waitFor();
     await dialog.getByRole('button', { name: 'Browse for a register file' }).click();
     await dialog.getByText('Register: Farm Register').waitFor();
     await dialog.locator('tr[data-code="GE01"]').waitFor();
     const [open] = app.dialogRequests().filter((r) => r.kind === 'open');
-    assert.deepEqual(open.filters, [{ name: 'Ledvik LDG register', extensions: ['json'] }]);
+    assert.deepEqual(open.filters, [{ name: 'Ledvik Asset Ledger register', extensions: ['json'] }]);
     assert.equal(await dialog.locator('tr[data-code="GE01"]').getByLabel('Type in diesel').inputValue(), 'Generator');
     await dialog.getByRole('checkbox', { name: 'Select GE01' }).check();
     await dialog.getByRole('button', { name: 'Add 1 machine' }).click();

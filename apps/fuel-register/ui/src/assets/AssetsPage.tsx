@@ -422,7 +422,7 @@ export function AssetsPage({ doc, updateDoc, selectedAssetId, onSelect, ldg, onO
             }}
           />
           <button type="button" onClick={() => setImporting(true)}>
-            Pull from LDG
+            Pull from Asset Ledger
           </button>
           <Register doc={doc} scope={scope} onOpen={(id) => onSelect(id)} />
         </>

@@ -39,7 +39,8 @@ describe('the sheet capture screen', () => {
     const rows = [captureRow('sh-1', 1, { litres: 40.5 }), captureRow('sh-1', 2, { litres: 9.5, date: '2026-07-08' })];
     const html = render(withSheets(testDocument(), [sheetOf('sh-1', '2026-W28', 'Posted', false)], rows), 'sh-1');
     expect(html).toContain('Viewing: TA1 · week 2026-W28');
-    expect(html).toContain('Sheet sh-1 (read-only).');
+    expect(html).toContain('Sheet BOER-TA1-2026-W28 (read-only).');
+    expect(html).not.toContain('Sheet sh-1');
     expect(html).toContain('Posted 2 rows (50 L). Capture rows are read-only.');
     expect(html).toContain('Posted · read-only');
     expect(html).toContain('Sheet is not signed by the foreman. Tick the signature on week check-in so litres can leave pending review.');

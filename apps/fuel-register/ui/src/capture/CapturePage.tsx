@@ -38,7 +38,7 @@ import { HelpDialog } from '../help/HelpDialog';
 import { helpTopicById } from '../help/topics';
 import { nextIsoWeek } from '../sheets/form/isoWeek';
 import type { Blocker } from '../help/topics';
-import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../sheets/form/weeklySheet';
+import { isSheetOpenForCapture, POSTED_STATUSES, sheetName, type WeeklySheet } from '../sheets/form/weeklySheet';
 import { printedGrid } from '../sheets/screen/sheetsScreen';
 import { isWeekLocked } from '../tanks/tankWeeks';
 import { importedClosingDipMl, WeekCheckInPanel } from '../tanks/WeekCheckInPanel';
@@ -48,6 +48,7 @@ import {
   captureContextOf,
   captureTotals,
   CLIPBOARD_REFUSED,
+  captureDate,
   mergePastedRows,
   newCaptureRow,
   parsePastedRows,
@@ -111,6 +112,7 @@ const FIELD_OF: Record<string, string> = {
   LITRES_EXCEED_ASSET_CAPACITY: 'litres',
   DECREASING_METER: 'meter',
   DATE_OUTSIDE_SHEET_WEEK: 'date',
+  UNREADABLE_DATE: 'date',
   INVALID_TIME: 'time',
   MISSING_ACTIVITY: 'activity',
   UNKNOWN_ACTIVITY: 'activity',
@@ -469,12 +471,12 @@ function SheetCapture({
           {`${readOnly ? 'Viewing' : 'Capturing'}: ${tankCode} · week ${sheet.identity.isoWeek} · status: `}
           <span className={`capture-status capture-status-${readOnly ? 'posted' : sheet.status === 'Missing' ? 'missing' : sheet.status === 'Generated' || sheet.status === 'Printed' ? 'fresh' : 'other'}`}>{sheet.status}</span>
         </p>
-        <p>{`Sheet ${sheet.id}${readOnly ? ' (read-only)' : ''}.`}</p>
+        <p>{`Sheet ${sheetName(sheet)}${readOnly ? ' (read-only)' : ''}.`}</p>
         {isSheetOpenForCapture(sheet.status) && !weekLocked && (
           <DiscardPanel
             open={discardOpen}
             setOpen={setDiscardOpen}
-            sheetId={sheet.id}
+            sheetId={sheetName(sheet)}
             defaultReviewer={reviewerStamp(doc.business)}
             run={(mode, reviewer, note) => {
               const at = now();
@@ -671,6 +673,11 @@ function SheetCapture({
                         onChange={(e) => {
                           setSameDate((set) => new Set([...set].filter((id) => id !== row.id)));
                           editRow(row.id, { date: e.target.value });
+                        }}
+                        onBlur={(e) => {
+                          // Kept as typed until it reads as a date; then stored as YYYY-MM-DD.
+                          const read = captureDate(e.target.value);
+                          if (read !== null && read !== row.date) editRow(row.id, { date: read });
                         }}
                       />
                       {sameDate.has(row.id) && <span className="capture-hint">Same date as above</span>}

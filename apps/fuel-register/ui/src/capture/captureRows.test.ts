@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  captureDate,
   captureTotals,
   isBlankRow,
   mergePastedRows,
@@ -156,6 +157,28 @@ describe('validation', () => {
   it('reports a voided row that replaces another and passes an active row without a date', () => {
     const issues = validateCaptureRows([row(1, { voided: true, voidInitials: 'A', replacesRowId: 'r1' }), row(2, { ...good, date: '' })], context);
     expect(issues.map((i) => i.code)).toEqual(['REPLACEMENT_ON_VOIDED_ROW']);
+  });
+
+  it.each([
+    ['a date written day first', '8/7/2026', []],
+    ['a date written day first with two digits', '08/07/2026', []],
+    ['a date outside the week written day first', '13/07/2026', ['Row 1: date outside sheet week.']],
+    ['no date at all', 'next Tuesday', ['Row 1: the date "next Tuesday" could not be read. Enter it as DD/MM/YYYY or YYYY-MM-DD.']],
+    ['a day the month does not have', '31/06/2026', ['Row 1: the date "31/06/2026" could not be read. Enter it as DD/MM/YYYY or YYYY-MM-DD.']],
+    ['a month first', '07/08/2026 ', ['Row 1: date outside sheet week.']],
+  ])('reads %s the way the date fields do', (_, date, messages) => {
+    expect(validateCaptureRows([row(1, { ...good, date })], context).map((i) => i.message)).toEqual(messages);
+  });
+
+  it.each([
+    ['06/10/2025', '2025-10-06'],
+    ['6/10/2025', '2025-10-06'],
+    ['2025-10-06', '2025-10-06'],
+    ['  ', ''],
+    ['2025/10/06', null],
+    ['6-10-2025', null],
+  ])('stores %j as %j', (typed, stored) => {
+    expect(captureDate(typed)).toBe(stored);
   });
 
   it('an equal meter passes', () => {

@@ -2,6 +2,8 @@
 // active, voided, replacement links), their validation against the
 // registers and the sheet's week, and the rows pasted from a spreadsheet.
 
+import { readDateEntry } from '@ledvik/ui-shared/dates';
+import { fuelDateEntry } from '../controls/FuelDateField';
 import type { DieselDocument } from '../document/claimDocument';
 import { wholeMl } from '../ledger/units';
 import { POSTED_STATUSES, type SheetStatus } from '../sheets/form/weeklySheet';
@@ -37,6 +39,7 @@ export type CaptureCode =
   | 'UNKNOWN_OPERATOR'
   | 'LITRES_EXCEED_ASSET_CAPACITY'
   | 'DATE_OUTSIDE_SHEET_WEEK'
+  | 'UNREADABLE_DATE'
   | 'INVALID_TIME'
   | 'DECREASING_METER'
   | 'REPLACEMENT_MISSING_ROW'
@@ -137,6 +140,19 @@ export function setRowVoided(rows: readonly CaptureRow[], rowId: string, voided:
 
 const TIME_SHAPE = /^([01]\d|2[0-3]):[0-5]\d$/;
 
+/**
+ * A row's date as typed, read the way every date field of the program reads
+ * one (DD/MM/YYYY, one or two digits for day and month, or YYYY-MM-DD): the
+ * stored YYYY-MM-DD, empty for a blank entry, or null when it is no date.
+ */
+export function captureDate(typed: string): string | null {
+  const read = readDateEntry(typed, fuelDateEntry);
+  return read.kind === 'date' ? read.iso : read.kind === 'empty' ? '' : null;
+}
+
+export const unreadableDateMessage = (n: number, typed: string): string =>
+  `Row ${n}: the date "${typed.trim()}" could not be read. Enter it as DD/MM/YYYY or YYYY-MM-DD.`;
+
 export function validateCaptureRows(input: readonly CaptureRow[], context: CaptureContext): CaptureIssue[] {
   const rows = repairReplacementLinks(input);
   const issues: CaptureIssue[] = [];
@@ -174,7 +190,11 @@ export function validateCaptureRows(input: readonly CaptureRow[], context: Captu
     if (capacity !== undefined && row.litres > capacity) {
       error('LITRES_EXCEED_ASSET_CAPACITY', row, `Row ${n}: ${row.litres} L exceeds asset capacity ${capacity} L.`);
     }
-    if (row.date !== '' && (row.date < context.weekStart || row.date > context.weekEnd)) {
+    // Only a date stored as YYYY-MM-DD is compared with the week; any other
+    // text is said to be unreadable, never to fall outside the week.
+    const date = captureDate(row.date);
+    if (date === null) error('UNREADABLE_DATE', row, unreadableDateMessage(n, row.date));
+    else if (date !== '' && (date < context.weekStart || date > context.weekEnd)) {
       error('DATE_OUTSIDE_SHEET_WEEK', row, `Row ${n}: date outside sheet week.`);
     }
     const time = String(row.time ?? '').trim();

@@ -3,6 +3,7 @@
 
 import { useState } from 'react';
 import { ConfirmOnPage } from '../shell/ConfirmOnPage';
+import { statusText } from '../shell/headerText';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import { buildExportContext } from '../scope/exportScope';
 import { exportBlockers } from '../vat201/vat201Review';
@@ -31,7 +32,7 @@ export function ExportLockSection({ doc, updateDoc, now = () => new Date() }: Ex
     <section className="fuel-export-lock" aria-labelledby="fuel-export-lock-title">
       <h3 id="fuel-export-lock-title">After review: lock this period?</h3>
       <p>
-        Locking marks {periodMonths(period)} as closed for controlled review actions. It is separate from workbook generation. Status is currently {period.status}.
+        Locking marks {periodMonths(period)} as closed for controlled review actions. It is separate from workbook generation. Status is currently {statusText(period.status)}.
       </p>
       {!locked && initials === '' && <p role="note">Add reviewer initials under Company before locking.</p>}
       <button type="button" disabled={locked || initials === '' || !gateOpen} onClick={() => setAsking(true)}>

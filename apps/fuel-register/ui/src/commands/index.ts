@@ -45,7 +45,7 @@ export function fuelLdgLink(bridge: LedvikBridge | undefined = currentBridge()):
       const chosen = await caller<unknown>('plugin:dialog|open', {
         title: 'Browse for a register file',
         multiple: false,
-        filters: [{ name: 'Ledvik LDG register', extensions: ['json'] }],
+        filters: [{ name: 'Ledvik Asset Ledger register', extensions: ['json'] }],
       });
       const paths = Array.isArray(chosen) ? chosen : [chosen];
       const path = paths.find((p): p is string => typeof p === 'string' && p !== '');

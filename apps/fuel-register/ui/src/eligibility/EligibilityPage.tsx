@@ -15,6 +15,7 @@ import { nextIsoWeek } from '../sheets/form/isoWeek';
 import { apportion } from '../review-items/apportion';
 import { appendBatch, DECISION_TEXT, hasPriorReview, lineKey, offeredDecisions, prepareBatchReview, prepareReviewEvent, saveItemReview, suggestedDecision, type Decision } from '../review-items/itemReview';
 import { SIGNOFF_SAVED, SIGNOFF_STATUS_TEXT } from '../signoff/signoff';
+import { ISSUE_STATUS_TEXT } from '../register/issueRegister';
 import type { NavigateOptions, PageId } from '../shell/pages';
 import {
   assetTypeChoices,
@@ -585,7 +586,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
             ) : (
               <ul>
                 {highRisk.map((r) => (
-                  <li key={r.id}>{`${r.severity} · ${r.status} · ${r.title}`}</li>
+                  <li key={r.id}>{`${r.severity} · ${ISSUE_STATUS_TEXT[r.status]} · ${r.title}`}</li>
                 ))}
               </ul>
             )}

@@ -5,6 +5,7 @@
 import { useState } from 'react';
 import type { DieselDocument } from '../document/claimDocument';
 import { addAsset, ASSET_TYPES, nextAssetCode, type Asset, type AssetType } from '../registers/registers';
+import { initialsEntry } from '../companies/profile';
 import { ErrorList as SharedErrorList } from '../shell/ErrorList';
 import { LdgImportDialog } from '../registers/LdgImportDialog';
 import { noLdgLink, type LdgLink } from '../registers/ldgImport';
@@ -16,6 +17,7 @@ import {
   finishWizard,
   firstName,
   hasActiveTank,
+  initialsOf,
   SECTORS,
   tankLines,
   vatDigits,
@@ -30,7 +32,7 @@ export interface SetupWizardProps {
   onFinished: () => void;
   /** Opens the separate sample farm demo; its failure message is shown. */
   openSampleDemo?: () => Promise<{ ok: true } | { ok: false; error: string }>;
-  /** The asset ledger's registers, for "Connect LDG". */
+  /** The asset ledger's registers, for "Connect Asset Ledger". */
   ldg?: LdgLink;
   now?: () => Date;
 }
@@ -59,6 +61,11 @@ function AboutYouStep({ doc, updateDoc, onNext, openSampleDemo, now }: { doc: Di
         What should we call you?
         <input value={answers.contactName} onChange={(e) => set({ contactName: e.target.value })} />
       </label>
+      <label>
+        Your initials
+        <input value={answers.reviewerInitials} placeholder={initialsOf(answers.contactName)} onChange={(e) => set({ reviewerInitials: initialsEntry(e.target.value) })} />
+      </label>
+      <p className="wizard-hint">Stamped on your reviews, sign-offs and period locks. You can change them later under Company.</p>
       <label>
         Company or farm name
         <input value={answers.name} onChange={(e) => set({ name: e.target.value })} />
@@ -213,9 +220,9 @@ function MachineStep({ doc, updateDoc, onBack, onNext, ldg, now }: { doc: Diesel
         <button type="submit">Add machine</button>
       </form>
       <div className="wizard-ldg">
-        <p>Pull machines straight from your LDG, keeping the asset codes exactly as they are on the Ledvik register. Your LDG files are only read, never changed.</p>
+        <p>Pull machines straight from your Ledvik Asset Ledger, keeping the asset codes exactly as they are on the Ledvik register. Your Asset Ledger files are only read, never changed.</p>
         <button type="button" onClick={() => setImporting(true)}>
-          Connect LDG
+          Connect Asset Ledger
         </button>
       </div>
       {importing && <LdgImportDialog doc={doc} updateDoc={updateDoc} ldg={ldg} now={now} onClose={() => setImporting(false)} />}

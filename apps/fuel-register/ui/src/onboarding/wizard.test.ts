@@ -27,7 +27,7 @@ describe('about you', () => {
     ['412345678', ['VAT number must be exactly 10 digits.']],
     ['4123456789', []],
   ])('VAT number %s', (vatNumber, errors) => {
-    expect(aboutYouErrors({ contactName: 'Anna', name: 'Farm', vatNumber, sector: 'Farming', registered: false })).toEqual(errors);
+    expect(aboutYouErrors({ contactName: 'Anna', name: 'Farm', vatNumber, sector: 'Farming', registered: false, reviewerInitials: '' })).toEqual(errors);
   });
 
   it('starts the registration unchosen for an unnamed company and as stored for a named one', () => {
@@ -37,13 +37,24 @@ describe('about you', () => {
   });
 
   it('writes the trimmed answers', () => {
-    const doc = writeAboutYou(newClaimDocument(now), { contactName: ' Anna Smit ', name: ' Farm ', vatNumber: '4123456789', sector: 'Forestry', registered: true }, now);
-    expect(doc.business).toMatchObject({ contactName: 'Anna Smit', name: 'Farm', vatNumber: '4123456789', sector: 'Forestry', dieselRefundRegistered: true });
+    const doc = writeAboutYou(newClaimDocument(now), { contactName: ' Anna Smit ', name: ' Farm ', vatNumber: '4123456789', sector: 'Forestry', registered: true, reviewerInitials: '' }, now);
+    expect(doc.business).toMatchObject({ contactName: 'Anna Smit', name: 'Farm', vatNumber: '4123456789', sector: 'Forestry', dieselRefundRegistered: true, reviewerInitials: 'AS' });
+  });
+
+  it.each([
+    ['typed initials, kept in capitals', 'Anna Smit', ' ajs ', 'AJS'],
+    ['the name\'s initials when none are typed', 'Jan van der Merwe', '', 'JVDM'],
+    ['nothing for no name', '  ', '', ''],
+  ])('asks the reviewer initials once: %s', (_, contactName, reviewerInitials, stored) => {
+    const doc = writeAboutYou(newClaimDocument(now), { contactName, name: 'Farm', vatNumber: '4123456789', sector: 'Farming', registered: true, reviewerInitials }, now);
+    expect(doc.business.reviewerInitials).toBe(stored);
+    // The answers shown again keep them.
+    expect(aboutYouFrom(doc).reviewerInitials).toBe(stored);
   });
 });
 
 describe('tanks and finish', () => {
-  const named = writeAboutYou(newClaimDocument(now), { contactName: 'Anna', name: 'Farm', vatNumber: '4123456789', sector: 'Farming', registered: true }, now);
+  const named = writeAboutYou(newClaimDocument(now), { contactName: 'Anna', name: 'Farm', vatNumber: '4123456789', sector: 'Farming', registered: true, reviewerInitials: '' }, now);
 
   it('needs an active tank before the tank step moves on and the logbook opens', () => {
     expect(hasActiveTank(named)).toBe(false);

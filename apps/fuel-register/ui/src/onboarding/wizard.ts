@@ -3,6 +3,7 @@
 
 import type { DieselDocument } from '../document/claimDocument';
 import { setupComplete } from '../document/setup';
+import { initialsEntry } from '../companies/profile';
 import { accountBalanceMl } from '../ledger/ledger';
 import { createTank, openingAccountId, sortTanks, type Tank, type TankDraft } from '../tanks/tanks';
 
@@ -23,6 +24,8 @@ export interface AboutYou {
   sector: string;
   /** Null until the user chooses. */
   registered: boolean | null;
+  /** Stamped on reviews, sign-offs and locks; blank takes the name's initials. */
+  reviewerInitials: string;
 }
 
 /** What a VAT entry keeps: its digits, at most ten. */
@@ -38,6 +41,7 @@ export function aboutYouFrom(doc: DieselDocument): AboutYou {
     vatNumber: vatDigits(b?.vatNumber ?? ''),
     sector: SECTORS.some((s) => s.value === b?.sector) ? b.sector : 'Farming',
     registered: named ? b.dieselRefundRegistered === true : null,
+    reviewerInitials: initialsEntry(b?.reviewerInitials ?? ''),
   };
 }
 
@@ -53,6 +57,17 @@ export function aboutYouErrors(answers: AboutYou): string[] {
   return errors;
 }
 
+/** The first letter of each word of a name, in capitals ("Ann Bee" gives "AB"). */
+export function initialsOf(name: string): string {
+  return initialsEntry(
+    name
+      .trim()
+      .split(/\s+/)
+      .map((word) => word.match(/\p{L}/u)?.[0] ?? '')
+      .join(''),
+  );
+}
+
 /** The document with the business answers written. */
 export function writeAboutYou(doc: DieselDocument, answers: AboutYou, now: Date): DieselDocument {
   return {
@@ -64,6 +79,7 @@ export function writeAboutYou(doc: DieselDocument, answers: AboutYou, now: Date)
       vatNumber: answers.vatNumber.trim(),
       sector: answers.sector,
       dieselRefundRegistered: answers.registered === true,
+      reviewerInitials: answers.reviewerInitials.trim() !== '' ? initialsEntry(answers.reviewerInitials.trim()) : initialsOf(answers.contactName),
     },
     updatedAt: now.toISOString(),
   };

@@ -1,11 +1,10 @@
 // The line above history and register screens that says which records they show.
 
 import type { ClaimPeriod } from '../document/claimDocument';
+import { statusText } from '../shell/headerText';
 import { periodName } from './claimPeriods';
 
 export type RecordScope = 'period' | 'all';
-
-const STATUS_NAMES: Record<string, string> = { InReview: 'In review' };
 
 /** The banner's text for the selected period (or none) and the scope. */
 export function scopeBannerText(period: ClaimPeriod | undefined, scope: RecordScope): string {
@@ -14,7 +13,7 @@ export function scopeBannerText(period: ClaimPeriod | undefined, scope: RecordSc
     return `Showing all-time records. Claim summaries and exports use the selected period only${selected}.`;
   }
   if (!period) return 'No VAT claim period selected. Create one via Manage periods. The support pack is prepared per period, not as a lifetime total.';
-  const status = STATUS_NAMES[period.status] ?? period.status;
+  const status = statusText(period.status);
   return `Showing selected claim period only: ${periodName(period)} (${period.startDate} to ${period.endDate}) · ${period.periodType} · ${status}`;
 }
 

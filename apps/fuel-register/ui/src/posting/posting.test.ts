@@ -175,7 +175,7 @@ describe('discarding a draft', () => {
 
   it('closing out a printed sheet makes it "Replaced"; an InField sheet cannot be closed out', () => {
     const printed = discardSheetDraft(open(1000, []).doc, 'sh-1', 'close_out', 'AB', NOW);
-    expect(printed.ok && [printed.status, printed.message]).toEqual(['Replaced', 'Sheet sh-1 closed out. Its evidence and import history are kept; it no longer opens for capture.']);
+    expect(printed.ok && [printed.status, printed.message]).toEqual(['Replaced', 'Sheet BOER-TA1-2026-W28 closed out. Its evidence and import history are kept; it no longer opens for capture.']);
     expect(discardSheetDraft(open(1000, [], 'InField').doc, 'sh-1', 'close_out', 'AB', NOW)).toEqual({ ok: false, message: 'A InField sheet cannot be closed out from here.' });
   });
 

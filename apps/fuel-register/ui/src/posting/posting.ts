@@ -2,7 +2,7 @@
 // or nothing; the blockers above the post button, the receipt with its
 // claim-period coverage, and discarding a draft or closing a sheet out.
 
-import { activeRows, rowsOfSheet, validateCaptureRows, type CaptureContext, type CaptureIssue, type CaptureRow } from '../capture/captureRows';
+import { activeRows, captureDate, rowsOfSheet, validateCaptureRows, type CaptureContext, type CaptureIssue, type CaptureRow } from '../capture/captureRows';
 import type { ClaimPeriod, DieselDocument, LedgerAccount } from '../document/claimDocument';
 import type { Blocker } from '../help/topics';
 import { postMovement, type LitreMovement } from '../ledger/ledger';
@@ -10,7 +10,7 @@ import { wholeMl } from '../ledger/units';
 import { periodName } from '../periods/claimPeriods';
 import { importGate } from '../review/fieldReview';
 import { importRunsOf } from '../review/importRun';
-import { isSheetOpenForCapture, moveSheetStatus, POSTED_STATUSES, type SheetStatus, type WeeklySheet } from '../sheets/form/weeklySheet';
+import { isSheetOpenForCapture, moveSheetStatus, POSTED_STATUSES, sheetName, type SheetStatus, type WeeklySheet } from '../sheets/form/weeklySheet';
 import type { WorkflowAction, WorkflowOptions, WorkflowPage } from '../workflow/setupGuidance';
 
 export type ValidationState = 'unvalidated' | 'passed' | 'warnings' | 'errors' | 'stale';
@@ -93,7 +93,8 @@ export function postSheetRows(input: PostRowsInput): PostRowsResult {
     const draft = {
       id,
       type: 'tank_issue' as const,
-      date: row.date,
+      // Validated above: the row's date reads as a date.
+      date: captureDate(row.date) ?? row.date,
       litresMl: wholeMl(row.litres),
       sourceAccountId: input.tankAccountId,
       destinationAccountId: destination,
@@ -448,9 +449,9 @@ export function discardSheetDraft(doc: DieselDocument, sheetId: string, mode: Di
   };
   const message =
     status === 'Replaced'
-      ? `Sheet ${sheetId} closed out. Its evidence and import history are kept; it no longer opens for capture.`
+      ? `Sheet ${sheetName(sheet)} closed out. Its evidence and import history are kept; it no longer opens for capture.`
       : status === 'Returned'
-        ? `Draft discarded for ${sheetId}. The sheet is back at Returned — import the paper again or type the rows.`
-        : `Draft discarded for ${sheetId}. The sheet stays ${status}; type the rows again or import the returned paper.`;
+        ? `Draft discarded for ${sheetName(sheet)}. The sheet is back at Returned — import the paper again or type the rows.`
+        : `Draft discarded for ${sheetName(sheet)}. The sheet stays ${status}; type the rows again or import the returned paper.`;
   return { ok: true, document, withdrawnRuns: runs.length, removedRows: rows.length, status, message };
 }

@@ -21,6 +21,10 @@ describe('audit page', () => {
     expect(titles).toEqual(['No VAT claim period selected', 'VAT number missing', 'Not registered for diesel refunds']);
     expect(html).toContain('value="VAT number applied for"');
     expect(html).toContain('Why it matters: Diesel refunds run through the VAT system.');
+    // Category and record kind in words, never their keys.
+    expect(html).toContain('<p>Missing data · Company</p>');
+    expect(html).toContain('<p>Claim risk · Company</p>');
+    expect(html).not.toMatch(/ClaimRisk|MissingData|BusinessEntity/);
   });
 
   it('gives the frame the open findings and no readiness badge without a period', () => {

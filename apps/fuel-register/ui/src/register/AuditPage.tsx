@@ -7,7 +7,7 @@ import { litresText } from '../ledger/units';
 import { buildClaimSummary, type ClaimSummary } from '../refunds/claimSummary';
 import { decisionText, reviewActivity } from '../review-items/reviewActivity';
 import type { NavigateOptions, PageId } from '../shell/pages';
-import { buildIssueRegister, ISSUE_STATUS_TEXT, overridesOf, sortBySeverity, storeOverride, type AuditIssue, type IssueStatus } from './issueRegister';
+import { buildIssueRegister, ISSUE_CATEGORY_TEXT, ISSUE_STATUS_TEXT, overridesOf, RELATED_RECORD_TEXT, sortBySeverity, storeOverride, type AuditIssue, type IssueStatus } from './issueRegister';
 
 export const AUDIT_INTRO =
   'This screen shows missing information, unexplained litres and possible control weaknesses. Auditors can use this to show where diesel controls are strong or weak. Issues are generated from the records themselves. They cannot be deleted, only resolved by fixing the data or explicitly accepted as a risk (which stays on record). Tank variance and period-scoped checks use the selected claim period.';
@@ -122,7 +122,7 @@ export function AuditPage({ doc, updateDoc, onNavigate, now = () => new Date() }
                 <strong>{r.severity}</strong> · {ISSUE_STATUS_TEXT[r.status]}
               </p>
               <h3>{r.title}</h3>
-              <p>{`${r.category} · ${r.relatedRecordType}`}</p>
+              <p>{`${ISSUE_CATEGORY_TEXT[r.category]} · ${RELATED_RECORD_TEXT[r.relatedRecordType]}`}</p>
               {relatedRecordTarget(r).page !== 'audit' && (
                 <button
                   type="button"

@@ -15,6 +15,23 @@ export type IssueCategory = 'MissingData' | 'ClaimRisk' | 'UnsupportedEligibilit
 export type IssueStatus = 'Open' | 'Resolved' | 'AcceptedRisk';
 export type RelatedRecordType = 'BusinessEntity' | 'LitreMovement' | 'TankWeek' | 'ExceptionRecord';
 
+/** A category as a user reads it. */
+export const ISSUE_CATEGORY_TEXT: Record<IssueCategory, string> = {
+  MissingData: 'Missing data',
+  ClaimRisk: 'Claim risk',
+  UnsupportedEligibility: 'Unsupported eligibility',
+  WeakControl: 'Weak control',
+  ReconciliationDifference: 'Reconciliation difference',
+};
+
+/** The kind of record an issue is about, as a user reads it. */
+export const RELATED_RECORD_TEXT: Record<RelatedRecordType, string> = {
+  BusinessEntity: 'Company',
+  LitreMovement: 'Litre movement',
+  TankWeek: 'Tank week',
+  ExceptionRecord: 'Exception',
+};
+
 export const ISSUE_STATUS_TEXT: Record<IssueStatus, string> = { Open: 'Open', Resolved: 'Resolved', AcceptedRisk: 'Accepted risk' };
 
 export interface AuditIssue {

@@ -114,9 +114,9 @@ export function LdgImportDialog({ doc, updateDoc, ldg, onClose, now = () => new 
   );
 
   return (
-    <ModalLayer onClose={onClose} label="Pull machines from the Ledvik LDG" className="ldg-import-dialog">
-      <h2>Pull machines from the Ledvik LDG</h2>
-      <p>Machine codes are kept exactly as they are on the Ledvik register. Your LDG files are only read, never changed.</p>
+    <ModalLayer onClose={onClose} label="Pull machines from the Ledvik Asset Ledger" className="ldg-import-dialog">
+      <h2>Pull machines from the Ledvik Asset Ledger</h2>
+      <p>Machine codes are kept exactly as they are on the Ledvik register. Your Asset Ledger files are only read, never changed.</p>
       {opened === null ? (
         <div className="ldg-registers">
           {list === null ? (

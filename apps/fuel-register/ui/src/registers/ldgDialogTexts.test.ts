@@ -8,12 +8,12 @@ const rows = [
 
 describe('the import dialog texts', () => {
   it.each([
-    ['looking', 'Looking for LDG registers…'],
-    ['ldgNotFound', "Couldn't find Ledvik LDG data on this computer. If your registers live somewhere else, browse for the register file."],
-    ['noRegisters', "No registers found in the LDG's clients folder. If your registers live somewhere else, browse for the register file."],
+    ['looking', 'Looking for Asset Ledger registers…'],
+    ['ldgNotFound', "Couldn't find Ledvik Asset Ledger data on this computer. If your registers live somewhere else, browse for the register file."],
+    ['noRegisters', "No registers found in the Asset Ledger's clients folder. If your registers live somewhere else, browse for the register file."],
     ['browseFailed', "Couldn't open that file. Try again or pick a listed register above."],
     ['reading', 'Reading register…'],
-    ['unreadable', "That file doesn't look like a Ledvik LDG register. Pick another register or browse for a different file."],
+    ['unreadable', "That file doesn't look like a Ledvik Asset Ledger register. Pick another register or browse for a different file."],
     ['noSearchMatch', 'No assets match your search.'],
     ['noRows', 'No matching assets. Land, buildings and disposed assets are not shown.'],
   ] as const)('%s reads as given', (status, text) => {

@@ -7,12 +7,12 @@ import type { LdgAsset, LdgRegisterList, LdgRegisterRead } from '../records';
 import { createAsset, type Asset, type AssetType } from './registers';
 
 export const LDG_STATUS_TEXT = {
-  looking: 'Looking for LDG registers…',
-  ldgNotFound: "Couldn't find Ledvik LDG data on this computer. If your registers live somewhere else, browse for the register file.",
-  noRegisters: "No registers found in the LDG's clients folder. If your registers live somewhere else, browse for the register file.",
+  looking: 'Looking for Asset Ledger registers…',
+  ldgNotFound: "Couldn't find Ledvik Asset Ledger data on this computer. If your registers live somewhere else, browse for the register file.",
+  noRegisters: "No registers found in the Asset Ledger's clients folder. If your registers live somewhere else, browse for the register file.",
   browseFailed: "Couldn't open that file. Try again or pick a listed register above.",
   reading: 'Reading register…',
-  unreadable: "That file doesn't look like a Ledvik LDG register. Pick another register or browse for a different file.",
+  unreadable: "That file doesn't look like a Ledvik Asset Ledger register. Pick another register or browse for a different file.",
   noSearchMatch: 'No assets match your search.',
   noRows: 'No matching assets. Land, buildings and disposed assets are not shown.',
 } as const;

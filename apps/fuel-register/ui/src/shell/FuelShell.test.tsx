@@ -194,7 +194,7 @@ describe('the set-up pages', () => {
   it.each([
     ['company', ['Your companies', 'Save company'], []],
     ['setup', ['Record a diesel purchase', 'Open sample farm demo', 'No purchases recorded yet.'], ['Reset sample demo']],
-    ['assets', ['Add asset', 'Pull from LDG', 'No assets yet. Add the first machine to continue setup.'], []],
+    ['assets', ['Add asset', 'Pull from Asset Ledger', 'No assets yet. Add the first machine to continue setup.'], []],
     ['activities', ['Add activity', 'Add common farming activities', 'Operators'], []],
   ] as const)('%s shows its own screen, not the stand-in', (page, has, hasNot) => {
     const html = render(fakeStore(), { initialPage: page });

@@ -4,6 +4,7 @@
 import { SelectList } from '../controls/SelectList';
 import type { SelectOption } from '../controls/selectList';
 import type { DieselDocument, StoredRecord } from '../document/claimDocument';
+import { sheetName } from '../sheets/form/weeklySheet';
 import { pageEntry, pageSelection, type PageId, type SelectionKey } from './pages';
 
 const listOf: Record<SelectionKey, (doc: DieselDocument) => StoredRecord[]> = {
@@ -23,6 +24,7 @@ const chooserLabel: Record<SelectionKey, string> = {
 };
 
 function recordLabel(record: StoredRecord): string {
+  if (typeof (record.identity as { sheetId?: unknown } | undefined)?.sheetId === 'string') return sheetName(record as Parameters<typeof sheetName>[0]);
   for (const member of ['name', 'label', 'title']) {
     const text = record[member];
     if (typeof text === 'string' && text.trim() !== '') return text.trim();
@@ -51,10 +53,11 @@ export function RecordChooser({ page, doc, selection, onSelect }: PagePlaceholde
   const key = pageSelection[page];
   if (!key) return null;
   const records = listOf[key](doc).filter((r) => typeof r?.id === 'string');
+  const chosen = records.find((r) => r.id === selection);
   return (
     <div className="page-placeholder-selection">
       <SelectList label={chooserLabel[key]} value={selection} options={recordOptions(records)} onChange={(id) => onSelect(key, id)} />
-      <p data-selection={selection ?? ''}>{selection ? `Selected: ${selection}` : 'Nothing selected'}</p>
+      <p data-selection={selection ?? ''}>{selection ? `Selected: ${chosen ? recordLabel(chosen) : selection}` : 'Nothing selected'}</p>
     </div>
   );
 }

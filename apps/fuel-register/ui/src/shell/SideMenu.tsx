@@ -1,6 +1,7 @@
 // The side menu: the program's mark, the pages by group with the workflow's
 // marks and the count of open audit findings, and the local-only note.
 
+import type { ReactNode } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import type { NavigationStatus } from '../workflow/periodWorkflow';
 import { menuMark } from './insight';
@@ -17,7 +18,20 @@ export interface SideMenuProps {
   onGuide: () => void;
 }
 
-const icons: Record<PageId, string> = {
+// The fuel pump drawn, not taken from a font: the page's fonts have no
+// such sign, and the window would show an empty box in its place.
+function PumpIcon() {
+  return (
+    <svg className="fuel-menu-svg" viewBox="0 0 16 16" width="1em" height="1em" fill="none" stroke="currentColor" strokeWidth="1.4" strokeLinejoin="round">
+      <rect x="2.5" y="2" width="7" height="12" rx="1" />
+      <path d="M4.5 4.5h3v3h-3z" />
+      <path d="M9.5 6.5h1.5l2 2V12a1 1 0 0 1-2 0V9.5" />
+      <path d="M1.5 14h9" />
+    </svg>
+  );
+}
+
+const icons: Record<PageId, ReactNode> = {
   welcome: '?',
   dashboard: '◧',
   company: '⌂',
@@ -25,7 +39,7 @@ const icons: Record<PageId, string> = {
   assets: '⚙',
   activities: '✎',
   client: '▦',
-  setup: '⛽',
+  setup: <PumpIcon />,
   sheets: '☰',
   capture: '✍',
   exceptions: '⚑',

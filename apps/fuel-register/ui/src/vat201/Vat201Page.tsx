@@ -8,6 +8,7 @@ import { BlockerCard } from '../help/BlockerCard';
 import type { Blocker } from '../help/topics';
 import { litresText } from '../ledger/units';
 import { periodName } from '../periods/claimPeriods';
+import { statusText } from '../shell/headerText';
 import { buildClaimSummary } from '../refunds/claimSummary';
 import { exactNumber, fixedText } from '../refunds/rates';
 import { DatedRefundWorking, rand, RefundRateField } from '../refunds/RefundWorking';
@@ -44,7 +45,7 @@ export function vat201ReviewOf(doc: DieselDocument, now: Date): Vat201Review {
 
 export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() }: Vat201PageProps) {
   const [key, setKey] = useState<string | null>(null);
-  const [initials, setInitials] = useState('');
+  const [initials, setInitials] = useState(() => (typeof doc.business.reviewerInitials === 'string' ? doc.business.reviewerInitials : ''));
   const [note, setNote] = useState('');
   const [message, setMessage] = useState<string | null>(null);
   const rateRef = useRef<HTMLInputElement>(null);
@@ -138,7 +139,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
       <header>
         <h3>Selected claim period</h3>
         <p>
-          {period.label} · {periodName(period)} · {period.periodType} · {period.status} · {period.startDate} to {period.endDate}
+          {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {period.startDate} to {period.endDate}
         </p>
         <span className="fuel-badge">{s.claimReadinessStatus === 'NeedsReview' ? 'Needs review' : s.claimReadinessStatus === 'HighRisk' ? 'High risk' : 'Ready'}</span>
       </header>

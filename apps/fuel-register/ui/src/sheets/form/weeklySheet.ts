@@ -97,6 +97,12 @@ export function sheetIdOf(businessCode: string, tankCode: string, isoWeek: strin
   return `${businessCode}-${tankCode}-${isoWeek}`.replace(/\s/g, '');
 }
 
+/** The sheet as the user knows it: the id printed on it, else its record id. */
+export function sheetName(sheet: { id?: unknown; identity?: { sheetId?: unknown } | null }): string {
+  const printed = sheet.identity?.sheetId;
+  return typeof printed === 'string' && printed.trim() !== '' ? printed : String(sheet.id ?? '');
+}
+
 /** "BOER-TA1-2026-W28-p03" for page 3. */
 export function pageIdentityText(sheetId: string, pageNumber: number): string {
   return `${sheetId}-p${String(pageNumber).padStart(2, '0')}`;

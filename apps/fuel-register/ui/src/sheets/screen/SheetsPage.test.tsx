@@ -28,6 +28,7 @@ describe('the weekly sheets screen', () => {
     expect(html).toContain('disabled="" title="Already generated: a">Already generated</button>');
     expect(html).toContain('Overdue / missing capture');
     // Overdue judged against today (20 July): week 28 is over, week 30 is not.
-    expect(html).toContain('<ul><li>b: Printed</li></ul>');
+    expect(html).toContain('<ul><li>BOER-TA1-2026-W28: Printed</li></ul>');
+    expect(html).toContain('<td>BOER-TA1-2026-W30</td>');
   });
 });

@@ -9,7 +9,7 @@ import { ensureTankWeek } from '../../tanks/tankWeeks';
 import type { Tank } from '../../tanks/tanks';
 import { isoWeekRange } from '../form/isoWeek';
 import { buildSheetHtml } from '../form/sheetHtml';
-import { findActiveSheet, isSheetOverdue, removeDuplicateSheets, SheetLayout, type WeeklySheet } from '../form/weeklySheet';
+import { findActiveSheet, isSheetOverdue, removeDuplicateSheets, SheetLayout, sheetName, type WeeklySheet } from '../form/weeklySheet';
 import { BLUE_PEN_SENTENCE, printCheatSheet, printResultMessage, printWeeklySheet, type PrintEnvironment } from '../print/printSheet';
 import {
   activeTanksByCode,
@@ -179,7 +179,7 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
           <p>Overdue / missing capture</p>
           <ul>
             {overdue.map((s) => (
-              <li key={s.id}>{`${s.id}: ${s.status}`}</li>
+              <li key={s.id}>{`${sheetName(s)}: ${s.status}`}</li>
             ))}
           </ul>
         </div>
@@ -222,7 +222,7 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
         <button type="button" onClick={generate} disabled={!!existing} title={existing ? `Already generated: ${existing.id}` : undefined}>
           {existing ? 'Already generated' : 'Generate week sheet'}
         </button>
-        {existing && <p className="sheets-hint">{`Already generated: ${existing.id}`}</p>}
+        {existing && <p className="sheets-hint">{`Already generated: ${sheetName(existing)}`}</p>}
         <button type="button" disabled={!offer.enabled} title={offer.hint || undefined} onClick={() => offer.week && setWeek(offer.week)}>
           Next week
         </button>
@@ -247,7 +247,7 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
           <tbody>
             {sheets.map((s) => (
               <tr key={s.id} data-sheet={s.id}>
-                <td>{s.id}</td>
+                <td>{sheetName(s)}</td>
                 <td>{s.identity?.isoWeek}</td>
                 <td>{s.status}</td>
                 <td>{s.pages?.length ?? 0}</td>
