@@ -199,8 +199,10 @@ Result<void> check_print_html(std::string_view html) {
   return ok();
 }
 
-Result<std::string> render_sheet_pdf(const fs::path& data_dir, std::string_view html, std::string_view suggested_name,
-                                     const PrintSettings& settings) {
+namespace {
+
+Result<std::string> render_on_pool(const fs::path& data_dir, std::string_view html, std::string_view suggested_name,
+                                   const PrintSettings& settings) {
   LEDVIK_TRY(fs::path html_file, write_into_prints(data_dir, html, suggested_name));
   const fs::path prints = html_file.parent_path();
   const fs::path pdf = prints / sheet_file_name(suggested_name, "pdf");
@@ -227,11 +229,25 @@ Result<std::string> render_sheet_pdf(const fs::path& data_dir, std::string_view 
   return path_text(pdf);
 }
 
-Result<std::string> open_sheet_print_html(const fs::path& data_dir, std::string_view html,
-                                          std::string_view suggested_name, const PrintSettings& settings) {
+Result<std::string> open_on_pool(const fs::path& data_dir, std::string_view html, std::string_view suggested_name,
+                                 const PrintSettings& settings) {
   LEDVIK_TRY(fs::path html_file, write_into_prints(data_dir, html, suggested_name));
   LEDVIK_TRY_VOID(open_preview(html_file, settings));
   return path_text(html_file);
+}
+
+}  // namespace
+
+Result<std::string> render_sheet_pdf(const fs::path& data_dir, std::string_view html, std::string_view suggested_name,
+                                     const PrintSettings& settings) {
+  return print_work_or_stopped([&] { return render_on_pool(data_dir, html, suggested_name, settings); },
+                               render_stopped_message);
+}
+
+Result<std::string> open_sheet_print_html(const fs::path& data_dir, std::string_view html,
+                                          std::string_view suggested_name, const PrintSettings& settings) {
+  return print_work_or_stopped([&] { return open_on_pool(data_dir, html, suggested_name, settings); },
+                               open_print_stopped_message);
 }
 
 Result<std::optional<std::string>> save_sheet_print_html(std::string_view html, std::string_view suggested_name,

@@ -19,6 +19,7 @@
 
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/desktop/open_with_desktop.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 
 namespace ledvik::fuel_register {
 
@@ -67,8 +68,22 @@ using PdfBefore = std::optional<std::filesystem::file_time_type>;
 [[nodiscard]] bool wait_for_new_pdf(const std::filesystem::path& pdf, const PdfBefore& before,
                                     const PrintSettings& settings);
 
+// What the two print commands answer when their work stops without a
+// result (a worker that dies), in place of a generic text.
+inline constexpr std::string_view render_stopped_message = "The sheet PDF render stopped unexpectedly.";
+inline constexpr std::string_view open_print_stopped_message = "Opening the print file stopped unexpectedly.";
+
+// Runs `work` on the blocking pool: its result, or `stopped` as the error
+// when the worker stops without one.
+template <class Work>
+[[nodiscard]] Result<std::string> print_work_or_stopped(Work&& work, std::string_view stopped) {
+  return program_kit::on_blocking_pool_or(std::forward<Work>(work), Result<std::string>(fail(std::string(stopped))));
+}
+
+// The PDF's path; its work runs on the blocking pool (see print_work_or_stopped).
 [[nodiscard]] Result<std::string> render_sheet_pdf(const std::filesystem::path& data_dir, std::string_view html,
                                                    std::string_view suggested_name, const PrintSettings& settings);
+// The print file's path; its work runs on the blocking pool.
 [[nodiscard]] Result<std::string> open_sheet_print_html(const std::filesystem::path& data_dir, std::string_view html,
                                                         std::string_view suggested_name,
                                                         const PrintSettings& settings);

@@ -1,6 +1,8 @@
 #include "printing/sheet_printing.hpp"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +95,23 @@ TEST(SheetPrinting, AnOldPdfIsNotTakenAsNew) {
   EXPECT_FALSE(wait_for_new_pdf(pdf, std::nullopt, settings));
   write_text(pdf, "");
   EXPECT_FALSE(wait_for_new_pdf(pdf, std::nullopt, settings));
+}
+
+// A print worker that dies answers its command's own text, not the
+// dispatcher's generic one; one that finishes gives its result.
+TEST(SheetPrinting, AWorkerThatStopsAnswersTheCommandsOwnText) {
+  for (const std::string_view stopped : {render_stopped_message, open_print_stopped_message}) {
+    auto died = print_work_or_stopped([]() -> Result<std::string> { throw std::runtime_error("worker lost"); }, stopped);
+    ASSERT_FALSE(died);
+    EXPECT_EQ(died.error(), stopped);
+  }
+  EXPECT_EQ(render_stopped_message, "The sheet PDF render stopped unexpectedly.");
+  EXPECT_EQ(open_print_stopped_message, "Opening the print file stopped unexpectedly.");
+  auto done = print_work_or_stopped([]() -> Result<std::string> { return std::string("/p/a.pdf"); }, render_stopped_message);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(*done, "/p/a.pdf");
+  auto refused = print_work_or_stopped([]() -> Result<std::string> { return fail(std::string("Print HTML was empty.")); }, render_stopped_message);
+  EXPECT_EQ(refused.error(), "Print HTML was empty.");
 }
 
 // The commands through the real dispatcher, with scratch data folders, a
