@@ -43,6 +43,9 @@ export const PDF_OPEN_OPTIONS = {
   enableXfa: false,
 } as const;
 
+/** Where PDF.js finds its JPEG 2000, JBIG2 and colour modules: the page's own files. */
+export const PDF_WASM_PATH = '/pdfjs/wasm/';
+
 function pageSource(page: PDFPageProxy): PdfPageSource {
   const base = page.getViewport({ scale: 1, rotation: 0 });
   // getViewport applies the page's own rotation on top; the sizes here are at rotation 0.
@@ -91,7 +94,7 @@ function pageSource(page: PDFPageProxy): PdfPageSource {
 }
 
 async function openPdf(bytes: Uint8Array): Promise<PdfDocumentSource> {
-  const task = getDocument({ data: bytes, ...PDF_OPEN_OPTIONS });
+  const task = getDocument({ data: bytes, ...PDF_OPEN_OPTIONS, wasmUrl: new URL(PDF_WASM_PATH, location.href).href });
   let document: PDFDocumentProxy;
   try {
     document = await task.promise;
