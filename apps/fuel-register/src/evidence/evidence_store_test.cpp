@@ -372,10 +372,10 @@ TEST(EvidenceCommands, ReadsReplyWithBytesAndStoresWithTheResult) {
   const std::string quoted = "\"" + pdf.string() + "\"";
   auto read = call("read_returned_weekly_sheet_pdf", R"({"sourcePath":)" + quoted + "}");
   ASSERT_TRUE(read.ok) << read.json;
-  EXPECT_EQ(read.json, "[37,80,68,70,45]");
+  EXPECT_EQ(read.bytes, "%PDF-");  // raw, the answer's value itself
   auto image = call("read_returned_weekly_sheet_image", R"({"sourcePath":)" + quoted + "}");
   ASSERT_TRUE(image.ok) << image.json;
-  EXPECT_EQ(image.json, "[37,80,68,70,45]");
+  EXPECT_EQ(image.bytes, "%PDF-");
   const std::string digest = sha256_of("%PDF-");
   auto stored = call("store_returned_weekly_sheet_pdf",
                      R"({"entityId":"ent-1","sourcePath":)" + quoted + R"(,"expectedSha256":")" + digest + "\"}");

@@ -16,8 +16,10 @@ namespace ledvik::fuel_register {
 namespace fs = std::filesystem;
 
 namespace {
-// A state file is a document the user keeps; this bounds a damaged one.
-constexpr std::uint64_t max_state_bytes = 1ULL << 30;
+// A state file is a document the user keeps; this (64 MiB) bounds a damaged
+// one, refused from its size: read whole it would cost the program and its
+// page several times its size.
+constexpr std::uint64_t max_state_bytes = std::uint64_t{64} << 20;
 }  // namespace
 
 program_kit::StorageLock& storage_mutex() {

@@ -42,9 +42,9 @@ inline constexpr std::string_view legacy_workspace_file_name = "companies.json";
 inline constexpr std::string_view lease_register_file_name = "lease_register.json";
 inline constexpr std::string_view app_config_file_name = "app_config.json";
 
-// The largest workspace, register or settings file read (a larger one is
-// refused as unreadable, never read in part).
-inline constexpr std::uint64_t stored_file_limit = 1024ULL * 1024 * 1024;
+// The largest workspace, register or settings file read (64 MiB; a larger
+// one is refused from its size as unreadable, never read in part).
+inline constexpr std::uint64_t stored_file_limit = std::uint64_t{64} << 20;
 
 // ---- The data folder and its files ---------------------------------------------
 

@@ -20,8 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Far above any loan book; a text larger than this is refused, not read.
-constexpr std::uint64_t read_limit = 1ull << 30;
+// Far above any loan book (64 MiB); a text larger than this is refused from
+// its size, not read: read whole it would cost the program and its page
+// several times its size.
+constexpr std::uint64_t read_limit = std::uint64_t{64} << 20;
 constexpr int corrupt_copies = 20;
 
 std::string os_error(int error) { return std::generic_category().message(error); }

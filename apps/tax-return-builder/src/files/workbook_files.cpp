@@ -20,8 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A stored workbook larger than this is refused rather than read.
-constexpr std::uint64_t stored_workbook_limit = std::uint64_t{1} << 30;
+// A stored workbook larger than this (64 MiB) is refused from its size rather
+// than read: read whole it would cost the program and its page several
+// times its size.
+constexpr std::uint64_t stored_workbook_limit = std::uint64_t{64} << 20;
 
 // A file exists when its metadata can be read.
 bool file_exists(const fs::path& path) {
