@@ -63,9 +63,11 @@ describe('the asset ledger screens as a user reads them', () => {
     app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [packPath] });
     page = app.page;
     page.on('response', (r) => r.status() >= 400 && refused.push(`${r.status()} ${r.url()}`));
-    page.on('requestfailed', (r) => refused.push(`failed ${r.url()}`));
-    // From the first request on: the page is loaded again with the listeners in place.
+    // From the first request on: the page is loaded again with the listener in place (the
+    // reload itself cuts off the first page's calls, so failures count from then on).
     await page.reload();
+    await page.waitForLoadState('load');
+    page.on('requestfailed', (r) => refused.push(`failed ${r.url()} ${r.failure()?.errorText ?? ''}`));
     await page.getByRole('button', { name: 'I accept these terms' }).click();
     await page.getByRole('heading', { name: 'Your registers' }).waitFor();
     assert.equal((await app.invoke('create_register', { companyName: 'Karoo Hardware (Pty) Ltd' })).ok, true);
@@ -396,5 +398,92 @@ describe('the plain import screen as a user reads it', () => {
     await editor.waitFor({ state: 'detached' });
     await row('Tender dinghy').waitFor();
     assert.match(await row('Tender dinghy').innerText(), /Boats/);
+  });
+});
+
+describe('the Smart Import summary of a register with one tab per class', () => {
+  let app;
+  let page;
+  before(async () => {
+    const iso = isolatedEnvironment();
+    const folder = join(iso.env.LOCALAPPDATA, identifier);
+    app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [] });
+    page = app.page;
+    await page.getByRole('button', { name: 'I accept these terms' }).click();
+    await page.getByRole('heading', { name: 'Your registers' }).waitFor();
+    assert.equal((await app.invoke('create_register', { companyName: 'Acme Ltd' })).ok, true);
+    const path = join(folder, 'clients', 'acme_ltd.json');
+    const register = readJson(path);
+    register.registerSettings.financialYearEnd = 2;
+    register.fyEndMonth = 2;
+    writeFileSync(path, JSON.stringify(register));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await page.getByRole('button', { name: /^\d\d\s*Acme Ltd/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Import', exact: true }).click();
+    await page.getByRole('button', { name: 'Open Smart Import Assistant' }).click();
+    await page.getByText('Smart Import is a year-end take-on assistant. It never commits assets directly to the live register.').waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('calls no unread slash date later than the take-on date, and names the left-out tab of vehicles with its total', async () => {
+    const book = new ExcelJS.Workbook();
+    const heads = ['Code', 'Description', 'Purchase date', 'Cost', 'Accumulated depreciation', 'Carrying amount', 'Useful life (years)'];
+    const kitchen = book.addWorksheet('Office Equipment');
+    kitchen.addRow(['Fixed asset register as at 28 February 2025']);
+    kitchen.addRow([]);
+    kitchen.addRow(heads);
+    kitchen.addRow(['OE-1', 'Fridge Defy 300L', '25/12/2021', 7499, 3000, 4499, 5]);
+    kitchen.addRow(['OE-2', 'Microwave Samsung', '12/25/2021', 2400, 960, 1440, 5]);
+    kitchen.addRow(['OE-3', 'Dishwasher Bosch', '2022-01-10', 9500, 3800, 5700, 5]);
+    const furniture = book.addWorksheet('Furniture');
+    furniture.addRow(['Fixed asset register as at 28 February 2025']);
+    furniture.addRow([]);
+    furniture.addRow(heads);
+    furniture.addRow(['FF-1', 'Boardroom table', '2021-06-01', 18000, 7200, 10800, 5]);
+    // The vehicles' tab has no heading row Ledvik can read: only names, years and amounts.
+    const vehicles = book.addWorksheet('Motor Vehicles');
+    for (const [i, cost] of [180000, 220000, 195000.5, 210000, 240000, 205000, 209999.5].entries()) vehicles.addRow([`Bakkie ${i + 1}`, 2021, cost]);
+    const bytes = Array.from(new Uint8Array(await book.xlsx.writeBuffer()));
+    await page.evaluate(
+      ([data, fileName]) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(data)], fileName));
+        const area = document.querySelector('.smart-drop');
+        area.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        area.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      },
+      [bytes, 'Client register.xlsx'],
+    );
+    const wizard = () => page.getByRole('dialog').filter({ hasText: 'Smart Import Assistant · Step' });
+    await wizard().getByRole('heading', { name: 'Every asset ledger is different — Ledvik will guide you through yours.' }).waitFor();
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await wizard().getByRole('heading', { name: 'How is this asset register structured?' }).waitFor();
+    await wizard().getByRole('radio', { name: 'Multiple sheets contain different asset classes' }).check();
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await wizard().getByRole('heading', { name: 'Which sheets contain assets?' }).waitFor();
+    assert.equal(await wizard().getByRole('checkbox', { name: /Motor Vehicles/ }).isChecked(), false, 'the suggestions leave the vehicles unticked');
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await wizard().getByRole('radio', { name: 'Yes, the same columns are used on each selected sheet' }).check();
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await wizard().getByRole('heading', { name: 'Confirm the take-on date' }).waitFor();
+    // The detected date is shown as every date on screen is.
+    assert.equal(await wizard().getByLabel('Take-on date').inputValue(), '28/02/2025');
+    await wizard().getByRole('button', { name: 'Confirm take-on date' }).click();
+    await wizard().getByText('Confirmed: 28/02/2025').waitFor();
+    await wizard().getByRole('button', { name: 'Continue to mapping review' }).click();
+    await page.getByRole('dialog', { name: /Column check$/ }).getByRole('button', { name: 'Confirm columns and scan' }).click();
+
+    const summary = page.getByRole('region', { name: 'Scan summary' });
+    await summary.getByRole('heading', { name: 'Ledvik did the first pass' }).waitFor();
+    const left = summary.getByRole('group', { name: 'Sheets left out that hold amounts' });
+    await left.getByText('1 sheet with amounts is left out of the import').waitFor();
+    assert.deepEqual(await left.locator('li').allInnerTexts(), ['Motor Vehicles — 7 rows with amounts, R1 460 000.00']);
+    const text = await summary.innerText();
+    assert.doesNotMatch(text, /purchased after the take-on date/);
+    assert.doesNotMatch(text, /Fridge Defy 300L — purchased/);
   });
 });
