@@ -4,6 +4,7 @@
 
 import { useState } from 'react';
 import { AmountField, amountHints } from '../controls/AmountField';
+import { ChoiceSelect } from '../controls/ChoiceSelect';
 import { QuietDeleteButton } from '../controls/QuietDeleteButton';
 import { wholeRand } from '../controls/amountRules';
 import { rebuildPriorYearReview } from '../deferred/priorYearReview';
@@ -79,6 +80,10 @@ export function DeferredTaxPage({ suppressFirstCompile = false, initialWorkspace
   const setRows = (change: (rows: ScheduleRow[]) => ScheduleRow[]) => updateWorkbook((current) => withSchedule(current, change([...current.deferredTax.schedule])));
   const update = (id: string, fields: Partial<ScheduleRow>) => setRows((rows) => rows.map((row) => (row.id === id ? updatedRow(row, fields) : row)));
   const choices = linkChoices(document);
+  const linkGroups = [
+    { label: 'Groups (all lines net together)', choices: choices.groups },
+    { label: 'Single lines', choices: choices.lines },
+  ];
   const generated = deferred.items.filter((item) => item.isGenerated);
   const consistency = consistencyRows(document, rate);
 
@@ -167,23 +172,14 @@ export function DeferredTaxPage({ suppressFirstCompile = false, initialWorkspace
                     )}
                   </td>
                   <td>
-                    <select aria-label="Linked difference" data-guide-target={index === 0 ? 'tax-linked-difference' : undefined} value={row.deferredLinkKey ?? ''} onChange={(event) => update(row.id, { deferredLinkKey: event.target.value })}>
-                      <option value="">— unlinked —</option>
-                      <optgroup label="Groups (all lines net together)">
-                        {choices.groups.map((c) => (
-                          <option key={c.value} value={c.value}>
-                            {c.label}
-                          </option>
-                        ))}
-                      </optgroup>
-                      <optgroup label="Single lines">
-                        {choices.lines.map((c) => (
-                          <option key={c.value} value={c.value}>
-                            {c.label}
-                          </option>
-                        ))}
-                      </optgroup>
-                    </select>
+                    <ChoiceSelect
+                      label="Linked difference"
+                      guideTarget={index === 0 ? 'tax-linked-difference' : undefined}
+                      value={row.deferredLinkKey ?? ''}
+                      empty="— unlinked —"
+                      groups={linkGroups}
+                      onChange={(value) => update(row.id, { deferredLinkKey: value })}
+                    />
                   </td>
                   {measuredFields.map(([field, label]) => (
                     <td key={field}>
