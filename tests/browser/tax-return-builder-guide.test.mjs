@@ -189,7 +189,7 @@ describe('the tax guide centre’s pictures and page buttons', () => {
     }
   }
 
-  it('serves each of the 52 files of the page byte for byte, the pictures as they stand in the repository', async () => {
+  it('serves each of the 53 files of the page byte for byte, the pictures as they stand in the repository', async () => {
     const dist = join(binDir, '..', 'ui', 'dist-tax');
     const files = [];
     const walk = (folder) => {
@@ -199,7 +199,7 @@ describe('the tax guide centre’s pictures and page buttons', () => {
       }
     };
     walk(dist);
-    assert.equal(files.length, 52);
+    assert.equal(files.length, 53);
     const keys = files.map((file) => `/${relative(dist, file).split(sep).join('/')}`).sort();
     const served = await page.evaluate(async (paths) => {
       const digests = {};

@@ -42,7 +42,7 @@ const std::vector<std::string> fixedKeys = {
 };
 
 // The page's files by kind: the page, its two scripts and style sheets, the fonts, the
-// illustrations, the guide's manifest and pictures, and the suite's artwork.
+// illustrations, the guide's manifest and pictures, the suite's artwork and its mark as the icon.
 TEST(TaxEmbeddedAssets, HoldsThePageScriptsFontsArtworkAndGuidePictures) {
   const platform::AssetTable& table = embedded_assets();
   std::map<std::string, int> kinds;
@@ -57,6 +57,7 @@ TEST(TaxEmbeddedAssets, HoldsThePageScriptsFontsArtworkAndGuidePictures) {
     else if (key == "/guide/tax/manifest.json") ++kinds["manifest"];
     else if (std::regex_match(key, std::regex("/guide/tax/[a-z0-9-]+\\.webp"))) ++kinds["picture"];
     else if (key.starts_with("/illustrations/") || key.starts_with("/brand/")) ++kinds["artwork"];
+    else if (key == "/ledvik-mark.svg") ++kinds["icon"];
     else ADD_FAILURE() << "unexpected file " << key;
   }
   EXPECT_EQ(kinds, (std::map<std::string, int>{{"page", 1},
@@ -67,8 +68,9 @@ TEST(TaxEmbeddedAssets, HoldsThePageScriptsFontsArtworkAndGuidePictures) {
                                                {"font", 7},
                                                {"manifest", 1},
                                                {"picture", 33},
-                                               {"artwork", 6}}));
-  EXPECT_EQ(table.entries.size(), 52u);
+                                               {"artwork", 6},
+                                               {"icon", 1}}));
+  EXPECT_EQ(table.entries.size(), 53u);
   for (const std::string& key : fixedKeys) EXPECT_NE(platform::find_asset(table, key), nullptr) << key;
   for (const std::string& picture : guidePictures) {
     const platform::AssetEntry* entry = platform::find_asset(table, "/guide/tax/" + picture + ".webp");
