@@ -37,10 +37,18 @@ const loaded = await programModules();
 
 function seed(iso) {
   const folder = join(iso.env.APPDATA ?? iso.env.LOCALAPPDATA, 'com.ledvik.fuelregister');
+  seededFolder = folder;
   mkdirSync(join(folder, 'entities', companyId), { recursive: true });
   const entity = { id: companyId, name: loaded.name, createdAt: stamp, updatedAt: stamp, kind: 'client' };
   writeFileSync(join(folder, 'workspace.json'), JSON.stringify({ schemaVersion: 2, revision: 1, activeEntityId: companyId, entities: [entity], demoSession: null }));
   writeFileSync(join(folder, 'entities', companyId, 'document.json'), JSON.stringify(loaded.document));
+}
+
+let seededFolder = null;
+
+/** The capture company's document as seeded, written again: a picture that edits it leaves the next one as it was. */
+function reseed() {
+  writeFileSync(join(seededFolder, 'entities', companyId, 'document.json'), JSON.stringify(loaded.document));
 }
 
 /** Starts the program on a fresh data folder holding the capture company. */
@@ -65,6 +73,7 @@ const guide = (page) => page.getByRole('dialog', { name: 'Guide Centre' });
 async function fresh(session) {
   const { page } = session;
   await page.evaluate(() => localStorage.clear());
+  reseed();
   await page.reload();
   await menu(page).waitFor();
   const back = page.getByRole('button', { name: 'Return to client data' }).first();
@@ -154,6 +163,8 @@ const marks = {
   'capture-dip-preview': { heading: 'Week check-in' },
   'capture-void': { label: 'Void original' },
   'capture-dip-accept': { button: 'Accept closing dip' },
+  'capture-validate': { css: 'main.fuel-page .capture-post-bar' },
+  'capture-validation-first-error': { css: 'main.fuel-page .capture-issue-error' },
   'eligibility-auto-section': { heading: 'Period review position' },
   'eligibility-auto-summary': { button: 'Show all figures' },
   'eligibility-attention': { heading: 'Needs accountant attention' },
@@ -224,6 +235,24 @@ const firstSlideOf = new Map();
 for (const slide of loaded.slides) if (!firstSlideOf.has(slide.screenshotId)) firstSlideOf.set(slide.screenshotId, slide);
 
 const special = {
+  // A week typed in by hand with a machine code the register does not hold,
+  // validated: the first error under its row and in the summary.
+  'capture-validation': async (s) => {
+    const { page } = s;
+    await fresh(s);
+    await menu(page).getByRole('button', { name: 'Weekly sheets', exact: true }).click();
+    await page.getByLabel('ISO week').fill('2026-W31');
+    await page.getByRole('button', { name: 'Generate week sheet' }).click();
+    await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W31' }).getByRole('button', { name: 'Fill in manually' }).click();
+    await page.getByRole('heading', { name: 'Weekly sheet capture' }).waitFor();
+    await page.getByLabel('Row 1 date').fill('27/07/2026');
+    await page.getByLabel('Row 1 asset').fill('TR09');
+    await page.getByLabel('Row 1 litres').fill('180');
+    await page.getByLabel('Row 1 activity').selectOption('ORCH');
+    await page.locator('.capture-post-bar').getByRole('button', { name: 'Validate sheet' }).click();
+    await page.locator('.capture-issue-error').first().waitFor();
+    await markTargets(page, 'capture-validation');
+  },
   'sample-demo': async (s) => {
     const { page } = s;
     await fresh(s);
