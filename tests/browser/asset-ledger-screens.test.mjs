@@ -266,6 +266,13 @@ describe('the asset ledger screens as a user reads them', () => {
     await wizard.waitFor({ state: 'detached' });
     const hilux = readJson(path).assets.find((a) => a.code === 'MOTO0001');
     assert.deepEqual([hilux.disposed, hilux.disposalDate, hilux.proceeds], [true, disposalDay, 250000]);
+    // The year's disposals say the same: the tax cost, then allowances and tax value not known.
+    await nav('Reports');
+    await tab('Disposed Assets');
+    const cells = await main().getByRole('row', { name: /MOTO0001/ }).locator('td').allInnerTexts();
+    const cost = cells.indexOf('R412 000.00', 10);
+    assert.ok(cost > 0, cells.join(' | '));
+    assert.deepEqual(cells.slice(cost + 1, cost + 7), Array(6).fill('Not known'));
   });
 
   it('opens the deferred-tax gate with the take-on election, the disposed take-on asset covered, to a figure', async () => {

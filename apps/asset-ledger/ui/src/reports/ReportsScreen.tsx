@@ -513,9 +513,16 @@ function DisposedTab({ f, register, saveTarget }: Omit<TabProps, 'options'> & { 
                   <Td key={i} cell={amountText(v)} />
                 ))}
                 <td>{dash(r.taxTreatment)}</td>
-                {[r.taxCost, r.priorAccumulatedAllowances, r.currentYearAllowance, r.totalAccumulatedAllowances, r.taxValueBeforeDisposal, r.recoupment, r.scrappingAllowance].map((v, i) => (
-                  <Td key={i} cell={amountText(v)} />
-                ))}
+                {[r.taxCost, r.priorAccumulatedAllowances, r.currentYearAllowance, r.totalAccumulatedAllowances, r.taxValueBeforeDisposal, r.recoupment, r.scrappingAllowance].map((v, i) =>
+                  // Beside the tax cost, an unconfirmed position's allowances and outcome are not known, not nil.
+                  i > 0 && r.taxStatus === 'unconfirmed' ? (
+                    <td key={i} className="amount muted">
+                      Not known
+                    </td>
+                  ) : (
+                    <Td key={i} cell={amountText(v)} />
+                  ),
+                )}
                 <td>
                   <span className={`badge ${r.taxStatus === 'confirmed' ? 'green' : 'amber'}`}>{r.taxStatus === 'confirmed' ? 'Confirmed' : 'Unconfirmed'}</span>
                 </td>
