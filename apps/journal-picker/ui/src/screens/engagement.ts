@@ -3,7 +3,7 @@
 
 import type { BackupStage, EngagementBackup } from '../backup/engagementBackup';
 import type { PapersRootStatus } from '../records';
-import type { ReadAnswer } from '../report/readHandOver';
+import type { ReadAnswer } from '../reading/readHandOver';
 import type { JournalReportResult, JournalReportSuccess } from '../report/recognition';
 import { formatRands, parseMaterialityText, settingsForImport } from '../selection/materiality';
 import {

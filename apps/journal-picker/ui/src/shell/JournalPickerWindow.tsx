@@ -27,7 +27,7 @@ import { startHeadlineClock, headlineFor } from '../components/messages';
 import { Notice } from '../components/Notice';
 import { packetDownloadName, sampleCopyName, SIGN_BEFORE_EXPORT, type SampleExportInputs } from '../export/packet';
 import { buildSampleExport } from '../export/sampleExport';
-import { read_journal_report_off_thread } from '../report/readOffThread';
+import { read_journal_report_off_thread } from '../reading/readOffThread';
 import { readProgressText, type ReadProgress } from '../report/readProgress';
 import { parseIsoDate } from '../report/journalValues';
 import type { JournalReportFailure, ReportConfirmation } from '../report/recognition';

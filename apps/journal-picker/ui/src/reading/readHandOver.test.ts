@@ -3,12 +3,12 @@ import ExcelJS from 'exceljs';
 import { unzipSync } from 'fflate';
 import { buildSampleExport } from '../export/sampleExport';
 import { computeJournalFlags, defaultSettings, initialKeptSet, initialUnusualTicks, journalSelection, type BackupSettings } from '../selection/selection';
-import { flatRegisterCsv } from './benchFigures';
-import { BOOK_PAIRED_LISTING, DENSE_LISTING, FLAT_REGISTER, JOURNAL_ID_LISTING, PAIRED_LISTING, SPARSE_LISTING } from './grammars/fixtures';
+import { flatRegisterCsv } from '../report/benchFigures';
+import { BOOK_PAIRED_LISTING, DENSE_LISTING, FLAT_REGISTER, JOURNAL_ID_LISTING, PAIRED_LISTING, SPARSE_LISTING } from '../report/grammars/fixtures';
 import { answer_read, HandOver, type HandOverMessage, type ReadAnswer } from './readHandOver';
-import { readProgressText, type ReadProgress } from './readProgress';
-import { read_journal_report } from './readReport';
-import type { JournalReportResult, ReportConfirmation } from './recognition';
+import { readProgressText, type ReadProgress } from '../report/readProgress';
+import { read_journal_report } from '../report/readReport';
+import type { JournalReportResult, ReportConfirmation } from '../report/recognition';
 
 const field = (text: string) => (/[",\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text);
 const csv = (rows: string[][]) => new TextEncoder().encode(`${rows.map((row) => row.map(field).join(',')).join('\n')}\n`);

@@ -7,11 +7,11 @@
 // very result and flags a read in place gives.
 
 import { journalFlags, type BackupSettings, type FlaggedJournal, type JournalFlags } from '../selection/selection';
-import type { TotalledJournal } from './journalValues';
-import type { ReceiptV2 } from './evidence/receipt';
-import { read_journal_report } from './readReport';
-import type { ReadProgress } from './readProgress';
-import type { JournalReportResult, ReportConfirmation } from './recognition';
+import type { TotalledJournal } from '../report/journalValues';
+import type { ReceiptV2 } from '../report/evidence/receipt';
+import { read_journal_report } from '../report/readReport';
+import type { ReadProgress } from '../report/readProgress';
+import type { JournalReportResult, ReportConfirmation } from '../report/recognition';
 
 export interface ReadAsked {
   bytes: Uint8Array;

@@ -5,10 +5,10 @@
 // result is the same; the listener hears how far the reading has come.
 
 import { HandOver, type HandOverMessage, type ReadAnswer } from './readHandOver';
-import type { ProgressListener } from './readProgress';
-import { read_journal_report } from './readReport';
-import type { ReportConfirmation } from './recognition';
-import { is_ole_compound_file, type LegacyReader } from './reportGrid';
+import type { ProgressListener } from '../report/readProgress';
+import { read_journal_report } from '../report/readReport';
+import type { ReportConfirmation } from '../report/recognition';
+import { is_ole_compound_file, type LegacyReader } from '../report/reportGrid';
 import type { BackupSettings } from '../selection/selection';
 
 export function read_journal_report_off_thread(
