@@ -144,10 +144,18 @@ describe('the loan book rate commands', () => {
   });
 
   it('chooses a PDF by the native dialog, nothing on a cancel, and refuses one over 4 MiB', async () => {
-    const picked = await app.invoke('pick_import_file', { kind: 'pdf' });
-    assert.equal(picked.ok, true, JSON.stringify(picked));
-    assert.equal(picked.value.name, 'Table 3.pdf');
-    assert.deepEqual(picked.value.bytes.slice(0, 5), [...Buffer.from('%PDF-')]);
+    // The file comes as raw bytes, and goes raw to the text reader.
+    const picked = await app.page.evaluate(async () => {
+      const one = await window.__LEDVIK__.invoke('pick_import_file', { kind: 'pdf' });
+      const read = await window.__LEDVIK__
+        .invoke('read_pdf_text', { bytes: one.bytes, [Symbol.for('ledvik.bytesArgument')]: 'bytes' })
+        .then((text) => text.sizeBytes, (error) => String(error));
+      return { name: one.name, raw: one.bytes instanceof Uint8Array, head: Array.from(one.bytes.subarray(0, 5)), size: one.bytes.length, read };
+    });
+    assert.equal(picked.name, 'Table 3.pdf');
+    assert.equal(picked.raw, true);
+    assert.deepEqual(picked.head, [...Buffer.from('%PDF-')]);
+    assert.equal(picked.read, picked.size, 'the reader read the picked bytes whole');
     assert.deepEqual(await app.invoke('pick_import_file', { kind: 'pdf' }), { ok: true, value: null });
     assert.deepEqual(await app.invoke('pick_import_file', { kind: 'pdf' }), { ok: false, error: 'Choose the original SARS Table 3 PDF, up to 4 MB.' });
     assert.deepEqual(app.dialogRequests().map((r) => [r.kind, r.title]), [

@@ -116,9 +116,14 @@ void start_fetch_rate_source(CommandCall& call, const LoanBookSetting& setting) 
 }
 
 void start_pick_import_file(CommandCall& call, const LoanBookSetting& setting) {
-  run_command<KindArguments>(call, setting, [](const KindArguments& a, const LoanBookSetting&) -> Answer {
+  // The chosen file's bytes go to the page raw, in the answer the responder
+  // sends; the body answers only a cancel or a refusal.
+  const platform::Responder responder = call.responder;
+  run_command<KindArguments>(call, setting, [responder](const KindArguments& a, const LoanBookSetting&) -> Answer {
     LEDVIK_TRY(std::optional<PickedFile> picked, pick_import_file(a.kind));
-    return picked_file_json(picked);
+    if (!picked) return std::string("null");
+    platform::resolve_named_file(responder, picked->name, std::move(picked->bytes));
+    return std::string("null");  // not delivered: the file's answer went first
   });
 }
 

@@ -193,7 +193,10 @@ TEST_F(ReportSave, ALedgerExportIsChosenThroughTheSpreadsheetFilterAndReadWhole)
   script(quoted(chosen.string()));
   auto picked = call("pick_import_file", R"({"kind":"ledger"})");
   ASSERT_TRUE(picked.ok) << picked.json;
-  EXPECT_EQ(picked.json, R"({"name":"loan account.csv","bytes":[68,97,116,101,44,68,101,98,105,116,10,50,48,50,54,45,48,51,45,48,49,44,53,10]})");
+  // The name in the value, the file's bytes raw at its `bytes`.
+  EXPECT_EQ(picked.json, R"({"name":"loan account.csv","bytes":null})");
+  EXPECT_EQ(picked.bytes, "Date,Debit\n2026-03-01,5\n");
+  EXPECT_EQ(picked.runs, (std::vector<platform::ByteRun>{{R"(["bytes"])", 24}}));
   EXPECT_NE(log().find(R"({"extensions":["xlsx","xls","csv"],"name":"Spreadsheets"})"), std::string::npos) << log();
 
   // A cancel answers null; a path that names no file is refused with the ledger's text.

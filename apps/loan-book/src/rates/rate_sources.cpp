@@ -142,9 +142,4 @@ Result<std::optional<PickedFile>, std::string> pick_import_file(std::string_view
 
 std::string byte_list_json(std::string_view bytes) { return platform::json_byte_list(bytes); }
 
-std::string picked_file_json(const std::optional<PickedFile>& picked) {
-  if (!picked) return "null";
-  return R"({"name":)" + platform::json_quote(picked->name) + R"(,"bytes":)" + byte_list_json(picked->bytes) + "}";
-}
-
 }  // namespace ledvik::loan_book

@@ -81,7 +81,4 @@ inline constexpr std::size_t ledger_file_limit = std::size_t{50} * 1024 * 1024;
 // The bytes as a JSON list of integers 0-255.
 [[nodiscard]] std::string byte_list_json(std::string_view bytes);
 
-// {name, bytes: [0-255, ...]} or null, as the page receives it.
-[[nodiscard]] std::string picked_file_json(const std::optional<PickedFile>& picked);
-
 }  // namespace ledvik::loan_book

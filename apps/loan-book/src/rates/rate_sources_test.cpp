@@ -177,10 +177,7 @@ TEST(RateSources, AJobEndingWithoutAnAnswerIsReported) {
   EXPECT_EQ(answered.get(), "The download stopped: out of memory");
 }
 
-TEST(RateSources, PickedFilesAsThePageReadsThem) {
-  EXPECT_EQ(picked_file_json(std::nullopt), "null");
-  EXPECT_EQ(picked_file_json(PickedFile{"T\"3.pdf", std::string("\x25\x00\xff", 3)}),
-            R"({"name":"T\"3.pdf","bytes":[37,0,255]})");
+TEST(RateSources, AnUnknownKindIsRefused) {
   auto other = pick_import_file("xlsx");
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error(), "Ledvik cannot import a file of kind \"xlsx\".");

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/dispatch.hpp"
 #include "lib/application_context.hpp"
@@ -27,6 +28,9 @@ using platform::testing::TempFolder;
 struct Answer {
   bool ok = false;
   std::string json;
+  // The raw bytes the answer carries, and where each run stands.
+  std::string bytes = {};
+  std::vector<platform::ByteRun> runs = {};
 };
 
 class LoanBookFixture : public ::testing::Test {
@@ -46,7 +50,7 @@ class LoanBookFixture : public ::testing::Test {
     auto got = std::make_shared<std::optional<Answer>>();
     bridge.invoke(std::move(name), std::move(args), nullptr, [mutex, got](platform::BridgeAnswer a) {
       std::lock_guard lock(*mutex);
-      *got = Answer{a.ok, a.json};
+      *got = Answer{a.ok, a.json, a.bytes, a.runs};
     });
     EXPECT_TRUE(platform::testing::eventually([&] {
       std::lock_guard lock(*mutex);

@@ -32,7 +32,7 @@ export interface PageGrid {
 /** One file `pick_import_file` chose: its name and every byte. */
 export interface PickedFile {
   name: string;
-  bytes: number[];
+  bytes: Uint8Array;
 }
 
 /** One word of a page's text layer, in points; y runs up from the page's bottom edge. */

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/commands';
 import { bridgeMissingMessage, cellsOfGrid, commandBridge, nativeReadCells, saveExport, saveExportStatus } from './commandBridge';
 
 describe('the command bridge', () => {
@@ -16,7 +17,9 @@ describe('the command bridge', () => {
     await expect(bridge.call('open_external_url', { url: 'x' })).rejects.toThrow(/^Ledvik will only open the published SARS or FNB rate source\.$/);
     const saved = await saveExport(new Uint8Array([1, 2]), 'pack.xlsx', 'application/octet-stream', bridge);
     expect(saved).toEqual({ kind: 'saved', path: '/tmp/pack.xlsx' });
-    expect(calls[1]).toEqual(['save_export', { suggestedName: 'pack.xlsx', bytes: [1, 2] }]);
+    // The bytes go raw, marked for the bridge, beside the name.
+    expect(calls[1]).toEqual(['save_export', bytesArguments('bytes', new Uint8Array([1, 2]), { suggestedName: 'pack.xlsx' })]);
+    expect(markedBytesArgument(calls[1]![1])).toBe('bytes');
     expect(saveExportStatus(saved, 'pack.xlsx')).toBe('Saved: /tmp/pack.xlsx');
     expect(saveExportStatus({ kind: 'downloaded' }, 'pack.xlsx')).toBe('Downloaded pack.xlsx.');
     expect(saveExportStatus({ kind: 'cancelled' }, 'pack.xlsx')).toBeNull();

@@ -5,7 +5,7 @@
 
 import type { CommandBridge, PageGrid } from '../records';
 import type { LedgerFile, ReadCells, WorkbookCells } from '@ledvik/ui-shared/loan-model/workbook';
-import { currentBridge } from '@ledvik/ui-shared/commands';
+import { bytesArguments, currentBridge } from '@ledvik/ui-shared/commands';
 import type { Deliver, SaveExportResult } from '../reports/delivery';
 
 export type { CommandBridge, CommandName } from '../records';
@@ -67,7 +67,7 @@ export async function saveExport(
 ): Promise<SaveExportResult> {
   if (abortSignal?.aborted) return { kind: 'cancelled' };
   if (bridge) {
-    const path = await bridge.call('save_export', { suggestedName: fileName, bytes: Array.from(bytes) });
+    const path = await bridge.call('save_export', bytesArguments('bytes', bytes, { suggestedName: fileName }));
     return path === null ? { kind: 'cancelled' } : { kind: 'saved', path };
   }
   downloadBytes(bytes, fileName, mimeType);
@@ -90,7 +90,7 @@ export async function openRatePage(url: string, bridge: CommandBridge | null): P
 export function nativeReadCells(bridge: CommandBridge): ReadCells {
   return async (file: LedgerFile, sheetName: string | null): Promise<WorkbookCells> => {
     const csv = !file.name.toLowerCase().endsWith('.xls');
-    const grid: PageGrid = await bridge.call(csv ? 'read_import_csv' : 'read_import_workbook', { bytes: Array.from(file.bytes) });
+    const grid: PageGrid = await bridge.call(csv ? 'read_import_csv' : 'read_import_workbook', bytesArguments('bytes', file.bytes));
     return cellsOfGrid(grid, csv ? fileStem(file.name) : null, sheetName);
   };
 }

@@ -2,6 +2,7 @@
 // `pick_import_file` (kind "ledger") and read into a grid by the loan
 // model's workbook reader, loaded when the first file is read.
 
+import { answerBytes } from '@ledvik/ui-shared/commands';
 import { nativeReadCells } from './commandBridge';
 import type { ChosenLedger, CommandBridge, LedgerFiles } from '../records';
 
@@ -14,7 +15,7 @@ export function ledgerFiles(bridge: CommandBridge | null): LedgerFiles {
     async pick() {
       if (!bridge) throw new Error(desktopOnly);
       const picked = await bridge.call('pick_import_file', { kind: 'ledger' });
-      return picked === null ? null : { name: picked.name, bytes: Uint8Array.from(picked.bytes) };
+      return picked === null ? null : { name: picked.name, bytes: answerBytes('pick_import_file', picked.bytes) };
     },
     async read(file, sheetName) {
       if (!bridge) throw new Error(desktopOnly);

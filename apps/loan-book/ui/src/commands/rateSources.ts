@@ -3,6 +3,7 @@
 // during development, the page's own origin), the two public pages opened
 // in the user's browser, the PDF chooser and the PDF text reader.
 
+import { bytesArguments } from '@ledvik/ui-shared/commands';
 import { openRatePage } from './commandBridge';
 import { bankRatePage, sarsTablesPage } from '@ledvik/ui-shared/loan-model/rate-addresses';
 import type { CommandBridge } from '../records';
@@ -82,6 +83,6 @@ export function rateCommands(bridge: CommandBridge | null): RateCommands {
     openSarsTablesPage: () => openSarsTablesPage(bridge),
     pickImportFile: (kind) => (bridge ? bridge.call('pick_import_file', { kind }) : desktopOnly()),
     readPdfText: (bytes) =>
-      bridge ? bridge.call('read_pdf_text', { bytes: Array.from(bytes) }) : Promise.reject(new Error('Reading a PDF needs the Loan Book desktop app.')),
+      bridge ? bridge.call('read_pdf_text', bytesArguments('bytes', bytes)) : Promise.reject(new Error('Reading a PDF needs the Loan Book desktop app.')),
   };
 }
