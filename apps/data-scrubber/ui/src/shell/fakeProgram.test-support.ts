@@ -3,7 +3,7 @@
 // reads, and a seal that only the same passphrase opens.
 
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
-import { base64ToBytes, bytesToBase64, scrubberClient, type ScrubberClient } from '../commands/client';
+import { base64ToBytes, scrubberClient, type ScrubberClient } from '../commands/client';
 
 export const WRONG_PASSPHRASE = 'Incorrect passphrase or corrupted vault.';
 
