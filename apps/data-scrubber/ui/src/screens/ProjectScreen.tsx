@@ -2,6 +2,7 @@
 
 import type { WorkbookEntry } from '../engine/project';
 import { WORKBOOK_SIZE_NOTE } from '../engine/scan/load';
+import { SCAN_BUDGET_NOTE } from '../engine/scan/warnings';
 import type { FrameState, ScrubberFrame } from '../shell/frame';
 
 interface Props {
@@ -128,6 +129,7 @@ export function ProjectScreen({ frame, state }: Props) {
       </div>
       <div className="notice info">
         Scanning runs entirely on this machine. Detected values start as pending - nothing is replaced until you approve it on the review screen.
+        <p>{SCAN_BUDGET_NOTE}</p>
       </div>
       <div className="notice warning">
         <strong>Detector scope:</strong> Ledvik checks labelled SA IDs, VAT/tax/company registration, bank accounts, phone/email/address/name/company values,

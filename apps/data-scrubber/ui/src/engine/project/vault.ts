@@ -80,14 +80,14 @@ function sameLocation(a: ValueLocation, b: ValueLocation): boolean {
   return a.file === b.file && a.sheet === b.sheet && a.cell === b.cell && a.kind === b.kind;
 }
 
-function newEntry(vault: MappingVault, value: string, key: string, type: EntityType, confidence: Confidence, stamp: string): MappingEntry {
+function newEntry(vault: MappingVault, value: string, key: string, type: EntityType, confidence: Confidence, stamp: string, used?: Set<string>): MappingEntry {
   return {
     id: new_entry_id(),
     originalValue: value,
     variants: [value],
     normalizedKey: key,
     entityType: type,
-    placeholder: allocate_placeholder(vault, type),
+    placeholder: allocate_placeholder(vault, type, used),
     confidence,
     decision: 'pending',
     occurrences: 0,
@@ -101,6 +101,8 @@ function newEntry(vault: MappingVault, value: string, key: string, type: EntityT
 
 export function ingest_detections(vault: MappingVault, detections: readonly LocatedDetection[], fileNames: readonly string[]): { added: number; updated: number } {
   const byKey = new Map(vault.entries.map((entry) => [entry.normalizedKey, entry]));
+  // The placeholders in use, kept as entries are added rather than gathered again for each.
+  const used = new Set(vault.entries.map((entry) => entry.placeholder));
   let added = 0;
   let updated = 0;
   for (const detection of detections) {
@@ -122,7 +124,7 @@ export function ingest_detections(vault: MappingVault, detections: readonly Loca
       known.updatedAt = stamp;
       updated += 1;
     } else {
-      const entry = newEntry(vault, detection.rawValue, key, detection.entityType, detection.confidence, stamp);
+      const entry = newEntry(vault, detection.rawValue, key, detection.entityType, detection.confidence, stamp, used);
       entry.occurrences = 1;
       entry.locations.push(detection.location);
       entry.reasons.push(detection.reason);
@@ -190,8 +192,12 @@ export function reset_entry(vault: MappingVault, id: string): void {
 }
 
 export function approve_all_high_confidence(vault: MappingVault): void {
+  // One pass over the entries in hand: looking each up again by its id would cost the whole vault per entry.
   for (const entry of vault.entries) {
-    if (entry.decision === 'pending' && entry.confidence === 'high') approve_entry(vault, entry.id);
+    if (entry.decision === 'pending' && entry.confidence === 'high') {
+      entry.decision = 'approved';
+      stamp(vault, entry);
+    }
   }
 }
 

@@ -8,6 +8,7 @@ import { is_header_row } from './cells';
 import { EXPANSION_LIMIT, LOAD_FAILURE, UNPACKS_TOO_LARGE, load_workbook } from './load';
 import { detections_of_file_name, detections_of_scan, scan_project_workbooks, scan_workbook } from './scan';
 import { bookBytes, editPart, repackage } from './workbooks.test-support';
+import { scanBudgetExceeded } from './warnings';
 
 describe('header rows', () => {
   it.each([
@@ -239,4 +240,41 @@ describe('scan_project_workbooks', () => {
     expect(program.calls.slice(-3)).toEqual(['vault_seal', 'write_text_file', 'write_text_file']);
     expect(session.dirty).toBe(false);
   });
+});
+
+describe('the scan of a large workbook', () => {
+  it('refuses, by name and with nothing kept, a workbook past the cells one scan reads, counting across sheets', async () => {
+    const bytes = await bookBytes((wb) => {
+      wb.addWorksheet('One').addRow(['Client', 'Acme Trading (Pty) Ltd', 'x']);
+      wb.addWorksheet('Two').addRow(['Supplier', 'Karoo Traders', 'y']);
+    });
+    await expect(scan_workbook(bytes, 'Six.xlsx', 6)).resolves.toMatchObject({ sheets: [{ name: 'One' }, { name: 'Two' }] });
+    await expect(scan_workbook(bytes, 'Six.xlsx', 5)).rejects.toThrow(
+      'Six.xlsx has more than 5 cells, more than one scan reads. Nothing of it was scanned. Split it into smaller workbooks and add those.',
+    );
+    expect(scanBudgetExceeded('Big.xlsx')).toBe(
+      'Big.xlsx has more than 2,000,000 cells, more than one scan reads. Nothing of it was scanned. Split it into smaller workbooks and add those.',
+    );
+  });
+
+  it('scans a workbook of 202,000 detections to the end, with only the large-workbook warning', async () => {
+    const rows = 101_000;
+    const bytes = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('Contacts');
+      for (let i = 1; i <= rows; i += 1) ws.addRow([`clerk${i}@farm.co.za`, `08${String(i).padStart(8, '0')}`]);
+    });
+    const program = fakeProgram();
+    const session = await create_project(program.client, '/c', 'Acme', 'passphrase1');
+    program.files.set('/c/contacts.xlsx', bytes);
+    add_workbooks(session, ['/c/contacts.xlsx']);
+    const result = await scan_project_workbooks(program.client, session);
+    expect(result).toEqual({ filesScanned: 1, filesFailed: 0, detections: 2 * rows, added: 2 * rows });
+    // The fixture's writer names its author; past that, the size is the one thing said.
+    expect(session.files[0]!.warnings.map((w) => [w.code, w.message])).toEqual([
+      ['metadata-present', 'Workbook properties (creator, lastModifiedBy) contain text. They are scrubbed in the sanitized output.'],
+      ['large-workbook', 'This workbook has 202,000 cells. Scanning and exporting may be slow.'],
+    ]);
+    const emails = session.vault.entries.filter((e) => e.entityType === 'Email');
+    expect([emails.length, emails[0]!.originalValue, emails.at(-1)!.originalValue]).toEqual([rows, 'clerk1@farm.co.za', `clerk${rows}@farm.co.za`]);
+  }, 300_000);
 });

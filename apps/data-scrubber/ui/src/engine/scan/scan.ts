@@ -7,7 +7,7 @@ import { detect_sensitive_values, looks_like_person_name, type DetectionContext 
 import { ingest_detections, save_project, type LocatedDetection, type LocationKind, type ProjectClient, type ScrubSession, type WorkbookWarning } from '../project';
 import { cell_text, comment_text, formula_literals, is_formula_cell, is_header_label, is_header_row, is_merged_part, read_formula, type Cell } from './cells';
 import { load_workbook, WRITER_DEFAULT_AUTHOR } from './load';
-import { LARGE_WORKBOOK_CELLS, messages, warning } from './warnings';
+import { LARGE_WORKBOOK_CELLS, messages, SCAN_CELL_BUDGET, scanBudgetExceeded, warning } from './warnings';
 
 export interface SheetInfo {
   name: string;
@@ -67,7 +67,7 @@ function rowCells(row: ExcelJS.Row): Cell[] {
   return cells;
 }
 
-function scanSheet(sheet: ExcelJS.Worksheet, fileName: string, scan: WorkbookScan): number {
+function scanSheet(sheet: ExcelJS.Worksheet, fileName: string, scan: WorkbookScan, before: number, budget: number): number {
   const name = sheet.name;
   let visited = 0;
   let rowCount = 0;
@@ -75,9 +75,13 @@ function scanSheet(sheet: ExcelJS.Worksheet, fileName: string, scan: WorkbookSca
   let hasNotes = false;
   const headings = new Map<number, string>();
   const texts = new Map<number, Map<number, string>>();
+  let seen = before;
   sheet.eachRow({ includeEmpty: false }, (row, rowNumber) => {
     const line = new Map<number, string>();
-    for (const cell of rowCells(row)) line.set(Number(cell.col), cell_text(cell));
+    const cells = rowCells(row);
+    seen += cells.length;
+    if (seen > budget) throw new Error(scanBudgetExceeded(fileName, budget));
+    for (const cell of cells) line.set(Number(cell.col), cell_text(cell));
     texts.set(rowNumber, line);
   });
   for (const [col, text] of texts.get(1) ?? []) if (text.trim() !== '') headings.set(col, text);
@@ -143,12 +147,13 @@ function scanSheet(sheet: ExcelJS.Worksheet, fileName: string, scan: WorkbookSca
   return visited;
 }
 
-export function scan_loaded_workbook(workbook: ExcelJS.Workbook, fileName: string): WorkbookScan {
+/** The scan of a loaded workbook; one with more cells than `budget` is refused by name. */
+export function scan_loaded_workbook(workbook: ExcelJS.Workbook, fileName: string, budget = SCAN_CELL_BUDGET): WorkbookScan {
   const scan: WorkbookScan = { fileName, sheets: [], cells: [], metadata: {}, warnings: [] };
   let visited = 0;
   for (const sheet of workbook.worksheets) {
     if (sheet.state !== 'visible') scan.warnings.push(warning('hidden-sheet', messages.hiddenSheet(sheet.name), fileName, sheet.name));
-    visited += scanSheet(sheet, fileName, scan);
+    visited += scanSheet(sheet, fileName, scan, visited, budget);
   }
   scan.metadata = document_properties(workbook);
   const names = Object.keys(scan.metadata);
@@ -157,8 +162,8 @@ export function scan_loaded_workbook(workbook: ExcelJS.Workbook, fileName: strin
   return scan;
 }
 
-export async function scan_workbook(bytes: Uint8Array, fileName: string): Promise<WorkbookScan> {
-  return scan_loaded_workbook(await load_workbook(bytes), fileName);
+export async function scan_workbook(bytes: Uint8Array, fileName: string, budget = SCAN_CELL_BUDGET): Promise<WorkbookScan> {
+  return scan_loaded_workbook(await load_workbook(bytes), fileName, budget);
 }
 
 const IGNORED_PROPERTY_VALUES = new Set(
@@ -232,8 +237,10 @@ export async function scan_project_workbooks(
   for (const file of session.files) {
     try {
       const scan = await scan_workbook(await client.readFileBytes(file.path), file.fileName);
-      const found = [...detections_of_scan(scan), ...detections_of_file_name(file.fileName)];
-      all.push(...found);
+      const found = detections_of_scan(scan);
+      for (const one of detections_of_file_name(file.fileName)) found.push(one);
+      // One at a time: a spread of a large workbook's detections outgrows the call stack.
+      for (const one of found) all.push(one);
       file.status = 'scanned';
       file.warnings = scan.warnings;
       file.detections = found.length;

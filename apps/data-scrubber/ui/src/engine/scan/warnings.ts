@@ -4,8 +4,18 @@ import type { WorkbookWarning } from '../project';
 
 export const LARGE_WORKBOOK_CELLS = 200_000;
 
+/** The most cells one workbook's scan walks; a workbook past it is refused by name, with nothing of it kept. */
+export const SCAN_CELL_BUDGET = 2_000_000;
+
 const grouped = (n: number) => String(n).replace(/\B(?=(\d{3})+(?!\d))/gu, ',');
 const plural = (n: number) => (n === 1 ? '' : 's');
+
+/** What the project screen says of the scan's budget. */
+export const SCAN_BUDGET_NOTE = `Each workbook's scan reads up to ${grouped(SCAN_CELL_BUDGET)} cells; a larger one is not scanned and is marked with the reason. Split it into smaller workbooks.`;
+
+/** Why a workbook past the scan's budget was not scanned. */
+export const scanBudgetExceeded = (file: string, budget = SCAN_CELL_BUDGET) =>
+  `${file} has more than ${grouped(budget)} cells, more than one scan reads. Nothing of it was scanned. Split it into smaller workbooks and add those.`;
 
 export const messages = {
   hiddenSheet: (sheet: string) => `Sheet "${sheet}" is hidden. It was scanned and will be sanitized in the output, but review it carefully.`,
