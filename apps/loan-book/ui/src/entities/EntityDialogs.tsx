@@ -9,8 +9,8 @@ import {
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { Dialog } from '../dialogs/ModalLayer';
 import { WithdrawalDialog, entityHoldsText, withdrawalTexts } from '../dialogs/WithdrawalDialog';
-import { changedStore, eventContext } from '../root/commit';
-import { messageOf, type Book } from '../root/book';
+import { changedStore, eventContext } from '../book/commit';
+import { messageOf, type Book } from '../book/book';
 import { EntityFormFields, type FieldError } from './EntityFormFields';
 import {
   atEntityLimit, correctedEntity, entitySaveFallback, fiveInUseRestore, formOfEntity, inUse, lastEntityInUse, loanCountText, typeText, yearEndText,

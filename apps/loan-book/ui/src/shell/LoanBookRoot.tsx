@@ -20,10 +20,10 @@ import { TopNavigation } from '../navigation/TopNavigation';
 import { backLabel, homeStack, pop, push, top, type Route } from '../navigation/routes';
 import { NewLoanWizard } from '../wizard/NewLoanWizard';
 import { LoanWorkspace } from '../workspace/LoanWorkspace';
-import { applyLoanChange, changedStore, commitStore, eventContext, taxRatesChange } from '../root/commit';
-import { messageOf, type Book } from '../root/book';
-import { DirectionPage, HomePage, ListPage, type PageProps } from '../root/HomePage';
-import { loanReportingDate, registerProjection, shownRegisterDate, withSuiteDate } from '../root/reportingDates';
+import { applyLoanChange, changedStore, commitStore, eventContext, taxRatesChange } from '../book/commit';
+import { messageOf, type Book } from '../book/book';
+import { DirectionPage, HomePage, ListPage, type PageProps } from '../home/HomePage';
+import { loanReportingDate, registerProjection, shownRegisterDate, withSuiteDate } from '../book/reportingDates';
 
 type Phase =
   | { kind: 'loading' }

@@ -11,7 +11,7 @@ import { Dialog } from '../dialogs/ModalLayer';
 import { InterestRatesScreen, OfficialRateHelp } from '../rates/InterestRatesScreen';
 import type { RatesScreenServices } from '../rates/updates';
 import { inUse } from '../entities/entityForms';
-import { messageOf, type Book } from '../root/book';
+import { messageOf, type Book } from '../book/book';
 import { InterestMechanicsForm } from './InterestMechanics';
 import { MoneyInput } from '../dialogs/MoneyInput';
 import { matchNotice, matchingCounterparty, offeredCounterparties, stepHeader, storeWithNewLoan } from './wizardLogic';

@@ -9,8 +9,8 @@ import {
 } from '@ledvik/ui-shared/loan-model';
 import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
-import { correctionNotSaved, eventContext } from '../root/commit';
-import { messageOf, type Book } from '../root/book';
+import { correctionNotSaved, eventContext } from '../book/commit';
+import { messageOf, type Book } from '../book/book';
 
 export interface DetailsForm {
   name: string;

@@ -9,7 +9,7 @@ import {
 } from '@ledvik/ui-shared/loan-model';
 import { Dialog } from '../dialogs/ModalLayer';
 import type { ChosenLedger, LedgerFiles } from '../records';
-import { messageOf, type Book } from '../root/book';
+import { messageOf, type Book } from '../book/book';
 import {
   canApply, centsLabel, clampedStart, importChange, importNotSaved, importPeriodDefaults, mappingConfirmationShown, noConfirmations,
   overlapConfirmationShown, periodStartHint, readFailed, reversalChange, reversalNotSaved, reviewOf, runningBalanceLabel, warningText,

@@ -10,8 +10,8 @@ import {
 import { Dialog } from '../dialogs/ModalLayer';
 import { OfficialRateHelp } from '../rates/InterestRatesScreen';
 import type { RatesScreenServices } from '../rates/updates';
-import { eventContext } from '../root/commit';
-import { messageOf, type Book } from '../root/book';
+import { eventContext } from '../book/commit';
+import { messageOf, type Book } from '../book/book';
 import { InterestMechanicsForm, type MechanicsValue } from '../wizard/InterestMechanics';
 import { reviewEvents, termsOfMechanics } from './TermsDialogs';
 

@@ -10,8 +10,8 @@ import {
 } from '@ledvik/ui-shared/loan-model';
 import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
-import { eventContext } from '../root/commit';
-import { messageOf, type Book } from '../root/book';
+import { eventContext } from '../book/commit';
+import { messageOf, type Book } from '../book/book';
 import { InterestMechanicsForm, type MechanicsValue } from '../wizard/InterestMechanics';
 
 /** The review event that goes with a change reached from "Review recorded terms". */

@@ -9,8 +9,8 @@ import {
 } from '@ledvik/ui-shared/loan-model';
 import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
-import { eventContext } from '../root/commit';
-import { messageOf, type Book } from '../root/book';
+import { eventContext } from '../book/commit';
+import { messageOf, type Book } from '../book/book';
 import { calculateThrough, verifySubmitWithoutCalculation, verifyWithoutCalculation } from './workspaceLogic';
 import type { Entity } from '@ledvik/ui-shared/loan-model';
 

@@ -8,7 +8,7 @@ import {
   reverseImport, reviewImport,
   type ImportReview, type ImportWarning, type LedgerGrid, type Loan, type LoanStore, type MappingProposal, type RowDispositions,
 } from '@ledvik/ui-shared/loan-model';
-import { eventContext, type LoanChange } from '../root/commit';
+import { eventContext, type LoanChange } from '../book/commit';
 
 export const importNotSaved = 'The import was not saved. No movements were applied. Review the workspace message and try again.';
 export const reversalNotSaved = 'The reversal was not saved. No data was changed. Review the workspace message and try again.';

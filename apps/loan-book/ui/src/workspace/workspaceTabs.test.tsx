@@ -4,7 +4,7 @@ import {
   formatCents, makeEntityRecord, newEntityForm, newLoanDraft, newLoanStore, putEntity, selectEntity,
   type EntityType, type LoanDraft,
 } from '@ledvik/ui-shared/loan-model';
-import { applyLoanChange, changedStore } from '../root/commit';
+import { applyLoanChange, changedStore } from '../book/commit';
 import { movementChange } from './WorkspaceDialogs';
 import { storeWithNewLoan } from '../wizard/wizardLogic';
 import { OfficialRatePanel, defaultExemption, exemptionCents, exposureOf } from './OfficialRatePanel';

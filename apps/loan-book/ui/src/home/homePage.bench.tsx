@@ -8,8 +8,8 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { addMonths, makeMovement, newLoanStore, type Entity, type Loan, type LoanStore } from '@ledvik/ui-shared/loan-model';
 import { registerTotal } from '../registers/registers';
 import { HomePage } from './HomePage';
-import { registerProjection, shownRegisterDate } from './reportingDates';
-import type { Book } from './book';
+import { registerProjection, shownRegisterDate } from '../book/reportingDates';
+import type { Book } from '../book/book';
 
 const stamp = '2026-01-01T00:00:00.000Z';
 const anchor = '2025-02-28';

@@ -4,7 +4,7 @@ import {
   type Entity, type LoanDraft, type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
 import type { LoanStoreFiles, SaveResult } from '../store/loanStoreFiles';
-import { applyLoanChange, changedStore, commitStore, eventContext, taxRatesChange } from './commit';
+import { applyLoanChange, changedStore, commitStore, eventContext, taxRatesChange } from '../book/commit';
 import { atEntityLimit, correctedEntity } from '../entities/entityForms';
 import { managerRules } from '../entities/EntityDialogs';
 import { withdrawalTexts, loanHoldsText } from '../dialogs/WithdrawalDialog';

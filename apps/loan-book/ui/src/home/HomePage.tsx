@@ -9,8 +9,8 @@ import {
 } from '../registers/registers';
 import { registerName, type Route } from '../navigation/routes';
 import { PayableIllustration, ReceivableIllustration } from './Illustrations';
-import { eventContext } from './commit';
-import type { Book } from './book';
+import { eventContext } from '../book/commit';
+import type { Book } from '../book/book';
 
 export interface DateBarProps {
   date: string;
