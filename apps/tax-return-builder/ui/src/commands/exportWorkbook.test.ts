@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
-import type { LedvikBridge } from '@ledvik/ui-shared/commands';
+import { markedBytesArgument, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import { compileOutput } from '../review/compiledOutput';
 import { exportTaxWorkbook, suggestedWorkbookName } from './exportWorkbook';
 import { documentOf, permanent } from '../workbook/fixtures.test-support';
@@ -52,10 +52,12 @@ describe('the export flow', () => {
     expect(await exportTaxWorkbook(document, compiled, bridge)).toEqual({ cancelled: false, savedPath: '/home/a/Acme.xlsx' });
     expect(calls.map((c) => c.name)).toEqual(['export_tax_workbook']);
     expect(calls[0]!.args.suggestedName).toBe('Acme (Pty) Ltd_TaxWorkbook_2026.xlsx');
+    // The workbook goes raw, marked for the bridge, never as a list of numbers.
     const bytes = calls[0]!.args.bytes;
-    expect(Array.isArray(bytes) && bytes.every((b) => Number.isInteger(b) && b >= 0 && b <= 255)).toBe(true);
+    expect(bytes).toBeInstanceOf(Uint8Array);
+    expect(markedBytesArgument(calls[0]!.args)).toBe('bytes');
     const book = new ExcelJS.Workbook();
-    await book.xlsx.load(Uint8Array.from(bytes) as unknown as ArrayBuffer);
+    await book.xlsx.load(bytes as unknown as ArrayBuffer);
     expect(book.worksheets).toHaveLength(15);
     let fines: unknown;
     book.getWorksheet('Summary')!.eachRow((row) => {

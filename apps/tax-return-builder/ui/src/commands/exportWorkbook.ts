@@ -5,7 +5,7 @@
 //   const result = await exportTaxWorkbook(document, compiled);
 //   if (result.error) alert(`Export failed: ${result.error}`);
 
-import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import { bytesArguments, currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { TaxWorkbookDocument } from '../document/document';
 import type { CompiledOutput } from '../review/compiledOutput';
 import type { ReviewRegister } from '../review/register';
@@ -50,7 +50,7 @@ export async function exportTaxWorkbook(
   try {
     const now = new Date();
     const bytes = await writeTaxWorkbook(buildTaxWorkbookModel(document, compiled, { now, ...(register ? { register } : {}) }), now);
-    const saved = await bridge.invoke('export_tax_workbook', { bytes: Array.from(bytes), suggestedName: suggestedWorkbookName(document) });
+    const saved = await bridge.invoke('export_tax_workbook', bytesArguments('bytes', bytes, { suggestedName: suggestedWorkbookName(document) }));
     if (saved === null || saved === undefined) return { cancelled: true };
     if (typeof saved !== 'string') return { cancelled: false, error: 'Invalid save path.' };
     return { cancelled: false, savedPath: saved };
