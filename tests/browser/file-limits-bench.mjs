@@ -1,0 +1,379 @@
+// The tools at their own file limits: each program is given a file at its
+// limit and one byte past it (or a file that unpacks far past its budget),
+// through its own commands from its page, and the peaks of the program and
+// of its browser are read from /proc while it works (a sample every 50 ms:
+// the program's resident size, and the browser's proportional set size summed
+// over its processes, so pages they share count once). A benchmark, not a
+// test: run by hand after a build.
+//
+//   LEDVIK_BIN=$PWD/build/bin node tests/browser/file-limits-bench.mjs [case ...]
+
+import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync, ftruncateSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { join } from 'node:path';
+import { createDeflateRaw, createDeflate, crc32 } from 'node:zlib';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { descendants, residentKiB } from './process-memory.mjs';
+
+const MiB = 1 << 20;
+const mark = Symbol.for('ledvik.bytesArgument');
+
+// ---- Files ---------------------------------------------------------------------
+
+function deflated(size, raw) {
+  return new Promise((resolve, reject) => {
+    const stream = raw ? createDeflateRaw({ level: 9 }) : createDeflate({ level: 9 });
+    const parts = [];
+    stream.on('data', (part) => parts.push(part));
+    stream.on('end', () => resolve(Buffer.concat(parts)));
+    stream.on('error', reject);
+    const zeros = Buffer.alloc(MiB);
+    let left = size;
+    const more = () => {
+      while (left > 0) {
+        const take = Math.min(left, zeros.length);
+        left -= take;
+        if (!stream.write(zeros.subarray(0, take))) return stream.once('drain', more);
+      }
+      stream.end();
+    };
+    more();
+  });
+}
+
+/** A zip of stored (or given deflated) entries: [{name, data, deflated?, size?}]. */
+function zip(entries) {
+  const locals = [];
+  const centrals = [];
+  let at = 0;
+  for (const e of entries) {
+    const name = Buffer.from(e.name);
+    const data = e.deflated ?? e.data;
+    const size = e.size ?? e.data.length;
+    const crc = e.deflated ? 0 : crc32(e.data);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt16LE(e.deflated ? 8 : 0, 8);
+    local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(data.length, 18);
+    local.writeUInt32LE(size, 22);
+    local.writeUInt16LE(name.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0);
+    central.writeUInt16LE(20, 4);
+    central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(e.deflated ? 8 : 0, 10);
+    central.writeUInt32LE(crc, 16);
+    central.writeUInt32LE(data.length, 20);
+    central.writeUInt32LE(size, 24);
+    central.writeUInt16LE(name.length, 28);
+    central.writeUInt32LE(at, 42);
+    locals.push(local, name, data);
+    centrals.push(central, name);
+    at += local.length + name.length + data.length;
+  }
+  const directory = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(at, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
+/** A workbook of `sheets`, each {name, rows: [[text, ...]]}, stored unpacked. */
+function workbook(sheets, padTo) {
+  const text = (s) => Buffer.from(s);
+  const escape = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+  const sheetXml = (rows) =>
+    text(
+      '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' +
+        rows.map((r, i) => `<row r="${i + 1}">${r.map((c) => `<c t="inlineStr"><is><t>${escape(c)}</t></is></c>`).join('')}</row>`).join('') +
+        '</sheetData></worksheet>',
+    );
+  const entries = [
+    { name: '[Content_Types].xml', data: text('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>' + sheets.map((_, i) => `<Override PartName="/xl/worksheets/sheet${i + 1}.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>`).join('') + '</Types>') },
+    { name: '_rels/.rels', data: text('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>') },
+    { name: 'xl/workbook.xml', data: text('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>' + sheets.map((s, i) => `<sheet name="${escape(s.name)}" sheetId="${i + 1}" r:id="rId${i + 1}"/>`).join('') + '</sheets></workbook>') },
+    { name: 'xl/_rels/workbook.xml.rels', data: text('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' + sheets.map((_, i) => `<Relationship Id="rId${i + 1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet${i + 1}.xml"/>`).join('') + '</Relationships>') },
+    ...sheets.map((s, i) => ({ name: `xl/worksheets/sheet${i + 1}.xml`, data: sheetXml(s.rows) })),
+  ];
+  let book = zip(entries);
+  if (padTo !== undefined) {
+    // Padded to the exact size with a stored part no reader opens.
+    const overhead = zip([...entries, { name: 'docProps/pad.bin', data: Buffer.alloc(0) }]).length;
+    book = zip([...entries, { name: 'docProps/pad.bin', data: Buffer.alloc(padTo - overhead, 32) }]);
+  }
+  return book;
+}
+
+function assetRows(count) {
+  const rows = [['Asset code', 'Description', 'Asset class', 'Cost', 'Purchase date']];
+  for (let i = 1; i <= count; i++) rows.push([`A${i}`, `Desk ${i}`, 'Furniture', `${1000 + (i % 500)}.00`, '2024-03-01']);
+  return rows;
+}
+
+function csvOf(size) {
+  const head = 'Asset code,Description,Asset class,Cost,Purchase date\n';
+  const lines = [head];
+  let length = head.length;
+  for (let i = 1; length < size; i++) {
+    const line = `A${i},Desk ${i},Furniture,${1000 + (i % 500)}.00,2024-03-01\n`;
+    lines.push(line);
+    length += line.length;
+  }
+  const text = lines.join('');
+  return Buffer.from(text.slice(0, size - 1) + '\n');
+}
+
+/** A one-page PDF with a text line, and beside it `padding` bytes in an unread stream, or the given stream. */
+function pdf({ padding = 0, stream = null }) {
+  const parts = [];
+  const offsets = [];
+  let at = 0;
+  const put = (chunk) => {
+    const b = typeof chunk === 'string' ? Buffer.from(chunk, 'latin1') : chunk;
+    parts.push(b);
+    at += b.length;
+  };
+  const object = (n, body) => {
+    offsets[n] = at;
+    put(`${n} 0 obj\n`);
+    for (const piece of body) put(piece);
+    put('\nendobj\n');
+  };
+  put('%PDF-1.4\n');
+  object(1, ['<< /Type /Catalog /Pages 2 0 R >>']);
+  object(2, ['<< /Type /Pages /Kids [3 0 R] /Count 1 >>']);
+  object(3, ['<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>']);
+  const content = 'BT /F1 12 Tf 72 720 Td (VAT201 Tax Period 202506) Tj ET';
+  object(4, [`<< /Length ${content.length} >>\nstream\n${content}\nendstream`]);
+  object(5, ['<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>']);
+  if (stream) object(6, [`<< /Filter /FlateDecode /Length ${stream.length} >>\nstream\n`, stream, '\nendstream']);
+  else object(6, [`<< /Length ${padding} >>\nstream\n`, Buffer.alloc(padding, 65), '\nendstream']);
+  const xref = at;
+  put(`xref\n0 7\n0000000000 65535 f \n${offsets.slice(1).map((o) => `${String(o).padStart(10, '0')} 00000 n \n`).join('')}`);
+  put(`trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`);
+  return Buffer.concat(parts);
+}
+
+/** A PDF of exactly `size` bytes. */
+function pdfOfSize(size) {
+  let padding = size - pdf({ padding: 0 }).length;
+  // The padding's own length is written in the file: settle it.
+  for (let made = pdf({ padding }); made.length !== size; made = pdf({ padding })) padding -= made.length - size;
+  return pdf({ padding });
+}
+
+function sparse(path, size, head) {
+  const fd = openSync(path, 'w');
+  writeSync(fd, Buffer.from(head));
+  ftruncateSync(fd, size);
+  closeSync(fd);
+}
+
+// ---- Measuring -----------------------------------------------------------------
+
+/** A process's proportional set size in KiB (0 once it has ended). */
+function proportionalKiB(pid) {
+  try {
+    return Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+async function measured(app, run) {
+  const peak = { program: 0, browser: 0 };
+  const sample = () => {
+    const all = descendants(app.pid);
+    peak.program = Math.max(peak.program, residentKiB(app.pid));
+    peak.browser = Math.max(peak.browser, all.slice(1).reduce((n, pid) => n + proportionalKiB(pid), 0));
+  };
+  sample();
+  const timer = setInterval(sample, 50);
+  const started = performance.now();
+  let outcome;
+  try {
+    outcome = await run();
+  } finally {
+    clearInterval(timer);
+    sample();
+  }
+  const seconds = (performance.now() - started) / 1000;
+  const alive = await app.page.evaluate(() => 1 + 1).then((v) => v === 2, () => false);
+  return { ...outcome, programMiB: Math.round(peak.program / 1024), browserMiB: Math.round(peak.browser / 1024), seconds: Number(seconds.toFixed(2)), alive };
+}
+
+const inPage = (app, script, arg) =>
+  app.page.evaluate(script, arg).then(
+    (value) => value,
+    (error) => ({ outcome: `page failed: ${String(error.message ?? error).split('\n')[0]}` }),
+  );
+const shown = (text) => (String(text).length > 110 ? `${String(text).slice(0, 107)}...` : String(text));
+
+// Picks `file` through the program's picker and sends its bytes raw to `reader`, all in the page.
+async function pickAndRead(app, file, { pick, pickArgs, reader, readerArgs = {}, many = false }) {
+  app.answerDialogs([many ? [file] : file]);
+  return inPage(
+    app,
+    async ({ pick, pickArgs, reader, readerArgs, many, key }) => {
+      const mark = Symbol.for(key);
+      let picked;
+      try {
+        picked = await window.__LEDVIK__.invoke(pick, pickArgs);
+      } catch (error) {
+        return { outcome: `refused at pick: ${typeof error === 'string' ? error : JSON.stringify(error)}` };
+      }
+      const one = many ? picked[0] : picked;
+      try {
+        const answer = await window.__LEDVIK__.invoke(reader, { ...readerArgs, bytes: one.bytes, [mark]: 'bytes' });
+        const text = JSON.stringify(answer);
+        const refusal = answer && typeof answer === 'object' && 'refusal' in answer && answer.refusal !== null ? `, refusal ${JSON.stringify(answer.refusal)}` : '';
+        return { outcome: `read (${one.bytes.length} bytes in, answer ${text.length} characters${refusal})` };
+      } catch (error) {
+        return { outcome: `refused: ${typeof error === 'string' ? error : JSON.stringify(error)}` };
+      }
+    },
+    { pick, pickArgs, reader, readerArgs, many, key: 'ledvik.bytesArgument' },
+  );
+}
+
+// ---- Cases ---------------------------------------------------------------------
+
+const cases = {
+  async 'asset-csv'(scratch) {
+    const rows = [];
+    for (const [label, size] of [['at the limit', 52_428_800], ['one byte past', 52_428_801]]) {
+      const file = join(scratch, `assets-${size}.csv`);
+      writeFileSync(file, csvOf(size));
+      rows.push(await withProgram('ledvik_asset_ledger', async (app) => ({
+        label: `asset import CSV ${label}`, size,
+        ...(await measured(app, () => pickAndRead(app, file, { pick: 'pick_import_file', pickArgs: { kind: 'assets' }, reader: 'read_import_csv' }))),
+      })));
+    }
+    return rows;
+  },
+  async 'asset-xlsx'(scratch) {
+    const rows = [];
+    const sheet = { name: 'Furniture', rows: assetRows(150_000) };
+    for (const [label, size] of [['at the limit', 52_428_800], ['one byte past', 52_428_801]]) {
+      const file = join(scratch, `assets-${size}.xlsx`);
+      writeFileSync(file, workbook([sheet], size));
+      rows.push(await withProgram('ledvik_asset_ledger', async (app) => ({
+        label: `asset import xlsx ${label}`, size,
+        ...(await measured(app, () => pickAndRead(app, file, { pick: 'pick_import_file', pickArgs: { kind: 'assets' }, reader: 'read_import_workbook', readerArgs: { leaveOut: null, rowLimit: null } }))),
+      })));
+    }
+    return rows;
+  },
+  async 'asset-many-sheets'(scratch) {
+    const file = join(scratch, 'many.xlsx');
+    const sheets = [];
+    for (let i = 0; i < 2000; i++) sheets.push({ name: `Class ${i}`, rows: assetRows(30) });
+    const book = workbook(sheets);
+    writeFileSync(file, workbook(sheets, Math.max(book.length + 1000, 20_000_000)));
+    const size = Math.max(book.length + 1000, 20_000_000);
+    return [await withProgram('ledvik_asset_ledger', async (app) => ({
+      label: 'asset import many.xlsx (2,000 small sheets)', size,
+      ...(await measured(app, () => pickAndRead(app, file, { pick: 'pick_import_file', pickArgs: { kind: 'assets' }, reader: 'read_import_workbook', readerArgs: { leaveOut: null, rowLimit: null } }))),
+    }))];
+  },
+  async 'vat-pdf'(scratch) {
+    const rows = [];
+    for (const [label, size] of [['255 MiB', 255 * MiB], ['at the limit', 256 * MiB], ['one byte past', 256 * MiB + 1]]) {
+      const file = join(scratch, `return-${size}.pdf`);
+      writeFileSync(file, pdfOfSize(size));
+      rows.push(await withProgram('ledvik_vat_desk', async (app) => ({
+        label: `VAT desk PDF ${label}`, size,
+        ...(await measured(app, () => pickAndRead(app, file, { pick: 'pick_vat201_pdfs', pickArgs: { multiple: false }, reader: 'read_pdf_text', readerArgs: { order: 'reading' }, many: true }))),
+      })));
+    }
+    return rows;
+  },
+  async 'flate-bomb'(scratch) {
+    const file = join(scratch, 'flate_bomb.pdf');
+    writeFileSync(file, pdf({ stream: await deflated(1 << 30, false) }));
+    const size = pdf({ stream: await deflated(1 << 30, false) }).length;
+    const vat = await withProgram('ledvik_vat_desk', async (app) => ({
+      label: 'VAT desk, PDF of one stream inflating to 1 GiB', size,
+      ...(await measured(app, () => pickAndRead(app, file, { pick: 'pick_vat201_pdfs', pickArgs: { multiple: false }, reader: 'read_pdf_text', readerArgs: { order: 'reading' }, many: true }))),
+    }));
+    const fuel = await withProgram('ledvik_fuel_register', async (app) => ({
+      label: 'fuel register wizard read, the same PDF', size,
+      ...(await measured(app, () =>
+        inPage(app, (path) => window.__LEDVIK__.invoke('read_returned_weekly_sheet_pdf', { sourcePath: path }).then((b) => ({ outcome: `read ${b.length} bytes` }), (e) => ({ outcome: `refused: ${e}` })), file),
+      )),
+    }));
+    return [vat, fuel];
+  },
+  async 'scrubber'(scratch) {
+    const rows = [];
+    for (const [label, size] of [['at the limit', 26_214_400], ['one byte past', 26_214_401], ['1 GB', 1_000_000_000]]) {
+      const file = join(scratch, `book-${size}.xlsx`);
+      sparse(file, size, 'PK');
+      rows.push(await withProgram('ledvik_data_scrubber', async (app) => ({
+        label: `scrubber workbook read ${label}`, size,
+        ...(await measured(app, () =>
+          inPage(app, (path) => window.__LEDVIK__.invoke('read_file_b64', { path }).then((b) => ({ outcome: `read ${b.length} bytes` }), (e) => ({ outcome: `refused: ${e}` })), file),
+        )),
+      })));
+    }
+    return rows;
+  },
+  async 'vat-own-file'(scratch) {
+    const rows = [];
+    for (const [label, size] of [['at the limit', 64 * MiB], ['one byte past', 64 * MiB + 1], ['1 GB', 1_000_000_000]]) {
+      rows.push(await withProgram('ledvik_vat_desk', async (app) => {
+        const folder = join(app.env.APPDATA ?? app.env.LOCALAPPDATA, 'com.ledvik.vatdesk');
+        mkdirSync(folder, { recursive: true });
+        // A valid document of the size: a list of numbers.
+        const file = join(folder, 'vat-desk-workbook.json');
+        const fd = openSync(file, 'w');
+        let written = writeSync(fd, '{"version":2,"clients":[],"pad":[');
+        const block = Buffer.from('1234567,'.repeat(131072));
+        const end = '0]}';
+        while (written + block.length + end.length <= size) written += writeSync(fd, block);
+        written += writeSync(fd, ' '.repeat(size - written - end.length));
+        writeSync(fd, end);
+        closeSync(fd);
+        return {
+          label: `VAT desk own workbook ${label}`, size,
+          ...(await measured(app, () =>
+            inPage(app, () => window.__LEDVIK__.invoke('load_vat_workbook', {}).then((r) => ({ outcome: `read (notice ${r.recoveryNotice})` }), (e) => ({ outcome: `refused: ${e}` }))),
+          )),
+        };
+      }));
+    }
+    return rows;
+  },
+};
+
+async function withProgram(program, run) {
+  const iso = isolatedEnvironment();
+  const app = await startProgram({ program, isolation: iso, env: iso.env, dialogAnswers: [] });
+  try {
+    return await run(app);
+  } finally {
+    await app.stop();
+    iso.cleanup();
+  }
+}
+
+const wanted = process.argv.slice(2);
+const scratchRoot = isolatedEnvironment();
+const scratch = join(scratchRoot.root, 'files');
+mkdirSync(scratch, { recursive: true });
+console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+console.log('| case | file bytes | program peak MiB | browser peak MiB | seconds | window alive | outcome |');
+console.log('| --- | ---: | ---: | ---: | ---: | --- | --- |');
+for (const [name, run] of Object.entries(cases)) {
+  if (wanted.length > 0 && !wanted.includes(name)) continue;
+  for (const row of await run(scratch)) {
+    console.log(`| ${row.label} | ${row.size.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.seconds} | ${row.alive ? 'yes' : 'NO'} | ${shown(row.outcome)} |`);
+  }
+}
+console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+scratchRoot.cleanup();
