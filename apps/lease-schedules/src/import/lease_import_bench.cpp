@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,29 +26,18 @@
 #include "import/lease_import.hpp"
 #include "storage/register.hpp"
 #include "storage/workspace.hpp"
-
-namespace {
-
-template <class Work>
-double milliseconds(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  return took.count();
-}
-
-}  // namespace
+#include "testing/lease_bench.hpp"
 
 int main(int argc, char** argv) {
   using namespace ledvik;
   using namespace ledvik::lease;
+  using testing::milliseconds;
   namespace fs = std::filesystem;
   const long rows = argc > 1 ? std::atol(argv[1]) : 2000;
 
-  char pattern[] = "/tmp/lease-import-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
-  const fs::path scratch = pattern;
-  ::setenv("LOCALAPPDATA", scratch.c_str(), 1);
+  const std::optional<fs::path> made = testing::scratch_app_data("lease-import-bench");
+  if (!made) return 1;
+  const fs::path scratch = *made;
 
   // The workbook: the template's columns, one lease a row, terms varied.
   const fs::path book_path = scratch / "leases.xlsx";

@@ -12,22 +12,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "storage/workspace.hpp"
+#include "testing/lease_bench.hpp"
 
 namespace {
-
-template <class Work>
-double milliseconds(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  return took.count();
-}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -39,14 +33,14 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   using namespace ledvik;
   using namespace ledvik::lease;
+  using testing::milliseconds;
   namespace fs = std::filesystem;
   const long events = argc > 1 ? std::atol(argv[1]) : 100000;
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 7;
 
-  char pattern[] = "/tmp/lease-workspace-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
-  const fs::path scratch = pattern;
-  ::setenv("LOCALAPPDATA", scratch.c_str(), 1);
+  const std::optional<fs::path> made = testing::scratch_app_data("lease-workspace-bench");
+  if (!made) return 1;
+  const fs::path scratch = *made;
 
   WorkspaceState workspace = default_workspace_state();
   for (int i = 1; i < 5; ++i) {

@@ -15,6 +15,7 @@
 //   auto reply = write_lease_register_view(out, view);
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -256,6 +257,30 @@ constexpr auto record_schema(records::For<ResultReadiness>) {
 // The register as the file holds it: the keys of every object in byte order.
 [[nodiscard]] json::Value lease_register_to_value(const LeasePortfolio& portfolio);
 [[nodiscard]] json::Value lease_records_to_value(const std::vector<LeaseRecord>& leases);
+
+// The file's text in pieces, the same bytes as lease_register_to_value
+// printed pretty: `before_leases`, each lease's printed text with
+// `lease_separator` between them, then `after_leases`. A register of no
+// leases is `before_leases` alone.
+struct RegisterFrame {
+  std::string before_leases;
+  std::string after_leases;
+};
+inline constexpr std::string_view lease_separator = ",\n";
+// The frame of the register's version and name (its leases aside).
+[[nodiscard]] Result<RegisterFrame> lease_register_frame(const LeasePortfolio& portfolio);
+// One lease as it stands in the file: its value printed pretty, two levels
+// in. The printer's failure (a non-finite number, text that is not UTF-8).
+[[nodiscard]] Result<std::string> printed_register_lease(const LeaseRecord& lease);
+
+// The file's text handed to `put` a piece at a time, each lease built as a
+// value and printed on its own (or, for lease i, `printed(i)` when it gives
+// one), so that no more than one lease's value is held at once. False when
+// `put` refused a piece (the rest is not printed); the printer's failure
+// when a lease cannot be printed.
+[[nodiscard]] Result<bool> print_lease_register(
+    const LeasePortfolio& portfolio, const std::function<bool(std::string_view)>& put,
+    const std::function<const std::string*(std::size_t)>& printed = {});
 
 // The register view's compact reply: members in declaration order, each
 // lease's nine members then its `resultReadiness`.

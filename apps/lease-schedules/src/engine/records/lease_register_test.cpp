@@ -234,6 +234,88 @@ TEST(LeaseRegisterFile, TheFixtureRegisterIsWrittenByteForByte) {
   EXPECT_EQ(*read, fixture);
 }
 
+// ---- Printing a lease at a time ---------------------------------------------------
+
+struct Printed {
+  Result<bool> finished = false;
+  std::string text;
+  std::size_t pieces = 0;
+};
+
+Printed print_pieces(const LeasePortfolio& p, std::size_t refuse_at = 0) {
+  Printed out;
+  out.finished = print_lease_register(p, [&](std::string_view piece) {
+    ++out.pieces;
+    if (out.pieces == refuse_at) return false;
+    out.text += piece;
+    return true;
+  });
+  return out;
+}
+
+TEST(LeaseRegisterFile, PrintedALeaseAtATimeIsTheWholeDocumentPrinted) {
+  LeasePortfolio none;
+  LeasePortfolio renamed;
+  renamed.schema_version = 7;
+  renamed.register_name.text = "R\xC3\xA9gistre \"A\"\n\tline";
+  renamed.leases.push_back(testing::sealed_lease("lease-1", "company-1", 3));
+  LeasePortfolio many = testing::fixture_register();
+  for (int i = 0; i < 3; ++i) many.leases.push_back(testing::sealed_lease("lease-x" + std::to_string(i), "company-2", 2));
+  many.leases.back().company_id.reset();
+  many.leases.back().result.reset();
+  many.leases.back().result_provenance.reset();
+  many.leases.back().follow_entity_prime = true;
+  many.leases.back().prime_spread_percent = -1.25;
+  const struct {
+    const char* name;
+    const LeasePortfolio& portfolio;
+  } cases[] = {{"no leases", none}, {"one lease, another version and name", renamed}, {"two entities", many}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Printed printed = print_pieces(c.portfolio);
+    ASSERT_TRUE(printed.finished) << printed.finished.error();
+    EXPECT_TRUE(*printed.finished);
+    EXPECT_EQ(printed.text, pretty(c.portfolio));
+    if (!c.portfolio.leases.empty()) {
+      EXPECT_EQ(printed.pieces, 2 * c.portfolio.leases.size() + 1);
+    }
+    auto back = read_lease_portfolio_json(printed.text);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, c.portfolio);
+  }
+}
+
+TEST(LeaseRegisterFile, PrintingStopsAtARefusedPieceOrAnUnprintableLease) {
+  LeasePortfolio three;
+  for (int i = 0; i < 3; ++i) three.leases.push_back(testing::sealed_lease("lease-" + std::to_string(i), "company-1", 2));
+  const Printed stopped = print_pieces(three, 3);
+  ASSERT_TRUE(stopped.finished) << stopped.finished.error();
+  EXPECT_FALSE(*stopped.finished);
+  EXPECT_EQ(stopped.pieces, 3u);  // nothing asked of the taker after its refusal
+
+  // A lease printed before stands in for its own printing.
+  const std::string marked = "    {\"kept\": true}";
+  std::string text;
+  auto given = print_lease_register(
+      three, [&](std::string_view piece) { return text.append(piece), true; },
+      [&](std::size_t i) { return i == 1 ? &marked : nullptr; });
+  ASSERT_TRUE(given) << given.error();
+  auto first = printed_register_lease(three.leases[0]);
+  auto last = printed_register_lease(three.leases[2]);
+  ASSERT_TRUE(first && last);
+  EXPECT_EQ(text, "{\n  \"leases\": [\n" + *first + ",\n" + marked + ",\n" + *last +
+                      "\n  ],\n  \"registerName\": \"Lease Register\",\n  \"schemaVersion\": 1\n}");
+
+  LeasePortfolio broken = three;
+  broken.leases[1].updated_at = "2026-05-29T08:15:02\xff";
+  const Printed refused = print_pieces(broken);
+  ASSERT_FALSE(refused.finished);
+  auto whole = json::to_pretty_text(lease_register_to_value(broken));
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(refused.finished.error(), whole.error());
+  EXPECT_EQ(refused.pieces, 3u);  // the head, the first lease and a separator only
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

@@ -1,0 +1,159 @@
+#include "storage/register.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "ledvik/core/json/writer.hpp"
+#include "storage/storage_test_home.hpp"
+#include "storage/workspace.hpp"
+#include "testing/lease_register_fixture.hpp"
+
+namespace ledvik::lease {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+namespace fs = std::filesystem;
+using testing::StorageHome;
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t entries(const fs::path& folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+// The checked-in register of two entities is what a save writes, byte for
+// byte, and a larger one is the whole value printed pretty.
+TEST(LeaseRegisterSave, WritesTheStoredFormByteForByte) {
+  StorageHome home;
+  const LeasePortfolio fixture = testing::fixture_register();
+  ASSERT_TRUE(save_lease_register(fixture).has_value());
+  const fs::path stored =
+      fs::path(LEDVIK_SOURCE_DIR) / "apps/lease-schedules/src/engine/records/fixtures/lease_register.json";
+  EXPECT_EQ(file_text(home.data() / "lease_register.json"), file_text(stored));
+
+  LeasePortfolio larger = fixture;
+  larger.schema_version = 3;
+  for (int i = 0; i < 40; ++i) larger.leases.push_back(testing::sealed_lease("lease-" + std::to_string(i), "company-1", 24));
+  ASSERT_TRUE(save_lease_register(larger).has_value());
+  auto whole = json::to_pretty_text(lease_register_to_value(larger));
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(file_text(home.data() / "lease_register.json"), *whole);
+  auto back = load_lease_register();
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, larger);
+}
+
+// A lease that cannot be printed, after others that can, leaves the file as
+// it was and no temporary file beside it.
+TEST(LeaseRegisterSave, AnUnprintableLeaseWritesNothing) {
+  StorageHome home;
+  const LeasePortfolio fixture = testing::fixture_register();
+  ASSERT_TRUE(save_lease_register(fixture).has_value());
+  const fs::path file = home.data() / "lease_register.json";
+  const std::string before = file_text(file);
+  const std::size_t files_before = entries(home.data());
+
+  LeasePortfolio broken = fixture;
+  for (int i = 0; i < 5; ++i) broken.leases.push_back(testing::sealed_lease("lease-" + std::to_string(i), "company-1", 12));
+  broken.leases.back().updated_at = "2026-05-29T08:15:02\xff";
+  auto saved = save_lease_register(broken);
+  ASSERT_FALSE(saved.has_value());
+  auto whole = json::to_pretty_text(lease_register_to_value(broken));
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(saved.error(), "Serialisation error: " + whole.error());
+  EXPECT_EQ(file_text(file), before);
+  EXPECT_EQ(entries(home.data()), files_before);
+}
+
+std::string whole_text(const LeasePortfolio& p) {
+  auto whole = json::to_pretty_text(lease_register_to_value(p));
+  EXPECT_TRUE(whole);
+  return whole ? *whole : "";
+}
+
+// Saves one after another, each changing the register as a command does: the
+// file is always the whole register printed, and reads back equal.
+TEST(LeaseRegisterSave, EachSaveOfAChangedRegisterIsTheWholeRegister) {
+  StorageHome home;
+  const fs::path file = home.data() / "lease_register.json";
+  LeasePortfolio p = testing::fixture_register();
+  for (int i = 0; i < 6; ++i) p.leases.push_back(testing::sealed_lease("lease-" + std::to_string(i), "company-1", 6));
+  const struct {
+    const char* name;
+    void (*change)(LeasePortfolio&);
+  } steps[] = {
+      {"first save", [](LeasePortfolio&) {}},
+      {"saved again unchanged", [](LeasePortfolio&) {}},
+      {"one lease edited", [](LeasePortfolio& r) { r.leases[3].input.contract.provider = "Other Lessor"; }},
+      {"one row of a result changed",
+       [](LeasePortfolio& r) { r.leases[4].result->amortization[2].payment = testing::amount("1.01"); }},
+      {"a lease added", [](LeasePortfolio& r) { r.leases.push_back(testing::sealed_lease("lease-new", "company-2", 3)); }},
+      {"a lease deleted", [](LeasePortfolio& r) { r.leases.erase(r.leases.begin() + 1); }},
+      {"two leases swapped", [](LeasePortfolio& r) { std::swap(r.leases[0], r.leases[2]); }},
+      {"renamed", [](LeasePortfolio& r) { r.register_name.text = "Renamed"; }},
+      {"all deleted", [](LeasePortfolio& r) { r.leases.clear(); }},
+      {"one lease again", [](LeasePortfolio& r) { r.leases.push_back(testing::sealed_lease("lease-1", "company-1", 2)); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(p);
+    ASSERT_TRUE(save_lease_register(p).has_value());
+    EXPECT_EQ(file_text(file), whole_text(p));
+    auto back = load_lease_register();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, p);
+  }
+}
+
+// A register written by anything else after this process wrote or read it
+// is read as it now stands, whatever its size, and the next save prints it
+// from what was read.
+TEST(LeaseRegisterSave, ARegisterChangedBesideTheProgramIsReadAfresh) {
+  StorageHome home;
+  const fs::path file = home.data() / "lease_register.json";
+  LeasePortfolio mine;
+  for (int i = 0; i < 3; ++i) mine.leases.push_back(testing::sealed_lease("lease-" + std::to_string(i), "company-1", 4));
+  ASSERT_TRUE(save_lease_register(mine).has_value());
+
+  // The same size, one lessor's letter changed.
+  LeasePortfolio theirs = mine;
+  theirs.leases[1].input.contract.provider[0] = 'X';
+  const std::string other = whole_text(theirs);
+  ASSERT_EQ(other.size(), file_text(file).size());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << other;
+  auto read = load_lease_register();
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, theirs);
+
+  // Changed again after that read, then saved from the read.
+  theirs.leases[2].updated_at = "2027-01-01T00:00:00+00:00";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << whole_text(theirs);
+  auto again = load_lease_register();
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(*again, theirs);
+  again->leases[0].input.contract.provider = "Edited";
+  ASSERT_TRUE(save_lease_register(*again).has_value());
+  EXPECT_EQ(file_text(file), whole_text(*again));
+
+  // A damaged file after a save is refused, not taken for the saved one.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "{\"leases\": [";
+  auto damaged = load_lease_register();
+  ASSERT_FALSE(damaged.has_value());
+  EXPECT_TRUE(damaged.error().starts_with("Lease portfolio contains invalid JSON: ")) << damaged.error();
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::lease
