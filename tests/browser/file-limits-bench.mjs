@@ -323,6 +323,40 @@ const cases = {
     }
     return rows;
   },
+  async 'scrubber-zip-bomb'(scratch) {
+    const rows = [];
+    for (const [label, size] of [['unpacking to 64 MiB, at the limit', 64 * MiB], ['unpacking to 1 GiB', 1 << 30]]) {
+      const file = join(scratch, `bomb-${size}.xlsx`);
+      const book = zip([{ name: 'xl/worksheets/sheet1.xml', deflated: await deflated(size, true), size }]);
+      writeFileSync(file, book);
+      rows.push(await withProgram('ledvik_data_scrubber', async (app) => {
+        const { page } = app;
+        const project = join(scratch, `project-${size}`);
+        mkdirSync(project, { recursive: true });
+        app.answerDialogs([project, [file]]);
+        const button = (name) => page.getByRole('button', { name, exact: true });
+        await page.getByRole('button', { name: /^Choose Excel files/ }).click();
+        await button('Browse…').click();
+        await page.locator('input[placeholder="No folder selected"]').and(page.locator(`[value="${project}"]`)).waitFor();
+        await page.getByLabel('Project name (e.g. client code - never use it to store the real client name if you prefer)').fill('BENCH-1');
+        await page.getByLabel('Vault passphrase (min 8 characters - it cannot be recovered if lost)').fill('correct horse battery');
+        await page.getByLabel('Confirm passphrase').fill('correct horse battery');
+        await button('Create project').click();
+        await page.getByRole('heading', { name: 'BENCH-1' }).waitFor();
+        await button('Add Excel files…').click();
+        await page.locator('.workbook').getByText('not scanned yet').waitFor();
+        return {
+          label: `scrubber scan of a ${Math.round(book.length / 1024)} KiB zip ${label}`, size: book.length,
+          ...(await measured(app, async () => {
+            await button('Scan workbooks').click();
+            await page.getByText('1 file(s) could not be read - see the file list. The rest were scanned.').waitFor({ timeout: 120_000 });
+            return { outcome: `refused: ${(await page.locator('.workbook').innerText()).split('\n').filter((l) => /could not|unpacks|XLSX/i.test(l)).join(' ')}` };
+          })),
+        };
+      }));
+    }
+    return rows;
+  },
   async 'vat-own-file'(scratch) {
     const rows = [];
     for (const [label, size] of [['at the limit', 64 * MiB], ['one byte past', 64 * MiB + 1], ['1 GB', 1_000_000_000]]) {
