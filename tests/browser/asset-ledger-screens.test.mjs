@@ -236,6 +236,13 @@ describe('the asset ledger screens as a user reads them', () => {
     await warning.getByText(bounds).waitFor();
     assert.equal(await confirm.isDisabled(), true);
     assert.equal(await warning.evaluate((w) => getComputedStyle(w).borderTopWidth), '4px');
+    // Escape in the date field first closes its calendar, and only then the dialog.
+    await date.click();
+    const calendar = page.getByRole('dialog', { name: 'Choose date' });
+    await calendar.waitFor();
+    await page.keyboard.press('Escape');
+    await calendar.waitFor({ state: 'detached' });
+    assert.equal(await warning.isVisible(), true);
     await warning.getByLabel('Reason for change').focus();
     await page.keyboard.press('Escape');
     await warning.waitFor({ state: 'detached' });

@@ -22,6 +22,14 @@ function settleInert(): void {
   document.body.style.overflow = top === null ? '' : 'hidden';
 }
 
+/** Whether the focused control, or a box around it inside the dialog, has a pop-up open beside it. */
+function holdsOpenPopup(from: Element, dialog: Element): boolean {
+  for (let el: Element | null = from; el && el !== dialog; el = el.parentElement) {
+    if (el.matches('[aria-expanded="true"]') || el.querySelector(':scope > [aria-expanded="true"], :scope > [role="dialog"]')) return true;
+  }
+  return false;
+}
+
 export interface ModalLayerProps {
   /** Escape (and the host's Cancel) call this. */
   onCancel: () => void;
@@ -44,6 +52,8 @@ export function ModalLayer({ onCancel, children }: ModalLayerProps) {
     const onKeyDown = (event: KeyboardEvent) => {
       if (openLayers[openLayers.length - 1] !== element) return;
       if (event.key === 'Escape') {
+        // An open pop-up inside the dialog (a date field's calendar) takes its own Escape first.
+        if (event.target instanceof Element && holdsOpenPopup(event.target, dialog)) return;
         event.preventDefault();
         event.stopPropagation();
         cancel.current();
