@@ -15,7 +15,8 @@ import { isolatedEnvironment, startProgram } from './harness.mjs';
 const identifier = 'com.ledvik.assetledger';
 const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
 const pad = (n) => String(n).padStart(2, '0');
-const shots = '/work/briefs/shots';
+// Where the screens' pictures go when asked for (LEDVIK_SHOTS names a folder).
+const shots = process.env.LEDVIK_SHOTS ?? null;
 
 // What a user should never read on a screen: a field or state name written in
 // code (camelCase), a JSON record, a label run into its figure, or words
@@ -138,7 +139,7 @@ describe('the asset ledger screens as a user reads them', () => {
       await nav(screen);
       await main().getByText(text).first().waitFor();
       await readsWell(screen);
-      if (screen === 'Dashboard') {
+      if (screen === 'Dashboard' && shots !== null) {
         mkdirSync(shots, { recursive: true });
         await page.screenshot({ path: join(shots, 'asset-dashboard.png'), fullPage: true });
       }
