@@ -6,7 +6,7 @@
 // first slide of that picture on its live page, or by the screen's own
 // buttons where the picture shows more than a page.
 
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
@@ -234,7 +234,56 @@ async function markTargets(page, screenshotId) {
 const firstSlideOf = new Map();
 for (const slide of loaded.slides) if (!firstSlideOf.has(slide.screenshotId)) firstSlideOf.set(slide.screenshotId, slide);
 
+/**
+ * A July claim whose review is through (the period-close journey's company,
+ * under the sample farm's name): its VAT201 review saved through the exact
+ * confirmation and, with `lock`, the period locked, as a user does it.
+ */
+async function completedPeriod(s, { lock }) {
+  const { page } = s;
+  await fresh(s);
+  const claim = JSON.parse(readFileSync(join(repoRoot, 'tests', 'browser', 'fixtures', 'fuel-register-close-document.json'), 'utf8'));
+  claim.business = { ...claim.business, name: loaded.name, contactName: 'Sample Contact' };
+  writeFileSync(join(seededFolder, 'entities', companyId, 'document.json'), JSON.stringify(claim));
+  await page.reload();
+  await menu(page).waitFor();
+  await choosePeriod(page, 'July 2026');
+  await menu(page).getByRole('button', { name: 'VAT201 summary', exact: true }).click();
+  await page.getByText('All current controls passed. Confirm the exact snapshot below.').waitFor();
+  await page.getByRole('button', { name: 'Review exact snapshot' }).click();
+  const confirmation = page.getByLabel('Exact confirmation');
+  await confirmation.getByLabel('VAT201 review note').fill('Invoice, dips and sign-off checked');
+  await confirmation.getByRole('button', { name: 'Confirm VAT201 review for 2026-07' }).click();
+  await page.getByText('VAT201 review saved for the selected period. The exact snapshot and prior history were preserved.').waitFor();
+  if (lock) {
+    await menu(page).getByRole('button', { name: 'Exceptions / close', exact: true }).click();
+    await page.getByRole('button', { name: 'Close all clean weeks' }).click();
+    await page.getByText(/^Closed \d+ clean week/).waitFor();
+    await page.getByRole('button', { name: 'Lock period' }).click();
+    await page.getByText('The selected period is locked.').waitFor();
+  }
+}
+
 const special = {
+  // The exports page once the period's review is through: the final workbook ready.
+  'exports-ready': async (s) => {
+    const { page } = s;
+    await completedPeriod(s, { lock: false });
+    await menu(page).getByRole('button', { name: 'Exports', exact: true }).click();
+    await page.getByRole('button', { name: 'Export accountant evidence workbook' }).waitFor();
+    await markTargets(page, 'exports-ready');
+    await page.getByText('Final accountant workbook is ready').evaluate((element) => element.scrollIntoView({ block: 'center' }));
+    s.scroll = false;
+  },
+  // The dashboard after the period is reviewed and locked.
+  'dashboard-complete': async (s) => {
+    const { page } = s;
+    await completedPeriod(s, { lock: true });
+    await menu(page).getByRole('button', { name: 'Dashboard', exact: true }).click();
+    await page.locator('main section.dashboard-action').first().waitFor();
+    await markTargets(page, 'dashboard-complete');
+    s.scroll = false;
+  },
   // A week typed in by hand with a machine code the register does not hold,
   // validated: the first error under its row and in the summary.
   'capture-validation': async (s) => {
