@@ -79,7 +79,11 @@ describe('the asset ledger screens as a user reads them', () => {
     register.taxRate = 27;
     register.assets = [
       takeOn({ code: 'MOTO0001', name: 'Toyota Hilux 2.8 GD-6 double cab', assetClass: 'Motor vehicles', cost: 412000, usefulLife: 5, purchaseDate: `${year - 4}-03-01`, takeOnAccDepreciation: 164800, location: 'Beaufort West depot', serial: 'AHTKB3CD702345678' }),
-      takeOn({ code: 'MOTO0002', name: 'Isuzu D-Max single cab', assetClass: 'Motor vehicles', cost: 298000, usefulLife: 5, purchaseDate: `${year - 3}-03-01`, takeOnAccDepreciation: 59600, location: 'Beaufort West depot' }),
+      // Sold this year, before the register's tax positions were looked at.
+      takeOn({
+        code: 'MOTO0002', name: 'Isuzu D-Max single cab', assetClass: 'Motor vehicles', cost: 298000, usefulLife: 5, purchaseDate: `${year - 3}-03-01`, takeOnAccDepreciation: 59600,
+        location: 'Beaufort West depot', disposed: true, disposalDate: disposalDay, disposalType: 'sold', proceeds: 150000, profitLoss: 0, status: 'Disposed',
+      }),
       takeOn({ code: 'FURN0001', name: 'Boardroom table and twelve chairs', assetClass: 'Furniture & fittings', cost: 48500, usefulLife: 6, purchaseDate: `${year - 5}-03-01`, takeOnAccDepreciation: 24250 }),
       takeOn({ code: 'COMP0001', name: 'Dell rack server R740', assetClass: 'Computer', cost: 36000, usefulLife: 3, purchaseDate: `${year - 3}-03-01`, takeOnAccDepreciation: 12000 }),
       takeOn({ code: 'MACH0001', name: 'Forklift 2.5 t', assetClass: 'Machinery', cost: 185000, usefulLife: 8, purchaseDate: `${year - 4}-03-01`, takeOnAccDepreciation: 46250 }),
@@ -287,9 +291,15 @@ describe('the asset ledger screens as a user reads them', () => {
     await nav('Reports');
     await tab('Deferred Tax');
     await main().getByText('Deferred tax is not available yet — 5 assets to resolve').waitFor();
-    // The disposed asset's own treatment can be set from the gate: it is not refused as a locked asset.
+    // A disposed asset's own tax position is set from the gate: it is not refused as a locked asset.
+    await main().getByRole('row', { name: /MOTO0002/ }).getByRole('button', { name: 'No allowance' }).click();
+    await main().getByText('Deferred tax is not available yet — 4 assets to resolve').waitFor();
+    assert.equal(await main().getByRole('alert').count(), 0);
+    const isuzu = readJson(path).assets.find((a) => a.code === 'MOTO0002');
+    assert.deepEqual([isuzu.noAllowanceDeclared, isuzu.taxUnconfirmed, isuzu.disposed, isuzu.proceeds], [true, undefined, true, 150000]);
+    // The election then covers the take-on assets left, the one disposed of in the asset list among them.
     await main().getByRole('button', { name: 'Exclude take-on assets by election…' }).click();
-    await main().getByText('5 take-on assets will be excluded from deferred tax.').waitFor();
+    await main().getByText('4 take-on assets will be excluded from deferred tax.').waitFor();
     await main().getByLabel('I have read the consequences above and I am recording this election for this register.').check();
     await main().getByRole('button', { name: 'Record this election' }).click();
     await main().getByText('Total Deferred Tax Liability').first().waitFor();
@@ -314,7 +324,7 @@ describe('the asset ledger screens as a user reads them', () => {
       return out;
     };
     const audit = cells('Register Audit Log');
-    assert.ok(audit.includes(`Elected on: ${today}; Assets covered: 5`), audit.join(' | '));
+    assert.ok(audit.includes(`Elected on: ${today}; Assets covered: 4`), audit.join(' | '));
     const changes = cells('Asset Change Log');
     const disposal = changes.find((t) => t.startsWith(`Disposal date: ${disposalDay}`));
     assert.ok(disposal, changes.join(' | '));
