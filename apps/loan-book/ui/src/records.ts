@@ -1,14 +1,6 @@
 // The records the loan book's native commands answer with.
 
 import type { LedgerWorkbook } from '@ledvik/ui-shared/loan-model/workbook';
-import type { LoanBookCommandTable } from './generated/commandTable';
-
-export type CommandName = keyof LoanBookCommandTable;
-
-/** The native commands as the store and the shell call them. */
-export interface CommandBridge {
-  call<N extends CommandName>(name: N, args: LoanBookCommandTable[N]['args']): Promise<LoanBookCommandTable[N]['reply']>;
-}
 
 /** `read_loan_store`: the texts of `loans.json` and `loans.json.bak`, null when absent. */
 export interface LoanStoreTexts {

@@ -3,12 +3,13 @@
 // operations that reach the user outside the store (saving a report and
 // opening a rate page), each with its plain-browser form.
 
-import type { CommandBridge, PageGrid } from '../records';
+import type { CommandBridge } from '../bridge';
+import type { PageGrid } from '../records';
 import type { LedgerFile, ReadCells, WorkbookCells } from '@ledvik/ui-shared/loan-model/workbook';
 import { bytesArguments, currentBridge } from '@ledvik/ui-shared/commands';
 import type { Deliver, SaveExportResult } from '../reports/delivery';
 
-export type { CommandBridge, CommandName } from '../records';
+export type { CommandBridge, CommandName } from '../bridge';
 
 interface ShellObject {
   invoke?: unknown;

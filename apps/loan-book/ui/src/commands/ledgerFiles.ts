@@ -4,7 +4,8 @@
 
 import { answerBytes } from '@ledvik/ui-shared/commands';
 import { nativeReadCells } from './commandBridge';
-import type { ChosenLedger, CommandBridge, LedgerFiles } from '../records';
+import type { CommandBridge } from '../bridge';
+import type { ChosenLedger, LedgerFiles } from '../records';
 
 export type { ChosenLedger, LedgerFiles };
 

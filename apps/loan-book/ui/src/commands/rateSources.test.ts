@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { CommandBridge } from '../records';
+import type { CommandBridge } from '../bridge';
 import { fetchRateSource, rateCommands } from './rateSources';
 
 describe('the download wrapper', () => {

@@ -6,7 +6,7 @@
 import { bytesArguments } from '@ledvik/ui-shared/commands';
 import { openRatePage } from './commandBridge';
 import { bankRatePage, sarsTablesPage } from '@ledvik/ui-shared/loan-model/rate-addresses';
-import type { CommandBridge } from '../records';
+import type { CommandBridge } from '../bridge';
 import type { RateCommands, RateSource } from '../rates/updates';
 
 export const rateDocumentLimit = 4 * 1024 * 1024;

@@ -2,7 +2,7 @@
 // and the page drawn) for the active entity of a store of 5 entities of 200
 // loans each, against `registerTotal` of both directions of that store
 // alone, in one run: the page's own cost is the gap.
-// Run with `npx vitest bench --run apps/loan-book/ui/src/root/homePage.bench.tsx`.
+// Run with `npx vitest bench --run apps/loan-book/ui/src/home/homePage.bench.tsx`.
 import { bench, describe } from 'vitest';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { addMonths, makeMovement, newLoanStore, type Entity, type Loan, type LoanStore } from '@ledvik/ui-shared/loan-model';

@@ -10,7 +10,7 @@ import {
   type Entity,
   type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
-import type { CommandBridge } from '../records';
+import type { CommandBridge } from '../bridge';
 import { browserStoreAdapter, nativeStoreAdapter, noWebLocksMessage, openLoanStore, storeKey, type WebLocks } from './loanStoreFiles';
 
 const stamp = '2026-01-01T00:00:00.000Z';

@@ -11,7 +11,7 @@ import {
   referenceIssues,
   type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
-import type { CommandBridge } from '../records';
+import type { CommandBridge } from '../bridge';
 
 export const storeKey = 'ledvik-loans-store:v1';
 
