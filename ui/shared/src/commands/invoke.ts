@@ -11,8 +11,15 @@ export interface CommandErrorRecord {
   message: string;
 }
 
-/** Raw bytes made in pieces: sent as the pieces' bytes in order, never joined first. */
-export type BytePieces = readonly (Uint8Array | Blob)[];
+import { type BytePieces } from '../bytes/arguments';
+
+export {
+  bytesArgumentMark,
+  bytesArguments,
+  markedBytesArgument,
+  type BytePieces,
+  type BytesArgumentsPayload,
+} from '../bytes/arguments';
 
 /**
  * A call's payload: named arguments (sent as JSON), or raw bytes sent as they
@@ -20,39 +27,6 @@ export type BytePieces = readonly (Uint8Array | Blob)[];
  * non-empty list of arrays and Blobs.
  */
 export type CommandPayload = Record<string, unknown> | Uint8Array | Blob | BytePieces;
-
-/**
- * The mark the bridge reads on a call's arguments: the name of the one
- * argument whose value goes as raw bytes, the others beside it as JSON.
- */
-export const bytesArgumentMark: unique symbol = Symbol.for('ledvik.bytesArgument') as never;
-
-/** Named arguments of which one, marked, is a file's bytes. */
-export type BytesArgumentsPayload = Record<string, unknown> & { readonly [bytesArgumentMark]: string };
-
-/**
- * Named arguments whose `key` holds raw bytes: the bridge sends those bytes
- * as they are (in parts when long) and the other arguments beside them, so
- * that a file never crosses as a list of numbers. The native command reads
- * `key` as it reads any list of bytes.
- */
-export function bytesArguments<A = BytesArgumentsPayload>(
-  key: string,
-  bytes: Uint8Array | Blob | BytePieces,
-  rest: Record<string, unknown> = {},
-): A {
-  if (key === '') throw new Error('A bytes argument needs a name.');
-  // Typed as the command's own arguments (a generated table names a file's
-  // bytes as a list of numbers, the form they had as JSON).
-  return { ...rest, [key]: bytes, [bytesArgumentMark]: key } as unknown as A;
-}
-
-/** The argument marked as raw bytes, or null. */
-export function markedBytesArgument(args: unknown): string | null {
-  if (typeof args !== 'object' || args === null) return null;
-  const key = (args as { [bytesArgumentMark]?: unknown })[bytesArgumentMark];
-  return typeof key === 'string' && key !== '' ? key : null;
-}
 
 /**
  * The bytes of an answer that carries a file: the bridge gives them as a

@@ -6,7 +6,7 @@
 import { useEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
 import { LeaseholdAttestationDialog } from '../inputs';
 import type { SaveTarget } from '../exports/saveTarget';
-import { bytesArguments } from '@ledvik/ui-shared/commands';
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { failureText, type LedgerCall } from '../ledgerCall';
 import { droppedFileBytes } from './droppedFile';
 import { classDisplayOrder, defaultTaxPeriod, defaultTreatmentForClass, section12cLabel, taxOptionsForClass, taxTreatmentLabels } from '../model/assetClasses';

@@ -1,7 +1,7 @@
 // The memory file's native side: the picker of the import commands, the save
 // dialog and `write_binary_file`.
 
-import { bytesArguments } from '@ledvik/ui-shared/commands';
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import type { LedgerCommands } from '../../ledgerCall';
 import type { MemoryFiles } from './MemorySection';
 

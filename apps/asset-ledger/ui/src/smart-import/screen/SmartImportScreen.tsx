@@ -7,7 +7,7 @@
 import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { flushSync } from 'react-dom';
 import type { SaveTarget } from '../../exports/saveTarget';
-import { bytesArguments } from '@ledvik/ui-shared/commands';
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { droppedFileBytes } from '../../import/droppedFile';
 import { failureText, type LedgerCall } from '../../ledgerCall';
 import { todayIso } from '../../reports/schedule';
