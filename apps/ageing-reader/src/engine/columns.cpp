@@ -10,12 +10,6 @@
 namespace ledvik::ageing {
 namespace {
 
-const CellValue kNone{};
-
-const CellValue& at(const Rows& rows, std::size_t r, std::size_t c) {
-  return r < rows.size() && c < rows[r].size() ? rows[r][c] : kNone;
-}
-
 std::string join_letters(const std::vector<std::size_t>& columns) {
   std::string out;
   for (std::size_t c : columns) {
@@ -77,13 +71,18 @@ Reading<ColumnRoles> assign_columns(Rows& rows, const NumberFormats& formats, He
     heading_keys[c] = heading_key_of_key(keys[c]);
   }
   auto is_bucket_or_total = [&](std::size_t c) { return headers.buckets.contains(c) || c == headers.total_column; };
-  auto column_values = [&](std::size_t c) {
-    std::vector<const CellValue*> values;
-    for (std::size_t r = first_data; r < rows.size(); ++r) {
-      const CellValue& value = at(rows, r, c);
-      if (!is_empty_cell(value)) values.push_back(&value);
+  // Each column's non-empty data cells in row order, gathered in one pass over
+  // the cells the rows hold: asking each column of every row would cost the
+  // sheet's full width times its length on a sheet with one far cell.
+  std::vector<std::vector<const CellValue*>> by_column(width);
+  for (std::size_t r = first_data; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (!is_empty_cell(rows[r][c])) by_column[c].push_back(&rows[r][c]);
     }
-    return values;
+  }
+  const std::vector<const CellValue*> no_values;
+  auto column_values = [&](std::size_t c) -> const std::vector<const CellValue*>& {
+    return c < by_column.size() ? by_column[c] : no_values;
   };
   auto heading_is = [&](std::size_t c, std::initializer_list<const char*> words) {
     return one_of(keys[c], words) || one_of(heading_keys[c], words);

@@ -121,6 +121,25 @@ TEST(ColumnRoles, ReportsColumnsNoRoleExplains) {
   EXPECT_EQ(codes(*identity.roles), std::vector<std::string>{"UNMAPPED_IDENTITY_COLUMN"});
 }
 
+TEST(ColumnRoles, ReadsCellsFarBelowAndAcrossTheTable) {
+  // A two-row table, then rows that hold a cell in one far column each.
+  Rows rows = grid({{"Customer", "Current", "30 Days", "Total"}, {"Acme", "1", "2", "3"}});
+  rows.resize(1'000);
+  const auto put = [&](std::size_t r, std::size_t c, const char* text) {
+    rows[r].resize(c + 1);
+    rows[r][c] = CellValue{std::string(text)};
+  };
+  put(500, 16'383, "7.50");  // XFD501
+  put(700, 99, "ZAR");       // CV701
+  put(999, 8'999, "Note");   // MHO1000
+  auto far = assign(rows);
+  ASSERT_TRUE(far.roles.has_value()) << far.roles.error().message;
+  EXPECT_EQ(far.roles->name, 0u);
+  EXPECT_EQ(far.roles->currency, 99u);
+  ASSERT_EQ(codes(*far.roles), std::vector<std::string>{"UNMAPPED_AMOUNT_COLUMN"});
+  EXPECT_EQ(far.roles->issues[0].field("columns"), "XFD");
+}
+
 TEST(ColumnRoles, ReadsAccountCodesAsTheSpreadsheetShowsThem) {
   Rows rows = grid({{"Code", "Customer", "Current", "30 Days", "Total"}, {"", "Acme", "1", "2", "3"},
                     {"0007", "Bester", "1", "2", "3"}, {"", "Cole", "1", "2", "3"}});
