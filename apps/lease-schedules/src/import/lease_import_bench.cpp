@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto stored = load_lease_register();
+  if (!stored) {
+    std::fprintf(stderr, "the register does not read back: %s\n", stored.error().c_str());
+    return 1;
+  }
 
   // The import's one register write and its answer's readiness view, alone.
   std::size_t register_bytes = 0;

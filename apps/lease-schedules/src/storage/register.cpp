@@ -1,5 +1,6 @@
 #include "storage/register.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -25,7 +26,7 @@ namespace {
 // bytes compared with these in full: a register that anything else changed
 // is parsed afresh. Only a register of up to `remembered_register_limit`
 // bytes is kept.
-constexpr std::size_t remembered_register_limit = 64 * 1024 * 1024;
+constexpr std::uint64_t remembered_register_limit = stored_file_limit;
 
 struct RememberedRegister {
   LeasePortfolio portfolio;
@@ -63,6 +64,12 @@ std::optional<LeasePortfolio> remembered_as(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string register_too_large_text() {
+  return "Serialisation error: the lease register would be larger than " +
+         std::to_string(stored_file_limit >> 20) +
+         " MiB, the largest register file the program reads; nothing was written.";
+}
 
 Result<LeasePortfolio> load_lease_register() {
   LEDVIK_TRY(fs::path path, lease_register_path());
@@ -103,7 +110,16 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio) {
   // register of thousands of leases is never held whole as a value.
   std::optional<std::string> unprintable;
   std::string text;
-  auto written = files::write_file_atomic_from(path, [&](const files::PieceTaker& put) {
+  // A register is never written larger than a register is read: the file
+  // would not open again.
+  std::uint64_t file_size = 0;
+  bool too_large = false;
+  auto written = files::write_file_atomic_from(path, [&](const files::PieceTaker& write) {
+    auto put = [&](std::string_view piece) {
+      file_size += piece.size();
+      too_large = file_size > stored_file_limit;
+      return !too_large && write(piece);
+    };
     auto printed = print_lease_register(portfolio, put, [&](std::size_t i) -> const std::string* {
       const LeaseRecord& lease = portfolio.leases[i];
       text.clear();
@@ -137,6 +153,7 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio) {
     return *printed;
   });
   if (unprintable) return fail("Serialisation error: " + *unprintable);
+  if (too_large) return fail(register_too_large_text());
   if (!written) return written;
   if (keep) {
     next.portfolio = portfolio;

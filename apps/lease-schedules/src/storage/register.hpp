@@ -12,6 +12,7 @@
 // with the core's atomic writer, keys of every object in byte order.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/records/lease_register.hpp"
@@ -24,8 +25,11 @@ namespace ledvik::lease {
 [[nodiscard]] Result<LeasePortfolio> load_lease_register();
 
 // Replaces the register file. "Serialisation error: {e}" or the atomic
-// writer's texts; the file keeps its previous content on failure.
+// writer's texts; the file keeps its previous content on failure. A register
+// whose file would be larger than the largest one read (stored_file_limit)
+// is not written: register_too_large_text().
 [[nodiscard]] Result<void> save_lease_register(const LeasePortfolio& portfolio);
+[[nodiscard]] std::string register_too_large_text();
 
 // Takes every lease of the entity (its `companyId` equal to `company_id`,
 // byte for byte) out of the register, the rest keeping their order.

@@ -154,6 +154,44 @@ TEST(LeaseRegisterSave, ARegisterChangedBesideTheProgramIsReadAfresh) {
   EXPECT_TRUE(damaged.error().starts_with("Lease portfolio contains invalid JSON: ")) << damaged.error();
 }
 
+// A register too large to be read back is not written: the file stays as it
+// was and keeps opening.
+TEST(LeaseRegisterSave, ARegisterLargerThanIsReadIsRefusedAndTheFileKept) {
+  StorageHome home;
+  const fs::path file = home.data() / "lease_register.json";
+  const LeasePortfolio fixture = testing::fixture_register();
+  ASSERT_TRUE(save_lease_register(fixture).has_value());
+  const std::size_t files_before = entries(home.data());
+
+  LeasePortfolio large = fixture;
+  const LeaseRecord lease = testing::sealed_lease("lease-big", "company-1", 600);
+  auto one = printed_register_lease(lease);
+  ASSERT_TRUE(one) << one.error();
+  const std::size_t needed = stored_file_limit / one->size() + 1;
+  for (std::size_t i = 0; i < needed; ++i) {
+    large.leases.push_back(lease);
+    large.leases.back().id = "lease-big-" + std::to_string(i);
+  }
+  auto saved = save_lease_register(large);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(), register_too_large_text());
+  EXPECT_EQ(saved.error(),
+            "Serialisation error: the lease register would be larger than 64 MiB, the largest register file the "
+            "program reads; nothing was written.");
+  EXPECT_EQ(file_text(file), whole_text(fixture));
+  EXPECT_EQ(entries(home.data()), files_before);
+  auto back = load_lease_register();
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, fixture);
+
+  // One lease fewer than that fits.
+  large.leases.resize(needed - 2);
+  ASSERT_TRUE(save_lease_register(large).has_value());
+  auto kept = load_lease_register();
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->leases.size(), needed - 2);
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease
