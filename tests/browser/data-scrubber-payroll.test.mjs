@@ -65,21 +65,25 @@ describe('the data scrubber on a payroll sheet', () => {
     await page.getByRole('heading', { name: 'Review what Ledvik found' }).waitFor();
 
     const rows = page.locator('tbody tr');
-    const row = (text) => rows.filter({ has: page.locator('div.value').getByText(text, { exact: true }) });
+    // The list draws only the rows near its view: each value is sought through the search box first.
+    const row = async (text) => {
+      await page.getByLabel('Search', { exact: true }).fill(text);
+      return rows.filter({ has: page.locator('div.value').getByText(text, { exact: true }) });
+    };
     // Each name found as a person, with high confidence.
     for (const staff of PAYROLL_STAFF) {
-      const found = row(staff.name);
+      const found = await row(staff.name);
       assert.equal(await found.count(), 1, staff.name);
       assert.equal(await found.getByLabel('Type', { exact: true }).inputValue(), 'Person', staff.name);
       assert.match(await found.locator('code').innerText(), /^Person-\d{4}$/);
     }
     // No heading is listed as a value.
-    for (const heading of PAYROLL_HEADINGS) assert.equal(await row(heading).count(), 0, `the heading "${heading}" is listed`);
+    for (const heading of PAYROLL_HEADINGS) assert.equal(await (await row(heading)).count(), 0, `the heading "${heading}" is listed`);
     // Types in words, the placeholder keeping the type's name.
-    const account = row(PAYROLL_STAFF[0].account);
+    const account = await row(PAYROLL_STAFF[0].account);
     assert.equal(await account.getByLabel('Type', { exact: true }).locator('option:checked').innerText(), 'Bank account');
     assert.match(await account.locator('code').innerText(), /^BankAccount-\d{4}$/);
-    const identity = row(PAYROLL_STAFF[0].id);
+    const identity = await row(PAYROLL_STAFF[0].id);
     assert.equal(await identity.getByLabel('Type', { exact: true }).locator('option:checked').innerText(), 'ID number');
     const typeNames = await page.getByLabel('Type filter').locator('option').allInnerTexts();
     for (const raw of ['BankAccount', 'IDNumber', 'VATNumber', 'CompanyReg']) assert.equal(typeNames.includes(raw), false, raw);
@@ -88,10 +92,11 @@ describe('the data scrubber on a payroll sheet', () => {
     // The banks' names beside "Bank" are no secret here (they share one
     // entry: a bank account's key is its digits, and a name has none).
     const blocked = page.locator('.blocked');
-    const banks = row(PAYROLL_STAFF[0].bank);
+    const banks = await row(PAYROLL_STAFF[0].bank);
     await banks.getByText(`+${PAYROLL_STAFF.length - 1} variant(s)`).waitFor();
     await banks.getByRole('button', { name: 'Confirm false positive' }).click();
     await banks.getByText('confirmed false positive', { exact: true }).waitFor();
+    await page.getByLabel('Search', { exact: true }).fill('');
     await button('Approve all pending high-confidence').click();
     assert.equal(await blocked.count(), 0, 'no detection is left unresolved');
     await page.getByRole('button', { name: /^Continue to export \(\d+ active mappings\)$/ }).click();

@@ -1,7 +1,8 @@
 // Step 3: decide for every value found whether it is replaced, correct types
 // and placeholders, and add what detection missed.
 
-import { useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
+import { WindowedList } from '@ledvik/ui-shared/windowed';
 import { ENTITY_TYPES, entity_type_words, is_entity_type, type Confidence, type EntityType } from '../engine/detect';
 import {
   add_manual_value,
@@ -45,6 +46,32 @@ function TypeSelect({ value, onChange, label, disabled }: { value: EntityType; o
     </select>
   );
 }
+
+// The list's columns and their widths: the heading and every drawn row are
+// laid out alike, as the rows are drawn only near the view.
+const COLUMNS = [
+  ['Status', '12%'],
+  ['Original value', '22%'],
+  ['Placeholder', '13%'],
+  ['Type', '12%'],
+  ['Conf.', '7%'],
+  ['Occ.', '5%'],
+  ['Where', '13%'],
+  ['Actions', '16%'],
+] as const;
+
+function EntryColumns() {
+  return (
+    <colgroup>
+      {COLUMNS.map(([column, width]) => (
+        <col key={column} style={{ width }} />
+      ))}
+    </colgroup>
+  );
+}
+
+/** The height a row is taken to have until it is drawn. */
+const estimateRow = () => 96;
 
 function EntryRow({ entry, frame, busy }: { entry: MappingEntry; frame: ScrubberFrame; busy: boolean }) {
   const [draft, setDraft] = useState<string | null>(null);
@@ -125,6 +152,7 @@ export function ReviewScreen({ frame, state, initialFilters = DEFAULT_FILTERS }:
   const updatedAt = vault?.updatedAt;
   // The vault changes in place: its updated time and the frame's revision say when.
   const list = useMemo(() => (entries ? review_list(entries, filters) : []), [entries, updatedAt, filters, state.revision]);
+  const itemKey = useCallback((index: number) => list[index]!.id, [list]);
   if (!session || !vault) return null;
   const busy = state.busy !== null;
   const stats = vault_stats(vault);
@@ -196,23 +224,38 @@ export function ReviewScreen({ frame, state, initialFilters = DEFAULT_FILTERS }:
         </button>
       </div>
       <table className="entries">
+        <EntryColumns />
         <thead>
           <tr>
-            {['Status', 'Original value', 'Placeholder', 'Type', 'Conf.', 'Occ.', 'Where', 'Actions'].map((column) => (
+            {COLUMNS.map(([column]) => (
               <th key={column}>{column}</th>
             ))}
           </tr>
         </thead>
-        <tbody>
-          {list.length === 0 ? (
+        {list.length === 0 && (
+          <tbody>
             <tr>
               <td colSpan={8}>No entries match the current filters.</td>
             </tr>
-          ) : (
-            list.map((entry) => <EntryRow key={entry.id} entry={entry} frame={frame} busy={busy} />)
-          )}
-        </tbody>
+          </tbody>
+        )}
       </table>
+      {list.length > 0 && (
+        <WindowedList
+          className="entry-list"
+          count={list.length}
+          itemKey={itemKey}
+          estimate={estimateRow}
+          renderItem={(index) => (
+            <table className="entries">
+              <EntryColumns />
+              <tbody>
+                <EntryRow entry={list[index]!} frame={frame} busy={busy} />
+              </tbody>
+            </table>
+          )}
+        />
+      )}
       <section className="panel" aria-labelledby="add-title">
         <h3 id="add-title">Add something Ledvik missed</h3>
         <p>Automated detection will miss some values. Add any sensitive value here and it will be replaced everywhere it appears.</p>

@@ -37,15 +37,14 @@ export function entry_matches(entry: MappingEntry, filters: ReviewFilters): bool
   return entry.originalValue.toLowerCase().includes(search) || entry.placeholder.toLowerCase().includes(search);
 }
 
+// The order `localeCompare` gives, from one collator made once: a list of tens
+// of thousands of entries sorts without building a comparison per pair.
+const collate = new Intl.Collator().compare;
+
 export function review_list(entries: readonly MappingEntry[], filters: ReviewFilters): MappingEntry[] {
   return entries
     .filter((entry) => entry_matches(entry, filters))
-    .sort(
-      (a, b) =>
-        DECISION_RANK[a.decision] - DECISION_RANK[b.decision] ||
-        a.entityType.localeCompare(b.entityType) ||
-        a.placeholder.localeCompare(b.placeholder),
-    );
+    .sort((a, b) => DECISION_RANK[a.decision] - DECISION_RANK[b.decision] || collate(a.entityType, b.entityType) || collate(a.placeholder, b.placeholder));
 }
 
 export type Tone = 'green' | 'amber' | 'red' | 'grey';
