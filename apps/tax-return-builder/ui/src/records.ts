@@ -1,9 +1,5 @@
 // The records the tax program's native commands take and answer with.
 
-import type { TaxCommandTable } from './generated/commandTable';
-
-export type CommandName = keyof TaxCommandTable;
-
 /** `create_tax_workbook`'s request: a document to store, else a new default one for the name ("Demo" when blank). */
 export interface CreateTaxWorkbookRequest {
   entityName?: string | null;

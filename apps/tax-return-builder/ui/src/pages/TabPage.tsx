@@ -2,7 +2,7 @@
 // opens for the guide: the worksheet or workspace to show and whether the
 // first compile is skipped.
 
-import type { WorkbookTab } from '../screens/WorkbookScreen';
+import type { WorkbookTab } from './workbookTabs';
 import type { WorksheetName } from './worksheets';
 import { CurrentTaxPage, type GuideTopic } from './CurrentTaxPage';
 import { DeferredTaxPage } from './DeferredTaxPage';

@@ -10,6 +10,7 @@ import { LoaderAccent } from '../controls/LoaderAccent';
 import type { GuideTopic } from '../pages/CurrentTaxPage';
 import { TabPage } from '../pages/TabPage';
 import type { WorksheetName } from '../pages/worksheets';
+import { workbookTabs, type WorkbookTab } from '../pages/workbookTabs';
 import type { TaxWorkbookDocument } from '../document/document';
 import type { CompiledOutput } from '../review/compiledOutput';
 import type { ReviewRegister } from '../review/register';
@@ -27,16 +28,6 @@ import {
   toolbarParts,
 } from './shellRules';
 import { ask, showMessage } from './storage';
-
-export const workbookTabs = [
-  { key: 'current', label: 'Current Tax' },
-  { key: 'deferred', label: 'Deferred Tax' },
-  { key: 'reconciliation', label: 'Reconciliation / Review' },
-  { key: 'journals', label: 'Journals' },
-  { key: 'disclosure', label: 'Disclosures' },
-] as const;
-
-export type WorkbookTab = (typeof workbookTabs)[number]['key'];
 
 const savedListTime = (at: string) => {
   const d = new Date(at);

@@ -18,7 +18,7 @@ import { disclaimerAccepted as acceptedText } from '../screens/shellRules';
 import { readStored } from '../screens/storage';
 import { TaxWorkbookProvider, useTaxWorkbook } from '../store/TaxWorkbookProvider';
 import type { TaxCall } from '../store/workbookStore';
-import type { WorkbookTab } from '../screens/WorkbookScreen';
+import type { WorkbookTab } from '../pages/workbookTabs';
 import type { WorksheetName } from '../pages/worksheets';
 import type { GuideTopic } from '../pages/CurrentTaxPage';
 import type { GuideDestination } from '../guide/GuideCentre';
