@@ -409,6 +409,15 @@ TEST_F(AssetLedgerCommands, RestoreTakesOnlyAValidBackup) {
   write_text(backups() / "acme.json", R"({"a":1,"a":2})");
   EXPECT_EQ(refusal(call("restore_register_from_backup", args)), "Backup file contains invalid JSON.");
   EXPECT_EQ(read_text(file), before);
+  // A backup past the stored-file limit is not read at all: no valid backup.
+  {
+    std::ofstream big(backups() / "acme.json", std::ios::binary | std::ios::trunc);
+    big << "{\"assets\":[";
+    big.seekp(static_cast<std::streamoff>(stored_file_limit));
+    big << "]}";
+  }
+  EXPECT_EQ(refusal(call("restore_register_from_backup", args)), "No valid backup found for this register.");
+  EXPECT_EQ(read_text(file), before);
   write_text(backups() / "acme.json", R"({"assets":[{"name":"Desk"}]})");
   const Answer restored = call("restore_register_from_backup", args);
   ASSERT_TRUE(restored.ok) << restored.json;
