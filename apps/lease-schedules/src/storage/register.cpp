@@ -107,7 +107,10 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio) {
   bool keep = true;
   // Each lease's text in the file: the one printed before when the lease is
   // as it was then, else printed now, one lease's value at a time, so that a
-  // register of thousands of leases is never held whole as a value.
+  // register of thousands of leases is never held whole as a value. Texts
+  // are kept only from this process's own writes, and every change of a
+  // lease stamps its `updatedAt` anew, so a lease equal to the one printed
+  // is that lease unchanged.
   std::optional<std::string> unprintable;
   std::string text;
   // A register is never written larger than a register is read: the file
