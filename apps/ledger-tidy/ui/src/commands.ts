@@ -5,44 +5,10 @@
 
 import { commandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
-import type {
-  CleaningSession,
-  CurrentClient,
-  ExportReceipt,
-  FateOverride,
-  LaunchTarget,
-  LayoutMapping,
-  LayoutReading,
-  OpenedWorkbook,
-  SourceRowPage,
-  SourceWindow,
-} from './records';
+import type { LedgerTidyCommands } from './tidyApi';
 import type { LedgerTidyCommandTable, LedgerTidyCommandTableName } from './generated/commandTable';
 
-/** The typed operations, one per command. */
-export interface LedgerTidyCommands {
-  readonly available: boolean;
-  launcherClientChanged(): Promise<CurrentClient | null>;
-  adoptLauncherClient(clientName: string, yearEnd: string): Promise<void>;
-  pickSourceWorkbook(): Promise<OpenedWorkbook | null>;
-  openSourceWorkbook(path: string): Promise<OpenedWorkbook>;
-  previewSourceWindow(path: string, sourceDigest: string, sheetName: string, anchor: number): Promise<SourceWindow>;
-  previewLayout(path: string, mapping: LayoutMapping): Promise<LayoutReading>;
-  applyLayout(path: string, mapping: LayoutMapping, fateOverrides: FateOverride[], sourceDigest: string | null): Promise<LayoutReading>;
-  exportCleaned(path: string, mapping: LayoutMapping, fateOverrides: FateOverride[], sourceDigest: string | null): Promise<ExportReceipt | null>;
-  reviewSourceRows(
-    path: string,
-    mapping: LayoutMapping,
-    fateOverrides: FateOverride[],
-    sourceDigest: string | null,
-    kind: 'blocked' | 'excluded',
-    offset: number,
-  ): Promise<SourceRowPage>;
-  saveSession(session: CleaningSession): Promise<void>;
-  loadSession(): Promise<CleaningSession | null>;
-  clearWorkbook(): Promise<void>;
-  launchTarget(): Promise<LaunchTarget>;
-}
+export type { LedgerTidyCommands } from './tidyApi';
 
 /** Builds the wrapper over the bridge found at start (none in a plain browser). */
 export function createCommands(bridge: LedvikBridge | undefined = currentBridge()): LedgerTidyCommands {

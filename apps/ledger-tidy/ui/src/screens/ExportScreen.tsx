@@ -3,8 +3,8 @@
 import { useRef, useState } from 'react';
 import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
 import type { LayoutReading } from '../records';
-import { lastSegment } from '../shell/session';
-import type { ScreenContext } from '../shell/windowState';
+import { lastSegment } from '../stages/session';
+import type { ScreenContext } from '../stages/windowState';
 import { anyBlock, doneHeading, exportBlocks, synthesisedCodesNote } from './reviewRules';
 import { SummaryPanel } from './SummaryPanel';
 

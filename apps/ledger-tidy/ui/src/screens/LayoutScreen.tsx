@@ -6,7 +6,7 @@ import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { columnLetters } from '@ledvik/ui-shared/display';
 import type { AmountBasisChoice, AssignmentRole, LayoutMapping, LayoutReading, OpenedWorkbook, SourceWindow } from '../records';
-import type { ScreenContext } from '../shell/windowState';
+import type { ScreenContext } from '../stages/windowState';
 import {
   amountBasisNotice,
   assignJob,

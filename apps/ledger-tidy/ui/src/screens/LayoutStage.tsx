@@ -1,5 +1,5 @@
 import type { LayoutMapping, OpenedWorkbook } from '../records';
-import type { ScreenContext } from '../shell/windowState';
+import type { ScreenContext } from '../stages/windowState';
 import { LayoutScreen } from './LayoutScreen';
 import { LegacyInspection } from './LegacyInspection';
 

@@ -5,7 +5,7 @@ import { useRef, useState } from 'react';
 import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
 import { columnLetters, localCountText } from '@ledvik/ui-shared/display';
 import type { OpenedWorkbook, PreviewRow } from '../records';
-import type { ScreenContext } from '../shell/windowState';
+import type { ScreenContext } from '../stages/windowState';
 
 interface Props {
   context: ScreenContext;

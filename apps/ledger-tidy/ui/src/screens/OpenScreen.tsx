@@ -2,8 +2,8 @@
 
 import { useEffect, useRef } from 'react';
 import { messageOf } from '@ledvik/ui-shared/failure';
-import { lastWorkbookName } from '../shell/session';
-import type { ScreenContext } from '../shell/windowState';
+import { lastWorkbookName } from '../stages/session';
+import type { ScreenContext } from '../stages/windowState';
 
 export function OpenScreen({ context }: { context: ScreenContext }) {
   const { commands, state, busy } = context;

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
 import { countText, optionalMoneyText } from '@ledvik/ui-shared/display';
 import type { ClassifiedRow, LayoutReading, RowFate, SourceRowEntry, SourceRowPage } from '../records';
-import type { ScreenContext } from '../shell/windowState';
+import type { ScreenContext } from '../stages/windowState';
 import {
   cellLines,
   discardKindLabel,

@@ -14,10 +14,10 @@ import { ExportScreen } from '../screens/ExportScreen';
 import { LayoutStage } from '../screens/LayoutStage';
 import { OpenScreen } from '../screens/OpenScreen';
 import { ReviewScreen } from '../screens/ReviewScreen';
-import { continuedWork, sameMapping, sessionBelongsToLaunch, sessionOf, withLaunchValues } from './session';
-import { stageAccess, stages, type Stage } from './stages';
+import { continuedWork, sameMapping, sessionBelongsToLaunch, sessionOf, withLaunchValues } from '../stages/session';
+import { stageAccess, stages, type Stage } from '../stages/stages';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
-import { initialWindowState, windowBlockingLabels, type ScreenContext, type WindowState } from './windowState';
+import { initialWindowState, windowBlockingLabels, type ScreenContext, type WindowState } from '../stages/windowState';
 
 const pollEveryMs = 6000;
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));

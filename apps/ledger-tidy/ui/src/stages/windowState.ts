@@ -2,7 +2,7 @@
 // stage screen.
 
 import type { RequestRunner } from '@ledvik/ui-shared/requests';
-import type { LedgerTidyCommands } from '../commands';
+import type { LedgerTidyCommands } from '../tidyApi';
 import type {
   CleaningSession,
   CurrentClient,

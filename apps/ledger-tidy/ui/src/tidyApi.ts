@@ -1,0 +1,40 @@
+// The ledger-tidy commands as the screens see them: one typed operation per
+// command. commands.ts builds them over the bridge.
+
+import type {
+  CleaningSession,
+  CurrentClient,
+  ExportReceipt,
+  FateOverride,
+  LaunchTarget,
+  LayoutMapping,
+  LayoutReading,
+  OpenedWorkbook,
+  SourceRowPage,
+  SourceWindow,
+} from './records';
+
+/** The typed operations, one per command. */
+export interface LedgerTidyCommands {
+  readonly available: boolean;
+  launcherClientChanged(): Promise<CurrentClient | null>;
+  adoptLauncherClient(clientName: string, yearEnd: string): Promise<void>;
+  pickSourceWorkbook(): Promise<OpenedWorkbook | null>;
+  openSourceWorkbook(path: string): Promise<OpenedWorkbook>;
+  previewSourceWindow(path: string, sourceDigest: string, sheetName: string, anchor: number): Promise<SourceWindow>;
+  previewLayout(path: string, mapping: LayoutMapping): Promise<LayoutReading>;
+  applyLayout(path: string, mapping: LayoutMapping, fateOverrides: FateOverride[], sourceDigest: string | null): Promise<LayoutReading>;
+  exportCleaned(path: string, mapping: LayoutMapping, fateOverrides: FateOverride[], sourceDigest: string | null): Promise<ExportReceipt | null>;
+  reviewSourceRows(
+    path: string,
+    mapping: LayoutMapping,
+    fateOverrides: FateOverride[],
+    sourceDigest: string | null,
+    kind: 'blocked' | 'excluded',
+    offset: number,
+  ): Promise<SourceRowPage>;
+  saveSession(session: CleaningSession): Promise<void>;
+  loadSession(): Promise<CleaningSession | null>;
+  clearWorkbook(): Promise<void>;
+  launchTarget(): Promise<LaunchTarget>;
+}
