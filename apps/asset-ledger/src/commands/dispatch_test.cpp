@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/files/testing/ended_process.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "lib/application.hpp"
@@ -267,6 +269,48 @@ TEST_F(AssetLedgerCommands, SaveRefusesTheFirstFaultyAssetInOrder) {
             "\"2999-01-01\",\n      \"usefulLife\": null\n    },\n    {\n      \"disposalDate\": \" \",\n      "
             "\"isImported\": true,\n      \"name\": \"Chair\",\n      \"purchaseDate\": \"2999-01-01\"\n    }\n  ],\n"
             "  \"b\": 1\n}");
+}
+
+// A register or backup that would be larger than a stored file is read is not
+// written: the save says so and the file stays as it was and keeps opening.
+TEST_F(AssetLedgerCommands, ARegisterLargerThanIsReadIsNotWrittenAndTheFileKept) {
+  const fs::path file = create("Acme");
+  ASSERT_TRUE(save(file, R"({"assets":[{"name":"Desk"}]})").ok);
+  ASSERT_TRUE(call("backup_active_register", R"({"filename":"acme.json","data":{"assets":[]}})").ok);
+  const std::string before = read_text(file);
+  const std::string backup_before = read_text(backups() / "acme.json");
+  // One asset whose name makes the written file exactly `size` bytes.
+  auto register_of_size = [](std::uint64_t size) {
+    auto empty = json::to_pretty_text(*json::read_strict_json_value(R"({"assets":[{"name":""}]})"));
+    const std::string name(static_cast<std::size_t>(size) - empty->size(), 'x');
+    return *json::read_strict_json_value(R"({"assets":[{"name":")" + name + R"("}]})");
+  };
+  const json::Value over = register_of_size(stored_file_limit + 1);
+  const std::string refused =
+      "Serialisation error: the register would be larger than 128 MiB, the largest register file the program "
+      "reads; nothing was written.";
+  auto saved = save_register(file, over);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(), refused);
+  EXPECT_EQ(stored_document_too_large_text(), refused);
+  auto backed = backup_active_register("acme.json", over);
+  ASSERT_FALSE(backed.has_value());
+  EXPECT_EQ(backed.error(), refused);
+  EXPECT_EQ(read_text(file), before);
+  EXPECT_EQ(read_text(backups() / "acme.json"), backup_before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(clients()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(backups()), fs::directory_iterator()), 1);
+
+  // A register of exactly the limit is written and reads back whole.
+  const json::Value largest = register_of_size(stored_file_limit);
+  auto kept = save_register(file, largest);
+  ASSERT_TRUE(kept.has_value()) << kept.error();
+  EXPECT_EQ(fs::file_size(file), stored_file_limit);
+  auto back = load_register(file);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_EQ(back->status, "ok");
+  ASSERT_TRUE(back->data.has_value());
+  EXPECT_EQ(*back->data, largest);
 }
 
 TEST_F(AssetLedgerCommands, SaveDeleteAndRestoreStayInsideTheClientsFolder) {

@@ -24,6 +24,16 @@ constexpr std::string_view no_filename = "Cannot determine filename.";
 constexpr std::string_view not_found = "Register file not found.";
 constexpr std::string_view repeated_name_refusal = "Duplicate JSON object key is not supported";
 
+// Writes a register or a backup as the document writer does, but never one
+// larger than a stored file is read: it would not open again. Nothing is
+// written then and the file keeps its content.
+Result<void, std::string> write_stored_document(const fs::path& file, const json::Value& data) {
+  Result<std::string> text = json::to_pretty_text(data);
+  if (!text) return fail("Serialisation error: " + text.error());
+  if (text->size() > stored_file_limit) return fail(stored_document_too_large_text());
+  return files::write_file_atomic(file, *text);
+}
+
 // The member `name` of `value` when it is a text.
 const std::string* text_member(const json::Value& value, std::string_view name) {
   const json::Value* member = value.find(name);
@@ -240,6 +250,11 @@ std::optional<std::string> asset_refusal(const json::Value& asset, std::size_t n
 
 }  // namespace
 
+std::string stored_document_too_large_text() {
+  return "Serialisation error: the register would be larger than " + std::to_string(stored_file_limit >> 20) +
+         " MiB, the largest register file the program reads; nothing was written.";
+}
+
 std::optional<std::string> register_refusal(const json::Value& data, const Date& today) {
   const json::Value* assets = data.find("assets");
   if (assets == nullptr) return std::nullopt;
@@ -358,7 +373,7 @@ Result<void, std::string> save_register(const fs::path& path, const json::Value&
   if (auto refusal = register_refusal(data, local_today())) return fail(std::move(*refusal));
   LEDVIK_TRY(fs::path clients, clients_folder());
   LEDVIK_TRY_VOID(confine(clients, path));
-  return files::write_json_atomic(path, data);
+  return write_stored_document(path, data);
 }
 
 Outcome<fs::path> create_register(std::string_view company_name) {
@@ -396,7 +411,7 @@ Result<void, std::string> backup_active_register(std::string_view filename, cons
     return fail(std::string(no_filename));
   }
   LEDVIK_TRY(fs::path backups, backups_folder());
-  return files::write_json_atomic(backups / filename, data);
+  return write_stored_document(backups / filename, data);
 }
 
 Outcome<json::Value> restore_register_from_backup(const fs::path& register_path) {
@@ -410,7 +425,7 @@ Outcome<json::Value> restore_register_from_backup(const fs::path& register_path)
   if (!text) return fail("Cannot read backup file: " + text.error());
   auto doc = json::read_strict_json_value(*text);
   if (!doc) return fail(std::string("Backup file contains invalid JSON."));
-  LEDVIK_TRY_VOID(files::write_json_atomic(register_path, *doc));
+  LEDVIK_TRY_VOID(write_stored_document(register_path, *doc));
   return std::move(*doc);
 }
 

@@ -60,6 +60,10 @@ struct LoadResponse {
 [[nodiscard]] Outcome<std::vector<RegisterSummary>> list_registers();
 [[nodiscard]] Outcome<LoadResponse> load_register(const std::filesystem::path& path);
 [[nodiscard]] Result<void, std::string> save_register(const std::filesystem::path& path, const json::Value& data);
+// A register or backup whose file would be larger than a stored file is read
+// (stored_file_limit) is not written by the save, the backup or the restore;
+// their failure is this text and the file keeps its content.
+[[nodiscard]] std::string stored_document_too_large_text();
 // The path of the new register file.
 [[nodiscard]] Outcome<std::filesystem::path> create_register(std::string_view company_name);
 [[nodiscard]] Result<void, std::string> delete_register(const std::filesystem::path& path);

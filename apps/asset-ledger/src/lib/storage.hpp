@@ -83,10 +83,11 @@ void remove_abandoned_temporaries();
 [[nodiscard]] Outcome<std::filesystem::path> set_storage_directory(std::string_view path);
 
 // A stored file's text; the failure is the reason alone, for the caller's
-// own sentence. Files above `stored_file_limit` bytes (64 MiB) are refused
+// own sentence. Files above `stored_file_limit` bytes (128 MiB) are refused
 // from their size, unread: read whole, one would cost the program and its
-// page several times its size.
-inline constexpr std::uint64_t stored_file_limit = std::uint64_t{64} << 20;
+// page several times its size. A register of 20,000 fully described assets
+// with a few changes each is about 48 MiB.
+inline constexpr std::uint64_t stored_file_limit = std::uint64_t{128} << 20;
 [[nodiscard]] Outcome<std::string> read_text(const std::filesystem::path& file);
 
 // A path as the page receives it.
