@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -213,6 +214,41 @@ TEST_F(VatDeskFixture, AStoredFilePastTheLimitIsDamagedUnread) {
   ASSERT_TRUE(a.ok) << a.json;
   EXPECT_NE(a.json.find(R"("workbook":{"kept":true})"), std::string::npos) << a.json;
   EXPECT_EQ(fs::file_size(corrupt()), stored_document_limit + 1);
+}
+
+// A workbook that would be larger than a stored one is read is not saved: the
+// active file and its backup stay byte for byte, and the next start opens it.
+TEST_F(VatDeskFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
+  ASSERT_TRUE(save(R"({"first":1})").ok);
+  ASSERT_TRUE(save(R"({"second":2})").ok);
+  const std::string active_before = read_text(active());
+  const std::string backup_before = read_text(backup());
+  // A workbook of one text whose file is exactly `size` bytes.
+  auto workbook_of_size = [](std::uint64_t size) {
+    const std::size_t frame = std::string_view("{\n  \"t\": \"\"\n}").size();
+    return *json::read_strict_json_value(R"({"t":")" + std::string(static_cast<std::size_t>(size) - frame, 'x') + R"("})");
+  };
+  auto saved = save_vat_workbook(setting.roaming, lock, workbook_of_size(stored_document_limit + 1));
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(), workbook_too_large_text());
+  EXPECT_EQ(saved.error(),
+            "Failed to save VAT Desk state safely: the workbook would be larger than 64 MiB, the largest VAT Desk "
+            "file the program reads; nothing was changed.");
+  EXPECT_EQ(read_text(active()), active_before);
+  EXPECT_EQ(read_text(backup()), backup_before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 2);
+  EXPECT_EQ(load().json, R"({"workbook":{"second":2},"recoveryNotice":null,"recoveredFromBackup":false})");
+
+  // One of exactly the limit is saved and opens again as it was.
+  const json::Value largest = workbook_of_size(stored_document_limit);
+  auto kept = save_vat_workbook(setting.roaming, lock, largest);
+  ASSERT_TRUE(kept.has_value()) << kept.error();
+  EXPECT_EQ(fs::file_size(active()), stored_document_limit);
+  auto back = load_vat_workbook(setting.roaming, lock);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_FALSE(back->recovered_from_backup);
+  ASSERT_TRUE(back->workbook.has_value());
+  EXPECT_EQ(*back->workbook, largest);
 }
 
 TEST_F(VatDeskFixture, ADamagedActiveFileWithoutAUsableBackupFailsAndStays) {

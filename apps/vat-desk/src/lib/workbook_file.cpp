@@ -118,6 +118,11 @@ Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
 }
 
 Result<void, std::string> save_under_lock(const fs::path& active, const json::Value& workbook) {
+  // A workbook is never written larger than a stored one is read: it would
+  // not open again, and the next start would put the backup in its place.
+  auto text = json::to_pretty_text(workbook);
+  if (!text) return fail("Failed to save VAT Desk state safely: Serialisation error: " + text.error());
+  if (text->size() > stored_document_limit) return fail(workbook_too_large_text());
   std::error_code error;
   fs::create_directories(active.parent_path(), error);
   if (error) return fail("Cannot create workbook folder: " + error.message());
@@ -129,12 +134,18 @@ Result<void, std::string> save_under_lock(const fs::path& active, const json::Va
       if (!kept) return fail("Cannot preserve the prior valid VAT Desk backup: " + kept.error());
     }
   }
-  auto saved = write_value(active, workbook);
+  auto saved = files::write_file_atomic(active, *text);
   if (!saved) return fail("Failed to save VAT Desk state safely: " + saved.error());
   return ok();
 }
 
 }  // namespace
+
+std::string workbook_too_large_text() {
+  return "Failed to save VAT Desk state safely: the workbook would be larger than " +
+         std::to_string(stored_document_limit >> 20) +
+         " MiB, the largest VAT Desk file the program reads; nothing was changed.";
+}
 
 Result<fs::path, std::string> roaming_folder() {
   std::optional<fs::path> folder = platform::roaming_app_data();

@@ -73,5 +73,8 @@ void remove_abandoned_temporaries(const RoamingFolder& roaming);
 [[nodiscard]] Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, StorageLock& lock);
 [[nodiscard]] Result<void, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
                                                          const json::Value& workbook);
+// A workbook whose file would be larger than stored_document_limit is not
+// saved: the active file and its backup stay as they were.
+[[nodiscard]] std::string workbook_too_large_text();
 
 }  // namespace ledvik::vat_desk
