@@ -1,9 +1,5 @@
 // The records the VAT desk's native commands answer with.
 
-import type { VatDeskCommandTable } from './generated/commandTable';
-
-export type CommandName = keyof VatDeskCommandTable;
-
 /** `load_vat_workbook`: the stored document (null on a first start) and how it was found. */
 export interface LoadWorkbookReply {
   workbook: unknown;

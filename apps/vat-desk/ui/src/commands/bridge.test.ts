@@ -12,8 +12,8 @@ import {
   vatDeskBridge,
   suggestedExportName,
 } from './bridge';
-import { newerVersionMessage, readWorkbook } from '../workbook/read';
-import { createClient } from '../workbook/document';
+import { newerVersionMessage, readWorkbook } from '../document/read';
+import { createClient } from '../document/document';
 import { workingPaperSheetNames } from '../workbook/workingPaper';
 
 function shell(answers: Record<string, (args: unknown) => unknown>) {

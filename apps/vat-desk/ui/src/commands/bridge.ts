@@ -4,10 +4,12 @@
 // text layer).
 
 import { bytesArguments, currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
-import type { CommandName, LoadWorkbookReply, PdfText, PickedPdf } from '../records';
+import type { LoadWorkbookReply, PdfText, PickedPdf } from '../records';
 import type { VatDeskCommandTable } from '../generated/commandTable';
-import type { VatClient } from '../workbook/document';
+import type { VatClient } from '../document/document';
 import { buildVatWorkingPaper } from '../workbook/workingPaper';
+
+export type CommandName = keyof VatDeskCommandTable;
 
 /** A rejection as the error the page shows: the native text as it stands. */
 export function rejectionError(rejection: unknown): Error {

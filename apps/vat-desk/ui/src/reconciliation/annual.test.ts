@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { emptyVat201Values, type Vat201Values } from '../vat201/boxes';
-import { recordVat201Source } from '../vat201/periodImport';
+import { recordVat201Source } from '../period_import/periodImport';
 import {
   createClient,
   createPeriod,
@@ -9,8 +9,8 @@ import {
   type AnnualReconcilingItem,
   type VatClient,
   type VatPeriod,
-} from '../workbook/document';
-import type { PeriodType } from '../workbook/periods';
+} from '../document/document';
+import type { PeriodType } from '../periods/periods';
 import {
   annualInputProblems,
   annualItemProblems,

@@ -7,7 +7,7 @@
 
 import { centTolerance, roundToCents } from '../vat201/amounts';
 import { boxField, vat201Boxes, type Vat201BoxField, type Vat201Values } from '../vat201/boxes';
-import { vat201ReviewItems } from '../vat201/periodImport';
+import { vat201ReviewItems } from '../period_import/periodImport';
 import {
   emptyAnnualReconciliation,
   localUser,
@@ -18,8 +18,8 @@ import {
   type FinancialStatementInputs,
   type VatClient,
   type VatPeriod,
-} from '../workbook/document';
-import { biMonthlyPeriodCodes, financialYearMonths } from '../workbook/periods';
+} from '../document/document';
+import { biMonthlyPeriodCodes, financialYearMonths } from '../periods/periods';
 import { isMaterial, reconcilePeriod, warningAmount, type PeriodReconciliation } from './period';
 
 /** The twelve month codes of the financial year, oldest first. */
@@ -631,4 +631,4 @@ export function reopenClientAnnualPreparation(client: VatClient, scopeChanged: b
   return { ...client, annualReconciliation: reopenAnnualPreparation(annualRecordOf(client), scopeChanged, timestamp) };
 }
 
-export { normaliseAnnualReconciliation } from '../workbook/read';
+export { normaliseAnnualReconciliation } from '../document/read';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { emptyVat201Values, type Vat201Values } from '../vat201/boxes';
-import { acceptReviewItem, recordVat201Override, recordVat201Source, resolvingOverride, vat201ReviewItems } from '../vat201/periodImport';
-import { createPeriod, emptyBooks, type BooksAdjustment, type PeriodBooks, type PeriodReconcilingItem, type VatPeriod } from '../workbook/document';
+import { acceptReviewItem, recordVat201Override, recordVat201Source, resolvingOverride, vat201ReviewItems } from '../period_import/periodImport';
+import { createPeriod, emptyBooks, type BooksAdjustment, type PeriodBooks, type PeriodReconcilingItem, type VatPeriod } from '../document/document';
 import {
   booksComponentVat,
   booksControlNet,

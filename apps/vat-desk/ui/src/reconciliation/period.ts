@@ -9,7 +9,7 @@
 
 import { amountsAgree, centTolerance, roundToCents } from '../vat201/amounts';
 import { boxValue } from '../vat201/boxes';
-import { hasAcceptedUnresolvedItem, importOutcomeLabel, openGatingItems, unresolvedWarnings, vat201ReviewItems, type ImportOutcome } from '../vat201/periodImport';
+import { hasAcceptedUnresolvedItem, importOutcomeLabel, openGatingItems, unresolvedWarnings, vat201ReviewItems, type ImportOutcome } from '../period_import/periodImport';
 import {
   localUser,
   newRecordId,
@@ -18,8 +18,8 @@ import {
   type PeriodBooks,
   type PeriodReconcilingItem,
   type VatPeriod,
-} from '../workbook/document';
-import { vatNumbersMatch } from '../workbook/periods';
+} from '../document/document';
+import { vatNumbersMatch } from '../periods/periods';
 
 export const vatRate = 0.15;
 export const vatFraction = 0.15 / 1.15;

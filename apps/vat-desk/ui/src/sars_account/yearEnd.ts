@@ -10,7 +10,7 @@ import { daysInMonth } from '@ledvik/ui-shared/dates';
 import { differenceCents, sumCents, validateStatementModel } from '../statements/checks';
 import { effectiveTaxPeriod, groupedUnderControls, type StatementTransaction } from '../statements/model';
 import type { StatementRecord, StatementStore, YearEndControl, YearEndReconcilingItem } from '../statements/store';
-import type { VatClient } from '../workbook/document';
+import type { VatClient } from '../document/document';
 
 export const yearEndRejections = {
   identity: 'The year-end control does not identify its source statement.',

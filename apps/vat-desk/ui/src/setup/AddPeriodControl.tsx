@@ -3,7 +3,7 @@
 // applies the changed client and shows the messages in its import line.
 
 import { useId, type KeyboardEvent } from 'react';
-import type { VatClient } from '../workbook/document';
+import type { VatClient } from '../document/document';
 import { addPeriodByHand, type ResetAnnualPreparation } from './setupForm';
 import './setup.css';
 

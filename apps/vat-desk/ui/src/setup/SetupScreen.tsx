@@ -3,7 +3,7 @@
 // keeps the form; nothing is created until "Create client & periods".
 
 import { useEffect, useId, useState, type KeyboardEvent } from 'react';
-import { monthButtons, monthName, vatNumberDigits, type PeriodType } from '../workbook/periods';
+import { monthButtons, monthName, vatNumberDigits, type PeriodType } from '../periods/periods';
 import { acceptYear, canCreateClient, setupPreview, stepYear, yearTyping, type SetupForm } from './setupForm';
 import './setup.css';
 

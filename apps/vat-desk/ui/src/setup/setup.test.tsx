@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { renderToStaticMarkup } from 'react-dom/server';
-import { createClient, createEmptyWorkbook, type VatClient } from '../workbook/document';
+import { createClient, createEmptyWorkbook, type VatClient } from '../document/document';
 import { AddPeriodControl } from './AddPeriodControl';
 import { SetupScreen } from './SetupScreen';
 import { acceptYear, addPeriodByHand, createClientFromSetup, defaultSetupForm, setupPreview, stepYear, yearTyping, type SetupForm } from './setupForm';

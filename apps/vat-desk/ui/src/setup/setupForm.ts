@@ -3,8 +3,8 @@
 // preview sentence, creating the client with its periods, and adding one
 // period by its code.
 
-import { createClient, nowStamp, sortedPeriods, createPeriod, type VatClient, type VatWorkbook } from '../workbook/document';
-import { financialYearMonths, firstYear, lastYear, monthName, periodLabel, validatePeriodCode, vatNumberDigits, type PeriodType } from '../workbook/periods';
+import { createClient, nowStamp, sortedPeriods, createPeriod, type VatClient, type VatWorkbook } from '../document/document';
+import { financialYearMonths, firstYear, lastYear, monthName, periodLabel, validatePeriodCode, vatNumberDigits, type PeriodType } from '../periods/periods';
 
 export interface SetupForm {
   clientName: string;

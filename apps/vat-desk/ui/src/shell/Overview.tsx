@@ -7,13 +7,13 @@ import { evaluateAnnualReconciliation } from '../reconciliation/annual';
 import { reconcilePeriod, summariseYear } from '../reconciliation/period';
 import { AddPeriodControl } from '../setup/AddPeriodControl';
 import { validationOutcomeLabels } from '../statements/checks';
-import { sortedPeriods, type VatClient } from '../workbook/document';
-import { periodLabel } from '../workbook/periods';
+import { sortedPeriods, type VatClient } from '../document/document';
+import { periodLabel } from '../periods/periods';
 import { reopenClientAnnualPreparation } from '../reconciliation/annual';
-import { BatchPanel, ImportPreview, PdfFailureDialog, Vat201FileField } from '../vat201/screens/Vat201ImportViews';
-import type { Vat201Import } from '../vat201/screens/useVat201Import';
+import { BatchPanel, ImportPreview, PdfFailureDialog, Vat201FileField } from '../screens/vat201_import/Vat201ImportViews';
+import type { Vat201Import } from '../screens/vat201_import/useVat201Import';
 import { clientLine } from './StartScreen';
-import { clientName, monthlyReviewItemsText, periodsNeedingYouText, shownMoney } from './shellRules';
+import { clientName, monthlyReviewItemsText, periodsNeedingYouText, shownMoney } from '../workspace/shellRules';
 
 const needsYou: readonly string[] = ['Review required', 'Component mismatch', 'Unexplained difference'];
 

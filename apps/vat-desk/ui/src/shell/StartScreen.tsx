@@ -3,9 +3,9 @@
 // paper is exported.
 
 import { useId } from 'react';
-import type { VatClient } from '../workbook/document';
-import { monthName, periodTypeLabel } from '../workbook/periods';
-import { clientName, localStamp, vatNumberShown } from './shellRules';
+import type { VatClient } from '../document/document';
+import { monthName, periodTypeLabel } from '../periods/periods';
+import { clientName, localStamp, vatNumberShown } from '../workspace/shellRules';
 
 export function clientLine(client: VatClient): string {
   return `VAT ${vatNumberShown(client)} · FY${client.financialYear} (year-end ${monthName(client.financialYearEndMonth)}) · ${periodTypeLabel(client.periodType)}`;

@@ -25,9 +25,9 @@ import { reconcilePeriod } from '../reconciliation/period';
 import { SarsAccountScreen } from '../screens/sars_account/SarsAccountScreen';
 import { AnnualWorkingPaperScreen } from '../screens/annual/AnnualWorkingPaperScreen';
 import { evaluateAnnualReconciliation } from '../reconciliation/annual';
-import { useVat201Import } from '../vat201/screens/useVat201Import';
-import { readWorkbook } from '../workbook/read';
-import { createEmptyWorkbook, nowStamp, type VatClient, type VatWorkbook } from '../workbook/document';
+import { useVat201Import } from '../screens/vat201_import/useVat201Import';
+import { readWorkbook } from '../document/read';
+import { createEmptyWorkbook, nowStamp, type VatClient, type VatWorkbook } from '../document/document';
 import { Overview } from './Overview';
 import { RemoveDialog, StartScreen } from './StartScreen';
 import {
@@ -53,7 +53,7 @@ import {
   type Route,
   type RouteAction,
   type RouteView,
-} from './shellRules';
+} from '../workspace/shellRules';
 import './shell.css';
 
 type Screen = 'landing' | 'setup' | 'workspace';

@@ -16,7 +16,7 @@ import {
   type Stream,
 } from './model';
 import { amountFields, profileKinds, type PrintedAmount } from './source';
-import { validatePeriodCode } from '../workbook/periods';
+import { validatePeriodCode } from '../periods/periods';
 
 export type CheckCode =
   | 'document_identification'

@@ -7,7 +7,7 @@
 import type ExcelJS from 'exceljs';
 import { annualRecordOf, type AnnualEvaluation, type AnnualTotalKey } from '../reconciliation/annual';
 import { isMaterial } from '../reconciliation/period';
-import type { AnnualReconciliation } from './document';
+import type { AnnualReconciliation } from '../document/document';
 import {
   annualStatusStyle,
   columnWidths,

@@ -6,8 +6,8 @@
 import type ExcelJS from 'exceljs';
 import { reconcilePeriod, testIncomeAgainstControl, type IncomeTest } from '../reconciliation/period';
 import { boxDefinition, boxLabel, boxValue, boxValueStatus, vat201Boxes } from '../vat201/boxes';
-import { activeVat201SourceId, resolvingOverride, vat201ReviewItems, warningBoxCode } from '../vat201/periodImport';
-import { localUser, type Vat201ManualOverride, type VatPeriod } from './document';
+import { activeVat201SourceId, resolvingOverride, vat201ReviewItems, warningBoxCode } from '../period_import/periodImport';
+import { localUser, type Vat201ManualOverride, type VatPeriod } from '../document/document';
 import {
   columnWidths,
   dateCell,

@@ -10,9 +10,9 @@ import { acceptStatement } from '../sars_account/review';
 import { acrossYearEndStatement, modelOf, preparedControl, recordOf } from '../sars_account/sarsFixture.test-support';
 import { emptyStatementStore } from '../statements/store';
 import { emptyVat201Values } from '../vat201/boxes';
-import { recordVat201Source } from '../vat201/periodImport';
+import { recordVat201Source } from '../period_import/periodImport';
 import { newReconcilingItem } from '../reconciliation/period';
-import { createClient, createPeriod, emptyBooks, type VatClient } from './document';
+import { createClient, createPeriod, emptyBooks, type VatClient } from '../document/document';
 import { buildVatWorkingPaper } from './workingPaper';
 
 async function benchClient(): Promise<VatClient> {

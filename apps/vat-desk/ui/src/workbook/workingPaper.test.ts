@@ -2,14 +2,14 @@ import ExcelJS from 'exceljs';
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { emptyVat201Values, type Vat201Values } from '../vat201/boxes';
-import { recordVat201Override, recordVat201Source } from '../vat201/periodImport';
+import { recordVat201Override, recordVat201Source } from '../period_import/periodImport';
 import { newReconcilingItem } from '../reconciliation/period';
 import { newAnnualReconcilingItem } from '../reconciliation/annual';
 import { acceptStatement } from '../sars_account/review';
 import { acrossYearEndStatement, modelOf, preparedControl, recordOf } from '../sars_account/sarsFixture.test-support';
 import { computeYearEndControl } from '../sars_account/yearEnd';
 import { emptyStatementStore } from '../statements/store';
-import { createClient, createPeriod, emptyBooks, generatePeriods, type PeriodBooks, type VatClient, type VatPeriod } from './document';
+import { createClient, createPeriod, emptyBooks, generatePeriods, type PeriodBooks, type VatClient, type VatPeriod } from '../document/document';
 import { buildVatWorkingPaper, workingPaperSheetNames } from './workingPaper';
 
 const clientVat = '4123456789';

@@ -13,7 +13,7 @@ import { evaluateAnnualReconciliation, type AnnualEvaluation } from '../reconcil
 import { isMaterial, reconcilePeriod, summariseYear, type PeriodReconciliation, type YearSummary } from '../reconciliation/period';
 import { roundToCents } from '../vat201/amounts';
 import { boxValue } from '../vat201/boxes';
-import type { VatClient, VatPeriod } from './document';
+import type { VatClient, VatPeriod } from '../document/document';
 import { addAnnualSheet } from './annualSheet';
 import { addSarsSheet } from './sarsSheet';
 import { addAuditTrail, addBooksFigures, addImportWarnings, addImportedValues, addPeriodRecon, addReconItems } from './periodSheets';

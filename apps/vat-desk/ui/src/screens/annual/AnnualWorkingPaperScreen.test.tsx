@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { evaluateAnnualReconciliation, financialYearPeriodCodes } from '../../reconciliation/annual';
 import { emptyVat201Values, type Vat201Values } from '../../vat201/boxes';
-import { recordVat201Source } from '../../vat201/periodImport';
-import { createClient, createPeriod, type VatClient } from '../../workbook/document';
+import { recordVat201Source } from '../../period_import/periodImport';
+import { createClient, createPeriod, type VatClient } from '../../document/document';
 import { AnnualWorkingPaperScreen } from './AnnualWorkingPaperScreen';
 
 const year = financialYearPeriodCodes(2025, 2);

@@ -16,12 +16,12 @@ import {
   type AnnualEvaluation,
 } from '../../reconciliation/annual';
 import { isMaterial } from '../../reconciliation/period';
-import { localStamp } from '../../shell/shellRules';
+import { localStamp } from '../../workspace/shellRules';
 import { formatMoney } from '../../vat201/amounts';
 import { boxLabel } from '../../vat201/boxes';
-import type { ReviewItem } from '../../vat201/periodImport';
-import { annualItemCategories, annualItemComponents, annualItemSides, type AnnualReconciliation, type FinancialStatementInputs, type VatClient, type WorkingMode } from '../../workbook/document';
-import { periodLabel } from '../../workbook/periods';
+import type { ReviewItem } from '../../period_import/periodImport';
+import { annualItemCategories, annualItemComponents, annualItemSides, type AnnualReconciliation, type FinancialStatementInputs, type VatClient, type WorkingMode } from '../../document/document';
+import { periodLabel } from '../../periods/periods';
 import { CommitField, plainNumber } from '../CommitField';
 import { TextLine } from '../monthly/MonthlyWorkingPaperScreen';
 import {

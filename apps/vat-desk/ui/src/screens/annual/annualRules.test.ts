@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { annualRecordOf, evaluateAnnualReconciliation, financialYearPeriodCodes, newAnnualReconcilingItem } from '../../reconciliation/annual';
-import { withAnnualChanged } from '../../shell/shellRules';
+import { withAnnualChanged } from '../../workspace/shellRules';
 import { emptyVat201Values, type Vat201Values } from '../../vat201/boxes';
-import { recordVat201Source } from '../../vat201/periodImport';
-import { createClient, createPeriod, emptyAnnualReconciliation, type AnnualReconciliation, type VatClient, type VatPeriod } from '../../workbook/document';
+import { recordVat201Source } from '../../period_import/periodImport';
+import { createClient, createPeriod, emptyAnnualReconciliation, type AnnualReconciliation, type VatClient, type VatPeriod } from '../../document/document';
 import {
   addItem,
   annualMessages,

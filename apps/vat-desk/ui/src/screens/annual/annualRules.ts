@@ -17,9 +17,9 @@ import {
 } from '../../reconciliation/annual';
 import { isMaterial, reconcilePeriod } from '../../reconciliation/period';
 import { parseAmountText } from '../../vat201/amounts';
-import { vat201ReviewItems, type ReviewItem } from '../../vat201/periodImport';
-import { nowStamp, type AnnualReconcilingItem, type AnnualReconciliation, type FinancialStatementInputs, type VatClient } from '../../workbook/document';
-import { monthName } from '../../workbook/periods';
+import { vat201ReviewItems, type ReviewItem } from '../../period_import/periodImport';
+import { nowStamp, type AnnualReconcilingItem, type AnnualReconciliation, type FinancialStatementInputs, type VatClient } from '../../document/document';
+import { monthName } from '../../periods/periods';
 
 export type AnnualChange = (record: AnnualReconciliation) => AnnualReconciliation;
 /** A control's outcome: a change of the record with its message, a refusal with its message, or nothing. */

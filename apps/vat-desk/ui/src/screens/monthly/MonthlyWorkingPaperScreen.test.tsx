@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { reconcilePeriod } from '../../reconciliation/period';
 import { emptyVat201Values } from '../../vat201/boxes';
-import { recordVat201Source } from '../../vat201/periodImport';
-import { createClient, createPeriod, emptyBooks, type VatPeriod } from '../../workbook/document';
+import { recordVat201Source } from '../../period_import/periodImport';
+import { createClient, createPeriod, emptyBooks, type VatPeriod } from '../../document/document';
 import { MonthlyWorkingPaperScreen } from './MonthlyWorkingPaperScreen';
 
 const client = createClient({ clientName: 'Karoo Traders', vatNumber: '4123456789' });

@@ -7,13 +7,13 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { isMaterial, newReconcilingItem, testIncomeAgainstControl, validateBooks, deriveBooksVat, type PeriodReconciliation } from '../../reconciliation/period';
-import { localStamp, shownMoney } from '../../shell/shellRules';
+import { localStamp, shownMoney } from '../../workspace/shellRules';
 import { reviewStatusWords } from '../../statements/store';
 import { boxDefinition, boxValue, measureCaption, totalBoxes, vat201Sections, type Vat201BoxField } from '../../vat201/boxes';
-import { acceptReviewItem, acceptReviewNotes, activeVat201SourceId, resolvingOverride, vat201ReviewItems, type ReviewItem } from '../../vat201/periodImport';
+import { acceptReviewItem, acceptReviewNotes, activeVat201SourceId, resolvingOverride, vat201ReviewItems, type ReviewItem } from '../../period_import/periodImport';
 import { checkBoxRelationships } from '../../vat201/relationships';
-import { localUser, nowStamp, type VatClient, type VatPeriod } from '../../workbook/document';
-import { periodLabel } from '../../workbook/periods';
+import { localUser, nowStamp, type VatClient, type VatPeriod } from '../../document/document';
+import { periodLabel } from '../../periods/periods';
 import { CommitField, plainNumber } from '../CommitField';
 import {
   acceptedMessage,

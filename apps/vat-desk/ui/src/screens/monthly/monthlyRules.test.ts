@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { reconcilePeriod } from '../../reconciliation/period';
 import { emptyVat201Values, type Vat201Values } from '../../vat201/boxes';
-import { acceptReviewNotes, recordVat201Source, vat201ReviewItems } from '../../vat201/periodImport';
-import { createPeriod, emptyBooks, type PeriodBooks, type PeriodReconcilingItem, type VatPeriod } from '../../workbook/document';
+import { acceptReviewNotes, recordVat201Source, vat201ReviewItems } from '../../period_import/periodImport';
+import { createPeriod, emptyBooks, type PeriodBooks, type PeriodReconcilingItem, type VatPeriod } from '../../document/document';
 import { newReconcilingItem } from '../../reconciliation/period';
 import {
   acceptedNotesMessage,

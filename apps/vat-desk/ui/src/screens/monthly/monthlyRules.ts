@@ -13,12 +13,12 @@ import {
   newBooksAdjustment,
   type PeriodReconciliation,
 } from '../../reconciliation/period';
-import { shownMoney } from '../../shell/shellRules';
+import { shownMoney } from '../../workspace/shellRules';
 import { parseAmountText } from '../../vat201/amounts';
 import { boxDefinition, boxValue, type Vat201BoxField } from '../../vat201/boxes';
-import { openGatingItems, recordVat201Override, vat201ReviewItems, type ReviewItem } from '../../vat201/periodImport';
-import { localUser, nowStamp, type BooksAdjustment, type BooksFigureField, type PeriodReconcilingItem, type VatPeriod } from '../../workbook/document';
-import { monthName } from '../../workbook/periods';
+import { openGatingItems, recordVat201Override, vat201ReviewItems, type ReviewItem } from '../../period_import/periodImport';
+import { localUser, nowStamp, type BooksAdjustment, type BooksFigureField, type PeriodReconcilingItem, type VatPeriod } from '../../document/document';
+import { monthName } from '../../periods/periods';
 
 // ---- Date range ---------------------------------------------------------------------------------
 

@@ -5,14 +5,14 @@
 // handed to the window.
 
 import { useEffect, useRef, useState } from 'react';
-import { localStamp } from '../../shell/shellRules';
+import { localStamp } from '../../workspace/shellRules';
 import { checkCodes } from '../../statements/checks';
 import { effectiveStream, effectiveTaxPeriod, effectiveType, inPrintedOrder, streamLabels, streams, transactionTypeLabels, transactionTypes, type Stream, type TransactionType } from '../../statements/model';
 import type { StatementPdfReader } from '../../statements/source';
 import { amountFields, type AmountField } from '../../statements/source';
 import { importMessages, importStatementPdf, reviewStatusWords, selectedStatementId, statementHistory, type StatementFile, type StatementStore } from '../../statements/store';
 import { formatCents } from '../../vat201/amounts';
-import { nowStamp, type VatClient } from '../../workbook/document';
+import { nowStamp, type VatClient } from '../../document/document';
 import {
   acceptHint,
   acceptInStore,

@@ -8,8 +8,8 @@ import { useState } from 'react';
 import { accountingPresentationLabels, computeYearEndControl, editYearEndControl, removeYearEndReconcilingItem, yearEndControlOf } from '../../sars_account/yearEnd';
 import { reviewStatusWords, type StatementRecord, type StatementStore, type YearEndControl } from '../../statements/store';
 import { formatCents } from '../../vat201/amounts';
-import { localStamp } from '../../shell/shellRules';
-import { nowStamp, type VatClient } from '../../workbook/document';
+import { localStamp } from '../../workspace/shellRules';
+import { nowStamp, type VatClient } from '../../document/document';
 import { CommitField } from '../CommitField';
 import { addItemFromForm, booksBalanceEdit, emptyYearEndItemForm, recordPreparation, yearEndMessages, type YearEndOutcome } from './yearEndRules';
 

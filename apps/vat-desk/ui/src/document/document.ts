@@ -8,7 +8,7 @@
 import { emptyStatementStore, type StatementStore } from '../statements/store';
 import type { Confidence } from '../vat201/reading';
 import { emptyVat201Values, type Vat201Values } from '../vat201/boxes';
-import { biMonthlyPeriodCodes, financialYearMonths, periodDates, validatePeriodCode, type PeriodType } from './periods';
+import { biMonthlyPeriodCodes, financialYearMonths, periodDates, validatePeriodCode, type PeriodType } from '../periods/periods';
 
 export type WorkingMode = 'monthly_and_annual' | 'annual_only';
 export const workingModes: readonly WorkingMode[] = ['monthly_and_annual', 'annual_only'];

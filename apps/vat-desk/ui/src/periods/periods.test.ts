@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createPeriod, generatePeriods } from './document';
+import { createPeriod, generatePeriods } from '../document/document';
 import {
   biMonthlyPeriodCodes,
   financialYearMonths,

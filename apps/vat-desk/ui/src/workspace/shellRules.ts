@@ -6,8 +6,8 @@
 import { annualRecordOf, reopenClientAnnualPreparation } from '../reconciliation/annual';
 import type { StatementStore } from '../statements/store';
 import { formatMoney, missingAmount } from '../vat201/amounts';
-import { acceptReviewItem, type ReviewItem } from '../vat201/periodImport';
-import { localUser, nowStamp, removeClient, type AnnualReconciliation, type VatClient, type VatPeriod, type VatWorkbook, type WorkingMode } from '../workbook/document';
+import { acceptReviewItem, type ReviewItem } from '../period_import/periodImport';
+import { localUser, nowStamp, removeClient, type AnnualReconciliation, type VatClient, type VatPeriod, type VatWorkbook, type WorkingMode } from '../document/document';
 
 // ---- Routes ------------------------------------------------------------------------------------
 

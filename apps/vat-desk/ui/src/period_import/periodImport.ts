@@ -17,10 +17,10 @@ import {
   type Vat201ManualOverride,
   type VatClient,
   type VatPeriod,
-} from '../workbook/document';
-import { validatePeriodCode, vatNumbersMatch } from '../workbook/periods';
-import { boxDefinition, boxValue, emptyVat201Values, type Vat201BoxField, type Vat201Values } from './boxes';
-import type { Confidence } from './reading';
+} from '../document/document';
+import { validatePeriodCode, vatNumbersMatch } from '../periods/periods';
+import { boxDefinition, boxValue, emptyVat201Values, type Vat201BoxField, type Vat201Values } from '../vat201/boxes';
+import type { Confidence } from '../vat201/reading';
 
 export const importMessages = {
   replacementReason: 'A replacement reason is required before replacing an imported VAT201.',

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { createClient, type VatClient, type VatPeriod } from '../workbook/document';
-import { emptyVat201Values, type Vat201Values } from './boxes';
+import { createClient, type VatClient, type VatPeriod } from '../document/document';
+import { emptyVat201Values, type Vat201Values } from '../vat201/boxes';
 import {
   acceptReviewItem,
   acceptReviewNotes,

@@ -4,8 +4,8 @@
 // changes. The workbook changes only through `storeClient`.
 
 import { useCallback, useEffect, useRef, useState, type ChangeEvent, type RefObject } from 'react';
-import type { VatClient } from '../../workbook/document';
-import type { PdfTextReader } from '../reading';
+import type { VatClient } from '../../document/document';
+import type { PdfTextReader } from '../../vat201/reading';
 import {
   batchEntry,
   batchReadMessage,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { createClient, type VatClient } from '../../workbook/document';
-import type { PdfTextLayer } from '../reading';
-import { returnBoxLines } from '../returnFixture.test-support';
+import { createClient, type VatClient } from '../../document/document';
+import type { PdfTextLayer } from '../../vat201/reading';
+import { returnBoxLines } from '../../vat201/returnFixture.test-support';
 import {
   batchEntry,
   batchReadMessage,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { emptyStatementStore } from '../statements/store';
-import { createClient, createEmptyWorkbook, type VatWorkbook } from '../workbook/document';
+import { createClient, createEmptyWorkbook, type VatWorkbook } from '../document/document';
 import {
   withAnnualChanged,
   withEvidence,

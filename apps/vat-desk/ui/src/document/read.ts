@@ -31,7 +31,7 @@ import {
   type VatPeriod,
   type VatWorkbook,
 } from './document';
-import { firstYear } from './periods';
+import { firstYear } from '../periods/periods';
 
 export const newerVersionMessage = 'The saved VAT Desk file was made by a newer version of Ledvik. Update Ledvik on this computer, then open it again.';
 

@@ -4,9 +4,9 @@
 // outside the desktop shell.
 
 import { useEffect, useId, useRef, type KeyboardEvent } from 'react';
-import { formatMoney, missingAmount } from '../amounts';
-import { boxCaption, boxValue } from '../boxes';
-import type { VatClient } from '../../workbook/document';
+import { formatMoney, missingAmount } from '../../vat201/amounts';
+import { boxCaption, boxValue } from '../../vat201/boxes';
+import type { VatClient } from '../../document/document';
 import {
   batchCounts,
   batchEntryLabel,

@@ -4,11 +4,11 @@
 // its order, counts and "Import all ready".
 
 import { reopenClientAnnualPreparation } from '../../reconciliation/annual';
-import { localUser, type VatClient } from '../../workbook/document';
-import { periodLabel } from '../../workbook/periods';
-import { hasCoreValues, importVat201, planVat201Import, type ImportReason } from '../periodImport';
-import { extractVat201Text, parseVat201Text, type Confidence, type ExtractionErrorCode, type PdfTextReader } from '../reading';
-import type { Vat201Values } from '../boxes';
+import { localUser, type VatClient } from '../../document/document';
+import { periodLabel } from '../../periods/periods';
+import { hasCoreValues, importVat201, planVat201Import, type ImportReason } from '../../period_import/periodImport';
+import { extractVat201Text, parseVat201Text, type Confidence, type ExtractionErrorCode, type PdfTextReader } from '../../vat201/reading';
+import type { Vat201Values } from '../../vat201/boxes';
 
 export interface PendingImport {
   values: Vat201Values;
