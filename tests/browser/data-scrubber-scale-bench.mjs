@@ -84,7 +84,12 @@ async function run(label, rows, goal, stages) {
     await button('Scan workbooks').click();
     const reviewed = page.getByRole('heading', { name: 'Review what Ledvik found' });
     const failed = page.locator('.workbook-error, .banner');
-    await Promise.race([reviewed.waitFor({ timeout: 900_000 }), failed.first().waitFor({ timeout: 900_000 })]);
+    try {
+      await Promise.race([reviewed.waitFor({ timeout: 900_000 }), failed.first().waitFor({ timeout: 900_000 })]);
+    } catch (error) {
+      console.log(`  scan: FAILED after ${seconds(performance.now() - started)}: ${String(error.message).split('\n')[0]}`);
+      return;
+    }
     const scanned = performance.now() - started;
     if (!(await reviewed.isVisible())) {
       console.log(`  scan: FAILED after ${seconds(scanned)}: ${await failed.first().innerText()}`);
