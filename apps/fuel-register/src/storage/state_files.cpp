@@ -8,19 +8,13 @@
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 
 namespace ledvik::fuel_register {
 
 namespace fs = std::filesystem;
-
-namespace {
-// A state file is a document the user keeps; this (64 MiB) bounds a damaged
-// one, refused from its size: read whole it would cost the program and its
-// page several times its size.
-constexpr std::uint64_t max_state_bytes = std::uint64_t{64} << 20;
-}  // namespace
 
 program_kit::StorageLock& storage_mutex() {
   static program_kit::StorageLock lock("Fuel Register");
@@ -59,7 +53,7 @@ fs::path state_sibling_path(const fs::path& path, std::string_view suffix) {
 std::string path_text(const fs::path& path) { return text::with_broken_utf8_replaced(path.string()); }
 
 Result<json::Value> read_state_json(const fs::path& path) {
-  auto bytes = platform::read_regular_file(path, max_state_bytes);
+  auto bytes = platform::read_regular_file(path, state_file_limit);
   if (!bytes) return fail("Failed to read Fuel Register state '" + path_text(path) + "': " + bytes.error().message);
   auto value = json::read_strict_json_value(*bytes);
   if (!value) return fail("Fuel Register state JSON is invalid in '" + path_text(path) + "': " + value.error());
@@ -79,7 +73,23 @@ Result<void> remove_stale_temp_file(const fs::path& path) {
   return ok();
 }
 
+std::string state_too_large_text() {
+  return "the document would be larger than " + std::to_string(state_file_limit >> 20) +
+         " MiB, the largest Fuel Register file the program reads; nothing was changed.";
+}
+
+Result<std::string> state_file_text(const json::Value& value) {
+  auto text = json::to_pretty_text(value);
+  if (!text) return fail("Serialisation error: " + text.error());
+  if (text->size() > state_file_limit) return fail(state_too_large_text());
+  return std::move(*text);
+}
+
 Result<void> save_state_with_backup(const fs::path& path, const json::Value& value) {
+  // Checked before anything is touched: a document larger than is read back
+  // would not open again, and the next start would put the backup in its place.
+  auto text = state_file_text(value);
+  if (!text) return fail("Failed to save Fuel Register state safely: " + text.error());
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return fail("Cannot create document folder: " + ec.message());
@@ -90,7 +100,7 @@ Result<void> save_state_with_backup(const fs::path& path, const json::Value& val
       if (!kept) return fail("Cannot preserve the prior valid Fuel Register backup: " + kept.error());
     }
   }
-  auto written = files::write_json_atomic(path, value);
+  auto written = files::write_file_atomic(path, *text);
   if (!written) return fail("Failed to save Fuel Register state safely: " + written.error());
   return ok();
 }

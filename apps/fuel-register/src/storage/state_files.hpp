@@ -14,6 +14,7 @@
 // or write. Every file is written atomically, pretty-printed with keys in
 // ascending byte order and no final newline.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,8 +49,20 @@ Result<T> with_storage_lock(const std::filesystem::path& data_dir, F&& work);
 // `<name>.<suffix>` beside the state file.
 [[nodiscard]] std::filesystem::path state_sibling_path(const std::filesystem::path& path, std::string_view suffix);
 
+// A state file is a document the user keeps; this (64 MiB) bounds a damaged
+// one, refused from its size: read whole it would cost the program and its
+// page several times its size. A company's ten years of weekly sheets (520,
+// with 26,000 issues over 200 machines) is about 24 MiB. No state file is
+// written larger.
+inline constexpr std::uint64_t state_file_limit = std::uint64_t{64} << 20;
+
 // The file's one JSON value (any value, null included).
 [[nodiscard]] Result<json::Value> read_state_json(const std::filesystem::path& path);
+
+// The text a state file is written with, or "Serialisation error: {e}" or,
+// for a text past state_file_limit, state_too_large_text().
+[[nodiscard]] Result<std::string> state_file_text(const json::Value& value);
+[[nodiscard]] std::string state_too_large_text();
 
 // Deletes a leftover `<stem>.tmp` beside the state file.
 [[nodiscard]] Result<void> remove_stale_temp_file(const std::filesystem::path& path);

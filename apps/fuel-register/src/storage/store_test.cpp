@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -215,6 +216,43 @@ TEST_F(FuelStore, DocumentSaves) {
   write_text(document_of("ent-1"), "{damaged");
   ok_value(save_document("ent-1", 3, false, "2"));
   EXPECT_EQ(read_text(state_sibling_path(document_of("ent-1"), "bak")), "null");
+}
+
+// A document that would be larger than a state file is read is not saved:
+// the file and its backup stay byte for byte and the file keeps opening.
+TEST_F(FuelStore, ADocumentLargerThanIsReadIsNotSavedAndTheFilesKept) {
+  const fs::path file = document_of("ent-1");
+  ASSERT_TRUE(save_state_with_backup(file, *json::read_strict_json_value(R"({"first":1})")).has_value());
+  ASSERT_TRUE(save_state_with_backup(file, *json::read_strict_json_value(R"({"second":2})")).has_value());
+  const std::string before = read_text(file);
+  const std::string backup_before = read_text(state_sibling_path(file, "bak"));
+  // A document of one text whose file is exactly `size` bytes.
+  auto document_of_size = [](std::uint64_t size) {
+    const std::size_t frame = std::string_view("{\n  \"t\": \"\"\n}").size();
+    return *json::read_strict_json_value(R"({"t":")" + std::string(static_cast<std::size_t>(size) - frame, 'x') + R"("})");
+  };
+  auto saved = save_state_with_backup(file, document_of_size(state_file_limit + 1));
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(),
+            "Failed to save Fuel Register state safely: the document would be larger than 64 MiB, the largest Fuel "
+            "Register file the program reads; nothing was changed.");
+  EXPECT_EQ(read_text(file), before);
+  EXPECT_EQ(read_text(state_sibling_path(file, "bak")), backup_before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 2);
+  auto opened = load_state_with_recovery(file);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_FALSE(opened->recovered_from_backup);
+  EXPECT_EQ(json::to_compact_text(*opened->value).value(), R"({"second":2})");
+
+  // One of exactly the limit is saved and opens again as it was.
+  const json::Value largest = document_of_size(state_file_limit);
+  auto kept = save_state_with_backup(file, largest);
+  ASSERT_TRUE(kept.has_value()) << kept.error();
+  EXPECT_EQ(fs::file_size(file), state_file_limit);
+  auto back = load_state_with_recovery(file);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  ASSERT_TRUE(back->value.has_value());
+  EXPECT_EQ(*back->value, largest);
 }
 
 TEST_F(FuelStore, CompanyFolderThatIsAFileOrLinkIsRefused) {

@@ -205,8 +205,9 @@ Result<void> save_workspace_file(const fs::path& path, const DieselWorkspace& wo
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return fail("Cannot create workspace folder: " + ec.message());
-  auto value = records::record_to_value(workspace);
-  auto written = files::write_json_atomic(path, value);
+  auto text = state_file_text(records::record_to_value(workspace));
+  if (!text) return fail("Failed to save workspace safely: " + text.error());
+  auto written = files::write_file_atomic(path, *text);
   if (!written) return fail("Failed to save workspace safely: " + written.error());
   return ok();
 }
