@@ -65,15 +65,15 @@ std::optional<LeasePortfolio> remembered_as(std::string_view bytes) {
 
 }  // namespace
 
-std::string register_too_large_text() {
+std::string register_too_large_text(std::uint64_t limit) {
   return "Serialisation error: the lease register would be larger than " +
-         std::to_string(stored_file_limit >> 20) +
+         std::to_string(limit >> 20) +
          " MiB, the largest register file the program reads; nothing was written.";
 }
 
 Result<LeasePortfolio> load_lease_register() {
   LEDVIK_TRY(fs::path path, lease_register_path());
-  auto bytes = platform::read_regular_file(path, stored_file_limit);
+  auto bytes = platform::read_regular_file(path, lease_register_file_limit);
   if (!bytes) {
     // Only a register that is not there is a new one: a register that cannot
     // be read must never be taken for an empty one and saved over.
@@ -91,7 +91,7 @@ Result<LeasePortfolio> load_lease_register() {
   return std::move(*portfolio);
 }
 
-Result<void> save_lease_register(const LeasePortfolio& portfolio) {
+Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t limit) {
   LEDVIK_TRY(fs::path path, lease_register_path());
   std::optional<RememberedRegister> before = [] {
     const std::lock_guard hold(remembered_mutex);
@@ -120,7 +120,7 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio) {
   auto written = files::write_file_atomic_from(path, [&](const files::PieceTaker& write) {
     auto put = [&](std::string_view piece) {
       file_size += piece.size();
-      too_large = file_size > stored_file_limit;
+      too_large = file_size > limit;
       return !too_large && write(piece);
     };
     auto printed = print_lease_register(portfolio, put, [&](std::size_t i) -> const std::string* {
@@ -156,7 +156,7 @@ Result<void> save_lease_register(const LeasePortfolio& portfolio) {
     return *printed;
   });
   if (unprintable) return fail("Serialisation error: " + *unprintable);
-  if (too_large) return fail(register_too_large_text());
+  if (too_large) return fail(register_too_large_text(limit));
   if (!written) return written;
   if (keep) {
     next.portfolio = portfolio;

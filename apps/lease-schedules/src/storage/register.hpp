@@ -24,12 +24,18 @@ namespace ledvik::lease {
 // contains invalid JSON: {e}" (or the data folder's error).
 [[nodiscard]] Result<LeasePortfolio> load_lease_register();
 
+// The largest register file read, and so the largest written (512 MiB): a
+// lease takes about 150 KB of it, so thousands of leases fit; a larger file
+// is refused from its size as unreadable, never read in part.
+inline constexpr std::uint64_t lease_register_file_limit = std::uint64_t{512} << 20;
+
 // Replaces the register file. "Serialisation error: {e}" or the atomic
 // writer's texts; the file keeps its previous content on failure. A register
-// whose file would be larger than the largest one read (stored_file_limit)
-// is not written: register_too_large_text().
-[[nodiscard]] Result<void> save_lease_register(const LeasePortfolio& portfolio);
-[[nodiscard]] std::string register_too_large_text();
+// whose file would be larger than the largest one read (`limit`, which only
+// a test sets) is not written: register_too_large_text(limit).
+[[nodiscard]] Result<void> save_lease_register(const LeasePortfolio& portfolio,
+                                               std::uint64_t limit = lease_register_file_limit);
+[[nodiscard]] std::string register_too_large_text(std::uint64_t limit = lease_register_file_limit);
 
 // Takes every lease of the entity (its `companyId` equal to `company_id`,
 // byte for byte) out of the register, the rest keeping their order.

@@ -167,16 +167,18 @@ TEST(LeaseRegisterSave, ARegisterLargerThanIsReadIsRefusedAndTheFileKept) {
   const LeaseRecord lease = testing::sealed_lease("lease-big", "company-1", 600);
   auto one = printed_register_lease(lease);
   ASSERT_TRUE(one) << one.error();
-  const std::size_t needed = stored_file_limit / one->size() + 1;
+  // A limit of a few leases stands for the real one, which holds thousands.
+  constexpr std::uint64_t limit = std::uint64_t{1} << 20;
+  const std::size_t needed = limit / one->size() + 1;
   for (std::size_t i = 0; i < needed; ++i) {
     large.leases.push_back(lease);
     large.leases.back().id = "lease-big-" + std::to_string(i);
   }
-  auto saved = save_lease_register(large);
+  auto saved = save_lease_register(large, limit);
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), register_too_large_text());
-  EXPECT_EQ(saved.error(),
-            "Serialisation error: the lease register would be larger than 64 MiB, the largest register file the "
+  EXPECT_EQ(saved.error(), register_too_large_text(limit));
+  EXPECT_EQ(register_too_large_text(),
+            "Serialisation error: the lease register would be larger than 512 MiB, the largest register file the "
             "program reads; nothing was written.");
   EXPECT_EQ(file_text(file), whole_text(fixture));
   EXPECT_EQ(entries(home.data()), files_before);
@@ -186,7 +188,7 @@ TEST(LeaseRegisterSave, ARegisterLargerThanIsReadIsRefusedAndTheFileKept) {
 
   // One lease fewer than that fits.
   large.leases.resize(needed - 2);
-  ASSERT_TRUE(save_lease_register(large).has_value());
+  ASSERT_TRUE(save_lease_register(large, limit).has_value());
   auto kept = load_lease_register();
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(kept->leases.size(), needed - 2);
