@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Far above any loan book (64 MiB); a text larger than this is refused from
-// its size, not read: read whole it would cost the program and its page
-// several times its size.
-constexpr std::uint64_t read_limit = std::uint64_t{64} << 20;
 constexpr int corrupt_copies = 20;
 
 std::string os_error(int error) { return std::generic_category().message(error); }
@@ -36,7 +32,7 @@ std::string corrupt_name(int index) {
 
 // The reading rule: nothing when the file or its folder is not there.
 Result<std::optional<std::string>, std::string> read_store_file(const fs::path& path) {
-  auto text = platform::read_regular_file(path, read_limit);
+  auto text = platform::read_regular_file(path, store_file_limit);
   if (text) return std::optional<std::string>(std::move(*text));
   if (text.error().kind == platform::ReadFailure::NotFound) return std::optional<std::string>();
   return fail("Cannot read " + path.string() + ": " + text.error().message + ". No data was changed.");
@@ -147,6 +143,11 @@ Result<LoanStoreTexts, std::string> read_loan_store(const fs::path& folder) {
   return texts;
 }
 
+std::string store_too_large_text() {
+  return "The Loan Book document would be larger than " + std::to_string(store_file_limit >> 20) +
+         " MiB, the largest Loan Book file the program reads. No data was saved.";
+}
+
 fs::path temporary_sibling(const fs::path& target) {
   const std::string name = target.filename().string();
   const auto dot = name.rfind('.');
@@ -156,6 +157,8 @@ fs::path temporary_sibling(const fs::path& target) {
 
 Result<void, std::string> write_store_text_atomically(const fs::path& target, std::string_view text,
                                                       const FlushFile& flush) {
+  // Nothing is written larger than a store file is read: it would not open again.
+  if (text.size() > store_file_limit) return fail(store_too_large_text());
   const fs::path folder = target.parent_path();
   if (folder.empty()) return fail(std::string("Cannot resolve the Loan Book folder."));
   std::error_code error;

@@ -29,6 +29,13 @@ inline constexpr std::string_view lock_file_name = ".ledvik-loans.lock";
 inline constexpr std::string_view corrupt_folder_name = "corrupt";
 inline constexpr std::string_view revision_conflict = "LOAN_STORE_REVISION_CONFLICT";
 
+// Far above any loan book (64 MiB); a store file larger than this is refused
+// from its size, not read: read whole it would cost the program and its page
+// several times its size. No store file is written larger: the write fails
+// with store_too_large_text() before it touches anything.
+inline constexpr std::uint64_t store_file_limit = std::uint64_t{64} << 20;
+[[nodiscard]] std::string store_too_large_text();
+
 // The roaming application-data folder, or why it cannot be named.
 using RoamingFolder = std::function<Result<std::filesystem::path, std::string>()>;
 

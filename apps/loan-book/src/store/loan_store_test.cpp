@@ -168,6 +168,44 @@ TEST_F(LoanStoreFiles, FolderAndReadFailuresAreTheirSentences) {
   EXPECT_TRUE(read.json.ends_with(". No data was changed.\"")) << read.json;
 }
 
+// A store text larger than a store file is read is not written, as the active
+// document or as the backup: both stay byte for byte and keep reading back.
+TEST_F(LoanStoreFiles, AStoreLargerThanIsReadIsNotWrittenAndTheFilesKept) {
+  ASSERT_TRUE(call("write_loan_store_if_revision", write_args(0, doc(1))).ok);
+  ASSERT_TRUE(call("write_loan_store_backup", R"({"raw":)" + quoted(doc(1)) + "}").ok);
+  ASSERT_TRUE(call("write_loan_store_if_revision", write_args(1, doc(2))).ok);
+  // A store of revision 3 whose text is exactly `size` bytes.
+  auto store_of_size = [](std::uint64_t size) {
+    const std::string frame = R"({"schemaVersion":1,"revision":3,"pad":""})";
+    return R"({"schemaVersion":1,"revision":3,"pad":")" + std::string(size - frame.size(), 'x') + R"("})";
+  };
+  const std::string over = store_of_size(store_file_limit + 1);
+  const std::string refused =
+      "The Loan Book document would be larger than 64 MiB, the largest Loan Book file the program reads. No data "
+      "was saved.";
+  auto active = write_loan_store_if_revision(data(), 2, over);
+  ASSERT_FALSE(active.has_value());
+  EXPECT_EQ(active.error(), refused);
+  auto backup = write_loan_store_backup(data(), over);
+  ASSERT_FALSE(backup.has_value());
+  EXPECT_EQ(backup.error(), refused);
+  EXPECT_EQ(store_too_large_text(), refused);
+  EXPECT_EQ(read_file_text(data() / "loans.json"), doc(2));
+  EXPECT_EQ(read_file_text(data() / "loans.json.bak"), doc(1));
+  EXPECT_FALSE(fs::exists(data() / "loans.tmp"));
+  EXPECT_FALSE(fs::exists(data() / "loans.json.tmp"));
+
+  // One of exactly the limit is written and reads back whole.
+  const std::string largest = store_of_size(store_file_limit);
+  auto kept = write_loan_store_if_revision(data(), 2, largest);
+  ASSERT_TRUE(kept.has_value()) << kept.error();
+  auto back = read_loan_store(data());
+  ASSERT_TRUE(back.has_value()) << back.error();
+  ASSERT_TRUE(back->active.has_value());
+  EXPECT_TRUE(*back->active == largest);
+  EXPECT_EQ(back->backup, std::optional<std::string>(doc(1)));
+}
+
 TEST(LoanStoreWrite, TemporaryNamesAndAFailedFlushLeavesTheTargetWhole) {
   EXPECT_EQ(temporary_sibling("/d/loans.json"), fs::path("/d/loans.tmp"));
   EXPECT_EQ(temporary_sibling("/d/loans.json.bak"), fs::path("/d/loans.json.tmp"));
