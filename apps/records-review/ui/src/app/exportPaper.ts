@@ -2,7 +2,7 @@
 // stored, read again just before, and only while nothing unsaved or saving
 // could make the file differ from what is on disk.
 
-import type { CommandClient } from '../shell/clientTypes';
+import type { CommandClient } from './clientTypes';
 import type { Engagement, Paper } from '../records';
 import type { SaveStatus, SaveTracker } from './saveTracker';
 

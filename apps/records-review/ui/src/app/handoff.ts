@@ -3,7 +3,7 @@
 // the note of what was taken; the picker's routine keywords replace the
 // routine types.
 
-import type { PickerHandoff } from '../shell/clientTypes';
+import type { PickerHandoff } from './clientTypes';
 import type { Paper } from '../records';
 import { hasJournals, type Adoption } from './texts';
 

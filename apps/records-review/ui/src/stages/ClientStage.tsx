@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
-import type { CommandClient, PickerHandoff } from '../shell/clientTypes';
+import type { CommandClient, PickerHandoff } from '../app/clientTypes';
 import type { Engagement } from '../records';
 import type { ClientDraft } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';

@@ -1,7 +1,7 @@
 // Stage seven: the conclusion written against the seeded procedure, and the
 // Excel export of the paper as stored.
 
-import type { CommandClient } from '../shell/clientTypes';
+import type { CommandClient } from '../app/clientTypes';
 import type { Paper } from '../records';
 import type { ClientDraft } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';

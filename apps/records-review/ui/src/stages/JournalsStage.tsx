@@ -2,7 +2,7 @@
 // with their lines and exact totals, each ticked and annotated.
 
 import { useEffect, useRef, useState } from 'react';
-import type { CommandClient } from '../shell/clientTypes';
+import type { CommandClient } from '../app/clientTypes';
 import type { Journal, Paper } from '../records';
 import type { ClientDraft } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';

@@ -2,7 +2,7 @@
 // trivial threshold under the firm's policy, and the engagement record saved.
 
 import { useRef, useState, type KeyboardEvent } from 'react';
-import type { CommandClient } from '../shell/clientTypes';
+import type { CommandClient } from '../app/clientTypes';
 import type { Engagement, Preparer } from '../records';
 import type { ClientDraft, MaterialityDraft } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';

@@ -3,7 +3,7 @@
 // point and the paper's procedures.
 
 import { useState } from 'react';
-import type { CommandClient } from '../shell/clientTypes';
+import type { CommandClient } from '../app/clientTypes';
 import type { JournalPoster, ListingStatus, Paper, SystemDescription } from '../records';
 import type { ClientDraft } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';

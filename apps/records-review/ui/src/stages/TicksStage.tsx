@@ -2,7 +2,7 @@
 // added to the paper, and the journals that carry an open query.
 
 import { useState } from 'react';
-import type { CommandClient } from '../shell/clientTypes';
+import type { CommandClient } from '../app/clientTypes';
 import type { Paper } from '../records';
 import type { ClientDraft } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';

@@ -5,7 +5,7 @@
 // is dropped.
 
 import { messageOf } from '@ledvik/ui-shared/failure';
-import type { CommandClient, PickerHandoff } from '../shell/clientTypes';
+import type { CommandClient, PickerHandoff } from '../app/clientTypes';
 import type { AccountingSystem, Engagement, ReportingFramework } from '../records';
 import type { ClientDraft } from '../app/texts';
 

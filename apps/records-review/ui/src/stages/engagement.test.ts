@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Engagement } from '../records';
 import { blankClient, type ClientDraft } from '../app/texts';
-import type { PickerHandoff } from '../shell/clientTypes';
+import type { PickerHandoff } from '../app/clientTypes';
 import { ClientStageActions, clientCheck, clientTexts, type ClientProblem, type ClientStageHooks } from './client';
 import {
   MaterialityActions,

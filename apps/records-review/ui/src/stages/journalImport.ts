@@ -4,7 +4,7 @@
 // results dropped once the stage is left.
 
 import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
-import type { CommandClient } from '../shell/clientTypes';
+import type { CommandClient } from '../app/clientTypes';
 import type { JournalsImport, Paper } from '../records';
 import type { ClientDraft } from '../app/texts';
 import { hasJournals } from '../app/texts';
