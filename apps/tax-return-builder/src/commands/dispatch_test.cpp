@@ -674,6 +674,42 @@ TEST_F(TaxFixture, AFailedWriteLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(read_text(main("d")), "{");
 }
 
+// A workbook whose file would be larger than a stored one is read is not
+// saved: the file and its backup stay byte for byte and the file keeps opening.
+TEST_F(TaxFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"One"}})").ok);
+  ASSERT_TRUE(save(R"({"id":"w","workbook":{"companyName":"Two"}})").ok);
+  const std::string before = read_text(main("w"));
+  const std::string backup_before = read_text(bak("w"));
+  // The record of "w" whose file is exactly `size` bytes.
+  TaxWorkbookFile record = build_workbook_record("w", "2020-01-01T00:00:00Z", parsed(R"({"t":""})"));
+  const std::size_t frame = json::to_pretty_text(records::record_to_value(record))->size();
+  auto of_size = [&](std::uint64_t size) {
+    TaxWorkbookFile sized = record;
+    sized.workbook = parsed(R"({"t":")" + std::string(static_cast<std::size_t>(size) - frame, 'x') + R"("})");
+    return sized;
+  };
+  auto saved = write_workbook_with_backup(folder(), of_size(stored_workbook_limit + 1));
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(),
+            "Cannot serialise workbook: the workbook file would be larger than 64 MiB, the largest workbook file the "
+            "program reads; nothing was changed.");
+  EXPECT_EQ(read_text(main("w")), before);
+  EXPECT_EQ(read_text(bak("w")), backup_before);
+  EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"w.taxworkbook.json", "w.taxworkbook.json.bak"}));
+  EXPECT_EQ(text_of(parsed(load("w").json), "entityName"), "Two");
+
+  // One of exactly the limit is saved and opens again as it was.
+  const TaxWorkbookFile largest = of_size(stored_workbook_limit);
+  auto kept = write_workbook_with_backup(folder(), largest);
+  ASSERT_TRUE(kept.has_value()) << kept.error();
+  EXPECT_EQ(fs::file_size(main("w")), stored_workbook_limit);
+  auto back = load_workbook(folder(), "w");
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_TRUE(back->workbook == largest.workbook);
+  EXPECT_EQ(back->updated_at, largest.updated_at);
+}
+
 // ---- List and delete -------------------------------------------------------------
 
 TEST_F(TaxFixture, TheListReadsOnlyWorkbookFilesNewestFirst) {

@@ -20,10 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A stored workbook larger than this (64 MiB) is refused from its size rather
-// than read: read whole it would cost the program and its page several
-// times its size.
-constexpr std::uint64_t stored_workbook_limit = std::uint64_t{64} << 20;
+// The text a workbook file is written with: never larger than a stored
+// workbook is read, for such a file would not open again.
+Result<std::string, std::string> workbook_file_text(const json::Value& value) {
+  auto text = json::to_pretty_text(value);
+  if (!text) return fail("Serialisation error: " + text.error());
+  if (text->size() > stored_workbook_limit) return fail(workbook_too_large_text());
+  return std::move(*text);
+}
 
 // A file exists when its metadata can be read.
 bool file_exists(const fs::path& path) {
@@ -115,8 +119,14 @@ Result<TaxWorkbookFile, std::string> parse_workbook_file(std::string_view bytes)
   return std::move(*record);
 }
 
+std::string workbook_too_large_text() {
+  return "the workbook file would be larger than " + std::to_string(stored_workbook_limit >> 20) +
+         " MiB, the largest workbook file the program reads; nothing was changed.";
+}
+
 Result<void, std::string> write_file_atomically(const fs::path& path, const json::Value& value) {
-  auto written = files::write_json_atomic(path, value);
+  LEDVIK_TRY(std::string text, workbook_file_text(value));
+  auto written = files::write_file_atomic(path, text);
   if (!written) return fail(std::move(written.error()));
   return ok();
 }
@@ -137,7 +147,9 @@ TaxWorkbookFile build_workbook_record(std::optional<std::string> id, std::option
 
 Result<void, std::string> write_workbook_with_backup(const fs::path& folder, const TaxWorkbookFile& record) {
   LEDVIK_TRY(fs::path main, workbook_path(folder, record.id));
-  const json::Value value = records::record_to_value(record);
+  // The new file's text first: one that cannot be kept leaves both files as they are.
+  auto text = workbook_file_text(records::record_to_value(record));
+  if (!text) return fail("Cannot serialise workbook: " + text.error());
   if (file_exists(main)) {
     if (auto prior = read_workbook_file(main)) {
       auto kept = write_file_atomically(sibling_path(main, "bak"), records::record_to_value(*prior));
@@ -148,7 +160,9 @@ Result<void, std::string> write_workbook_with_backup(const fs::path& folder, con
       LEDVIK_TRY_VOID(preserve_damaged(main));
     }
   }
-  return write_file_atomically(main, value);
+  auto written = files::write_file_atomic(main, *text);
+  if (!written) return fail(std::move(written.error()));
+  return ok();
 }
 
 // ---- The five operations ------------------------------------------------------------

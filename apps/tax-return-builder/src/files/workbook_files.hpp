@@ -15,6 +15,7 @@
 // standard error stream.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -108,6 +109,13 @@ void remove_abandoned_workbook_temporaries();
 // they are not one (a member given twice anywhere, a missing member, a value
 // of the wrong type, anything after the record).
 [[nodiscard]] Result<TaxWorkbookFile, std::string> parse_workbook_file(std::string_view bytes);
+
+// A stored workbook larger than this (64 MiB) is refused from its size rather
+// than read: read whole it would cost the program and its page several
+// times its size. No workbook file is written larger: the write fails with
+// workbook_too_large_text() and the file stays as it was.
+inline constexpr std::uint64_t stored_workbook_limit = std::uint64_t{64} << 20;
+[[nodiscard]] std::string workbook_too_large_text();
 
 // Replaces the file with the value as pretty JSON, members in ascending order.
 [[nodiscard]] Result<void, std::string> write_file_atomically(const std::filesystem::path& path,
