@@ -4,7 +4,8 @@
 // sign-off through an exact preview that is frozen until confirmed; once a
 // checked-in week's last mixed-use issue is reviewed, the week-done prompt.
 
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
+import { WindowedList, type WindowedListHandle } from '@ledvik/ui-shared/windowed';
 import { LINE_STATUS_TEXT, type ReviewEvent, type ReviewLine } from '../classification/rules';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import { startNextPeriodThrough, WeekDoneDialog } from '../close/WeekDoneDialog';
@@ -97,21 +98,27 @@ function ReviewCard(props: {
   onSave: (line: ReviewLine, draft: Draft) => string | null;
   names: { asset: string; activity: string; sheet: string; assetId?: string; activityId?: string };
   onNavigate?: EligibilityPageProps['onNavigate'];
+  /** The drafts of cards scrolled out of the list and drawn again, by card key. */
+  drafts: Map<string, Draft>;
+  cardKey: string;
 }) {
-  const { line, locked, names } = props;
+  const { line, locked, names, drafts, cardKey } = props;
   const [draft, setDraft] = useState<Draft>(() => {
+    const kept = drafts.get(cardKey);
+    if (kept) return kept;
     const fresh = newDraft(line, props.initials);
     return props.saved ? { ...fresh, initials: props.saved.initials, percentage: fresh.decision === 'mixed_apportionment' ? props.saved.percentage : fresh.percentage } : fresh;
   });
   const [message, setMessage] = useState<string | null>(null);
   const [history, setHistory] = useState(false);
   const fields = useRef<Partial<Record<keyof Draft, HTMLElement | null>>>({});
-  const ref = useRef<HTMLElement>(null);
-  useEffect(() => {
-    if (props.selected || props.saved) ref.current?.scrollIntoView?.({ block: 'center' });
-  }, [props.selected, props.saved]);
   const id = line.movement.id;
-  const set = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
+  const set = (patch: Partial<Draft>) =>
+    setDraft((d) => {
+      const next = { ...d, ...patch };
+      drafts.set(cardKey, next);
+      return next;
+    });
   const mixed = draft.decision === 'mixed_apportionment';
   const split = mixed ? (percentOf(draft.percentage) === null ? null : apportion(line.movement.litresMl, percentOf(draft.percentage))) : null;
   const attention = line.status === 'unreviewed' || line.status === 'current_pending' || line.status === 'stale';
@@ -124,7 +131,7 @@ function ReviewCard(props: {
   };
   const current = line.currentReview;
   return (
-    <article ref={ref} className={`fuel-review-card${props.selected ? ' is-selected' : ''}`} data-movement-id={id} aria-label={`Issue ${id}`}>
+    <article className={`fuel-review-card${props.selected ? ' is-selected' : ''}`} data-movement-id={id} aria-label={`Issue ${id}`}>
       {props.selected && <p className="fuel-review-selected">Selected from audit log</p>}
       <header>
         <strong>{`${line.movement.date} · ${L(line.movement.litresMl)}`}</strong> <span className="fuel-review-status">{LINE_STATUS_TEXT[line.status]}</span>{' '}
@@ -220,6 +227,33 @@ function ReviewCard(props: {
   );
 }
 
+/** A card's height until it is drawn: the review form and its lines. */
+const cardEstimate = () => 460;
+
+/** Up to this many cards are all drawn; a longer list is drawn near its view only. */
+const drawnWhole = 40;
+
+/**
+ * The review cards of a list. The card of the movement `bring` names is
+ * scrolled into view and centred once for each new `reason` (the page
+ * opened on it, or its review just saved), not again as the list scrolls.
+ */
+function ReviewCards({ lines, card, bring, reason }: { lines: readonly ReviewLine[]; card: (line: ReviewLine) => ReactElement; bring: string | null; reason: unknown }) {
+  const list = useRef<WindowedListHandle>(null);
+  const whole = useRef<HTMLDivElement>(null);
+  const itemKey = useCallback((i: number) => `${lines[i]!.movement.id}:${lineKey(lines[i]!)}`, [lines]);
+  const latest = useRef(lines);
+  latest.current = lines;
+  useEffect(() => {
+    const at = bring === null ? -1 : latest.current.findIndex((l) => l.movement.id === bring);
+    if (at < 0) return;
+    if (latest.current.length <= drawnWhole) whole.current?.querySelector<HTMLElement>(`[data-movement-id="${CSS.escape(bring!)}"]`)?.scrollIntoView?.({ block: 'center' });
+    else void list.current?.scrollToIndex(at).then((element) => element?.scrollIntoView?.({ block: 'center' }));
+  }, [bring, reason]);
+  if (lines.length <= drawnWhole) return <div ref={whole}>{lines.map(card)}</div>;
+  return <WindowedList ref={list} className="fuel-review-cards" count={lines.length} itemKey={itemKey} estimate={cardEstimate} renderItem={(i) => card(lines[i]!)} />;
+}
+
 function ReviewHistory({ events }: { events: readonly ReviewEvent[] }) {
   if (events.length === 0) return <p>No review events saved yet.</p>;
   const byId = new Map(events.map((e) => [e.id, e]));
@@ -253,6 +287,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
   const [frozen, setFrozen] = useState<string | null>(null);
   const [signMessage, setSignMessage] = useState<string | null>(null);
   const [savedReview, setSavedReview] = useState<SavedReview | null>(null);
+  const drafts = useRef(new Map<string, Draft>()).current;
   const signInitialsRef = useRef<HTMLInputElement>(null);
   const attentionRef = useRef<HTMLElement>(null);
   const position = useMemo(() => periodPosition(doc, now()), [doc]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -453,6 +488,8 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
   const card = (line: ReviewLine) => (
     <ReviewCard
       key={`${line.movement.id}:${lineKey(line)}`}
+      cardKey={`${line.movement.id}:${lineKey(line)}`}
+      drafts={drafts}
       line={line}
       initials={initials}
       locked={locked}
@@ -523,14 +560,18 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
           </fieldset>
           {batchMessage && <p role="status">{batchMessage}</p>}
         </section>
-        {shown.length === 0 ? <p>{review.lines.length === 0 ? 'There are no issue rows in this period. No review or completion has been fabricated.' : 'No issue rows match this filter.'}</p> : shown.map(card)}
+        {shown.length === 0 ? <p>{review.lines.length === 0 ? 'There are no issue rows in this period. No review or completion has been fabricated.' : 'No issue rows match this filter.'}</p> : <ReviewCards lines={shown} card={card} bring={savedReview?.movementId ?? movementId} reason={savedReview ?? movementId} />}
       </section>
 
       <details open={autoOpen} onToggle={(e) => setAutoOpen((e.target as HTMLDetailsElement).open)}>
         <summary>Automatically classified</summary>
         <p>Deterministic current facts; inspect or override with a rationale before period sign-off.</p>
         <p>{`${automatic.length} item(s) · ${L(review.automaticallyEligibleMl)} at 100% · ${L(review.automaticallyNonEligibleMl)} at 0%`}</p>
-        {automatic.length === 0 ? <p>No issue rows are currently safe to classify automatically.</p> : automatic.map(card)}
+        {automatic.length === 0 ? (
+          <p>No issue rows are currently safe to classify automatically.</p>
+        ) : (
+          autoOpen && <ReviewCards lines={automatic} card={card} bring={savedReview?.movementId ?? movementId} reason={savedReview ?? movementId} />
+        )}
       </details>
 
       <section aria-labelledby="fuel-elig-signoff" className="fuel-elig-signoff">

@@ -1,7 +1,8 @@
 // The eligible litres report: the period's allocation figures, its review
 // control, the issue drill-down and the claim evidence pack download.
 
-import { useState } from 'react';
+import { useCallback, useState } from 'react';
+import { WindowedList } from '@ledvik/ui-shared/windowed';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
 import { signoffState } from '../signoff/signoff';
 import { litresText } from '../ledger/units';
@@ -29,6 +30,72 @@ export function pageDownload(name: string, type: string, content: string | Uint8
 }
 
 const L = (litres: number) => litresText(Math.round(litres * 1000), 3);
+
+type DrillDownRow = ReturnType<typeof drillDownRows>[number];
+
+/** Up to this many issues are all drawn; a longer drill-down is drawn near its view only. */
+const drawnWhole = 40;
+
+function DrillDownItem({ row, onNavigate, windowed }: { row: DrillDownRow; onNavigate: EligibleLitresPageProps['onNavigate']; windowed: boolean }) {
+  const Item = windowed ? 'div' : 'li';
+  const itemProps = windowed ? { role: 'listitem' } : {};
+  return (
+    <Item aria-label={`Issue ${row.movementId}`} {...itemProps}>
+      <p>
+        <strong>{row.machine}</strong> · {row.date} · {row.activity} · {row.sheet} · <span className="fuel-badge">{row.status}</span>
+      </p>
+      <dl>
+        {(
+          [
+            ['Original issue', litresText(row.originalMl, 3)],
+            ['System assessment', row.systemAssessment],
+            ['Current eligible', litresText(row.eligibleMl, 3)],
+            ['Current non-eligible', litresText(row.nonEligibleMl, 3)],
+            ['Unresolved', litresText(row.unresolvedMl, 3)],
+            ['Human decision', row.humanDecision],
+          ] as const
+        ).map(([label, value]) => (
+          <div key={label}>
+            <dt>{label}</dt>
+            <dd>{value}</dd>
+          </div>
+        ))}
+      </dl>
+      <p>{row.systemReasons}</p>
+      {row.reviewer && <p>{row.reviewer}</p>}
+      <button type="button" onClick={() => onNavigate?.('eligibility', { movementId: row.movementId })}>
+        Review item
+      </button>
+      <button type="button" disabled={row.assetId === null} onClick={() => row.assetId && onNavigate?.('assets', { assetId: row.assetId })}>
+        Asset detail
+      </button>
+      <button type="button" disabled={row.activityId === null} onClick={() => row.activityId && onNavigate?.('activities', { activityId: row.activityId })}>
+        Activity detail
+      </button>
+    </Item>
+  );
+}
+
+/** The issue drill-down: one entry an issue, in the order given. */
+function DrillDown({ rows, onNavigate }: { rows: readonly DrillDownRow[]; onNavigate: EligibleLitresPageProps['onNavigate'] }) {
+  const itemKey = useCallback((i: number) => rows[i]!.movementId, [rows]);
+  if (rows.length <= drawnWhole)
+    return (
+      <ul aria-label="Issue drill-down" className="fuel-drill-down">
+        {rows.map((row) => (
+          <DrillDownItem key={row.movementId} row={row} onNavigate={onNavigate} windowed={false} />
+        ))}
+      </ul>
+    );
+  return (
+    <div role="list" aria-label="Issue drill-down" className="fuel-drill-down">
+      <WindowedList count={rows.length} itemKey={itemKey} estimate={drillDownEstimate} renderItem={(i) => <DrillDownItem row={rows[i]!} onNavigate={onNavigate} windowed />} />
+    </div>
+  );
+}
+
+/** An entry's height until it is drawn. */
+const drillDownEstimate = () => 300;
 
 export function EligibleLitresPage({ doc, onNavigate, now = () => new Date() }: EligibleLitresPageProps) {
   const [message, setMessage] = useState<string | null>(null);
@@ -101,43 +168,7 @@ export function EligibleLitresPage({ doc, onNavigate, now = () => new Date() }: 
       ) : review.lines.length === 0 ? (
         <p>No posted issue rows fall inside this period. No review or sign-off has been fabricated.</p>
       ) : (
-        <ul aria-label="Issue drill-down" className="fuel-drill-down">
-          {drillDownRows(doc, review.lines).map((row) => (
-            <li key={row.movementId} aria-label={`Issue ${row.movementId}`}>
-              <p>
-                <strong>{row.machine}</strong> · {row.date} · {row.activity} · {row.sheet} · <span className="fuel-badge">{row.status}</span>
-              </p>
-              <dl>
-                {(
-                  [
-                    ['Original issue', litresText(row.originalMl, 3)],
-                    ['System assessment', row.systemAssessment],
-                    ['Current eligible', litresText(row.eligibleMl, 3)],
-                    ['Current non-eligible', litresText(row.nonEligibleMl, 3)],
-                    ['Unresolved', litresText(row.unresolvedMl, 3)],
-                    ['Human decision', row.humanDecision],
-                  ] as const
-                ).map(([label, value]) => (
-                  <div key={label}>
-                    <dt>{label}</dt>
-                    <dd>{value}</dd>
-                  </div>
-                ))}
-              </dl>
-              <p>{row.systemReasons}</p>
-              {row.reviewer && <p>{row.reviewer}</p>}
-              <button type="button" onClick={() => onNavigate?.('eligibility', { movementId: row.movementId })}>
-                Review item
-              </button>
-              <button type="button" disabled={row.assetId === null} onClick={() => row.assetId && onNavigate?.('assets', { assetId: row.assetId })}>
-                Asset detail
-              </button>
-              <button type="button" disabled={row.activityId === null} onClick={() => row.activityId && onNavigate?.('activities', { activityId: row.activityId })}>
-                Activity detail
-              </button>
-            </li>
-          ))}
-        </ul>
+        <DrillDown rows={drillDownRows(doc, review.lines)} onNavigate={onNavigate} />
       )}
       <button type="button" onClick={download} disabled={block !== null}>
         Download evidence extract
