@@ -16,7 +16,7 @@ import { programAlone, startProgram } from './harness.mjs';
 import { finaliseRevenueByCommands, handoffClient, handoffYearEnd } from './planner-handoff-steps.mjs';
 
 const shots = resolve(import.meta.dirname, '../../test-results/sample-planner-export');
-const reader = resolve(import.meta.dirname, '../../apps/sample-planner/ui/src/handoff/testdata/read_selection_workbook.py');
+const reader = resolve(import.meta.dirname, '../../apps/sample-planner/ui/src/model/handoff/testdata/read_selection_workbook.py');
 const sortedKeys = (value) =>
   Array.isArray(value)
     ? value.every((v) => sortedKeys(v))

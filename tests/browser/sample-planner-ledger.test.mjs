@@ -355,7 +355,7 @@ describe('sample planner: the engagement general ledger', () => {
     await page.getByRole('button', { name: 'Download GL template' }).click();
     await noticeReads(page, `Template saved to ${template}. Paste the ledger into it — a template import can never fail.`);
 
-    const reader = join(repoRoot, 'apps/sample-planner/ui/src/ledger/testdata/read_gl_template.py');
+    const reader = join(repoRoot, 'apps/sample-planner/ui/src/model/ledger/testdata/read_gl_template.py');
     const seen = JSON.parse(execFileSync('/usr/bin/python3', [reader, template], { encoding: 'utf8' }));
     assert.deepEqual(seen.sheets, ['GL']);
     assert.deepEqual(seen.headings.map((h) => h.value), ['Date', 'Account code', 'Account name', 'Description', 'Reference', 'Debit', 'Credit']);

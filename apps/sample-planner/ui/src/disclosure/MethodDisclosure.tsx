@@ -4,8 +4,8 @@
 
 import { useEffect, useState } from 'react';
 import type { MethodDisclosure } from '../records';
-import { usePlanner } from '../shell/plannerContext';
-import { moduleSections, riskFactorLine } from './disclosure';
+import { usePlanner } from '../planner/plannerContext';
+import { moduleSections, riskFactorLine } from '../model/disclosure/disclosure';
 import './disclosure.css';
 
 /** The class the window carries while the sheet is open, so that printing shows the sheet alone. */

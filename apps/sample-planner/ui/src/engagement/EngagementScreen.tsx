@@ -6,7 +6,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { LedgerPanel } from '../ledger/LedgerPanel';
 import type { Engagement, EngagementAccount, EngagementDetails } from '../records';
-import { usePlanner } from '../shell/plannerContext';
+import { usePlanner } from '../planner/plannerContext';
 import { AmountField } from './AmountField';
 import {
   detailsChanged,
@@ -19,11 +19,11 @@ import {
   type DetailField,
   type DetailsForm,
   type FormBasis,
-} from './engagementForm';
+} from '../model/engagement/engagementForm';
 import { SectionsBlock } from './SectionsBlock';
-import { updatedNotice } from './sections';
+import { updatedNotice } from '../model/engagement/sections';
 import { YearEndCheckDialog } from './YearEndCheckDialog';
-import './engagement.css';
+import '../components/engagement.css';
 
 const trivialHint =
   "The engagement's clearly-trivial threshold. Used only to decide whether a small reconciliation difference may be documented and accepted; without it, sampling needs exact agreement.";

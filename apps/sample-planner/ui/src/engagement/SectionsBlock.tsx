@@ -4,11 +4,11 @@
 import { useState } from 'react';
 import { readAmount } from '@ledvik/ui-shared/decimal';
 import type { Engagement, EngagementAccount, EngagementDetails, JsonObject } from '../records';
-import { usePlanner, type AccountEntry } from '../shell/plannerContext';
+import { usePlanner, type AccountEntry } from '../planner/plannerContext';
 import { AmountField } from './AmountField';
-import { actOnEngagement } from './engagementForm';
-import { PlannerDialog } from './PlannerDialog';
-import { holdsFinalisedSnapshots, newSection, specificMaterialityText } from './sections';
+import { actOnEngagement } from '../model/engagement/engagementForm';
+import { PlannerDialog } from '../components/PlannerDialog';
+import { holdsFinalisedSnapshots, newSection, specificMaterialityText } from '../model/engagement/sections';
 import type { DetailsFirst } from './EngagementScreen';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);

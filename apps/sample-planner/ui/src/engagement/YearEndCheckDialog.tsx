@@ -2,8 +2,8 @@
 // confirmation; screens that want it also take an optional reason.
 
 import { useState } from 'react';
-import { PlannerDialog } from './PlannerDialog';
-import { yearEndCheckBody, yearEndReasonLimit } from './engagementForm';
+import { PlannerDialog } from '../components/PlannerDialog';
+import { yearEndCheckBody, yearEndReasonLimit } from '../model/engagement/engagementForm';
 
 interface Props {
   yearEnd: string;

@@ -2,9 +2,9 @@
 
 import { memo, useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { countText, moneyText } from '@ledvik/ui-shared/display';
-import { usePlanner, type AccountEntry, type PlannerContextValue } from '../shell/plannerContext';
+import { usePlanner, type AccountEntry, type PlannerContextValue } from '../planner/plannerContext';
 import type { Engagement, JsonObject } from '../records';
-import { finalisedSnapshots } from '../workflow/finalisedRun';
+import { finalisedSnapshots } from '../model/workflow/finalisedRun';
 import {
   accountMatches,
   accountsText,
@@ -43,8 +43,8 @@ import {
   type Figures,
   type GroupState,
   type ListedGroup,
-} from './expenseGroups';
-import { groupedSample, groupedSampleBytes, savedNotice, savingLabel, savingProgress } from './groupedSave';
+} from '../model/expenses/expenseGroups';
+import { groupedSample, groupedSampleBytes, savedNotice, savingLabel, savingProgress } from '../model/expenses/groupedSave';
 import {
   customTemplate,
   findTemplate,
@@ -55,8 +55,8 @@ import {
   templateGroupName,
   templateOptionText,
   type TemplateReference,
-} from './templates';
-import './expenses.css';
+} from '../model/expenses/templates';
+import '../components/expenses.css';
 
 export const unavailableMessage = 'Expense grouping is unavailable in this build.';
 export const missingGroupMessage = 'The prepared expense group is missing. Reopen the overview and try again.';

@@ -1,9 +1,9 @@
 // Stage 04: finalise both sides of the paired run, or reopen a finalised project.
 
 import { useEffect, useState } from 'react';
-import { usePlanner } from '../shell/plannerContext';
-import { finalisedSnapshots } from '../workflow/finalisedRun';
-import '../expenses/expenses.css';
+import { usePlanner } from '../planner/plannerContext';
+import { finalisedSnapshots } from '../model/workflow/finalisedRun';
+import '../components/expenses.css';
 import {
   emptyFinaliseForm,
   expenseGroupDefinition,
@@ -27,7 +27,7 @@ import {
   stageTitle,
   unresolvedControlTotalNote,
   type FinaliseForm,
-} from './finaliseRules';
+} from '../model/finalise/finaliseRules';
 import { preparerOf } from '../trialbalance/useTrialBalanceFlow';
 
 export function FinaliseStage() {

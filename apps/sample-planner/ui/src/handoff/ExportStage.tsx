@@ -1,10 +1,10 @@
 // Stage 05: the sample saved to the Ledvik folder, the workbook exported, the working paper opened.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { errorLines } from '../workflow/errorLines';
+import { errorLines } from '../model/workflow/errorLines';
 import type { JsonObject } from '../records';
-import { usePlanner } from '../shell/plannerContext';
-import { runOnShow } from '../workflow/finalisedRun';
-import { buildHandoff, EarlierHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sidesAsEvidenceComes, writeShownSidesAhead, type StageSide } from './exportBuild';
+import { usePlanner } from '../planner/plannerContext';
+import { runOnShow } from '../model/workflow/finalisedRun';
+import { buildHandoff, EarlierHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sidesAsEvidenceComes, writeShownSidesAhead, type StageSide } from '../model/handoff/exportBuild';
 import {
   exportCancelledNote,
   exportDisabledNote,
@@ -24,8 +24,8 @@ import {
   searchPlaceholder,
   sideUnavailableNote,
   stageHeading,
-} from './exportStage';
-import { startPageDeflateWorkers } from './workbookPackage';
+} from '../model/handoff/exportStage';
+import { startPageDeflateWorkers } from '../model/handoff/workbookPackage';
 import './exportStage.css';
 
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});

@@ -5,8 +5,8 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { groupedDecimalText } from '@ledvik/ui-shared/decimal';
-import { preparerOf, projectResult } from './commandResults';
-import { usePlanner } from '../shell/plannerContext';
+import { preparerOf, projectResult } from '../model/judgement/commandResults';
+import { usePlanner } from '../planner/plannerContext';
 import type { Engagement, JsonObject } from '../records';
 import {
   accountOf,
@@ -34,7 +34,7 @@ import {
   type Assurance,
   type Judgement,
   type RiskGrade,
-} from './grid';
+} from '../model/judgement/grid';
 import './judgement.css';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);

@@ -14,7 +14,7 @@ import {
   type DecisionForm,
   type DecisionLedger,
   type LayoutForm,
-} from './layoutForm';
+} from '../model/ledger/layoutForm';
 
 const objects = (value: unknown): JsonObject[] => (Array.isArray(value) ? value.filter(isObject) : []);
 const texts = (value: unknown): string[] => (Array.isArray(value) ? value.map((v) => String(v)) : []);

@@ -6,9 +6,9 @@
 
 import { useEffect, useRef, useState } from 'react';
 import type { Engagement, JsonObject, LedgerAnswers } from '../records';
-import { usePlanner } from '../shell/plannerContext';
-import { errorLines } from '../workflow/errorLines';
-import { downloadGlTemplate } from './glTemplate';
+import { usePlanner } from '../planner/plannerContext';
+import { errorLines } from '../model/workflow/errorLines';
+import { downloadGlTemplate } from '../model/ledger/glTemplate';
 import {
   addDecision,
   buildManualImportRequest,
@@ -21,7 +21,7 @@ import {
   type DecisionLedger,
   type LayoutForm,
   type ScannedWorkbook,
-} from './layoutForm';
+} from '../model/ledger/layoutForm';
 import { LayoutScreen } from './LayoutScreen';
 import {
   blockedRowsOf,
@@ -35,7 +35,7 @@ import {
   retainedNotice,
   sectionsWithFinalisedRuns,
   summariseLedgerView,
-} from './ledgerView';
+} from '../model/ledger/ledgerView';
 import './ledger.css';
 
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { buttonDisabled as disabled, drawInWindow } from '../shell/drawnScreen';
-import type { PlannerContextValue } from '../shell/plannerContext';
-import { defaultMethodDraft } from './methodDraft';
+import { buttonDisabled as disabled, drawInWindow } from '../planner/drawnScreen';
+import type { PlannerContextValue } from '../planner/plannerContext';
+import { defaultMethodDraft } from '../model/method/methodDraft';
 import { MethodStage } from './MethodStage';
 
 const project = {

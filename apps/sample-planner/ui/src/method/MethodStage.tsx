@@ -5,13 +5,13 @@
 
 import { useRef, useState, type ReactNode } from 'react';
 import type { AuditProject, Engagement, JsonObject } from '../records';
-import { usePlanner } from '../shell/plannerContext';
-import { canonicalJson, lateResultGuard } from '../workflow/currency';
-import { cashAndBank, methodInputs, savedJudgements, type MethodDraft, type MethodKind } from '../workflow/methodInputs';
-import { emptyManualForm, emptyStratumForm, manualAddition, stratumFromForm, type ManualForm, type StratumForm } from './additions';
-import { workflowKeys } from './keys';
-import { CashApproachDialog } from '../sections/CashApproachDialog';
-import { cashApproachNotice, cashApproachText, draftWithCashApproach, draftWithMethod, methodFormChecks, methodOptions, type FieldCheck } from './methodDraft';
+import { usePlanner } from '../planner/plannerContext';
+import { canonicalJson, lateResultGuard } from '../model/workflow/currency';
+import { cashAndBank, methodInputs, savedJudgements, type MethodDraft, type MethodKind } from '../model/workflow/methodInputs';
+import { emptyManualForm, emptyStratumForm, manualAddition, stratumFromForm, type ManualForm, type StratumForm } from '../model/method/additions';
+import { workflowKeys } from '../model/method/keys';
+import { CashApproachDialog } from '../components/CashApproachDialog';
+import { cashApproachNotice, cashApproachText, draftWithCashApproach, draftWithMethod, methodFormChecks, methodOptions, type FieldCheck } from '../model/method/methodDraft';
 import {
   behaviorText,
   behaviors,
@@ -28,7 +28,7 @@ import {
   ruleKinds,
   type RuleFacts,
   type RuleForm,
-} from './riskRules';
+} from '../model/method/riskRules';
 import './method.css';
 
 export const methodIntro =

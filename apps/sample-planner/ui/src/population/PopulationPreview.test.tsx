@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { buttonDisabled as disabled, drawInWindow } from '../shell/drawnScreen';
-import type { PlannerContextValue } from '../shell/plannerContext';
+import { buttonDisabled as disabled, drawInWindow } from '../planner/drawnScreen';
+import type { PlannerContextValue } from '../planner/plannerContext';
 import { PopulationPreview } from './PopulationPreview';
 
 const project = { projectId: 'sales', status: 'in_progress', details: { auditObjective: 'Occurrence' } };

@@ -6,15 +6,15 @@
 import { useEffect, useRef, useState } from 'react';
 import { groupedDecimalText } from '@ledvik/ui-shared/decimal';
 import { countText } from '@ledvik/ui-shared/display';
-import { preparerOf, projectResult } from '../judgement/commandResults';
-import { accountOf, expenseGroupOf } from '../judgement/grid';
+import { preparerOf, projectResult } from '../model/judgement/commandResults';
+import { accountOf, expenseGroupOf } from '../model/judgement/grid';
 import type { Engagement, JsonObject } from '../records';
-import { ppeReadiness } from '../sections/sectionScope';
-import { usePlanner } from '../shell/plannerContext';
-import { canonicalJson } from '../workflow/currency';
-import { pairedDefinitions } from '../workflow/sides';
-import { buildMethod } from './buildInputs';
-import { codeMovements, movementTable, type MovementTable } from './movement';
+import { ppeReadiness } from '../model/sections/sectionScope';
+import { usePlanner } from '../planner/plannerContext';
+import { canonicalJson } from '../model/workflow/currency';
+import { pairedDefinitions } from '../model/workflow/sides';
+import { buildMethod } from '../model/population/buildInputs';
+import { codeMovements, movementTable, type MovementTable } from '../model/population/movement';
 import {
   bridgeLines,
   builtNotice,
@@ -30,7 +30,7 @@ import {
   sharedIssues,
   sideFigures,
   type PairedSide,
-} from './preview';
+} from '../model/population/preview';
 import './population.css';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);

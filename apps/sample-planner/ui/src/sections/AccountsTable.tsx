@@ -5,7 +5,7 @@ import { useDeferredValue, useMemo, useState } from 'react';
 import { groupedDecimalText } from '@ledvik/ui-shared/decimal';
 import { countText } from '@ledvik/ui-shared/display';
 import type { JsonObject } from '../records';
-import { usePlanner } from '../shell/plannerContext';
+import { usePlanner } from '../planner/plannerContext';
 import {
   codeListReport,
   filterAccounts,
@@ -17,7 +17,7 @@ import {
   tickedSummary,
   visibleRange,
   type LedgerAccount,
-} from './accountCodes';
+} from '../model/sections/accountCodes';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 

@@ -4,12 +4,12 @@
 
 import { useEffect, useMemo } from 'react';
 import { groupedDecimalText } from '@ledvik/ui-shared/decimal';
-import { changePpeRole, confirmPpeRows, relistPpeRows, type PpeSectionAccount } from '../ppe/ppePlanRows';
+import { changePpeRole, confirmPpeRows, relistPpeRows, type PpeSectionAccount } from '../model/ppe/ppePlanRows';
 import type { Engagement, EngagementAccount } from '../records';
-import { usePlanner } from '../shell/plannerContext';
-import { ledgerAccountsOf } from './accountCodes';
-import { ppeReadiness, type PpePlan } from './sectionScope';
-import { accountOf } from './sectionState';
+import { usePlanner } from '../planner/plannerContext';
+import { ledgerAccountsOf } from '../model/sections/accountCodes';
+import { ppeReadiness, type PpePlan } from '../model/sections/sectionScope';
+import { accountOf } from '../model/sections/sectionState';
 
 export const noGlPostings = 'No GL postings';
 

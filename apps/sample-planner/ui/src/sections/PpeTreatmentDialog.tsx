@@ -1,8 +1,8 @@
 // Property, plant and equipment: whether accumulated depreciation is left out
 // of the sample or sampled with the cost accounts.
 
-import { ChoiceDialog, type DialogChoice } from '../engagement/PlannerDialog';
-import type { PpeTreatment } from './sectionScope';
+import { ChoiceDialog, type DialogChoice } from '../components/PlannerDialog';
+import type { PpeTreatment } from '../model/sections/sectionScope';
 
 interface Props {
   onContinue(treatment: PpeTreatment): void;

@@ -2,20 +2,20 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { SaveQueue, type SaveOutcome } from '@ledvik/ui-shared/saves';
-import { ExpenseApproachDialog } from '../expenses/ExpenseApproachDialog';
+import { ExpenseApproachDialog } from '../components/ExpenseApproachDialog';
 import type { AuditProject, Engagement, EngagementAccount, JsonObject } from '../records';
-import { usePlanner } from '../shell/plannerContext';
+import { usePlanner } from '../planner/plannerContext';
 import { TbOnlyReview } from '../trialbalance/TbOnlyReview';
-import { errorLines } from '../workflow/errorLines';
+import { errorLines } from '../model/workflow/errorLines';
 import { AccountsTable } from './AccountsTable';
-import { CashApproachDialog } from './CashApproachDialog';
-import { draftWithCashApproach, type CashApproach } from '../method/methodDraft';
+import { CashApproachDialog } from '../components/CashApproachDialog';
+import { draftWithCashApproach, type CashApproach } from '../model/method/methodDraft';
 import { PpeRoles } from './PpeRoles';
 import { PpeTreatmentDialog } from './PpeTreatmentDialog';
-import type { PpePlan, PpeTreatment } from './sectionScope';
-import { accountOf, preparerOf, savedPurposeOf } from './sectionState';
-import { dialogFor, workingPaperState, workingPapers } from './workingPapers';
-import '../engagement/engagement.css';
+import type { PpePlan, PpeTreatment } from '../model/sections/sectionScope';
+import { accountOf, preparerOf, savedPurposeOf } from '../model/sections/sectionState';
+import { dialogFor, workingPaperState, workingPapers } from '../model/sections/workingPapers';
+import '../components/engagement.css';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 

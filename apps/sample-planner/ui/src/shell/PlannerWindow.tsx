@@ -15,41 +15,40 @@ import { EngagementScreen } from '../engagement/EngagementScreen';
 import { ExpenseGroupBar, ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
 import { FinaliseStage } from '../finalise/FinaliseStage';
 import { ExportStage } from '../handoff/ExportStage';
-import { SideModels } from '../handoff/exportBuild';
+import { SideModels } from '../model/handoff/exportBuild';
 import { AssertionGrid } from '../judgement/AssertionGrid';
-import { builtUnitIds } from '../method/additions';
-import { sectionKeys } from '../method/keys';
-import { currentMethodInputs, defaultMethodDraft, draftForWorkingPaper, draftWithInputs, savedMethodDraft } from '../method/methodDraft';
-import type { MethodDraft } from '../workflow/methodInputs';
+import { builtUnitIds } from '../model/method/additions';
+import { sectionKeys } from '../model/method/keys';
+import { currentMethodInputs, defaultMethodDraft, draftForWorkingPaper, draftWithInputs, savedMethodDraft } from '../model/method/methodDraft';
+import type { MethodDraft, MethodDrafts } from '../model/workflow/methodInputs';
 import { MethodStage } from '../method/MethodStage';
 import { PopulationIntro, PopulationPreview } from '../population/PopulationPreview';
-import { keptPairResult } from '../population/preview';
+import { keptPairResult } from '../model/population/preview';
 import { SectionScope } from '../sections/SectionScope';
-import { reconciliationScope, samplingCodes as sampledCodes, type PpePlan } from '../sections/sectionScope';
+import { reconciliationScope, samplingCodes as sampledCodes, type PpePlan } from '../model/sections/sectionScope';
 import { SamplingGate } from '../trialbalance/SamplingGate';
 import { TrialBalanceBlock } from '../trialbalance/TrialBalanceBlock';
 import {
   PlannerProvider,
   type AccountEntry,
   type BusyMode,
-  type ExpenseScopeState,
-  type MethodDrafts,
   type PlannerContextValue,
   type PlannerView,
-} from './plannerContext';
+} from '../planner/plannerContext';
 import type { AuditProject, CurrentClient, Engagement, JsonObject } from '../records';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
-import { overlayLabel } from '../workflow/busyLines';
-import { errorLines } from '../workflow/errorLines';
-import { builtAsEvidenceComes, finalisedSnapshots, runOnShow, SnapshotEvidenceCache } from '../workflow/finalisedRun';
-import { chosenSharingOutcome, sharingNotice, type HandoffOutcome } from '../workflow/sharing';
-import { materialityWarning } from '../workflow/materiality';
-import { headerState } from '../workflow/notices';
-import { ErrorPanel, LockedStage, Notice, StageHeading, ValidationPanel } from '../workflow/StagePanel';
-import { StageRail } from '../workflow/StageRail';
-import { chooseStage, openingStage, sectionReady, stageOf, stageUnlocked, type StageFacts, type StageId } from '../workflow/stages';
-import { WelcomeScreen, type LaunchClient } from '../workflow/WelcomeScreen';
-import { reopenedProject } from '../workflow/reopenSection';
+import { overlayLabel } from '../model/workflow/busyLines';
+import { errorLines } from '../model/workflow/errorLines';
+import { builtAsEvidenceComes, finalisedSnapshots, runOnShow, SnapshotEvidenceCache } from '../model/workflow/finalisedRun';
+import { chosenSharingOutcome, sharingNotice, type HandoffOutcome } from '../model/workflow/sharing';
+import { materialityWarning } from '../model/workflow/materiality';
+import { headerState } from '../model/workflow/notices';
+import { ErrorPanel, LockedStage, Notice, StageHeading, ValidationPanel } from '../components/StagePanel';
+import { StageRail } from '../components/StageRail';
+import type { ExpenseScopeState } from '../model/expenses/expenseGroups';
+import { chooseStage, openingStage, sectionReady, stageOf, stageUnlocked, type StageFacts, type StageId } from '../model/workflow/stages';
+import { WelcomeScreen, type LaunchClient } from './WelcomeScreen';
+import { reopenedProject } from '../model/workflow/reopenSection';
 
 
 export const launcherPollMs = 6000;

@@ -3,11 +3,11 @@
 // documentation form and an accepted exception's record.
 
 import { useState } from 'react';
-import { usePlanner } from '../shell/plannerContext';
-import { amountText, type SavedReconciliation } from './comparison';
-import { checkExceptionForm, emptyExceptionForm, type ExceptionForm } from './exception';
-import type { Assessment } from './gate';
-import { useTrialBalanceState } from './trialBalanceState';
+import { usePlanner } from '../planner/plannerContext';
+import { amountText, type SavedReconciliation } from '../model/trialbalance/comparison';
+import { checkExceptionForm, emptyExceptionForm, type ExceptionForm } from '../model/trialbalance/exception';
+import type { Assessment } from '../model/trialbalance/gate';
+import { useTrialBalanceState } from '../model/trialbalance/trialBalanceState';
 import { preparerOf, useTrialBalanceFlow } from './useTrialBalanceFlow';
 
 const guidance =

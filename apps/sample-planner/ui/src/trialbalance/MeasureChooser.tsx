@@ -3,7 +3,7 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
-import { usePlanner } from '../shell/plannerContext';
+import { usePlanner } from '../planner/plannerContext';
 import {
   chooseComparative,
   chooseCurrent,
@@ -22,8 +22,8 @@ import {
   type Measure,
   type Selection,
 } from '@ledvik/ui-shared/measures';
-import { errorLines } from '../workflow/errorLines';
-import { useTrialBalanceState, type PendingReading } from './trialBalanceState';
+import { errorLines } from '../model/workflow/errorLines';
+import { useTrialBalanceState, type PendingReading } from '../model/trialbalance/trialBalanceState';
 import { useTrialBalanceFlow, yearEndOf } from './useTrialBalanceFlow';
 import './trialBalance.css';
 

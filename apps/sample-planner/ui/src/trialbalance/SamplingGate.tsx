@@ -5,13 +5,13 @@
 // chooser over the window while a reading waits on it.
 
 import { useEffect, useMemo, useRef } from 'react';
-import { usePlanner } from '../shell/plannerContext';
+import { usePlanner } from '../planner/plannerContext';
 import type { JsonObject } from '../records';
-import { canonicalJson, scopeKey } from '../workflow/currency';
-import { fullImportFingerprint, savedReconciliation, type SavedReconciliation, type Verification } from './comparison';
-import { assessmentOf, expenseScopeState, samplingGateMessage, staleness, type Assessment } from './gate';
+import { canonicalJson, scopeKey } from '../model/workflow/currency';
+import { fullImportFingerprint, savedReconciliation, type SavedReconciliation, type Verification } from '../model/trialbalance/comparison';
+import { assessmentOf, expenseScopeState, samplingGateMessage, staleness, type Assessment } from '../model/trialbalance/gate';
 import { MeasureChooser } from './MeasureChooser';
-import { latest, updateTrialBalance, useTrialBalanceState } from './trialBalanceState';
+import { latest, updateTrialBalance, useTrialBalanceState } from '../model/trialbalance/trialBalanceState';
 import { yearEndOf } from './useTrialBalanceFlow';
 
 const isObject = (v: unknown): v is JsonObject => typeof v === 'object' && v !== null && !Array.isArray(v);

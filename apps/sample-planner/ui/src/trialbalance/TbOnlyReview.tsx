@@ -3,9 +3,9 @@
 // to the section with their roles, and the reviewed accounts still ticked.
 
 import { useState } from 'react';
-import type { PpeRole } from '../sections/sectionScope';
-import { usePlanner } from '../shell/plannerContext';
-import { amountText } from './comparison';
+import type { PpeRole } from '../model/sections/sectionScope';
+import { usePlanner } from '../planner/plannerContext';
+import { amountText } from '../model/trialbalance/comparison';
 import {
   accountCell,
   canSaveReview,
@@ -13,8 +13,8 @@ import {
   reviewedCodesShown,
   savedTbOnlyReview,
   type TbOnlyAccount,
-} from './tbOnly';
-import { useTrialBalanceState, type TbOnlyReviewInput } from './trialBalanceState';
+} from '../model/trialbalance/tbOnly';
+import { useTrialBalanceState, type TbOnlyReviewInput } from '../model/trialbalance/trialBalanceState';
 import { useTrialBalanceFlow } from './useTrialBalanceFlow';
 import './trialBalance.css';
 

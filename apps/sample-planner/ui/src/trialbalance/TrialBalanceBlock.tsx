@@ -2,9 +2,9 @@
 // workbook, the saved comparison account by account with its completeness
 // conclusion, and the documented-exception panel.
 
-import { usePlanner } from '../shell/plannerContext';
+import { usePlanner } from '../planner/plannerContext';
 import type { JsonObject } from '../records';
-import { scopeStatementOpinion, scopeStatementRetainedEarnings } from '../handoff/scopeTexts';
+import { scopeStatementOpinion, scopeStatementRetainedEarnings } from '../model/handoff/scopeTexts';
 import {
   amountText,
   basisOf,
@@ -25,10 +25,10 @@ import {
   type ExpenseGroupPlan,
   type GroupedRow,
   type SavedReconciliation,
-} from './comparison';
+} from '../model/trialbalance/comparison';
 import { ExceptionPanel } from './ExceptionPanel';
 import { useSectionTrialBalance } from './SamplingGate';
-import { latest, useTrialBalanceState, type TrialBalanceState } from './trialBalanceState';
+import { latest, useTrialBalanceState, type TrialBalanceState } from '../model/trialbalance/trialBalanceState';
 import { useTrialBalanceFlow } from './useTrialBalanceFlow';
 import './trialBalance.css';
 

@@ -3,12 +3,12 @@
 // cannot be taken as it stands), preparing the section's ledger, comparing,
 // recording and saving; documenting an exception; and the TB-only review.
 
-import { errorLines } from '../workflow/errorLines';
-import { ppeReadiness } from '../sections/sectionScope';
-import { usePlanner } from '../shell/plannerContext';
+import { errorLines } from '../model/workflow/errorLines';
+import { ppeReadiness } from '../model/sections/sectionScope';
+import { usePlanner } from '../planner/plannerContext';
 import type { AuditProject, Engagement, JsonObject } from '../records';
-import { savedReconciliation, type ComparisonReport } from './comparison';
-import type { ExceptionInput } from './exception';
+import { savedReconciliation, type ComparisonReport } from '../model/trialbalance/comparison';
+import type { ExceptionInput } from '../model/trialbalance/exception';
 import { acceptedProposal, readingReviewFor, readingSummary, type Inspection, type Selection } from '@ledvik/ui-shared/measures';
 import {
   codesWithReviewed,
@@ -17,8 +17,8 @@ import {
   savedTbOnlyReview,
   tbOnlyAccountsOf,
   type AddedRoles,
-} from './tbOnly';
-import { latest, trialBalanceState, updateTrialBalance } from './trialBalanceState';
+} from '../model/trialbalance/tbOnly';
+import { latest, trialBalanceState, updateTrialBalance } from '../model/trialbalance/trialBalanceState';
 
 export const selectionCancelled = 'Trial-balance selection cancelled; nothing was reconciled.';
 export const sectionChanged = 'The section changed while the source was being read. Reconcile the current scope again.';
