@@ -3,14 +3,9 @@
 // desktop shell's bridge a call fails with a TypeError.
 
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
-import {
-  readOpeningWorkbook,
-  workbookMessage,
-  type OpeningWorkbook,
-  type PickedWorkbook,
-  type SourceRole,
-} from '@ledvik/ui-shared/opening-balance';
+import { readOpeningWorkbook, workbookMessage, type PickedWorkbook } from '@ledvik/ui-shared/opening-balance';
 import type { SetupCommandTable, SetupCommandTableName } from './generated/commandTable';
+import type { OpeningWorkbookService } from './serviceTypes';
 
 export interface SetupCommands {
   readonly available: boolean;
@@ -28,13 +23,6 @@ export function createCommands(bridge: LedvikBridge | undefined = currentBridge(
 }
 
 // ---- The opening-balance workbook -------------------------------------------
-
-/** The engagement the screen is on, as the workbook commands take it. */
-export interface WorkbookScreenArgs {
-  root: string;
-  clientName: string;
-  yearEnd: string;
-}
 
 /** A workbook step that failed, with the sentence the screen shows. */
 export class OpeningWorkbookFailure extends Error {
@@ -82,14 +70,6 @@ function replyBytes(reply: unknown, size: number): Uint8Array {
     bytes[i] = value;
   }
   return bytes;
-}
-
-export interface OpeningWorkbookService {
-  readonly available: boolean;
-  /** The picked workbook, or null when the user closed the dialog. */
-  pick(args: WorkbookScreenArgs): Promise<PickedWorkbook | null>;
-  read(args: WorkbookScreenArgs, picked: PickedWorkbook, role: SourceRole, signal: AbortSignal): Promise<OpeningWorkbook>;
-  discard(picked: PickedWorkbook): Promise<void>;
 }
 
 /** The screens' only road to workbooks: pick, read and discard through the native commands. */

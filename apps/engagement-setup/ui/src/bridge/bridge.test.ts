@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { comparisonRows } from '../comparison/comparison';
-import type { SourceRow, SourceSnapshot } from '../comparison/sourceRecords';
+import type { SourceRow, SourceSnapshot } from '../paper/sourceRecords';
 import { rowId, source, type RowSpec } from '../comparison/testSources';
 import type { BasisReview, ExplanationDecision } from '../sections/records';
 import {
@@ -17,7 +17,7 @@ import {
   type InferenceAnswers,
   type InferenceOptions,
 } from './bridge';
-import { classifiedClosing } from '../comparison/classification';
+import { classifiedClosing } from '../worksheet/classification';
 
 const p = (n: number) => rowId('p', n);
 

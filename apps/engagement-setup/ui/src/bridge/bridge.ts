@@ -12,8 +12,8 @@ import { groupDigits } from '@ledvik/ui-shared/decimal';
 import { formatExactAmount, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
 import { CLOSING_METHOD_V1, CLOSING_METHOD_V2, closingBridgeOf, type ClosingBridge } from '../closing/closingBasis';
 import { lineDifference, type ComparisonRow } from '../comparison/comparison';
-import { sourceBinding } from '../comparison/mapping';
-import { isPrecise, type SourceRow, type SourceSnapshot } from '../comparison/sourceRecords';
+import { sourceBinding } from '../paper/mapping';
+import { isPrecise, type SourceRow, type SourceSnapshot } from '../paper/sourceRecords';
 import type { BasisReview, ClosingPaper, ExplanationDecision } from '../sections/records';
 
 export type AccountClass = 'balanceSheet' | 'incomeStatement' | 'retainedIncome' | 'otherEquity' | 'unknown';

@@ -18,8 +18,8 @@ import {
   readExactAmount,
   sumExactAmounts,
 } from '@ledvik/ui-shared/opening-balance';
-import { evaluateMapping, isMappingCurrent, proposeExactMapping, sourceBinding, type EvaluatedGroup, type MappingEvaluation } from '../comparison/mapping';
-import { acceptedRows, isPrecise, type SourceRow, type SourceSnapshot } from '../comparison/sourceRecords';
+import { evaluateMapping, isMappingCurrent, proposeExactMapping, sourceBinding, type EvaluatedGroup, type MappingEvaluation } from '../paper/mapping';
+import { acceptedRows, isPrecise, type SourceRow, type SourceSnapshot } from '../paper/sourceRecords';
 import type { AfsInput, BasisReview, ClosingPaper, ManualProfit, MappingGroup, MappingPaper, ReportOnly } from '../sections/records';
 
 export const CLOSING_METHOD_V1 = 'opening-balance-closing-basis-v1';

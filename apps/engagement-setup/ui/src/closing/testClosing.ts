@@ -3,8 +3,8 @@
 // retained earnings -1000, sales -500 and cost of sales 200 (rows 2 to 6),
 // so each equivalent is -1300 and the AFS figure 1 300 credit agrees.
 
-import { proposeExactMapping, sourceBinding } from '../comparison/mapping';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
+import { proposeExactMapping, sourceBinding } from '../paper/mapping';
+import type { SourceSnapshot } from '../paper/sourceRecords';
 import { rowId, source, type RowSpec } from '../comparison/testSources';
 import type { AfsInput, BasisReview, ClosingPaper } from '../sections/records';
 

@@ -7,8 +7,8 @@ import { newSetupPaper, SetupSession, toSetupError, type OpeningSetupService, ty
 import type { SetupPaper } from '../records';
 import type { ClosingPaper, JournalReviews, MovementPaper, ProcedurePaper } from '../sections/records';
 import { effectiveOverride, setPriorAuditStatus, setPriorClosingDate, setYearEndBox } from '../opening/envelope';
-import { addManualGroup, refreshMappingForSources, unmapGroup } from '../opening/mappingActions';
-import type { StoredSource } from '../opening/paperParts';
+import { addManualGroup, refreshMappingForSources, unmapGroup } from '../paper/mappingActions';
+import type { StoredSource } from '../paper/paperParts';
 import {
   acceptSourceIntoPaper,
   closingIntoPaper,
@@ -18,7 +18,7 @@ import {
   procedureIntoPaper,
   saveReviewDraftIntoPaper,
   type ShapedSave,
-} from '../opening/saveActions';
+} from '../paper/saveActions';
 
 const context: SetupContext = { root: '/papers', clientName: 'Acme', yearEnd: '2025-02-28' };
 

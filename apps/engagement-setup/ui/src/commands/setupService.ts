@@ -6,7 +6,7 @@
 
 import type { SetupCommands } from '../commands';
 import type { SetupPaper } from '../records';
-import { defaultPriorClosingDate, isPriorYearEndOverridden } from '../opening/paperParts';
+import { defaultPriorClosingDate, isPriorYearEndOverridden } from '../paper/paperParts';
 
 /** The engagement the page is on. */
 export interface SetupContext {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { comparisonRows, comparisonStatusText, identityProposals, lineDifference, normalisedCode, normalisedName } from './comparison';
-import { proposeExactMapping } from './mapping';
+import { proposeExactMapping } from '../paper/mapping';
 import { manual, mappingOf, rowId, source } from './testSources';
 
 const prior = source('p', [

@@ -6,8 +6,8 @@
 
 import { formatExactAmount, parseExactAmount, sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
 import type { MappingPaper } from '../sections/records';
-import { evaluateMapping, isMappingCurrent, proposeExactMapping } from './mapping';
-import type { SourceRow, SourceSnapshot } from './sourceRecords';
+import { evaluateMapping, isMappingCurrent, proposeExactMapping } from '../paper/mapping';
+import type { SourceRow, SourceSnapshot } from '../paper/sourceRecords';
 
 export type ComparisonStatus = 'awaitingClient' | 'awaitingAudited' | 'agreed' | 'difference' | 'auditedOnly' | 'clientOnly';
 

@@ -3,8 +3,8 @@
 // they read in worksheet order.
 
 import type { MappingGroup, MappingPaper } from '../sections/records';
-import { CLIENT_ROLE, PRIOR_ROLE, sourceBinding } from './mapping';
-import type { SourceRow, SourceSnapshot } from './sourceRecords';
+import { CLIENT_ROLE, PRIOR_ROLE, sourceBinding } from '../paper/mapping';
+import type { SourceRow, SourceSnapshot } from '../paper/sourceRecords';
 
 export type RowSpec = [code: string | null, name: string, amount: string];
 

@@ -10,7 +10,7 @@
 import { bench, describe } from 'vitest';
 import { sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
 import { comparisonRows } from '../comparison/comparison';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
+import type { SourceSnapshot } from '../paper/sourceRecords';
 import type { ExplanationDecision, ExplanationPaper } from '../sections/records';
 import { explanationMember, lineExplanationState, newExplanationPaper } from './paper';
 import { explanationSuggestions } from './suggestions';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { comparisonRows, type ComparisonRow } from '../comparison/comparison';
 import { rowId, source, type RowSpec } from '../comparison/testSources';
-import { explanationIntoPaper } from '../opening/saveActions';
+import { explanationIntoPaper } from '../paper/saveActions';
 import type { SetupPaper } from '../records';
 import type { ExplanationPaper } from '../sections/records';
 import {

@@ -10,9 +10,9 @@
 
 import { compareCodeUnits, formatExactAmount, parseExactAmount, sourceBinding } from '@ledvik/ui-shared/opening-balance';
 import { lineDifference, type ComparisonRow } from '../comparison/comparison';
-import { isPrecise, type SourceSnapshot } from '../comparison/sourceRecords';
+import { isPrecise, type SourceSnapshot } from '../paper/sourceRecords';
 import { compareIds } from '../movements/candidates';
-import { canonicalText } from '../opening/saveActions';
+import { canonicalText } from '../paper/saveActions';
 import type { AllocationEvidence, ExplanationDecision, ExplanationEvent, ExplanationMember, ExplanationPaper } from '../sections/records';
 
 export const EXPLANATIONS_V1 = 'opening-balance-explanations-v1';

@@ -3,7 +3,7 @@
 // paper as stored, and hand it to the export command with the revision it
 // was built from.
 
-import { procedureOf } from '../opening/paperParts';
+import { procedureOf } from '../paper/paperParts';
 import { sameProcedurePaper } from '../procedures/procedures';
 import type { SetupPaper } from '../records';
 import type { ProcedurePaper } from '../sections/records';

@@ -19,8 +19,8 @@ import {
 import { comparisonStatusText, type ComparisonRow, type ComparisonSummary } from '../comparison/comparison';
 import { ACCOUNT_CLASS_LABELS, classificationEffect, classificationSummary, inferProfitClassification, type AccountClass, type BridgeSideView } from '../bridge/bridge';
 import { closingState, type ClosingBridge, type ClosingState } from '../closing/closingBasis';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
-import { worksheetFacts } from '../comparison/worksheet';
+import type { SourceSnapshot } from '../paper/sourceRecords';
+import { worksheetFacts } from '../worksheet/worksheet';
 import { explanationLineLabel, explanationPaperCurrent } from '../explanations/paper';
 import { explanationSuggestions, type ExplanationSuggestion } from '../explanations/suggestions';
 import { movementGroupsOfState } from '../movements/candidates';

@@ -12,8 +12,8 @@
 import { Unzip, UnzipInflate } from 'fflate';
 import { bench, describe } from 'vitest';
 import { WorkbookWriter } from '@ledvik/ui-shared/workbook/writer';
-import { proposeExactMapping } from '../comparison/mapping';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
+import { proposeExactMapping } from '../paper/mapping';
+import type { SourceSnapshot } from '../paper/sourceRecords';
 import { benchPaper, ROWS } from '../journals/benchPaper';
 import type { SetupPaper } from '../records';
 import { buildOpeningBalanceExportModel } from './exportModel';

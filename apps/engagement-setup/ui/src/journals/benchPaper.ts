@@ -5,9 +5,9 @@
 
 import { sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
 import { comparisonRows } from '../comparison/comparison';
-import { proposeExactMapping, sourceBinding } from '../comparison/mapping';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
-import { canonicalText } from '../opening/saveActions';
+import { proposeExactMapping, sourceBinding } from '../paper/mapping';
+import type { SourceSnapshot } from '../paper/sourceRecords';
+import { canonicalText } from '../paper/saveActions';
 import type { SetupPaper } from '../records';
 import type { BasisReview, ClosingPaper, ExplanationDecision, JournalReview } from '../sections/records';
 

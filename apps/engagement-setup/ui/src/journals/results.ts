@@ -16,12 +16,12 @@ import { formatExactAmount, isJournalReady, parseExactAmount } from '@ledvik/ui-
 import { profitBridgeView, type ProfitBridgeView } from '../bridge/bridge';
 import { closingBridgeOf, closingState } from '../closing/closingBasis';
 import { comparisonRows, lineDifference, type Comparison, type ComparisonRow } from '../comparison/comparison';
-import { sourceBinding } from '../comparison/mapping';
-import type { SourceRow, SourceSnapshot } from '../comparison/sourceRecords';
+import { sourceBinding } from '../paper/mapping';
+import type { SourceRow, SourceSnapshot } from '../paper/sourceRecords';
 import { movementGroupsOfState } from '../movements/candidates';
 import { movementBinding, movementReviewCurrent, openMovementGroups } from '../movements/review';
-import { closingOf, explanationOf, journalReviewsOf, mappingOf, movementOf, sourceOf } from '../opening/paperParts';
-import { canonicalText, journalReviewsText } from '../opening/saveActions';
+import { closingOf, explanationOf, journalReviewsOf, mappingOf, movementOf, sourceOf } from '../paper/paperParts';
+import { canonicalText, journalReviewsText } from '../paper/saveActions';
 import type { SetupPaper } from '../records';
 import type { BasisReview, Destination, ExplanationDecision, ExplanationMember, ExplanationPaper, JournalReview, JournalReviews } from '../sections/records';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { sourceBinding } from '../comparison/mapping';
+import { sourceBinding } from '../paper/mapping';
 import type { JournalReview, JournalReviews } from '../sections/records';
 import { canonicalJsonText, openingBalanceResults } from './results';
 import { editCard, emptyReview, reviewsUnsaved, unresolvedItems, unresolvedItemText, type CardEdit } from './reviewEdits';

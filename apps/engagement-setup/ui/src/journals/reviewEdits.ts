@@ -5,9 +5,9 @@
 // "explanation changed" and "audited source changed" blockers. Pure: each
 // edit returns a new map and leaves its input as it was.
 
-import { sourceBinding } from '../comparison/mapping';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
-import { sourceOf } from '../opening/paperParts';
+import { sourceBinding } from '../paper/mapping';
+import type { SourceSnapshot } from '../paper/sourceRecords';
+import { sourceOf } from '../paper/paperParts';
 import type { SetupPaper } from '../records';
 import type { Adjustment, Destination, ExplanationDecision, JournalReview, JournalReviews, Portion, Processed, Split } from '../sections/records';
 import { canonicalJsonText, RETAINED_LINE_KEY } from './results';

@@ -6,9 +6,9 @@
 
 import { pair, review as basisReview } from '../closing/testClosing';
 import { comparisonRows } from '../comparison/comparison';
-import { sourceBinding } from '../comparison/mapping';
+import { sourceBinding } from '../paper/mapping';
 import { rowId, type RowSpec } from '../comparison/testSources';
-import { canonicalText } from '../opening/saveActions';
+import { canonicalText } from '../paper/saveActions';
 import type { SetupPaper } from '../records';
 import type { Destination, ExplanationDecision, JournalReview } from '../sections/records';
 

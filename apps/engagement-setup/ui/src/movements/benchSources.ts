@@ -4,8 +4,8 @@
 // of the client differ by +10 or -10 in ten families.
 
 import { sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
-import { sourceBinding } from '../comparison/mapping';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
+import { sourceBinding } from '../paper/mapping';
+import type { SourceSnapshot } from '../paper/sourceRecords';
 import type { BasisReview } from '../sections/records';
 
 export const ROWS = 100_000;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { closingState, evaluateClosingBasis } from '../closing/closingBasis';
 import { pair, review } from '../closing/testClosing';
-import { proposeExactMapping } from '../comparison/mapping';
+import { proposeExactMapping } from '../paper/mapping';
 import { rowId, source, type RowSpec } from '../comparison/testSources';
 import {
   buildMovementGroups,

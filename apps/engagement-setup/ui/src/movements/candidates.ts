@@ -7,8 +7,8 @@
 
 import { compareCodeUnits, compareLocaleText, formatExactAmount, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
 import type { ClosingBridge, ClosingState } from '../closing/closingBasis';
-import { evaluateMapping, type MappingEvaluation } from '../comparison/mapping';
-import { acceptedRows, type SourceRow } from '../comparison/sourceRecords';
+import { evaluateMapping, type MappingEvaluation } from '../paper/mapping';
+import { acceptedRows, type SourceRow } from '../paper/sourceRecords';
 import type { MappingPaper } from '../sections/records';
 
 export type MovementCategory = 'other' | 'retained' | 'profit' | 'directEquity' | 'mixed';

@@ -10,7 +10,7 @@
 // Run with `npx vitest bench --run apps/engagement-setup/ui/src/movements/movements.bench.ts`.
 import { bench, describe } from 'vitest';
 import { closingState } from '../closing/closingBasis';
-import { evaluateMapping, proposeExactMapping } from '../comparison/mapping';
+import { evaluateMapping, proposeExactMapping } from '../paper/mapping';
 import type { ClosingPaper } from '../sections/records';
 import { reviewOf, ROWS, side } from './benchSources';
 import { findMovementCandidates, movementGroupsOfState } from './candidates';

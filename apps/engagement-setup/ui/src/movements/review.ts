@@ -3,7 +3,7 @@
 // the exact groups it was made on. Each operation takes the review as a
 // value and returns a new one, or raises an upper-case code.
 
-import { movementIntoPaper } from '../opening/saveActions';
+import { movementIntoPaper } from '../paper/saveActions';
 import type { SetupPaper } from '../records';
 import type { MovementDecision, MovementPaper } from '../sections/records';
 import {

@@ -33,9 +33,9 @@ import {
   type SourceRole,
   type SourceSheet,
 } from '@ledvik/ui-shared/opening-balance';
-import type { OpeningWorkbookService } from '../shell/serviceTypes';
+import type { OpeningWorkbookService } from '../serviceTypes';
 import type { ImportScreenProps } from './OpeningBalanceScreen';
-import { pageDate, type StoredDraft, type StoredSource } from './paperParts';
+import { pageDate, type StoredDraft, type StoredSource } from '../paper/paperParts';
 import { WorkbookRequests } from './workbookRequests';
 
 export const LEAVE_QUESTION = 'Leave this candidate? The accepted source stays saved.';

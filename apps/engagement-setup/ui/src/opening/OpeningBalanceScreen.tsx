@@ -25,7 +25,7 @@ import { EXACT_EXPORT_FAILED, EXACT_EXPORTED, exportExactComparison, exportWorki
 import type { OpeningExportService } from '../export/exportService';
 import { ExactComparisonPanel, SourceChip } from './SourcePanels';
 import { goOn, isGuarded, navigate as move, startNavigation, stay, type Moved, type PageView, type Target } from './navigation';
-import { dayAfter, draftOf, pageDate, ROLE, sourceOf, type Side, type StoredDraft, type StoredSource } from './paperParts';
+import { dayAfter, draftOf, pageDate, ROLE, sourceOf, type Side, type StoredDraft, type StoredSource } from '../paper/paperParts';
 import {
   acceptSourceIntoPaper,
   closingIntoPaper,
@@ -37,7 +37,7 @@ import {
   procedureIntoPaper,
   saveReviewDraftIntoPaper,
   type ShapedSave,
-} from './saveActions';
+} from '../paper/saveActions';
 
 export type { PageView };
 

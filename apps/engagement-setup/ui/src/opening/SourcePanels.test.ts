@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { StoredSource } from './paperParts';
+import type { StoredSource } from '../paper/paperParts';
 import { basisLabel, displayedTotal } from './SourcePanels';
-import { chipDate, dayAfter, pageDate } from './paperParts';
+import { chipDate, dayAfter, pageDate } from '../paper/paperParts';
 
 type Cell = { formatted: string; raw?: unknown } | null;
 

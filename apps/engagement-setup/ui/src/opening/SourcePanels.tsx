@@ -3,7 +3,7 @@
 // its original decimal places.
 
 import { formatExactAmount, parseExactAmount, readAmount, readExactAmount, sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
-import { chipDate, type Side, type StoredSource } from './paperParts';
+import { chipDate, type Side, type StoredSource } from '../paper/paperParts';
 
 /** The basis line of a chip: the audited position, or what the client measure is. */
 export function basisLabel(side: Side, source: StoredSource): string {

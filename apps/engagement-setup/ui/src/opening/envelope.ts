@@ -3,7 +3,7 @@
 // the provider that follows the prior period's audit status.
 
 import type { SetupPaper } from '../records';
-import { defaultPriorClosingDate, isPriorYearEndOverridden, sourceOf } from './paperParts';
+import { defaultPriorClosingDate, isPriorYearEndOverridden, sourceOf } from '../paper/paperParts';
 
 /** What the "Year-end changed?" box shows. */
 export const effectiveOverride = (paper: SetupPaper): boolean =>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { OpeningWorkbook, PickedWorkbook } from '@ledvik/ui-shared/opening-balance';
-import type { OpeningWorkbookService } from '../shell/serviceTypes';
+import type { OpeningWorkbookService } from '../serviceTypes';
 import { WorkbookRequests } from './workbookRequests';
 
 const ARGS = { root: '/papers', clientName: 'Acme', yearEnd: '2024-02-29' };

@@ -4,7 +4,7 @@
 // token discarded; leaving the screen cancels the read.
 
 import type { OpeningWorkbook, PickedWorkbook, SourceRole } from '@ledvik/ui-shared/opening-balance';
-import type { OpeningWorkbookService, WorkbookScreenArgs } from '../shell/serviceTypes';
+import type { OpeningWorkbookService, WorkbookScreenArgs } from '../serviceTypes';
 
 export interface ReadWorkbook {
   picked: PickedWorkbook;

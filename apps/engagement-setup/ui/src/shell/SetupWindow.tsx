@@ -8,14 +8,14 @@ import { createCommands, openingWorkbookService } from '../commands';
 import { openingSetupService, SetupSession } from '../commands/setupService';
 import { openingExportService } from '../commands/exportService';
 import { HomeScreen } from '../home/HomeScreen';
-import { JournalsScreen } from '../journals/JournalsScreen';
-import { ComparisonWorksheet } from '../comparison/ComparisonWorksheet';
-import { ExplanationWorkspace } from '../explanations/ExplanationWorkspace';
+import { JournalsScreen } from '../stages/JournalsScreen';
+import { ComparisonWorksheet } from '../stages/ComparisonWorksheet';
+import { ExplanationWorkspace } from '../stages/ExplanationWorkspace';
 import { ImportScreen } from '../opening/ImportScreen';
-import { BridgeScreen } from '../bridge/BridgeScreen';
-import { paperAllowsMovements } from '../bridge/bridgeScreen';
-import { ClosingReviewScreen } from '../closing/ClosingReviewScreen';
-import { MovementReviewScreen } from '../movements/MovementReviewScreen';
+import { BridgeScreen } from '../stages/BridgeScreen';
+import { paperAllowsMovements } from '../retained-earnings/bridgeScreen';
+import { ClosingReviewScreen } from '../stages/ClosingReviewScreen';
+import { MovementReviewScreen } from '../stages/MovementReviewScreen';
 import { OpeningBalanceScreen, type OpeningScreens, type PageSetup } from '../opening/OpeningBalanceScreen';
 
 export function SetupWindow() {

@@ -9,14 +9,14 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { formatExactAmount, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
 import type { ComparisonRow } from '../comparison/comparison';
-import { isPrecise, type SourceSnapshot } from '../comparison/sourceRecords';
-import { SourceRowCells } from '../comparison/SourceRowCells';
-import { codeText, shownAmount, worksheetFacts, worksheetModel } from '../comparison/worksheet';
+import { isPrecise, type SourceSnapshot } from '../paper/sourceRecords';
+import { SourceRowCells } from './SourceRowCells';
+import { codeText, shownAmount, worksheetFacts, worksheetModel } from '../worksheet/worksheet';
 import type { InferenceAnswers } from '../bridge/bridge';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { ModalDialog } from '../dialogs/ModalDialog';
 import { BRIDGED_STATUS, bridgedLines } from '../journals/results';
-import { closingOf, explanationOf, mappingOf, sourceOf } from '../opening/paperParts';
+import { closingOf, explanationOf, mappingOf, sourceOf } from '../paper/paperParts';
 import type { ExplanationDecision, ExplanationPaper } from '../sections/records';
 import {
   confirmedDecisions,
@@ -29,9 +29,9 @@ import {
   saveExplanationDraft,
   unconfirmExplanation,
   UNDONE_NOTE,
-} from './paper';
+} from '../explanations/paper';
 import { QuickConfirmPanel, RejectionPanel } from './SuggestionPanels';
-import { explanationSuggestions, type ExplanationSuggestion } from './suggestions';
+import { explanationSuggestions, type ExplanationSuggestion } from '../explanations/suggestions';
 import {
   allocatedNet,
   amountText,
@@ -46,7 +46,7 @@ import {
   splitOpensFor,
   type EditorState,
   type Treatment,
-} from './workspace';
+} from '../explanations/workspace';
 
 const EXPLANATION_TEXTS = {
   refused: 'The explanation was not saved. Your editing state remains here for another try.',

@@ -4,7 +4,7 @@ import { closingState } from '../closing/closingBasis';
 import { pair } from '../closing/testClosing';
 import type { SetupPaper } from '../records';
 import type { ClosingPaper } from '../sections/records';
-import type { BridgeSideView } from './bridge';
+import type { BridgeSideView } from '../bridge/bridge';
 import { bridgeFigures, classifiedPaper, confirmedBridgePaper, paperAllowsMovements, shownDate, transferredAnswerText } from './bridgeScreen';
 
 function paperWith(change: (closing: ClosingPaper) => ClosingPaper = (c) => c): SetupPaper {

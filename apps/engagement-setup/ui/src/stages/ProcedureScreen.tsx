@@ -31,7 +31,7 @@ import {
   type CatalogueProcedure,
   type ConclusionChange,
   type ResponseChange,
-} from './procedures';
+} from '../procedures/procedures';
 
 export interface ProcedureScreenProps {
   /** The setup paper as last saved or loaded. */

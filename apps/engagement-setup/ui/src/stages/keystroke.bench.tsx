@@ -8,15 +8,15 @@
 // closed as they open). Each runs exactly once, the baseline first after
 // one untimed pass (the runner's repeats return at once; the printed lines
 // are the figures).
-// Run with `npx vitest bench --run apps/engagement-setup/ui/src/journals/keystroke.bench.tsx`.
+// Run with `npx vitest bench --run apps/engagement-setup/ui/src/stages/keystroke.bench.tsx`.
 import { renderToString } from 'react-dom/server';
 import { bench, describe } from 'vitest';
-import type { SourceRow, SourceSnapshot } from '../comparison/sourceRecords';
+import type { SourceRow, SourceSnapshot } from '../paper/sourceRecords';
 import type { JournalReviews } from '../sections/records';
-import { ADJUSTMENTS, benchPaper, client, decisions, journalReviews, ROWS } from './benchPaper';
+import { ADJUSTMENTS, benchPaper, client, decisions, journalReviews, ROWS } from '../journals/benchPaper';
 import { JournalCard } from './JournalCard';
-import { arithmeticIssues, openingBalanceResults } from './results';
-import { editCard, reviewIn, reviewsUnsaved, unresolvedItems } from './reviewEdits';
+import { arithmeticIssues, openingBalanceResults } from '../journals/results';
+import { editCard, reviewIn, reviewsUnsaved, unresolvedItems } from '../journals/reviewEdits';
 
 const seconds: Record<string, number> = {};
 const ran = new Set<string>();

@@ -8,11 +8,11 @@ import { useState, type ReactNode } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { reportAmount } from '@ledvik/ui-shared/opening-balance';
 import type { ComparisonRow } from '../comparison/comparison';
-import type { SourceRow } from '../comparison/sourceRecords';
-import { chipDate } from '../opening/paperParts';
+import type { SourceRow } from '../paper/sourceRecords';
+import { chipDate } from '../paper/paperParts';
 import type { ExplanationDecision, JournalReview } from '../sections/records';
-import { RETAINED_LINE_KEY, type JournalResult } from './results';
-import { adjustmentIn, destinationIn, type CardEdit } from './reviewEdits';
+import { RETAINED_LINE_KEY, type JournalResult } from '../journals/results';
+import { adjustmentIn, destinationIn, type CardEdit } from '../journals/reviewEdits';
 
 interface Props {
   decision: ExplanationDecision;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { comparisonRows, type ComparisonRow } from './comparison';
-import { rowId, source } from './testSources';
+import { comparisonRows, type ComparisonRow } from '../comparison/comparison';
+import { rowId, source } from '../comparison/testSources';
 import {
   baseMapping,
   differencesInViewText,

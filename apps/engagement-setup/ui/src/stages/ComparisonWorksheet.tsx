@@ -13,11 +13,11 @@ import { BRIDGED_STATUS, bridgedLines } from '../journals/results';
 import { ClassificationChecks } from './ClassificationChecks';
 import { IdentityPanel } from './IdentityPanel';
 import { SourceRowCells } from './SourceRowCells';
-import { chipDate, closingOf, explanationOf, mappingOf, sourceOf } from '../opening/paperParts';
+import { chipDate, closingOf, explanationOf, mappingOf, sourceOf } from '../paper/paperParts';
 import type { ExplanationPaper } from '../sections/records';
-import { CLASSIFICATION_ROW_FAILED, CLASSIFICATION_SECTION_FAILED, classifiedClosing } from './classification';
-import { comparisonStatusText, lineDifference, type ComparisonRow, type IdentityProposal } from './comparison';
-import type { SourceRow, SourceSnapshot } from './sourceRecords';
+import { CLASSIFICATION_ROW_FAILED, CLASSIFICATION_SECTION_FAILED, classifiedClosing } from '../worksheet/classification';
+import { comparisonStatusText, lineDifference, type ComparisonRow, type IdentityProposal } from '../comparison/comparison';
+import type { SourceRow, SourceSnapshot } from '../paper/sourceRecords';
 import {
   baseMapping,
   codeText,
@@ -39,7 +39,7 @@ import {
   worksheetStateText,
   worksheetView,
   type WorksheetFilter,
-} from './worksheet';
+} from '../worksheet/worksheet';
 
 const SAVE_FAILED = 'That match could not be saved. Your selection is still here for another try.';
 const MATCH_FAILED = 'Those rows cannot be matched together. Choose unmatched rows and give a reason.';

@@ -7,10 +7,10 @@
 
 import { isIsoDate } from '@ledvik/ui-shared/opening-balance';
 import { defaultBasisReview, proposedAccountClasses, suggestReviewRows } from '../bridge/bridge';
-import { canonicalText } from '../opening/saveActions';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
+import { canonicalText } from '../paper/saveActions';
+import type { SourceSnapshot } from '../paper/sourceRecords';
 import type { BasisReview, ClosingPaper, ManualProfit, ProfitOwnership, ReportOnly } from '../sections/records';
-import type { ClosingState } from './closingBasis';
+import type { ClosingState } from '../closing/closingBasis';
 
 export type ReviewSide = 'prior' | 'client';
 export type RowColumn = 'retained' | 'profit' | 'equity';

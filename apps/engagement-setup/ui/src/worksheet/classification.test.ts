@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { classificationFacts, classifiedClosing } from './classification';
-import { comparisonRows } from './comparison';
-import { rowId, source } from './testSources';
+import { comparisonRows } from '../comparison/comparison';
+import { rowId, source } from '../comparison/testSources';
 
 const prior = source('p', [
   ['1000', 'Bank', '500'],

@@ -3,10 +3,10 @@
 // original rows and takes the evidence; the worksheet saves the answer.
 
 import { ModalDialog } from '../dialogs/ModalDialog';
-import type { ComparisonRow, IdentityProposal } from './comparison';
-import type { SourceRow } from './sourceRecords';
+import type { ComparisonRow, IdentityProposal } from '../comparison/comparison';
+import type { SourceRow } from '../paper/sourceRecords';
 import { SourceRowCells } from './SourceRowCells';
-import { codeText, shownAmount } from './worksheet';
+import { codeText, shownAmount } from '../worksheet/worksheet';
 
 interface Props {
   proposal: IdentityProposal;

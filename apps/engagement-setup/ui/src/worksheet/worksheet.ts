@@ -10,7 +10,7 @@ import type { ClosingPaper, ExplanationPaper, MappingPaper } from '../sections/r
 import { classificationFacts, type ClassificationFacts } from './classification';
 import { explanationSuggestions, type RowClasses } from '../explanations/suggestions';
 import { lineExplanationState, type IncomeKeys, type LineExplanationState } from '../explanations/paper';
-import { addManualGroup, unmapGroup } from '../opening/mappingActions';
+import { addManualGroup, unmapGroup } from '../paper/mappingActions';
 import {
   comparisonRows,
   comparisonSummary,
@@ -20,9 +20,9 @@ import {
   type ComparisonRow,
   type ComparisonSummary,
   type IdentityProposal,
-} from './comparison';
-import { isMappingCurrent, proposeExactMapping } from './mapping';
-import type { SourceSnapshot } from './sourceRecords';
+} from '../comparison/comparison';
+import { isMappingCurrent, proposeExactMapping } from '../paper/mapping';
+import type { SourceSnapshot } from '../paper/sourceRecords';
 
 export type WorksheetFilter = 'all' | 'review' | 'unmatched';
 

@@ -6,9 +6,9 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { canonicalAfsAmount } from '../closing/closingBasis';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
-import { closingOf } from '../opening/paperParts';
+import { closingOf } from '../paper/paperParts';
 import type { ClosingPaper } from '../sections/records';
-import { classificationEffect, type BridgeSideView, type InferenceAnswers } from './bridge';
+import { classificationEffect, type BridgeSideView, type InferenceAnswers } from '../bridge/bridge';
 import {
   bridgeFigures,
   confirmedBridgePaper,
@@ -18,7 +18,7 @@ import {
   transferredAnswerText,
   type BridgeAnswers,
   type BridgeSide,
-} from './bridgeScreen';
+} from '../retained-earnings/bridgeScreen';
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 const WHERE: Record<string, string> = { reportStructure: 'report sections', balanceSheetMark: 'balance-sheet marks', accountTypes: 'account types' };

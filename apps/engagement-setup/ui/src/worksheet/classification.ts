@@ -7,8 +7,8 @@ import { defaultClosingPaper, profitBridgeView, reclassifyAccounts, type Account
 import { decisionCurrent } from '../explanations/paper';
 import type { RowClasses } from '../explanations/suggestions';
 import type { ClosingPaper, ExplanationPaper } from '../sections/records';
-import type { ComparisonRow } from './comparison';
-import type { SourceSnapshot } from './sourceRecords';
+import type { ComparisonRow } from '../comparison/comparison';
+import type { SourceSnapshot } from '../paper/sourceRecords';
 
 export interface ClassificationFacts {
   bridge: ProfitBridgeView | null;

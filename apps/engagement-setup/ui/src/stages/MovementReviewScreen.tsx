@@ -6,13 +6,13 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
-import { movementOf } from '../opening/paperParts';
+import { movementOf } from '../paper/paperParts';
 import { BRIDGED_STATUS, bridgedLines, groupBridged } from '../journals/results';
 import { LeaveDialog } from '../dialogs/LeaveDialog';
 import type { MovementPaper } from '../sections/records';
-import { AUDITOR_PREFIX, movementJournal, selectObservedGroups, type MovementCandidate } from './candidates';
-import { movementBasis, movementDirty, movementView, nonzeroOpen, groupRows, startingReview, TABLE_LIMIT } from './movementScreen';
-import { confirmMovement, newMovementReview, rejectMovement, unconfirmMovement } from './review';
+import { AUDITOR_PREFIX, movementJournal, selectObservedGroups, type MovementCandidate } from '../movements/candidates';
+import { movementBasis, movementDirty, movementView, nonzeroOpen, groupRows, startingReview, TABLE_LIMIT } from '../retained-earnings/movementScreen';
+import { confirmMovement, newMovementReview, rejectMovement, unconfirmMovement } from '../movements/review';
 
 const codeOf = (e: unknown): string => (e instanceof Error ? e.message : typeof e === 'string' ? e : '');
 

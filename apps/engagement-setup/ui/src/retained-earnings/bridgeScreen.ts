@@ -5,11 +5,11 @@
 
 import { reportAmount } from '@ledvik/ui-shared/opening-balance';
 import { closingState, type ClosingState } from '../closing/closingBasis';
-import { classifiedClosing } from '../comparison/classification';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
+import { classifiedClosing } from '../worksheet/classification';
+import type { SourceSnapshot } from '../paper/sourceRecords';
 import { confirmedDecisions } from '../explanations/paper';
 import { openingBalanceResults, type OpeningBalanceResults } from '../journals/results';
-import { chipDate, closingOf, explanationOf, mappingOf, sourceOf } from '../opening/paperParts';
+import { chipDate, closingOf, explanationOf, mappingOf, sourceOf } from '../paper/paperParts';
 import type { SetupPaper } from '../records';
 import type { BasisReview, ClosingPaper } from '../sections/records';
 import {
@@ -20,7 +20,7 @@ import {
   type BridgeSideView,
   type InferenceAnswers,
   type ProfitBridgeView,
-} from './bridge';
+} from '../bridge/bridge';
 
 /** The answers of the bridge screen, one per side; the page holds them while both sources stay the same. */
 export interface BridgeAnswers {

@@ -1,6 +1,6 @@
 // A source row's original worksheet cells, as the workbook showed them.
 
-import type { SourceRow } from './sourceRecords';
+import type { SourceRow } from '../paper/sourceRecords';
 
 export function SourceRowCells({ row }: { row: SourceRow }) {
   const cells = row.cells ?? [];

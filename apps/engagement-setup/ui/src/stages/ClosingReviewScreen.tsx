@@ -10,15 +10,15 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { AmountField } from '@ledvik/ui-shared/decimal/field';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { defaultClosingPaper } from '../bridge/bridge';
-import { shownAmount, snapshotsOf } from '../bridge/bridgeScreen';
-import { sourceBinding } from '../comparison/mapping';
-import type { SourceRow, SourceSnapshot } from '../comparison/sourceRecords';
+import { shownAmount, snapshotsOf } from '../retained-earnings/bridgeScreen';
+import { sourceBinding } from '../paper/mapping';
+import type { SourceRow, SourceSnapshot } from '../paper/sourceRecords';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
-import { closingOf, mappingOf } from '../opening/paperParts';
-import { closingIntoPaper } from '../opening/saveActions';
+import { closingOf, mappingOf } from '../paper/paperParts';
+import { closingIntoPaper } from '../paper/saveActions';
 import { LeaveDialog } from '../dialogs/LeaveDialog';
 import type { BasisReview, ClosingPaper } from '../sections/records';
-import { afsCentsRefused, canonicalAfsAmount, closingBridgeOf, closingIssueMessage, closingState, type ClosingBridge, type ClosingState } from './closingBasis';
+import { afsCentsRefused, canonicalAfsAmount, closingBridgeOf, closingIssueMessage, closingState, type ClosingBridge, type ClosingState } from '../closing/closingBasis';
 import {
   checksConfirmable,
   closingDirty,
@@ -41,7 +41,7 @@ import {
   toggleRow,
   type ReviewSide,
   type RowColumn,
-} from './closingEdits';
+} from '../retained-earnings/closingEdits';
 import { SignedAmountField } from './SignedAmountField';
 import { SourceRowDetails } from './SourceRowDetails';
 import { suggestReviewRows } from '../bridge/bridge';

@@ -7,16 +7,16 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { reportAmount } from '@ledvik/ui-shared/opening-balance';
-import type { SourceRow, SourceSnapshot } from '../comparison/sourceRecords';
+import type { SourceRow, SourceSnapshot } from '../paper/sourceRecords';
 import { LeaveDialog } from '../dialogs/LeaveDialog';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
-import { journalReviewsOf, procedureOf, sourceOf } from '../opening/paperParts';
+import { journalReviewsOf, procedureOf, sourceOf } from '../paper/paperParts';
 import { newProcedurePaper, procedurePaperStatus } from '../procedures/procedures';
-import { ProcedureScreen } from '../procedures/ProcedureScreen';
+import { ProcedureScreen } from './ProcedureScreen';
 import type { ExplanationDecision, JournalReviews } from '../sections/records';
 import { JournalCard } from './JournalCard';
-import { arithmeticIssues, carriedText, openingBalanceResults, openingPositionFingerprint, resultIsDraft } from './results';
-import { editCard, reviewIn, reviewsUnsaved, unresolvedItems, unresolvedItemText, type CardEdit } from './reviewEdits';
+import { arithmeticIssues, carriedText, openingBalanceResults, openingPositionFingerprint, resultIsDraft } from '../journals/results';
+import { editCard, reviewIn, reviewsUnsaved, unresolvedItems, unresolvedItemText, type CardEdit } from '../journals/reviewEdits';
 
 const SAVE_FAILED = 'Save failed. The last saved paper is unchanged; your review remains here.';
 

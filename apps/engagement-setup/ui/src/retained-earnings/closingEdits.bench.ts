@@ -5,12 +5,12 @@
 // same run, one evaluation of one side's basis review. Each runs exactly
 // once, the baseline first (the runner's repeats return at once; the
 // printed lines are the figures).
-// Run with `npx vitest bench --run apps/engagement-setup/ui/src/closing/closingEdits.bench.ts`.
+// Run with `npx vitest bench --run apps/engagement-setup/ui/src/retained-earnings/closingEdits.bench.ts`.
 import { bench, describe } from 'vitest';
-import { proposeExactMapping } from '../comparison/mapping';
+import { proposeExactMapping } from '../paper/mapping';
 import { reviewOf, ROWS, side } from '../movements/benchSources';
 import type { ClosingPaper } from '../sections/records';
-import { closingBridgeOf, closingState, evaluateClosingBasis } from './closingBasis';
+import { closingBridgeOf, closingState, evaluateClosingBasis } from '../closing/closingBasis';
 import { toggleRow } from './closingEdits';
 
 const prior = side('p');

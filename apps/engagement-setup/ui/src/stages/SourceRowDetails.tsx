@@ -1,7 +1,7 @@
 // One source row's original cells as the workbook held them, and the
 // review history of its corrections.
 
-import type { SourceRow } from '../comparison/sourceRecords';
+import type { SourceRow } from '../paper/sourceRecords';
 
 interface Cell {
   address?: string;

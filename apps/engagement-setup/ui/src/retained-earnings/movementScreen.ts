@@ -3,12 +3,12 @@
 // binding they give, whether the working review was made on them, the
 // candidates, the open groups and the rows of the groups table. Pure.
 
-import { paperClosingState } from '../bridge/bridgeScreen';
-import { canonicalText } from '../opening/saveActions';
+import { paperClosingState } from './bridgeScreen';
+import { canonicalText } from '../paper/saveActions';
 import type { SetupPaper } from '../records';
 import type { MovementPaper } from '../sections/records';
-import { compareIds, findMovementCandidates, movementGroupsOfState, type CandidateSearch, type MovementGroup, type MovementGroupSet } from './candidates';
-import { movementBinding, movementReviewCurrent, newMovementReview, openMovementGroups } from './review';
+import { compareIds, findMovementCandidates, movementGroupsOfState, type CandidateSearch, type MovementGroup, type MovementGroupSet } from '../movements/candidates';
+import { movementBinding, movementReviewCurrent, newMovementReview, openMovementGroups } from '../movements/review';
 import { parseExactAmount } from '@ledvik/ui-shared/opening-balance';
 
 export const TABLE_LIMIT = 200;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { rowId } from '../comparison/testSources';
 import type { ClosingPaper } from '../sections/records';
-import { closingBridgeOf, closingState } from './closingBasis';
+import { closingBridgeOf, closingState } from '../closing/closingBasis';
 import {
   checksConfirmable,
   closingDirty,
@@ -16,7 +16,7 @@ import {
   sideEdit,
   toggleRow,
 } from './closingEdits';
-import { pair } from './testClosing';
+import { pair } from '../closing/testClosing';
 
 const keyed = (closing: ClosingPaper): ClosingPaper => ({ ...closing, confirmationKey: 'key', confirmedBy: 'A. Auditor', confirmedOn: '2024-05-02' });
 const sales = rowId('p', 5);

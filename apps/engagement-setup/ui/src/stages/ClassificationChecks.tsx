@@ -5,9 +5,9 @@
 
 import { useState } from 'react';
 import { ACCOUNT_CLASS_LABELS, classificationSummary, type AccountClass, type ProfitBridgeView } from '../bridge/bridge';
-import { chipDate } from '../opening/paperParts';
-import type { SourceSnapshot } from './sourceRecords';
-import { shownAmount } from './worksheet';
+import { chipDate } from '../paper/paperParts';
+import type { SourceSnapshot } from '../paper/sourceRecords';
+import { shownAmount } from '../worksheet/worksheet';
 
 interface Props {
   prior: SourceSnapshot;

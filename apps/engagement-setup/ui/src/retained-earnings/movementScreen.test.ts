@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { MovementPaper } from '../sections/records';
-import type { MovementGroup } from './candidates';
+import type { MovementGroup } from '../movements/candidates';
 import { groupRows, movementDirty, nonzeroOpen, startingReview } from './movementScreen';
 
 const group = (id: string, difference: string, descriptions: string[] = []): MovementGroup => ({
