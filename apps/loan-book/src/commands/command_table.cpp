@@ -24,7 +24,7 @@ std::span<const LoanBookCommand> loan_book_commands() {
       {command<NoArguments>("loan_store_location", RunsOn::BlockingPool, "string"), start_store_location},
       {command<UrlArguments>("open_external_url", RunsOn::BlockingPool, "null"), start_open_external_url},
       {command<SaveExportArguments>("save_export", RunsOn::BlockingPool, "string | null"), start_save_export},
-      {command<SourceArguments>("fetch_rate_source", RunsOn::BlockingPool, "number[]"), start_fetch_rate_source},
+      {command<SourceArguments>("fetch_rate_source", RunsOn::BlockingPool, "Uint8Array"), start_fetch_rate_source},
       {command<BytesArguments>("read_import_workbook", RunsOn::BlockingPool, "PageGrid"), start_read_workbook},
       {command<BytesArguments>("read_import_csv", RunsOn::BlockingPool, "PageGrid"), start_read_csv},
       {command<KindArguments>("pick_import_file", RunsOn::BlockingPool, "PickedFile | null"), start_pick_import_file},

@@ -108,7 +108,7 @@ void start_fetch_rate_source(CommandCall& call, const LoanBookSetting& setting) 
         const RateSourceSettings sources = setting.rate_sources;
         auto body = download_on_blocking_pool([&] { return fetch_rate_source(args->source, sources); });
         if (!body) return (void)call.responder.reject_text(body.error());
-        call.responder.resolve(byte_list_json(*body));
+        call.responder.resolve_bytes(std::move(*body));  // raw, a Uint8Array on the page
       },
       [responder = call.responder] {
         responder.reject_text("The download stopped: the download task was cancelled.");

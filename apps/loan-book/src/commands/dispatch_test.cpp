@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "export/save_export.hpp"
 #include "ledvik/import/csv/literal_csv.hpp"
 #include "ledvik/import/testing/workbook_fixtures.hpp"
+#include "ledvik/platform/testing/https_server.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "testing/loan_book_fixtures.hpp"
 
@@ -145,6 +147,25 @@ TEST(ReportName, CleaningTheSuggestedName) {
   EXPECT_EQ(report_save_options("a.xlsx").filters.at(0).name, "Excel");
   EXPECT_EQ(report_save_options("a.pdf").filters.at(0).name, "PDF");
   EXPECT_TRUE(report_save_options("a.csv").filters.empty());
+}
+
+// The downloaded source reaches the page as its own bytes, raw (a
+// Uint8Array there), never as a list of numbers: every byte value survives.
+TEST_F(LoanBookCommands, TheDownloadedSourceArrivesAsItsRawBytes) {
+  std::string document = "%PDF-1.4\n";
+  for (int b = 0; b < 256; ++b) document += static_cast<char>(b);
+  platform::testing::HttpsServer server([&](platform::testing::HttpsConnection& c, const std::string&) {
+    c.send(platform::testing::http_response(200, document));
+  });
+  setting.rate_sources.sars_address = server.url("/table-3.pdf");
+  setting.rate_sources.prime_address = server.url("/prime.html");
+  setting.rate_sources.test_root_file = server.root_file();
+  setting.rate_sources.deadline = std::chrono::seconds(10);
+  const auto fetched = call("fetch_rate_source", R"({"source":"sars"})");
+  ASSERT_TRUE(fetched.ok) << fetched.json;
+  EXPECT_EQ(fetched.bytes, document);
+  EXPECT_EQ(fetched.runs, (std::vector<platform::ByteRun>{{"[]", document.size()}}));
+  EXPECT_EQ(fetched.json.find("37,80,68,70"), std::string::npos) << "no list of numbers";
 }
 
 class ReportSave : public LoanBookFixture {

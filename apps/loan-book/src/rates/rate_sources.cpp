@@ -140,6 +140,4 @@ Result<std::optional<PickedFile>, std::string> pick_import_file(std::string_view
       name.empty() ? std::string(chosen_kind->fallback_name) : text::with_broken_utf8_replaced(name), std::move(*bytes)}};
 }
 
-std::string byte_list_json(std::string_view bytes) { return platform::json_byte_list(bytes); }
-
 }  // namespace ledvik::loan_book

@@ -78,7 +78,4 @@ inline constexpr std::size_t ledger_file_limit = std::size_t{50} * 1024 * 1024;
 // 50 MiB); nothing when the user cancels.
 [[nodiscard]] Result<std::optional<PickedFile>, std::string> pick_import_file(std::string_view kind);
 
-// The bytes as a JSON list of integers 0-255.
-[[nodiscard]] std::string byte_list_json(std::string_view bytes);
-
 }  // namespace ledvik::loan_book

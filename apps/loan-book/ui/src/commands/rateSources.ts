@@ -12,16 +12,12 @@ import type { RateCommands, RateSource } from '../rates/updates';
 export const rateDocumentLimit = 4 * 1024 * 1024;
 const developmentTimeoutMs = 25_000;
 
+// The program answers the download as its raw bytes.
 function validBytes(reply: unknown): Uint8Array {
-  const invalid = new Error('The rate source returned an invalid document.');
-  if (!Array.isArray(reply) || reply.length > rateDocumentLimit) throw invalid;
-  const bytes = new Uint8Array(reply.length);
-  for (let i = 0; i < reply.length; i += 1) {
-    const b: unknown = reply[i];
-    if (typeof b !== 'number' || !Number.isInteger(b) || b < 0 || b > 255) throw invalid;
-    bytes[i] = b;
+  if (!(reply instanceof Uint8Array) || reply.length > rateDocumentLimit) {
+    throw new Error('The rate source returned an invalid document.');
   }
-  return bytes;
+  return reply;
 }
 
 async function fetchFromOrigin(source: RateSource, fetcher: typeof fetch): Promise<Uint8Array> {

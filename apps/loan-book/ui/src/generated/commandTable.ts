@@ -41,7 +41,7 @@ export interface LoanBookCommandTable {
   };
   fetch_rate_source: {
     args: { source: string };
-    reply: number[];
+    reply: Uint8Array;
   };
   read_import_workbook: {
     args: { bytes: number[] };
