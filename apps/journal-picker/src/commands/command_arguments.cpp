@@ -7,6 +7,11 @@ namespace {
 using program_kit::ArgumentReader;
 using program_kit::Reading;
 
+// The raw bytes sent for their key, when the call carried them.
+void take_raw(ArgumentReader& reader, const program_kit::RawBytesArgument* raw) {
+  if (raw != nullptr) reader.take_raw_bytes(raw->key, raw->body);
+}
+
 template <class T>
 Result<T, std::string> finished(const ArgumentReader& reader, T&& args) {
   if (!reader.ok()) return fail(reader.error());
@@ -22,8 +27,10 @@ void read_sample_pair(ArgumentReader& reader, std::vector<std::uint8_t>& xlsx_by
 }  // namespace
 
 Result<SampleCopyArguments, std::string> read_sample_copy_arguments(std::string_view args_json,
-                                                                   program_kit::Payload payload) {
+                                                                   program_kit::Payload payload,
+                                                                   const program_kit::RawBytesArgument* raw) {
   ArgumentReader reader("save_sample_copy", args_json, payload, Reading::ByMember);
+  take_raw(reader, raw);
   SampleCopyArguments args;
   read_sample_pair(reader, args.xlsx_bytes, args.json);
   if (auto v = reader.required("suggestedName", records::text)) args.suggested_name = std::move(*v);
@@ -31,8 +38,10 @@ Result<SampleCopyArguments, std::string> read_sample_copy_arguments(std::string_
 }
 
 Result<EngagementSaveArguments, std::string> read_engagement_save_arguments(std::string_view args_json,
-                                                                           program_kit::Payload payload) {
+                                                                           program_kit::Payload payload,
+                                                                   const program_kit::RawBytesArgument* raw) {
   ArgumentReader reader("save_sample_to_engagement", args_json, payload, Reading::ByMember);
+  take_raw(reader, raw);
   EngagementSaveArguments args;
   read_sample_pair(reader, args.xlsx_bytes, args.json);
   if (auto v = reader.required("clientName", records::text)) args.client_name = std::move(*v);
@@ -41,8 +50,10 @@ Result<EngagementSaveArguments, std::string> read_engagement_save_arguments(std:
 }
 
 Result<ReportGridArguments, std::string> read_report_grid_arguments(std::string_view args_json,
-                                                                   program_kit::Payload payload) {
+                                                                   program_kit::Payload payload,
+                                                                   const program_kit::RawBytesArgument* raw) {
   ArgumentReader reader("read_journal_report_grid", args_json, payload, Reading::ByMember);
+  take_raw(reader, raw);
   ReportGridArguments args;
   if (auto v = reader.required_bytes("bytes")) args.bytes = std::move(*v);
   return finished(reader, std::move(args));

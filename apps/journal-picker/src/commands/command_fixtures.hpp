@@ -80,6 +80,16 @@ inline Answer dispatch(const std::string& name, const std::string& args = "{}") 
   return dispatch(context, name, args);
 }
 
+// A call whose bytes are sent raw for `key` beside the named arguments, as the page sends a workbook.
+inline Answer dispatch_with_bytes(const std::string& name, const std::string& args, const std::string& key,
+                                  std::string bytes) {
+  static papers::LauncherClientWatch watch = fresh_watch();
+  static CommandContext context{watch};
+  return program_kit::test_support::call_with_bytes_and_wait(
+      [](platform::CommandCall& call) { return dispatch_command_in(context, call); }, name, args, key,
+      std::move(bytes));
+}
+
 using program_kit::test_support::reply_value;
 
 using program_kit::test_support::byte_list;

@@ -42,7 +42,7 @@ std::string quoted(const std::string& text) { return platform::json_quote(text);
 // the command refuses a folder it cannot use.
 template <class Args>
 std::optional<Args> arguments(const Call& call) {
-  auto args = program_kit::read_arguments<Args>(call.name, call.args_json, call.payload);
+  auto args = program_kit::read_arguments<Args>(call);
   if (!args) {
     if (args.error().path) refuse(call.responder, export_failed());
     else call.responder.reject_text(args.error().text);
@@ -82,14 +82,14 @@ void save_engagement_backup_command(const Call& call) {
 }
 
 void save_sample_copy_command(const Call& call) {
-  auto args = read_sample_copy_arguments(call.args_json, call.payload);
+  auto args = read_sample_copy_arguments(call.args_json, call.payload, call.raw ? &*call.raw : nullptr);
   if (!args) return (void)call.responder.reject_text(args.error());
   answer(call.responder, save_sample_copy(as_text(args->xlsx_bytes), args->json, args->suggested_name),
          or_null<SavedSampleFiles>(saved_sample_files_json));
 }
 
 void save_sample_to_engagement_command(const Call& call) {
-  auto args = read_engagement_save_arguments(call.args_json, call.payload);
+  auto args = read_engagement_save_arguments(call.args_json, call.payload, call.raw ? &*call.raw : nullptr);
   if (!args) return (void)call.responder.reject_text(args.error());
   auto documents = resolve_documents_folder();
   if (!documents) return refuse(call.responder, documents.error());
@@ -106,7 +106,7 @@ void save_sample_to_engagement_command(const Call& call) {
 }
 
 void read_journal_report_grid(const Call& call) {
-  auto args = read_report_grid_arguments(call.args_json, call.payload);
+  auto args = read_report_grid_arguments(call.args_json, call.payload, call.raw ? &*call.raw : nullptr);
   if (!args) return (void)call.responder.reject_text(args.error());
   answer(call.responder, read_report_grid_in_background(args->bytes), report_grid_json);
 }

@@ -89,6 +89,43 @@ TEST(SaveSampleToEngagement, WritesTheWorkbookAndTheRewrittenPacket) {
   EXPECT_TRUE(papers::open_engagement_locks(folder));
 }
 
+TEST(SaveSample, AWorkbookSentRawBesideTheOtherArgumentsIsWrittenAsItCame) {
+  const std::string workbook("PK\x03\x04\x00\xff\x80 raw workbook", 19);
+  {
+    SCOPED_TRACE("save_sample_to_engagement");
+    ScratchHome home;
+    EarlierSample earlier(home);
+    const std::string rest =
+        R"({"json":)" + json_quoted(acme_packet) + R"(,"clientName":"Acme","yearEnd":"2025-02-28"})";
+    Answer answer = dispatch_with_bytes("save_sample_to_engagement", rest, "xlsxBytes", workbook);
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(read_text(earlier.folder / "journal-sample.xlsx"), workbook);
+    EXPECT_EQ(read_text(earlier.folder / "journal-sample.v1.json"), acme_packet_written);
+  }
+  {
+    SCOPED_TRACE("save_sample_copy");
+    ScratchHome home;
+    const fs::path chosen = home.root() / "copies" / "Acme.xlsx";
+    home.script_dialogs("[" + json_quoted(chosen.string()) + "]");
+    const std::string rest = R"({"json":)" + json_quoted(acme_packet) + R"(,"suggestedName":"Acme.xlsx"})";
+    Answer answer = dispatch_with_bytes("save_sample_copy", rest, "xlsxBytes", workbook);
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(read_text(chosen), workbook);
+    EXPECT_EQ(read_text(home.root() / "copies" / "Acme.v1.json"), acme_packet_written);
+  }
+  {
+    SCOPED_TRACE("bytes sent for another key");
+    ScratchHome home;
+    EarlierSample earlier(home);
+    const std::string rest =
+        R"({"json":)" + json_quoted(acme_packet) + R"(,"clientName":"Acme","yearEnd":"2025-02-28"})";
+    Answer answer = dispatch_with_bytes("save_sample_to_engagement", rest, "bytes", workbook);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, json_quoted("command save_sample_to_engagement missing required key xlsxBytes"));
+    earlier.expect_unchanged();
+  }
+}
+
 TEST(SaveSampleToEngagement, RefusesAnotherEngagementOrABadPacketAndWritesNothing) {
   struct Case {
     const char* label;

@@ -127,6 +127,16 @@ inline Answer dispatch(const std::string& name, const std::string& args = "{}") 
   return dispatch(context, name, args);
 }
 
+// A call whose bytes are sent raw for `key` beside the named arguments, as the page sends a workbook.
+inline Answer dispatch_with_bytes(const std::string& name, const std::string& args, const std::string& key,
+                                  std::string bytes) {
+  static papers::LauncherClientWatch watch = fresh_watch();
+  static CommandContext context{watch};
+  return program_kit::test_support::call_with_bytes_and_wait(
+      [](platform::CommandCall& call) { return dispatch_command_in(context, call); }, name, args, key,
+      std::move(bytes));
+}
+
 // The failure's message (the answer must be a failure record).
 inline std::string failure_message(const Answer& answer) {
   auto value = json::read_strict_json_value(answer.json);

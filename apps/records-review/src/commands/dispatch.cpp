@@ -53,7 +53,7 @@ void answer(const Responder& responder, const Result<T, CommandError>& result, W
 // with the path kind's own refusal, as in every program).
 template <class Args>
 std::optional<Args> arguments(const Call& call) {
-  auto args = program_kit::read_arguments<Args>(call.name, call.args_json, call.payload);
+  auto args = program_kit::read_arguments<Args>(call);
   if (!args) {
     call.responder.reject_text(args.error().text);
     return std::nullopt;

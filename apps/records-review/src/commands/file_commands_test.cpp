@@ -107,6 +107,25 @@ TEST(ExportPaper, WritesTheWorkbookWhereChosenMakingItsFolder) {
   }
 }
 
+TEST(ExportPaper, AWorkbookSentRawBesideTheNameIsWrittenAsItCame) {
+  const std::string workbook = workbook_bytes();
+  ScratchHome home;
+  const fs::path path = home.root() / "exports" / "Acme WP.xlsx";
+  home.script_dialogs("[" + quoted_answer(path) + "]");
+  Answer written =
+      dispatch_with_bytes("export_records_review_paper", R"({"suggestedName":"Acme WP"})", "bytes", workbook);
+  ASSERT_TRUE(written.ok) << written.json;
+  EXPECT_EQ(written.json, quoted_answer(path));
+  EXPECT_EQ(read_text(path), workbook);
+  // Raw bytes that are no workbook are refused as the same bytes in a list are.
+  ScratchHome other;
+  other.script_dialogs("[" + quoted_answer(other.root() / "Acme.xlsx") + "]");
+  Answer refused =
+      dispatch_with_bytes("export_records_review_paper", R"({"suggestedName":"Acme"})", "bytes", "hello, workbook");
+  EXPECT_EQ(failure_code(refused), "EXPORT_XLSX_FAILED");
+  EXPECT_FALSE(fs::exists(other.root() / "Acme.xlsx"));
+}
+
 TEST(ExportPaper, BytesThatAreNoWorkbookFailBeforeTheDialog) {
   const std::string zip_of_text = [] {
     const auto bytes = import::testing::build_zip({{"notes.txt", "no workbook here"}});

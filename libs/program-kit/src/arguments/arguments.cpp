@@ -174,6 +174,12 @@ std::optional<std::string> ArgumentReader::required_text(std::string_view key) {
   return std::string(member->value);
 }
 
+void ArgumentReader::take_raw_bytes(std::string key, std::shared_ptr<const std::string> body) {
+  if (!body) return;
+  raw_key_ = std::move(key);
+  raw_body_ = std::move(body);
+}
+
 std::optional<std::vector<std::uint8_t>> ArgumentReader::required_bytes(std::string_view key) {
   if (raw_body_ && key == raw_key_) {
     if (!ok()) return std::nullopt;

@@ -13,6 +13,7 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/shell/application.hpp"
 #include "ledvik/program_kit/command_table.hpp"
+#include "ledvik/program_kit/command_task.hpp"
 
 namespace ledvik::program_kit {
 namespace {
@@ -231,6 +232,24 @@ TEST(ReadArgumentsTest, RawBytesSentForANamedArgumentAreThatArgument) {
   ASSERT_TRUE(bytes) << reader.error();
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), raw);
   EXPECT_EQ(reader.optional("rowLimit", r::u32), std::optional<std::optional<std::uint32_t>>(3u));
+
+  // As a command's task holds the call: the record and a reader of the
+  // arguments' text that is given the raw bytes read the same.
+  TaskCall task{"read_import_workbook", R"({"rowLimit":4})", Payload::Json, call.responder,
+                RawBytesArgument{"bytes", call.body}};
+  auto from_task = read_arguments<FileAndLimit>(task);
+  ASSERT_TRUE(from_task) << from_task.error().text;
+  EXPECT_EQ(std::string(from_task->bytes.begin(), from_task->bytes.end()), raw);
+  EXPECT_EQ(from_task->row_limit, std::optional<std::uint32_t>(4));
+  task.raw.reset();
+  auto without = read_arguments<FileAndLimit>(task);
+  ASSERT_FALSE(without);
+  EXPECT_EQ(without.error().text, "command read_import_workbook missing required key bytes");
+  ArgumentReader given("read_import_workbook", task.args_json, Payload::Json, Reading::ByMember);
+  given.take_raw_bytes("bytes", call.body);
+  auto given_bytes = given.required_bytes("bytes");
+  ASSERT_TRUE(given_bytes) << given.error();
+  EXPECT_EQ(std::string(given_bytes->begin(), given_bytes->end()), raw);
 }
 
 }  // namespace LEDVIK_UNITY_ID

@@ -14,7 +14,8 @@ bool start_command_task(std::span<const CommandEntry> entries, platform::Command
   if (entry == nullptr) return false;
   const bool quiet = !null_when_stopped.empty() && entry->name == null_when_stopped;
   platform::spawn_task(
-      [run = std::move(run), task = TaskCall{entry->name, std::move(call.args_json), payload_of(call), call.responder}] {
+      [run = std::move(run),
+       task = TaskCall{entry->name, std::move(call.args_json), payload_of(call), call.responder, raw_bytes_of(call)}] {
         run(task);
       },
       [responder = call.responder, quiet] {

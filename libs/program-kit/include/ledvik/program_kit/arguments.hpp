@@ -98,6 +98,11 @@ class ArgumentReader {
   ArgumentReader(std::string_view command, const platform::CommandCall& call, Reading reading,
                  ShellTexts texts = ShellTexts::Bare);
 
+  // The raw bytes sent for `key` beside the named arguments (a call's
+  // bytes_key and body, as a task holds them): the bytes readers give them
+  // for that key. A null body leaves the reader as it was.
+  void take_raw_bytes(std::string key, std::shared_ptr<const std::string> body);
+
   // The value under `key`, read by `codec`; none once a key has failed.
   template <class Codec>
   std::optional<typename Codec::type> required(std::string_view key, const Codec& codec) {

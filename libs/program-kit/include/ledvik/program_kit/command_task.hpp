@@ -12,6 +12,7 @@
 // BACKGROUND_WORKER_FAILED, or null for the command named `null_when_stopped`.
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +29,16 @@ struct TaskCall {
   std::string args_json;
   Payload payload = Payload::Json;
   platform::Responder responder;
+  // The raw bytes sent for one of the named arguments, when the call carried them.
+  std::optional<RawBytesArgument> raw = {};
 };
+
+// The task's arguments as the record, a member of bytes taking the raw bytes
+// sent for it; see read_arguments above.
+template <class Args>
+[[nodiscard]] Result<Args, ArgumentRefusal> read_arguments(const TaskCall& call, ShellTexts texts = ShellTexts::Bare) {
+  return read_arguments<Args>(call.name, call.args_json, call.payload, texts, call.raw ? &*call.raw : nullptr);
+}
 
 using CommandRun = std::function<void(const TaskCall&)>;
 

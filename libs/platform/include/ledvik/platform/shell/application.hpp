@@ -218,8 +218,10 @@ ledvik::Result<CommandRequest> parse_command_request_in_place(std::string&& body
 // the payload's last <length> bytes are the other arguments, a JSON object,
 // and <name> (percent-encoded) the argument the bytes before them stand for.
 inline constexpr std::string_view bytes_arguments_header = "x-ledvik-args";
-// The most the arguments beside a call's bytes may take.
-inline constexpr std::size_t bytes_arguments_limit = std::size_t{1} << 20;
+// The most the arguments beside a call's bytes may take: room for a document
+// sent as text beside a workbook (a journal sample's packet beside its
+// evidence workbook).
+inline constexpr std::size_t bytes_arguments_limit = std::size_t{64} << 20;
 inline constexpr std::string_view bytes_answer_type = "application/x-ledvik-bytes";
 
 struct BytesArguments {
