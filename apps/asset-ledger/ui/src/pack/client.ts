@@ -6,25 +6,19 @@
 //   const pack = await requestAuditPack(register, 2026, { appVersion: '1.1.1', projectionDisclaimer: null });
 //   const bytes = await requestAuditPackBytes(pack);
 
+import { BackgroundClient, type BackgroundMessage, type BackgroundWorker, type BackgroundWorkerFactory } from '@ledvik/ui-shared/background';
 import type { RegisterDocument } from '../model';
 import { buildAuditPack, type AuditPack, type AuditPackOptions } from './model';
 import type { PackReply, PackRequest, PackRequestBody } from './protocol';
 import { auditPackBytes } from './workbook';
 
 export const wrongQuestionMessage = 'The background export answered the wrong question.';
-export const workerStartMessage = 'The background export could not start.';
 
 /** What the client uses of a worker. */
-export interface PackWorker {
-  onmessage: ((event: MessageEvent<PackReply>) => void) | null;
-  onerror: ((event: ErrorEvent) => void) | null;
-  onmessageerror: ((event: MessageEvent) => void) | null;
-  postMessage(message: PackRequest): void;
-  terminate(): void;
-}
+export type PackWorker = BackgroundWorker<PackRequest, BackgroundMessage<PackReply, never>>;
 
 /** Makes the worker; null when the web view offers none. May throw. */
-export type PackWorkerFactory = () => PackWorker | null;
+export type PackWorkerFactory = BackgroundWorkerFactory<PackRequest, BackgroundMessage<PackReply, never>>;
 
 /** The module worker that ships with the page. */
 export const shippedPackWorker: PackWorkerFactory = () => {
@@ -32,70 +26,16 @@ export const shippedPackWorker: PackWorkerFactory = () => {
   return new Worker(new URL('./worker.ts', import.meta.url), { type: 'module', name: 'ledvik-audit-pack' }) as unknown as PackWorker;
 };
 
-interface Pending {
-  resolve: (reply: PackReply) => void;
-  reject: (error: Error) => void;
-}
-
 export class AuditPackClient {
-  private worker: PackWorker | null = null;
-  private broken = false;
-  private nextId = 1;
-  private readonly pending = new Map<number, Pending>();
+  private readonly background: BackgroundClient<PackRequestBody, PackReply>;
 
-  constructor(private readonly makeWorker: PackWorkerFactory = shippedPackWorker) {}
-
-  private fail(message: string | undefined): void {
-    this.broken = true;
-    this.worker?.terminate();
-    this.worker = null;
-    const error = new Error(message ? message : workerStartMessage);
-    const waiting = [...this.pending.values()];
-    this.pending.clear();
-    for (const p of waiting) p.reject(error);
-  }
-
-  private workerInUse(): PackWorker | null {
-    if (this.broken) return null;
-    if (this.worker) return this.worker;
-    let worker: PackWorker | null;
-    try {
-      worker = this.makeWorker();
-    } catch {
-      this.broken = true;
-      return null;
-    }
-    if (!worker) return null;
-    worker.onmessage = (event) => {
-      const reply = event.data;
-      const waiting = this.pending.get(reply?.id);
-      if (!waiting) return;
-      this.pending.delete(reply.id);
-      waiting.resolve(reply);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      this.fail(event.message);
-    };
-    worker.onmessageerror = () => this.fail(undefined);
-    this.worker = worker;
-    return worker;
+  constructor(makeWorker: PackWorkerFactory = shippedPackWorker) {
+    this.background = new BackgroundClient(makeWorker);
   }
 
   /** The worker's reply, or null when there is no worker or the request was rejected. */
-  private async send(body: PackRequestBody): Promise<PackReply | null> {
-    const worker = this.workerInUse();
-    if (!worker) return null;
-    const id = this.nextId++;
-    try {
-      return await new Promise<PackReply>((resolve, reject) => {
-        this.pending.set(id, { resolve, reject });
-        worker.postMessage({ ...body, id });
-      });
-    } catch {
-      this.pending.delete(id);
-      return null;
-    }
+  private send(body: PackRequestBody): Promise<PackReply | null> {
+    return this.background.send(body);
   }
 
   async requestAuditPack(register: RegisterDocument, reportFyYear: number, options: AuditPackOptions): Promise<AuditPack> {
