@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import { JournalPickerCommandTableNames } from '../generated/commandTable';
 import { createCommands, papersFolderUnavailable, readerUnavailable, type JournalPickerCommands } from './commands';
@@ -26,13 +27,13 @@ const operations: Array<[string, (c: JournalPickerCommands) => Promise<unknown>,
     'saveSampleToEngagement',
     (c) => c.saveSampleToEngagement(bytes, '{}', 'Acme', '2025-02-28'),
     'save_sample_to_engagement',
-    { xlsxBytes: [0, 1, 255], json: '{}', clientName: 'Acme', yearEnd: '2025-02-28' },
+    bytesArguments('xlsxBytes', bytes, { json: '{}', clientName: 'Acme', yearEnd: '2025-02-28' }),
   ],
   [
     'saveSampleCopy',
     (c) => c.saveSampleCopy(bytes, '{}', 'Acme.xlsx'),
     'save_sample_copy',
-    { xlsxBytes: [0, 1, 255], json: '{}', suggestedName: 'Acme.xlsx' },
+    bytesArguments('xlsxBytes', bytes, { json: '{}', suggestedName: 'Acme.xlsx' }),
   ],
   [
     'saveEngagementBackup',
@@ -43,7 +44,7 @@ const operations: Array<[string, (c: JournalPickerCommands) => Promise<unknown>,
 ];
 
 describe('the journal-picker command layer', () => {
-  it('reaches each of the eight commands with its arguments, bytes as lists of numbers', async () => {
+  it("reaches each of the eight commands with its arguments, a report's bytes as a list of numbers and a workbook's as raw bytes", async () => {
     const sent: Array<[string, unknown]> = [];
     const commands = createCommands({
       invoke: async (name, args) => {
@@ -56,6 +57,9 @@ describe('the journal-picker command layer', () => {
       sent.length = 0;
       await run(commands);
       expect(sent, label).toEqual([[name, args]]);
+      // The workbook goes as the bridge's raw bytes, never as a list of numbers.
+      expect(markedBytesArgument(sent[0]![1]), label).toBe(markedBytesArgument(args));
+      if (markedBytesArgument(args) !== null) expect((sent[0]![1] as { xlsxBytes: unknown }).xlsxBytes, label).toBe(bytes);
     }
     expect(new Set(operations.map(([, , name]) => name))).toEqual(new Set(JournalPickerCommandTableNames));
   });

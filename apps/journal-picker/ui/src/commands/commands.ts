@@ -6,6 +6,7 @@
 // two runtime-unavailable records, sent before any call.
 
 import { commandCaller } from '@ledvik/ui-shared/commands/call';
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { Problem } from '@ledvik/ui-shared/failure';
 import type { CurrentClient, JournalReportGrid, PapersRootStatus, SavedSampleFiles } from '../records';
@@ -81,9 +82,9 @@ export function createCommands(bridge: LedvikBridge | undefined = currentBridge(
     },
     readJournalReportGrid: (bytes) => call('read_journal_report_grid', { bytes: numbers(bytes) }),
     saveSampleToEngagement: (xlsxBytes, json, clientName, yearEnd) =>
-      call('save_sample_to_engagement', { xlsxBytes: numbers(xlsxBytes), json, clientName, yearEnd }, papersFolderUnavailable),
+      call('save_sample_to_engagement', bytesArguments('xlsxBytes', xlsxBytes, { json, clientName, yearEnd }), papersFolderUnavailable),
     saveSampleCopy: (xlsxBytes, json, suggestedName) =>
-      call('save_sample_copy', { xlsxBytes: numbers(xlsxBytes), json, suggestedName }, papersFolderUnavailable),
+      call('save_sample_copy', bytesArguments('xlsxBytes', xlsxBytes, { json, suggestedName }), papersFolderUnavailable),
     saveEngagementBackup: (json, suggestedName) => call('save_engagement_backup', { json, suggestedName }),
   };
 }

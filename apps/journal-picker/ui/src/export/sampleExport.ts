@@ -7,9 +7,14 @@ import { buildSamplePacket, samplePacketText, type Packet, type SampleExportInpu
 
 export type SampleExport = { ok: true; workbook: Uint8Array; packet: Packet; packetText: string } | { ok: false; message: string };
 
-export async function buildSampleExport(inputs: SampleExportInputs, now: Date): Promise<SampleExport> {
+/** The part of an export under way. */
+export type ExportStep = 'workbook' | 'packet';
+
+export async function buildSampleExport(inputs: SampleExportInputs, now: Date, onStep?: (step: ExportStep) => void): Promise<SampleExport> {
+  onStep?.('workbook');
   const workbook = await buildEvidenceWorkbook(inputs);
   if (!workbook.ok) return workbook;
+  onStep?.('packet');
   const built = buildSamplePacket(inputs, now);
   if (!built.ok) return built;
   return { ok: true, workbook: workbook.bytes, packet: built.packet, packetText: samplePacketText(built.packet) };

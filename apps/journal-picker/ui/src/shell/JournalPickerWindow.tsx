@@ -25,8 +25,9 @@ import { BusyPill } from '../components/BusyPill';
 import { ConfirmClear } from '../components/ConfirmClear';
 import { startHeadlineClock, headlineFor } from '../components/messages';
 import { Notice } from '../components/Notice';
-import { packetDownloadName, sampleCopyName, SIGN_BEFORE_EXPORT, type SampleExportInputs } from '../export/packet';
-import { buildSampleExport } from '../export/sampleExport';
+import { sampleCopyName, SIGN_BEFORE_EXPORT, type SampleExportInputs } from '../export/packet';
+import { pageExportClient } from '../export/exportClient';
+import { exportProgressText, type ExportProgress } from '../export/exportJob';
 import { read_journal_report_off_thread } from '../reading/readOffThread';
 import { readProgressText, type ReadProgress } from '../report/readProgress';
 import { parseIsoDate } from '../report/journalValues';
@@ -91,6 +92,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
   };
   const [busy, setBusy] = useState<string | null>(null);
   const [progress, setProgress] = useState<ReadProgress | null>(null);
+  const [exportProgress, setExportProgress] = useState<ExportProgress | null>(null);
   const [clearOpen, setClearOpen] = useState(false);
   const [status, setStatus] = useState<PapersRootStatus | null>(commands.available ? null : fallbackStatus);
   const statusRef = useRef(status);
@@ -319,7 +321,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
     update((x) => ({ ...x, problem: null, status: null }));
     setBusy('Writing the audit file…');
     try {
-      const built = await buildSampleExport(inputs, new Date());
+      const built = await pageExportClient.build(inputs, new Date(), setExportProgress);
       if (!built.ok) throw new Error(built.message);
       if (commands.available) {
         const saved = await commands.saveSampleToEngagement(built.workbook, built.packetText, c.settings.entityName.trim(), c.settings.yearEnd);
@@ -334,12 +336,13 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
             'This page is running in a browser, so nothing can be saved to the Ledvik papers folder. Open the desktop app to save the sample where Records Review will find it. A download copy is offered below for a look at the files.',
         }));
         offerDownload(built.workbook as BlobPart, sampleCopyName(c.settings.entityName), XLSX_TYPE);
-        offerDownload(built.packetText, packetDownloadName(built.packet), JSON_TYPE);
+        offerDownload(built.packetText, built.packetName, JSON_TYPE);
       }
     } catch (error) {
       update((x) => ({ ...x, problem: failureText(error, EXPORT_FALLBACK) }));
     } finally {
       setBusy(null);
+      setExportProgress(null);
     }
   };
 
@@ -357,7 +360,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
         update((x) => ({ ...x, status: 'This page is running in a browser, so nothing can be saved to disk. Open the desktop app to save a copy.' }));
         return;
       }
-      const built = await buildSampleExport(inputs, new Date());
+      const built = await pageExportClient.build(inputs, new Date(), setExportProgress);
       if (!built.ok) throw new Error(built.message);
       const saved = await commands.saveSampleCopy(built.workbook, built.packetText, sampleCopyName(c.settings.entityName));
       update((x) => ({
@@ -372,6 +375,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
       update((x) => ({ ...x, problem: failureText(error, COPY_FALLBACK) }));
     } finally {
       setBusy(null);
+      setExportProgress(null);
     }
   };
 
@@ -519,7 +523,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
           if (file) void openEngagement(file);
         }}
       />
-      <BusyPill label={busy} detail={progress && readProgressText(progress)} />
+      <BusyPill label={busy} detail={progress ? readProgressText(progress) : exportProgress && exportProgressText(exportProgress)} />
       {clearOpen && <ConfirmClear onCancel={() => setClearOpen(false)} onConfirm={clearAll} />}
     </div>
   );

@@ -1,0 +1,122 @@
+// An export handed to the export worker, and the worker's answer. The
+// report's journals go first in slices, each a short copy, and then the rest
+// of the inputs with every journal of the selection named by its place in
+// the report, so the window never copies the whole report at once and the
+// worker holds one copy of each journal, as the page does. The answer is the
+// workbook's bytes (handed over, not copied), the packet's text and the name
+// a download gives it.
+
+import type { BackgroundAnswer } from '@ledvik/ui-shared/background/serve';
+import type { TotalledJournal } from '../report/journalValues';
+import type { JournalReportSuccess } from '../report/recognition';
+import type { JournalSelection } from '../selection/selection';
+import { packetDownloadName, type SampleExportInputs } from './packet';
+import { buildSampleExport, type ExportStep } from './sampleExport';
+
+/** Journals in one slice handed to the worker. */
+export const JOURNALS_PER_SLICE = 2_000;
+
+/** A journal of the selection: its place in the report's journals, or itself when it is not one of them. */
+type HandedJournal = number | TotalledJournal;
+type Handed<T> = T extends { journal: TotalledJournal } ? Omit<T, 'journal'> & { journal: HandedJournal } : T;
+type HandedSelection = { [K in keyof JournalSelection]: JournalSelection[K] extends readonly (infer E)[] ? Handed<E>[] : JournalSelection[K] };
+
+export interface HandedInputs extends Omit<SampleExportInputs, 'result' | 'selection'> {
+  result: Omit<JournalReportSuccess, 'journals'>;
+  selection: HandedSelection;
+}
+
+export type ExportRequestBody = { kind: 'journals'; journals: TotalledJournal[] } | { kind: 'export'; inputs: HandedInputs; now: Date };
+export type ExportRequest = ExportRequestBody & { id: number };
+
+export type BuiltExport = { ok: true; workbook: Uint8Array; packetText: string; packetName: string } | { ok: false; message: string };
+export type ExportReply = BuiltExport & { id: number };
+
+export type ExportProgress = { step: 'handing'; done: number; total: number } | { step: ExportStep };
+
+const count = (n: number) => n.toLocaleString('en-US');
+
+/** The line under the busy pill's label. */
+export function exportProgressText(progress: ExportProgress): string {
+  switch (progress.step) {
+    case 'handing':
+      return `Journals handed to the export: ${count(progress.done)} of ${count(progress.total)}`;
+    case 'workbook':
+      return 'Building the evidence workbook…';
+    case 'packet':
+      return 'Writing the sample packet…';
+  }
+}
+
+const isHeld = (entry: unknown): entry is { journal: TotalledJournal } =>
+  typeof entry === 'object' && entry !== null && 'journal' in entry;
+
+/** Each entry's journal turned by `turn`; members that hold no journals as they are. */
+function withJournals<From, To>(selection: object, turn: (journal: From) => To): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(selection)) {
+    out[key] = Array.isArray(value)
+      ? value.map((entry: unknown) => (isHeld(entry) ? { ...entry, journal: turn(entry.journal as From) } : entry))
+      : value;
+  }
+  return out;
+}
+
+/** The export as the worker is handed it: the journals' slices, then the request. */
+export function handOverExport(
+  inputs: SampleExportInputs,
+  now: Date,
+  onProgress?: (progress: ExportProgress) => void,
+  perSlice = JOURNALS_PER_SLICE,
+): { pieces: Iterable<ExportRequestBody>; request: ExportRequestBody } {
+  const journals = inputs.result.journals;
+  const places = new Map<TotalledJournal, number>();
+  journals.forEach((journal, at) => places.set(journal, at));
+  const { journals: _left, ...result } = inputs.result;
+  const selection = withJournals<TotalledJournal, HandedJournal>(inputs.selection, (journal) => places.get(journal) ?? journal);
+  function* pieces(): Generator<ExportRequestBody> {
+    for (let at = 0; at < journals.length; at += perSlice) {
+      onProgress?.({ step: 'handing', done: at, total: journals.length });
+      yield { kind: 'journals', journals: journals.slice(at, at + perSlice) };
+    }
+    onProgress?.({ step: 'handing', done: journals.length, total: journals.length });
+  }
+  return { pieces: pieces(), request: { kind: 'export', inputs: { ...inputs, result, selection: selection as unknown as HandedSelection }, now } };
+}
+
+/** The inputs again from what the worker was handed. */
+export function restoredInputs(handed: HandedInputs, journals: TotalledJournal[]): SampleExportInputs {
+  const selection = withJournals<HandedJournal, TotalledJournal>(handed.selection, (journal) =>
+    typeof journal === 'number' ? journals[journal]! : journal,
+  );
+  return { ...handed, result: { ...handed.result, journals }, selection: selection as unknown as JournalSelection };
+}
+
+/** The export built from the inputs, in the form the worker answers with. */
+export async function builtExport(inputs: SampleExportInputs, now: Date, onStep?: (step: ExportStep) => void): Promise<BuiltExport> {
+  const built = await buildSampleExport(inputs, now, onStep);
+  if (!built.ok) return built;
+  return { ok: true, workbook: built.workbook, packetText: built.packetText, packetName: packetDownloadName(built.packet) };
+}
+
+/** The worker's answers: a slice is kept for its request, a request answered with its export. */
+export function exportAnswerer() {
+  const held = new Map<number, TotalledJournal[]>();
+  return async (request: ExportRequest, progress: (progress: ExportProgress) => void): Promise<BackgroundAnswer<ExportReply> | null> => {
+    if (request.kind === 'journals') {
+      const journals = held.get(request.id) ?? [];
+      for (const journal of request.journals) journals.push(journal);
+      held.set(request.id, journals);
+      return null;
+    }
+    const journals = held.get(request.id) ?? [];
+    held.delete(request.id);
+    try {
+      const built = await builtExport(restoredInputs(request.inputs, journals), request.now, (step) => progress({ step }));
+      if (!built.ok) return { reply: { ...built, id: request.id }, transfer: [] };
+      return { reply: { ...built, id: request.id }, transfer: [built.workbook.buffer] };
+    } catch (error) {
+      return { reply: { id: request.id, ok: false, message: error instanceof Error ? error.message : String(error) }, transfer: [] };
+    }
+  };
+}
