@@ -12,6 +12,8 @@ const pageFonts = suiteFonts.filter((f) => !f.name.startsWith('Outfit-'));
 export default defineConfig({
   plugins: [react(), embedFonts(pageFonts)],
   base: '/',
+  // The workbook's module worker is bundled as a module too.
+  worker: { format: 'es' },
   build: {
     outDir,
     emptyOutDir: true,

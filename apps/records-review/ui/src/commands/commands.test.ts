@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import { createCommandClient, openingUnavailable, savingUnavailable, type CommandClient } from './commands';
 
@@ -60,18 +61,22 @@ describe('inside the desktop shell', () => {
   it('sends exactly the argument objects', async () => {
     const { calls, client } = recording(async () => null);
     await client.savePaper('Acme', '2025-02-28', { revision: 2 } as never);
-    await client.exportRecordsReviewPaper(new Uint8Array([0, 255]), 'Acme.xlsx');
+    const workbook = new Uint8Array([0, 255]);
+    await client.exportRecordsReviewPaper(workbook, 'Acme.xlsx');
     await client.adoptLauncherClient({ clientName: 'Beta', yearEnd: '2025-06-30', extra: 1 } as never);
     await client.pickPickerFile();
     expect(calls).toEqual([
       ['save_paper', { clientName: 'Acme', yearEnd: '2025-02-28', paper: { revision: 2 } }],
-      ['export_records_review_paper', { bytes: [0, 255], suggestedName: 'Acme.xlsx' }],
+      ['export_records_review_paper', bytesArguments('bytes', workbook, { suggestedName: 'Acme.xlsx' })],
       ['adopt_launcher_client', { clientName: 'Beta', yearEnd: '2025-06-30' }],
       [
         'plugin:dialog|open',
         { title: 'Open the Journal Picker JSON', filters: [{ name: 'Journal Picker JSON', extensions: ['json'] }], multiple: false },
       ],
     ]);
+    // The workbook goes as the bridge's raw bytes, never as a list of numbers.
+    expect(markedBytesArgument(calls[1]![1])).toBe('bytes');
+    expect((calls[1]![1] as { bytes: unknown }).bytes).toBe(workbook);
   });
 
   it.each([

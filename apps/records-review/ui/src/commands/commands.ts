@@ -6,6 +6,7 @@
 // before any call.
 
 import { commandCaller } from '@ledvik/ui-shared/commands/call';
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { Problem } from '@ledvik/ui-shared/failure';
 import { closeWindow, installCloseGuard, type GuardedWindow } from '@ledvik/ui-shared/close';
@@ -80,7 +81,7 @@ export function createCommandClient(
     adoptJournalPickerFolder: (path) => call('adopt_journal_picker_folder', { path }, openingUnavailable),
     backupWorkingPaper: (json, suggestedName) => call('backup_working_paper', { json, suggestedName }),
     exportRecordsReviewPaper: (bytes, suggestedName) =>
-      call('export_records_review_paper', { bytes: Array.from(bytes), suggestedName }),
+      call('export_records_review_paper', bytesArguments('bytes', bytes, { suggestedName })),
     papersRootStatus: () => call('papers_root_status', {}),
     setPapersRoot: (path) => call('set_papers_root', { path }),
     pickWorkbook: () => pick({ filters: [{ name: 'Journal sample or workbook', extensions: ['json', 'xlsx'] }] }),

@@ -33,7 +33,9 @@ import {
 import { ProblemLine } from '../app/ProblemLine';
 import { paperFromHandoff } from '../app/handoff';
 import { exportDisabled, exportPaper } from '../app/exportPaper';
-import { buildPaperWorkbook, paperWorkbookFileName } from '../workbook/paperWorkbook';
+import { paperWorkbookFileName } from '../workbook/paperWorkbook';
+import { pagePaperClient } from '../workbook/paperClient';
+import { paperProgressText } from '../workbook/paperJob';
 import { StageRail } from '../app/StageRail';
 import { newPaper } from '../stages/paper';
 import { ClientStage } from '../stages/ClientStage';
@@ -116,6 +118,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
   const [backHop, setBackHop] = useState(0);
   const [exporting, setExporting] = useState(false);
   const [exportNotice, setExportNotice] = useState<string | null>(null);
+  const [exportProgress, setExportProgress] = useState<string | null>(null);
 
   // What async steps read when they finish: the values as they now stand.
   const current = useRef(tracker);
@@ -445,11 +448,14 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
       { engagement, paper, status: saveStatus, tracker: current.current },
       {
         api,
-        build: buildPaperWorkbook,
+        build: (forEngagement, stored) => pagePaperClient.build(forEngagement, stored, (step) => setExportProgress(paperProgressText(step))),
         fileName: paperWorkbookFileName,
         isCurrent,
         setProblem,
-        setExporting,
+        setExporting: (flag) => {
+          setExporting(flag);
+          if (!flag) setExportProgress(null);
+        },
         setNotice: setExportNotice,
       },
     );
@@ -672,6 +678,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
             exportDisabled={exportDisabled(engagement, paper, saveStatus, t)}
             exporting={exporting}
             exportNotice={exportNotice}
+            exportProgress={exportProgress}
           />
         );
       }

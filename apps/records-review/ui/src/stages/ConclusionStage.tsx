@@ -19,11 +19,13 @@ interface Props {
   exportDisabled?: boolean;
   exporting?: boolean;
   exportNotice?: string | null;
+  /** How far a running export has come. */
+  exportProgress?: string | null;
 }
 
 const onlyConclusion = ['conclude'] as const;
 
-export function ConclusionStage({ api, client, paper, onPaper, onSaved, onExport, exportDisabled = false, exporting = false, exportNotice = null }: Props) {
+export function ConclusionStage({ api, client, paper, onPaper, onSaved, onExport, exportDisabled = false, exporting = false, exportNotice = null, exportProgress = null }: Props) {
   const saver = usePaperSaver(api.savePaper, client, paper, onSaved);
   const point = managementReportPoint(paper.system);
   const exportIsMain = !exportDisabled;
@@ -39,7 +41,7 @@ export function ConclusionStage({ api, client, paper, onPaper, onSaved, onExport
         {saver.savedLine ?? ''}
       </p>
       <p className="rr-saved-line" role="status">
-        {exportNotice ?? ''}
+        {(exporting ? exportProgress : null) ?? exportNotice ?? ''}
       </p>
       {!api.available && <p className="message warning">{saverTexts.browser}</p>}
       <div className="rr-actions">

@@ -192,6 +192,30 @@ describe('the Excel working paper', () => {
     );
   });
 
+  it('cuts a text at every size code points, pairs kept whole and lone surrogates counted one each', () => {
+    // The chunks as the code points of the whole text, cut and joined.
+    const byPoints = (text: string, size: number) => {
+      const points = Array.from(text);
+      const chunks: string[] = [];
+      for (let at = 0; at < points.length; at += size) chunks.push(points.slice(at, at + size).join(''));
+      return chunks;
+    };
+    const texts: Array<[string, string]> = [
+      ['empty', ''],
+      ['plain', 'abcdefghij'],
+      ['pairs across the cuts', 'a😀b😀😀c😀'],
+      ['a lone high surrogate before a letter', 'ab\ud83dcd\ud83d'],
+      ['a lone low surrogate', '\ude00a\ude00\ud83d\ude00'],
+      ['a high surrogate at the end', 'abc\ud83d'],
+      ['two high surrogates then a low one', '\ud83d\ud83d\ude00x'],
+    ];
+    for (const [label, text] of texts) {
+      for (const size of [1, 2, 3, 4000]) {
+        expect(archiveChunks(text, size), `${label}, ${size}`).toEqual(byPoints(text, size));
+      }
+    }
+  });
+
   it('archives an 8,001-character record in 4,000, 4,000 and 1 code points that join back', async () => {
     const bare = { ...newPaper(new Date(2025, 2, 7)), procedures: [] };
     const base = JSON.stringify({ engagement, paper: { ...bare, auditRisk: '' } }).length;

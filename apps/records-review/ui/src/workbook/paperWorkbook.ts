@@ -23,13 +23,30 @@ export function paperWorkbookFileName(engagement: Engagement): string {
 export const moneyValue = (amount: string | null | undefined): number | string | null =>
   amount === null || amount === undefined ? null : exactCents(amount.trim());
 
-/** The archive text cut into chunks of `size` characters, each code point counting one. */
+/**
+ * The archive text cut into chunks of `size` characters, each code point
+ * counting one (a surrogate pair one, a lone surrogate one), walked in place
+ * so that a paper of many journals is never held a code point apiece.
+ */
 export function archiveChunks(text: string, size = archiveChunkSize): string[] {
-  const points = Array.from(text);
   const chunks: string[] = [];
-  for (let at = 0; at < points.length; at += size) chunks.push(points.slice(at, at + size).join(''));
+  let start = 0;
+  let points = 0;
+  for (let at = 0; at < text.length; ) {
+    const paired = isHighSurrogate(text.charCodeAt(at)) && at + 1 < text.length && isLowSurrogate(text.charCodeAt(at + 1));
+    at += paired ? 2 : 1;
+    if (++points === size) {
+      chunks.push(text.slice(start, at));
+      start = at;
+      points = 0;
+    }
+  }
+  if (start < text.length) chunks.push(text.slice(start));
   return chunks;
 }
+
+const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 
 type Cell = string | number | boolean | null | undefined;
 const yesNo = (flag: boolean) => (flag ? 'Yes' : 'No');
