@@ -88,4 +88,34 @@ describe('the asset ledger depreciation schedule screen', () => {
     const save = app.dialogRequests().filter((r) => r.kind === 'save').at(-1);
     assert.equal(save.title, 'Save depreciation schedule export');
   });
+
+  it('builds the exported workbook in the page\'s background worker', async () => {
+    const workbook = join(app.isolation.root, 'schedule-worker.xlsx');
+    // The script's answers count from the window's first save dialog: the next two are this test's.
+    const answered = app.dialogRequests().filter((r) => r.kind === 'save').length;
+    const again = join(app.isolation.root, 'schedule-worker-again.xlsx');
+    app.answerDialogs([...Array(answered).fill(null), workbook, again]);
+    await page.getByRole('button', { name: 'Export to Excel' }).click();
+    await page.getByText('Excel export saved.').waitFor();
+    // One worker serves the page; it is counted into and the export run again.
+    const workers = page.workers();
+    assert.equal(workers.length, 1);
+    await workers[0].evaluate(() => {
+      globalThis.scheduleRequests = 0;
+      globalThis.addEventListener('message', (event) => {
+        if (event.data?.kind === 'schedule') globalThis.scheduleRequests += 1;
+      });
+    });
+    await page.getByRole('button', { name: 'Export to Excel' }).click();
+    // The second file is there once the second export has written it.
+    await page.waitForFunction(() => document.querySelector('.export-button button:not([disabled])') !== null);
+    await page.getByText('Excel export saved.').waitFor();
+    for (let tries = 0; !existsSync(again) && tries < 600; tries++) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(existsSync(again), true);
+    assert.equal(await workers[0].evaluate(() => globalThis.scheduleRequests), 1);
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.readFile(again);
+    assert.deepEqual(book.worksheets.map((w) => w.name), ['Depreciation Schedule', 'Calculation notes']);
+    assert.equal(book.getWorksheet('Calculation notes').getCell(2, 1).value, 'COMP0001');
+  });
 });

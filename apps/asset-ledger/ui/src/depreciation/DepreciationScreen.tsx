@@ -1,10 +1,12 @@
 // The depreciation schedule screen: the register schedule for the report year
-// by class, with each row's working on demand and the Excel export.
+// by class, with each row's working on demand and the Excel export, whose
+// workbook the background worker builds while the window goes on answering.
 
 import { Fragment, useMemo, useState } from 'react';
 import { ExportButton } from '../components/ExportButton';
 import { exportDepreciationSchedule } from '../exports/depreciationSchedule';
 import type { SaveTarget } from '../exports/saveTarget';
+import { requestScheduleBytes } from '../pack/client';
 import { frameworkSentence, registerDepreciationPolicy, reportingFrameworkOf } from '../model';
 import { buildRegisterSchedule, sumDisposalColumns, type RegisterSchedule, type ScheduleGroup, type ScheduleRow, type ScheduleTotals } from '../reports/schedule';
 import { ReportingYearBar } from '../settings/ReportingYearBar';
@@ -40,6 +42,7 @@ export default function DepreciationScreen({ saveTarget }: { saveTarget: SaveTar
       targetReportingYear!,
       { fyEndMonth, reportingFramework: reportingFrameworkOf(settings), ...disclaimerOption(targetReportingYear!, isProjectionView) },
       saveTarget,
+      requestScheduleBytes,
     );
 
   return (

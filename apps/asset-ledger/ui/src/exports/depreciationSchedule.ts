@@ -69,9 +69,35 @@ function rowAmounts(row: DepreciationScheduleRow): (number | null)[] {
   ];
 }
 
+/**
+ * The magnitude with two decimals and comma thousands, as en-US number
+ * formatting writes it: the shortest decimal that reads back as the double,
+ * rounded to the cent half away from zero. Written out here because a locale
+ * formatter's call costs many times this, which tells on a schedule of
+ * hundreds of thousands of amounts; the formatter itself is kept for what is
+ * not a plain decimal below 1e21.
+ */
+function groupedCents(magnitude: number): string {
+  if (!(magnitude < 1e21)) return magnitude.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  // Below a millionth the shortest text is exponential, and the value rounds to nothing.
+  if (magnitude < 1e-6) return '0.00';
+  const shortest = String(magnitude);
+  const point = shortest.indexOf('.');
+  let whole = point < 0 ? shortest : shortest.slice(0, point);
+  const fraction = point < 0 ? '' : shortest.slice(point + 1);
+  let cents = (fraction + '00').slice(0, 2);
+  if (fraction.length > 2 && fraction.charCodeAt(2) >= 53) {
+    const up = String(BigInt(whole + cents) + 1n).padStart(3, '0');
+    whole = up.slice(0, -2);
+    cents = up.slice(-2);
+  }
+  for (let k = whole.length - 3; k > 0; k -= 3) whole = `${whole.slice(0, k)},${whole.slice(k)}`;
+  return `${whole}.${cents}`;
+}
+
 /** A value as the money format shows it: "R1,234.50", "R(12.00)". */
 export function moneyDisplay(value: number): string {
-  const grouped = Math.abs(value).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  const grouped = groupedCents(Math.abs(value));
   return value < 0 ? `R(${grouped})` : `R${grouped}`;
 }
 
@@ -306,6 +332,24 @@ export function buildDepreciationScheduleWorkbook(
   return book;
 }
 
+/** The styled workbook's xlsx bytes. */
+export function depreciationScheduleBytes(
+  schedule: DepreciationScheduleInput,
+  companyName: string,
+  year: number,
+  options: DepreciationScheduleOptions = {},
+): Promise<Uint8Array> {
+  return workbookBytes(buildDepreciationScheduleWorkbook(schedule, companyName, year, options));
+}
+
+/** Where the bytes are built: on the page by default; the screen hands in the background worker's. */
+export type ScheduleBytesSource = (
+  schedule: DepreciationScheduleInput,
+  companyName: string,
+  year: number,
+  options: DepreciationScheduleOptions,
+) => Promise<Uint8Array>;
+
 /** Builds the bytes, then asks where: true when saved, false when cancelled. */
 export async function exportDepreciationSchedule(
   schedule: DepreciationScheduleInput,
@@ -313,8 +357,9 @@ export async function exportDepreciationSchedule(
   year: number,
   options: DepreciationScheduleOptions = {},
   target: SaveTarget,
+  bytesSource: ScheduleBytesSource = depreciationScheduleBytes,
 ): Promise<boolean> {
-  const bytes = await workbookBytes(buildDepreciationScheduleWorkbook(schedule, companyName, year, options));
+  const bytes = await bytesSource(schedule, companyName, year, options);
   return saveWorkbookBytes(
     bytes,
     reportFileName('Depreciation_Schedule', companyName, year),

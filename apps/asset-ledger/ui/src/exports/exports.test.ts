@@ -13,6 +13,7 @@ import {
   exportTaxRundown,
   unconfirmedExplanation,
   exportDepreciationSchedule,
+  moneyDisplay,
   plainExportWorkbook,
   registerExportBytes,
   registerExportFileName,
@@ -345,6 +346,43 @@ describe('the depreciation schedule workbook', () => {
     const chosen = recordingTarget(null);
     expect(await exportDepreciationSchedule(schedule, 'Acme (Pty). Ltd', 2025, options, chosen.target)).toBe(false);
     expect(chosen.asked).toEqual([{ defaultPath: 'Depreciation_Schedule_Acme_Pty_Ltd_FY2025.xlsx', title: 'Save depreciation schedule export' }]);
+  });
+});
+
+describe('the money text a schedule column is widened to', () => {
+  // What en-US formatting with two decimals writes, the way the widths were first measured.
+  const formatted = (value: number) => {
+    const grouped = Math.abs(value).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+    return value < 0 ? `R(${grouped})` : `R${grouped}`;
+  };
+
+  it.each([
+    [0, 'R0.00'],
+    [-0, 'R0.00'],
+    [0.005, 'R0.01'],
+    [1.005, 'R1.01'],
+    [2.675, 'R2.68'],
+    [0.125, 'R0.13'],
+    [-0.001, 'R(0.00)'],
+    [999.995, 'R1,000.00'],
+    [999999.995, 'R1,000,000.00'],
+    [-1234567.891, 'R(1,234,567.89)'],
+    [12345678901234.56, 'R12,345,678,901,234.56'],
+  ])('%s shows as %s', (value, text) => {
+    expect(moneyDisplay(value)).toBe(text);
+    expect(formatted(value)).toBe(text);
+  });
+
+  it('agrees with en-US formatting on magnitudes up to and past 1e21, halves, and values that are not numbers', () => {
+    const values = [1e20, 99999999999999999999, 1e21, 1.5e22, -1e21, NaN, Infinity, -Infinity, Number.MAX_VALUE, Number.MIN_VALUE];
+    let seed = 7;
+    const next = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
+    for (let k = 0; k < 20000; k++) {
+      const scale = 10 ** Math.floor(next() * 16);
+      values.push((next() - 0.5) * scale, Math.round(next() * scale * 200) / 200, Math.round(next() * 1e6) / 1000);
+    }
+    const differing = values.filter((v) => moneyDisplay(v) !== formatted(v));
+    expect(differing).toEqual([]);
   });
 });
 

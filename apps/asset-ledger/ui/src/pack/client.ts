@@ -1,13 +1,15 @@
-// The page's side of the audit-pack worker: one worker for the life of the
-// page, made on first use, requests matched to replies by id, and the work
+// The page's side of the background export worker (the audit pack, and the
+// depreciation schedule's workbook): one worker for the life of the page, made on first use, requests matched to replies by id, and the work
 // done on the page itself whenever no worker can be used (none offered, its
 // creation throws, or it reports an error, after which none is used again).
 //
 //   const pack = await requestAuditPack(register, 2026, { appVersion: '1.1.1', projectionDisclaimer: null });
 //   const bytes = await requestAuditPackBytes(pack);
+//   const schedule = await requestScheduleBytes({ groups }, 'Acme', 2026, { fyEndMonth: 2 });
 
 import { BackgroundClient, type BackgroundMessage, type BackgroundWorker, type BackgroundWorkerFactory } from '@ledvik/ui-shared/background';
 import type { RegisterDocument } from '../model';
+import { depreciationScheduleBytes, type DepreciationScheduleInput, type DepreciationScheduleOptions } from '../exports/depreciationSchedule';
 import { buildAuditPack, type AuditPack, type AuditPackOptions } from './model';
 import type { PackReply, PackRequest, PackRequestBody } from './protocol';
 import { auditPackBytes } from './workbook';
@@ -53,6 +55,22 @@ export class AuditPackClient {
     if (reply.kind !== 'bytes') throw new Error(wrongQuestionMessage);
     return reply.bytes;
   }
+
+  /** The depreciation schedule's workbook bytes, as `depreciationScheduleBytes` builds them on the page. */
+  async requestScheduleBytes(
+    schedule: DepreciationScheduleInput,
+    companyName: string,
+    year: number,
+    options: DepreciationScheduleOptions,
+  ): Promise<Uint8Array> {
+    // Only the groups cross: the schedule's other members are the screen's.
+    const groups = { groups: schedule.groups };
+    const reply = await this.send({ kind: 'schedule', schedule: groups, companyName, year, options });
+    if (reply === null) return depreciationScheduleBytes(groups, companyName, year, options);
+    if (!reply.ok) throw new Error(reply.message);
+    if (reply.kind !== 'schedule') throw new Error(wrongQuestionMessage);
+    return reply.bytes;
+  }
 }
 
 /** The page's one client. */
@@ -62,3 +80,6 @@ export const requestAuditPack = (register: RegisterDocument, reportFyYear: numbe
   pagePackClient.requestAuditPack(register, reportFyYear, options);
 
 export const requestAuditPackBytes = (pack: AuditPack) => pagePackClient.requestAuditPackBytes(pack);
+
+export const requestScheduleBytes = (schedule: DepreciationScheduleInput, companyName: string, year: number, options: DepreciationScheduleOptions) =>
+  pagePackClient.requestScheduleBytes(schedule, companyName, year, options);

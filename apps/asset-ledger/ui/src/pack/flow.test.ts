@@ -7,6 +7,8 @@ import { answerPackRequest, type PackReply, type PackRequest } from './protocol'
 import { consistentRegister, fixtureYear } from './packFixture.test-support';
 import { auditPackBytes } from './workbook';
 import { excelFilter, type SaveTarget } from '../exports/saveTarget';
+import { depreciationScheduleBytes, exportDepreciationSchedule, type DepreciationScheduleOptions } from '../exports/depreciationSchedule';
+import { buildRegisterSchedule } from '../reports/schedule';
 
 // ---- A fake bridge: the save dialog and write_binary_file
 
@@ -335,5 +337,65 @@ describe('exporting the full register', () => {
     await exportFullRegister({ register: register(), reportFyYear: null, projectionText: null, generation: { current: 0 }, screen, target });
     expect(shown).toEqual({ alerts: [], statuses: [], busy: [] });
     expect(calls).toEqual([]);
+  });
+});
+
+describe('exporting the depreciation schedule through the worker', () => {
+  const schedule = () => buildRegisterSchedule(register().assets, 2, year, 'Monthly', {});
+  const options: DepreciationScheduleOptions = { fyEndMonth: 2, reportingFramework: 'Ifrs', disclaimer: 'DRAFT: PROJECTION FOR FY 2028' };
+  const exported = (client: AuditPackClient) =>
+    exportDepreciationSchedule(schedule(), 'Acme Trading', year, options, target, (s, n, y, o) => client.requestScheduleBytes(s, n, y, o));
+
+  it('builds the workbook in the worker before the dialog, byte for byte the page’s, and hands its buffer over', async () => {
+    const worker = new LoopbackWorker();
+    let requestsAtDialog = -1;
+    dialogAnswer = async () => {
+      requestsAtDialog = worker.received.length;
+      return '/exports/schedule.xlsx';
+    };
+    expect(await exported(new AuditPackClient(() => worker))).toBe(true);
+    expect(requestsAtDialog).toBe(1);
+    expect(worker.received.map((r) => r.kind)).toEqual(['schedule']);
+    const request = worker.received[0] as Extract<PackRequest, { kind: 'schedule' }>;
+    // Only the groups cross, with the name, year and options as given.
+    expect(Object.keys(request.schedule)).toEqual(['groups']);
+    expect(request).toMatchObject({ companyName: 'Acme Trading', year, options });
+    expect(worker.transferred[0]).toHaveLength(1);
+    expect(dialogs()[0]!.args).toMatchObject({ defaultPath: 'Depreciation_Schedule_Acme_Trading_FY2026.xlsx', title: 'Save depreciation schedule export' });
+    const page = await depreciationScheduleBytes(schedule(), 'Acme Trading', year, options);
+    expect(page.length).toBeGreaterThan(1000);
+    expect(written()).toEqual(page);
+  });
+
+  it.each([
+    ['the web view offers no worker', () => null],
+    [
+      'the worker cannot be made',
+      () => {
+        throw new Error('Workers are disabled');
+      },
+    ],
+    ['the worker reports an error event', () => new CrashingWorker()],
+  ])('builds the same bytes on the page when %s', async (_, factory) => {
+    expect(await exported(new AuditPackClient(factory as () => PackWorker | null))).toBe(true);
+    expect(written()).toEqual(await depreciationScheduleBytes(schedule(), 'Acme Trading', year, options));
+  });
+
+  it.each([
+    ['a reply of the wrong kind', (r: PackRequest): PackReply => ({ id: r.id, ok: true, kind: 'bytes', bytes: new Uint8Array([1]) }), wrongQuestionMessage],
+    ['a refusal', (r: PackRequest): PackReply => ({ id: r.id, ok: false, message: 'Out of memory' }), 'Out of memory'],
+  ])('fails on %s with its text, asking nothing and writing nothing', async (_, answer, message) => {
+    const worker = new LoopbackWorker(async (r) => answer(r));
+    await expect(exported(new AuditPackClient(() => worker))).rejects.toThrow(message);
+    expect(dialogs()).toEqual([]);
+    expect(writes()).toEqual([]);
+  });
+
+  it('asks for the schedule without writing when the dialog is cancelled', async () => {
+    dialogAnswer = async () => null;
+    const worker = new LoopbackWorker();
+    expect(await exported(new AuditPackClient(() => worker))).toBe(false);
+    expect(worker.received.map((r) => r.kind)).toEqual(['schedule']);
+    expect(writes()).toEqual([]);
   });
 });
