@@ -9,7 +9,7 @@ import { findChromium, invokeFrom, isolatedEnvironment, startProgram, stubOpener
 import { bundleTestPage, loadTestPage } from './page-bundle.mjs';
 
 const appFolder = resolve(import.meta.dirname, '..', '..', 'apps', 'fuel-register', 'ui');
-const entry = resolve(appFolder, 'src', 'intake', 'evidencePage.test-support.ts');
+const entry = resolve(appFolder, 'src', 'services', 'intake', 'evidencePage.test-support.ts');
 const base = '/__evidence/';
 
 /** Prints the marked sheet through the program and gives its bytes and the region key of each mark. */

@@ -10,7 +10,7 @@ import { findChromium, invokeFrom, isolatedEnvironment, startProgram, stubOpener
 import { bundleTestPage } from './page-bundle.mjs';
 
 const appFolder = resolve(import.meta.dirname, '..', '..', 'apps', 'fuel-register', 'ui');
-const entry = resolve(appFolder, 'src', 'recognition', 'handwritingPage.test-support.ts');
+const entry = resolve(appFolder, 'src', 'services', 'recognition', 'handwritingPage.test-support.ts');
 const base = '/__handwriting/';
 const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm' };
 

@@ -7,7 +7,7 @@ import { resolve } from 'node:path';
 import { bundleTestPage } from './page-bundle.mjs';
 
 const appFolder = resolve(import.meta.dirname, '..', '..', 'apps', 'fuel-register', 'ui');
-const entry = resolve(appFolder, 'src', 'intake', 'wizard', 'importPage.test-support.ts');
+const entry = resolve(appFolder, 'src', 'services', 'intake', 'wizard', 'importPage.test-support.ts');
 const base = '/__import/';
 const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm' };
 

@@ -8,7 +8,7 @@
 
 import { newClaimDocument, syncSelectedPeriod, type DieselDocument } from '../../apps/fuel-register/ui/src/document/claimDocument';
 import { periodKey } from '../../apps/fuel-register/ui/src/document/periodKey';
-import { createWeeklySheet } from '../../apps/fuel-register/ui/src/sheets/form/weeklySheet';
+import { createWeeklySheet } from '../../apps/fuel-register/ui/src/rules/sheets/weeklySheet';
 
 export const companyName = 'Guide Sample Farm (Pty) Ltd';
 

@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
 import { isolatedEnvironment, startProgram } from '../../tests/browser/harness.mjs';
 
-export const contentModule = 'apps/fuel-register/ui/src/guide/content.ts';
+export const contentModule = 'apps/fuel-register/ui/src/pages/guide/content.ts';
 export const outputFolder = 'apps/fuel-register/ui/public/guide/diesel';
 export const alphabeticalMembers = true;
 export const generatedAtWithMilliseconds = true;

@@ -4,13 +4,13 @@ import { CrashGuard } from '@ledvik/ui-shared/crash';
 import '@ledvik/ui-shared/theme.css';
 import '@ledvik/ui-shared/window.css';
 import { fuelLdgLink, fuelStoreRuntime, saveDocumentWorkbookBytesNative } from './commands';
-import { DocumentProvider } from './store/DocumentProvider';
+import { DocumentProvider } from './services/store/DocumentProvider';
 import { FuelRegisterShell } from './shell/FuelShell';
-import { claimInsight } from './register/claimInsight';
-import { newSampleDemoDocument } from './registers/sampleDemo';
+import { claimInsight } from './shell/claimInsight';
+import { newSampleDemoDocument } from './rules/registers/sampleDemo';
 
 // The store module is loaded when the provider mounts.
-const createStore = async () => (await import('./store/documentStore')).createDocumentStore(fuelStoreRuntime);
+const createStore = async () => (await import('./services/store/documentStore')).createDocumentStore(fuelStoreRuntime);
 
 // The page is drawn in the light colour scheme; the crash screen guards the
 // store and every screen, and "Back to Diesel home" starts them afresh.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
-import { INVALID_NATIVE_PATH as INVALID_WORKBOOK_SAVE_PATH } from '../exports/evidenceWorkbook';
+import { INVALID_NATIVE_PATH as INVALID_WORKBOOK_SAVE_PATH } from '../services/workbooks/evidenceWorkbook';
 import { saveDocumentWorkbookBytesNative } from './index';
 
 function bridgeAnswering(answer: () => Promise<unknown>) {

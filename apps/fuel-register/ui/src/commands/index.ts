@@ -5,9 +5,9 @@
 import { bridgeAvailable, currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import { commandCaller, textKeepingBridge } from '@ledvik/ui-shared/commands/call';
 import type { LdgRegisterList, LdgRegisterRead } from '../records';
-import type { LdgLink } from '../registers/ldgImport';
-import type { StoreCommands, StoreRuntime } from '../store/documentStore';
-import { saveDocumentWorkbookBytesNative as saveWorkbookBytesThrough } from '../exports/evidenceWorkbook';
+import type { LdgLink } from '../rules/registers/ldgImport';
+import type { StoreCommands, StoreRuntime } from '../services/store/documentStore';
+import { saveDocumentWorkbookBytesNative as saveWorkbookBytesThrough } from '../services/workbooks/evidenceWorkbook';
 
 export const FUEL_COMMAND_FAILED = 'FUEL_COMMAND_FAILED';
 

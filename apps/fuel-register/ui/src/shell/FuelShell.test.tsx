@@ -5,9 +5,9 @@ import type { WorkspaceEntityMeta } from '../records';
 import { FuelShell, type ShellStore } from './FuelShell';
 import type { ClaimInsight } from './insight';
 import { recordOptions } from './PagePlaceholder';
-import { SIDEBAR_KEY, type PreferenceStorage } from './preferences';
-import { buildPeriodWorkflow } from '../workflow/periodWorkflow';
-import { exported, reviewed, signedClaim } from '../workflow/testWorkflow';
+import { SIDEBAR_KEY, type PreferenceStorage } from '../services/preferences/preferences';
+import { buildPeriodWorkflow } from '../rules/workflow/periodWorkflow';
+import { exported, reviewed, signedClaim } from '../rules/workflow/testWorkflow';
 
 const NOW = new Date('2027-01-02T08:00:00.000Z');
 

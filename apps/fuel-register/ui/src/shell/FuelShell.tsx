@@ -4,32 +4,32 @@
 
 import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from 'react';
 import { selectedPeriod, type DieselDocument } from '../document/claimDocument';
-import type { GuideCentreProps, GuideSlideDestination } from '../guide/GuideCentre';
-import { useDocument, type DocumentContextValue } from '../store/DocumentProvider';
-import { CompanySwitcher } from './CompanySwitcher';
+import type { GuideCentreProps, GuideSlideDestination } from '../pages/guide/GuideCentre';
+import { useDocument, type DocumentContextValue } from '../services/store/DocumentProvider';
+import { CompanySwitcher } from '../pieces/header/CompanySwitcher';
 import { guideMoved, openGuide, parkGuide, resumeGuide, type GuideSession } from './guideSession';
-import { Header } from './Header';
-import { footerText } from './headerText';
+import { Header } from '../pieces/header/Header';
+import { footerText } from '../pieces/header/headerText';
 import { noInsight, type ClaimInsight } from './insight';
-import { initialNavigation, navigate, pageEntry, pageSelection, pageWidth, START_PAGE, type NavigateOptions, type NavigationState, type PageId, type SelectionKey } from './pages';
-import { ClaimPeriodsPage } from '../periods/ClaimPeriodsPage';
-import { TanksPage } from '../tanks/TanksPage';
-import { SheetsPage } from '../sheets/screen/SheetsPage';
-import { CapturePage } from '../capture/CapturePage';
-import { EligibilityPage } from '../eligibility/EligibilityPage';
+import { initialNavigation, navigate, pageEntry, pageSelection, pageWidth, START_PAGE, type NavigateOptions, type NavigationState, type PageId, type SelectionKey } from '../pieces/navigation/pages';
+import { ClaimPeriodsPage } from '../pages/periods/ClaimPeriodsPage';
+import { TanksPage } from '../pages/tanks/TanksPage';
+import { SheetsPage } from '../pages/sheets/SheetsPage';
+import { CapturePage } from '../pages/capture/CapturePage';
+import { EligibilityPage } from '../pages/eligibility/EligibilityPage';
 import { pagePrintEnvironment } from './printEnvironment';
 import { pageImportEnvironment } from './importEnvironment';
-import type { ImportEnvironment } from '../intake/wizard/ReturnedSheetImportWizard';
+import type { ImportEnvironment } from '../pieces/import-wizard/ReturnedSheetImportWizard';
 import { PagePlaceholder } from './PagePlaceholder';
-import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from './preferences';
-import { FirstRunWizard, type SetupWizardProps } from '../onboarding/FirstRunWizard';
+import { pageStorage, readGuideState, readSidebarHidden, writeGuideState, writeSidebarHidden, type PreferenceStorage } from '../services/preferences/preferences';
+import { FirstRunWizard, type SetupWizardProps } from '../pages/onboarding/FirstRunWizard';
 import { setupScreen } from './setupScreens';
-import { noLdgLink, type LdgLink } from '../registers/ldgImport';
+import { noLdgLink, type LdgLink } from '../rules/registers/ldgImport';
 import { SideMenu } from './SideMenu';
-import { WelcomePage } from './WelcomePage';
-import { DashboardPage } from '../dashboard/DashboardPage';
-import { gettingStarted } from '../dashboard/gettingStarted';
-import { navigationStatus } from '../workflow/periodWorkflow';
+import { WelcomePage } from '../pages/welcome/WelcomePage';
+import { DashboardPage } from '../pages/dashboard/DashboardPage';
+import { gettingStarted } from '../pages/dashboard/gettingStarted';
+import { navigationStatus } from '../rules/workflow/periodWorkflow';
 import './shell.css';
 
 export type ShellStore = Pick<
@@ -64,7 +64,7 @@ export interface PageProps {
 }
 
 type GuideModule = { default: ComponentType<GuideCentreProps> };
-const loadGuideCentre = (): Promise<GuideModule> => import('../guide/GuideCentre');
+const loadGuideCentre = (): Promise<GuideModule> => import('../pages/guide/GuideCentre');
 
 export interface FuelShellProps {
   store: ShellStore;

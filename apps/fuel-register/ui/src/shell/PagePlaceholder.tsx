@@ -1,11 +1,11 @@
 // A working page before its own screen is in place: its title and, on a
 // page that selects a record, the record chosen from the document's list.
 
-import { SelectList } from '../controls/SelectList';
-import type { SelectOption } from '../controls/selectList';
+import { SelectList } from '../pieces/controls/SelectList';
+import type { SelectOption } from '../pieces/controls/selectList';
 import type { DieselDocument, StoredRecord } from '../document/claimDocument';
-import { sheetName } from '../sheets/form/weeklySheet';
-import { pageEntry, pageSelection, type PageId, type SelectionKey } from './pages';
+import { sheetName } from '../rules/sheets/weeklySheet';
+import { pageEntry, pageSelection, type PageId, type SelectionKey } from '../pieces/navigation/pages';
 
 const listOf: Record<SelectionKey, (doc: DieselDocument) => StoredRecord[]> = {
   sheetId: (d) => d.sheets,

@@ -3,9 +3,9 @@
 
 import type { ReactNode } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
-import type { NavigationStatus } from '../workflow/periodWorkflow';
+import type { NavigationStatus } from '../rules/workflow/periodWorkflow';
 import { menuMark } from './insight';
-import { menuSections, type PageId } from './pages';
+import { menuSections, type PageId } from '../pieces/navigation/pages';
 
 export const VERSION = '1.1.1';
 

@@ -3,8 +3,8 @@
 // window or is parked while the user inspects a working page, and where in
 // the guide the user is.
 
-import type { NavigationState } from './pages';
-import type { GuideProgress } from './preferences';
+import type { NavigationState } from '../pieces/navigation/pages';
+import type { GuideProgress } from '../services/preferences/preferences';
 
 export interface GuideSession {
   status: 'open' | 'parked';

@@ -3,8 +3,8 @@
 // PDF that corrects a filed scan.
 
 import { fuelCommands, isNativeRuntime } from '../commands';
-import { CORRECTION_DIALOG } from '../capture/signedPaper';
-import type { ImportEnvironment } from '../intake/wizard/ReturnedSheetImportWizard';
+import { CORRECTION_DIALOG } from '../services/intake/signedPaper';
+import type { ImportEnvironment } from '../pieces/import-wizard/ReturnedSheetImportWizard';
 
 export const RETURNED_FILES_FILTER = { name: 'Weekly-sheet PDFs and photos', extensions: ['pdf', 'jpg', 'jpeg', 'png', 'heic', 'heif'] };
 

@@ -3,10 +3,10 @@
 // audit findings and the workflow model provide them; a frame given none
 // shows no badge, no count and no marks.
 
-import type { ReadinessStatus } from '../controls/badges';
+import type { ReadinessStatus } from '../rules/status/badges';
 import type { DieselDocument } from '../document/claimDocument';
-import type { PeriodWorkflow } from '../workflow/periodWorkflow';
-import type { PageId } from './pages';
+import type { PeriodWorkflow } from '../rules/workflow/periodWorkflow';
+import type { PageId } from '../pieces/navigation/pages';
 
 export interface ClaimInsight {
   /** The selected period's claim-readiness status; null when there is none to show. */

@@ -2,7 +2,7 @@
 // its bridge is present, the page's document and window, and the clock.
 
 import { fuelCommands, isNativeRuntime } from '../commands';
-import type { PrintEnvironment } from '../sheets/print/printSheet';
+import type { PrintEnvironment } from '../services/printing/printSheet';
 
 export function pagePrintEnvironment(): PrintEnvironment {
   return {

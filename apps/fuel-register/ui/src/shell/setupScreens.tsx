@@ -3,21 +3,21 @@
 // register and the exports.
 
 import type { ReactNode } from 'react';
-import { ActivitiesPage } from '../activities/ActivitiesPage';
-import { AssetsPage } from '../assets/AssetsPage';
-import { ClosePage } from '../close/ClosePage';
+import { ActivitiesPage } from '../pages/activities/ActivitiesPage';
+import { AssetsPage } from '../pages/assets/AssetsPage';
+import { ClosePage } from '../pages/close/ClosePage';
 import { saveDocumentWorkbookBytesNative } from '../commands';
-import { CompanyPage } from '../companies/CompanyPage';
-import { ExportsPage } from '../exports/ExportsPage';
-import { PurchasesPage } from '../purchases/PurchasesPage';
-import { AuditPage } from '../register/AuditPage';
-import type { LdgLink } from '../registers/ldgImport';
-import { EligibleLitresPage } from '../scope/EligibleLitresPage';
-import type { DocumentContextValue } from '../store/DocumentProvider';
-import { Vat201Page } from '../vat201/Vat201Page';
+import { CompanyPage } from '../pages/company/CompanyPage';
+import { ExportsPage } from '../pages/exports/ExportsPage';
+import { PurchasesPage } from '../pages/purchases/PurchasesPage';
+import { AuditPage } from '../pages/audit/AuditPage';
+import type { LdgLink } from '../rules/registers/ldgImport';
+import { EligibleLitresPage } from '../pages/eligible-litres/EligibleLitresPage';
+import type { DocumentContextValue } from '../services/store/DocumentProvider';
+import { Vat201Page } from '../pages/vat201/Vat201Page';
 import { RecordChooser } from './PagePlaceholder';
-import type { NavigateOptions, PageId, Selections, SelectionKey } from './pages';
-import './setupScreens.css';
+import type { NavigateOptions, PageId, Selections, SelectionKey } from '../pieces/navigation/pages';
+import '../pieces/styles/setupScreens.css';
 
 export type SetupStore = Pick<
   DocumentContextValue,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { newClaimDocument, type ClaimPeriod, type DieselDocument } from '../document/claimDocument';
-import { claimPeriodSlides, slideButtons, slideHeading } from './claimPeriodSlides';
+import { claimPeriodSlides, slideButtons, slideHeading } from '../pieces/help/claimPeriodSlides';
 import { closeGuide, guideMoved, openGuide, parkGuide, resumeGuide } from './guideSession';
 import {
   footerText,
@@ -11,9 +11,9 @@ import {
   periodOptionLabel,
   sampleDemoLine,
   switcherName,
-} from './headerText';
+} from '../pieces/header/headerText';
 import { menuMark } from './insight';
-import { initialNavigation, menuSections, navigate, noSelections, type NavigationState } from './pages';
+import { initialNavigation, menuSections, navigate, noSelections, type NavigationState } from '../pieces/navigation/pages';
 import {
   GUIDE_STATE_KEY,
   parseGuideState,
@@ -23,7 +23,7 @@ import {
   writeGuideState,
   writeSidebarHidden,
   type PreferenceStorage,
-} from './preferences';
+} from '../services/preferences/preferences';
 
 const NOW = new Date('2027-01-02T08:00:00.000Z');
 

@@ -1,0 +1,686 @@
+// The company retention workbook: the complete Excel backup saved before a
+// company is removed. Readable summary sheets for people, and two machine
+// archives from which the company can be restored byte for byte: "Full Data
+// Archive" (the whole claim document as JSON) and "Evidence File Archive"
+// (every retained file of the company folder as Base64), both cut into
+// numbered chunks of 30,000 UTF-16 units.
+//
+// The bytes are written with exceljs, finished like every workbook of the
+// suite, then reopened and proved against the document and files before
+// they are offered for saving.
+//
+//   const files = await collectEntityRetentionFiles(companyId, document, store);
+//   const bytes = await buildDocumentRetentionWorkbookBytes(document, files);
+
+import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import type { DieselDocument, StoredRecord } from '../../document/claimDocument';
+import { selectedPeriod } from '../../document/claimDocument';
+import type { RetainedFile } from '../../records';
+import { retentionClaimFigures } from './retentionClaim';
+
+export const RETENTION_CHUNK_UNITS = 30_000;
+export const MAX_RETENTION_WORKBOOK_BYTES = 104_857_600;
+/** Base64 is made of groups of this many bytes, a multiple of 3, so the groups join into one text. */
+export const BASE64_GROUP_BYTES = 12_288;
+
+export const RETENTION_WORKBOOK_SHEET_NAMES = [
+  'Archive Guide',
+  'Client Setup',
+  'All Purchases',
+  'Tanks',
+  'All Movements',
+  'Claim Periods',
+  'VAT201 Part C Summary',
+  'Audit Issues',
+  'Control Weaknesses',
+  'Archive Index',
+  'Record History',
+  'Evidence File Archive',
+  'Full Data Archive',
+] as const;
+
+export const RETENTION_FILE_ARCHIVE_HEADERS = [
+  'Stored path',
+  'Evidence ID',
+  'Original filename',
+  'MIME type',
+  'SHA-256',
+  'Size bytes',
+  'Chunk',
+  'Chunk count',
+  'Base64',
+] as const;
+
+const DATA_ARCHIVE_HEADERS = ['Chunk', 'Chunk count', 'JSON'] as const;
+
+export const ARCHIVE_DATASETS = [
+  'tanks',
+  'assets',
+  'operators',
+  'activities',
+  'locations',
+  'portableBatches',
+  'accounts',
+  'movements',
+  'tankWeeks',
+  'purchases',
+  'sheets',
+  'captureRows',
+  'evidence',
+  'weeklyPdfImports',
+  'eligibilityReviewEvents',
+  'eligibilitySignoffEvents',
+  'vat201ReviewEvents',
+  'claimSupportExportEvents',
+  'assetFuelObservations',
+  'exceptions',
+  'rateRules',
+  'periods',
+  'auditOverrides',
+] as const;
+
+export const UNLINKED_EVIDENCE_ID = 'Not linked to document evidence';
+
+/** One retained file of the company folder with its content. */
+export interface RetentionFile {
+  storedPath: string;
+  evidenceId: string;
+  originalFilename: string;
+  mimeType: string;
+  sha256: string;
+  bytes: Uint8Array;
+}
+
+export type RetentionCell = string | number | null;
+
+export interface RetentionSheet {
+  name: string;
+  headers: string[];
+  rows: RetentionCell[][];
+}
+
+/**
+ * Figures of the claim model for the selected period: the rate, the VAT201
+ * figure rows (field and value, in their order after the period rows), the
+ * issue register and the failed readiness checks. The export takes them
+ * from the document; a sheet built without them leaves the cells empty.
+ */
+export interface RetentionClaimFigures {
+  refundRatePerLitre?: RetentionCell;
+  vat201Rows?: Array<[string, RetentionCell]>;
+  issues?: Array<{
+    severity: string;
+    category: string;
+    title: string;
+    explanation: string;
+    recordType: string;
+    recordId: string;
+    suggestedAction: string;
+    status: string;
+  }>;
+  reviewPoints?: Array<{ label: string; detail: string }>;
+  unexplainedShortageLitres?: number;
+  tankSurplusLitres?: number;
+  signedVarianceLitres?: number;
+}
+
+// ---- Chunks, names and digests -----------------------------------------------------
+
+/** The text in pieces of 30,000 units; a surrogate pair is never split. An empty text is one empty piece. */
+export function chunkText(text: string, units = RETENTION_CHUNK_UNITS): string[] {
+  if (text.length === 0) return [''];
+  const out: string[] = [];
+  let at = 0;
+  while (at < text.length) {
+    let end = Math.min(at + units, text.length);
+    if (end < text.length) {
+      const last = text.charCodeAt(end - 1);
+      if (last >= 0xd800 && last <= 0xdbff) end -= 1;
+    }
+    out.push(text.slice(at, end));
+    at = end;
+  }
+  return out;
+}
+
+/** "Diesel-Company-Retention-<name>-<date>.xlsx" with the business name made safe and today's UTC date. */
+export function retentionExcelFilename(document: Pick<DieselDocument, 'business'>, date: Date): string {
+  const name = String(document.business?.name ?? '').replace(/[^A-Za-z0-9]+/g, '-');
+  const day = date.toISOString().slice(0, 10);
+  return `Diesel-Company-Retention-${name === '' ? 'company' : name}-${day}.xlsx`;
+}
+
+/** Compact JSON of the value; a number that is not finite is written as null. */
+export function documentJsonText(value: unknown): string {
+  return JSON.stringify(value, (_key, v: unknown) => (typeof v === 'number' && !Number.isFinite(v) ? null : v)) ?? 'null';
+}
+
+/** Standard Base64 of the bytes, made in groups of 12,288 bytes. */
+export function base64OfBytes(bytes: Uint8Array): string {
+  let out = '';
+  for (let at = 0; at < bytes.length; at += BASE64_GROUP_BYTES) {
+    const group = bytes.subarray(at, at + BASE64_GROUP_BYTES);
+    let binary = '';
+    for (let i = 0; i < group.length; i += 4096) {
+      binary += String.fromCharCode(...group.subarray(i, i + 4096));
+    }
+    out += btoa(binary);
+  }
+  return out;
+}
+
+/** SHA-256 of the bytes as 64 lower-case hexadecimal digits, by the page's digest service. */
+export async function sha256Hex(bytes: Uint8Array): Promise<string> {
+  const subtle = globalThis.crypto?.subtle;
+  if (!subtle) throw new Error('Local SHA-256 is unavailable, so stored company files cannot be verified for removal.');
+  const digest = await subtle.digest('SHA-256', bytes as Uint8Array<ArrayBuffer>);
+  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// ---- The sheets ---------------------------------------------------------------------
+
+const litres = (ml: unknown): number | null =>
+  typeof ml === 'number' && Number.isFinite(ml) ? Math.round(ml) / 1000 : null;
+const text = (v: unknown): string => (typeof v === 'string' ? v : v === undefined || v === null ? '' : String(v));
+const cell = (v: unknown): RetentionCell =>
+  typeof v === 'number' ? (Number.isFinite(v) ? v : null) : typeof v === 'string' ? (v === '' ? null : v) : null;
+const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+const records = (v: unknown): StoredRecord[] =>
+  list(v).filter((r): r is StoredRecord => typeof r === 'object' && r !== null && !Array.isArray(r));
+
+function table(name: string, headers: string[], rows: RetentionCell[][]): RetentionSheet {
+  if (rows.length === 0) return { name, headers: ['Note'], rows: [['No records']] };
+  return { name, headers, rows };
+}
+
+const DISCLAIMER =
+  'This is a support schedule for the current SARS diesel refund / VAT201 Part C process. It is a working paper, not a guarantee of SARS compliance. The taxpayer and their accountant/tax practitioner remain responsible for the truth and correctness of the claim. Confirm the final SARS fields, rates and rules before submission.';
+
+const CONTROL_NOTE =
+  'Unaccounted litres indicate diesel that cannot currently be reconciled from purchase/storage records to usage records. This may indicate incomplete recordkeeping, timing differences, stock measurement issues, leakage/theft, or other control weaknesses. These litres should be reviewed before finalising the diesel refund claim.';
+
+function storedFilesText(count: number): string {
+  if (count === 0) {
+    return 'The verified native company-folder inventory contained no retained files beyond document.json. The evidence archive remains present with its proof headers.';
+  }
+  return `${count} native company-folder file(s), including any orphan evidence and recovery backup/corrupt files, are embedded by Stored path as verified Base64 chunks in Evidence File Archive. Concatenate each stored path's chunks in order, then Base64-decode to restore its original bytes.`;
+}
+
+/** The 13 sheets of the workbook, in order. */
+export function buildDocumentRetentionWorkbook(
+  document: DieselDocument,
+  files: readonly RetentionFile[],
+  claim: RetentionClaimFigures = {},
+  now: Date = new Date(),
+): RetentionSheet[] {
+  const business = document.business ?? ({} as DieselDocument['business']);
+  const period = selectedPeriod(document);
+  const guide = table(
+    'Archive Guide',
+    ['Field', 'Value'],
+    [
+      ['Purpose', 'Mandatory full-company Excel backup created before a company can be removed.'],
+      [
+        'Scope',
+        'All periods, setup, registers, purchases, movements, tank weeks, weekly sheets, capture rows, evidence metadata, PDF import reviews, eligibility history, sign-offs, VAT201 reviews, exports, exceptions, observations, rules, overrides and document settings.',
+      ],
+      ['Readable records', 'Use the summary sheets and filter Record History by Dataset, Record ID and Chunk.'],
+      [
+        'Complete machine archive',
+        'Concatenate Full Data Archive JSON chunks in Chunk order to reconstruct the exact Diesel document saved at deletion time.',
+      ],
+      ['Stored company files', storedFilesText(files.length)],
+      ['Company', text(business.name) === '' ? 'Untitled company' : text(business.name)],
+      ['Document schema', cell(document.schemaVersion)],
+      ['Document updated at', cell(document.updatedAt)],
+    ],
+  );
+  const setup = table(
+    'Client Setup',
+    ['Field', 'Value'],
+    [
+      ['Client name', cell(business.name)],
+      ['Contact', cell(business.contactName)],
+      ['VAT number', text(business.vatNumber) === '' ? 'MISSING' : text(business.vatNumber)],
+      ['Registered for diesel refunds', business.dieselRefundRegistered === true ? 'Yes' : 'NO: review'],
+      ['Sector', cell(business.sector)],
+      ['Default VAT period type', cell(document.defaultVatPeriodType)],
+      ['Selected claim period label', cell(period?.label)],
+      ['Selected claim period type', cell(period?.periodType)],
+      ['Selected claim period status', cell(period?.status)],
+      ['VAT period start', cell(period?.startDate)],
+      ['VAT period end', cell(period?.endDate)],
+      ['Period reviewer notes', cell(period?.reviewerNotes)],
+      ['Rate at period start (R/litre, user-entered)', claim.refundRatePerLitre ?? null],
+      ['Tank variance tolerance (%)', cell(document.tankVarianceTolerancePercent)],
+      ['Notes', cell(business.notes)],
+      ['Export scope', 'Selected claim period only (purchases, issues, reconciliation)'],
+    ],
+  );
+  const purchases = table(
+    'All Purchases',
+    ['Date', 'Supplier', 'Invoice', 'Litres', 'Destination', 'Source document', 'Notes'],
+    records(document.purchases).map((p) => [
+      cell(p.date),
+      cell(p.supplier),
+      cell(p.invoiceNumber),
+      litres(p.litresMl),
+      cell(p.destinationKind),
+      cell(p.sourceDocumentReference),
+      cell(p.notes),
+    ]),
+  );
+  const tanks = table(
+    'Tanks',
+    ['Code', 'Name', 'Location', 'Capacity (L)', 'Active'],
+    records(document.tanks).map((t) => [
+      cell(t.code),
+      cell(t.name),
+      cell(t.location),
+      cell(t.capacityLitres),
+      t.active === true ? 'Yes' : 'No',
+    ]),
+  );
+  const movements = table(
+    'All Movements',
+    [
+      'ID',
+      'Date',
+      'Type',
+      'Status',
+      'Litres',
+      'From account',
+      'To account',
+      'Purchase ID',
+      'Sheet ID',
+      'Sheet row ID',
+      'Tank week ID',
+      'Evidence ID',
+      'Reverses movement ID',
+      'Activity ID',
+      'Activity',
+      'Notes',
+    ],
+    records(document.movements).map((m) => [
+      cell(m.id),
+      cell(m.date),
+      cell(m.type),
+      cell(m.status),
+      litres(m.litresMl),
+      cell(m.sourceAccountId),
+      cell(m.destinationAccountId),
+      text(m.purchaseId),
+      text(m.sheetId),
+      text(m.sheetRowId),
+      text(m.tankWeekId),
+      text(m.evidenceId),
+      text(m.reversesMovementId),
+      text(m.activityId),
+      text(m.activityCode),
+      cell(m.memo),
+    ]),
+  );
+  const periods = table(
+    'Claim Periods',
+    ['Label', 'Start', 'End', 'Type', 'Status'],
+    records(document.periods).map((p) => [cell(p.label), cell(p.startDate), cell(p.endDate), cell(p.periodType), cell(p.status)]),
+  );
+  const vat201Rows: RetentionCell[][] = [
+    ['Period label', cell(period?.label)],
+    ['Period status', cell(period?.status)],
+    ['Period start', cell(period?.startDate)],
+    ['Period end', cell(period?.endDate)],
+    ...(claim.vat201Rows ?? []).map(([field, value]) => [field, value]),
+    ['Generated at', now.toISOString()],
+    ...(claim.reviewPoints ?? []).map((p) => [`Review point: ${p.label}`, p.detail]),
+    ['Disclaimer', DISCLAIMER],
+  ];
+  const vat201 = table('VAT201 Part C Summary', ['Field', 'Value'], vat201Rows);
+  const issues = claim.issues ?? [];
+  const audit = table(
+    'Audit Issues',
+    ['Severity', 'Category', 'Title', 'Why it matters', 'Related record', 'Suggested action', 'Status'],
+    issues.map((i) => [i.severity, i.category, i.title, i.explanation, `${i.recordType} (${i.recordId})`, i.suggestedAction, i.status]),
+  );
+  const control: RetentionCell[][] = [['Note', CONTROL_NOTE]];
+  const above = (v: number | undefined, absolute = false): v is number =>
+    v !== undefined && (absolute ? Math.abs(v) : v) > 0.01;
+  if (above(claim.unexplainedShortageLitres)) {
+    control.push(['Unexplained tank shortage excluded from claim (period)', `${claim.unexplainedShortageLitres} L`]);
+  }
+  if (above(claim.tankSurplusLitres)) {
+    control.push(['Tank surplus requiring reconciliation review (period)', `${claim.tankSurplusLitres} L`]);
+  }
+  if (above(claim.signedVarianceLitres, true)) {
+    control.push(['Signed raw tank variance: physical minus expected (period)', `${claim.signedVarianceLitres} L`]);
+  }
+  for (const issue of issues.filter((i) => i.category === 'WeakControl')) {
+    control.push([`${issue.severity}: ${issue.title}`, `${issue.suggestedAction} [${issue.status}]`]);
+  }
+  if (control.length === 1) {
+    control.push(['Result', 'No unaccounted litres or control weaknesses identified in the captured records.']);
+  }
+  const weaknesses = table('Control Weaknesses', ['Field', 'Value'], control);
+  const index = table(
+    'Archive Index',
+    ['Dataset', 'Record count', 'Location', 'Completeness'],
+    ARCHIVE_DATASETS.map((name) => [name, list(document[name]).length, 'Record History', 'Exact JSON retained']),
+  );
+  const history: RetentionCell[][] = [];
+  for (const name of ARCHIVE_DATASETS) {
+    list(document[name]).forEach((record, i) => {
+      const id = (record as { id?: unknown } | null)?.id;
+      const recordId = typeof id === 'string' && id.trim() !== '' ? id : `record-${i + 1}`;
+      const pieces = chunkText(documentJsonText(record));
+      pieces.forEach((piece, c) => history.push([name, i + 1, recordId, c + 1, pieces.length, piece]));
+    });
+  }
+  const recordHistory = table('Record History', ['Dataset', 'Record number', 'Record ID', 'Chunk', 'Chunk count', 'JSON'], history);
+  const fileRows: RetentionCell[][] = [];
+  for (const file of [...files].sort((a, b) => (a.storedPath < b.storedPath ? -1 : a.storedPath > b.storedPath ? 1 : 0))) {
+    const pieces = chunkText(base64OfBytes(file.bytes));
+    pieces.forEach((piece, c) =>
+      fileRows.push([
+        file.storedPath,
+        file.evidenceId,
+        file.originalFilename,
+        file.mimeType,
+        file.sha256,
+        file.bytes.length,
+        c + 1,
+        pieces.length,
+        piece,
+      ]),
+    );
+  }
+  const evidence: RetentionSheet = { name: 'Evidence File Archive', headers: [...RETENTION_FILE_ARCHIVE_HEADERS], rows: fileRows };
+  const json = chunkText(documentJsonText(document));
+  const data = table(
+    'Full Data Archive',
+    [...DATA_ARCHIVE_HEADERS],
+    json.map((piece, c) => [c + 1, json.length, piece]),
+  );
+  return [guide, setup, purchases, tanks, movements, periods, vat201, audit, weaknesses, index, recordHistory, evidence, data];
+}
+
+// ---- Writing and proving the bytes ----------------------------------------------------
+
+type ExcelJsModule = typeof import('exceljs');
+
+async function loadExcelJs(): Promise<ExcelJsModule> {
+  const loaded = (await import('exceljs')) as ExcelJsModule & { default?: ExcelJsModule };
+  return loaded.default ?? loaded;
+}
+
+const sameNames = (names: readonly string[]): boolean =>
+  names.length === RETENTION_WORKBOOK_SHEET_NAMES.length && names.every((n, i) => n === RETENTION_WORKBOOK_SHEET_NAMES[i]);
+
+/** Writes the sheets as a compressed xlsx package, finished like the suite's other workbooks. */
+export async function writeRetentionSheets(sheets: readonly RetentionSheet[]): Promise<Uint8Array> {
+  const ExcelJS = await loadExcelJs();
+  const book = new ExcelJS.Workbook();
+  book.creator = 'Ledvik Fuel Register';
+  for (const sheet of sheets) {
+    const ws = book.addWorksheet(sheet.name);
+    ws.addRow(sheet.headers);
+    for (const row of sheet.rows) ws.addRow(row.map((v) => (v === null ? null : v)));
+  }
+  const written = new Uint8Array(await book.xlsx.writeBuffer());
+  return finishWorkbookPackage(written);
+}
+
+/** A reopened sheet's rows after its header row, each cell as text ("" when empty). */
+interface ReopenedSheet {
+  headers: string[];
+  rows: string[][];
+}
+
+function cellText(value: unknown): string {
+  if (value === null || value === undefined) return '';
+  if (typeof value === 'string') return value;
+  if (typeof value === 'number' || typeof value === 'boolean') return String(value);
+  if (typeof value === 'object' && value !== null && 'richText' in value) {
+    return (value as { richText: Array<{ text: string }> }).richText.map((r) => r.text).join('');
+  }
+  return String(value);
+}
+
+async function reopen(bytes: Uint8Array): Promise<{ names: string[]; sheet(name: string): ReopenedSheet | null }> {
+  const ExcelJS = await loadExcelJs();
+  const book = new ExcelJS.Workbook();
+  try {
+    await book.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
+  } catch {
+    throw new Error('The complete company retention workbook could not be reopened.');
+  }
+  const names = book.worksheets.map((w) => w.name);
+  return {
+    names,
+    sheet(name) {
+      const ws = book.getWorksheet(name);
+      if (!ws) return null;
+      const all: string[][] = [];
+      ws.eachRow({ includeEmpty: true }, (row, n) => {
+        const values: string[] = [];
+        const count = Math.max(row.cellCount, 0);
+        for (let c = 1; c <= count; c += 1) values.push(cellText(row.getCell(c).value));
+        all[n - 1] = values;
+      });
+      const dense = Array.from({ length: all.length }, (_, i) => all[i] ?? []);
+      return { headers: dense[0] ?? [], rows: dense.slice(1) };
+    },
+  };
+}
+
+const chunkOrder = (rows: string[][], chunkAt: number) =>
+  [...rows].sort((a, b) => Number(a[chunkAt]) - Number(b[chunkAt]));
+
+function completeChunks(rows: string[][], chunkAt: number, countAt: number): boolean {
+  if (rows.length === 0) return false;
+  const n = Number(rows[0][countAt]);
+  if (!Number.isInteger(n) || n < 1 || n !== rows.length) return false;
+  return rows.every((r, i) => Number(r[chunkAt]) === i + 1 && Number(r[countAt]) === n && /^\d+$/.test(r[chunkAt]));
+}
+
+/** The workbook's bytes, written, checked by reopening them, within the 100 MB limit. */
+export async function buildDocumentRetentionWorkbookBytes(
+  document: DieselDocument,
+  files: readonly RetentionFile[],
+  claim: RetentionClaimFigures = {},
+  now: Date = new Date(),
+): Promise<Uint8Array> {
+  const sheets = buildDocumentRetentionWorkbook(document, files, claim, now);
+  if (!sameNames(sheets.map((s) => s.name))) throw new Error('The complete company retention workbook is missing a required sheet.');
+  const bytes = await writeRetentionSheets(sheets);
+  if (bytes.length < 4 || bytes[0] !== 0x50 || bytes[1] !== 0x4b || bytes[2] !== 0x03 || bytes[3] !== 0x04) {
+    throw new Error('The complete company retention workbook could not be serialized.');
+  }
+  if (bytes.length > MAX_RETENTION_WORKBOOK_BYTES) {
+    throw new Error('The complete company retention workbook exceeds the 100 MB local safety limit.');
+  }
+  await proveRetentionWorkbook(bytes, documentJsonText(document), files);
+  return bytes;
+}
+
+/** The self-check: the reopened bytes hold the 13 sheets, exactly the document's JSON and exactly the files. */
+export async function proveRetentionWorkbook(bytes: Uint8Array, documentJson: string, files: readonly RetentionFile[]): Promise<void> {
+  const book = await reopen(bytes);
+  if (!sameNames(book.names)) throw new Error('The reopened company retention workbook is missing a required sheet.');
+  const data = book.sheet('Full Data Archive');
+  if (!data) throw new Error('The reopened company retention workbook has no full-data archive.');
+  const chunks = chunkOrder(data.rows, 0);
+  if (!completeChunks(chunks, 0, 1)) throw new Error('The reopened company retention workbook has incomplete archive chunks.');
+  const joined = chunks.map((r) => r[2] ?? '').join('');
+  try {
+    JSON.parse(joined);
+  } catch {
+    throw new Error('The reopened company retention workbook archive is not valid JSON.');
+  }
+  if (joined !== documentJson) {
+    throw new Error('The reopened company retention workbook does not exactly match the company document.');
+  }
+  const archive = book.sheet('Evidence File Archive');
+  if (!archive) throw new Error('The reopened company retention workbook has no evidence archive.');
+  const headers = RETENTION_FILE_ARCHIVE_HEADERS;
+  if (archive.headers.length !== headers.length || archive.headers.some((h, i) => h !== headers[i])) {
+    throw new Error('The reopened company retention workbook has incomplete stored-file proof headers.');
+  }
+  const paths = new Set(files.map((f) => f.storedPath));
+  if (paths.size !== files.length) throw new Error('The complete company retention input repeats a stored file path.');
+  const byPath = new Map<string, string[][]>();
+  for (const row of archive.rows) {
+    const path = row[0] ?? '';
+    if (path === '' || !paths.has(path)) {
+      throw new Error('The reopened company retention workbook does not preserve the exact stored-file path inventory.');
+    }
+    byPath.set(path, [...(byPath.get(path) ?? []), row]);
+  }
+  if (files.some((f) => !byPath.has(f.storedPath))) {
+    throw new Error('The reopened company retention workbook does not preserve the exact stored-file path inventory.');
+  }
+  for (const file of files) {
+    const rows = chunkOrder(byPath.get(file.storedPath) ?? [], 6);
+    const faithful =
+      completeChunks(rows, 6, 7) &&
+      rows.every((r) => r[3] === file.mimeType && r[4] === file.sha256 && r[5] === String(file.bytes.length)) &&
+      rows.map((r) => r[8] ?? '').join('') === base64OfBytes(file.bytes);
+    if (!faithful) {
+      throw new Error(`The reopened company retention workbook does not exactly preserve stored file "${file.storedPath}".`);
+    }
+  }
+}
+
+// ---- Collecting the files and exporting ------------------------------------------------
+
+/** The store operations the collection uses (the native document store has them). */
+export interface RetentionStore {
+  readonly isNative: boolean;
+  listEntityRetentionFiles(entityId: string): Promise<RetainedFile[]>;
+  readEntityRetentionFile(entityId: string, relativePath: string): Promise<Uint8Array>;
+}
+
+const quoted = (path: string) => `"${path}"`;
+
+function unsafePath(path: string): boolean {
+  if (path.startsWith('/') || path.includes('\\')) return true;
+  for (let i = 0; i < path.length; i += 1) {
+    const code = path.charCodeAt(i);
+    if (code < 32 || code === 127) return true;
+  }
+  return path.split('/').some((part) => part === '' || part === '.' || part === '..');
+}
+
+function linkedEvidence(document: DieselDocument, storedPath: string, sha256: string): { id: string; filename: string } | null {
+  const last = storedPath.split('/').pop() ?? storedPath;
+  for (const record of records(document.evidence)) {
+    const local = typeof record.localPath === 'string' ? record.localPath.replace(/\\/g, '/') : '';
+    if (local === '') continue;
+    const recorded = typeof record.sha256 === 'string' ? record.sha256.trim().toLowerCase() : '';
+    if (recorded !== '' && recorded !== sha256) continue;
+    const matches =
+      local === storedPath ||
+      local.endsWith(`/${storedPath}`) ||
+      (storedPath.startsWith('evidence/') && (local === last || local.endsWith(`/${last}`)));
+    if (matches) {
+      const original = typeof record.originalFilename === 'string' && record.originalFilename !== '' ? record.originalFilename : last;
+      return { id: text(record.id), filename: original };
+    }
+  }
+  return null;
+}
+
+/** Every retained file of the company, read and checked against the native inventory. */
+export async function collectEntityRetentionFiles(
+  companyId: string,
+  document: DieselDocument,
+  store: RetentionStore,
+): Promise<RetentionFile[]> {
+  if (!store.isNative) {
+    throw new Error('Complete company retention is available only in the native desktop app. No company data was changed.');
+  }
+  const id = companyId.trim();
+  if (id === '') throw new Error('A company identifier is required for complete retention. No company data was changed.');
+  const inventory: unknown = await store.listEntityRetentionFiles(id);
+  if (!Array.isArray(inventory)) throw new Error('The native retention inventory was invalid. No company data was changed.');
+  const entries: RetainedFile[] = [];
+  for (const raw of inventory as Array<Partial<RetainedFile> | null>) {
+    const path = raw?.relativePath;
+    if (typeof path !== 'string' || path === '') {
+      throw new Error('The native retention inventory contains a file without a stored relative path.');
+    }
+    if (unsafePath(path)) throw new Error(`The native retention inventory contains an unsafe stored path ${quoted(path)}.`);
+    const mime = raw?.mimeType;
+    if (typeof mime !== 'string' || mime === '' || !/^[\x20-\x7e]+$/.test(mime) || mime.trim() !== mime) {
+      throw new Error(`The native retention inventory has an invalid MIME type for ${quoted(path)}.`);
+    }
+    const sha = typeof raw?.sha256 === 'string' ? raw.sha256.trim().toLowerCase() : '';
+    if (!/^[0-9a-f]{64}$/.test(sha)) throw new Error(`The native retention inventory has an invalid SHA-256 for ${quoted(path)}.`);
+    const size = raw?.sizeBytes;
+    if (typeof size !== 'number' || !Number.isSafeInteger(size) || size < 0) {
+      throw new Error(`The native retention inventory has an invalid byte size for ${quoted(path)}.`);
+    }
+    entries.push({ relativePath: path, mimeType: mime, sha256: sha, sizeBytes: size });
+  }
+  entries.sort((a, b) => (a.relativePath < b.relativePath ? -1 : a.relativePath > b.relativePath ? 1 : 0));
+  for (let i = 1; i < entries.length; i += 1) {
+    if (entries[i].relativePath === entries[i - 1].relativePath) {
+      throw new Error('The native retention inventory repeats a stored file path.');
+    }
+  }
+  const out: RetentionFile[] = [];
+  for (const entry of entries) {
+    const bytes: unknown = await store.readEntityRetentionFile(id, entry.relativePath);
+    if (!(bytes instanceof Uint8Array)) {
+      throw new Error(`The native retention reader returned invalid bytes for ${quoted(entry.relativePath)}.`);
+    }
+    if (bytes.length !== entry.sizeBytes) {
+      throw new Error(`Stored file ${quoted(entry.relativePath)} changed size while the complete company archive was being prepared.`);
+    }
+    if ((await sha256Hex(bytes)) !== entry.sha256) {
+      throw new Error(`Stored file ${quoted(entry.relativePath)} no longer matches its inventory SHA-256.`);
+    }
+    const linked = linkedEvidence(document, entry.relativePath, entry.sha256);
+    out.push({
+      storedPath: entry.relativePath,
+      evidenceId: linked?.id ?? UNLINKED_EVIDENCE_ID,
+      originalFilename: linked?.filename ?? entry.relativePath.split('/').pop() ?? entry.relativePath,
+      mimeType: entry.mimeType,
+      sha256: entry.sha256,
+      bytes,
+    });
+  }
+  return out;
+}
+
+export interface RetentionExportResult {
+  filename: string;
+  byteLength: number;
+  sha256: string;
+  cancelled?: true;
+  savedPath?: string;
+}
+
+/**
+ * Saves the bytes under the name: the saved path, null when the user
+ * cancelled, or undefined when a browser download was started (no path).
+ */
+export type RetentionSave = (bytes: Uint8Array, filename: string) => Promise<string | null | undefined>;
+
+/** Builds, proves, digests and saves the workbook of the document with the collected files. */
+export async function exportDocumentExcelForRetention(
+  document: DieselDocument,
+  save: RetentionSave,
+  collector: (document: DieselDocument) => Promise<RetentionFile[]>,
+  options: { now?: Date; claim?: RetentionClaimFigures } = {},
+): Promise<RetentionExportResult> {
+  const now = options.now ?? new Date();
+  const filename = retentionExcelFilename(document, now);
+  const files = await collector(document);
+  const bytes = await buildDocumentRetentionWorkbookBytes(document, files, options.claim ?? retentionClaimFigures(document, now), now);
+  const sha256 = await sha256Hex(bytes);
+  const saved = await save(bytes, filename);
+  const result: RetentionExportResult = { filename, byteLength: bytes.length, sha256 };
+  if (saved === null) result.cancelled = true;
+  else if (typeof saved === 'string' && saved !== '') result.savedPath = saved;
+  return result;
+}

@@ -1,0 +1,109 @@
+import { describe, expect, it } from 'vitest';
+import type { DieselWorkspace } from '../../records';
+import {
+  BROWSER_REFUSAL,
+  createBrowserDocumentStore,
+  createNativeDocumentStore,
+  DOCUMENT_STORAGE_KEY,
+  documentStorageKey,
+  STALE_WORKSPACE_MESSAGE,
+  WORKSPACE_STORAGE_KEY,
+  type KeyValueStorage,
+} from './documentStore';
+
+const NOW = new Date('2027-01-02T08:00:00.000Z');
+const clock = () => NOW;
+
+function memoryStorage(initial: Record<string, string> = {}): KeyValueStorage & { data: Map<string, string> } {
+  const data = new Map(Object.entries(initial));
+  return {
+    data,
+    getItem: (k) => data.get(k) ?? null,
+    setItem: (k, v) => void data.set(k, v),
+    removeItem: (k) => void data.delete(k),
+  };
+}
+
+const workspace: DieselWorkspace = {
+  schemaVersion: 2,
+  revision: 4,
+  activeEntityId: 'a',
+  entities: [{ id: 'a', name: 'Karoo', createdAt: 'x', updatedAt: 'x', kind: 'client' }],
+  demoSession: null,
+};
+
+describe('browser store', () => {
+  it('refuses a stored workspace with a key twice, and changes nothing', async () => {
+    const text = '{"schemaVersion":2,"activeEntityId":"a","activeEntityId":"a","entities":[{"id":"a"}]}';
+    const storage = memoryStorage({ [WORKSPACE_STORAGE_KEY]: text, [documentStorageKey('a')]: '{}' });
+    await expect(createBrowserDocumentStore(storage, clock).loadWorkspace()).rejects.toThrow(
+      'The saved Diesel workspace is unreadable. Its client documents were not changed.',
+    );
+    expect(storage.data.get(WORKSPACE_STORAGE_KEY)).toBe(text);
+  });
+
+  it.each([
+    ['listEntityRetentionFiles', ['a']],
+    ['readEntityRetentionFile', ['a', 'x.pdf']],
+    ['deleteEntityStorage', ['a', { path: 'p', expectedByteLength: 1, expectedSha256: 's' }, workspace]],
+    ['stripEntityStoredFiles', ['a']],
+    ['deleteEntityStorageWithoutBackup', ['a', workspace]],
+  ] as const)('refuses %s', async (operation, args) => {
+    const store = createBrowserDocumentStore(memoryStorage(), clock) as unknown as Record<string, (...a: unknown[]) => Promise<unknown>>;
+    await expect(store[operation]!(...args)).rejects.toThrow(BROWSER_REFUSAL);
+  });
+
+  it('moves the legacy single document under the new company key', async () => {
+    const legacy = JSON.stringify({ business: { name: ' Karoo Farms ' }, updatedAt: '2026-05-05T00:00:00.000Z', movements: [] });
+    const storage = memoryStorage({ [DOCUMENT_STORAGE_KEY]: legacy });
+    const loaded = await createBrowserDocumentStore(storage, clock).loadWorkspace();
+    const entry = loaded.workspace.entities[0]!;
+    expect(loaded.migratedLegacy).toBe(true);
+    expect(entry).toMatchObject({ name: 'Karoo Farms', createdAt: '2026-05-05T00:00:00.000Z', updatedAt: '2026-05-05T00:00:00.000Z' });
+    expect(storage.data.get(documentStorageKey(entry.id))).toBe(legacy);
+    expect(storage.data.has(DOCUMENT_STORAGE_KEY)).toBe(false);
+    expect(JSON.parse(storage.data.get(WORKSPACE_STORAGE_KEY)!)).toEqual(loaded.workspace);
+  });
+
+  it('saves the workspace with revision + 1 and refuses a stale revision for workspace and document', async () => {
+    const storage = memoryStorage({ [WORKSPACE_STORAGE_KEY]: JSON.stringify(workspace) });
+    const store = createBrowserDocumentStore(storage, clock);
+    expect((await store.saveWorkspace(workspace)).revision).toBe(5);
+    await expect(store.saveWorkspace(workspace)).rejects.toThrow(STALE_WORKSPACE_MESSAGE);
+    await expect(store.saveDocument('a', {}, 4)).rejects.toThrow(STALE_WORKSPACE_MESSAGE);
+    await expect(store.saveDocument('b', {}, 5)).rejects.toThrow(
+      'That company is no longer in the durable workspace. No stale company data was saved.',
+    );
+    await store.saveDocument('b', { x: 1 }, 5, true);
+    expect((await store.loadDocument('b')).document).toEqual({ x: 1 });
+  });
+
+  it('reads a stored document with a key twice as missing', async () => {
+    const storage = memoryStorage({ [documentStorageKey('a')]: '{"a":1,"a":2}' });
+    expect((await createBrowserDocumentStore(storage, clock).loadDocument('a')).document).toBeNull();
+  });
+});
+
+describe('native store', () => {
+  it('sends the commands with their arguments and checks the replies', async () => {
+    const calls: [string, unknown][] = [];
+    const replies: Record<string, unknown> = {
+      load_diesel_workspace: { workspace, recoveryNotice: null, dataDir: '/data', migratedLegacy: false },
+      read_diesel_retention_file: [1, 2, 300],
+      delete_diesel_entity_stored_evidence: { removedFiles: 2, removedBytes: 10, extra: 1 },
+    };
+    const store = createNativeDocumentStore(
+      { call: async <T,>(name: string, args?: Record<string, unknown>) => (calls.push([name, args]), replies[name] as T) },
+      clock,
+    );
+    expect(store.evidenceRootHint('a')).toBe('app data directory/entities/a/evidence/');
+    await store.loadWorkspace();
+    expect(store.evidenceRootHint()).toBe('/data/entities/active/evidence/');
+    await store.saveDocument('a', { d: 1 }, 4);
+    expect(calls.at(-1)).toEqual(['save_diesel_document', { entityId: 'a', expectedWorkspaceRevision: 4, allowUnregisteredEntity: false, document: { d: 1 } }]);
+    await expect(store.readEntityRetentionFile('a', 'x')).rejects.toThrow(
+      'The native retention-file reader returned an invalid binary response.',
+    );
+    expect(await store.stripEntityStoredFiles('a')).toEqual({ removedFiles: 2, removedBytes: 10 });
+  });
+});
