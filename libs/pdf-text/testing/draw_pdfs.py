@@ -8,8 +8,17 @@
                                       box, amount, "R" and then its label, the
                                       label standing at the left of the page
     draw_pdfs.py pages OUT COUNT      COUNT A4 pages of box lines
+    draw_pdfs.py sealed OUT           a line of words, encrypted (RC4) with an empty
+                                      user password, as files that open without
+                                      one but carry an owner's restrictions are
+    draw_pdfs.py sealed-bomb OUT      the same, its page's content 200 MB of blanks
+                                      deflated and then encrypted
+    draw_pdfs.py inline-image OUT     a small grey picture drawn inline, then words
 """
+import hashlib
+import struct
 import sys
+import zlib
 
 from reportlab.lib.pagesizes import A4
 from reportlab.lib.pdfencrypt import StandardEncryption
@@ -84,8 +93,106 @@ def pages(pdf, count):
         pdf.showPage()
 
 
+# ---- Files written by hand: encryption and inline pictures ------------------
+
+PASSWORD_PAD = bytes.fromhex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A")
+FILE_ID = bytes(range(16))
+
+
+def rc4(key, data):
+    box = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + box[i] + key[i % len(key)]) % 256
+        box[i], box[j] = box[j], box[i]
+    out = bytearray(len(data))
+    i = j = 0
+    for n, byte in enumerate(data):
+        i = (i + 1) % 256
+        j = (j + box[i]) % 256
+        box[i], box[j] = box[j], box[i]
+        out[n] = byte ^ box[(box[i] + box[j]) % 256]
+    return bytes(out)
+
+
+class Rc4Lock:
+    """The standard security handler, revision 2 (40-bit RC4), empty user password."""
+
+    def __init__(self):
+        self.permissions = -4
+        self.owner = rc4(hashlib.md5(b"owner" + PASSWORD_PAD[:27]).digest()[:5], PASSWORD_PAD)
+        self.key = hashlib.md5(PASSWORD_PAD + self.owner + struct.pack("<i", self.permissions) + FILE_ID).digest()[:5]
+        self.user = rc4(self.key, PASSWORD_PAD)
+
+    def seal(self, number, data):
+        object_key = hashlib.md5(self.key + number.to_bytes(3, "little") + (0).to_bytes(2, "little")).digest()[:10]
+        return rc4(object_key, data)
+
+    def dictionary(self):
+        return b"<< /Filter /Standard /V 1 /R 2 /O <" + self.owner.hex().encode() + b"> /U <" + \
+            self.user.hex().encode() + b"> /P " + str(self.permissions).encode() + b" >>"
+
+
+def deflated_chunks(chunks):
+    packer = zlib.compressobj(9)
+    out = b"".join(packer.compress(chunk) for chunk in chunks)
+    return out + packer.flush()
+
+
+def hand_written(out, content, deflate, lock=None):
+    """One A4 page whose content is `content` (bytes or an iterable of them)."""
+    chunks = [content] if isinstance(content, bytes) else content
+    data = deflated_chunks(chunks) if deflate else b"".join(chunks)
+    if lock:
+        data = lock.seal(4, data)
+    filters = b"/Filter /FlateDecode " if deflate else b""
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 6 0 R >> >> >>",
+        b"<< " + filters + b"/Length " + str(len(data)).encode() + b" >>\nstream\n" + data + b"\nendstream",
+        lock.dictionary() if lock else b"<< >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    pdf = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(pdf))
+        pdf += str(number).encode() + b" 0 obj\n" + body + b"\nendobj\n"
+    xref = len(pdf)
+    pdf += b"xref\n0 " + str(len(objects) + 1).encode() + b"\n0000000000 65535 f \n"
+    for offset in offsets:
+        pdf += b"%010d 00000 n \n" % offset
+    encrypt = b"/Encrypt 5 0 R " if lock else b""
+    pdf += b"trailer\n<< /Size " + str(len(objects) + 1).encode() + b" /Root 1 0 R " + encrypt + \
+        b"/ID [<" + FILE_ID.hex().encode() + b"> <" + FILE_ID.hex().encode() + b">] >>\n"
+    pdf += b"startxref\n" + str(xref).encode() + b"\n%%EOF\n"
+    with open(out, "wb") as f:
+        f.write(pdf)
+
+
+WORDS = b"BT /F1 12 Tf 72 700 Td (Sealed weekly sheet) Tj ET\n"
+
+
+def hand_written_kind(kind, out):
+    if kind == "sealed":
+        hand_written(out, WORDS, True, Rc4Lock())
+    elif kind == "sealed-bomb":
+        blanks = b" " * (1 << 20)
+        hand_written(out, [WORDS] + [blanks] * 200, True, Rc4Lock())
+    elif kind == "inline-image":
+        picture = b"q 20 0 0 20 72 740 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x00\x40\x80\xff EI Q\n"
+        hand_written(out, picture + b"BT /F1 12 Tf 72 700 Td (After the picture) Tj ET\n", False)
+    else:
+        return False
+    return True
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
+    if hand_written_kind(kind, out):
+        return
     encrypt = StandardEncryption("secret", ownerPassword="owner") if kind == "encrypted" else None
     pdf = canvas.Canvas(out, pagesize=A4, encrypt=encrypt, invariant=1)
     if kind in ("two-lines", "encrypted"):

@@ -1,10 +1,22 @@
 #include "ledvik/pdf_text/decoded_budget.hpp"
 
+#include "pdf_text/poppler_lock.hpp"
+
 #include <zlib.h>
+
+#include <Error.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Parser.h>
+#include <Stream.h>
+#include <XRef.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -312,12 +324,101 @@ std::uint64_t components_of(std::string_view space) {
   return 4;
 }
 
+// An encrypted file's streams as its reader decrypts them: poppler opens
+// the file (with no password, as the readers do), and each stream is parsed
+// where it stands with the file's key, its decrypted bytes taken from
+// poppler's decryption before any of its filters runs. Decryption never
+// makes bytes longer than they are, so these are bounded by the file.
+class Decryption {
+ public:
+  enum class Opened { plain, decrypting, locked, unreadable };
+
+  explicit Decryption(std::string_view text)
+      : params_(quiet),
+        document_(std::make_unique<PDFDoc>(new MemStream(text.data(), 0, static_cast<Goffset>(text.size()), Object(objNull)))) {
+    if (!document_->isOk()) {
+      // Poppler says a file it cannot decrypt is encrypted; only the standard
+      // handler's is one a password would open.
+      const bool standard = text.find("/Standard") != std::string_view::npos;
+      opened_ = document_->getErrorCode() == errEncrypted && standard ? Opened::locked : Opened::unreadable;
+      return;
+    }
+    XRef* xref = document_->getXRef();
+    if (!xref->isEncrypted()) return;
+    xref->getEncryptionParameters(&key_, &algorithm_, &key_length_);
+    opened_ = Opened::decrypting;
+  }
+
+  [[nodiscard]] Opened opened() const { return opened_; }
+
+  // The stream object whose dictionary starts at `offset`, decrypted; nothing
+  // when poppler finds no encrypted stream there.
+  [[nodiscard]] std::optional<std::string> decrypted(std::size_t offset, int number, int generation,
+                                                     std::size_t most) const {
+    Parser parser(document_->getXRef(),
+                  document_->getBaseStream()->makeSubStream(static_cast<Goffset>(offset), false, 0, Object(objNull)),
+                  true);
+    Object object = parser.getObj(false, key_, algorithm_, key_length_, number, generation, 0, false);
+    if (!object.isStream()) return std::nullopt;
+    Stream* stream = object.getStream();
+    while (stream != nullptr && stream->getKind() != strCrypt) stream = stream->getNextStream();
+    if (stream == nullptr) return std::nullopt;
+    stream->reset();
+    std::string out;
+    std::array<unsigned char, 65536> buffer{};
+    for (int got = 0; (got = stream->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0;) {
+      out.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got));
+      if (out.size() > most) break;  // cannot happen; a guard all the same
+    }
+    stream->close();
+    return out;
+  }
+
+ private:
+  static void quiet(ErrorCategory, Goffset, const char*) {}
+
+  GlobalParamsIniter params_;
+  std::unique_ptr<PDFDoc> document_;
+  Opened opened_ = Opened::plain;
+  unsigned char* key_ = nullptr;
+  CryptAlgorithm algorithm_ = cryptRC4;
+  int key_length_ = 0;
+};
+
 struct Walk {
   const DecodedBudget& budget;
   Document document;
   std::string_view file;
   std::uint64_t total = 0;
+  const Decryption* decryption = nullptr;  // set for an encrypted file
 };
+
+// What an image takes decoded: its declared size packed as the file holds
+// it, and drawn, four bytes a pixel, whatever the file packs it in.
+struct ImageSize {
+  long double packed = 0;
+  long double drawn = 0;
+};
+
+ImageSize image_size(std::uint64_t width, std::uint64_t height, std::string_view space, bool mask, std::uint64_t bits) {
+  if (space.starts_with("[")) space = space.substr(1);
+  while (!space.empty() && is_white(space.front())) space.remove_prefix(1);
+  if (space.starts_with("/")) space.remove_prefix(1);
+  const std::size_t end = static_cast<std::size_t>(std::find_if(space.begin(), space.end(), is_delimiter) - space.begin());
+  const std::uint64_t components = mask ? 1 : components_of(space.substr(0, end));
+  const std::uint64_t per_component = mask ? 1 : std::min<std::uint64_t>(bits, 16);
+  ImageSize size;
+  size.drawn = static_cast<long double>(width) * static_cast<long double>(height) * 4;
+  size.packed = std::ceil((static_cast<long double>(width) * components * per_component) / 8) * static_cast<long double>(height);
+  return size;
+}
+
+Result<void> check_drawn(const Walk& walk, const ImageSize& size) {
+  if (std::max(size.drawn, size.packed) > static_cast<long double>(walk.budget.per_image)) {
+    return fail(image_budget_message(walk.budget, walk.file));
+  }
+  return ok();
+}
 
 Result<void> check_image(const Walk& walk, std::string_view dictionary) {
   const std::string_view subtype = walk.document.resolved(Document::value_of(dictionary, "/Subtype"));
@@ -326,52 +427,243 @@ Result<void> check_image(const Walk& walk, std::string_view dictionary) {
   const auto height = walk.document.number(dictionary, "/Height");
   if (!width || !height) return ok();
   const bool mask = walk.document.resolved(Document::value_of(dictionary, "/ImageMask")) == "true";
-  std::string_view space = walk.document.resolved(Document::value_of(dictionary, "/ColorSpace"));
-  if (space.starts_with("[")) space = space.substr(1);
-  while (!space.empty() && is_white(space.front())) space.remove_prefix(1);
-  if (space.starts_with("/")) space.remove_prefix(1);
-  const std::size_t end = std::min(space.size(), static_cast<std::size_t>(std::find_if(space.begin(), space.end(), is_delimiter) - space.begin()));
-  const std::uint64_t components = mask ? 1 : components_of(space.substr(0, end));
-  const std::uint64_t bits = mask ? 1 : walk.document.number(dictionary, "/BitsPerComponent").value_or(8);
-  // Drawn, every pixel takes four bytes, whatever the file packs it in.
-  const long double pixels = static_cast<long double>(*width) * static_cast<long double>(*height);
-  const long double packed = (static_cast<long double>(*width) * components * std::min<std::uint64_t>(bits, 16) + 7) / 8 *
-                             static_cast<long double>(*height);
-  if (std::max(pixels * 4, packed) > static_cast<long double>(walk.budget.per_image)) {
-    return fail(image_budget_message(walk.budget, walk.file));
+  return check_drawn(walk, image_size(*width, *height, walk.document.resolved(Document::value_of(dictionary, "/ColorSpace")),
+                                      mask, walk.document.number(dictionary, "/BitsPerComponent").value_or(8)));
+}
+
+// What a chain of filters makes of `data`, each stage counted against the
+// per-stream budget; the last stage's output is kept when `keep_last`.
+struct Unpacked {
+  bool decoded = true;     // every filter was one this walk runs
+  bool ran = false;        // some filter ran: `kept` holds the output, not `data`
+  std::uint64_t size = 0;  // the last stage's output
+  std::string kept;
+};
+
+Result<Unpacked> unpack(const Walk& walk, const std::vector<std::string>& filters, std::string_view data, bool keep_last) {
+  Unpacked out;
+  out.size = data.size();
+  std::string held;  // the output of the filter before, when one ran
+  std::string_view in = data;
+  for (std::size_t f = 0; f < filters.size(); ++f) {
+    const std::string& name = filters[f];
+    if (name == "Crypt") continue;  // decryption is the reader's, done before this walk
+    Sink sink;
+    sink.keep = keep_last || f + 1 < filters.size();
+    sink.limit = walk.budget.per_stream;
+    if (name == "FlateDecode" || name == "Fl") inflate_into(in, sink);
+    else if (name == "LZWDecode" || name == "LZW") lzw_into(in, sink);
+    else if (name == "RunLengthDecode" || name == "RL") run_length_into(in, sink);
+    else if (name == "ASCIIHexDecode" || name == "AHx") hex_into(in, sink);
+    else if (name == "ASCII85Decode" || name == "A85") ascii85_into(in, sink);
+    else {
+      out.decoded = false;  // an image coding or a filter the readers decode themselves
+      return out;
+    }
+    if (sink.over) return fail(stream_budget_message(walk.budget, walk.file));
+    out.size = sink.count;
+    held = std::move(sink.kept);
+    in = held;
+    out.ran = true;
+  }
+  if (keep_last) out.kept = std::move(held);
+  return out;
+}
+
+// ---- Images drawn inline in a page's content ----------------------------------
+
+// Skips a literal string "( ... )" starting at `at`, its escapes and nested
+// parentheses; gives the place after it.
+std::size_t after_string(std::string_view text, std::size_t at) {
+  int nesting = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\\') ++at;
+    else if (text[at] == '(') ++nesting;
+    else if (text[at] == ')' && --nesting == 0) return at + 1;
+  }
+  return text.size();
+}
+
+bool is_regular(char c) { return !is_delimiter(c); }
+
+// The one operator token at `at` (a run of regular characters), or empty.
+std::string_view token_at(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && is_regular(text[end])) ++end;
+  return text.substr(at, end - at);
+}
+
+// The most an inline image's dictionary may hold before it is taken for
+// something else.
+constexpr std::size_t inline_dictionary_reach = 4096;
+
+std::string_view inline_value(std::string_view dictionary, std::string_view full, std::string_view abbreviated) {
+  const std::string_view value = Document::value_of(dictionary, full);
+  return value.empty() ? Document::value_of(dictionary, abbreviated) : value;
+}
+
+std::optional<std::uint64_t> inline_number(std::string_view dictionary, std::string_view full, std::string_view abbreviated) {
+  const std::string_view token = inline_value(dictionary, full, abbreviated);
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (token.empty() || error != std::errc() || end != token.data() + token.size()) return std::nullopt;
+  return value;
+}
+
+// One image drawn inline ("BI <entries> ID <data> EI"): judged by what it
+// declares before any of it is decoded (what its reader unpacks, and when
+// drawn what it takes on screen), then its data run through its filters
+// counted. Gives the place after it.
+Result<std::size_t> check_inline_image(Walk& walk, std::string_view content, std::size_t entries_at) {
+  // Its entries run to the operator ID.
+  std::size_t at = entries_at;
+  std::size_t id = std::string_view::npos;
+  while (at < content.size() && at - entries_at <= inline_dictionary_reach) {
+    const char c = content[at];
+    if (c == '(') {
+      at = after_string(content, at);
+      continue;
+    }
+    if (is_regular(c) && (at == 0 || is_delimiter(content[at - 1]))) {
+      const std::string_view token = token_at(content, at);
+      if (token == "ID") {
+        id = at;
+        break;
+      }
+      if (token == "BI" || token == "EI") return at;  // not an inline image after all
+      at += token.size();
+      continue;
+    }
+    ++at;
+  }
+  if (id == std::string_view::npos) return at;
+  const std::string dictionary = "<< " + std::string(content.substr(entries_at, id - entries_at)) + " >>";
+  // Its data: after one white-space byte, up to a white-space "EI" ending in a delimiter.
+  const std::size_t data_at = std::min(content.size(), id + 3);
+  std::size_t ei = data_at;
+  for (;; ++ei) {
+    ei = content.find("EI", ei);
+    if (ei == std::string_view::npos) {
+      ei = content.size();
+      break;
+    }
+    if (ei > data_at && is_white(content[ei - 1]) && (ei + 2 == content.size() || is_delimiter(content[ei + 2]))) break;
+  }
+  const std::string_view data = content.substr(data_at, std::max(ei, data_at + 1) - 1 - data_at);
+
+  const auto width = inline_number(dictionary, "/Width", "/W");
+  const auto height = inline_number(dictionary, "/Height", "/H");
+  if (width && height) {
+    const bool mask = inline_value(dictionary, "/ImageMask", "/IM") == "true";
+    const ImageSize size = image_size(*width, *height, inline_value(dictionary, "/ColorSpace", "/CS"), mask,
+                                      inline_number(dictionary, "/BitsPerComponent", "/BPC").value_or(8));
+    // A reader unpacks what the image declares, whatever its data holds.
+    if (size.packed > static_cast<long double>(walk.budget.per_stream)) {
+      return fail(stream_budget_message(walk.budget, walk.file));
+    }
+    if (walk.budget.per_image > 0) LEDVIK_TRY_VOID(check_drawn(walk, size));
+    walk.total += static_cast<std::uint64_t>(size.packed);
+    if (walk.total > walk.budget.total) return fail(total_budget_message(walk.budget, walk.file));
+  }
+  LEDVIK_TRY(Unpacked unpacked, unpack(walk, filter_names(inline_value(dictionary, "/Filter", "/F")), data, false));
+  (void)unpacked;
+  return std::min(content.size(), ei + 2);
+}
+
+// Every inline image a content stream draws.
+Result<void> check_inline_images(Walk& walk, std::string_view content) {
+  for (std::size_t at = 0; at < content.size();) {
+    const char c = content[at];
+    if (c == '(') {
+      at = after_string(content, at);
+    } else if (c == '%') {
+      const std::size_t end = content.find_first_of("\r\n", at);
+      at = end == std::string_view::npos ? content.size() : end;
+    } else if (is_regular(c)) {
+      const std::string_view token = token_at(content, at);
+      at += token.size();
+      if (token == "BI") {
+        LEDVIK_TRY(std::size_t after, check_inline_image(walk, content, at));
+        at = after;
+      }
+    } else {
+      ++at;
+    }
   }
   return ok();
+}
+
+// Whether a stream may be a page's content (or a form's), where images can
+// be drawn inline: not an image, a font, a profile, or the file's own parts.
+bool may_draw(const Document& document, std::string_view dictionary) {
+  const std::string_view subtype = document.resolved(Document::value_of(dictionary, "/Subtype"));
+  const std::string_view type = document.resolved(Document::value_of(dictionary, "/Type"));
+  if (subtype == "/Image" || subtype == "/XML" || subtype.starts_with("/Type1C") || subtype.starts_with("/CIDFontType0C") ||
+      subtype == "/OpenType") {
+    return false;
+  }
+  if (type == "/XRef" || type == "/ObjStm" || type == "/Metadata" || type == "/EmbeddedFile") return false;
+  for (std::string_view key : {"/Length1", "/Length2", "/Length3", "/N"}) {
+    if (!Document::value_of(dictionary, key).empty()) return false;
+  }
+  return true;
 }
 
 Result<void> check_stream(Walk& walk, std::string_view dictionary, std::string_view data) {
   if (walk.budget.per_image > 0) LEDVIK_TRY_VOID(check_image(walk, dictionary));
   const std::vector<std::string> filters =
       filter_names(walk.document.resolved(Document::value_of(dictionary, "/Filter")));
-  std::string held;  // the output of the filter before, when one ran
-  std::string_view in = data;
-  for (std::size_t f = 0; f < filters.size(); ++f) {
-    const std::string& name = filters[f];
-    Sink out;
-    out.keep = f + 1 < filters.size();
-    out.limit = walk.budget.per_stream;
-    if (name == "FlateDecode" || name == "Fl") inflate_into(in, out);
-    else if (name == "LZWDecode" || name == "LZW") lzw_into(in, out);
-    else if (name == "RunLengthDecode" || name == "RL") run_length_into(in, out);
-    else if (name == "ASCIIHexDecode" || name == "AHx") hex_into(in, out);
-    else if (name == "ASCII85Decode" || name == "A85") ascii85_into(in, out);
-    else return ok();  // an image coding or a filter the readers decode themselves
-    if (out.over) return fail(stream_budget_message(walk.budget, walk.file));
-    if (f + 1 == filters.size()) {
-      walk.total += out.count;
-      if (walk.total > walk.budget.total) return fail(total_budget_message(walk.budget, walk.file));
-    }
-    held = std::move(out.kept);
-    in = held;
+  const bool drawing = may_draw(walk.document, dictionary);
+  LEDVIK_TRY(Unpacked unpacked, unpack(walk, filters, data, drawing));
+  if (!unpacked.decoded) return ok();
+  if (!filters.empty()) {
+    walk.total += unpacked.size;
+    if (walk.total > walk.budget.total) return fail(total_budget_message(walk.budget, walk.file));
   }
+  if (drawing) LEDVIK_TRY_VOID(check_inline_images(walk, unpacked.ran ? std::string_view(unpacked.kept) : data));
   return ok();
 }
 
+// The object number and generation of the "N G obj" that ends just before `at`.
+std::optional<std::pair<int, int>> object_before(std::string_view text, std::size_t at) {
+  std::size_t p = at;
+  const auto skip_white = [&] {
+    while (p > 0 && is_white(text[p - 1])) --p;
+  };
+  const auto number = [&]() -> std::optional<int> {
+    skip_white();
+    const std::size_t end = p;
+    while (p > 0 && text[p - 1] >= '0' && text[p - 1] <= '9' && end - p < 10) --p;
+    if (p == end) return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data() + p, text.data() + end, value);
+    return value;
+  };
+  skip_white();
+  if (p < 3 || text.compare(p - 3, 3, "obj") != 0) return std::nullopt;
+  p -= 3;
+  const auto generation = number();
+  if (!generation) return std::nullopt;
+  const auto object = number();
+  if (!object) return std::nullopt;
+  return std::pair{*object, *generation};
+}
+
+// Whether the file says it is encrypted: an /Encrypt entry anywhere.
+bool names_encryption(std::string_view text) {
+  for (std::size_t at = text.find("/Encrypt"); at != std::string_view::npos; at = text.find("/Encrypt", at + 1)) {
+    const std::size_t end = at + 8;
+    if (end == text.size() || is_delimiter(text[end])) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::mutex& poppler_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 namespace {
 std::string named(std::string_view file) {
@@ -392,10 +684,32 @@ std::string image_budget_message(const DecodedBudget& budget, std::string_view f
          " to show, more than Ledvik shows from one PDF. Nothing was read.";
 }
 
+std::string locked_message(std::string_view file) {
+  return named(file) + " is protected by a password, so what it unpacks to cannot be checked. Nothing was read.";
+}
+std::string unchecked_encryption_message(std::string_view file) {
+  return named(file) + " is encrypted in a way Ledvik cannot open, so what it unpacks to cannot be checked. "
+                       "Nothing was read.";
+}
+
 Result<void> check_decoded_budget(std::span<const std::uint8_t> bytes, const DecodedBudget& budget,
                                   std::string_view file) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   Walk walk{budget, Document{text}, file};
+  // An encrypted file's streams are decrypted as its reader decrypts them
+  // before they are counted; one that cannot be decrypted cannot be counted.
+  std::unique_lock<std::mutex> poppler_in_use;
+  std::optional<Decryption> decryption;
+  if (names_encryption(text)) {
+    poppler_in_use = std::unique_lock(poppler_mutex());
+    decryption.emplace(text);
+    switch (decryption->opened()) {
+      case Decryption::Opened::locked: return fail(locked_message(file));
+      case Decryption::Opened::unreadable: return fail(unchecked_encryption_message(file));
+      case Decryption::Opened::decrypting: walk.decryption = &*decryption; break;
+      case Decryption::Opened::plain: break;
+    }
+  }
   constexpr std::string_view keyword = "stream";
   for (std::size_t at = text.find(keyword); at != std::string_view::npos; at = text.find(keyword, at + 1)) {
     // The keyword itself: not the end of "endstream", followed by its line end.
@@ -430,7 +744,15 @@ Result<void> check_decoded_budget(std::span<const std::uint8_t> bytes, const Dec
     if (const auto length = walk.document.number(dictionary, "/Length"); length && *length <= end - data) {
       end = data + static_cast<std::size_t>(*length);
     }
-    LEDVIK_TRY_VOID(check_stream(walk, dictionary, text.substr(data, end - data)));
+    std::string_view raw = text.substr(data, end - data);
+    std::optional<std::string> decrypted;
+    if (walk.decryption != nullptr && walk.document.resolved(Document::value_of(dictionary, "/Type")) != "/XRef") {
+      if (const auto object = object_before(text, open)) {
+        decrypted = walk.decryption->decrypted(open, object->first, object->second, raw.size() + 64);
+        if (decrypted) raw = *decrypted;
+      }
+    }
+    LEDVIK_TRY_VOID(check_stream(walk, dictionary, raw));
     at = end;
   }
   return ok();

@@ -108,6 +108,57 @@ TEST(DecodedBudget, StreamsTogetherAndImagesHaveTheirOwnLimits) {
   EXPECT_TRUE(check_decoded_budget(pdf_of({{image + " /Width 50000 /Height 50000", "x"}}), text_reading_budget));
 }
 
+// An image drawn inline in a page's content is judged from what it declares
+// before any of it is decoded: what a reader unpacks for it against the
+// per-stream budget and the total, and drawn, four bytes a pixel, against the
+// image budget; its data then runs through its own filters counted. Text that
+// only looks like one (in a string, in a font) is no image.
+TEST(DecodedBudget, InlineImagesAreJudgedByWhatTheyDeclare) {
+  const DecodedBudget text_only{1000, 3000, 0};
+  const std::string at = "q BI /W 10 /H 100 /CS /G /BPC 8 ID x EI Q";
+  const std::string stream_refusal = stream_budget_message(small);
+  struct Case {
+    const char* label;
+    std::string entries;
+    std::string data;
+    DecodedBudget budget;
+    std::string refusal;  // empty: passes
+  };
+  std::string four;
+  for (int i = 0; i < 4; ++i) four += at + "\n";
+  const std::vector<Case> cases = {
+      {"declared at the budget", "", at, small, ""},
+      {"declared one row past it", "", "q BI /W 10 /H 101 /CS /G /BPC 8 ID x EI Q", small, stream_refusal},
+      {"full key names", "", "BI /Width 10 /Height 101 /ColorSpace /DeviceGray /BitsPerComponent 8 ID x EI", small,
+       stream_refusal},
+      {"colour, three bytes a pixel", "", "BI /W 10 /H 34 /CS /RGB /BPC 8 ID x EI", small, stream_refusal},
+      {"drawn past the image budget, packed small", "", "BI /W 1001 /H 1 /CS /G /BPC 1 ID x EI", small,
+       image_budget_message(small)},
+      {"the text reader draws no image", "", "BI /W 1001 /H 1 /CS /G /BPC 1 ID x EI", text_only, ""},
+      {"a mask is a bit a pixel", "", "BI /W 80 /H 100 /IM true ID x EI", text_only, ""},
+      {"three together within the total", "", at + "\n" + at + "\n" + at, small, ""},
+      {"four together past it", "", four, small, total_budget_message(small)},
+      {"data inflating past the budget", "", "BI /W 1 /H 1 /CS /G /F /Fl ID " + deflated(std::string(1001, 'z')) + " EI",
+       small, stream_refusal},
+      {"inside flate content", "/Filter /FlateDecode", deflated("q BI /W 10 /H 101 /CS /G ID x EI Q"), small,
+       stream_refusal},
+      {"in a string", "", "BT (BI /W 99999 /H 99999 ID x EI) Tj ET", small, ""},
+      {"in a font", "/Length1 40", "BI /W 99999 /H 99999 ID x EI", small, ""},
+      {"huge, for the text reader", "", "BI /W 100000 /H 100000 /CS /RGB /BPC 8 ID x EI", text_reading_budget,
+       stream_budget_message(text_reading_budget)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto verdict = check_decoded_budget(pdf_of({{c.entries, c.data}}), c.budget);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(verdict) << verdict.error();
+    } else {
+      ASSERT_FALSE(verdict);
+      EXPECT_EQ(verdict.error(), c.refusal);
+    }
+  }
+}
+
 // A file of a few hundred kilobytes whose one stream inflates to 200 MB is refused
 // by the text reader from the budget's walk, before poppler inflates any of it.
 TEST(DecodedBudget, TheTextReaderRefusesAFlateBombBeforeReadingIt) {

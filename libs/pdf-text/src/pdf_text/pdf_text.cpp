@@ -1,6 +1,7 @@
 #include "ledvik/pdf_text/pdf_text.hpp"
 
 #include "ledvik/pdf_text/decoded_budget.hpp"
+#include "pdf_text/poppler_lock.hpp"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -24,11 +25,6 @@ namespace {
 // Poppler's own complaints about a damaged file go nowhere: the caller gets
 // one of the two sentences instead.
 void quiet(const std::string&, void*) {}
-
-std::mutex& reader_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
 
 int degrees(poppler::page::orientation_enum orientation) {
   switch (orientation) {
@@ -152,9 +148,12 @@ Result<PdfText> read_pdf_text(std::span<const std::uint8_t> bytes, TextOrder ord
 
   // Nothing is decoded past the budget: a stream that would is refused here,
   // before poppler inflates anything.
-  LEDVIK_TRY_VOID(check_decoded_budget(bytes, text_reading_budget));
+  // A file that opens only with a password says so in the reader's words.
+  if (auto checked = check_decoded_budget(bytes, text_reading_budget); !checked) {
+    return fail(checked.error() == locked_message() ? std::string(password_protected_message) : std::move(checked.error()));
+  }
 
-  std::lock_guard lock(reader_mutex());
+  std::lock_guard lock(poppler_mutex());
   poppler::set_debug_error_function(quiet, nullptr);
   // Poppler reads the bytes in place; they outlive the document.
   std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(

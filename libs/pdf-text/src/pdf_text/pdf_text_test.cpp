@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/pdf_text/decoded_budget.hpp"
 
 namespace ledvik::pdf_text {
 namespace {
@@ -141,6 +142,47 @@ TEST(ReadPdfText, LockedAndBrokenFilesGiveTheirSentences) {
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), c.message);
   }
+}
+
+// An encrypted file is decrypted before what it unpacks to is counted: one
+// that opens without a password reads as any other, one whose page content
+// inflates to 200 MB once decrypted is refused before poppler reads it, and
+// one whose streams cannot be decrypted is refused for being uncountable.
+TEST(ReadPdfText, EncryptedFilesAreCountedDecrypted) {
+  auto sealed = read_pdf_text(drawn("sealed"));
+  ASSERT_TRUE(sealed) << sealed.error();
+  ASSERT_EQ(sealed->pages.size(), 1u);
+  EXPECT_EQ(lines_of(sealed->pages[0]), "Sealed weekly sheet\n");
+
+  const std::vector<std::uint8_t> bomb = drawn("sealed-bomb");
+  ASSERT_LT(bomb.size(), std::size_t{1} << 20);
+  auto refused = read_pdf_text(bomb);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), stream_budget_message(text_reading_budget));
+  EXPECT_EQ(check_decoded_budget(bomb, drawing_budget, "week 9.pdf").error(),
+            "The PDF \"week 9.pdf\" holds a part that unpacks to more than 128 MB, more than Ledvik reads from one PDF. "
+            "Nothing was read.");
+
+  EXPECT_EQ(check_decoded_budget(drawn("encrypted"), drawing_budget, "week 9.pdf").error(),
+            "The PDF \"week 9.pdf\" is protected by a password, so what it unpacks to cannot be checked. Nothing was read.");
+  // A security handler no reader knows.
+  const std::vector<std::uint8_t> sealed_bytes = drawn("sealed");
+  std::string unknown(sealed_bytes.begin(), sealed_bytes.end());
+  unknown.replace(unknown.find("/Filter /Standard"), 17, "/Filter /Stranger");
+  const auto strange = check_decoded_budget(std::vector<std::uint8_t>(unknown.begin(), unknown.end()), drawing_budget);
+  ASSERT_FALSE(strange);
+  EXPECT_EQ(strange.error(),
+            "This PDF is encrypted in a way Ledvik cannot open, so what it unpacks to cannot be checked. Nothing was read.");
+}
+
+// A picture drawn inline in the page's content is judged from what it
+// declares, and the words after it are read.
+TEST(ReadPdfText, APageWithAnInlinePictureReads) {
+  auto read = read_pdf_text(drawn("inline-image"));
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->pages.size(), 1u);
+  EXPECT_EQ(lines_of(read->pages[0]), "After the picture\n");
+  EXPECT_TRUE(check_decoded_budget(drawn("inline-image"), drawing_budget));
 }
 
 TEST(ReadPdfText, TheReadingAsThePageReceivesIt) {

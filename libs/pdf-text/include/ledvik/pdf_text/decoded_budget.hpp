@@ -11,10 +11,20 @@
 // size is its declared width, height, components and bits, checked against
 // the image budget without decoding it. Nothing past a budget is produced.
 //
+// An image drawn inline in a page's content ("BI ... ID ... EI") is judged
+// the same way from what it declares: what a reader unpacks for it counts
+// against the per-stream budget and the total, and when drawn its size
+// against the image budget; its data then runs through its filters counted.
+//
+// An encrypted file is opened with no password, as its readers open it,
+// and each stream decrypted with the file's key before it is walked; a file
+// that opens only with a password, or whose encryption cannot be opened, is
+// refused, for what it unpacks to cannot be told.
+//
 //   LEDVIK_TRY_VOID(ledvik::pdf_text::check_decoded_budget(bytes, text_reading_budget));
 //
-// Streams whose bytes this walk cannot decode (encrypted, or in a filter it
-// does not run, such as DCT) are counted as far as it can.
+// Streams in a filter this walk does not run (such as DCT) are counted as
+// far as it can.
 
 #include <cstdint>
 #include <span>
@@ -42,6 +52,10 @@ inline constexpr DecodedBudget drawing_budget{std::uint64_t{128} << 20, std::uin
 [[nodiscard]] std::string stream_budget_message(const DecodedBudget& budget, std::string_view file = {});
 [[nodiscard]] std::string total_budget_message(const DecodedBudget& budget, std::string_view file = {});
 [[nodiscard]] std::string image_budget_message(const DecodedBudget& budget, std::string_view file = {});
+// An encrypted file that opens only with a password, and one whose
+// encryption cannot be opened.
+[[nodiscard]] std::string locked_message(std::string_view file = {});
+[[nodiscard]] std::string unchecked_encryption_message(std::string_view file = {});
 
 // Ok when every stream and image is within the budget; else the refusal,
 // naming `file` when given.
