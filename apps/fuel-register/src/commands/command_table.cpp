@@ -259,17 +259,26 @@ Reply save_sheet_print_html_body(const SheetHtmlArgs& args) {
 
 // The page draws a returned sheet's PDF: nothing in it may unpack past the
 // drawing budget, found here before a byte of it reaches the page.
+Result<void> check_drawn_pdf(const std::filesystem::path& source, const std::string& bytes) {
+  return pdf_text::check_decoded_budget(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                        pdf_text::drawing_budget,
+                                        text::with_broken_utf8_replaced(source.filename().string()));
+}
+
 Reply read_returned_pdf_body(const SourceArgs& args) {
   const std::filesystem::path source(args.source_path);
   LEDVIK_TRY(std::string bytes, read_returned_sheet_pdf(source));
-  LEDVIK_TRY_VOID(pdf_text::check_decoded_budget(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), pdf_text::drawing_budget,
-      text::with_broken_utf8_replaced(source.filename().string())));
+  LEDVIK_TRY_VOID(check_drawn_pdf(source, bytes));
   return bytes;
 }
 
+// A photo is checked for its declared size as it is read; a PDF chosen here
+// is drawn as any other.
 Reply read_returned_image_body(const SourceArgs& args) {
-  return read_returned_sheet_image(std::filesystem::path(args.source_path));
+  const std::filesystem::path source(args.source_path);
+  LEDVIK_TRY(std::string bytes, read_returned_sheet_image(source));
+  if (evidence_kind_from_extension(source) == EvidenceKind::Pdf) LEDVIK_TRY_VOID(check_drawn_pdf(source, bytes));
+  return bytes;
 }
 
 Reply store_returned_pdf_body(const StoreEvidenceArgs& args) {

@@ -1,5 +1,7 @@
 #include "evidence/evidence_store.hpp"
 
+#include "evidence/photo_size.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -392,6 +394,11 @@ Result<std::string> read_returned_sheet_image(const fs::path& source) {
   LEDVIK_TRY(std::string bytes, evidence_parts::read_chosen_file(source, evidence_parts::file_read_texts));
   if (!evidence_parts::starts_with_signature(bytes, kind)) {
     return fail(std::string(kind == EvidenceKind::Pdf ? evidence_parts::pdf_signature_text : evidence_parts::photo_signature_text));
+  }
+  // The page decodes the photo: one that declares more pixels than it may
+  // draw never reaches it.
+  if (kind != EvidenceKind::Pdf) {
+    LEDVIK_TRY_VOID(check_photo_size(bytes, kind, text::with_broken_utf8_replaced(source.filename().string())));
   }
   return bytes;
 }

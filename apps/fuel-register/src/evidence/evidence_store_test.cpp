@@ -203,7 +203,8 @@ TEST_F(EvidenceStore, KindsComeFromTheNameAndMustMatchTheBytes) {
             "The selected file does not match its extension \u2014 a weekly-sheet PDF, JPEG or PNG is required.");
 
   // A .jpeg photo is kept as .jpg.
-  const std::string jpeg = jpeg_head + "photo";
+  // (its JFIF segment, then a frame header of 16 x 16 pixels)
+  const std::string jpeg = jpeg_head + std::string("\x00\x07photo\xFF\xC0\x00\x0B\x08\x00\x10\x00\x10\x01\x01\x11\x00", 20);
   const fs::path photo = source("IMG_1.jpeg", jpeg);
   ASSERT_TRUE(read_returned_sheet_image(photo));
   auto kept = store_image(photo, sha256_of(jpeg));
