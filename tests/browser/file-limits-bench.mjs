@@ -11,9 +11,11 @@
 import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync, ftruncateSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { createDeflateRaw, createDeflate, crc32 } from 'node:zlib';
+import { createDeflateRaw, createDeflate } from 'node:zlib';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { descendants, residentKiB } from './process-memory.mjs';
+import { pdfOfObjects } from './hand-pdf.mjs';
+import { measured } from './process-memory.mjs';
+import { workbook, zip } from './stored-workbook.mjs';
 
 const MiB = 1 << 20;
 const mark = Symbol.for('ledvik.bytesArgument');
@@ -41,74 +43,6 @@ function deflated(size, raw) {
   });
 }
 
-/** A zip of stored (or given deflated) entries: [{name, data, deflated?, size?}]. */
-function zip(entries) {
-  const locals = [];
-  const centrals = [];
-  let at = 0;
-  for (const e of entries) {
-    const name = Buffer.from(e.name);
-    const data = e.deflated ?? e.data;
-    const size = e.size ?? e.data.length;
-    const crc = e.deflated ? 0 : crc32(e.data);
-    const local = Buffer.alloc(30);
-    local.writeUInt32LE(0x04034b50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(e.deflated ? 8 : 0, 8);
-    local.writeUInt32LE(crc, 14);
-    local.writeUInt32LE(data.length, 18);
-    local.writeUInt32LE(size, 22);
-    local.writeUInt16LE(name.length, 26);
-    const central = Buffer.alloc(46);
-    central.writeUInt32LE(0x02014b50, 0);
-    central.writeUInt16LE(20, 4);
-    central.writeUInt16LE(20, 6);
-    central.writeUInt16LE(e.deflated ? 8 : 0, 10);
-    central.writeUInt32LE(crc, 16);
-    central.writeUInt32LE(data.length, 20);
-    central.writeUInt32LE(size, 24);
-    central.writeUInt16LE(name.length, 28);
-    central.writeUInt32LE(at, 42);
-    locals.push(local, name, data);
-    centrals.push(central, name);
-    at += local.length + name.length + data.length;
-  }
-  const directory = Buffer.concat(centrals);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(entries.length, 8);
-  end.writeUInt16LE(entries.length, 10);
-  end.writeUInt32LE(directory.length, 12);
-  end.writeUInt32LE(at, 16);
-  return Buffer.concat([...locals, directory, end]);
-}
-
-/** A workbook of `sheets`, each {name, rows: [[text, ...]]}, stored unpacked. */
-function workbook(sheets, padTo) {
-  const text = (s) => Buffer.from(s);
-  const escape = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;');
-  const sheetXml = (rows) =>
-    text(
-      '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' +
-        rows.map((r, i) => `<row r="${i + 1}">${r.map((c) => `<c t="inlineStr"><is><t>${escape(c)}</t></is></c>`).join('')}</row>`).join('') +
-        '</sheetData></worksheet>',
-    );
-  const entries = [
-    { name: '[Content_Types].xml', data: text('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>' + sheets.map((_, i) => `<Override PartName="/xl/worksheets/sheet${i + 1}.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>`).join('') + '</Types>') },
-    { name: '_rels/.rels', data: text('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>') },
-    { name: 'xl/workbook.xml', data: text('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>' + sheets.map((s, i) => `<sheet name="${escape(s.name)}" sheetId="${i + 1}" r:id="rId${i + 1}"/>`).join('') + '</sheets></workbook>') },
-    { name: 'xl/_rels/workbook.xml.rels', data: text('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' + sheets.map((_, i) => `<Relationship Id="rId${i + 1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet${i + 1}.xml"/>`).join('') + '</Relationships>') },
-    ...sheets.map((s, i) => ({ name: `xl/worksheets/sheet${i + 1}.xml`, data: sheetXml(s.rows) })),
-  ];
-  let book = zip(entries);
-  if (padTo !== undefined) {
-    // Padded to the exact size with a stored part no reader opens.
-    const overhead = zip([...entries, { name: 'docProps/pad.bin', data: Buffer.alloc(0) }]).length;
-    book = zip([...entries, { name: 'docProps/pad.bin', data: Buffer.alloc(padTo - overhead, 32) }]);
-  }
-  return book;
-}
-
 function assetRows(count) {
   const rows = [['Asset code', 'Description', 'Asset class', 'Cost', 'Purchase date']];
   for (let i = 1; i <= count; i++) rows.push([`A${i}`, `Desk ${i}`, 'Furniture', `${1000 + (i % 500)}.00`, '2024-03-01']);
@@ -130,33 +64,17 @@ function csvOf(size) {
 
 /** A one-page PDF with a text line, and beside it `padding` bytes in an unread stream, or the given stream. */
 function pdf({ padding = 0, stream = null }) {
-  const parts = [];
-  const offsets = [];
-  let at = 0;
-  const put = (chunk) => {
-    const b = typeof chunk === 'string' ? Buffer.from(chunk, 'latin1') : chunk;
-    parts.push(b);
-    at += b.length;
-  };
-  const object = (n, body) => {
-    offsets[n] = at;
-    put(`${n} 0 obj\n`);
-    for (const piece of body) put(piece);
-    put('\nendobj\n');
-  };
-  put('%PDF-1.4\n');
-  object(1, ['<< /Type /Catalog /Pages 2 0 R >>']);
-  object(2, ['<< /Type /Pages /Kids [3 0 R] /Count 1 >>']);
-  object(3, ['<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>']);
   const content = 'BT /F1 12 Tf 72 720 Td (VAT201 Tax Period 202506) Tj ET';
-  object(4, [`<< /Length ${content.length} >>\nstream\n${content}\nendstream`]);
-  object(5, ['<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>']);
-  if (stream) object(6, [`<< /Filter /FlateDecode /Length ${stream.length} >>\nstream\n`, stream, '\nendstream']);
-  else object(6, [`<< /Length ${padding} >>\nstream\n`, Buffer.alloc(padding, 65), '\nendstream']);
-  const xref = at;
-  put(`xref\n0 7\n0000000000 65535 f \n${offsets.slice(1).map((o) => `${String(o).padStart(10, '0')} 00000 n \n`).join('')}`);
-  put(`trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`);
-  return Buffer.concat(parts);
+  return pdfOfObjects([
+    ['<< /Type /Catalog /Pages 2 0 R >>'],
+    ['<< /Type /Pages /Kids [3 0 R] /Count 1 >>'],
+    ['<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>'],
+    [`<< /Length ${content.length} >>\nstream\n${content}\nendstream`],
+    ['<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>'],
+    stream
+      ? [`<< /Filter /FlateDecode /Length ${stream.length} >>\nstream\n`, stream, '\nendstream']
+      : [`<< /Length ${padding} >>\nstream\n`, Buffer.alloc(padding, 65), '\nendstream'],
+  ]);
 }
 
 /** A PDF of exactly `size` bytes. */
@@ -175,37 +93,6 @@ function sparse(path, size, head) {
 }
 
 // ---- Measuring -----------------------------------------------------------------
-
-/** A process's proportional set size in KiB (0 once it has ended). */
-function proportionalKiB(pid) {
-  try {
-    return Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
-}
-
-async function measured(app, run) {
-  const peak = { program: 0, browser: 0 };
-  const sample = () => {
-    const all = descendants(app.pid);
-    peak.program = Math.max(peak.program, residentKiB(app.pid));
-    peak.browser = Math.max(peak.browser, all.slice(1).reduce((n, pid) => n + proportionalKiB(pid), 0));
-  };
-  sample();
-  const timer = setInterval(sample, 50);
-  const started = performance.now();
-  let outcome;
-  try {
-    outcome = await run();
-  } finally {
-    clearInterval(timer);
-    sample();
-  }
-  const seconds = (performance.now() - started) / 1000;
-  const alive = await app.page.evaluate(() => 1 + 1).then((v) => v === 2, () => false);
-  return { ...outcome, programMiB: Math.round(peak.program / 1024), browserMiB: Math.round(peak.browser / 1024), seconds: Number(seconds.toFixed(2)), alive };
-}
 
 const inPage = (app, script, arg) =>
   app.page.evaluate(script, arg).then(

@@ -1,0 +1,27 @@
+// PDFs written by hand for the browser tests and benchmarks: numbered
+// objects, each a list of pieces (text or bytes), with a cross-reference
+// table and a trailer naming object 1 as the catalog.
+
+/** The file of `objects` (object n is objects[n - 1]). */
+export function pdfOfObjects(objects, version = '1.4') {
+  const parts = [];
+  const offsets = [];
+  let at = 0;
+  const put = (chunk) => {
+    const b = typeof chunk === 'string' ? Buffer.from(chunk, 'latin1') : chunk;
+    parts.push(b);
+    at += b.length;
+  };
+  put(`%PDF-${version}\n`);
+  objects.forEach((body, i) => {
+    offsets.push(at);
+    put(`${i + 1} 0 obj\n`);
+    for (const piece of body) put(piece);
+    put('\nendobj\n');
+  });
+  const xref = at;
+  const size = objects.length + 1;
+  put(`xref\n0 ${size}\n0000000000 65535 f \n${offsets.map((o) => `${String(o).padStart(10, '0')} 00000 n \n`).join('')}`);
+  put(`trailer\n<< /Size ${size} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`);
+  return Buffer.concat(parts);
+}
