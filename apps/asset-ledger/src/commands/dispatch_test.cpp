@@ -440,6 +440,51 @@ TEST_F(AssetLedgerCommands, DamagedRegistersLoadAsCorruptedWithWhatTheBackupOffe
   EXPECT_EQ(load(elsewhere).json, R"({"status":"ok","data":{"a":1},"backupAvailable":false,"backupPath":null})");
 }
 
+// A stored file is judged by its size before it is read: valid JSON one byte
+// past the limit is a damaged register and no backup, the same at the limit
+// is read.
+TEST_F(AssetLedgerCommands, StoredFilesPastTheLimitAreDamagedWhateverTheyHold) {
+  const fs::path file = create("Acme");
+  const std::string args = R"({"registerPath":)" + as_json(file.string()) + "}";
+  const std::string before = read_text(file);
+  // {"assets":[]} padded with blanks, a valid document of `size` bytes.
+  const auto padded = [](std::uint64_t size) {
+    std::string text = R"({"assets":[]})";
+    text.insert(1, static_cast<std::size_t>(size) - text.size(), ' ');
+    return text;
+  };
+  const std::string corrupted = R"({"status":"corrupted","data":null,"backupAvailable":false,"backupPath":null})";
+  const std::string offered = R"({"status":"corrupted","data":null,"backupAvailable":true,"backupPath":)" +
+                              as_json((backups() / "acme.json").string()) + "}";
+  struct Case {
+    const char* what;
+    std::uint64_t backup_size;
+    bool offered;
+  };
+  for (const Case& c : {Case{"one byte past", stored_file_limit + 1, false}, Case{"at the limit", stored_file_limit, true}}) {
+    SCOPED_TRACE(c.what);
+    write_text(file, padded(c.backup_size));
+    const Answer register_load = load(file);
+    if (c.offered) {
+      EXPECT_EQ(register_load.json.substr(0, 22), R"({"status":"ok","data":)");
+    } else {
+      EXPECT_EQ(register_load.json, corrupted);
+    }
+    write_text(file, "{");
+    write_text(backups() / "acme.json", padded(c.backup_size));
+    EXPECT_EQ(load(file).json, c.offered ? offered : corrupted);
+    const Answer restored = call("restore_register_from_backup", args);
+    if (c.offered) {
+      ASSERT_TRUE(restored.ok) << restored.json;
+      EXPECT_EQ(restored.json, R"({"assets":[]})");
+    } else {
+      EXPECT_EQ(refusal(restored), "No valid backup found for this register.");
+      EXPECT_EQ(read_text(file), "{");
+    }
+  }
+  write_text(file, before);
+}
+
 TEST_F(AssetLedgerCommands, RestoreTakesOnlyAValidBackup) {
   const fs::path file = create("Acme");
   const std::string args = R"({"registerPath":)" + as_json(file.string()) + "}";
