@@ -91,13 +91,13 @@ std::string jpeg_of(unsigned char marker, std::uint64_t width, std::uint64_t hei
 }
 
 // A photo reaches the page raw only when the size its header declares is one
-// the page may draw: up to 64 megapixels, four bytes a pixel. Past that, or
+// the page may draw: up to 50 megapixels, four bytes a pixel. Past that, or
 // with no size to be read, it is refused by name before the page decodes it;
 // a PDF chosen as the photo is held to the PDF drawing budget.
 TEST_F(ReturnedSheetBytes, APhotoComesRawOnlyWhenItsDeclaredSizeCanBeDrawn) {
   const auto too_large = [](const std::string& name, const std::string& size) {
     return platform::json_quote("The photo \"" + name + "\" is " + size +
-                                " pixels, larger than the 64 megapixels (256 MB drawn) that Ledvik shows from one "
+                                " pixels, larger than the 50 megapixels (200 MB drawn) that Ledvik shows from one "
                                 "photo, so it was not opened. Take the photo at a lower resolution, or scan the sheet "
                                 "to PDF.");
   };
@@ -110,14 +110,14 @@ TEST_F(ReturnedSheetBytes, APhotoComesRawOnlyWhenItsDeclaredSizeCanBeDrawn) {
   std::string sos_first = jpeg_of(0xC0, 10, 10);
   sos_first.replace(sos_first.find("\xFF\xE1"), 2, "\xFF\xDA");
   const std::vector<Case> cases = {
-      {"at the limit.png", png_of(8000, 8000), ""},
-      {"one row past.png", png_of(8000, 8001), too_large("one row past.png", "8,000 \u00d7 8,001")},
+      {"at the limit.png", png_of(8000, 6250), ""},
+      {"one row past.png", png_of(8000, 6251), too_large("one row past.png", "8,000 \u00d7 6,251")},
       {"endless.png", png_of(0xFFFFFFFF, 0xFFFFFFFF), too_large("endless.png", "4,294,967,295 \u00d7 4,294,967,295")},
       {"no width.png", png_of(0, 10), invalid},
       {"no header.png", std::string("\x89PNG\r\n\x1A\n", 8) + four_bytes(4) + "IDATxxxx", invalid},
       {"phone.jpg", jpeg_of(0xC0, 8160, 6120), ""},
       {"progressive.jpeg", jpeg_of(0xC2, 65535, 65535), too_large("progressive.jpeg", "65,535 \u00d7 65,535")},
-      {"one past.jpg", jpeg_of(0xC1, 8000, 8001), too_large("one past.jpg", "8,000 \u00d7 8,001")},
+      {"one past.jpg", jpeg_of(0xC1, 8000, 6251), too_large("one past.jpg", "8,000 \u00d7 6,251")},
       {"height later.jpg", jpeg_of(0xC0, 100, 0), invalid},
       {"scan first.jpg", sos_first, invalid},
       {"cut short.jpg", jpeg_of(0xC0, 10, 10).substr(0, 30), invalid},

@@ -64,8 +64,10 @@ Result<void> check_photo_size(std::string_view bytes, EvidenceKind kind, std::st
   if (static_cast<long double>(size->width) * static_cast<long double>(size->height) >
       static_cast<long double>(photo_pixel_limit)) {
     return fail("The photo \"" + std::string(file) + "\" is " + grouped(size->width) + " \u00d7 " + grouped(size->height) +
-                " pixels, larger than the 64 megapixels (256 MB drawn) that Ledvik shows from one photo, so it was "
-                "not opened. Take the photo at a lower resolution, or scan the sheet to PDF.");
+                " pixels, larger than the " + std::to_string(photo_pixel_limit / 1'000'000) + " megapixels (" +
+                std::to_string(photo_pixel_limit * 4 / 1'000'000) +
+                " MB drawn) that Ledvik shows from one photo, so it was not opened. Take the photo at a lower "
+                "resolution, or scan the sheet to PDF.");
   }
   return ok();
 }

@@ -2,8 +2,9 @@
 // The size a returned sheet's photo declares, read from its header before
 // the page decodes a pixel of it. A photo of a few megabytes can declare a
 // picture of billions of pixels; drawn, each pixel takes four bytes, so a
-// photo is shown only up to the drawing limit below: 64 megapixels, 256 MB
-// drawn, room for the largest phone cameras' photos.
+// photo is shown only up to the drawing limit below: 50 megapixels, 200 MB
+// drawn, the limit the page draws a PDF's images to, and room for the
+// largest phone cameras' photos.
 //
 //   LEDVIK_TRY_VOID(check_photo_size(bytes, EvidenceKind::Jpeg, "IMG_1.jpg"));
 
@@ -17,7 +18,7 @@
 
 namespace ledvik::fuel_register {
 
-inline constexpr std::uint64_t photo_pixel_limit = 64'000'000;
+inline constexpr std::uint64_t photo_pixel_limit = 50'000'000;
 
 struct PhotoSize {
   std::uint64_t width = 0;
