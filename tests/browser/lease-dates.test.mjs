@@ -62,11 +62,34 @@ describe('lease dates', () => {
     const { page } = app;
     const companies = await invokeFrom(page, 'get_companies', {});
     assert.equal(companies.ok, true);
-    const answer = await invokeFrom(page, 'import_leases', {
-      request: { activeCompanyId: companies.value.activeCompanyId, xlsxContent: [...readFileSync(farApart)] },
-    });
+    // The workbook goes raw beside the request, never as a list of numbers.
+    const workbook = readFileSync(farApart);
+    const sent = [];
+    const watch = (request) => {
+      if (request.method() === 'POST') sent.push({ headers: request.headers(), body: request.postData() ?? '' });
+    };
+    page.on('request', watch);
+    const answer = await page.evaluate(
+      ([activeCompanyId, bytes]) =>
+        window.__LEDVIK__
+          .invoke('import_leases', {
+            request: { activeCompanyId },
+            'request.xlsxContent': new Uint8Array(bytes),
+            [Symbol.for('ledvik.bytesArgument')]: 'request.xlsxContent',
+          })
+          .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error })),
+      [companies.value.activeCompanyId, [...workbook]],
+    );
+    page.off('request', watch);
     assert.equal(answer.ok, false);
     assert.match(JSON.stringify(answer.error), /Row 2: start_date must be between 1900-01-01 and 2199-12-31\./);
+    const calls = sent.filter(({ headers }) => headers['x-ledvik-command'] === 'import_leases');
+    assert.equal(calls.length, 1);
+    assert.equal(calls[0].headers['content-type'], 'application/octet-stream');
+    const [trailer, key] = calls[0].headers['x-ledvik-args'].split(' ');
+    assert.equal(decodeURIComponent(key), 'request.xlsxContent');
+    assert.ok(Number(trailer) < 100, 'only the request, not the workbook, goes as JSON');
+    assert.equal(sent.some(({ body }) => body.includes('xlsxContent')), false);
     assert.equal(existsSync(join(data, 'lease_register.json')), false);
   });
 });

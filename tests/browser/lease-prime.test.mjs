@@ -48,7 +48,16 @@ const fnbPage = (rows) => `<!doctype html><html><body>
 </body></html>`;
 
 const answer = (route, reply) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(reply) });
-const bytes = (text) => [...Buffer.from(text, 'utf8')];
+// A download's answer as the program sends one: the page's bytes raw after a
+// trailer that names where they stand, never a list of numbers.
+const bytesAnswer = (route, text) => {
+  const trailer = Buffer.from(JSON.stringify({ value: null, runs: [[[], Buffer.byteLength(text, 'utf8')]] }));
+  return route.fulfill({
+    status: 200,
+    contentType: `application/x-ledvik-bytes; trailer=${trailer.length}`,
+    body: Buffer.concat([trailer, Buffer.from(text, 'utf8')]),
+  });
+};
 const requestOf = (route) => JSON.parse(route.request().postData()).args.request;
 
 describe('lease entity prime panel', () => {
@@ -110,7 +119,7 @@ describe('lease entity prime panel', () => {
 
     await routeCommands(page, (route, name) =>
       name === 'fetch_published_prime'
-        ? answer(route, { ok: true, value: bytes(fnbPage([['01/09/2026', '11.25%'], ['01/01/2026', '10.75%'], ['01/06/2025', '10.00%']])) })
+        ? bytesAnswer(route, fnbPage([['01/09/2026', '11.25%'], ['01/01/2026', '10.75%'], ['01/06/2025', '10.00%']]))
         : route.continue(),
     );
     await panel.getByRole('button', { name: 'Get published prime' }).click();
@@ -220,7 +229,7 @@ describe('lease entity prime panel', () => {
     await routeCommands(page, async (route, name) => {
       if (name !== 'fetch_published_prime') return route.continue();
       await held;
-      await answer(route, { ok: true, value: bytes(fnbPage([['01/01/2024', '9.00%']])) });
+      await bytesAnswer(route, fnbPage([['01/01/2024', '9.00%']]));
       answered();
     });
     await openPanel(page);

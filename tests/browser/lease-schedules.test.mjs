@@ -145,10 +145,22 @@ describe('lease schedules window', () => {
       ok: true,
       value: { schemaVersion: 1, registerName: 'Lease Register', leases: [], authoritativeSummariesAvailable: true, blockingLeaseIds: [] },
     });
-    // The import template comes back as the bytes of an xlsx package.
+    // The import template comes back raw, the bytes of an xlsx package.
     const template = await app.invoke('generate_lease_import_template', {});
     assert.equal(template.ok, true);
-    assert.deepEqual(template.value.slice(0, 4), [80, 75, 3, 4]);
+    assert.ok(template.value instanceof Uint8Array);
+    assert.deepEqual([...template.value.slice(0, 4)], [80, 75, 3, 4]);
+    // A file's bytes go out raw beside its path and are written as they are.
+    const written = join(app.env.HOME, 'template copy.xlsx');
+    const wrote = await app.page.evaluate(
+      ([path, bytes]) =>
+        window.__LEDVIK__
+          .invoke('write_binary_file', { path, bytes: new Uint8Array(bytes), [Symbol.for('ledvik.bytesArgument')]: 'bytes' })
+          .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error })),
+      [written, [...template.value]],
+    );
+    assert.deepEqual(wrote, { ok: true, value: null });
+    assert.deepEqual(readFileSync(written), Buffer.from(template.value));
     // A text file is written only where the guard allows it.
     assert.deepEqual(await app.invoke('write_text_file', { path: 'nowhere.txt', contents: 'y' }), {
       ok: false,

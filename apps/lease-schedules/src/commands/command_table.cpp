@@ -1,6 +1,7 @@
 #include "commands/command_table.hpp"
 
 #include <algorithm>
+#include <span>
 #include <type_traits>
 
 #include "commands/company_commands.hpp"
@@ -148,6 +149,21 @@ constexpr auto record_schema(r::For<ImportArgs>) {
   return r::schema<ImportArgs>("struct ImportArgs", r::Unknown::Ignore,
                                r::required("request", &ImportArgs::request, lease_codecs::argument<ImportLeasesRequest>));
 }
+// The import request when its workbook comes as raw bytes beside it.
+struct ImportTarget {
+  std::string active_company_id;
+};
+constexpr auto record_schema(r::For<ImportTarget>) {
+  return r::schema<ImportTarget>("struct ImportLeasesRequest", r::Unknown::Ignore,
+                                 r::required("activeCompanyId", &ImportTarget::active_company_id, r::text));
+}
+struct ImportTargetArgs {
+  ImportTarget request;
+};
+constexpr auto record_schema(r::For<ImportTargetArgs>) {
+  return r::schema<ImportTargetArgs>("struct ImportArgs", r::Unknown::Ignore,
+                                     r::required("request", &ImportTargetArgs::request, lease_codecs::argument<ImportTarget>));
+}
 struct AuditCsvArgs {
   std::string contents;
   std::optional<std::string> suggested_name;
@@ -225,6 +241,7 @@ Reply preview_entity_prime_body(CompanyState& state, const RequestArgs<PreviewEn
 Reply apply_entity_prime_body(CompanyState& state, const RequestArgs<ApplyEntityPrimeRequest>& args) {
   return apply_entity_prime(state, args.request);
 }
+// The page's bytes, answered raw.
 Reply fetch_published_prime_body(CompanyState&, const program_kit::NoArguments&) {
   return fetch_published_prime_bytes(PrimeBank::Fnb);
 }
@@ -259,10 +276,43 @@ Reply export_lease_to_excel_body(CompanyState& state, const RequestArgs<ExportLe
 
 template <class Args, auto body, bool locks>
 void answer(CompanyState& state, std::string_view command, std::string_view args_json, program_kit::Payload payload,
-            const platform::Responder& responder) {
-  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
+            const program_kit::RawBytesArgument* raw, const platform::Responder& responder) {
+  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped, raw);
   if (!args) return (void)responder.reject_text(args.error().text);
   Reply reply = body(state, *args);
+  if (!reply) return (void)responder.reject_text(reply.error());
+  responder.resolve(std::move(*reply));
+}
+
+// A command whose reply is a file's bytes, sent raw (a Uint8Array on the page).
+template <class Args, auto body, bool locks>
+void answer_bytes(CompanyState& state, std::string_view command, std::string_view args_json,
+                  program_kit::Payload payload, const program_kit::RawBytesArgument* raw,
+                  const platform::Responder& responder) {
+  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped, raw);
+  if (!args) return (void)responder.reject_text(args.error().text);
+  Reply reply = body(state, *args);
+  if (!reply) return (void)responder.reject_text(reply.error());
+  responder.resolve_bytes(std::move(*reply));
+}
+
+// The import: its workbook read from the request's list of numbers, or
+// taken as the call's raw bytes, never copied, when they were sent for it.
+void answer_import(CompanyState& state, std::string_view command, std::string_view args_json,
+                   program_kit::Payload payload, const program_kit::RawBytesArgument* raw,
+                   const platform::Responder& responder) {
+  Reply reply = fail(std::string());
+  if (raw != nullptr && raw->body && raw->key == import_bytes_key) {
+    auto args = program_kit::read_arguments<ImportTargetArgs>(command, args_json, payload,
+                                                              program_kit::ShellTexts::Wrapped);
+    if (!args) return (void)responder.reject_text(args.error().text);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw->body->data());
+    reply = import_leases(state, args->request.active_company_id, std::span(bytes, raw->body->size()));
+  } else {
+    auto args = program_kit::read_arguments<ImportArgs>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
+    if (!args) return (void)responder.reject_text(args.error().text);
+    reply = import_leases_body(state, *args);
+  }
   if (!reply) return (void)responder.reject_text(reply.error());
   responder.resolve(std::move(*reply));
 }
@@ -270,6 +320,10 @@ void answer(CompanyState& state, std::string_view command, std::string_view args
 template <class Args, bool locks, auto body>
 LeaseCommand lease_command(std::string_view name, RunsOn runs, std::string_view reply) {
   return {program_kit::command<Args>(name, runs, reply), locks, &answer<Args, body, locks>};
+}
+template <class Args, bool locks, auto body>
+LeaseCommand lease_bytes_command(std::string_view name, RunsOn runs) {
+  return {program_kit::command<Args>(name, runs, "Uint8Array"), locks, &answer_bytes<Args, body, locks>};
 }
 
 using program_kit::NoArguments;
@@ -297,9 +351,8 @@ std::span<const LeaseCommand> lease_command_table() {
                                                                                         inline_, "unknown"),
       lease_command<RequestArgs<ApplyEntityPrimeRequest>, true, &apply_entity_prime_body>("apply_entity_prime", inline_,
                                                                                     "unknown"),
-      lease_command<NoArguments, false, &fetch_published_prime_body>("fetch_published_prime", task, "number[]"),
-      lease_command<NoArguments, false, &fetch_published_absa_prime_body>("fetch_published_absa_prime", task,
-                                                                         "number[]"),
+      lease_bytes_command<NoArguments, false, &fetch_published_prime_body>("fetch_published_prime", task),
+      lease_bytes_command<NoArguments, false, &fetch_published_absa_prime_body>("fetch_published_absa_prime", task),
       lease_command<NoArguments, false, &open_published_prime_source_body>("open_published_prime_source", inline_,
                                                                           "null"),
       lease_command<NoArguments, false, &open_published_absa_prime_source_body>("open_published_absa_prime_source",
@@ -314,10 +367,10 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<NoArguments, false, &get_lease_register_path_body>("get_lease_register_path", inline_, "string"),
       lease_command<WriteTextArgs, false, &write_text_file_body>("write_text_file", inline_, "null"),
       lease_command<WriteBinaryArgs, false, &write_binary_file_body>("write_binary_file", inline_, "null"),
-      lease_command<NoArguments, false, &generate_lease_import_template_body>("generate_lease_import_template", inline_,
-                                                                            "unknown"),
+      lease_bytes_command<NoArguments, false, &generate_lease_import_template_body>("generate_lease_import_template",
+                                                                                  inline_),
       lease_command<NoArguments, false, &save_lease_import_template_body>("save_lease_import_template", task, "unknown"),
-      lease_command<ImportArgs, true, &import_leases_body>("import_leases", task, "unknown"),
+      {program_kit::command<ImportArgs>("import_leases", task, "unknown"), true, &answer_import},
       lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true, &export_leases_to_excel_body>(
           "export_leases_to_excel", task, "unknown"),
       lease_command<RequestArgs<ExportLeaseToExcelRequest>, true, &export_lease_to_excel_body>("export_lease_to_excel",

@@ -18,7 +18,8 @@
 
 namespace ledvik::lease {
 
-// The workbook import's request.
+// The workbook import's request. The workbook's bytes come as a list of
+// numbers inside it, or raw beside it (import_bytes_key).
 struct ImportLeasesRequest {
   std::string active_company_id;
   std::vector<std::uint8_t> xlsx_content;
@@ -31,6 +32,11 @@ constexpr auto record_schema(records::For<ImportLeasesRequest>) {
       r::required("xlsxContent", &ImportLeasesRequest::xlsx_content, r::list(r::u8)));
 }
 
+// The name a call's raw bytes carry when they are the import request's
+// `xlsxContent`: the request then names only `activeCompanyId`, and the
+// workbook never crosses as a list of numbers.
+inline constexpr std::string_view import_bytes_key = "request.xlsxContent";
+
 // One command: its kit entry, whether its body takes the company-state lock,
 // and its answer: the arguments decoded once (a refusal is the answer), then
 // the body, or for a body this build does not have yet the lock taken as it
@@ -40,7 +46,8 @@ struct LeaseCommand {
   program_kit::CommandEntry entry;
   bool locks = false;
   void (*answer)(CompanyState& state, std::string_view command, std::string_view args_json,
-                 program_kit::Payload payload, const platform::Responder& responder) = nullptr;
+                 program_kit::Payload payload, const program_kit::RawBytesArgument* raw,
+                 const platform::Responder& responder) = nullptr;
 };
 
 [[nodiscard]] std::span<const LeaseCommand> lease_command_table();

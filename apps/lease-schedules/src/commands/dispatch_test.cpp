@@ -284,6 +284,23 @@ TEST(LeaseDispatch, WriteTextFileWritesTheContents) {
   EXPECT_FALSE(fs::exists(fs::current_path() / "relative.txt"));
 }
 
+// A file's bytes sent raw beside its path are written as they are.
+TEST(LeaseDispatch, WriteBinaryFileTakesTheRawBytes) {
+  testing::StorageHome home;
+  CompanyState state;
+  const fs::path file = home.home() / "pack.bin";
+  const std::string bytes("PK\x03\x04\0\xff[1,2]", 11);
+  const auto wrote = program_kit::test_support::call_with_bytes_and_wait(
+      [&](platform::CommandCall& c) { return dispatch_lease_command_in(state, c); }, "write_binary_file",
+      R"({"path":)" + platform::json_quote(file.string()) + "}", "bytes", bytes);
+  ASSERT_TRUE(wrote.ok) << wrote.json;
+  EXPECT_EQ(wrote.json, "null");
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), bytes);
+}
+
 // Record arguments are read from the call's value: the whole refusal, with no
 // line and column after it.
 TEST(LeaseDispatch, RecordArgumentRefusalsCarryNoPosition) {

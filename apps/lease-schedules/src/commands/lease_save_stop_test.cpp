@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "commands/register_commands.hpp"
+#include "import/lease_import.hpp"
+#include "import/lease_import_template.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "lib/setup.hpp"
@@ -153,6 +155,47 @@ TEST(StoppedLeaseSave, EachStepStoppedFiftyTimesLeavesRegisterAndAuditLogAgreein
   EXPECT_EQ(disk.lease_ids, disk.created_events);
   EXPECT_EQ(disk.lease_ids.size(), saved + 1);
   EXPECT_TRUE(disk.pending_files.empty());
+}
+
+// An import stopped at each step: its leases stand each with its event, or
+// none stands and none is logged.
+TEST(StoppedLeaseSave, AnImportStoppedAtEachStepLeavesNoLeaseWithoutItsEvent) {
+  auto book = build_lease_import_template();
+  ASSERT_TRUE(book) << book.error();
+  const std::vector<std::uint8_t> bytes(book->begin(), book->end());
+  for (const AuditedSaveStep step :
+       {AuditedSaveStep::EventPutDown, AuditedSaveStep::RegisterWritten, AuditedSaveStep::WorkspaceWritten}) {
+    SCOPED_TRACE(step_name(step));
+    testing::StorageHome home;
+    ASSERT_TRUE(save_workspace_state(acme_workspace()));
+    auto state = std::make_unique<CompanyState>();
+    ASSERT_TRUE(lease_app_setup(*state));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      set_audited_save_stop([step](AuditedSaveStep at) {
+        if (at == step) ::raise(SIGKILL);
+      });
+      (void)import_leases(*state, "c1", bytes);
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    state = std::make_unique<CompanyState>();
+    ASSERT_TRUE(lease_app_setup(*state));
+    const OnDisk disk = read_back(home.data());
+    EXPECT_EQ(disk.lease_ids, disk.created_events);
+    EXPECT_EQ(disk.lease_ids.size(), step == AuditedSaveStep::EventPutDown ? 0u : 1u);
+    EXPECT_TRUE(disk.pending_files.empty()) << disk.pending_files.front();
+    const std::optional<std::string> notice = completed_saves_notice_of_this_run();
+    if (step == AuditedSaveStep::RegisterWritten) {
+      ASSERT_TRUE(notice);
+      EXPECT_NE(notice->find("\"Imported lease LEASE-001 "), std::string::npos) << *notice;
+    } else {
+      EXPECT_FALSE(notice) << *notice;
+    }
+  }
 }
 
 // A pending event of a process still running is its own save under way and

@@ -20,6 +20,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
+#include "storage/audited_save.hpp"
 #include "storage/register.hpp"
 #include "storage/workspace.hpp"
 
@@ -122,8 +123,10 @@ bool lease_number_taken(const LeasePortfolio& portfolio, std::string_view entity
 
 // One row, from its texts to the sealed record appended to the register in
 // memory and its audit event stored.
-Result<void> import_one_row(CompanyState& state, const ImportRow& row, std::size_t n, const CompanyProfile& company,
-                            LeasePortfolio& portfolio, std::vector<std::string>& warnings) {
+// Appends the row's lease to the register in memory and answers its
+// "createLease" event, kept until the register is written.
+Result<AuditEvent> import_one_row(const ImportRow& row, std::size_t n, const CompanyProfile& company,
+                                  LeasePortfolio& portfolio, std::vector<std::string>& warnings) {
   LEDVIK_TRY(LeaseInput input, imported_row_input(row, n, company.accounting_framework));
   add_balance_warnings(input, n, warnings);
   LEDVIK_TRY(LeaseInput prepared, normalise_lease_input(std::move(input)));
@@ -144,7 +147,7 @@ Result<void> import_one_row(CompanyState& state, const ImportRow& row, std::size
                             two_decimal_text(stored.rou_at_import) + " at " + stored.import_date;
   const std::string id = record.id;
   portfolio.leases.push_back(std::move(record));
-  return append_audit_event_and_save(state, AuditActionType::CreateLease, id, std::move(description));
+  return AuditEvent{now_rfc3339(), AuditActionType::CreateLease, id, std::move(description)};
 }
 
 Result<std::string> import_answer(std::size_t imported, const std::vector<std::string>& warnings,
@@ -346,15 +349,49 @@ Result<std::string> import_leases(CompanyState& state, std::string_view active_c
   LEDVIK_TRY(CompanyProfile company, copy_named_active_company(state, active_company_id, active_company_changed_text));
   LEDVIK_TRY(std::vector<ImportRow> rows, read_lease_import_rows(xlsx));
   std::vector<std::string> warnings;
-  auto saved = update_lease_register([&](LeasePortfolio& portfolio) -> Result<void> {
+  std::string reply;
+  auto locked = with_register_lock([&]() -> Result<void> {
+    LEDVIK_TRY(LeasePortfolio portfolio, load_lease_register());
+    const std::size_t existing = portfolio.leases.size();
+    std::vector<AuditEvent> events;
+    events.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      LEDVIK_TRY_VOID(import_one_row(state, rows[i], i + 2, company, portfolio, warnings));
+      LEDVIK_TRY(AuditEvent event, import_one_row(rows[i], i + 2, company, portfolio, warnings));
+      events.push_back(std::move(event));
     }
+    // The events go into the log only once the register holds their leases;
+    // put down first, so that a stop between the two writes leaves what the
+    // next start needs to add them.
+    LEDVIK_TRY(PendingLeaseEvent pending, PendingLeaseEvent::put_down(events));
+    reach_audited_save_step(AuditedSaveStep::EventPutDown);
+    if (auto saved = save_lease_register(portfolio); !saved) {
+      pending.settle();
+      return saved;
+    }
+    reach_audited_save_step(AuditedSaveStep::RegisterWritten);
+    auto recorded = change_workspace_and_save(state, [&](WorkspaceState& workspace) -> Result<void> {
+      for (AuditEvent& event : events) workspace.audit_log.push_back(std::move(event));
+      return ok();
+    });
+    if (!recorded) {
+      // The register put back as it was read: no lease stands without its
+      // event. When even that fails the pending events stay for the next
+      // start, which adds them beside the leases that stand.
+      portfolio.leases.resize(existing);
+      if (auto restored = save_lease_register(portfolio); !restored) {
+        return fail(std::move(recorded).error() + " The imported leases stay in the register; their audit-log "
+                    "entries are added at the next start. " + restored.error());
+      }
+      pending.settle();
+      return recorded;
+    }
+    reach_audited_save_step(AuditedSaveStep::WorkspaceWritten);
+    pending.settle();
+    LEDVIK_TRY(reply, lease_register_view_reply(portfolio, company));
     return ok();
   });
-  if (!saved) return fail(std::move(saved).error());
-  LEDVIK_TRY(std::string portfolio, lease_register_view_reply(*saved, company));
-  return import_answer(rows.size(), warnings, portfolio);
+  if (!locked) return fail(std::move(locked).error());
+  return import_answer(rows.size(), warnings, reply);
 }
 
 }  // namespace ledvik::lease

@@ -9,9 +9,10 @@
 //
 // All or nothing for the register: the first row that fails stops the
 // import with its message and the register is left as it was; it is written
-// once, under the register lock, after the last row. Each imported row's
-// "createLease" audit event is stored as the row passes, and stays when a
-// later row fails. Stated balances more than a cent away from what the
+// once, under the register lock, after the last row. The rows' "createLease"
+// audit events go into the log in one write after the register's: a failed
+// import leaves no event, and when the log cannot be written the register is
+// put back as it was. Stated balances more than a cent away from what the
 // engine expects at the import date are imported with a warning.
 
 #include <array>

@@ -1,7 +1,7 @@
 // Importing a workbook of many take-on leases (2,000 by default) through the
 // command, against sealing the same prepared inputs alone, in the same run:
 // the import adds the workbook read, the row checks, the expected balances,
-// an audit event and a workspace write per row and one register write.
+// one register write and then the rows' audit events in one workspace write.
 // Prints both times and their ratio, and for scale the same number of audit
 // events appended and saved alone (the workspace written after each, as the
 // import writes it); one run each.

@@ -83,10 +83,7 @@ Result<std::string> build_lease_import_template() {
   return std::move(*bytes);
 }
 
-Result<std::string> generate_lease_import_template() {
-  LEDVIK_TRY(std::string bytes, build_lease_import_template());
-  return platform::json_byte_list(bytes);
-}
+Result<std::string> generate_lease_import_template() { return build_lease_import_template(); }
 
 Result<std::string> save_lease_import_template() {
   LEDVIK_TRY(std::string bytes, build_lease_import_template());

@@ -20,7 +20,7 @@ inline constexpr std::string_view lease_import_template_file_name = "Ledvik_Leas
 // ("Cannot create worksheet: {e}", "Cannot write header: {e}", ...).
 [[nodiscard]] Result<std::string> build_lease_import_template();
 
-// The bytes as a JSON list of numbers 0 to 255.
+// The bytes as the command answers them (sent raw, never as a list of numbers).
 [[nodiscard]] Result<std::string> generate_lease_import_template();
 
 // Builds the template (its failure shows no dialog), asks for a place in

@@ -19,6 +19,7 @@
 #include "ledvik/import/testing/workbook_fixtures.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
+#include "storage/audited_save.hpp"
 #include "storage/register.hpp"
 #include "storage/storage_test_home.hpp"
 #include "storage/workspace.hpp"
@@ -197,6 +198,12 @@ class LeaseImportCommand : public ::testing::Test {
     return call("import_leases",
                 R"({"request":{"activeCompanyId":")" + company + R"(","xlsxContent":)" + content + "}}");
   }
+  // The workbook as raw bytes beside the request, as the page sends a file.
+  Answer import_raw(const std::vector<std::uint8_t>& bytes, const std::string& args = R"({"request":{"activeCompanyId":"c1"}})",
+                    const std::string& key = std::string(import_bytes_key)) {
+    return ts::call_with_bytes_and_wait([&](platform::CommandCall& c) { return dispatch_lease_command_in(*state_, c); },
+                                        "import_leases", args, key, std::string(bytes.begin(), bytes.end()));
+  }
   Answer import_rows(const SheetRows& rows) { return import_bytes(workbook_of(home_.temporary(), {{"Leases", rows}})); }
 
   static std::string refusal(const Answer& a) {
@@ -321,8 +328,8 @@ TEST_F(LeaseImportCommand, RowFailuresNameTheKeptRowAndStoreNothing) {
 }
 
 // A repeated lease number stops the import at its row: the register is as it
-// was, the first row's event stays in memory and on disk.
-TEST_F(LeaseImportCommand, ARepeatedNumberStopsAtItsRowAndKeepsTheFirstEvent) {
+// was, and no row's event is logged, in memory or on disk.
+TEST_F(LeaseImportCommand, ARepeatedNumberStopsAtItsRowAndLogsNoEvent) {
   LeaseRecord other_entity;
   other_entity.id = "lease-7";
   other_entity.company_id = "c2";
@@ -334,11 +341,8 @@ TEST_F(LeaseImportCommand, ARepeatedNumberStopsAtItsRowAndKeepsTheFirstEvent) {
   EXPECT_EQ(refusal(import_rows({headings(), lease_row("L-1"), lease_row(" l-1 ")})),
             "Row 3: Lease number already exists");
   EXPECT_EQ(register_text(), before);
-  for (const auto& events : {events_in_memory(), events_on_disk()}) {
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].action_type, AuditActionType::CreateLease);
-    EXPECT_EQ(events[0].description, "Imported lease L-1 " + em + " liability 90000.00, ROU 90000.00 at 2024-04-01");
-  }
+  EXPECT_TRUE(events_in_memory().empty());
+  EXPECT_TRUE(events_on_disk().empty());
 
   // The other entity's L-1 never stood in the way.
   Answer a = import_rows({headings(), lease_row("L-1")});
@@ -437,6 +441,99 @@ TEST_F(LeaseImportCommand, TheTemplateExampleImports) {
   }
 }
 
+// The workbook sent raw beside the request imports as the same workbook sent
+// as a list of numbers does; raw bytes sent for another name are no workbook.
+TEST_F(LeaseImportCommand, TheWorkbookSentRawImportsLikeTheList) {
+  const auto tmp = home_.temporary();
+  Answer raw = import_raw(workbook_of(tmp, {{"Leases", {headings(), lease_row("R-1"), lease_row("R-2")}}}));
+  ASSERT_TRUE(raw.ok) << raw.json;
+  Answer listed = import_bytes(workbook_of(tmp, {{"Leases", {headings(), lease_row("J-1"), lease_row("J-2")}}}));
+  ASSERT_TRUE(listed.ok) << listed.json;
+  std::vector<std::string> numbers;
+  const LeasePortfolio stored = *load_lease_register();
+  for (const LeaseRecord& lease : stored.leases) numbers.push_back(lease.input.contract.lease_number);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"R-1", "R-2", "J-1", "J-2"}));
+  EXPECT_EQ(events_on_disk().size(), 4u);
+  EXPECT_TRUE(raw.json.starts_with(R"({"importedCount":2,"warnings":[],"portfolio":)")) << raw.json.substr(0, 200);
+
+  const auto book = workbook_of(tmp, {{"Leases", {headings(), lease_row("R-3")}}});
+  EXPECT_EQ(refusal(import_raw(book, R"({"request":{}})")),
+            "invalid args `request` for command `import_leases`: missing field `activeCompanyId`");
+  EXPECT_EQ(refusal(import_raw(book, R"({"request":{"activeCompanyId":"c2"}})")),
+            "Active company changed. Refresh the workspace and try again.");
+  EXPECT_EQ(refusal(import_raw(book, R"({"request":{"activeCompanyId":"c1"}})", "xlsxContent")),
+            "invalid args `request` for command `import_leases`: missing field `xlsxContent`");
+  EXPECT_EQ(load_lease_register()->leases.size(), 4u);
+}
+
+// The rows' events follow the register's write: a register that cannot be
+// written leaves none, and a log that cannot be written puts the register
+// back as it was; neither leaves a pending event behind.
+TEST_F(LeaseImportCommand, EventsAreLoggedOnlyBesideTheWrittenRegister) {
+  const auto tmp = home_.temporary();
+  LeaseRecord other_entity;
+  other_entity.id = "lease-7";
+  other_entity.company_id = "c2";
+  other_entity.input = testing::lease_a();
+  put_register({other_entity});
+  const auto before = register_text();
+  const fs::path data = *resolve_app_data_dir();
+  const auto pending_files = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(data)) n += pending_event_owner(entry.path().filename().string()) ? 1 : 0;
+    return n;
+  };
+  // A folder where the file must go: the rename onto it fails.
+  const auto block = [](const fs::path& file) {
+    const fs::path aside = file.string() + ".aside";
+    fs::rename(file, aside);
+    fs::create_directories(file / "held");
+    return aside;
+  };
+  const auto unblock = [](const fs::path& file, const fs::path& aside) {
+    fs::remove_all(file);
+    fs::rename(aside, file);
+  };
+  struct Case {
+    const char* name;
+    AuditedSaveStep step;
+    fs::path file;
+  };
+  const Case cases[] = {
+      {"register refused", AuditedSaveStep::EventPutDown, *lease_register_path()},
+      {"log refused", AuditedSaveStep::RegisterWritten, *workspace_file_path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<fs::path> aside;
+    std::size_t pending_then = 0;
+    set_audited_save_stop([&](AuditedSaveStep at) {
+      if (at != c.step) return;
+      pending_then = pending_files();
+      aside = block(c.file);
+    });
+    const Answer a = import_rows({headings(), lease_row("L-1"), lease_row("L-2")});
+    set_audited_save_stop({});
+    ASSERT_TRUE(aside);
+    unblock(c.file, *aside);
+    EXPECT_FALSE(a.ok) << a.json;
+    EXPECT_EQ(pending_then, 1u);
+    EXPECT_EQ(pending_files(), 0u);
+    EXPECT_EQ(register_text(), before);
+    EXPECT_TRUE(events_in_memory().empty());
+    EXPECT_TRUE(events_on_disk().empty());
+  }
+  // Unblocked, the same rows import whole, each lease beside its event.
+  ASSERT_TRUE(import_rows({headings(), lease_row("L-1"), lease_row("L-2")}).ok);
+  std::vector<std::string> ids;
+  const LeasePortfolio stored = *load_lease_register();
+  for (const LeaseRecord& lease : stored.leases) ids.push_back(lease.id);
+  std::vector<std::string> targets = {"lease-7"};
+  for (const AuditEvent& event : events_on_disk()) targets.push_back(event.target_id);
+  EXPECT_EQ(targets, ids);
+  EXPECT_EQ(pending_files(), 0u);
+}
+
 // Numbers in the serial-date range stay numbers under the amount and rate
 // headings, and read as dates under the date headings.
 TEST_F(LeaseImportCommand, AmountsInTheSerialRangeStayNumbers) {
@@ -489,14 +586,10 @@ std::string shown_as_formatted(const wb::Cell& cell) {
 TEST_F(LeaseImportCommand, TheTemplateReadsBack) {
   Answer a = call("generate_lease_import_template");
   ASSERT_TRUE(a.ok) << a.json;
-  auto list = json::read_strict_json_value(a.json);
-  ASSERT_TRUE(list && list->as_array());
-  std::vector<std::uint8_t> bytes;
-  for (const json::Value& b : *list->as_array()) {
-    const std::uint64_t* byte = b.as_unsigned();
-    ASSERT_NE(byte, nullptr);
-    bytes.push_back(static_cast<std::uint8_t>(*byte));
-  }
+  // The workbook crosses raw, the whole answer: never a list of numbers.
+  EXPECT_EQ(a.json, "null");
+  ASSERT_EQ(a.runs, (std::vector<platform::ByteRun>{{"[]", a.bytes.size()}}));
+  const std::vector<std::uint8_t> bytes(a.bytes.begin(), a.bytes.end());
   auto book = wb::read_workbook(bytes, import::SourceLimits{});
   ASSERT_TRUE(book) << book.error().description;
   ASSERT_EQ(book->sheets().size(), 1u);

@@ -85,8 +85,7 @@ Result<std::string> fetch_published_prime_page(PrimeBank bank, const PublishedPr
 
 Result<std::string> fetch_published_prime_bytes(PrimeBank bank) {
   try {
-    LEDVIK_TRY(std::string bytes, fetch_published_prime_page(bank, published_prime_settings()));
-    return platform::json_byte_list(bytes);
+    return fetch_published_prime_page(bank, published_prime_settings());
   } catch (const std::exception& stopped) {
     return fail("The download stopped: " + std::string(stopped.what()));
   } catch (...) {

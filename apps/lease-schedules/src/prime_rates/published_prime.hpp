@@ -58,8 +58,9 @@ class ScopedPublishedPrimeSettings {
 
 // The page's bytes, unchanged, or the text of the failure.
 [[nodiscard]] Result<std::string> fetch_published_prime_page(PrimeBank bank, const PublishedPrimeSettings& settings);
-// The bytes as the command's answer: a JSON array of integers 0 to 255. A
-// download that ends by an exception answers "The download stopped: {why}".
+// The bytes as the command answers them (sent raw, never as a list of
+// numbers). A download that ends by an exception answers "The download
+// stopped: {why}".
 [[nodiscard]] Result<std::string> fetch_published_prime_bytes(PrimeBank bank);
 
 // Opens the bank's page with the desktop's handler. "Could not open the

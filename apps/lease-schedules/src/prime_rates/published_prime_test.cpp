@@ -120,17 +120,12 @@ TEST(PublishedPrime, EachAnswerGivesItsTextThroughTheDispatcher) {
     ASSERT_TRUE(got.handled);
     if (c.expected.empty()) {
       ASSERT_TRUE(got.ok) << got.json.substr(0, 300);
-      if (c.path == "exact") {
-        EXPECT_EQ(got.json.size(), 2 + mib4 * 4 - 1);  // "[120,120,...]"
-        EXPECT_TRUE(got.json.starts_with("[120,120,"));
-      } else {
-        std::string expected = "[";
-        for (std::size_t i = 0; i < page.size(); ++i) {
-          if (i > 0) expected += ',';
-          expected += std::to_string(static_cast<unsigned char>(page[i]));
-        }
-        EXPECT_EQ(got.json, expected + "]");
-      }
+      // The page's bytes cross raw, the whole answer: never a list of numbers.
+      EXPECT_EQ(got.json, "null");
+      ASSERT_EQ(got.runs.size(), 1u);
+      EXPECT_EQ(got.runs[0].place, "[]");
+      EXPECT_EQ(got.runs[0].length, got.bytes.size());
+      EXPECT_EQ(got.bytes, c.path == "exact" ? std::string(mib4, 'x') : page);
     } else {
       EXPECT_FALSE(got.ok);
       EXPECT_EQ(got.json, quoted(c.expected));

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "storage/register.hpp"
@@ -24,7 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view pending_suffix = ".json";
-constexpr std::uint64_t pending_file_limit = 1024 * 1024;
+// An import's events put down together take about 200 bytes each.
+constexpr std::uint64_t pending_file_limit = stored_file_limit;
 
 std::atomic<std::uint64_t> pending_counter{0};
 
@@ -57,12 +59,25 @@ bool writer_may_run(std::uint64_t owner) {
   return ::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH;
 }
 
-std::optional<AuditEvent> read_pending(const fs::path& file) {
+// A pending file's events: one event, or the list an import put down.
+std::optional<std::vector<AuditEvent>> read_pending(const fs::path& file) {
   auto bytes = platform::read_regular_file(file, pending_file_limit, platform::FollowLinks::No);
   if (!bytes) return std::nullopt;
-  auto event = records::read_record_from_text<AuditEvent>(*bytes);
+  auto value = json::read_strict_json_value(*bytes);
+  if (!value) return std::nullopt;
+  std::vector<AuditEvent> events;
+  if (const json::Array* list = value->as_array()) {
+    for (const json::Value& item : *list) {
+      auto event = records::read_record<AuditEvent>(item);
+      if (!event) return std::nullopt;
+      events.push_back(std::move(*event));
+    }
+    return events;
+  }
+  auto event = records::read_record<AuditEvent>(*value);
   if (!event) return std::nullopt;
-  return std::move(*event);
+  events.push_back(std::move(*event));
+  return events;
 }
 
 bool logged(const WorkspaceState& workspace, const AuditEvent& event) {
@@ -98,13 +113,24 @@ std::optional<std::uint64_t> pending_event_owner(std::string_view entry_name) {
   return value;
 }
 
-Result<PendingLeaseEvent> PendingLeaseEvent::put_down(const AuditEvent& event) {
+Result<PendingLeaseEvent> PendingLeaseEvent::put_down_value(const json::Value& value) {
   LEDVIK_TRY(fs::path folder, resolve_app_data_dir());
   const std::string name = std::string(pending_event_prefix) + std::to_string(::getpid()) + "-" +
                            std::to_string(pending_counter.fetch_add(1)) + std::string(pending_suffix);
   const fs::path path = folder / name;
-  LEDVIK_TRY_VOID(write_json_atomically(path, records::record_to_value(event)));
+  LEDVIK_TRY_VOID(write_json_atomically(path, value));
   return PendingLeaseEvent(path);
+}
+
+Result<PendingLeaseEvent> PendingLeaseEvent::put_down(const AuditEvent& event) {
+  return put_down_value(records::record_to_value(event));
+}
+
+Result<PendingLeaseEvent> PendingLeaseEvent::put_down(std::span<const AuditEvent> events) {
+  json::Array list;
+  list.reserve(events.size());
+  for (const AuditEvent& event : events) list.push_back(records::record_to_value(event));
+  return put_down_value(json::Value(std::move(list)));
 }
 
 void PendingLeaseEvent::settle() const {
@@ -132,11 +158,13 @@ Result<std::vector<AuditEvent>> complete_stopped_lease_saves(WorkspaceState& wor
   std::vector<fs::path> done;
   for (const std::string& name : names) {
     const fs::path file = folder / name;
-    const std::optional<AuditEvent> event = read_pending(file);
-    if (!event) continue;
-    if (in_register(*portfolio, event->target_id) && !logged(workspace, *event)) {
-      workspace.audit_log.push_back(*event);
-      added.push_back(*event);
+    const std::optional<std::vector<AuditEvent>> events = read_pending(file);
+    if (!events) continue;
+    for (const AuditEvent& event : *events) {
+      if (in_register(*portfolio, event.target_id) && !logged(workspace, event)) {
+        workspace.audit_log.push_back(event);
+        added.push_back(event);
+      }
     }
     done.push_back(file);
   }

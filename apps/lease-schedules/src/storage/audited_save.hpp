@@ -10,7 +10,7 @@
 //
 // Before the register is written the event is put down in a file of its
 // own beside it, `lease-event-pending.<pid>-<n>.json` (the event as the
-// workspace file holds it), and the file is removed once the event is in
+// workspace file holds it, or a list of them for an import's leases), and the file is removed once the event is in
 // the saved workspace, or once the register is as it was again. A file that
 // is still there at the next start is a save that was stopped: when the
 // register holds the event's lease and the audit log lacks its "createLease"
@@ -23,11 +23,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/company_records.hpp"
+#include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::lease {
@@ -48,6 +50,8 @@ class PendingLeaseEvent {
   // Writes `event` to a new pending file of this process (the core atomic
   // writer's texts on failure; nothing is left then).
   [[nodiscard]] static Result<PendingLeaseEvent> put_down(const AuditEvent& event);
+  // The same for several leases' events in one file (an import's rows).
+  [[nodiscard]] static Result<PendingLeaseEvent> put_down(std::span<const AuditEvent> events);
 
   // Removes the file: the save is whole (or undone). A failure to remove it
   // is harmless: the next start finds the event in the log.
@@ -57,6 +61,7 @@ class PendingLeaseEvent {
 
  private:
   explicit PendingLeaseEvent(std::filesystem::path path) : path_(std::move(path)) {}
+  [[nodiscard]] static Result<PendingLeaseEvent> put_down_value(const json::Value& value);
   std::filesystem::path path_;
 };
 

@@ -77,11 +77,11 @@ export interface LeaseCommandTable {
   };
   fetch_published_prime: {
     args: Record<string, never>;
-    reply: number[];
+    reply: Uint8Array;
   };
   fetch_published_absa_prime: {
     args: Record<string, never>;
-    reply: number[];
+    reply: Uint8Array;
   };
   open_published_prime_source: {
     args: Record<string, never>;
@@ -129,7 +129,7 @@ export interface LeaseCommandTable {
   };
   generate_lease_import_template: {
     args: Record<string, never>;
-    reply: unknown;
+    reply: Uint8Array;
   };
   save_lease_import_template: {
     args: Record<string, never>;

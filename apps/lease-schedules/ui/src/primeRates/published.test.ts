@@ -3,7 +3,7 @@ import type { LeaseCommands } from '../leaseCall';
 import { developmentPaths, fetchPublishedPageBytes, openFnbPrimePage, readPastedPrimeHistory, readPublishedAbsaPrime, readPublishedFnbPrime } from './published';
 import { absaPage, fnbPage } from './fixtures.test-support';
 
-const bytesOf = (text: string) => [...new TextEncoder().encode(text)];
+const bytesOf = (text: string) => new TextEncoder().encode(text);
 
 function desktop(answers: Record<string, unknown>): LeaseCommands & { calls: string[] } {
   const calls: string[] = [];
@@ -30,19 +30,20 @@ describe('published prime readings', () => {
   });
 
   it('decodes broken UTF-8 with the replacement character and reads the second bank', async () => {
-    const page = [...bytesOf(absaPage()), 0xff, 0xfe];
+    const page = new Uint8Array([...bytesOf(absaPage()), 0xff, 0xfe]);
     await expect(readPublishedAbsaPrime({ commands: desktop({ fetch_published_absa_prime: page }) })).resolves.toEqual({
       current: { percent: 11, publishedAt: '2025-05-30' },
       history: [],
     });
   });
 
-  it.each([[null], [[256]], [[1.5]], [['1']], [new Array(4 * 1024 * 1024 + 1).fill(32)]])('refuses the answer %#', async (answer) => {
+  // A list of numbers is no longer a page: the bytes come raw.
+  it.each([[null], [[60, 104]], ['<html>'], [new Uint8Array(4 * 1024 * 1024 + 1).fill(32)]])('refuses the answer %#', async (answer) => {
     await expect(fetchPublishedPageBytes({ commands: desktop({ fetch_published_prime: answer }) }, 'fetch_published_prime', '/x')).rejects.toThrow(invalid);
   });
 
   it('accepts 4 MiB of bytes', async () => {
-    const bytes = await fetchPublishedPageBytes({ commands: desktop({ fetch_published_prime: new Array(4 * 1024 * 1024).fill(32) }) }, 'fetch_published_prime', '/x');
+    const bytes = await fetchPublishedPageBytes({ commands: desktop({ fetch_published_prime: new Uint8Array(4 * 1024 * 1024).fill(32) }) }, 'fetch_published_prime', '/x');
     expect(bytes.length).toBe(4 * 1024 * 1024);
   });
 

@@ -43,14 +43,6 @@ export interface PublishedPrimeDeps {
   openTab?: (url: string, target: string, features: string) => unknown;
 }
 
-function isByteList(answer: unknown): answer is number[] {
-  return (
-    Array.isArray(answer) &&
-    answer.length <= publishedPageLimit &&
-    answer.every((b) => typeof b === 'number' && Number.isInteger(b) && b >= 0 && b <= 255)
-  );
-}
-
 async function browserBytes(fetcher: typeof fetch, path: string): Promise<Uint8Array> {
   let response: Response;
   try {
@@ -91,9 +83,12 @@ export async function fetchPublishedPageBytes(
   developmentPath: string,
 ): Promise<Uint8Array> {
   if (!deps.commands.available) return browserBytes(deps.fetch ?? fetch, developmentPath);
+  // The page's bytes arrive raw, as they were downloaded.
   const answer: unknown = await deps.commands.call(command);
-  if (!isByteList(answer)) throw new Error('The published prime page returned an invalid document.');
-  return Uint8Array.from(answer);
+  if (!(answer instanceof Uint8Array) || answer.length > publishedPageLimit) {
+    throw new Error('The published prime page returned an invalid document.');
+  }
+  return answer;
 }
 
 /** UTF-8, with the replacement character for broken sequences. */
