@@ -26,7 +26,9 @@ async function saveLease(page, leaseNumber) {
     request: { id: null, activeCompanyId: companies.value.activeCompanyId, input, followEntityPrime: false, primeSpreadPercent: null },
   });
   assert.equal(saved.ok, true, JSON.stringify(saved.error));
-  return saved.value.leases.find((lease) => lease.input.contract.leaseNumber === leaseNumber).id;
+  // The save answers the saved lease's row.
+  assert.equal(saved.value.input.contract.leaseNumber, leaseNumber);
+  return saved.value.id;
 }
 
 describe('lease guide centre', () => {

@@ -124,6 +124,19 @@ class LeaseCommands : public ::testing::Test {
     return *lease_register_view_reply(stored(), company(company_id));
   }
 
+  // A save answers only its lease's row: exactly that row of the entity's
+  // view, its readiness beside it, and no other lease.
+  void expect_row_of_view(const Answer& a, const std::string& company_id, std::size_t index) {
+    ASSERT_TRUE(a.ok) << a.json;
+    const LeasePortfolio portfolio = stored();
+    ASSERT_LT(index, portfolio.leases.size());
+    EXPECT_EQ(a.json, *saved_lease_reply(portfolio.leases[index], company(company_id)));
+    EXPECT_TRUE(a.json.starts_with(R"({"id":")" + portfolio.leases[index].id + "\"")) << a.json.substr(0, 80);
+    EXPECT_NE(a.json.find(R"("resultReadiness":{"code":"verifiedCurrent")"), std::string::npos) << a.json;
+    const std::string view = view_of_stored(company_id);
+    EXPECT_NE(view.find("[" + a.json + "]"), std::string::npos) << view.substr(0, 200);
+  }
+
   testing::StorageHome home_;
   CompanyState state_;
 };
@@ -244,8 +257,7 @@ TEST_F(LeaseCommands, CompileLeaseAnswersTheResultAndTheSolvedRate) {
 
 TEST_F(LeaseCommands, SaveRefusesANumberTheEntityAlreadyUses) {
   const Answer first = save(small_lease(" l-1"));
-  ASSERT_TRUE(first.ok) << first.json;
-  EXPECT_EQ(first.json, view_of_stored("c1"));
+  expect_row_of_view(first, "c1", 0);
   EXPECT_EQ(refusal(save(small_lease("L-1 "))),
             "A lease with number 'L-1' already exists for this entity. Choose a different lease number.");
   EXPECT_EQ(stored().leases.size(), 1u);
@@ -253,7 +265,7 @@ TEST_F(LeaseCommands, SaveRefusesANumberTheEntityAlreadyUses) {
   const Answer other = save(small_lease("L-1 "), "", "c2");
   ASSERT_TRUE(other.ok) << other.json;
   EXPECT_EQ(stored().leases.size(), 2u);
-  EXPECT_EQ(other.json, view_of_stored("c2"));
+  expect_row_of_view(other, "c2", 1);
   // The audit event of each new lease.
   const WorkspaceState w = *state_.copy();
   const std::size_t n = w.audit_log.size();
@@ -278,7 +290,7 @@ TEST_F(LeaseCommands, AnExistingLeaseKeepsItsPrimeFollowingWhenTheRequestIsSilen
   EXPECT_TRUE(kept.follow_entity_prime);
   EXPECT_EQ(kept.prime_spread_percent, -0.75);
   EXPECT_EQ(kept.input.contract.provider, "New lessor");
-  EXPECT_EQ(again.json, view_of_stored("c1"));
+  expect_row_of_view(again, "c1", 0);
   EXPECT_EQ(refusal(call("save_lease", R"({"request":{"id":"lease-9","activeCompanyId":"c1","input":)" +
                                            input_json(small_lease("L-9")) + "}}")),
             "Lease 'lease-9' not found in portfolio.");
@@ -336,7 +348,7 @@ TEST_F(LeaseCommands, ACapitalisedFollowerGetsTheResetsInsideItsTerm) {
   ASSERT_FALSE(lease.input.modifications.empty());
   EXPECT_EQ(lease.input.modifications[0].description, "Follow entity prime " + em + " 11.00% p.a. (spread +0.00 pp)");
   EXPECT_TRUE(lease.follow_entity_prime);
-  EXPECT_EQ(a.json, view_of_stored("c1"));
+  expect_row_of_view(a, "c1", stored().leases.size() - 1);
 }
 
 TEST_F(LeaseCommands, AFailedWorkspaceWriteRollsTheRegisterBack) {

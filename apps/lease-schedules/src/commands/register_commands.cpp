@@ -115,22 +115,17 @@ std::string money_two_places(double amount) {
 
 constexpr std::string_view rolled_back_tail = " The lease portfolio change was rolled back.";
 
-// After a failed workspace step: the register put back only when nothing
-// has written it since.
-std::string rolled_back_text(const std::string& workspace_error, const LeasePortfolio& previous,
-                             const LeasePortfolio& written) {
+// After a failed workspace step: the new lease taken out of the register
+// again only when nothing has written the register since.
+std::string rolled_back_text(const std::string& workspace_error, std::string_view lease_id,
+                             const std::optional<RegisterFileMark>& written) {
   std::string out = "Lease could not be saved because the audit workspace could not be updated: " + workspace_error;
-  auto current = load_lease_register();
-  if (!current) {
-    return out + " The current lease portfolio could not be verified before rollback: " + current.error() +
-           " Rollback was skipped to protect any newer write.";
-  }
-  if (!(lease_register_to_value(*current) == lease_register_to_value(written))) {
+  auto taken = take_back_lease_record(lease_id, written);
+  if (!taken) return out + " The lease portfolio rollback also failed: " + taken.error();
+  if (!*taken) {
     return out +
            " The lease portfolio changed after this save attempt, so rollback was skipped to protect a newer write.";
   }
-  auto restored = save_lease_register(previous);
-  if (!restored) return out + " The lease portfolio rollback also failed: " + restored.error();
   return out + std::string(rolled_back_tail);
 }
 
@@ -139,27 +134,32 @@ Result<std::string> save_existing_lease(const SaveLeaseRequest& request, const C
   const std::string& id = *request.id;
   LEDVIK_TRY(SealedLease sealed, seal_lease_result(id, input, lease_calculation_context(company)));
   const std::string updated_at = now_rfc3339();
-  auto saved = update_lease_register([&](LeasePortfolio& portfolio) -> Result<void> {
-    LEDVIK_TRY_VOID(check_unique_lease_number(portfolio, company.id, request.id, input.contract.lease_number));
-    auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
-                              [&](const LeaseRecord& lease) { return lease.id == id; });
-    if (found == portfolio.leases.end()) return fail("Lease '" + id + "' not found in portfolio.");
-    if (!lease_belongs_to_entity(*found, company.id)) {
-      return fail(std::string("Lease does not belong to the active company."));
-    }
-    LeaseRecord record;
-    record.id = id;
-    record.company_id = company.id;
-    take_sealed(record, sealed);
-    record.last_original_input_correction = found->last_original_input_correction;
-    record.updated_at = updated_at;
-    record.follow_entity_prime = request.follow_entity_prime.value_or(found->follow_entity_prime);
-    record.prime_spread_percent = request.prime_spread_percent.value_or(found->prime_spread_percent);
-    *found = std::move(record);
+  LeaseRecord record;
+  auto saved = with_register_lock([&]() -> Result<void> {
+    auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
+      LEDVIK_TRY_VOID(check_unique_lease_number(portfolio, company.id, request.id, input.contract.lease_number));
+      auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
+                                [&](const LeaseRecord& lease) { return lease.id == id; });
+      if (found == portfolio.leases.end()) return fail("Lease '" + id + "' not found in portfolio.");
+      if (!lease_belongs_to_entity(*found, company.id)) {
+        return fail(std::string("Lease does not belong to the active company."));
+      }
+      record.id = id;
+      record.company_id = company.id;
+      take_sealed(record, sealed);
+      record.last_original_input_correction = found->last_original_input_correction;
+      record.updated_at = updated_at;
+      record.follow_entity_prime = request.follow_entity_prime.value_or(found->follow_entity_prime);
+      record.prime_spread_percent = request.prime_spread_percent.value_or(found->prime_spread_percent);
+      return ok();
+    });
+    if (!looked) return looked;
+    auto put = put_lease_record(record);
+    if (!put) return fail(std::move(put).error());
     return ok();
   });
   if (!saved) return fail(std::move(saved).error());
-  return lease_register_view_reply(*saved, company);
+  return saved_lease_reply(record, company);
 }
 
 Result<std::string> save_new_lease(CompanyState& state, const SaveLeaseRequest& request, const CompanyProfile& company,
@@ -169,9 +169,14 @@ Result<std::string> save_new_lease(CompanyState& state, const SaveLeaseRequest& 
   const LeaseCalculationContext context = lease_calculation_context(company);
   std::string reply;
   auto locked = with_register_lock([&]() -> Result<void> {
-    LEDVIK_TRY(LeasePortfolio previous, load_lease_register());
     LeaseRecord record;
-    record.id = free_lease_id(previous, new_lease_id());
+    Result<void> unique = ok();
+    auto looked = look_at_lease_register([&](const LeasePortfolio& previous) -> Result<void> {
+      record.id = free_lease_id(previous, new_lease_id());
+      unique = check_unique_lease_number(previous, company.id, std::nullopt, input.contract.lease_number);
+      return ok();
+    });
+    if (!looked) return looked;
     record.company_id = company.id;
     record.follow_entity_prime = follower;
     record.prime_spread_percent = spread;
@@ -179,10 +184,8 @@ Result<std::string> save_new_lease(CompanyState& state, const SaveLeaseRequest& 
     take_sealed(record, std::move(sealed));
     if (follower) LEDVIK_TRY_VOID(add_prime_resets(record, company, context));
     record.updated_at = now_rfc3339();
-    LEDVIK_TRY_VOID(check_unique_lease_number(previous, company.id, std::nullopt, input.contract.lease_number));
+    LEDVIK_TRY_VOID(unique);
 
-    LeasePortfolio written = previous;
-    written.leases.push_back(record);
     // The event is put down before the register is written, so that a stop
     // between the two writes leaves what the next start needs to add it.
     const AuditEvent event{now_rfc3339(), AuditActionType::CreateLease, record.id,
@@ -190,9 +193,10 @@ Result<std::string> save_new_lease(CompanyState& state, const SaveLeaseRequest& 
                                " \xE2\x80\x94 Day 1 fair value " + money_two_places(input.contract.asset_value)};
     LEDVIK_TRY(PendingLeaseEvent pending, PendingLeaseEvent::put_down(event));
     reach_audited_save_step(AuditedSaveStep::EventPutDown);
-    if (auto saved = save_lease_register(written); !saved) {
+    auto written = put_lease_record(record);
+    if (!written) {
       pending.settle();
-      return saved;
+      return fail(std::move(written).error());
     }
     reach_audited_save_step(AuditedSaveStep::RegisterWritten);
     if (after_new_lease_register_write()) after_new_lease_register_write()();
@@ -202,7 +206,7 @@ Result<std::string> save_new_lease(CompanyState& state, const SaveLeaseRequest& 
       return ok();
     });
     if (!recorded) {
-      std::string text = rolled_back_text(recorded.error(), previous, written);
+      std::string text = rolled_back_text(recorded.error(), record.id, *written);
       // Only a register put back leaves no lease without its event; else the
       // pending event stays for the next start to judge.
       if (text.ends_with(rolled_back_tail)) pending.settle();
@@ -210,7 +214,7 @@ Result<std::string> save_new_lease(CompanyState& state, const SaveLeaseRequest& 
     }
     reach_audited_save_step(AuditedSaveStep::WorkspaceWritten);
     pending.settle();
-    LEDVIK_TRY(reply, lease_register_view_reply(written, company));
+    LEDVIK_TRY(reply, saved_lease_reply(record, company));
     return ok();
   });
   if (!locked) return fail(std::move(locked).error());
@@ -274,6 +278,13 @@ LeaseRegisterView build_lease_register_view(const LeasePortfolio& portfolio, con
   }
   view.authoritative_summaries_available = view.blocking_lease_ids.empty();
   return view;
+}
+
+Result<std::string> saved_lease_reply(const LeaseRecord& lease, const CompanyProfile& company) {
+  records::TextBuffer out;
+  auto written = write_lease_register_entry(out, {lease, lease_result_readiness(lease, lease_calculation_context(company))});
+  if (!written) return fail("Serialisation error: " + written.error());
+  return std::move(out).take();
 }
 
 Result<std::string> lease_register_view_reply(const LeasePortfolio& portfolio, const CompanyProfile& company) {

@@ -49,7 +49,13 @@ inline constexpr std::string_view active_company_changed_text =
 void append_json_number(std::string& out, double value);
 void append_json_decimal(std::string& out, const Decimal& value);
 
+// One lease's row of the view, with its readiness: what a save answers, so
+// that a save costs what its lease costs however many leases stand beside it
+// (the page puts the row into the view it holds).
+[[nodiscard]] Result<std::string> saved_lease_reply(const LeaseRecord& lease, const CompanyProfile& company);
+
 [[nodiscard]] Result<std::string> get_leases(CompanyState& state);
+// The saved lease's row (saved_lease_reply), a new lease last in the register.
 [[nodiscard]] Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request);
 [[nodiscard]] Result<std::string> delete_lease(CompanyState& state, const DeleteLeaseRequest& request);
 // {result, solvedImplicitRate}: the draft calculated under the active

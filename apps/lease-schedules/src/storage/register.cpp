@@ -1,5 +1,8 @@
 #include "storage/register.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -20,20 +23,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The register as this process last read or wrote it, so that reading the
-// same bytes again is not parsing them again and a save prints only the
-// leases that changed. The file is still read whole by every read and its
-// bytes compared with these in full: a register that anything else changed
-// is parsed afresh. Only a register of up to `remembered_register_limit`
-// bytes is kept.
+// The register as this process last read or wrote it, so that a read of a
+// file unchanged since is not a parse again, and a save prints only the
+// leases that changed. The file is known unchanged by its identity: the
+// same file (device and inode: every write replaces the file by a new one),
+// of the same size, last modified and changed at the same instants. Any
+// other writer (a second copy of the program, an editor) changes at least
+// the inode or the change time, which no program can set, and the register
+// is then read and parsed afresh. Only a register of up to
+// `remembered_register_limit` bytes is kept.
 constexpr std::uint64_t remembered_register_limit = stored_file_limit;
 
+using FileIdentity = RegisterFileMark;
+
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_nsec);
+}
+
+// The file's identity; none when it is not there (or not a regular file).
+std::optional<FileIdentity> identity_of(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
 struct RememberedRegister {
+  FileIdentity file;
   LeasePortfolio portfolio;
-  // The file as it was read; empty when the frame and the leases' texts
-  // (the register as this process wrote it) stand for it.
-  std::string text;
-  RegisterFrame frame;
+  // Each lease's text in the file as this process printed it; empty when the
+  // register was read (its leases are printed at the next save).
   std::vector<std::string> leases;
   std::unordered_map<std::string, std::size_t> by_id;
 };
@@ -41,26 +60,74 @@ struct RememberedRegister {
 std::mutex remembered_mutex;
 std::optional<RememberedRegister> remembered;
 
-bool written_text_is(const RememberedRegister& known, std::string_view bytes) {
-  std::size_t at = 0;
-  auto next = [&](std::string_view piece) {
-    if (bytes.substr(at, piece.size()) != piece) return false;
-    at += piece.size();
-    return true;
-  };
-  if (!next(known.frame.before_leases)) return false;
-  for (std::size_t i = 0; i < known.leases.size(); ++i) {
-    if ((i > 0 && !next(lease_separator)) || !next(known.leases[i])) return false;
+// Under remembered_mutex: the register as it stands now, read and parsed
+// afresh when the file is not the one remembered. A missing file is the
+// empty register (remembered with no identity it could match).
+Result<const LeasePortfolio*> current_register(const fs::path& path, LeasePortfolio& scratch) {
+  const std::optional<FileIdentity> before = identity_of(path);
+  if (remembered && before && remembered->file == *before) return &remembered->portfolio;
+  remembered.reset();
+  auto bytes = platform::read_regular_file(path, lease_register_file_limit);
+  if (!bytes) {
+    // Only a register that is not there is a new one: a register that cannot
+    // be read must never be taken for an empty one and saved over.
+    if (bytes.error().kind == platform::ReadFailure::NotFound) {
+      scratch = LeasePortfolio{};
+      return &scratch;
+    }
+    return fail("Cannot read lease portfolio: " + bytes.error().message);
   }
-  return (known.leases.empty() || next(known.frame.after_leases)) && at == bytes.size();
+  auto portfolio = read_lease_portfolio_json(*bytes);
+  if (!portfolio) return fail("Lease portfolio contains invalid JSON: " + portfolio.error());
+  const std::optional<FileIdentity> after = identity_of(path);
+  // Remembered only when nothing wrote the file while it was read.
+  if (before && after && *before == *after && bytes->size() <= remembered_register_limit) {
+    RememberedRegister known{*after, std::move(*portfolio), {}, {}};
+    for (std::size_t i = 0; i < known.portfolio.leases.size(); ++i) known.by_id.emplace(known.portfolio.leases[i].id, i);
+    remembered = std::move(known);
+    return &remembered->portfolio;
+  }
+  scratch = std::move(*portfolio);
+  return &scratch;
 }
 
-std::optional<LeasePortfolio> remembered_as(std::string_view bytes) {
-  const std::lock_guard hold(remembered_mutex);
-  if (!remembered) return std::nullopt;
-  const bool same = remembered->text.empty() ? written_text_is(*remembered, bytes) : remembered->text == bytes;
-  if (!same) return std::nullopt;
-  return remembered->portfolio;
+// Writes `portfolio` to `path`, lease i's text from `text_of(i)` (which may
+// print it), never larger than `limit`; the identity of the file written.
+Result<std::optional<FileIdentity>> write_register(const fs::path& path, const LeasePortfolio& portfolio,
+                                                   const std::function<Result<const std::string*>(std::size_t)>& text_of,
+                                                   std::uint64_t limit) {
+  std::optional<std::string> unprintable;
+  // A register is never written larger than a register is read: the file
+  // would not open again.
+  std::uint64_t file_size = 0;
+  bool too_large = false;
+  auto written = files::write_file_atomic_from(path, [&](const files::PieceTaker& write) {
+    auto put = [&](std::string_view piece) {
+      file_size += piece.size();
+      too_large = file_size > limit;
+      return !too_large && write(piece);
+    };
+    auto printed = print_lease_register(portfolio, put, [&](std::size_t i) -> const std::string* {
+      auto text = text_of(i);
+      if (!text) {
+        unprintable = std::move(text).error();
+        return nullptr;  // printed again by the printer, which then fails
+      }
+      return *text;
+    });
+    if (!printed) {
+      if (!unprintable) unprintable = std::move(printed).error();
+      return false;
+    }
+    return *printed;
+  });
+  if (unprintable) return fail("Serialisation error: " + *unprintable);
+  if (too_large) return fail(register_too_large_text(limit));
+  if (!written) return fail(std::move(written).error());
+  // The file as this process wrote it: its size says no one replaced it since.
+  std::optional<FileIdentity> identity = identity_of(path);
+  if (identity && identity->size != file_size) identity.reset();
+  return identity;
 }
 
 }  // namespace
@@ -73,98 +140,179 @@ std::string register_too_large_text(std::uint64_t limit) {
 
 Result<LeasePortfolio> load_lease_register() {
   LEDVIK_TRY(fs::path path, lease_register_path());
-  auto bytes = platform::read_regular_file(path, lease_register_file_limit);
-  if (!bytes) {
-    // Only a register that is not there is a new one: a register that cannot
-    // be read must never be taken for an empty one and saved over.
-    if (bytes.error().kind == platform::ReadFailure::NotFound) return LeasePortfolio{};
-    return fail("Cannot read lease portfolio: " + bytes.error().message);
-  }
-  if (std::optional<LeasePortfolio> known = remembered_as(*bytes)) return std::move(*known);
-  auto portfolio = read_lease_portfolio_json(*bytes);
-  if (!portfolio) return fail("Lease portfolio contains invalid JSON: " + portfolio.error());
   const std::lock_guard hold(remembered_mutex);
-  remembered.reset();
-  if (bytes->size() <= remembered_register_limit) {
-    remembered = RememberedRegister{*portfolio, std::move(*bytes), {}, {}, {}};
-  }
-  return std::move(*portfolio);
+  LeasePortfolio scratch;
+  LEDVIK_TRY(const LeasePortfolio* current, current_register(path, scratch));
+  if (current == &scratch) return scratch;
+  return *current;
+}
+
+Result<void> look_at_lease_register(const std::function<Result<void>(const LeasePortfolio&)>& look) {
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  const std::lock_guard hold(remembered_mutex);
+  LeasePortfolio scratch;
+  LEDVIK_TRY(const LeasePortfolio* current, current_register(path, scratch));
+  return look(*current);
 }
 
 Result<void> save_lease_register(const LeasePortfolio& portfolio, std::uint64_t limit) {
   LEDVIK_TRY(fs::path path, lease_register_path());
-  std::optional<RememberedRegister> before = [] {
-    const std::lock_guard hold(remembered_mutex);
-    std::optional<RememberedRegister> out = std::move(remembered);
-    remembered.reset();
-    return out;
-  }();
-  auto frame = lease_register_frame(portfolio);
-  if (!frame) return fail("Serialisation error: " + frame.error());
+  const std::lock_guard hold(remembered_mutex);
+  std::optional<RememberedRegister> before = std::move(remembered);
+  remembered.reset();
   RememberedRegister next;
-  next.frame = std::move(*frame);
-  std::size_t size = next.frame.before_leases.size() + next.frame.after_leases.size();
+  std::size_t size = 0;
   bool keep = true;
+  std::string text;
   // Each lease's text in the file: the one printed before when the lease is
   // as it was then, else printed now, one lease's value at a time, so that a
-  // register of thousands of leases is never held whole as a value. Texts
-  // are kept only from this process's own writes, and every change of a
-  // lease stamps its `updatedAt` anew, so a lease equal to the one printed
-  // is that lease unchanged.
-  std::optional<std::string> unprintable;
-  std::string text;
-  // A register is never written larger than a register is read: the file
-  // would not open again.
-  std::uint64_t file_size = 0;
-  bool too_large = false;
-  auto written = files::write_file_atomic_from(path, [&](const files::PieceTaker& write) {
-    auto put = [&](std::string_view piece) {
-      file_size += piece.size();
-      too_large = file_size > limit;
-      return !too_large && write(piece);
-    };
-    auto printed = print_lease_register(portfolio, put, [&](std::size_t i) -> const std::string* {
-      const LeaseRecord& lease = portfolio.leases[i];
-      text.clear();
-      if (before && !before->leases.empty()) {
-        const auto found = before->by_id.find(lease.id);
-        if (found != before->by_id.end() && before->portfolio.leases[found->second] == lease) {
-          text = std::move(before->leases[found->second]);
-        }
+  // register of thousands of leases is never held whole as a value.
+  auto written = write_register(path, portfolio, [&](std::size_t i) -> Result<const std::string*> {
+    const LeaseRecord& lease = portfolio.leases[i];
+    text.clear();
+    if (before && !before->leases.empty()) {
+      const auto found = before->by_id.find(lease.id);
+      if (found != before->by_id.end() && before->portfolio.leases[found->second] == lease) {
+        text = std::move(before->leases[found->second]);
       }
-      if (text.empty()) {
-        auto fresh = printed_register_lease(lease);
-        if (!fresh) {
-          unprintable = std::move(fresh).error();
-          return nullptr;  // printed again by the printer, which then fails
-        }
-        text = std::move(*fresh);
-      }
-      size += text.size() + lease_separator.size();
-      keep = keep && size <= remembered_register_limit;
-      if (!keep) {
-        next.leases.clear();
-        return &text;
-      }
-      next.leases.push_back(std::move(text));
-      return &next.leases.back();
-    });
-    if (!printed) {
-      if (!unprintable) unprintable = std::move(printed).error();
-      return false;
     }
-    return *printed;
-  });
-  if (unprintable) return fail("Serialisation error: " + *unprintable);
-  if (too_large) return fail(register_too_large_text(limit));
-  if (!written) return written;
-  if (keep) {
+    if (text.empty()) {
+      LEDVIK_TRY(text, printed_register_lease(lease));
+    }
+    size += text.size() + lease_separator.size();
+    keep = keep && size <= remembered_register_limit;
+    if (!keep) {
+      next.leases.clear();
+      return &text;
+    }
+    next.leases.push_back(std::move(text));
+    return &next.leases.back();
+  }, limit);
+  if (!written) return fail(std::move(written).error());
+  if (keep && *written) {
+    next.file = **written;
     next.portfolio = portfolio;
     for (std::size_t i = 0; i < portfolio.leases.size(); ++i) next.by_id.emplace(portfolio.leases[i].id, i);
-    const std::lock_guard hold(remembered_mutex);
     remembered = std::move(next);
   }
   return ok();
+}
+
+Result<std::optional<RegisterFileMark>> put_lease_record(const LeaseRecord& record, std::uint64_t limit) {
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  const std::lock_guard hold(remembered_mutex);
+  LeasePortfolio scratch;
+  LEDVIK_TRY(const LeasePortfolio* current, current_register(path, scratch));
+  if (current == &scratch) {
+    // Not kept (a register too large to keep, or a new one): saved whole.
+    LeasePortfolio changed = std::move(scratch);
+    auto found = std::find_if(changed.leases.begin(), changed.leases.end(),
+                              [&](const LeaseRecord& lease) { return lease.id == record.id; });
+    if (found == changed.leases.end()) {
+      changed.leases.push_back(record);
+    } else {
+      *found = record;
+    }
+    remembered.reset();
+    std::string text;
+    auto written = write_register(path, changed, [&](std::size_t i) -> Result<const std::string*> {
+      LEDVIK_TRY(text, printed_register_lease(changed.leases[i]));
+      return &text;
+    }, limit);
+    if (!written) return fail(std::move(written).error());
+    return *written;
+  }
+  RememberedRegister& known = *remembered;
+  // The leases read from the file are printed once, then kept.
+  if (known.leases.size() != known.portfolio.leases.size()) {
+    known.leases.clear();
+    known.leases.reserve(known.portfolio.leases.size());
+    for (const LeaseRecord& lease : known.portfolio.leases) {
+      auto text = printed_register_lease(lease);
+      if (!text) {
+        known.leases.clear();
+        return fail("Serialisation error: " + text.error());
+      }
+      known.leases.push_back(std::move(*text));
+    }
+  }
+  LEDVIK_TRY(std::string text, printed_register_lease(record));
+  const auto found = known.by_id.find(record.id);
+  const bool added = found == known.by_id.end();
+  const std::size_t at = added ? known.portfolio.leases.size() : found->second;
+  // Put in place, and taken out again when the file cannot be written.
+  std::optional<LeaseRecord> replaced;
+  std::string replaced_text;
+  if (added) {
+    known.portfolio.leases.push_back(record);
+    known.leases.push_back(std::move(text));
+  } else {
+    replaced = std::exchange(known.portfolio.leases[at], record);
+    replaced_text = std::exchange(known.leases[at], std::move(text));
+  }
+  auto written = write_register(path, known.portfolio, [&](std::size_t i) -> Result<const std::string*> {
+    return &known.leases[i];
+  }, limit);
+  if (!written || !*written) {
+    if (added) {
+      known.portfolio.leases.pop_back();
+      known.leases.pop_back();
+    } else {
+      known.portfolio.leases[at] = std::move(*replaced);
+      known.leases[at] = std::move(replaced_text);
+    }
+    if (!written) return fail(std::move(written).error());
+    // Written, but the file is no longer known as this process wrote it.
+    remembered.reset();
+    return std::optional<RegisterFileMark>();
+  }
+  if (added) known.by_id.emplace(record.id, at);
+  known.file = **written;
+  return *written;
+}
+
+Result<bool> take_back_lease_record(std::string_view id, const std::optional<RegisterFileMark>& written) {
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  const std::lock_guard hold(remembered_mutex);
+  // Only the file as that write left it: anything written since stays.
+  const std::optional<FileIdentity> now = identity_of(path);
+  if (!written || !now || *now != *written) return false;
+  LeasePortfolio scratch;
+  LEDVIK_TRY(const LeasePortfolio* current, current_register(path, scratch));
+  if (current == &scratch) {
+    std::erase_if(scratch.leases, [&](const LeaseRecord& lease) { return lease.id == id; });
+    std::string text;
+    auto rewritten = write_register(path, scratch, [&](std::size_t i) -> Result<const std::string*> {
+      LEDVIK_TRY(text, printed_register_lease(scratch.leases[i]));
+      return &text;
+    }, lease_register_file_limit);
+    if (!rewritten) return fail(std::move(rewritten).error());
+    return true;
+  }
+  RememberedRegister& known = *remembered;
+  const auto found = known.by_id.find(std::string(id));
+  if (found == known.by_id.end() || known.leases.size() != known.portfolio.leases.size()) return false;
+  const std::size_t at = found->second;
+  LeaseRecord taken = std::move(known.portfolio.leases[at]);
+  std::string taken_text = std::move(known.leases[at]);
+  known.portfolio.leases.erase(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at));
+  known.leases.erase(known.leases.begin() + static_cast<std::ptrdiff_t>(at));
+  auto rewritten = write_register(path, known.portfolio, [&](std::size_t i) -> Result<const std::string*> {
+    return &known.leases[i];
+  }, lease_register_file_limit);
+  if (!rewritten) {
+    known.portfolio.leases.insert(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken));
+    known.leases.insert(known.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken_text));
+    return fail(std::move(rewritten).error());
+  }
+  known.by_id.clear();
+  for (std::size_t i = 0; i < known.portfolio.leases.size(); ++i) known.by_id.emplace(known.portfolio.leases[i].id, i);
+  if (*rewritten) {
+    known.file = **rewritten;
+  } else {
+    remembered.reset();
+  }
+  return true;
 }
 
 void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id) {

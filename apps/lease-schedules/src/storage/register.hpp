@@ -11,7 +11,9 @@
 // read); a damaged one is refused and left as it is. The file is written
 // with the core's atomic writer, keys of every object in byte order.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +23,12 @@
 namespace ledvik::lease {
 
 // The register, or "Cannot read lease portfolio: {e}", "Lease portfolio
-// contains invalid JSON: {e}" (or the data folder's error).
+// contains invalid JSON: {e}" (or the data folder's error). A file this
+// process read or wrote last and nothing has changed since is not read again.
 [[nodiscard]] Result<LeasePortfolio> load_lease_register();
+// The same register lent to `look`, not copied; `look` must not read or
+// write the register itself.
+[[nodiscard]] Result<void> look_at_lease_register(const std::function<Result<void>(const LeasePortfolio&)>& look);
 
 // The largest register file read, and so the largest written (512 MiB): a
 // lease takes about 150 KB of it, so thousands of leases fit; a larger file
@@ -36,6 +42,32 @@ inline constexpr std::uint64_t lease_register_file_limit = std::uint64_t{512} <<
 [[nodiscard]] Result<void> save_lease_register(const LeasePortfolio& portfolio,
                                                std::uint64_t limit = lease_register_file_limit);
 [[nodiscard]] std::string register_too_large_text(std::uint64_t limit = lease_register_file_limit);
+
+// A register file as one write left it: the same file (every write replaces
+// it by a new one), of that size, last modified and changed at those
+// instants. Any later write changes at least the file or its change time.
+struct RegisterFileMark {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified_ns = 0, changed_ns = 0;
+  friend bool operator==(const RegisterFileMark&, const RegisterFileMark&) = default;
+};
+
+// One lease saved: `record` put in place of the register's lease with its
+// id, or last when none has it, and the file written as save_lease_register
+// writes it, with the texts of the others as printed before: the register is
+// neither copied nor compared, so a save costs what its lease costs. The
+// register stays as it was when the file cannot be written. Take the
+// register lock around the reading and the put.
+// Answers the mark of the file written (none when it could not be taken).
+[[nodiscard]] Result<std::optional<RegisterFileMark>> put_lease_record(
+    const LeaseRecord& record, std::uint64_t limit = lease_register_file_limit);
+
+// Takes the lease `id` out of the register again (a new lease whose save
+// could not be completed): true when done, false when the file is no longer
+// as the put that `written` marks left it (nothing is then written), or the
+// writer's text.
+[[nodiscard]] Result<bool> take_back_lease_record(std::string_view id,
+                                                  const std::optional<RegisterFileMark>& written);
 
 // Takes every lease of the entity (its `companyId` equal to `company_id`,
 // byte for byte) out of the register, the rest keeping their order.

@@ -23,6 +23,25 @@ json::Value lease_records_to_value(const std::vector<LeaseRecord>& leases) {
   return r::list(r::record<LeaseRecord>).to_value(leases);
 }
 
+namespace {
+
+template <class Writer>
+void write_entry(Writer& w, const LeaseRegisterEntry& entry) {
+  w.begin_object();
+  r::write_members(w, entry.lease);
+  w.key("resultReadiness");
+  r::write_record(w, entry.result_readiness);
+  w.end_object();
+}
+
+}  // namespace
+
+Result<void> write_lease_register_entry(records::TextBuffer& out, const LeaseRegisterEntry& entry) {
+  r::CompactWriter<records::TextBuffer> w(out);
+  write_entry(w, entry);
+  return w.finish();
+}
+
 Result<void> write_lease_register_view(records::TextBuffer& out, const LeaseRegisterView& view) {
   r::CompactWriter<records::TextBuffer> w(out);
   w.begin_object();
@@ -32,13 +51,7 @@ Result<void> write_lease_register_view(records::TextBuffer& out, const LeaseRegi
   w.text(view.register_name);
   w.key("leases");
   w.begin_array();
-  for (const LeaseRegisterEntry& entry : view.leases) {
-    w.begin_object();
-    r::write_members(w, entry.lease);
-    w.key("resultReadiness");
-    r::write_record(w, entry.result_readiness);
-    w.end_object();
-  }
+  for (const LeaseRegisterEntry& entry : view.leases) write_entry(w, entry);
   w.end_array();
   w.key("authoritativeSummariesAvailable");
   w.boolean(view.authoritative_summaries_available);

@@ -285,6 +285,8 @@ inline constexpr std::string_view lease_separator = ",\n";
 // The register view's compact reply: members in declaration order, each
 // lease's nine members then its `resultReadiness`.
 [[nodiscard]] Result<void> write_lease_register_view(records::TextBuffer& out, const LeaseRegisterView& view);
+// One lease of the view as the view writes it: its members and `resultReadiness`.
+[[nodiscard]] Result<void> write_lease_register_entry(records::TextBuffer& out, const LeaseRegisterEntry& entry);
 
 // A lease belongs to an entity when its `companyId` is present and equal,
 // byte for byte, to the entity's id.

@@ -1,9 +1,11 @@
 // The lease-register store: the active entity's register from `get_leases`
 // at start and on every refresh, and the operations that change it. Each
 // changing operation needs an active entity, marks the register as saving,
-// keeps the failure's text as the save error and passes the failure on.
+// keeps the failure's text as the save error and passes the failure on. A
+// save answers only its lease's row, which the store puts into the register
+// it holds, so that a save costs what its lease costs.
 
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { LeaseCommands } from '../../commands';
 import { failureText } from '../../failure';
 import type { LeaseInput, LeaseModificationPayload, LeaseRegisterEntry, LeaseRegisterView } from '../../records';
@@ -29,9 +31,25 @@ export interface LeaseRegisterActions {
 
 export interface RegisterKeepers {
   keep(view: LeaseRegisterView): void;
+  /** The register as the store holds it now (null before the first reading). */
+  held(): LeaseRegisterView | null;
+  /** Reads the register afresh and keeps it. */
+  reload(): Promise<LeaseRegisterView>;
   setSaving(saving: boolean): void;
   setSaveError(error: string | null): void;
   refresh(): Promise<void>;
+}
+
+/**
+ * The register with a saved lease's row put in: in its place, or last when
+ * the lease is new (the register keeps leases in the order they were added),
+ * and the blocking leases and the summaries' standing read again from the rows.
+ */
+export function withSavedLease(view: LeaseRegisterView, row: LeaseRegisterEntry): LeaseRegisterView {
+  const at = view.leases.findIndex((lease) => lease.id === row.id);
+  const leases = at < 0 ? [...view.leases, row] : view.leases.map((lease, i) => (i === at ? row : lease));
+  const blockingLeaseIds = leases.filter((lease) => lease.resultReadiness.blocking).map((lease) => lease.id);
+  return { ...view, leases, blockingLeaseIds, authoritativeSummariesAvailable: blockingLeaseIds.length === 0 };
 }
 
 /** The changing operations over the commands and the store's setters. */
@@ -52,9 +70,13 @@ export function leaseRegisterActions(commands: LeaseCommands, store: RegisterKee
   return {
     saveLease: (input, activeCompanyId, leaseId, prime) =>
       run(activeCompanyId, selectCompanyToSaveText, async (companyId) => {
-        const view = (await commands.call('save_lease', {
+        const row = (await commands.call('save_lease', {
           request: { id: leaseId, activeCompanyId: companyId, input, followEntityPrime: prime.followEntityPrime, primeSpreadPercent: prime.primeSpreadPercent },
-        })) as LeaseRegisterView;
+        })) as LeaseRegisterEntry;
+        // Before the first reading there is no register to put the row into.
+        const held = store.held();
+        if (!held) return store.reload();
+        const view = withSavedLease(held, row);
         store.keep(view);
         return view;
       }),
@@ -92,9 +114,20 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
   const [isLoading, setLoading] = useState(true);
   const [isSaving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState<string | null>(null);
+  // The register as last kept, for a save's row to go into before React has drawn it.
+  const heldRef = useRef<LeaseRegisterView | null>(null);
+  const keep = useCallback((view: LeaseRegisterView) => {
+    heldRef.current = view;
+    setPortfolio(view);
+  }, []);
+  const reload = useCallback(async () => {
+    const view = (await commands.call('get_leases')) as LeaseRegisterView;
+    keep(view);
+    return view;
+  }, [commands, keep]);
   const refreshLeases = useCallback(async () => {
-    setPortfolio((await commands.call('get_leases')) as LeaseRegisterView);
-  }, [commands]);
+    await reload();
+  }, [reload]);
   useEffect(() => {
     let live = true;
     refreshLeases()
@@ -105,8 +138,8 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
     };
   }, [refreshLeases]);
   const actions = useMemo(
-    () => leaseRegisterActions(commands, { keep: setPortfolio, setSaving, setSaveError, refresh: refreshLeases }),
-    [commands, refreshLeases],
+    () => leaseRegisterActions(commands, { keep, held: () => heldRef.current, reload, setSaving, setSaveError, refresh: refreshLeases }),
+    [commands, keep, reload, refreshLeases],
   );
   const value = useMemo<LeaseRegisterValue>(
     () => ({

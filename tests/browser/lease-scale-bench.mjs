@@ -1,0 +1,161 @@
+// The lease program at its users' sizes, through its own commands from its
+// page in the real window, the program and its browser sampled for their
+// peaks (process-memory.mjs). A benchmark, not a test: run by hand after a
+// build.
+//
+//   LEDVIK_BIN=$PWD/build/bin node tests/browser/lease-scale-bench.mjs [case ...]
+//
+// - import-10mb: a 10 MB import workbook (twenty leases and a stored part no
+//   reader opens) sent as a list of numbers inside the request, then raw
+//   beside it, each in a fresh program.
+// - saves: 150 leases saved one by one from the page, each save's round trip
+//   (the bridge, the native save and the page's reading of the answer) at a
+//   few points of the register's growth, beside the round trip of the whole
+//   register view at the same point (what a save answered before it answered
+//   only its lease's row), and the answer's size.
+// - import-2000: 2,000 take-on leases imported from the page, the workbook
+//   raw; the answer's size and the peaks.
+
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { join } from 'node:path';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { measured } from './process-memory.mjs';
+import { workbook } from './stored-workbook.mjs';
+
+const leaseInput = JSON.parse(readFileSync(new URL('./fixtures/lease-guide/ho-2026-01-input.json', import.meta.url), 'utf8'));
+const headings = ['lease_number', 'provider', 'start_date', 'end_date', 'import_date', 'liability_at_import', 'roua_at_import', 'interest_rate'];
+
+function importRows(count) {
+  const rows = [headings];
+  for (let r = 1; r <= count; r++) {
+    const start = 2020 + (r % 5);
+    rows.push([`LEASE-${r}`, 'Lessor Ltd', `${start}-01-01`, `${start + 6}-12-31`, '2026-06-30', (100000 + r * 37.5).toFixed(2), (90000 + r * 11.25).toFixed(2), String(7 + (r % 9) * 0.5)]);
+  }
+  return rows;
+}
+
+async function withProgram(run) {
+  const iso = isolatedEnvironment();
+  const app = await startProgram({ program: 'ledvik_lease_schedules', isolation: iso, env: iso.env, dialogAnswers: [] });
+  try {
+    return await run(app);
+  } finally {
+    await app.stop();
+    iso.cleanup();
+  }
+}
+
+const activeCompany = async (app) => {
+  const companies = await app.invoke('get_companies', {});
+  if (!companies.ok) throw new Error(JSON.stringify(companies.error));
+  return companies.value.activeCompanyId;
+};
+
+/**
+ * Imports `file` from the page, its bytes raw beside the request or as a list
+ * of numbers inside it. The page fetches the file from a route of its own, so
+ * that the bytes reach it as bytes, as a file the user chose does.
+ */
+async function importFrom(app, file, activeCompanyId, raw) {
+  await app.page.route('**/__bench/import.xlsx', (route) => route.fulfill({ status: 200, contentType: 'application/octet-stream', body: readFileSync(file) }));
+  return app.page.evaluate(
+    async ({ activeCompanyId, raw }) => {
+      const content = new Uint8Array(await (await fetch('/__bench/import.xlsx')).arrayBuffer());
+      const args = raw
+        ? { request: { activeCompanyId }, 'request.xlsxContent': content, [Symbol.for('ledvik.bytesArgument')]: 'request.xlsxContent' }
+        : { request: { activeCompanyId, xlsxContent: Array.from(content) } };
+      const started = performance.now();
+      try {
+        const answer = await window.__LEDVIK__.invoke('import_leases', args);
+        const ms = performance.now() - started;
+        return { outcome: `imported ${answer.importedCount}, ${answer.portfolio.leases.length} leases in the answer`, pageMs: Math.round(ms) };
+      } catch (error) {
+        return { outcome: `refused: ${String(typeof error === 'string' ? error : JSON.stringify(error)).slice(0, 100)}` };
+      }
+    },
+    { activeCompanyId, raw },
+  );
+}
+
+const cases = {
+  async 'import-10mb'(scratch) {
+    const file = join(scratch, 'leases-10mb.xlsx');
+    const size = 10_000_000;
+    writeFileSync(file, workbook([{ name: 'Lease Import', rows: importRows(20) }], size));
+    const rows = [];
+    for (const [label, raw] of [['as a list of numbers (before)', false], ['raw beside the request', true]]) {
+      rows.push(
+        await withProgram(async (app) => {
+          const company = await activeCompany(app);
+          return { label: `import of a 10 MB workbook ${label}`, size, ...(await measured(app, () => importFrom(app, file, company, raw))) };
+        }),
+      );
+    }
+    return rows;
+  },
+  async 'import-2000'(scratch) {
+    const file = join(scratch, 'leases-2000.xlsx');
+    writeFileSync(file, workbook([{ name: 'Lease Import', rows: importRows(2000) }]));
+    const size = readFileSync(file).length;
+    return [
+      await withProgram(async (app) => {
+        const company = await activeCompany(app);
+        return { label: 'import of 2,000 leases, raw', size, ...(await measured(app, () => importFrom(app, file, company, true))) };
+      }),
+    ];
+  },
+  async saves() {
+    return [
+      await withProgram(async (app) => {
+        const company = await activeCompany(app);
+        const reported = new Set([1, 25, 50, 100, 150]);
+        const lines = [];
+        const run = await measured(app, async () => {
+          for (let n = 1; n <= 150; n++) {
+            const input = { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber: `L-${n}` } };
+            const timed = await app.page.evaluate(
+              async ({ input, company, whole }) => {
+                const started = performance.now();
+                const row = await window.__LEDVIK__.invoke('save_lease', {
+                  request: { id: null, activeCompanyId: company, input, followEntityPrime: false, primeSpreadPercent: null },
+                });
+                const saveMs = performance.now() - started;
+                const answerChars = JSON.stringify(row).length;
+                if (!whole) return { saveMs, answerChars };
+                const again = performance.now();
+                const view = await window.__LEDVIK__.invoke('get_leases', {});
+                return { saveMs, answerChars, viewMs: performance.now() - again, viewChars: JSON.stringify(view).length, leases: view.leases.length };
+              },
+              { input, company, whole: reported.has(n) },
+            );
+            if (reported.has(n)) lines.push(timed);
+          }
+          return { outcome: '150 saved' };
+        });
+        console.log('| save | save round trip ms | answer characters | whole view round trip ms | view characters |');
+        console.log('| ---: | ---: | ---: | ---: | ---: |');
+        for (const t of lines) console.log(`| ${t.leases} | ${t.saveMs.toFixed(1)} | ${t.answerChars.toLocaleString('en-ZA')} | ${t.viewMs.toFixed(1)} | ${t.viewChars.toLocaleString('en-ZA')} |`);
+        return { label: '150 saves from the page', size: 0, ...run };
+      }),
+    ];
+  },
+};
+
+const wanted = process.argv.slice(2);
+const scratchRoot = isolatedEnvironment();
+const scratch = join(scratchRoot.root, 'files');
+mkdirSync(scratch, { recursive: true });
+console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+const table = [];
+for (const [name, run] of Object.entries(cases)) {
+  if (wanted.length > 0 && !wanted.includes(name)) continue;
+  table.push(...(await run(scratch)));
+}
+console.log('| case | file bytes | program peak MiB | browser peak MiB | seconds | page ms | window alive | outcome |');
+console.log('| --- | ---: | ---: | ---: | ---: | ---: | --- | --- |');
+for (const row of table) {
+  console.log(`| ${row.label} | ${row.size.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.seconds} | ${row.pageMs ?? ''} | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`);
+}
+console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+scratchRoot.cleanup();
