@@ -89,13 +89,9 @@ describe('the data scrubber on a payroll sheet', () => {
     for (const raw of ['BankAccount', 'IDNumber', 'VATNumber', 'CompanyReg']) assert.equal(typeNames.includes(raw), false, raw);
     assert.ok(typeNames.includes('Bank account') && typeNames.includes('ID number'));
 
-    // The banks' names beside "Bank" are no secret here (they share one
-    // entry: a bank account's key is its digits, and a name has none).
+    // A bank's name beside "Bank" is no account number, and no secret here: it is not listed.
     const blocked = page.locator('.blocked');
-    const banks = await row(PAYROLL_STAFF[0].bank);
-    await banks.getByText(`+${PAYROLL_STAFF.length - 1} variant(s)`).waitFor();
-    await banks.getByRole('button', { name: 'Confirm false positive' }).click();
-    await banks.getByText('confirmed false positive', { exact: true }).waitFor();
+    for (const bank of new Set(PAYROLL_STAFF.map((staff) => staff.bank))) assert.equal(await (await row(bank)).count(), 0, `the bank "${bank}" is listed`);
     await page.getByLabel('Search', { exact: true }).fill('');
     await button('Approve all pending high-confidence').click();
     assert.equal(await blocked.count(), 0, 'no detection is left unresolved');

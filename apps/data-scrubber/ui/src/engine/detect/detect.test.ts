@@ -49,6 +49,11 @@ const cases: Array<[name: string, text: string, context: DetectionContext, expec
   ['eleven digits alone', '12345678901', {}, []],
   ['a bank name after the number', '12345678901 FNB', {}, []],
   ['a bank name in the heading', '12345678901', { header: 'Nedbank' }, [['12345678901', 'BankAccount', 'medium']]],
+  // A bank's name is not an account number: under a bank label it has no digits to key it by.
+  ['a bank name under a Bank heading', 'Standard Bank', { header: 'Bank' }, []],
+  ['a bank name beside a Bank name label', 'First National Bank', { left: 'Bank name:' }, []],
+  ['a bank name after an inline Bank label', 'Bank: Capitec Bank', {}, []],
+  ['a bank name with its account under a Bank heading', 'Nedbank Cheque 1234567890', { header: 'Bank' }, [['Nedbank Cheque 1234567890', 'BankAccount', 'medium']]],
   ['a ledger word in the heading vetoes a labelled account', 'Account no 12345678901', { header: 'TB' }, []],
   ['a phone word after ten digits', '0121234567 tel', {}, []],
   ['three capitals beside Prepared by', 'ABC', { header: 'Prepared by' }, [['ABC', 'Employee', 'low', 'possible abbreviation or staff initials']]],

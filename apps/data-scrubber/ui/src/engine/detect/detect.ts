@@ -98,8 +98,14 @@ export function detect_sensitive_values(text: string, context: DetectionContext 
   if (text.trim() === '') return [];
   const contextText = `${context.left ?? ''} ||| ${context.header ?? ''}`;
   const found: Candidate[] = [];
-  const add = (start: number, end: number, entityType: EntityType, confidence: Confidence, reason: string) =>
-    found.push({ start, end, rawValue: text.slice(start, end), entityType, confidence, reason });
+  // A value whose type finds nothing in it to compare (a bank's name under a
+  // "Bank" label has no account digits) is no value of that type: it would
+  // share one empty key, and so one placeholder, with every other such text.
+  const add = (start: number, end: number, entityType: EntityType, confidence: Confidence, reason: string) => {
+    const rawValue = text.slice(start, end);
+    if (normalize_value(entityType, rawValue) === '') return;
+    found.push({ start, end, rawValue, entityType, confidence, reason });
+  };
   // Where the first occurrence of each keyword ends: a keyword holds no digit,
   // so it occurs before a number exactly when its first occurrence ends there.
   const firstEnds = new Map<RegExp, number>();

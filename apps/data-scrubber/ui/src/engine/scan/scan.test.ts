@@ -55,7 +55,8 @@ describe('scan_workbook', () => {
       ws.addRow(['Full name', 'ID number', 'Bank', 'Account number', 'Email', 'Invoice']);
       ws.addRow(['Thandiwe Mokoena', '8001015009087', 'Nedbank', '1234567890', 'thandiwe@example.co.za', 'INV-1042']);
       ws.addRow(['Johan van der Merwe', '9202204720083', 'Capitec', '10987654321', 'johan@example.co.za', 'INV-1043']);
-      // Headings again lower down, beside a bank's name: still headings.
+      // Headings again lower down, beside a bank's name: still headings. A
+      // bank's name under "Bank" is no account number and is not listed.
       ws.addRow(['Surname', 'First name', 'Bank', 'Account number']);
       ws.addRow(['Botha', 'Pieter', 'Absa', '4055512345']);
     });
@@ -63,17 +64,14 @@ describe('scan_workbook', () => {
     expect(found.map((d) => [d.location.cell, d.rawValue, d.entityType, d.confidence])).toEqual([
       ['A2', 'Thandiwe Mokoena', 'Person', 'high'],
       ['B2', '8001015009087', 'IDNumber', 'high'],
-      ['C2', 'Nedbank', 'BankAccount', 'medium'],
       ['D2', '1234567890', 'BankAccount', 'high'],
       ['E2', 'thandiwe@example.co.za', 'Email', 'high'],
       ['A3', 'Johan van der Merwe', 'Person', 'high'],
       ['B3', '9202204720083', 'IDNumber', 'high'],
-      ['C3', 'Capitec', 'BankAccount', 'medium'],
       ['D3', '10987654321', 'BankAccount', 'high'],
       ['E3', 'johan@example.co.za', 'Email', 'high'],
       ['A5', 'Botha', 'Person', 'medium'],
       ['B5', 'Pieter', 'Person', 'medium'],
-      ['C5', 'Absa', 'BankAccount', 'medium'],
       ['D5', '4055512345', 'BankAccount', 'high'],
     ]);
   });
