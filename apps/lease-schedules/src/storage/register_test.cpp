@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,6 +153,88 @@ TEST(LeaseRegisterSave, ARegisterChangedBesideTheProgramIsReadAfresh) {
   auto damaged = load_lease_register();
   ASSERT_FALSE(damaged.has_value());
   EXPECT_TRUE(damaged.error().starts_with("Lease portfolio contains invalid JSON: ")) << damaged.error();
+}
+
+// One lease put at a time, as a save does: the file is the whole register
+// printed, byte for byte as a save of the whole writes it, whether the
+// register was written by this process, read from the file, or changed
+// beside it since; a put that cannot be written changes nothing.
+TEST(LeaseRegisterPut, EachPutWritesTheWholeRegisterAsASaveDoes) {
+  StorageHome home;
+  const fs::path file = home.data() / "lease_register.json";
+  LeasePortfolio expected = testing::fixture_register();
+  const auto put = [&](const LeaseRecord& lease) {
+    auto found = std::find_if(expected.leases.begin(), expected.leases.end(), [&](const LeaseRecord& l) { return l.id == lease.id; });
+    if (found == expected.leases.end()) {
+      expected.leases.push_back(lease);
+    } else {
+      *found = lease;
+    }
+    auto written = put_lease_record(lease);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(file_text(file), whole_text(expected));
+    auto back = load_lease_register();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, expected);
+  };
+  {
+    SCOPED_TRACE("onto no file, then added and replaced");
+    expected.leases.clear();
+    put(testing::sealed_lease("lease-a", "company-1", 4));
+    put(testing::sealed_lease("lease-b", "company-2", 3));
+    LeaseRecord edited = expected.leases[0];
+    edited.input.contract.provider = "Edited Lessor";
+    put(edited);
+  }
+  {
+    SCOPED_TRACE("after the file was changed beside the program");
+    LeasePortfolio theirs = expected;
+    theirs.leases[1].input.contract.provider[0] = 'X';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole_text(theirs);
+    expected = theirs;
+    put(testing::sealed_lease("lease-c", "company-1", 2));
+    EXPECT_EQ(expected.leases[1].input.contract.provider[0], 'X');
+  }
+  {
+    SCOPED_TRACE("a file that cannot be replaced");
+    const std::string before = file_text(file);
+    fs::rename(file, home.data() / "aside.json");
+    fs::create_directories(file / "held");
+    EXPECT_FALSE(put_lease_record(testing::sealed_lease("lease-d", "company-1", 2)));
+    fs::remove_all(file);
+    fs::rename(home.data() / "aside.json", file);
+    auto back = load_lease_register();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, expected);
+    EXPECT_EQ(file_text(file), before);
+  }
+}
+
+// A new lease taken back out leaves the register as it was before the put,
+// but only while the file is as that put left it.
+TEST(LeaseRegisterPut, ATakeBackUndoesOnlyTheFileThePutLeft) {
+  StorageHome home;
+  const fs::path file = home.data() / "lease_register.json";
+  LeasePortfolio before = testing::fixture_register();
+  ASSERT_TRUE(save_lease_register(before));
+  const std::string text = file_text(file);
+  auto written = put_lease_record(testing::sealed_lease("lease-new", "company-1", 3));
+  ASSERT_TRUE(written) << written.error();
+  auto taken = take_back_lease_record("lease-new", *written);
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_TRUE(*taken);
+  EXPECT_EQ(file_text(file), text);
+  EXPECT_EQ(*load_lease_register(), before);
+
+  written = put_lease_record(testing::sealed_lease("lease-new", "company-1", 3));
+  ASSERT_TRUE(written) << written.error();
+  LeasePortfolio newer = *load_lease_register();
+  newer.register_name.text = "Newer";
+  ASSERT_TRUE(save_lease_register(newer));
+  taken = take_back_lease_record("lease-new", *written);
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_FALSE(*taken);
+  EXPECT_EQ(*load_lease_register(), newer);
 }
 
 // A register too large to be read back is not written: the file stays as it
