@@ -9,6 +9,7 @@
 //   LEDVIK_BIN=$PWD/build/bin node tests/browser/file-limits-bench.mjs [case ...]
 
 import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync, ftruncateSync } from 'node:fs';
+import { createHash } from 'node:crypto';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { createDeflateRaw, createDeflate } from 'node:zlib';
@@ -91,6 +92,125 @@ function sparse(path, size, head) {
   ftruncateSync(fd, size);
   closeSync(fd);
 }
+
+/** A one-page PDF whose content draws a picture inline that declares `width` x `height` RGB pixels. */
+function inlineImagePdf(width, height) {
+  const content = `q 100 0 0 100 72 600 cm BI /W ${width} /H ${height} /CS /RGB /BPC 8 ID x EI Q`;
+  return pdfOfObjects([
+    ['<< /Type /Catalog /Pages 2 0 R >>'],
+    ['<< /Type /Pages /Kids [3 0 R] /Count 1 >>'],
+    ['<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>'],
+    [`<< /Length ${content.length} >>\nstream\n${content}\nendstream`],
+  ]);
+}
+
+function rc4(key, data) {
+  const box = [...Array(256).keys()];
+  for (let i = 0, j = 0; i < 256; i++) {
+    j = (j + box[i] + key[i % key.length]) & 255;
+    [box[i], box[j]] = [box[j], box[i]];
+  }
+  const out = Buffer.alloc(data.length);
+  for (let n = 0, i = 0, j = 0; n < data.length; n++) {
+    i = (i + 1) & 255;
+    j = (j + box[i]) & 255;
+    [box[i], box[j]] = [box[j], box[i]];
+    out[n] = data[n] ^ box[(box[i] + box[j]) & 255];
+  }
+  return out;
+}
+
+/** A one-page PDF encrypted (RC4, 40 bits, empty user password) whose page content is `deflatedContent` once decrypted. */
+function encryptedPdf(deflatedContent) {
+  const pad = Buffer.from('28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A', 'hex');
+  const id = Buffer.from([...Array(16).keys()]);
+  const md5 = (...parts) => createHash('md5').update(Buffer.concat(parts)).digest();
+  const owner = rc4(md5(Buffer.from('owner'), pad.subarray(0, 27)).subarray(0, 5), pad);
+  const permissions = Buffer.alloc(4);
+  permissions.writeInt32LE(-4);
+  const key = md5(pad, owner, permissions, id).subarray(0, 5);
+  const user = rc4(key, pad);
+  const sealed = rc4(md5(key, Buffer.from([4, 0, 0, 0, 0])).subarray(0, 10), deflatedContent);
+  return pdfOfObjects(
+    [
+      ['<< /Type /Catalog /Pages 2 0 R >>'],
+      ['<< /Type /Pages /Kids [3 0 R] /Count 1 >>'],
+      ['<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>'],
+      [`<< /Filter /FlateDecode /Length ${sealed.length} >>\nstream\n`, sealed, '\nendstream'],
+      [`<< /Filter /Standard /V 1 /R 2 /O <${owner.toString('hex')}> /U <${user.toString('hex')}> /P -4 >>`],
+    ],
+    '1.4',
+    `/Encrypt 5 0 R /ID [<${id.toString('hex')}> <${id.toString('hex')}>] `,
+  );
+}
+
+const crcTable = [...Array(256).keys()].map((n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function pngChunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])));
+  return Buffer.concat([head, data, crc]);
+}
+/** A black RGB PNG of `width` x `height` pixels that any decoder reads. */
+async function blackPng(width, height) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  // Every row: filter 0 and its zero bytes.
+  const pixels = await deflated(height * (1 + width * 3), false);
+  return Buffer.concat([signature, pngChunk('IHDR', header), pngChunk('IDAT', pixels), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+/** Writes a valid JSON document of exactly `size` bytes: `head`, a list of numbers, then `tail`. */
+function jsonOfSize(file, size, head, tail) {
+  const fd = openSync(file, 'w');
+  let written = writeSync(fd, head);
+  const block = Buffer.from('1234567,'.repeat(131072));
+  const end = `0]${tail}`;
+  while (written + block.length + end.length <= size) written += writeSync(fd, block);
+  written += writeSync(fd, ' '.repeat(size - written - end.length));
+  writeSync(fd, end);
+  closeSync(fd);
+}
+
+// Reads a program's own document through its load command from the page, at
+// the program's stored-file limit, one byte past it and at 1 GB.
+function ownFileCase({ program, name, limit, place, head, tail, command, args = {} }) {
+  return async () => {
+    const rows = [];
+    for (const [label, size] of [['at the limit', limit], ['one byte past', limit + 1], ['1 GB', 1_000_000_000]]) {
+      rows.push(await withProgram(program, async (app) => {
+        const file = place(app);
+        mkdirSync(join(file, '..'), { recursive: true });
+        jsonOfSize(file, size, head, tail);
+        return {
+          label: `${name} own file ${label}`, size,
+          ...(await measured(app, () =>
+            inPage(app, ([command, args]) => window.__LEDVIK__.invoke(command, args).then(
+              (r) => ({ outcome: `read (answer ${JSON.stringify(r).length} characters: ${JSON.stringify(r).slice(0, 60)})` }),
+              (e) => ({ outcome: `refused: ${typeof e === 'string' ? e : JSON.stringify(e)}` })), [command, typeof args === 'function' ? args(file) : args]),
+          )),
+        };
+      }));
+    }
+    return rows;
+  };
+}
+
+const localData = (app, ...parts) => join(app.env.LOCALAPPDATA, ...parts);
 
 // ---- Measuring -----------------------------------------------------------------
 
@@ -183,18 +303,7 @@ const cases = {
   async 'flate-bomb'(scratch) {
     const file = join(scratch, 'flate_bomb.pdf');
     writeFileSync(file, pdf({ stream: await deflated(1 << 30, false) }));
-    const size = pdf({ stream: await deflated(1 << 30, false) }).length;
-    const vat = await withProgram('ledvik_vat_desk', async (app) => ({
-      label: 'VAT desk, PDF of one stream inflating to 1 GiB', size,
-      ...(await measured(app, () => pickAndRead(app, file, { pick: 'pick_vat201_pdfs', pickArgs: { multiple: false }, reader: 'read_pdf_text', readerArgs: { order: 'reading' }, many: true }))),
-    }));
-    const fuel = await withProgram('ledvik_fuel_register', async (app) => ({
-      label: 'fuel register wizard read, the same PDF', size,
-      ...(await measured(app, () =>
-        inPage(app, (path) => window.__LEDVIK__.invoke('read_returned_weekly_sheet_pdf', { sourcePath: path }).then((b) => ({ outcome: `read ${b.length} bytes` }), (e) => ({ outcome: `refused: ${e}` })), file),
-      )),
-    }));
-    return [vat, fuel];
+    return readByBoth(file, 'PDF of one stream inflating to 1 GiB', readFileSync(file).length);
   },
   async 'scrubber'(scratch) {
     const rows = [];
@@ -244,33 +353,92 @@ const cases = {
     }
     return rows;
   },
-  async 'vat-own-file'(scratch) {
+  'vat-own-file': ownFileCase({
+    program: 'ledvik_vat_desk', name: 'VAT desk workbook', limit: 64 * MiB,
+    place: (app) => join(app.env.APPDATA ?? app.env.LOCALAPPDATA, 'com.ledvik.vatdesk', 'vat-desk-workbook.json'),
+    head: '{"version":2,"clients":[],"pad":[', tail: '}', command: 'load_vat_workbook',
+  }),
+  'loan-own-file': ownFileCase({
+    program: 'ledvik_loan_book', name: 'loan book store', limit: 64 * MiB,
+    place: (app) => localData(app, 'com.ledvik.loanbook', 'loans.json'),
+    head: '{"revision":1,"pad":[', tail: '}', command: 'read_loan_store',
+  }),
+  'fuel-own-file': ownFileCase({
+    program: 'ledvik_fuel_register', name: 'fuel register workspace', limit: 64 * MiB,
+    place: (app) => localData(app, 'com.ledvik.fuelregister', 'workspace.json'),
+    head: '{"schemaVersion":2,"revision":1,"activeEntityId":null,"entities":[],"demoSession":null,"pad":[', tail: '}',
+    command: 'load_diesel_workspace',
+  }),
+  'tax-own-file': ownFileCase({
+    program: 'tax_return_builder', name: 'tax workbook', limit: 64 * MiB,
+    place: (app) => localData(app, 'com.ledvik.taxreturnbuilder', 'Workbooks', 'tax-1767225600000.taxworkbook.json'),
+    head: '{"id":"tax-1767225600000","pad":[', tail: '}', command: 'load_tax_workbook', args: { id: 'tax-1767225600000' },
+  }),
+  'asset-own-file': ownFileCase({
+    program: 'ledvik_asset_ledger', name: 'asset register', limit: 128 * MiB,
+    place: (app) => localData(app, 'com.ledvik.assetledger', 'clients', 'bench.json'),
+    head: '{"assets":[],"pad":[', tail: '}', command: 'load_register',
+    args: (file) => ({ path: file }),
+  }),
+  async 'pdf-inline-image'(scratch) {
+    const file = join(scratch, 'inline.pdf');
+    writeFileSync(file, inlineImagePdf(100_000, 100_000));
+    return readByBoth(file, 'PDF of one inline picture declaring 100,000 x 100,000 pixels', readFileSync(file).length);
+  },
+  async 'pdf-encrypted-bomb'(scratch) {
+    const file = join(scratch, 'sealed_bomb.pdf');
+    writeFileSync(file, encryptedPdf(await deflated(1 << 30, false)));
+    return readByBoth(file, 'encrypted PDF whose page inflates to 1 GiB once decrypted', readFileSync(file).length);
+  },
+  async 'photo'(scratch) {
     const rows = [];
-    for (const [label, size] of [['at the limit', 64 * MiB], ['one byte past', 64 * MiB + 1], ['1 GB', 1_000_000_000]]) {
-      rows.push(await withProgram('ledvik_vat_desk', async (app) => {
-        const folder = join(app.env.APPDATA ?? app.env.LOCALAPPDATA, 'com.ledvik.vatdesk');
-        mkdirSync(folder, { recursive: true });
-        // A valid document of the size: a list of numbers.
-        const file = join(folder, 'vat-desk-workbook.json');
-        const fd = openSync(file, 'w');
-        let written = writeSync(fd, '{"version":2,"clients":[],"pad":[');
-        const block = Buffer.from('1234567,'.repeat(131072));
-        const end = '0]}';
-        while (written + block.length + end.length <= size) written += writeSync(fd, block);
-        written += writeSync(fd, ' '.repeat(size - written - end.length));
-        writeSync(fd, end);
-        closeSync(fd);
-        return {
-          label: `VAT desk own workbook ${label}`, size,
-          ...(await measured(app, () =>
-            inPage(app, () => window.__LEDVIK__.invoke('load_vat_workbook', {}).then((r) => ({ outcome: `read (notice ${r.recoveryNotice})` }), (e) => ({ outcome: `refused: ${e}` }))),
-          )),
-        };
-      }));
+    for (const [label, height] of [['at the limit (8,000 x 6,250 pixels)', 6250], ['one row past (8,000 x 6,251)', 6251]]) {
+      const file = join(scratch, `photo-${height}.png`);
+      writeFileSync(file, await blackPng(8000, height));
+      rows.push(await withProgram('ledvik_fuel_register', async (app) => ({
+        label: `fuel register photo ${label}`, size: readFileSync(file).length,
+        ...(await measured(app, () =>
+          inPage(app, async (path) => {
+            let bytes;
+            try {
+              bytes = await window.__LEDVIK__.invoke('read_returned_weekly_sheet_image', { sourcePath: path });
+            } catch (e) {
+              return { outcome: `refused: ${e}` };
+            }
+            // Decoded and drawn as the page's intake draws a photo.
+            const bitmap = await createImageBitmap(new Blob([bytes]));
+            const canvas = document.createElement('canvas');
+            canvas.width = bitmap.width;
+            canvas.height = bitmap.height;
+            const context = canvas.getContext('2d', { willReadFrequently: true });
+            context.drawImage(bitmap, 0, 0);
+            const data = context.getImageData(0, 0, 1, 1).data;
+            const [width, height] = [bitmap.width, bitmap.height];
+            bitmap.close();
+            canvas.width = 0;
+            return { outcome: `read ${bytes.length} bytes, decoded and drawn (${width} x ${height}, a pixel of ${data.length} bytes read back)` };
+          }, file),
+        )),
+      })));
     }
     return rows;
   },
 };
+
+// The VAT desk's text reader and the fuel wizard's read, each given `file`.
+async function readByBoth(file, what, size) {
+  const vat = await withProgram('ledvik_vat_desk', async (app) => ({
+    label: `VAT desk, ${what}`, size,
+    ...(await measured(app, () => pickAndRead(app, file, { pick: 'pick_vat201_pdfs', pickArgs: { multiple: false }, reader: 'read_pdf_text', readerArgs: { order: 'reading' }, many: true }))),
+  }));
+  const fuel = await withProgram('ledvik_fuel_register', async (app) => ({
+    label: `fuel register wizard read, ${what}`, size,
+    ...(await measured(app, () =>
+      inPage(app, (path) => window.__LEDVIK__.invoke('read_returned_weekly_sheet_pdf', { sourcePath: path }).then((b) => ({ outcome: `read ${b.length} bytes` }), (e) => ({ outcome: `refused: ${e}` })), file),
+    )),
+  }));
+  return [vat, fuel];
+}
 
 async function withProgram(program, run) {
   const iso = isolatedEnvironment();

@@ -2,8 +2,8 @@
 // objects, each a list of pieces (text or bytes), with a cross-reference
 // table and a trailer naming object 1 as the catalog.
 
-/** The file of `objects` (object n is objects[n - 1]). */
-export function pdfOfObjects(objects, version = '1.4') {
+/** The file of `objects` (object n is objects[n - 1]); `trailer` adds entries to its trailer. */
+export function pdfOfObjects(objects, version = '1.4', trailer = '') {
   const parts = [];
   const offsets = [];
   let at = 0;
@@ -22,6 +22,6 @@ export function pdfOfObjects(objects, version = '1.4') {
   const xref = at;
   const size = objects.length + 1;
   put(`xref\n0 ${size}\n0000000000 65535 f \n${offsets.map((o) => `${String(o).padStart(10, '0')} 00000 n \n`).join('')}`);
-  put(`trailer\n<< /Size ${size} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`);
+  put(`trailer\n<< /Size ${size} /Root 1 0 R ${trailer}>>\nstartxref\n${xref}\n%%EOF\n`);
   return Buffer.concat(parts);
 }
