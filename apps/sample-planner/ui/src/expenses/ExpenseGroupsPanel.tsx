@@ -4,7 +4,7 @@ import { memo, useCallback, useDeferredValue, useEffect, useMemo, useState } fro
 import { countText, moneyText } from '@ledvik/ui-shared/display';
 import { usePlanner, type AccountEntry, type PlannerContextValue } from '../planner/plannerContext';
 import type { Engagement, JsonObject } from '../records';
-import { finalisedSnapshots } from '../model/workflow/finalisedRun';
+import { finalisedSnapshots } from '../model/handoff/finalisedRun';
 import {
   accountMatches,
   accountsText,

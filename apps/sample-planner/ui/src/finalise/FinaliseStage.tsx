@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from 'react';
 import { usePlanner } from '../planner/plannerContext';
-import { finalisedSnapshots } from '../model/workflow/finalisedRun';
+import { finalisedSnapshots } from '../model/handoff/finalisedRun';
 import '../components/expenses.css';
 import {
   emptyFinaliseForm,

@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { errorLines } from '../model/workflow/errorLines';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../planner/plannerContext';
-import { runOnShow } from '../model/workflow/finalisedRun';
+import { runOnShow } from '../model/handoff/finalisedRun';
 import { buildHandoff, EarlierHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, prepareAsEvidenceComes, runRevision, sidesAsEvidenceComes, writeShownSidesAhead, type StageSide } from '../model/handoff/exportBuild';
 import {
   exportCancelledNote,

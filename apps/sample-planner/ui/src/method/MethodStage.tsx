@@ -7,7 +7,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import type { AuditProject, Engagement, JsonObject } from '../records';
 import { usePlanner } from '../planner/plannerContext';
 import { canonicalJson, lateResultGuard } from '../model/workflow/currency';
-import { cashAndBank, methodInputs, savedJudgements, type MethodDraft, type MethodKind } from '../model/workflow/methodInputs';
+import { cashAndBank, methodInputs, savedJudgements, type MethodDraft, type MethodKind } from '../model/method/methodInputs';
 import { emptyManualForm, emptyStratumForm, manualAddition, stratumFromForm, type ManualForm, type StratumForm } from '../model/method/additions';
 import { workflowKeys } from '../model/method/keys';
 import { CashApproachDialog } from '../components/CashApproachDialog';

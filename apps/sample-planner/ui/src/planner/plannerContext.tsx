@@ -10,7 +10,7 @@ import type { SideModels } from '../model/handoff/exportBuild';
 import type { PpePlan } from '../model/sections/sectionScope';
 import type { SkippedSide } from '../model/workflow/notices';
 import type { StageId } from '../model/workflow/stages';
-import type { MethodDraft, MethodDrafts } from '../model/workflow/methodInputs';
+import type { MethodDraft, MethodDrafts } from '../model/method/methodInputs';
 import type { ExpenseScopeState } from '../model/expenses/expenseGroups';
 
 export type BusyMode = 'window' | 'local';

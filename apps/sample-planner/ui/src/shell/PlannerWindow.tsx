@@ -20,7 +20,7 @@ import { AssertionGrid } from '../judgement/AssertionGrid';
 import { builtUnitIds } from '../model/method/additions';
 import { sectionKeys } from '../model/method/keys';
 import { currentMethodInputs, defaultMethodDraft, draftForWorkingPaper, draftWithInputs, savedMethodDraft } from '../model/method/methodDraft';
-import type { MethodDraft, MethodDrafts } from '../model/workflow/methodInputs';
+import type { MethodDraft, MethodDrafts } from '../model/method/methodInputs';
 import { MethodStage } from '../method/MethodStage';
 import { PopulationIntro, PopulationPreview } from '../population/PopulationPreview';
 import { keptPairResult } from '../model/population/preview';
@@ -39,7 +39,7 @@ import type { AuditProject, CurrentClient, Engagement, JsonObject } from '../rec
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { overlayLabel } from '../model/workflow/busyLines';
 import { errorLines } from '../model/workflow/errorLines';
-import { builtAsEvidenceComes, finalisedSnapshots, runOnShow, SnapshotEvidenceCache } from '../model/workflow/finalisedRun';
+import { builtAsEvidenceComes, finalisedSnapshots, runOnShow, SnapshotEvidenceCache } from '../model/handoff/finalisedRun';
 import { chosenSharingOutcome, sharingNotice, type HandoffOutcome } from '../model/workflow/sharing';
 import { materialityWarning } from '../model/workflow/materiality';
 import { headerState } from '../model/workflow/notices';

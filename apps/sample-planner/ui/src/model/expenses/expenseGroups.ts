@@ -5,7 +5,7 @@
 import { addDecimals, atScale, decimalText, parseDecimal, type ExactDecimal } from '@ledvik/ui-shared/decimal';
 import { countText } from '@ledvik/ui-shared/display';
 import type { JsonObject } from '../../records';
-import { finalisedSnapshots } from '../workflow/finalisedRun';
+import { finalisedSnapshots } from '../handoff/finalisedRun';
 import type { TemplateReference } from './templates';
 
 /** The state of the complete expense scope for the grouped expense panel. */

@@ -7,7 +7,7 @@ import { buildGroupedPacket, buildSamplePacket, samplePacketBytes, type ExpenseG
 import { buildSideModel } from '../handoff/sideRows';
 import { buildPairedWorkbook, type PairedSide } from '../handoff/workbook';
 import { writeWorkbookParts } from '../handoff/workbookPackage';
-import { runOnShow } from '../workflow/finalisedRun';
+import { runOnShow } from '../handoff/finalisedRun';
 import { accountProject, finaliseEveryGroupMessage, groupAccountId, type GroupState } from './expenseGroups';
 
 export const savingLabel = 'Saving the complete Expenses selection.';

@@ -4,7 +4,7 @@
 // the messages after it.
 
 import type { JsonObject } from '../../records';
-import { finalisedSnapshots } from '../workflow/finalisedRun';
+import { finalisedSnapshots } from '../handoff/finalisedRun';
 import { finalisedNotice as skippedSidesNotice, type SkippedSide } from '../workflow/notices';
 import { firmPolicyOverride, pairedDefinitions } from '../workflow/sides';
 

@@ -7,7 +7,7 @@ import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
 import { dateTimeCellValue } from './cells';
 import { buildSamplePacket, packetAccountCodes, PacketWrites, samplePacketPieces, sealedAheadInSteps, writeSealedAhead, type PacketSide, type SkippedSide } from './packet';
 import type { SideModel } from './sideModel';
-import type { RowsComing } from '../workflow/finalisedRun';
+import type { RowsComing } from './finalisedRun';
 import { buildSideModel, ImportIssueLists, restampedSideModel } from './sideRows';
 import { buildPairedWorkbook, buildSelectionWorkbook } from './workbook';
 import { writeWorkbookPackage, type LaidOutPackage } from './workbookPackage';

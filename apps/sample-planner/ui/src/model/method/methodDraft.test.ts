@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { materialOnlyBasis, musBasis } from '../workflow/methodInputs';
+import { materialOnlyBasis, musBasis } from './methodInputs';
 import {
   cashApproachNotice,
   currentMethodInputs,

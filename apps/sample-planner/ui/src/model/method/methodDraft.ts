@@ -12,7 +12,7 @@ import {
   musBasis,
   type MethodDraft,
   type MethodKind,
-} from '../workflow/methodInputs';
+} from './methodInputs';
 import { wholeValue } from './entry';
 
 export function defaultMethodDraft(): MethodDraft {

@@ -7,7 +7,7 @@
 
 import { canonicalDecimalText } from '@ledvik/ui-shared/decimal';
 import type { AuditProject, JsonObject } from '../../records';
-import { methodInputs, type MethodDraft, type MethodDrafts } from '../workflow/methodInputs';
+import { methodInputs, type MethodDraft, type MethodDrafts } from '../method/methodInputs';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 

@@ -12,7 +12,7 @@ import {
   type LedgerAccount,
 } from './accountCodes';
 import { cashApproachOf, defaultMethodDraft, draftWithCashApproach } from '../method/methodDraft';
-import { materialOnlyBasis, musBasis } from '../workflow/methodInputs';
+import { materialOnlyBasis, musBasis } from '../method/methodInputs';
 import { cashThresholdText } from './cashApproach';
 import { ppeSectionAccounts, relistedPlan } from '../../sections/PpeRoles';
 import { workingPaperLabel, workingPaperState } from './workingPapers';

@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
-import { buildHandoff, SideModels, stageSides } from '../handoff/exportBuild';
-import { finalisedPpeProject, finalisedPpeSnapshot, withImportIssues } from '../handoff/fixture';
+import { buildHandoff, SideModels, stageSides } from './exportBuild';
+import { finalisedPpeProject, finalisedPpeSnapshot, withImportIssues } from './fixture';
 import type { JsonObject } from '../../records';
 import { builtAsEvidenceComes, runOnShow, SnapshotEvidenceCache } from './finalisedRun';
-import { firmPolicyOverride, pairedDefinitions } from './sides';
+import { firmPolicyOverride, pairedDefinitions } from '../workflow/sides';
 
 const snap = (id: string, pairId: string | null = null) => ({ snapshotId: id, snapshotFingerprint: `f-${id}`, pairId });
 

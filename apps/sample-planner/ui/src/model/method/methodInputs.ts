@@ -8,7 +8,7 @@
 
 import type { JsonObject, RiskConfig, SamplingPlan } from '../../records';
 import { canonicalDecimalText } from '@ledvik/ui-shared/decimal';
-import { readWholeNumber } from '../method/entry';
+import { readWholeNumber } from './entry';
 
 /**
  * The method inputs of the open section: the risk configuration and sampling

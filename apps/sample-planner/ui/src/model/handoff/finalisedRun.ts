@@ -21,8 +21,8 @@
 // first has been kept.
 
 import type { JsonObject } from '../../records';
-import { sameJsonList } from '../handoff/sameJson';
-import type { SideModels } from '../handoff/exportBuild';
+import { sameJsonList } from './sameJson';
+import type { SideModels } from './exportBuild';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 
