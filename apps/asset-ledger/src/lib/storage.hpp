@@ -22,6 +22,7 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/program_kit/arguments.hpp"
+#include "ledvik/program_kit/stored_files/asset_register_limit.hpp"
 
 namespace ledvik::asset_ledger {
 
@@ -87,7 +88,7 @@ void remove_abandoned_temporaries();
 // from their size, unread: read whole, one would cost the program and its
 // page several times its size. A register of 20,000 fully described assets
 // with a few changes each is about 48 MiB.
-inline constexpr std::uint64_t stored_file_limit = std::uint64_t{128} << 20;
+inline constexpr std::uint64_t stored_file_limit = program_kit::asset_register_file_limit;
 [[nodiscard]] Outcome<std::string> read_text(const std::filesystem::path& file);
 
 // A path as the page receives it.

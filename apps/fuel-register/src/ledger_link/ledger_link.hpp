@@ -16,13 +16,14 @@
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/stored_files/asset_register_limit.hpp"
 
 namespace ledvik::fuel_register {
 
 // The asset ledger's identifier, which names its data folder.
 inline constexpr std::string_view asset_ledger_identifier = "com.ledvik.assetledger";
-// The largest register read: 25 MiB.
-inline constexpr std::uint64_t max_register_bytes = 26'214'400;
+// The largest register read: the largest the asset ledger writes (128 MiB).
+inline constexpr std::uint64_t max_register_bytes = program_kit::asset_register_file_limit;
 
 struct LdgRegister {
   std::string name;

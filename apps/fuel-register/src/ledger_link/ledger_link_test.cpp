@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,12 +139,18 @@ TEST_F(LedgerLink, BrokenUtf8NamesAreReplaced) {
   EXPECT_EQ(answer, registers({"caf\uFFFD.json"}, clients)) << answer;
 }
 
-TEST_F(LedgerLink, RegisterSizeLimit) {
+TEST_F(LedgerLink, RegistersAsLargeAsTheAssetLedgerWritesAreRead) {
+  // The asset ledger keeps registers up to 128 MiB (20,000 assets are about
+  // 48 MiB); every one of them is read, and nothing larger.
+  ASSERT_EQ(max_register_bytes, std::uint64_t{128} << 20);
   const fs::path file = temp.path() / "big.json";
   const std::string head = R"({"assets":[{"code":"T1"}]})";
-  write_text(file, head + std::string(max_register_bytes - head.size(), ' '));
-  ASSERT_EQ(fs::file_size(file), 26'214'400u);
-  EXPECT_EQ(read(file), R"({"status":"ok","assets":[{"code":"T1","name":"","assetClass":"","disposed":false}]})");
+  for (const std::uint64_t size : {std::uint64_t{48} << 20, max_register_bytes}) {
+    write_text(file, head + std::string(size - head.size(), ' '));
+    ASSERT_EQ(fs::file_size(file), size);
+    EXPECT_EQ(read(file), R"({"status":"ok","assets":[{"code":"T1","name":"","assetClass":"","disposed":false}]})")
+        << size;
+  }
   write_text(file, head + std::string(max_register_bytes - head.size() + 1, ' '));
   EXPECT_EQ(read(file), unreadable);
 }

@@ -105,6 +105,19 @@ Result<void> save_state_with_backup(const fs::path& path, const json::Value& val
   return ok();
 }
 
+namespace {
+
+// The text a backup is restored with: the text a save writes, held to the
+// same limit. A backup within the limit may still be written larger (one
+// kept compact is pretty-printed).
+Result<std::string> restored_state_text(const json::Value& kept) {
+  auto text = state_file_text(kept);
+  if (!text) return fail("Fuel Register could not restore the last valid backup: " + text.error());
+  return std::move(*text);
+}
+
+}  // namespace
+
 Result<StateLoad> load_state_with_recovery(const fs::path& path) {
   LEDVIK_TRY_VOID(remove_stale_temp_file(path));
   const fs::path backup = state_sibling_path(path, "bak");
@@ -121,10 +134,13 @@ Result<StateLoad> load_state_with_recovery(const fs::path& path) {
       return fail("Fuel Register could not open the saved file or its backup. Active error: " + current.error() +
                   " Backup error: " + kept.error());
     }
+    // Checked before anything is touched, as a save is: a restored file
+    // larger than is read back would not open again.
+    LEDVIK_TRY(std::string restored, restored_state_text(*kept));
     const fs::path corrupt = state_sibling_path(path, "corrupt");
     fs::copy_file(path, corrupt, fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("Cannot preserve corrupt Fuel Register state before recovery: " + ec.message());
-    LEDVIK_TRY_VOID(files::write_json_atomic(path, *kept));
+    LEDVIK_TRY_VOID(files::write_file_atomic(path, restored));
     return StateLoad{std::move(*kept),
                      "The saved Fuel Register file was damaged. Ledvik restored the last valid backup and preserved "
                      "the damaged file as '" +
@@ -133,7 +149,8 @@ Result<StateLoad> load_state_with_recovery(const fs::path& path) {
   }
   if (::lstat(backup.c_str(), &info) != 0) return StateLoad{};
   LEDVIK_TRY(json::Value kept, read_state_json(backup));
-  LEDVIK_TRY_VOID(files::write_json_atomic(path, kept));
+  LEDVIK_TRY(std::string restored, restored_state_text(kept));
+  LEDVIK_TRY_VOID(files::write_file_atomic(path, restored));
   return StateLoad{std::move(kept), std::string("The active Fuel Register file was missing. Ledvik restored the last valid backup."),
                    true};
 }

@@ -11,6 +11,7 @@
 
 #include "commands/command_table.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
@@ -253,6 +254,49 @@ TEST_F(FuelStore, ADocumentLargerThanIsReadIsNotSavedAndTheFilesKept) {
   ASSERT_TRUE(back.has_value()) << back.error();
   ASSERT_TRUE(back->value.has_value());
   EXPECT_EQ(*back->value, largest);
+}
+
+// A backup within the read limit whose restored file would be larger than
+// is read back (kept compact, pretty-printed on restore) is not restored:
+// the damaged or missing file and the backup stay as they were, and no
+// damaged copy is made.
+TEST_F(FuelStore, ABackupThatWouldBeRestoredLargerThanIsReadIsRefusedAndTheFilesKept) {
+  const fs::path file = document_of("ent-1");
+  const fs::path backup = state_sibling_path(file, "bak");
+  const fs::path corrupt = state_sibling_path(file, "corrupt");
+  // Thirty-two arrays deep, then a million and a tenth ones: about 2 MiB
+  // compact, about 72 MiB with each one on its own indented line.
+  std::string backup_text = std::string(32, '[');
+  for (int i = 0; i < 1'100'000; ++i) backup_text += i == 0 ? "1" : ",1";
+  backup_text += std::string(32, ']');
+  const json::Value backup_value = *json::read_strict_json_value(backup_text);
+  ASSERT_LT(backup_text.size(), state_file_limit);
+  ASSERT_GT(json::to_pretty_text(backup_value)->size(), state_file_limit);
+  const std::string refused =
+      "Fuel Register could not restore the last valid backup: the document would be larger than 64 MiB, the largest "
+      "Fuel Register file the program reads; nothing was changed.";
+  struct Case {
+    const char* name;
+    std::optional<std::string> active;
+  };
+  for (const Case& c : {Case{"damaged file", std::string("{damaged")}, Case{"missing file", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    if (c.active) write_text(file, *c.active);
+    write_text(backup, backup_text);
+    auto loaded = load_state_with_recovery(file);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error(), refused);
+    EXPECT_NE(refusal(load_document("ent-1")).find(refused), std::string::npos);
+    EXPECT_EQ(read_text(backup), backup_text);
+    if (c.active) {
+      EXPECT_EQ(read_text(file), *c.active);
+    } else {
+      EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_FALSE(fs::exists(corrupt));
+  }
 }
 
 TEST_F(FuelStore, CompanyFolderThatIsAFileOrLinkIsRefused) {
