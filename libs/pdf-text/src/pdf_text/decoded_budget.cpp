@@ -48,6 +48,10 @@ struct Sink {
   std::uint64_t count = 0;
   std::string kept;
   bool over = false;
+  // Whether the output holds "BI", the operator an inline image starts with.
+  bool watch = false;
+  bool seen = false;
+  char last = 0;
   void put(const char* data, std::size_t size) {
     if (over) return;
     count += size;
@@ -56,6 +60,10 @@ struct Sink {
       return;
     }
     if (keep) kept.append(data, size);
+    if (watch && !seen && size > 0) {
+      seen = (last == 'B' && data[0] == 'I') || std::string_view(data, size).find("BI") != std::string_view::npos;
+      last = data[size - 1];
+    }
   }
   void put(char c) { put(&c, 1); }
 };
@@ -440,27 +448,48 @@ struct Unpacked {
   std::string kept;
 };
 
+// Runs one filter into `out`; false for a filter this walk does not run.
+bool run_filter(std::string_view name, std::string_view in, Sink& out) {
+  if (name == "FlateDecode" || name == "Fl") inflate_into(in, out);
+  else if (name == "LZWDecode" || name == "LZW") lzw_into(in, out);
+  else if (name == "RunLengthDecode" || name == "RL") run_length_into(in, out);
+  else if (name == "ASCIIHexDecode" || name == "AHx") hex_into(in, out);
+  else if (name == "ASCII85Decode" || name == "A85") ascii85_into(in, out);
+  else return false;
+  return true;
+}
+
+// The last stage's output is kept only when it may draw an image inline:
+// it is first only counted, watching for "BI", and run again to be kept
+// when that is found, so a content stream that draws none never stands in
+// memory whole.
 Result<Unpacked> unpack(const Walk& walk, const std::vector<std::string>& filters, std::string_view data, bool keep_last) {
   Unpacked out;
   out.size = data.size();
   std::string held;  // the output of the filter before, when one ran
   std::string_view in = data;
+  std::size_t last = filters.size();
+  while (last > 0 && filters[last - 1] == "Crypt") --last;
   for (std::size_t f = 0; f < filters.size(); ++f) {
     const std::string& name = filters[f];
     if (name == "Crypt") continue;  // decryption is the reader's, done before this walk
+    const bool final_stage = f + 1 == last;
     Sink sink;
-    sink.keep = keep_last || f + 1 < filters.size();
+    sink.keep = !final_stage;
+    sink.watch = final_stage && keep_last;
     sink.limit = walk.budget.per_stream;
-    if (name == "FlateDecode" || name == "Fl") inflate_into(in, sink);
-    else if (name == "LZWDecode" || name == "LZW") lzw_into(in, sink);
-    else if (name == "RunLengthDecode" || name == "RL") run_length_into(in, sink);
-    else if (name == "ASCIIHexDecode" || name == "AHx") hex_into(in, sink);
-    else if (name == "ASCII85Decode" || name == "A85") ascii85_into(in, sink);
-    else {
+    if (!run_filter(name, in, sink)) {
       out.decoded = false;  // an image coding or a filter the readers decode themselves
       return out;
     }
     if (sink.over) return fail(stream_budget_message(walk.budget, walk.file));
+    if (sink.seen) {
+      Sink again;
+      again.keep = true;
+      again.limit = walk.budget.per_stream;
+      run_filter(name, in, again);
+      sink = std::move(again);
+    }
     out.size = sink.count;
     held = std::move(sink.kept);
     in = held;
