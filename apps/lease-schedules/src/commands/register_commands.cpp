@@ -287,10 +287,18 @@ Result<std::string> saved_lease_reply(const LeaseRecord& lease, const CompanyPro
   return std::move(out).take();
 }
 
+Result<void> append_lease_register_view(records::TextBuffer& out, const LeasePortfolio& portfolio,
+                                        const CompanyProfile& company) {
+  const LeaseCalculationContext context = lease_calculation_context(company);
+  auto written = write_lease_register_view(out, portfolio, company.id,
+                                           [&](const LeaseRecord& lease) { return lease_result_readiness(lease, context); });
+  if (!written) return fail("Serialisation error: " + written.error());
+  return ok();
+}
+
 Result<std::string> lease_register_view_reply(const LeasePortfolio& portfolio, const CompanyProfile& company) {
   records::TextBuffer out;
-  auto written = write_lease_register_view(out, build_lease_register_view(portfolio, company));
-  if (!written) return fail("Serialisation error: " + written.error());
+  LEDVIK_TRY_VOID(append_lease_register_view(out, portfolio, company));
   return std::move(out).take();
 }
 

@@ -43,6 +43,9 @@ inline constexpr std::string_view active_company_changed_text =
                                                           const CompanyProfile& company);
 [[nodiscard]] Result<std::string> lease_register_view_reply(const LeasePortfolio& portfolio,
                                                             const CompanyProfile& company);
+// The same view written on at the end of `out`.
+[[nodiscard]] Result<void> append_lease_register_view(records::TextBuffer& out, const LeasePortfolio& portfolio,
+                                                      const CompanyProfile& company);
 
 // A figure as the page reads it: the nearest double, shortest form; null
 // when not finite.

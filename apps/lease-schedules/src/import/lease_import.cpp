@@ -150,15 +150,21 @@ Result<AuditEvent> import_one_row(const ImportRow& row, std::size_t n, const Com
   return AuditEvent{now_rfc3339(), AuditActionType::CreateLease, id, std::move(description)};
 }
 
+// {importedCount, warnings, portfolio}, the view written straight after
+// the counts into the one answer.
 Result<std::string> import_answer(std::size_t imported, const std::vector<std::string>& warnings,
-                                  const std::string& portfolio) {
-  std::string out = "{\"importedCount\":" + std::to_string(imported) + ",\"warnings\":[";
+                                  const LeasePortfolio& portfolio, const CompanyProfile& company) {
+  std::string head = "{\"importedCount\":" + std::to_string(imported) + ",\"warnings\":[";
   for (std::size_t i = 0; i < warnings.size(); ++i) {
-    if (i > 0) out += ',';
-    if (!json::append_quoted_text(out, warnings[i])) return fail(std::string("Serialisation error: a warning is not UTF-8"));
+    if (i > 0) head += ',';
+    if (!json::append_quoted_text(head, warnings[i])) return fail(std::string("Serialisation error: a warning is not UTF-8"));
   }
-  out += "],\"portfolio\":" + portfolio + "}";
-  return out;
+  head += "],\"portfolio\":";
+  records::TextBuffer out;
+  out.append(head.data(), head.size());
+  LEDVIK_TRY_VOID(append_lease_register_view(out, portfolio, company));
+  out.append("}", 1);
+  return std::move(out).take();
 }
 
 }  // namespace LEDVIK_UNITY_ID
@@ -387,11 +393,11 @@ Result<std::string> import_leases(CompanyState& state, std::string_view active_c
     }
     reach_audited_save_step(AuditedSaveStep::WorkspaceWritten);
     pending.settle();
-    LEDVIK_TRY(reply, lease_register_view_reply(portfolio, company));
+    LEDVIK_TRY(reply, import_answer(rows.size(), warnings, portfolio, company));
     return ok();
   });
   if (!locked) return fail(std::move(locked).error());
-  return import_answer(rows.size(), warnings, reply);
+  return reply;
 }
 
 }  // namespace ledvik::lease

@@ -26,11 +26,34 @@ json::Value lease_records_to_value(const std::vector<LeaseRecord>& leases) {
 namespace {
 
 template <class Writer>
-void write_entry(Writer& w, const LeaseRegisterEntry& entry) {
+void write_entry(Writer& w, const LeaseRecord& lease, const ResultReadiness& readiness) {
   w.begin_object();
-  r::write_members(w, entry.lease);
+  r::write_members(w, lease);
   w.key("resultReadiness");
-  r::write_record(w, entry.result_readiness);
+  r::write_record(w, readiness);
+  w.end_object();
+}
+
+// The view's members around its leases, which `leases` writes; the last two
+// are read only after it ran (it may gather the blocking leases as it goes).
+template <class Writer, class Leases, class Authoritative>
+void write_view(Writer& w, std::uint32_t schema_version, std::string_view register_name, const Leases& leases,
+                const Authoritative& authoritative, const std::vector<std::string>& blocking) {
+  w.begin_object();
+  w.key("schemaVersion");
+  w.unsigned_integer(schema_version);
+  w.key("registerName");
+  w.text(register_name);
+  w.key("leases");
+  w.begin_array();
+  leases(w);
+  w.end_array();
+  w.key("authoritativeSummariesAvailable");
+  w.boolean(authoritative());
+  w.key("blockingLeaseIds");
+  w.begin_array();
+  for (const std::string& id : blocking) w.text(id);
+  w.end_array();
   w.end_object();
 }
 
@@ -38,28 +61,33 @@ void write_entry(Writer& w, const LeaseRegisterEntry& entry) {
 
 Result<void> write_lease_register_entry(records::TextBuffer& out, const LeaseRegisterEntry& entry) {
   r::CompactWriter<records::TextBuffer> w(out);
-  write_entry(w, entry);
+  write_entry(w, entry.lease, entry.result_readiness);
   return w.finish();
 }
 
 Result<void> write_lease_register_view(records::TextBuffer& out, const LeaseRegisterView& view) {
   r::CompactWriter<records::TextBuffer> w(out);
-  w.begin_object();
-  w.key("schemaVersion");
-  w.unsigned_integer(view.schema_version);
-  w.key("registerName");
-  w.text(view.register_name);
-  w.key("leases");
-  w.begin_array();
-  for (const LeaseRegisterEntry& entry : view.leases) write_entry(w, entry);
-  w.end_array();
-  w.key("authoritativeSummariesAvailable");
-  w.boolean(view.authoritative_summaries_available);
-  w.key("blockingLeaseIds");
-  w.begin_array();
-  for (const std::string& id : view.blocking_lease_ids) w.text(id);
-  w.end_array();
-  w.end_object();
+  write_view(w, view.schema_version, view.register_name, [&](auto& writer) {
+    for (const LeaseRegisterEntry& entry : view.leases) write_entry(writer, entry.lease, entry.result_readiness);
+  }, [&] { return view.authoritative_summaries_available; }, view.blocking_lease_ids);
+  return w.finish();
+}
+
+Result<void> write_lease_register_view(records::TextBuffer& out, const LeasePortfolio& portfolio,
+                                       std::string_view entity_id,
+                                       const std::function<ResultReadiness(const LeaseRecord&)>& readiness) {
+  // The blocking leases are known once every lease is written; the
+  // summaries' standing follows from them. Both come after the leases.
+  r::CompactWriter<records::TextBuffer> w(out);
+  std::vector<std::string> blocking;
+  write_view(w, portfolio.schema_version, portfolio.register_name.text, [&](auto& writer) {
+    for (const LeaseRecord& lease : portfolio.leases) {
+      if (!lease_belongs_to_entity(lease, entity_id)) continue;
+      const ResultReadiness ready = readiness(lease);
+      if (ready.blocking) blocking.push_back(lease.id);
+      write_entry(writer, lease, ready);
+    }
+  }, [&] { return blocking.empty(); }, blocking);
   return w.finish();
 }
 

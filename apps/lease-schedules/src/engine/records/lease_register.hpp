@@ -285,6 +285,12 @@ inline constexpr std::string_view lease_separator = ",\n";
 // The register view's compact reply: members in declaration order, each
 // lease's nine members then its `resultReadiness`.
 [[nodiscard]] Result<void> write_lease_register_view(records::TextBuffer& out, const LeaseRegisterView& view);
+// The same view written straight from the register, of the entity's leases
+// with `readiness` of each: no lease is copied into a view first, so a
+// register of thousands of leases is answered without holding it twice.
+[[nodiscard]] Result<void> write_lease_register_view(records::TextBuffer& out, const LeasePortfolio& portfolio,
+                                                     std::string_view entity_id,
+                                                     const std::function<ResultReadiness(const LeaseRecord&)>& readiness);
 // One lease of the view as the view writes it: its members and `resultReadiness`.
 [[nodiscard]] Result<void> write_lease_register_entry(records::TextBuffer& out, const LeaseRegisterEntry& entry);
 
