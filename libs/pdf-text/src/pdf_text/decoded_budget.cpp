@@ -608,6 +608,8 @@ Result<void> check_inline_images(Walk& walk, std::string_view content) {
     } else if (c == '%') {
       const std::size_t end = content.find_first_of("\r\n", at);
       at = end == std::string_view::npos ? content.size() : end;
+    } else if (c == '/') {
+      at += 1 + token_at(content, at + 1).size();  // a name, never an operator
     } else if (is_regular(c)) {
       const std::string_view token = token_at(content, at);
       at += token.size();

@@ -143,6 +143,7 @@ TEST(DecodedBudget, InlineImagesAreJudgedByWhatTheyDeclare) {
       {"inside flate content", "/Filter /FlateDecode", deflated("q BI /W 10 /H 101 /CS /G ID x EI Q"), small,
        stream_refusal},
       {"in a string", "", "BT (BI /W 99999 /H 99999 ID x EI) Tj ET", small, ""},
+      {"a name, not the operator", "", "/Span << /BI 1 /W 99999 /H 99999 /ID 2 >> BDC EMC", small, ""},
       {"in a font", "/Length1 40", "BI /W 99999 /H 99999 ID x EI", small, ""},
       {"huge, for the text reader", "", "BI /W 100000 /H 100000 /CS /RGB /BPC 8 ID x EI", text_reading_budget,
        stream_budget_message(text_reading_budget)},
