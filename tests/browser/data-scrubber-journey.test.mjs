@@ -11,7 +11,8 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ExcelJS from 'exceljs';
 import { unzipSync, strFromU8 } from 'fflate';
-import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { openVault, sealAndWrite } from './data-scrubber-vault.mjs';
 
 const PASS = 'correct horse battery';
 
@@ -171,10 +172,10 @@ describe('the data scrubber journey', () => {
     assert.match(runs[0], /^run-\d{8}-\d{6}-detailed-report\.enc\.json$/);
     const sealed = readFileSync(join(projectFolder, '.ledvik-scrubber', 'runs', runs[0]), 'utf8');
     assertNoOriginals(runs[0], sealed);
-    const opened = await invokeFrom(page, 'vault_open', { passphrase: PASS, vaultJson: sealed });
+    const opened = await openVault(page, PASS, sealed);
     assert.equal(opened.ok, true);
     assert.ok(opened.value.includes('Karoo Traders (Pty) Ltd'));
-    assert.equal((await invokeFrom(page, 'vault_open', { passphrase: 'wrong passphrase', vaultJson: sealed })).ok, false);
+    assert.equal((await openVault(page, 'wrong passphrase', sealed)).ok, false);
 
     // Reopen after a reload: a wrong passphrase, then the right one.
     await page.reload();
@@ -252,7 +253,7 @@ describe('the data scrubber crash screen', () => {
 
     // A vault entry written without its locations: the review table cannot draw it.
     const vaultFile = join(folder, '.ledvik-scrubber', 'vault.enc.json');
-    const plain = await invokeFrom(page, 'vault_open', { passphrase: PASS, vaultJson: readFileSync(vaultFile, 'utf8') });
+    const plain = await openVault(page, PASS, readFileSync(vaultFile, 'utf8'));
     const vault = JSON.parse(plain.value);
     vault.entries.push({
       id: 'e1',
@@ -269,8 +270,7 @@ describe('the data scrubber crash screen', () => {
       createdAt: vault.createdAt,
       updatedAt: vault.updatedAt,
     });
-    const sealed = await invokeFrom(page, 'vault_seal', { passphrase: PASS, plaintext: JSON.stringify(vault) });
-    assert.deepEqual(await invokeFrom(page, 'write_text_file', { path: vaultFile, contents: sealed.value, overwrite: true }), { ok: true, value: null });
+    await sealAndWrite(page, PASS, JSON.stringify(vault), vaultFile);
 
     await page.reload();
     await page.getByRole('button', { name: /^Open a previous project/ }).click();

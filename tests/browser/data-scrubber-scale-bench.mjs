@@ -14,22 +14,45 @@ import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { newProjectWithWorkbook, withPeaks } from './data-scrubber-bench-steps.mjs';
 
 const PASS = 'correct horse battery';
 
-/** A creditors listing of `rows` rows under one heading row, eight columns each. */
+const FIRST = ['Johan', 'Nomsa', 'Thabo', 'Anele', 'Pieter', 'Lerato', 'Sipho', 'Marike', 'Kagiso', 'Zanele', 'Riaan', 'Precious'];
+const LAST = ['van der Merwe', 'Dlamini', 'Nkosi', 'Botha', 'Mokoena', 'Naidoo', 'Pillay', 'Khumalo', 'Venter', 'Mahlangu', 'Steyn'];
+
+/** A South African identity number (birth date, sequence, citizenship, 8, Luhn check digit). */
+function idNumber(i) {
+  const date = `${String(60 + (i % 40)).padStart(2, '0')}${String(1 + (i % 12)).padStart(2, '0')}${String(1 + (i % 28)).padStart(2, '0')}`;
+  const body = `${date}${String(i % 10_000).padStart(4, '0')}08`;
+  let sum = 0;
+  for (let at = 0; at < body.length; at += 1) {
+    let digit = Number(body[body.length - 1 - at]);
+    if (at % 2 === 0) digit *= 2;
+    sum += digit > 9 ? digit - 9 : digit;
+  }
+  return `${body}${(10 - (sum % 10)) % 10}`;
+}
+
+/**
+ * A client's debtors listing of `rows` rows under one heading row, eight
+ * columns each: people's names, identity numbers, e-mail addresses, phone
+ * numbers, bank account numbers, companies, amounts and notes.
+ */
 async function writeWorkbook(path, rows) {
   const workbook = new ExcelJS.Workbook();
-  const sheet = workbook.addWorksheet('Creditors');
-  sheet.addRow(['Supplier', 'Contact person', 'Email', 'Phone', 'Account number', 'Reference', 'Amount', 'Memo']);
+  const sheet = workbook.addWorksheet('Debtors');
+  sheet.addRow(['Customer', 'ID number', 'Email', 'Phone', 'Account number', 'Employer', 'Amount', 'Memo']);
   for (let i = 1; i < rows; i += 1) {
+    const first = FIRST[i % FIRST.length];
+    const last = LAST[Math.floor(i / FIRST.length) % LAST.length];
     sheet.addRow([
-      `Supplier ${i % 4_000} Trading (Pty) Ltd`,
-      i % 5 === 0 ? 'Johan van der Merwe' : 'Accounts desk',
-      `clerk${i}@farm${i % 90}.co.za`,
+      `${first} ${last}`,
+      idNumber(i),
+      `${first.toLowerCase()}.${i}@farm${i % 90}.co.za`,
       `08${String(i % 100_000_000).padStart(8, '0')}`,
       String(10_000_000_000 + i),
-      `INV-${i}`,
+      `Supplier ${i % 4_000} Trading (Pty) Ltd`,
       (i * 1337) / 100,
       i % 7 === 0 ? `Paid to Supplier ${i % 4_000} Trading (Pty) Ltd` : 'Diesel and seed',
     ]);
@@ -43,7 +66,7 @@ async function run(label, rows, goal, stages) {
   const iso = isolatedEnvironment();
   const folder = join(iso.root, 'Project');
   mkdirSync(folder, { recursive: true });
-  const workbook = join(iso.root, 'Creditors.xlsx');
+  const workbook = join(iso.root, 'Debtors.xlsx');
   await writeWorkbook(workbook, rows);
   const bytes = readFileSync(workbook);
   let started = performance.now();
@@ -56,38 +79,32 @@ async function run(label, rows, goal, stages) {
     page.on('crash', () => console.log(`  the window's page crashed after ${seconds(performance.now() - started)}`));
     page.on('console', (message) => message.type() === 'error' && console.log(`  page error: ${message.text().slice(0, 200)}`));
     const button = (name) => page.getByRole('button', { name, exact: true });
-    await page.evaluate(() => {
-      const probe = { last: performance.now(), longest: 0 };
-      globalThis.__freeze = probe;
-      setInterval(() => {
-        const now = performance.now();
-        probe.longest = Math.max(probe.longest, now - probe.last - 50);
-        probe.last = now;
-      }, 50);
-    });
+    const probe = () =>
+      page.evaluate(() => {
+        const state = { last: performance.now(), longest: 0 };
+        globalThis.__freeze = state;
+        setInterval(() => {
+          const now = performance.now();
+          state.longest = Math.max(state.longest, now - state.last - 50);
+          state.last = now;
+        }, 50);
+      });
+    await probe();
     const freeze = async () => page.evaluate(() => {
       const longest = globalThis.__freeze.longest;
       globalThis.__freeze.longest = 0;
       return longest;
     });
-    await page.getByRole('button', { name: /^Choose Excel files/ }).click();
-    await button('Browse…').click();
-    await page.locator(`[value="${folder}"]`).waitFor();
-    await page.getByLabel('Project name (e.g. client code - never use it to store the real client name if you prefer)').fill('BENCH');
-    await page.getByLabel('Vault passphrase (min 8 characters - it cannot be recovered if lost)').fill(PASS);
-    await page.getByLabel('Confirm passphrase').fill(PASS);
-    await button('Create project').click();
-    await button('Add Excel files…').click();
-    await page.locator('.workbook', { hasText: 'Creditors.xlsx' }).getByText('not scanned yet').waitFor();
+    await newProjectWithWorkbook(page, folder, 'Debtors.xlsx', PASS);
     await freeze();
     started = performance.now();
     await button('Scan workbooks').click();
     const reviewed = page.getByRole('heading', { name: 'Review what Ledvik found' });
     const failed = page.locator('.workbook-error, .banner');
-    try {
-      await Promise.race([reviewed.waitFor({ timeout: 900_000 }), failed.first().waitFor({ timeout: 900_000 })]);
-    } catch (error) {
-      console.log(`  scan: FAILED after ${seconds(performance.now() - started)}: ${String(error.message).split('\n')[0]}`);
+    const scan = await withPeaks(app, () => Promise.race([reviewed.waitFor({ timeout: 900_000 }), failed.first().waitFor({ timeout: 900_000 })]), 500);
+    console.log(`    peaks during the scan: program ${scan.programMiB} MiB, browser ${scan.browserMiB} MiB`);
+    if (scan.failed) {
+      console.log(`  scan: FAILED after ${seconds(performance.now() - started)}: ${scan.outcome}`);
       return;
     }
     const scanned = performance.now() - started;
@@ -97,7 +114,31 @@ async function run(label, rows, goal, stages) {
     }
     const total = await page.locator('.totals .total').first().innerText();
     console.log(`  scan, from the button to the review screen: ${seconds(scanned)} (longest freeze ${seconds(await freeze())}); ${total.replace(/\s+/g, ' ')}; goal: ${goal}`);
-    if (!stages) return;
+    if (!stages) {
+      // The vault the scan saved opens again in a fresh page.
+      await page.reload();
+      await probe();
+      app.answerDialogs([folder, [workbook], folder]);
+      await page.getByRole('button', { name: /^Open a previous project/ }).click();
+      await button('Browse…').click();
+      await page.locator(`input[value="${folder}"]`).waitFor();
+      await page.getByLabel('Vault passphrase', { exact: true }).fill(PASS);
+      const at = performance.now();
+      await button('Unlock and open').click();
+      const opened = page.getByText(/protected mappings ·/);
+      const reopen = await withPeaks(app, () => Promise.race([opened.waitFor({ timeout: 900_000 }), page.locator('[role="alert"]').first().waitFor({ timeout: 900_000 })]), 500);
+      console.log(`    peaks during the reopen: program ${reopen.programMiB} MiB, browser ${reopen.browserMiB} MiB`);
+      if (reopen.failed) {
+        console.log(`  reopen: FAILED after ${seconds(performance.now() - at)}: ${reopen.outcome}`);
+        return;
+      }
+      if (!(await opened.isVisible())) {
+        console.log(`  reopen: FAILED after ${seconds(performance.now() - at)}: ${await page.locator('[role="alert"]').first().innerText()}`);
+        return;
+      }
+      console.log(`  reopen of the saved project: ${seconds(performance.now() - at)} (longest freeze ${seconds(await freeze())}); ${await opened.innerText()}; goal: opens`);
+      return;
+    }
     const timed = async (name, act, goalText) => {
       await freeze();
       const at = performance.now();

@@ -7,6 +7,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
+import { openVault, sealAndWrite } from './data-scrubber-vault.mjs';
 
 describe('the data scrubber window', () => {
   let app;
@@ -73,14 +74,17 @@ describe('the data scrubber window', () => {
     );
     assert.equal(existsSync(join(folder, 'a.json')), false);
 
-    const sealed = await invokeFrom(page, 'vault_seal', { passphrase: 'correct horse', plaintext: '{"entries":[]}' });
-    assert.equal(sealed.ok, true);
+    // The text to seal goes raw and the sealed file comes back raw; written
+    // raw into the project folder, it is the file the program opens.
+    const vaultFile = join(folder, '.ledvik-scrubber', 'vault.enc.json');
+    const sealed = { value: await sealAndWrite(page, 'correct horse', '{"entries":[]}', vaultFile) };
     assert.match(sealed.value, /^\{\n {2}"format": "ledvik-vault",\n {2}"version": 1,/);
-    assert.deepEqual(await invokeFrom(page, 'vault_open', { passphrase: 'correct horse', vaultJson: sealed.value }), {
+    assert.equal(readFileSync(vaultFile, 'utf8'), sealed.value);
+    assert.deepEqual(await openVault(page, 'correct horse', sealed.value), {
       ok: true,
       value: '{"entries":[]}',
     });
-    assert.deepEqual(await invokeFrom(page, 'vault_open', { passphrase: 'Correct horse', vaultJson: sealed.value }), {
+    assert.deepEqual(await openVault(page, 'Correct horse', sealed.value), {
       ok: false,
       error: 'Incorrect passphrase or corrupted vault.',
     });

@@ -1,10 +1,12 @@
 #include "commands/command_table.hpp"
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "commands/passphrase_argument.hpp"
 #include "files/scrubber_files.hpp"
+#include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/sealing/sealing.hpp"
 #include "lib/application.hpp"
 #include "vault/vault.hpp"
@@ -29,31 +31,40 @@ constexpr auto record_schema(r::For<WriteTextArgs>) {
                                   r::required("contents", &WriteTextArgs::contents, r::text),
                                   r::required("overwrite", &WriteTextArgs::overwrite, r::boolean));
 }
-struct WriteB64Args {
-  std::string path, data_b64;
+// A file's bytes come raw beside the other arguments (the page's
+// bytesArguments), never as text to decode.
+struct WriteBytesArgs {
+  std::string path;
+  std::vector<std::uint8_t> bytes;
   bool overwrite = false;
 };
-constexpr auto record_schema(r::For<WriteB64Args>) {
-  return r::schema<WriteB64Args>("struct WriteB64Args", r::Unknown::Ignore,
-                                 r::required("path", &WriteB64Args::path, program_kit::path_text),
-                                 r::required("dataB64", &WriteB64Args::data_b64, r::text),
-                                 r::required("overwrite", &WriteB64Args::overwrite, r::boolean));
+constexpr auto record_schema(r::For<WriteBytesArgs>) {
+  return r::schema<WriteBytesArgs>("struct WriteBytesArgs", r::Unknown::Ignore,
+                                   r::required("path", &WriteBytesArgs::path, program_kit::path_text),
+                                   r::required("bytes", &WriteBytesArgs::bytes, r::list(r::u8)),
+                                   r::required("overwrite", &WriteBytesArgs::overwrite, r::boolean));
 }
+// The text to seal comes raw too (UTF-8, in pieces from the page), so that a
+// large vault is never one giant text on either side of the bridge.
 struct SealArgs {
-  std::string passphrase, plaintext;
+  std::string passphrase;
+  std::vector<std::uint8_t> plaintext;
 };
 constexpr auto record_schema(r::For<SealArgs>) {
   return r::schema<SealArgs>("struct SealArgs", r::Unknown::Ignore,
                              r::required("passphrase", &SealArgs::passphrase, passphrase_text),
-                             r::required("plaintext", &SealArgs::plaintext, r::text));
+                             r::required("plaintext", &SealArgs::plaintext, r::list(r::u8)));
 }
+// The sealed file comes raw and its text goes back raw: a large vault is
+// never one giant text on the page.
 struct OpenArgs {
-  std::string passphrase, vault_json;
+  std::string passphrase;
+  std::vector<std::uint8_t> vault_json;
 };
 constexpr auto record_schema(r::For<OpenArgs>) {
   return r::schema<OpenArgs>("struct OpenArgs", r::Unknown::Ignore,
                              r::required("passphrase", &OpenArgs::passphrase, passphrase_text),
-                             r::required("vaultJson", &OpenArgs::vault_json, r::text));
+                             r::required("vaultJson", &OpenArgs::vault_json, r::list(r::u8)));
 }
 
 // ---- Bodies ---------------------------------------------------------------------
@@ -61,6 +72,10 @@ constexpr auto record_schema(r::For<OpenArgs>) {
 using Reply = Result<std::string>;
 using program_kit::NoArguments;
 using program_kit::PathArguments;
+
+std::string_view as_text_view(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 Reply null_reply(Result<void> done) {
   if (!done) return fail(std::move(done.error()));
@@ -70,11 +85,21 @@ Reply text_reply(Result<std::string> text) {
   if (!text) return fail(std::move(text.error()));
   return platform::json_quote(*text);
 }
-Reply recovered_reply(Result<RecoveredText> read) {
+// A project file as read: its text goes raw beside the record, at `contents`.
+struct RecoveredAnswer {
+  std::string json, bytes;
+};
+Result<RecoveredAnswer> recovered_reply(Result<RecoveredText> read) {
   if (!read) return fail(std::move(read.error()));
+  RecoveredAnswer out{{}, std::move(read->contents)};
+  read->contents.clear();
   auto text = r::to_compact_text(*read);
   if (!text) return fail("Operation failed: " + text.error());
-  return std::move(*text);
+  // The record's text member stands empty; the page finds the bytes there.
+  constexpr std::string_view empty_contents = R"({"contents":"",)";
+  if (!text->starts_with(empty_contents)) return fail(std::string("Operation failed: the record has no contents"));
+  out.json = R"({"contents":null,)" + text->substr(empty_contents.size());
+  return out;
 }
 
 Reply list_dir_body(const PathArguments& a) {
@@ -92,35 +117,65 @@ Reply path_exists_body(const PathArguments& a) { return std::string(path_exists(
 Reply read_text_body(const PathArguments& a) { return text_reply(read_text_file(a.path)); }
 Reply read_b64_body(const PathArguments& a) { return read_file_b64(a.path); }
 Reply write_text_body(const WriteTextArgs& a) { return null_reply(write_text_file(a.path, a.contents, a.overwrite)); }
-Reply write_b64_body(const WriteB64Args& a) { return null_reply(write_file_b64(a.path, a.data_b64, a.overwrite)); }
+Reply write_bytes_body(const WriteBytesArgs& a) {
+  return null_reply(write_file_b64(a.path, as_text_view(a.bytes), a.overwrite));
+}
 Reply create_dir_body(const PathArguments& a) { return null_reply(create_dir_all(a.path)); }
-Reply recoverable_body(const PathArguments& a) { return recovered_reply(read_text_file_recoverable(a.path)); }
-Reply restore_body(const PathArguments& a) { return recovered_reply(restore_text_file_from_backup(a.path)); }
+Result<RecoveredAnswer> recoverable_body(const PathArguments& a) {
+  return recovered_reply(read_text_file_recoverable(a.path));
+}
+Result<RecoveredAnswer> restore_body(const PathArguments& a) {
+  return recovered_reply(restore_text_file_from_backup(a.path));
+}
 Reply show_in_folder_body(const PathArguments& a) { return null_reply(show_in_folder(a.path)); }
 Reply app_version_body(const NoArguments&) { return platform::json_quote(program_version); }
-Reply seal_body(const SealArgs& a) { return text_reply(vault_seal(a.passphrase, a.plaintext)); }
-Reply open_body(const OpenArgs& a) { return text_reply(vault_open(a.passphrase, a.vault_json)); }
+// The sealed file's text goes back as raw bytes, for the page to write as they are.
+Reply seal_body(const SealArgs& a) {
+  const std::string_view plaintext = as_text_view(a.plaintext);
+  if (!text::is_valid_utf8(plaintext)) return fail(std::string(plaintext_not_utf8_message));
+  return vault_seal(a.passphrase, plaintext);
+}
+Reply open_body(const OpenArgs& a) { return vault_open(a.passphrase, as_text_view(a.vault_json)); }
 
+// Decodes the call's arguments and runs the body; the vault's passphrase and
+// the text it seals are wiped once used.
 template <class Args, auto body>
-void answer(std::string_view command, std::string_view args_json, program_kit::Payload payload,
-            const platform::Responder& responder) {
-  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
-  if (!args) return (void)responder.reject_text(args.error().text);
-  Reply reply = body(*args);
+auto decoded_reply(std::string_view command, std::string_view args_json, program_kit::Payload payload,
+                    const program_kit::RawBytesArgument* raw) {
+  using Answer = decltype(body(std::declval<const Args&>()));
+  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped, raw);
+  if (!args) return Answer(fail(std::move(args.error().text)));
+  Answer reply = body(*args);
   if constexpr (std::is_same_v<Args, SealArgs> || std::is_same_v<Args, OpenArgs>) {
     platform::wipe_text(args->passphrase);
   }
+  if constexpr (std::is_same_v<Args, SealArgs>) platform::wipe_bytes(args->plaintext);
+  return reply;
+}
+
+template <class Args, auto body>
+void answer(std::string_view command, std::string_view args_json, program_kit::Payload payload,
+            const program_kit::RawBytesArgument* raw, const platform::Responder& responder) {
+  Reply reply = decoded_reply<Args, body>(command, args_json, payload, raw);
   if (!reply) return (void)responder.reject_text(reply.error());
   responder.resolve(std::move(*reply));
+}
+
+// A command whose reply is a project file as read, its text raw at `contents`.
+template <class Args, auto body>
+void answer_recovered(std::string_view command, std::string_view args_json, program_kit::Payload payload,
+                      const program_kit::RawBytesArgument* raw, const platform::Responder& responder) {
+  Result<RecoveredAnswer> reply = decoded_reply<Args, body>(command, args_json, payload, raw);
+  if (!reply) return (void)responder.reject_text(reply.error());
+  const std::size_t length = reply->bytes.size();
+  responder.resolve_with_bytes(std::move(reply->json), std::move(reply->bytes), {{R"(["contents"])", length}});
 }
 
 // A command whose reply is a file's bytes, sent raw (a Uint8Array on the page).
 template <class Args, auto body>
 void answer_bytes(std::string_view command, std::string_view args_json, program_kit::Payload payload,
-                  const platform::Responder& responder) {
-  auto args = program_kit::read_arguments<Args>(command, args_json, payload, program_kit::ShellTexts::Wrapped);
-  if (!args) return (void)responder.reject_text(args.error().text);
-  Reply reply = body(*args);
+                  const program_kit::RawBytesArgument* raw, const platform::Responder& responder) {
+  Reply reply = decoded_reply<Args, body>(command, args_json, payload, raw);
   if (!reply) return (void)responder.reject_text(reply.error());
   responder.resolve_bytes(std::move(*reply));
 }
@@ -135,6 +190,11 @@ ScrubberCommand scrubber_bytes_command(std::string_view name, RunsOn runs) {
   return {program_kit::command<Args>(name, runs, "Uint8Array"), &answer_bytes<Args, body>};
 }
 
+template <class Args, auto body>
+ScrubberCommand scrubber_recovered_command(std::string_view name, RunsOn runs) {
+  return {program_kit::command<Args>(name, runs, "RecoveredText"), &answer_recovered<Args, body>};
+}
+
 constexpr RunsOn pool = RunsOn::BlockingPool;
 
 }  // namespace
@@ -142,16 +202,16 @@ constexpr RunsOn pool = RunsOn::BlockingPool;
 std::span<const ScrubberCommand> scrubber_command_table() {
   static const std::vector<ScrubberCommand> table = {
       scrubber_bytes_command<PathArguments, &read_b64_body>("read_file_b64", pool),
-      scrubber_command<WriteB64Args, &write_b64_body>("write_file_b64", pool, "null"),
+      scrubber_command<WriteBytesArgs, &write_bytes_body>("write_file_b64", pool, "null"),
       scrubber_command<PathArguments, &read_text_body>("read_text_file", pool, "string"),
-      scrubber_command<PathArguments, &recoverable_body>("read_text_file_recoverable", pool, "RecoveredText"),
-      scrubber_command<PathArguments, &restore_body>("restore_text_file_from_backup", pool, "RecoveredText"),
+      scrubber_recovered_command<PathArguments, &recoverable_body>("read_text_file_recoverable", pool),
+      scrubber_recovered_command<PathArguments, &restore_body>("restore_text_file_from_backup", pool),
       scrubber_command<WriteTextArgs, &write_text_body>("write_text_file", pool, "null"),
       scrubber_command<PathArguments, &path_exists_body>("path_exists", pool, "boolean"),
       scrubber_command<PathArguments, &create_dir_body>("create_dir_all", pool, "null"),
       scrubber_command<PathArguments, &list_dir_body>("list_dir", pool, "DirEntryInfo[]"),
-      scrubber_command<SealArgs, &seal_body>("vault_seal", pool, "string"),
-      scrubber_command<OpenArgs, &open_body>("vault_open", pool, "string"),
+      scrubber_bytes_command<SealArgs, &seal_body>("vault_seal", pool),
+      scrubber_bytes_command<OpenArgs, &open_body>("vault_open", pool),
       scrubber_command<PathArguments, &show_in_folder_body>("show_in_folder", pool, "null"),
       scrubber_command<NoArguments, &app_version_body>("app_version", RunsOn::WindowThread, "string"),
   };

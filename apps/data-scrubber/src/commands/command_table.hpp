@@ -22,7 +22,7 @@ namespace ledvik::data_scrubber {
 struct ScrubberCommand {
   program_kit::CommandEntry entry;
   void (*answer)(std::string_view command, std::string_view args_json, program_kit::Payload payload,
-                 const platform::Responder& responder) = nullptr;
+                 const program_kit::RawBytesArgument* raw, const platform::Responder& responder) = nullptr;
 };
 
 [[nodiscard]] std::span<const ScrubberCommand> scrubber_command_table();

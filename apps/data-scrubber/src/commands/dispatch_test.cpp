@@ -49,9 +49,16 @@ std::string write_text_args(const fs::path& path, const std::string& contents, b
   return "{\"path\":" + quoted(path.string()) + ",\"contents\":" + quoted(contents) +
          ",\"overwrite\":" + (overwrite ? "true" : "false") + "}";
 }
-std::string write_b64_args(const fs::path& path, const std::string& data, bool overwrite) {
-  return "{\"path\":" + quoted(path.string()) + ",\"dataB64\":" + quoted(data) +
-         ",\"overwrite\":" + (overwrite ? "true" : "false") + "}";
+// write_file_b64 as the page calls it: the file's bytes raw beside the path.
+Answer write_bytes(const fs::path& path, const std::string& bytes, bool overwrite) {
+  return test_support::call_with_bytes("write_file_b64",
+                                       "{\"path\":" + quoted(path.string()) +
+                                           ",\"overwrite\":" + (overwrite ? "true" : "false") + "}",
+                                       "bytes", bytes);
+}
+std::string refused_text(const Answer& answer) {
+  EXPECT_FALSE(answer.ok) << answer.json;
+  return text_of(answer);
 }
 std::string path_args(const fs::path& path) { return "{\"path\":" + quoted(path.string()) + "}"; }
 
@@ -146,7 +153,7 @@ TEST(ScrubberCommands, AppVersionIsTheProgramsVersion) {
 TEST(ScrubberCommands, BodiesRunOnTheBlockingPool) {
   TempFolder temp;
   const std::vector<std::pair<std::string, std::string>> calls = {
-      {"vault_seal", R"({"passphrase":"p","plaintext":"x"})"},
+      {"vault_seal", R"({"passphrase":"p","plaintext":[120]})"},
       {"path_exists", path_args(temp.path())},
       {"write_text_file", write_text_args(temp.path() / "sanitized-output" / "a.txt", "a", true)},
       {"app_version", "{}"},
@@ -190,7 +197,7 @@ TEST(ScrubberFiles, WritesGoOnlyIntoTheProjectAndOutputFolders) {
     EXPECT_EQ(refusal("write_text_file", write_text_args(path, "x", true)),
               "Refusing to write a file outside the project/sanitized-output folders.")
         << path;
-    EXPECT_EQ(refusal("write_file_b64", write_b64_args(path, "eA==", true)),
+    EXPECT_EQ(refused_text(write_bytes(path, "x", true)),
               "Refusing to write a file outside the project/sanitized-output folders.")
         << path;
   }
@@ -201,25 +208,31 @@ TEST(ScrubberFiles, WritesGoOnlyIntoTheProjectAndOutputFolders) {
 
 // ---- The guarded write -------------------------------------------------------------
 
-TEST(ScrubberFiles, AnExistingFileIsKeptWithoutOverwriteAndBadBase64ChangesNothing) {
+TEST(ScrubberFiles, AnExistingFileIsKeptWithoutOverwriteAndBytesAreWrittenAsSent) {
   TempFolder temp;
   const fs::path report = temp.path() / "sanitized-output" / "report.json";
   write_text(report, "{\"kept\":true}");
   EXPECT_EQ(refusal("write_text_file", write_text_args(report, "{}", false)),
             "Could not write file: File already exists: " + report.string());
-  EXPECT_EQ(refusal("write_file_b64", write_b64_args(report, "e30=", false)),
+  EXPECT_EQ(refused_text(write_bytes(report, "{}", false)),
             "Could not write file: File already exists: " + report.string());
   EXPECT_EQ(read_text(report), "{\"kept\":true}");
+  // A file's bytes as base64 text, the form they once had, are no longer
+  // taken: the call lacks its bytes and nothing is written.
   const auto before = files_under(temp.path());
-  for (const char* bad : {"e30", "e3 0=", "aGVsbG9=", "e30=\n", "e-0=", "====", "e30=e30="}) {
-    EXPECT_EQ(refusal("write_file_b64", write_b64_args(report, bad, true)), "Invalid file data.") << bad;
-    EXPECT_EQ(refusal("write_file_b64", write_b64_args(temp.path() / "sanitized-output" / "new.bin", bad, true)),
-              "Invalid file data.")
-        << bad;
-  }
+  const std::string old_form = "{\"path\":" + quoted(report.string()) + ",\"dataB64\":\"AAEC/w==\",\"overwrite\":true}";
+  EXPECT_TRUE(refusal("write_file_b64", old_form).starts_with("invalid args `bytes` for command `write_file_b64`: "));
   EXPECT_EQ(files_under(temp.path()), before);
-  EXPECT_EQ(reply_text("write_file_b64", write_b64_args(report, "AAEC/w==", true)), "not a text: null");
-  EXPECT_EQ(read_text(report), std::string("\x00\x01\x02\xff", 4));
+  // The raw bytes land exactly: text that looks like base64 is not decoded,
+  // and every byte value, a NUL included, survives in a file of megabytes.
+  std::string large(3u << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131 + (i >> 9)) & 0xff);
+  for (const std::string& bytes : {std::string("e30="), std::string("\x00\x01\x02\xff", 4), std::string(), large}) {
+    const Answer wrote = write_bytes(report, bytes, true);
+    EXPECT_TRUE(wrote.ok) << wrote.json;
+    EXPECT_EQ(wrote.json, "null");
+    EXPECT_EQ(read_text(report), bytes) << bytes.size();
+  }
 }
 
 TEST(ScrubberFiles, TheLastValidVersionIsKeptAsTheBackup) {
@@ -255,7 +268,7 @@ TEST(ScrubberFiles, TheLastValidVersionIsKeptAsTheBackup) {
   };
   for (const Case& c : cases) {
     write_text(project / c.name, c.old_bytes);
-    ASSERT_TRUE(call("write_file_b64", write_b64_args(project / c.name, "bmV3", true)).ok) << c.name;
+    ASSERT_TRUE(write_bytes(project / c.name, "new", true).ok) << c.name;
     EXPECT_EQ(read_text(project / c.name), "new") << c.name;
     EXPECT_EQ(fs::exists(project / (c.name + ".bak")), c.backed_up) << c.name;
     if (c.backed_up) {
@@ -314,14 +327,18 @@ TEST(ScrubberFiles, AMissingOrDamagedProjectFileComesBackFromItsBackup) {
   write_text(project / "project.json.bak", "{\"name\":\"Acme\"}");
   Answer recovered = call("read_text_file_recoverable", path_args(file));
   ASSERT_TRUE(recovered.ok) << recovered.json;
+  // The text goes raw beside the record, at its contents.
   EXPECT_EQ(recovered.json,
-            "{\"contents\":\"{\\\"name\\\":\\\"Acme\\\"}\",\"recoveredFromBackup\":true,\"notice\":\"Recovered "
+            "{\"contents\":null,\"recoveredFromBackup\":true,\"notice\":\"Recovered "
             "project.json from its last valid backup after the active file was missing or corrupt.\"}");
+  EXPECT_EQ(recovered.bytes, "{\"name\":\"Acme\"}");
+  EXPECT_EQ(recovered.runs, (std::vector<platform::ByteRun>{{R"(["contents"])", 15}}));
   EXPECT_EQ(read_text(file), "{\"name\":\"Acme\"}");
   EXPECT_EQ(read_text(project / "project.json.bak"), "{\"name\":\"Acme\"}");
 
   Answer plain = call("read_text_file_recoverable", path_args(file));
-  EXPECT_EQ(plain.json, "{\"contents\":\"{\\\"name\\\":\\\"Acme\\\"}\",\"recoveredFromBackup\":false,\"notice\":null}");
+  EXPECT_EQ(plain.json, "{\"contents\":null,\"recoveredFromBackup\":false,\"notice\":null}");
+  EXPECT_EQ(plain.bytes, "{\"name\":\"Acme\"}");
 
   // Damaged, with a valid backup: restored, and the damaged text not kept.
   write_text(file, "{\"name\":");
@@ -366,8 +383,9 @@ TEST(ScrubberFiles, RestoringFromTheBackupSaysWhy) {
   write_text(project / "vault.enc.json.bak", "{\"checked\":true}");
   const Answer restored = call("restore_text_file_from_backup", path_args(file));
   EXPECT_EQ(restored.json,
-            "{\"contents\":\"{\\\"checked\\\":true}\",\"recoveredFromBackup\":true,\"notice\":\"Recovered "
+            "{\"contents\":null,\"recoveredFromBackup\":true,\"notice\":\"Recovered "
             "vault.enc.json from its last valid backup after content validation failed.\"}");
+  EXPECT_EQ(restored.bytes, "{\"checked\":true}");
   EXPECT_EQ(read_text(file), "{\"checked\":true}");
 }
 
@@ -448,10 +466,12 @@ TEST(ScrubberFiles, ArgumentsAreCheckedBeforeAnyBody) {
   const std::vector<Case> cases = {
       {"write_text_file", R"({"path":"/x/sanitized-output/a","contents":"c"})",
        "invalid args `overwrite` for command `write_text_file`: "},
-      {"write_file_b64", R"({"path":"/x/sanitized-output/a","dataB64":5,"overwrite":true})",
-       "invalid args `dataB64` for command `write_file_b64`: "},
+      {"write_file_b64", R"({"path":"/x/sanitized-output/a","bytes":5,"overwrite":true})",
+       "invalid args `bytes` for command `write_file_b64`: "},
+      {"vault_seal", R"({"passphrase":"p","plaintext":"text"})", "invalid args `plaintext` for command `vault_seal`: "},
       {"read_text_file", R"({})", "invalid args `path` for command `read_text_file`: "},
       {"vault_open", R"({"passphrase":"p"})", "invalid args `vaultJson` for command `vault_open`: "},
+      {"vault_open", R"({"passphrase":"p","vaultJson":"{}"})", "invalid args `vaultJson` for command `vault_open`: "},
       {"write_text_file", R"({"path":"/x/sanitized-output/a\u0000b","contents":"c","overwrite":true})",
        "invalid args `path` for command `write_text_file`: "},
   };

@@ -28,12 +28,15 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One call through the dispatcher, waited for; whether it succeeded.
-bool call(const std::string& name, std::string args) {
+// One call through the dispatcher with `bytes` sent raw for the argument
+// `key`, as the page sends a file, waited for; whether it succeeded.
+bool call_with_bytes(const std::string& name, std::string args, const std::string& key, const std::string& bytes) {
   auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
   auto future = promise->get_future();
   platform::CommandCall c{name, std::move(args),
-                          platform::Responder([promise](platform::BridgeAnswer a) { promise->set_value(std::move(a)); })};
+                          platform::Responder([promise](platform::BridgeAnswer a) { promise->set_value(std::move(a)); }),
+                          std::make_shared<const std::string>(bytes)};
+  c.bytes_key = key;
   if (!data_scrubber::dispatch_scrubber_command(c)) return false;
   const platform::BridgeAnswer answer = future.get();
   if (!answer.ok) std::fprintf(stderr, "%s failed: %.200s\n", name.c_str(), answer.json.c_str());
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
   const double derive = seconds_since(start);
   if (!key) return 1;
   start = std::chrono::steady_clock::now();
-  if (!call("vault_seal", "{\"passphrase\":\"bench passphrase\",\"plaintext\":\"" + plain + "\"}")) return 1;
+  if (!call_with_bytes("vault_seal", "{\"passphrase\":\"bench passphrase\"}", "plaintext", plain)) return 1;
   const double seal = seconds_since(start);
   std::printf("vault_seal 10 MB: %.3f s; Argon2id alone: %.3f s; ratio %.2f\n", seal, derive, seal / derive);
 
@@ -72,11 +75,9 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   if (!files::write_file_atomic(dir / "core.bin", bytes)) return 1;
   const double core = seconds_since(start);
-  const std::string b64 = platform::encode_base64(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   const std::string target = (dir / "sanitized-output" / "a.bin").string();
   start = std::chrono::steady_clock::now();
-  if (!call("write_file_b64", "{\"path\":\"" + target + "\",\"dataB64\":\"" + b64 + "\",\"overwrite\":true}")) return 1;
+  if (!call_with_bytes("write_file_b64", "{\"path\":\"" + target + "\",\"overwrite\":true}", "bytes", bytes)) return 1;
   const double command = seconds_since(start);
   std::printf("write_file_b64 50 MB: %.3f s; core writer alone: %.3f s; ratio %.2f\n", command, core,
               command / core);

@@ -259,12 +259,9 @@ Result<void> write_text_file(const fs::path& path, std::string_view contents, bo
   return guarded_write(path, contents, overwrite);
 }
 
-Result<void> write_file_b64(const fs::path& path, std::string_view data_b64, bool overwrite) {
+Result<void> write_file_b64(const fs::path& path, std::string_view bytes, bool overwrite) {
   if (!is_allowed_write_target(path)) return fail(std::string(outside_folders_message));
-  std::optional<std::vector<std::uint8_t>> bytes = platform::decode_base64(data_b64);
-  if (!bytes) return fail(std::string(invalid_file_data_message));
-  return guarded_write(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                       overwrite);
+  return guarded_write(path, bytes, overwrite);
 }
 
 Result<void> create_dir_all(const fs::path& path) {

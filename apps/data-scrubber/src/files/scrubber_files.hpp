@@ -26,16 +26,16 @@ inline constexpr std::string_view project_folder_name = ".ledvik-scrubber";
 inline constexpr std::string_view output_folder_name = "sanitized-output";
 inline constexpr std::string_view outside_folders_message =
     "Refusing to write a file outside the project/sanitized-output folders.";
-inline constexpr std::string_view invalid_file_data_message = "Invalid file data.";
 inline constexpr std::string_view temporary_prefix = ".ledvik-tmp-";
 // A temporary file this old (seconds) is left from a write that never ended.
 inline constexpr std::int64_t stale_temporary_age = 3600;
 // The most a read takes into memory: a workbook (25 MB; the page unpacks
 // it to at most 64 MB, and a larger one would not fit the window), a text
-// file such as the project state (64 MiB), and an earlier version kept as a
-// write's backup.
+// file such as the project state (512 MiB: the sealed vault of a 600,000-cell
+// client workbook of distinct names and numbers is about 270 MB), and an
+// earlier version kept as a write's backup.
 inline constexpr std::uint64_t workbook_read_limit = 26'214'400;
-inline constexpr std::uint64_t text_read_limit = std::uint64_t{64} << 20U;
+inline constexpr std::uint64_t text_read_limit = std::uint64_t{512} << 20U;
 inline constexpr std::uint64_t read_limit = std::uint64_t{1} << 30U;
 
 // One entry of a folder listing; `is_dir` is false for a link to a folder.
@@ -106,7 +106,8 @@ void sweep_stale_temporaries(const std::filesystem::path& folder, std::int64_t n
 [[nodiscard]] Result<std::string> read_file_b64(const std::filesystem::path& path);
 [[nodiscard]] Result<void> write_text_file(const std::filesystem::path& path, std::string_view contents,
                                            bool overwrite);
-[[nodiscard]] Result<void> write_file_b64(const std::filesystem::path& path, std::string_view data_b64,
+// A file's bytes as the page sent them, raw, through the same guarded write.
+[[nodiscard]] Result<void> write_file_b64(const std::filesystem::path& path, std::string_view bytes,
                                           bool overwrite);
 [[nodiscard]] Result<void> create_dir_all(const std::filesystem::path& path);
 [[nodiscard]] Result<RecoveredText> read_text_file_recoverable(const std::filesystem::path& path);

@@ -46,6 +46,8 @@ Result<std::string> vault_seal_with_costs(std::string_view passphrase, std::stri
   file.salt_b64 = platform::encode_base64(salt);
   file.nonce_b64 = platform::encode_base64(nonce);
   file.ciphertext_b64 = platform::encode_base64(sealed);
+  // A large vault's sealed bytes are let go before its text is made.
+  std::vector<std::uint8_t>().swap(sealed);
   auto text = records::to_pretty_text(file);
   if (!text) return fail("Could not encode vault: " + text.error());
   return std::move(*text);

@@ -28,6 +28,7 @@ inline constexpr std::string_view unsupported_vault_message = "Unsupported vault
 inline constexpr std::string_view wrong_passphrase_message = "Incorrect passphrase or corrupted vault.";
 inline constexpr std::string_view corrupted_contents_message = "Corrupted vault contents.";
 inline constexpr std::string_view nonce_length_message = "corrupted vault (nonce length)";
+inline constexpr std::string_view plaintext_not_utf8_message = "The text to seal is not UTF-8.";
 
 // The sealed file, its members written in this order.
 struct VaultFile {

@@ -27,9 +27,6 @@ using test_support::reply_text;
 std::string seal_args(const std::string& passphrase, const std::string& plaintext) {
   return "{\"passphrase\":" + quoted(passphrase) + ",\"plaintext\":" + quoted(plaintext) + "}";
 }
-std::string open_args(const std::string& passphrase, const std::string& vault) {
-  return "{\"passphrase\":" + quoted(passphrase) + ",\"vaultJson\":" + quoted(vault) + "}";
-}
 
 // A file sealed with the least costs, so each case derives quickly.
 std::string cheap_seal(const std::string& passphrase, const std::string& plaintext) {
@@ -85,8 +82,8 @@ std::string sealed_bytes(const std::string& passphrase, const std::string& plain
 
 TEST(ScrubberVault, TwoSealsDifferAndBothOpenInTheFilesForm) {
   const std::string plain = "{\n  \"entries\": [\"Acme (Pty) Ltd\", \"Ms Nomsa Dlamini\"]\n}";
-  const std::string first = reply_text("vault_seal", seal_args("correct horse battery", plain));
-  const std::string second = reply_text("vault_seal", seal_args("correct horse battery", plain));
+  const std::string first = test_support::sealed_text("correct horse battery", plain);
+  const std::string second = test_support::sealed_text("correct horse battery", plain);
   const VaultFile a = read_vault(first);
   const VaultFile b = read_vault(second);
   EXPECT_NE(a.salt_b64, b.salt_b64);
@@ -102,26 +99,48 @@ TEST(ScrubberVault, TwoSealsDifferAndBothOpenInTheFilesForm) {
       a.salt_b64 + "\",\n  \"nonce_b64\": \"" + a.nonce_b64 + "\",\n  \"ciphertext_b64\": \"" + a.ciphertext_b64 +
       "\"\n}";
   EXPECT_EQ(first, head);
-  EXPECT_EQ(reply_text("vault_open", open_args("correct horse battery", first)), plain);
-  EXPECT_EQ(reply_text("vault_open", open_args("correct horse battery", second)), plain);
+  EXPECT_EQ(test_support::opened_text("correct horse battery", first), plain);
+  EXPECT_EQ(test_support::opened_text("correct horse battery", second), plain);
 }
 
 TEST(ScrubberVault, AnEmptyPlaintextSealsToTheTagAlone) {
-  const std::string sealed = reply_text("vault_seal", seal_args("pass phrase", ""));
+  const std::string sealed = test_support::sealed_text("pass phrase", "");
   EXPECT_EQ(platform::decode_base64(read_vault(sealed).ciphertext_b64)->size(), 16u);
-  const test_support::Answer opened = call("vault_open", open_args("pass phrase", sealed));
-  EXPECT_TRUE(opened.ok);
-  EXPECT_EQ(opened.json, "\"\"");
-  EXPECT_EQ(refusal("vault_seal", seal_args("", "x")), "Passphrase must not be empty.");
+  const test_support::Answer opened = test_support::open("pass phrase", sealed);
+  EXPECT_TRUE(opened.ok) << opened.json;
+  EXPECT_EQ(opened.bytes, "");
+  const test_support::Answer unsealed = test_support::seal("", "x");
+  EXPECT_FALSE(unsealed.ok);
+  EXPECT_EQ(test_support::text_of(unsealed), "Passphrase must not be empty.");
+}
+
+// The page sends the text to seal as raw UTF-8 bytes (in pieces, for a large
+// vault) and gets the sealed file's text back as raw bytes to write.
+TEST(ScrubberVault, TheTextToSealTravelsAsBytesBothWays) {
+  std::string plain = "{\n  \"entries\": [";
+  while (plain.size() < (6u << 20)) plain += "\n    \"M\u00e9lanie Botha \xe2\x80\x94 8001015009087\",";
+  plain += "\n    \"\xf0\x9f\x98\x80\"\n  ]\n}";
+  const test_support::Answer sealed = test_support::seal("pass phrase", plain);
+  ASSERT_TRUE(sealed.ok) << sealed.json;
+  EXPECT_TRUE(sealed.bytes.starts_with("{\n  \"format\": \"ledvik-vault\",")) << sealed.bytes.substr(0, 40);
+  EXPECT_EQ(platform::decode_base64(read_vault(sealed.bytes).ciphertext_b64)->size(), plain.size() + 16);
+  EXPECT_EQ(test_support::opened_text("pass phrase", sealed.bytes), plain);
+  // Bytes that are no UTF-8 text are refused, not sealed.
+  for (const std::string& bad : {std::string("caf\xe9"), std::string("\xc3"), std::string("a\xed\xa0\x80" "b")}) {
+    const test_support::Answer refused = test_support::seal("pass phrase", bad);
+    EXPECT_FALSE(refused.ok) << bad;
+    EXPECT_EQ(test_support::text_of(refused), "The text to seal is not UTF-8.") << bad;
+    EXPECT_TRUE(refused.bytes.empty());
+  }
 }
 
 TEST(ScrubberVault, StoredCostsAreHonouredUpToTheCaps) {
   auto sealed = vault_seal_with_costs("pass phrase", "mapping", 32768, 3, 1);
   ASSERT_TRUE(sealed) << sealed.error();
   EXPECT_NE(sealed->find("\"m_cost_kib\": 32768"), std::string::npos);
-  EXPECT_EQ(reply_text("vault_open", open_args("pass phrase", *sealed)), "mapping");
+  EXPECT_EQ(test_support::opened_text("pass phrase", *sealed), "mapping");
   const std::string cheap = cheap_seal("pass phrase", "mapping");
-  EXPECT_EQ(reply_text("vault_open", open_args("pass phrase", cheap)), "mapping");
+  EXPECT_EQ(test_support::opened_text("pass phrase", cheap), "mapping");
 
   // Refused as parameters before any derivation: nothing near terabytes or
   // hours is ever asked of Argon2.
@@ -146,7 +165,7 @@ TEST(ScrubberVault, StoredCostsAreHonouredUpToTheCaps) {
       v.t_cost = c.t;
       v.p_cost = c.p;
     });
-    EXPECT_EQ(refusal("vault_open", open_args("pass phrase", file)), c.text) << c.m << " " << c.t << " " << c.p;
+    EXPECT_EQ(test_support::open_refusal("pass phrase", file), c.text) << c.m << " " << c.t << " " << c.p;
   }
   EXPECT_EQ(vault_seal_with_costs("pass phrase", "x", 8, 0, 1).error(), "KDF params: time cost is too small");
 }
@@ -208,19 +227,19 @@ TEST(ScrubberVault, OpeningRefusesEachFaultWithItsText) {
       {"plaintext not UTF-8", pass, sealed_bytes(pass, "caf\xe9"), "Corrupted vault contents."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(refusal("vault_open", open_args(c.passphrase, c.vault)), c.text) << c.name;
+    EXPECT_EQ(test_support::open_refusal(c.passphrase, c.vault), c.text) << c.name;
   }
 
   // Unknown members are ignored, the order of the members is free and white
   // space around the object is allowed.
   const std::string extra = replaced(good, "{\n", "{\n  \"comment\": \"kept by hand\",\n");
-  EXPECT_EQ(reply_text("vault_open", open_args(pass, extra)), "the mapping");
+  EXPECT_EQ(test_support::opened_text(pass, extra), "the mapping");
   const std::string reordered = "\n {\"ciphertext_b64\":\"" + file.ciphertext_b64 + "\",\"nonce_b64\":\"" +
                                 file.nonce_b64 + "\",\"salt_b64\":\"" + file.salt_b64 +
                                 "\",\"p_cost\":1,\"t_cost\":1,\"m_cost_kib\":8,\"kdf\":\"argon2id\",\"version\":1,"
                                 "\"format\":\"ledvik-vault\"}\n ";
-  EXPECT_EQ(reply_text("vault_open", open_args(pass, reordered)), "the mapping");
-  EXPECT_EQ(reply_text("vault_open", open_args(pass, sealed_bytes(pass, "caf\xc3\xa9"))), "caf\xc3\xa9");
+  EXPECT_EQ(test_support::opened_text(pass, reordered), "the mapping");
+  EXPECT_EQ(test_support::opened_text(pass, sealed_bytes(pass, "caf\xc3\xa9")), "caf\xc3\xa9");
 }
 
 // The argument reader hands the passphrase's codec its own parsed value: the

@@ -2,6 +2,7 @@
 // it. The command client (commands/client.ts) is the one implementation;
 // the engine names only this face of it.
 
+import type { BytePieces } from '@ledvik/ui-shared/commands';
 import type { DirEntryInfo, RecoveredText } from './records';
 
 export interface ScrubberClient {
@@ -14,8 +15,10 @@ export interface ScrubberClient {
   pathExists(path: string): Promise<boolean>;
   createDirAll(path: string): Promise<void>;
   listDir(path: string): Promise<DirEntryInfo[]>;
-  vaultSeal(passphrase: string, plaintext: string): Promise<string>;
-  vaultOpen(passphrase: string, vaultJson: string): Promise<string>;
+  /** Seals a text (or its UTF-8 bytes in pieces); the sealed file's bytes, to be written as they are. */
+  vaultSeal(passphrase: string, plaintext: string | BytePieces): Promise<Uint8Array>;
+  /** Opens a sealed file (its text or its bytes as read); the text it holds. */
+  vaultOpen(passphrase: string, vaultJson: string | Uint8Array): Promise<string>;
   showInFolder(path: string): Promise<void>;
   /** The program's version, or "0.1.0" when it cannot be had. */
   appVersion(): Promise<string>;

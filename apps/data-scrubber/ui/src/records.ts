@@ -6,9 +6,9 @@ export interface DirEntryInfo {
   is_dir: boolean;
 }
 
-/** A project file as read; `notice` is set only when it came from its backup. */
+/** A project file as read, its text as the raw UTF-8 bytes; `notice` is set only when it came from its backup. */
 export interface RecoveredText {
-  contents: string;
+  contents: Uint8Array;
   recoveredFromBackup: boolean;
   notice: string | null;
 }

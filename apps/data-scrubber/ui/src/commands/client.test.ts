@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
-import { BINARY_SLICE, base64ToBytes, bytesToBase64, scrubberClient } from './client';
+import { markedBytesArgument } from '@ledvik/ui-shared/commands';
+import { scrubberClient } from './client';
 
 interface Sent {
   name: string;
@@ -19,30 +20,40 @@ function bridgeAnswering(answer: (name: string, args: unknown) => unknown): { br
 }
 
 describe('the scrubber command client', () => {
-  it('writes 5 MB through write_file_b64, encoding a slice at a time', async () => {
+  it('writes a file\'s bytes raw beside the path, never as text', async () => {
     const bytes = new Uint8Array(5 * 1024 * 1024 + 7);
     for (let i = 0; i < bytes.length; i += 1) bytes[i] = (i * 31 + (i >> 11)) & 0xff;
     const { bridge, sent } = bridgeAnswering(() => null);
-    const original = String.fromCharCode;
-    const sliceSizes: number[] = [];
-    String.fromCharCode = ((...codes: number[]) => {
-      sliceSizes.push(codes.length);
-      return original(...codes);
-    }) as typeof String.fromCharCode;
-    try {
-      await scrubberClient(bridge).writeFileBytes('/p/sanitized-output/a.xlsx', bytes, true);
-    } finally {
-      String.fromCharCode = original;
-    }
-    expect(Math.max(...sliceSizes)).toBe(BINARY_SLICE);
-    expect(sliceSizes.reduce((a, b) => a + b, 0)).toBe(bytes.length);
+    await scrubberClient(bridge).writeFileBytes('/p/sanitized-output/a.xlsx', bytes, true);
     expect(sent).toHaveLength(1);
     expect(sent[0].name).toBe('write_file_b64');
-    const args = sent[0].args as { path: string; dataB64: string; overwrite: boolean };
-    expect(args.path).toBe('/p/sanitized-output/a.xlsx');
-    expect(args.overwrite).toBe(true);
-    expect(args.dataB64).toBe(Buffer.from(bytes).toString('base64'));
-    expect(Buffer.from(base64ToBytes(args.dataB64)).equals(Buffer.from(bytes))).toBe(true);
+    const args = sent[0].args as Record<string, unknown>;
+    expect(markedBytesArgument(args)).toBe('bytes');
+    // The same array goes to the bridge: no copy, no encoding.
+    expect(args.bytes).toBe(bytes);
+    expect(Object.keys(args).sort()).toEqual(['bytes', 'overwrite', 'path']);
+    expect([args.path, args.overwrite]).toEqual(['/p/sanitized-output/a.xlsx', true]);
+  });
+
+  it('seals a text or its bytes in pieces, sent raw, and takes the sealed file back as bytes', async () => {
+    const sealedFile = new TextEncoder().encode('{"format":"ledvik-vault"}');
+    const { bridge, sent } = bridgeAnswering(() => sealedFile);
+    const client = scrubberClient(bridge);
+    const pieces = [new TextEncoder().encode('{"name": "M\u00e9lanie'), new TextEncoder().encode(' \u{1F600}"}')];
+    expect(await client.vaultSeal('pass phrase', pieces)).toBe(sealedFile);
+    expect(await client.vaultSeal('pass phrase', 'Ms Nomsa Dlamini \u2014 caf\u00e9')).toBe(sealedFile);
+    for (const call of sent) {
+      expect(call.name).toBe('vault_seal');
+      expect(markedBytesArgument(call.args)).toBe('plaintext');
+      expect((call.args as { passphrase: string }).passphrase).toBe('pass phrase');
+    }
+    expect((sent[0].args as { plaintext: unknown }).plaintext).toBe(pieces);
+    const text = (sent[1].args as { plaintext: Uint8Array }).plaintext;
+    expect(new TextDecoder().decode(text)).toBe('Ms Nomsa Dlamini \u2014 caf\u00e9');
+    // An answer that is not the sealed file's bytes is no success.
+    for (const answer of ['{"format":"ledvik-vault"}', [123, 125], null]) {
+      await expect(scrubberClient(bridgeAnswering(() => answer).bridge).vaultSeal('pass phrase', 'x')).rejects.toThrow();
+    }
   });
 
   it('reads a file\'s bytes as the raw bytes the bridge gives, and nothing else', async () => {
@@ -51,7 +62,6 @@ describe('the scrubber command client', () => {
     for (const answer of [Buffer.from(raw).toString('base64'), [0, 1, 254, 255]]) {
       await expect(scrubberClient(bridgeAnswering(() => answer).bridge).readFileBytes('/x')).rejects.toThrow();
     }
-    expect(bytesToBase64(new Uint8Array([]))).toBe('');
   });
 
   it('gives a list from the workbook picker whatever the dialog answers', async () => {
@@ -103,17 +113,43 @@ describe('the scrubber command client', () => {
     }
   });
 
+  it('opens a sealed file sent raw, as text or as read, and reads its text from the raw answer', async () => {
+    const text = '{"entries":["M\u00e9lanie \u{1F600}"]}';
+    const { bridge, sent } = bridgeAnswering(() => new TextEncoder().encode(text));
+    const client = scrubberClient(bridge);
+    const read = new TextEncoder().encode('{"format":"ledvik-vault"}');
+    expect(await client.vaultOpen('pass phrase', read)).toBe(text);
+    expect(await client.vaultOpen('pass phrase', '{"format":"ledvik-vault"}')).toBe(text);
+    expect((sent[0].args as { vaultJson: unknown }).vaultJson).toBe(read);
+    for (const call of sent) {
+      expect(call.name).toBe('vault_open');
+      expect(markedBytesArgument(call.args)).toBe('vaultJson');
+      expect(new TextDecoder().decode((call.args as { vaultJson: Uint8Array }).vaultJson)).toBe('{"format":"ledvik-vault"}');
+      expect((call.args as { passphrase: string }).passphrase).toBe('pass phrase');
+    }
+    // Text that is not the raw bytes, or bytes that are not UTF-8, are no success.
+    for (const answer of [text, new Uint8Array([0x7b, 0xff, 0x7d])]) {
+      await expect(scrubberClient(bridgeAnswering(() => answer).bridge).vaultOpen('pass phrase', 'x')).rejects.toThrow();
+    }
+  });
+
+  it('takes a recoverable read\'s text as the raw bytes beside its record, and nothing else', async () => {
+    const contents = new TextEncoder().encode('{"projectId":"p"}');
+    const record = { contents, recoveredFromBackup: true, notice: 'Recovered project.json from its last valid backup after content validation failed.' };
+    const client = scrubberClient(bridgeAnswering(() => record).bridge);
+    expect(await client.readTextFileRecoverable('/p/.ledvik-scrubber/project.json')).toEqual(record);
+    expect(await client.restoreTextFileFromBackup('/p/.ledvik-scrubber/project.json')).toEqual(record);
+    const asText = scrubberClient(bridgeAnswering(() => ({ ...record, contents: '{"projectId":"p"}' })).bridge);
+    await expect(asText.readTextFileRecoverable('/p/.ledvik-scrubber/project.json')).rejects.toThrow();
+  });
+
   it('sends each command its arguments by the names the program reads', async () => {
-    const { bridge, sent } = bridgeAnswering(() => null);
+    const { bridge, sent } = bridgeAnswering((name) => (name === 'read_text_file_recoverable' ? { contents: new Uint8Array(), recoveredFromBackup: false, notice: null } : null));
     const client = scrubberClient(bridge);
     await client.writeTextFile('/p/.ledvik-scrubber/project.json', '{}', false);
-    await client.vaultSeal('pass phrase', 'plain');
-    await client.vaultOpen('pass phrase', '{"format":"ledvik-vault"}');
     await client.readTextFileRecoverable('/p/.ledvik-scrubber/project.json');
     expect(sent).toEqual([
       { name: 'write_text_file', args: { path: '/p/.ledvik-scrubber/project.json', contents: '{}', overwrite: false } },
-      { name: 'vault_seal', args: { passphrase: 'pass phrase', plaintext: 'plain' } },
-      { name: 'vault_open', args: { passphrase: 'pass phrase', vaultJson: '{"format":"ledvik-vault"}' } },
       { name: 'read_text_file_recoverable', args: { path: '/p/.ledvik-scrubber/project.json' } },
     ]);
   });

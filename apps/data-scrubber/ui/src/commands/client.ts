@@ -5,15 +5,13 @@
 // message, unchanged; any other failure value becomes "Operation failed: "
 // and the value's text form. The screens show these messages as they are.
 
-import { answerBytes, currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import { answerBytes, bytesArguments, currentBridge, type BytePieces, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { ScrubberCommandTable, ScrubberCommandTableName } from '../generated/commandTable';
 import type { ScrubberClient } from '../nativeClient';
 import type { DirEntryInfo, RecoveredText } from '../records';
 
 export type { ScrubberClient } from '../nativeClient';
 
-/** Bytes are turned into a binary string this many at a time before encoding. */
-export const BINARY_SLICE = 32_768;
 /** The version recorded when the program cannot say its own. */
 export const FALLBACK_VERSION = '0.1.0';
 
@@ -35,20 +33,9 @@ export function commandError(rejection: unknown): Error {
   return new Error(`Operation failed: ${textForm(rejection)}`);
 }
 
-/** Standard base64 of the bytes, made a slice at a time. */
-export function bytesToBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (let at = 0; at < bytes.length; at += BINARY_SLICE) {
-    binary += String.fromCharCode(...bytes.subarray(at, at + BINARY_SLICE));
-  }
-  return btoa(binary);
-}
-
-export function base64ToBytes(text: string): Uint8Array {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
+/** A recoverable read's answer, its text's bytes checked to be there. */
+function recovered(command: string, answer: RecoveredText): RecoveredText {
+  return { ...answer, contents: answerBytes(command, answer.contents) };
 }
 
 export interface FileDialogOptions {
@@ -76,16 +63,17 @@ export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge(
   }
 
   return {
-    // The file's bytes come raw from the bridge, never as text to decode.
+    // A file's bytes cross the bridge raw both ways, never as text to decode.
     readFileBytes: async (path: string): Promise<Uint8Array> => answerBytes('read_file_b64', await command('read_file_b64', { path })),
     writeFileBytes: async (path: string, bytes: Uint8Array, overwrite: boolean): Promise<void> => {
-      await command('write_file_b64', { path, dataB64: bytesToBase64(bytes), overwrite });
+      await command('write_file_b64', bytesArguments('bytes', bytes, { path, overwrite }));
     },
     readTextFile: (path: string): Promise<string> => command('read_text_file', { path }),
-    readTextFileRecoverable: (path: string): Promise<RecoveredText> =>
-      command('read_text_file_recoverable', { path }),
-    restoreTextFileFromBackup: (path: string): Promise<RecoveredText> =>
-      command('restore_text_file_from_backup', { path }),
+    // A project file's text comes raw beside the record, never inside it.
+    readTextFileRecoverable: async (path: string): Promise<RecoveredText> =>
+      recovered('read_text_file_recoverable', await command('read_text_file_recoverable', { path })),
+    restoreTextFileFromBackup: async (path: string): Promise<RecoveredText> =>
+      recovered('restore_text_file_from_backup', await command('restore_text_file_from_backup', { path })),
     writeTextFile: async (path: string, contents: string, overwrite: boolean): Promise<void> => {
       await command('write_text_file', { path, contents, overwrite });
     },
@@ -94,10 +82,15 @@ export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge(
       await command('create_dir_all', { path });
     },
     listDir: (path: string): Promise<DirEntryInfo[]> => command('list_dir', { path }),
-    vaultSeal: (passphrase: string, plaintext: string): Promise<string> =>
-      command('vault_seal', { passphrase, plaintext }),
-    vaultOpen: (passphrase: string, vaultJson: string): Promise<string> =>
-      command('vault_open', { passphrase, vaultJson }),
+    vaultSeal: async (passphrase: string, plaintext: string | BytePieces): Promise<Uint8Array> => {
+      const bytes = typeof plaintext === 'string' ? new TextEncoder().encode(plaintext) : plaintext;
+      return answerBytes('vault_seal', await command('vault_seal', bytesArguments('plaintext', bytes, { passphrase })));
+    },
+    vaultOpen: async (passphrase: string, vaultJson: string | Uint8Array): Promise<string> => {
+      const sealed = typeof vaultJson === 'string' ? new TextEncoder().encode(vaultJson) : vaultJson;
+      const plain = answerBytes('vault_open', await command('vault_open', bytesArguments('vaultJson', sealed, { passphrase })));
+      return new TextDecoder('utf-8', { fatal: true }).decode(plain);
+    },
     showInFolder: async (path: string): Promise<void> => {
       await command('show_in_folder', { path });
     },

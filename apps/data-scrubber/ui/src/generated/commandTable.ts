@@ -14,7 +14,7 @@ export interface ScrubberCommandTable {
     reply: Uint8Array;
   };
   write_file_b64: {
-    args: { path: string; dataB64: string; overwrite: boolean };
+    args: { path: string; bytes: number[]; overwrite: boolean };
     reply: null;
   };
   read_text_file: {
@@ -46,12 +46,12 @@ export interface ScrubberCommandTable {
     reply: DirEntryInfo[];
   };
   vault_seal: {
-    args: { passphrase: string; plaintext: string };
-    reply: string;
+    args: { passphrase: string; plaintext: number[] };
+    reply: Uint8Array;
   };
   vault_open: {
-    args: { passphrase: string; vaultJson: string };
-    reply: string;
+    args: { passphrase: string; vaultJson: number[] };
+    reply: Uint8Array;
   };
   show_in_folder: {
     args: { path: string };

@@ -1,9 +1,12 @@
 // A stand-in for the scrubber program behind the page's command bridge: files
-// in a map, writes that keep the last valid version as ".bak", recoverable
-// reads, and a seal that only the same passphrase opens.
+// in a map (a ".json" file held as its text, whichever write made it), writes
+// that keep the last valid version as ".bak", recoverable reads, and a seal
+// that only the same passphrase opens. Bytes come and go raw, as the bridge
+// carries them: a write's and a seal's arguments must be marked bytes.
 
-import type { LedvikBridge } from '@ledvik/ui-shared/commands';
-import { base64ToBytes, scrubberClient, type ScrubberClient } from '../commands/client';
+import { markedBytesArgument, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import { joinedBytes } from '@ledvik/ui-shared/zip/bytes';
+import { scrubberClient, type ScrubberClient } from '../commands/client';
 
 export const WRONG_PASSPHRASE = 'Incorrect passphrase or corrupted vault.';
 
@@ -25,6 +28,18 @@ const isJson = (text: string) => {
   }
 };
 
+/** The raw bytes a call carries under `key`: one array or a list of arrays, joined. */
+function rawBytes(args: Record<string, unknown>, key: string): Uint8Array {
+  if (markedBytesArgument(args) !== key) throw `the ${key} argument is not sent as raw bytes`;
+  const value = args[key];
+  const pieces = value instanceof Uint8Array ? [value] : (value as Uint8Array[]);
+  if (!Array.isArray(pieces) || !pieces.every((piece) => piece instanceof Uint8Array)) throw `the ${key} argument holds no bytes`;
+  return joinedBytes(pieces);
+}
+
+const utf8 = (bytes: Uint8Array) => new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+const encoded = (text: string) => new TextEncoder().encode(text);
+
 const baseName = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
 export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
@@ -37,6 +52,12 @@ export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
     if (typeof value !== 'string') throw `File not found: ${path}`;
     return value;
   };
+  const write = (p: string, contents: string | Uint8Array, overwrite: boolean) => {
+    if (files.has(p) && !overwrite) throw 'exists';
+    const previous = files.get(p);
+    if (p.includes('.ledvik-scrubber') && typeof previous === 'string' && isJson(previous)) files.set(`${p}.bak`, previous);
+    files.set(p, contents);
+  };
   const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
     app_version: () => {
       if (version === null) throw 'no version';
@@ -44,33 +65,28 @@ export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
     },
     path_exists: ({ path }) => files.has(path as string) || dirs.has(path as string),
     create_dir_all: ({ path }) => void dirs.add(path as string),
-    write_text_file: ({ path, contents, overwrite }) => {
-      const p = path as string;
-      if (files.has(p) && !overwrite) throw 'exists';
-      const previous = files.get(p);
-      if (p.includes('.ledvik-scrubber') && typeof previous === 'string' && isJson(previous)) files.set(`${p}.bak`, previous);
-      files.set(p, contents as string);
-    },
+    write_text_file: ({ path, contents, overwrite }) => write(path as string, contents as string, overwrite === true),
     read_text_file: ({ path }) => text(path as string),
     read_text_file_recoverable: ({ path }) => {
       const p = path as string;
       const active = files.get(p);
-      if (typeof active === 'string' && isJson(active)) return { contents: active, recoveredFromBackup: false, notice: null };
+      if (typeof active === 'string' && isJson(active)) return { contents: encoded(active), recoveredFromBackup: false, notice: null };
       const backup = text(`${p}.bak`);
       files.set(p, backup);
-      return { contents: backup, recoveredFromBackup: true, notice: `Recovered ${baseName(p)} from its last valid backup after the active file was missing or corrupt.` };
+      return { contents: encoded(backup), recoveredFromBackup: true, notice: `Recovered ${baseName(p)} from its last valid backup after the active file was missing or corrupt.` };
     },
     restore_text_file_from_backup: ({ path }) => {
       const p = path as string;
       const backup = text(`${p}.bak`);
       files.set(p, backup);
-      return { contents: backup, recoveredFromBackup: true, notice: `Recovered ${baseName(p)} from its last valid backup after content validation failed.` };
+      return { contents: encoded(backup), recoveredFromBackup: true, notice: `Recovered ${baseName(p)} from its last valid backup after content validation failed.` };
     },
-    vault_seal: ({ passphrase, plaintext }) => JSON.stringify({ sealedWith: passphrase, body: plaintext }),
-    vault_open: ({ passphrase, vaultJson }) => {
+    vault_seal: (args) => new TextEncoder().encode(JSON.stringify({ sealedWith: args.passphrase, body: utf8(rawBytes(args, 'plaintext')) })),
+    vault_open: (args) => {
+      const vaultJson = utf8(rawBytes(args, 'vaultJson'));
       try {
-        const sealed = JSON.parse(vaultJson as string) as { sealedWith: string; body: string };
-        if (sealed.sealedWith === passphrase && typeof sealed.body === 'string') return sealed.body;
+        const sealed = JSON.parse(vaultJson) as { sealedWith: string; body: string };
+        if (sealed.sealedWith === args.passphrase && typeof sealed.body === 'string') return encoded(sealed.body);
       } catch {
         // falls through to the failure
       }
@@ -81,9 +97,10 @@ export function fakeProgram(version: string | null = '1.2.3'): FakeProgram {
       if (!(value instanceof Uint8Array)) throw `File not found: ${String(path)}`;
       return value.slice();
     },
-    write_file_b64: ({ path, dataB64, overwrite }) => {
-      if (files.has(path as string) && !overwrite) throw 'exists';
-      files.set(path as string, base64ToBytes(dataB64 as string));
+    write_file_b64: (args) => {
+      const bytes = rawBytes(args, 'bytes');
+      const p = args.path as string;
+      write(p, p.endsWith('.json') ? utf8(bytes) : bytes, args.overwrite === true);
     },
   };
   const bridge: LedvikBridge = {

@@ -98,9 +98,9 @@ describe('export_project', () => {
       ...['write_file_b64', 'write_text_file', 'write_file_b64', 'write_text_file', 'write_text_file'],
       ...['read_file_b64', 'read_text_file', 'read_file_b64', 'read_text_file', 'read_text_file'],
       'vault_seal',
-      'write_text_file',
+      'write_file_b64',
       'vault_seal',
-      'write_text_file',
+      'write_file_b64',
       'write_text_file',
     ]);
   });
@@ -129,7 +129,9 @@ describe('export_project', () => {
     const project = await testProject({ 'TB.xlsx': book }, [['Acme', 'Client']]);
     const failure = 'Verification failed: 1 residual value(s) (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
     await expect(export_project(project.program.client, project.session, options(), SETTINGS)).rejects.toThrow(failure);
-    expect(project.program.calls).not.toContain('write_file_b64');
+    // The only bytes written are the sealed vault's, one write per seal.
+    const count = (name: string) => project.program.calls.filter((call) => call === name).length;
+    expect(count('write_file_b64')).toBe(count('vault_seal'));
     expect(outputs(project.program)).toEqual([]);
     expect((await savedVault(project)).exports.map((entry) => [entry.status, entry.message])).toEqual([['failed', failure]]);
   });

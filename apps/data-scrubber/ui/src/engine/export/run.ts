@@ -147,7 +147,7 @@ async function exportRun(client: ExportClient, session: ScrubSession, options: E
 
   const sealed = await client.vaultSeal(session.passphrase, report_json(detailed_report(reportModel)));
   const detailedPath = await resolve_output_path(client, join_path(paths.runsDir, `${runName}-detailed-report.enc.json`), 'version');
-  await client.writeTextFile(detailedPath, sealed, false);
+  await client.writeFileBytes(detailedPath, sealed, false);
 
   const warnings = [...summaryWarnings, ...results.flatMap((result) => result.warnings.map((w) => replacer.apply(w.message).text)), ...DISCLAIMERS];
   const inGroupOrder = GROUP_ORDER.flatMap((group) => pending.filter((output) => output.group === group));

@@ -1,6 +1,7 @@
 // The two files of a project as text: ids, time stamps, strict reading and
 // two-space JSON with the members in their fixed order and any others after
-// them, as they were read.
+// them, as they were read. A large vault's text is made a piece at a time
+// and handed on as UTF-8 bytes, never held as one string.
 
 import { parseStrictJson } from '@ledvik/ui-shared/json';
 import type { MappingVault, ScrubProjectMeta } from './records';
@@ -60,9 +61,67 @@ export function meta_json(meta: ScrubProjectMeta): string {
   return JSON.stringify(ordered(meta, META_ORDER), null, 2);
 }
 
+/** A member's or an element's two-space JSON, its lines set `indent` further in (undefined when JSON leaves it out). */
+function indented(value: unknown, indent: string): string | undefined {
+  const text = JSON.stringify(value, null, 2) as string | undefined;
+  // JSON escapes every line break inside a text, so each one here starts a line.
+  return text === undefined ? undefined : text.replace(/\n/gu, `\n${indent}`);
+}
+
+/**
+ * The vault's two-space JSON in pieces (each member, and each entry of the
+ * entries), which joined are exactly what one whole stringify would give.
+ */
+function* vault_text_pieces(vault: MappingVault): Generator<string> {
+  let first = true;
+  for (const [name, value] of Object.entries(ordered(vault as unknown as Record<string, unknown>, VAULT_ORDER))) {
+    const head = `${first ? '{' : ','}\n  ${JSON.stringify(name)}: `;
+    if (name === 'entries' && Array.isArray(value)) {
+      first = false;
+      if (value.length === 0) {
+        yield `${head}[]`;
+        continue;
+      }
+      yield `${head}[`;
+      for (let at = 0; at < value.length; at += 1) {
+        const entry: unknown = value[at];
+        const shaped = typeof entry === 'object' && entry !== null && !Array.isArray(entry) ? ordered(entry as Record<string, unknown>, ENTRY_ORDER) : entry;
+        yield `${at === 0 ? '' : ','}\n    ${indented(shaped, '    ') ?? 'null'}`;
+      }
+      yield '\n  ]';
+      continue;
+    }
+    const text = indented(value, '  ');
+    if (text === undefined) continue;
+    first = false;
+    yield `${head}${text}`;
+  }
+  yield first ? '{}' : '\n}';
+}
+
 export function vault_json(vault: MappingVault): string {
-  const entries = vault.entries.map((entry) => ordered(entry, ENTRY_ORDER));
-  return JSON.stringify({ ...ordered(vault, VAULT_ORDER), entries }, null, 2);
+  let text = '';
+  for (const piece of vault_text_pieces(vault)) text += piece;
+  return text;
+}
+
+/** Text is turned into bytes about this many characters at a time. */
+export const VAULT_PIECE_CHARS = 1 << 20;
+
+/** The vault's JSON as UTF-8 bytes in pieces, for sealing; the same bytes as `vault_json`'s text. */
+export function vault_bytes(vault: MappingVault): Uint8Array[] {
+  const encoder = new TextEncoder();
+  const pieces: Uint8Array[] = [];
+  let held = '';
+  for (const piece of vault_text_pieces(vault)) {
+    held += piece;
+    if (held.length >= VAULT_PIECE_CHARS) {
+      pieces.push(encoder.encode(held));
+      held = '';
+    }
+  }
+  if (held !== '' || pieces.length === 0) pieces.push(encoder.encode(held));
+  return pieces;
 }
 
 function strictObject(text: string, failure: string): Record<string, unknown> {

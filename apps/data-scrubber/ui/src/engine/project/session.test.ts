@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { fakeProgram, WRONG_PASSPHRASE } from '../fakeProgram.test-support';
+import { vault_json } from './files';
 import { project_paths } from './paths';
+import { add_manual_value } from './vault';
 import { add_workbooks, create_project, open_project, remove_workbook, RELINK_MESSAGE, save_project } from './session';
 
 const ROOT = '/clients/acme';
@@ -27,7 +29,7 @@ describe('create_project', () => {
     expect(session.meta.projectId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(session.meta.createdAt).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(session.meta.appVersion).toBe('1.2.3');
-    expect(program.calls).toEqual(['path_exists', 'app_version', 'create_dir_all', 'create_dir_all', 'write_text_file', 'vault_seal', 'write_text_file']);
+    expect(program.calls).toEqual(['path_exists', 'app_version', 'create_dir_all', 'create_dir_all', 'write_text_file', 'vault_seal', 'write_file_b64']);
     const meta = program.files.get(`${ROOT}/.ledvik-scrubber/project.json`) as string;
     expect(Object.keys(JSON.parse(meta))).toEqual(['projectId', 'projectName', 'createdAt', 'updatedAt', 'appVersion', 'sourceFiles']);
     expect(meta).toContain('\n  "projectName": "Untitled project"');
@@ -128,7 +130,7 @@ describe('open_project', () => {
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/clients/acme/TB 2026.xlsx', '/clients/acme/Debtors.xlsx']);
     await save_project(program.client, session);
-    expect(program.calls.slice(-3)).toEqual(['vault_seal', 'write_text_file', 'write_text_file']);
+    expect(program.calls.slice(-3)).toEqual(['vault_seal', 'write_file_b64', 'write_text_file']);
     const reopened = await open_project(program.client, ROOT, PASS);
     expect(reopened.files.map((f) => [f.path, f.status, f.error])).toEqual([
       ['TB 2026.xlsx', 'error', RELINK_MESSAGE],
@@ -161,12 +163,36 @@ describe('add_workbooks and remove_workbook', () => {
 });
 
 describe('save_project', () => {
-  it('stays unsaved when the write fails and passes the failure on', async () => {
+  it.each(['vault_seal', 'write_file_b64', 'write_text_file'])('stays unsaved when %s fails and passes the failure on', async (failing) => {
     const program = fakeProgram();
     const session = await create_project(program.client, ROOT, 'Acme', PASS);
     add_workbooks(session, ['/c/A.xlsx']);
-    program.failing.set('write_text_file', 'The disk is full.');
+    program.failing.set(failing, 'The disk is full.');
     await expect(save_project(program.client, session)).rejects.toThrow('The disk is full.');
     expect(session.dirty).toBe(true);
+  });
+
+  it('seals the vault\'s text in pieces that are, joined, the whole two-space text', async () => {
+    const program = fakeProgram();
+    const session = await create_project(program.client, ROOT, 'Acme', PASS);
+    const sealed: Uint8Array[][] = [];
+    const seal = program.client.vaultSeal;
+    program.client.vaultSeal = (passphrase, plaintext) => {
+      sealed.push([...(plaintext as Uint8Array[])]);
+      return seal(passphrase, plaintext);
+    };
+    for (let i = 0; i < 3_000; i += 1) {
+      const entry = add_manual_value(session.vault, `Ms Nomsa Dlamini ${i} \u2014 caf\u00e9 \u{1F600}`, 'Person');
+      entry.locations.push({ file: 'Debtors.xlsx', sheet: 'Debtors', cell: `A${i + 2}`, kind: 'cell' });
+      entry.notes.push('Two lines,\nas a reviewer wrote them.');
+    }
+    await save_project(program.client, session);
+    expect(sealed).toHaveLength(1);
+    expect(sealed[0]!.length).toBeGreaterThan(1);
+    const joined = Buffer.concat(sealed[0]!.map((piece) => Buffer.from(piece))).toString('utf8');
+    expect(joined).toBe(vault_json(session.vault));
+    expect(joined).toBe(JSON.stringify(session.vault, null, 2));
+    const reopened = await open_project(program.client, ROOT, PASS);
+    expect(reopened.vault).toEqual(session.vault);
   });
 });

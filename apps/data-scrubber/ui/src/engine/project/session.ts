@@ -3,7 +3,7 @@
 // each operation gives.
 
 import type { ScrubberClient } from '../../nativeClient';
-import { meta_json, new_project_id, now_stamp, read_meta, read_vault, vault_json } from './files';
+import { meta_json, new_project_id, now_stamp, read_meta, read_vault, vault_bytes } from './files';
 import { display_name, project_paths } from './paths';
 import type { ScrubProjectMeta, ScrubSession, WorkbookEntry } from './records';
 import { new_vault } from './vault';
@@ -11,7 +11,7 @@ import { new_vault } from './vault';
 /** The commands a project operation uses. */
 export type ProjectClient = Pick<
   ScrubberClient,
-  'pathExists' | 'createDirAll' | 'writeTextFile' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSeal' | 'vaultOpen' | 'appVersion'
+  'pathExists' | 'createDirAll' | 'writeTextFile' | 'writeFileBytes' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSeal' | 'vaultOpen' | 'appVersion'
 >;
 
 export const MIN_PASSPHRASE = 8;
@@ -35,8 +35,8 @@ export async function create_project(client: ProjectClient, root: string, name: 
   await client.createDirAll(paths.projectDir);
   await client.createDirAll(paths.runsDir);
   await client.writeTextFile(paths.metaFile, meta_json(meta), true);
-  const sealed = await client.vaultSeal(passphrase, vault_json(vault));
-  await client.writeTextFile(paths.vaultFile, sealed, true);
+  const sealed = await client.vaultSeal(passphrase, vault_bytes(vault));
+  await client.writeFileBytes(paths.vaultFile, sealed, true);
   return { root, paths, meta, vault, passphrase, appVersion, files: [], dirty: false, recoveryNotices: [] };
 }
 
@@ -47,7 +47,7 @@ export async function open_project(client: ProjectClient, root: string, passphra
   }
   const metaRead = await client.readTextFileRecoverable(paths.metaFile);
   const vaultRead = await client.readTextFileRecoverable(paths.vaultFile);
-  const meta = read_meta(metaRead.contents);
+  const meta = read_meta(new TextDecoder().decode(metaRead.contents));
   let plaintext: string;
   let vaultNotice = vaultRead.notice;
   try {
@@ -73,8 +73,8 @@ export async function open_project(client: ProjectClient, root: string, passphra
 export async function save_project(client: ProjectClient, session: ScrubSession): Promise<void> {
   session.meta.updatedAt = now_stamp();
   session.meta.sourceFiles = session.files.map((file) => file.fileName);
-  const sealed = await client.vaultSeal(session.passphrase, vault_json(session.vault));
-  await client.writeTextFile(session.paths.vaultFile, sealed, true);
+  const sealed = await client.vaultSeal(session.passphrase, vault_bytes(session.vault));
+  await client.writeFileBytes(session.paths.vaultFile, sealed, true);
   await client.writeTextFile(session.paths.metaFile, meta_json(session.meta), true);
   session.dirty = false;
 }
