@@ -30,8 +30,8 @@ import { AssetLabelDialog } from './AssetLabel';
 import { DisposeDialog } from './DisposeDialog';
 import { EditAssetForm } from './EditAssetForm';
 import { ReverseAcquisitionDialog, ReverseTransferDialog } from './ReverseDialogs';
-import { PagedBody } from './RowPagerBar';
-import { useRowPager } from './rowPager';
+import { PagedBody } from '../components/RowPagerBar';
+import { useRowPager } from '../components/rowPager';
 
 export interface AssetActions {
   onAdd?: () => void;

@@ -16,7 +16,7 @@ import {
   taxBadge,
   taxTermsLabel,
 } from './assetList';
-import { pagerLine, rowPage } from './rowPager';
+import { pagerLine, rowPage } from '../components/rowPager';
 
 const supplied: Partial<Asset> = { taxTreatment: 'Section 11(e) wear-and-tear', taxPeriod: 3 };
 const asset = (code: string, extra: Partial<Asset> = {}): Asset => ({

@@ -6,7 +6,7 @@ import { ProjectionNotice, ReportingYearSelector } from '../settings/ReportingYe
 import { ReportingYearProvider } from '../settings/ReportingYearProvider';
 import { disclaimerOption, projectionNoticeText, projectionText, restatementNotice } from '../settings/yearBar';
 import { amountCell, amountOrDash, calculationFields, dayMonthYear, methodLifeCell, methodsLine } from './scheduleView';
-import { rowPage } from '../assets/rowPager';
+import { rowPage } from '../components/rowPager';
 
 const office = (code: string, more: Partial<Asset> = {}): Asset => ({
   code,

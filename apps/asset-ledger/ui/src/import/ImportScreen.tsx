@@ -31,8 +31,8 @@ import {
 } from './reading';
 import { takeOnFirstDayWarning, type ParsedAsset, type StagedImportRow, type ValidationContext } from './rows';
 import { saveAccountingTemplate, saveCompleteTemplate, saveTaxTemplate, taxTemplateHasWork } from './templates';
-import { rowPageSize, useRowPager } from '../assets/rowPager';
-import { RowPagerBar } from '../assets/RowPagerBar';
+import { rowPageSize, useRowPager } from '../components/rowPager';
+import { RowPagerBar } from '../components/RowPagerBar';
 
 const grouped = (n: number) => new Intl.NumberFormat('en-ZA', { useGrouping: true, maximumFractionDigits: 0 }).format(n);
 const plural = (n: number, word: string, many = `${word}s`) => `${n} ${n === 1 ? word : many}`;

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LedgerCall } from '../ledgerCall';
 import { defaultRegisterDocument, section12cLabel, type Asset, type DeferredTaxTotals, type RegisterDocument } from '../model';
-import { rowPage } from '../assets/rowPager';
+import { rowPage } from '../components/rowPager';
 import { createRegisterStore, systemClock } from '../store/registerStore';
 import {
   amountText,

@@ -26,10 +26,10 @@ import { useAssetActions, useAssetState } from '../store/providers';
 import { guardStep, heldGuard, readSidebarCollapsed, sidebarCollapsedKey, switchRegisterAttribute, type GuardInput, type SwitchGuard } from './frameState';
 
 const DashboardScreen = lazy(() => import('../dashboard/DashboardScreen'));
-const DepreciationScreen = lazy(() => import('../depreciation/DepreciationScreen'));
+const DepreciationScreen = lazy(() => import('../screens/DepreciationScreen'));
 const AssetListScreen = lazy(() => import('../assets/AssetListScreen'));
-const WipScreen = lazy(() => import('../wip/WipScreen'));
-const ReportsScreen = lazy(() => import('../reports/ReportsScreen'));
+const WipScreen = lazy(() => import('../screens/WipScreen'));
+const ReportsScreen = lazy(() => import('../screens/ReportsScreen'));
 const ImportScreen = lazy(() => import('../import/ImportScreen'));
 const SmartImportScreen = lazy(() => import('../smart-import/screen/SmartImportScreen'));
 

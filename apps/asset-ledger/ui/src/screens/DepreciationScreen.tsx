@@ -13,8 +13,8 @@ import { ReportingYearBar } from '../settings/ReportingYearBar';
 import { useReportingYear } from '../settings/ReportingYearProvider';
 import { disclaimerOption } from '../settings/yearBar';
 import { useAssetState } from '../store/providers';
-import { amountCell, amountOrDash, calculationFields, dayMonthYear, methodLifeCell, methodsLine } from './scheduleView';
-import { rowPage } from '../assets/rowPager';
+import { amountCell, amountOrDash, calculationFields, dayMonthYear, methodLifeCell, methodsLine } from '../depreciation/scheduleView';
+import { rowPage } from '../components/rowPager';
 
 const columns = ['Code', 'Description', 'Purchase date', 'Method / life', 'Cost', 'Residual', 'Opening CA', 'Additions', 'Disposals', 'Depreciation', 'Closing CA', 'Calculation'];
 

@@ -9,7 +9,7 @@ import { captureWindow, formatAmount, isOpenWip, isWipClass, registerFyEndMonth,
 import { dayMonthYear } from '../depreciation/scheduleView';
 import { todayIso } from '../reports/schedule';
 import { useAssetActions, useAssetState } from '../store/providers';
-import { destinationClasses, openWipAssets, transferProblem, wipCountLine, wipStatusText } from './wipPage';
+import { destinationClasses, openWipAssets, transferProblem, wipCountLine, wipStatusText } from '../wip/wipPage';
 
 type Open = { kind: 'edit' | 'transfer' | 'cancel'; asset: Asset } | null;
 

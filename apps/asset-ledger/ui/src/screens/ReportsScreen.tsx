@@ -21,9 +21,9 @@ import { ReportingYearBar } from '../settings/ReportingYearBar';
 import { useReportingYear } from '../settings/ReportingYearProvider';
 import { disclaimerOption, projectionText } from '../settings/yearBar';
 import { useAssetActions, useAssetState } from '../store/providers';
-import { rowPage } from '../assets/rowPager';
+import { rowPage } from '../components/rowPager';
 import { dayMonthYear } from '../depreciation/scheduleView';
-import { hasClassTransfers, transferRowLabel, type PpeMovementRow } from './ppeNote';
+import { hasClassTransfers, transferRowLabel, type PpeMovementRow } from '../reports/ppeNote';
 import {
   disposalTypeLabels,
   excludedAtTakeOnExplanation,
@@ -34,7 +34,7 @@ import {
   notComputedHeading,
   unconfirmedExplanation,
   type DisposalFilter,
-} from './schedules';
+} from '../reports/schedules';
 import {
   amountText,
   assetNoAllowanceUpdate,
@@ -63,7 +63,7 @@ import {
   type Cell,
   type ReportFigures,
   type ReportTab,
-} from './reportsView';
+} from '../reports/reportsView';
 
 export { PACK_PREPARING_MESSAGE };
 
