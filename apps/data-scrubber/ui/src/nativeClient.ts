@@ -2,7 +2,7 @@
 // it. The command client (commands/client.ts) is the one implementation;
 // the engine names only this face of it.
 
-import type { BytePieces } from '@ledvik/ui-shared/commands';
+import type { BytePieces } from '@ledvik/ui-shared/bytes';
 import type { DirEntryInfo, RecoveredText } from './records';
 
 export interface ScrubberClient {
