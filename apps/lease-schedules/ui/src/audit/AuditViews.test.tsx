@@ -1,8 +1,8 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import type { AuditEvent, WorkspaceState } from '../records';
-import { CompanyValueProvider, type CompanyValue } from '../shell/providers/CompanyProvider';
-import { LeaseRegisterProvider } from '../shell/providers/LeaseRegisterProvider';
+import { CompanyValueProvider, type CompanyValue } from '../stores/CompanyProvider';
+import { LeaseRegisterProvider } from '../stores/LeaseRegisterProvider';
 import { AuditLogScreen, AuditTrailPanel } from './AuditViews';
 
 const refused = () => Promise.reject(new Error('not in this test'));

@@ -6,8 +6,8 @@ import { useEffect, useMemo, useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { failureText } from '../failure';
 import type { AuditEvent } from '../records';
-import { useCompany } from '../shell/providers/CompanyProvider';
-import { useLeaseRegister } from '../shell/providers/LeaseRegisterProvider';
+import { useCompany } from '../stores/CompanyProvider';
+import { useLeaseRegister } from '../stores/LeaseRegisterProvider';
 import {
   auditTrailCsv,
   auditTrailFileName,

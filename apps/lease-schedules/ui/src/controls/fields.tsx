@@ -2,7 +2,7 @@
 // read as the amount rules say and report each committed value.
 
 import { useId, useState, type KeyboardEvent, type ReactNode } from 'react';
-import { committedMoney, committedPercent, moneyFieldText, percentFieldText } from './amounts';
+import { committedMoney, committedPercent, moneyFieldText, percentFieldText } from '../model/amounts';
 import type { DecimalText } from '../records';
 
 interface FieldFrame {

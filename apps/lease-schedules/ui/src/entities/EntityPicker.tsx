@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
 import { failureText } from '../failure';
 import type { AccountingFramework, CompanyProfile, WorkspaceState } from '../records';
-import { companyLimit, useCompany } from '../shell/providers/CompanyProvider';
+import { companyLimit, useCompany } from '../stores/CompanyProvider';
 import {
   canSubmitEntity,
   companyNameLimit,

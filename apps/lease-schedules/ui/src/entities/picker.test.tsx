@@ -1,8 +1,8 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { createRotation } from '@ledvik/ui-shared/loader';
-import { CompanyProvider, CompanyValueProvider, type CompanyValue } from '../shell/providers/CompanyProvider';
-import type { PageStorage } from '../shell/providers/storage';
+import { CompanyProvider, CompanyValueProvider, type CompanyValue } from '../stores/CompanyProvider';
+import type { PageStorage } from '../stores/storage';
 import type { CompanyProfile, WorkspaceState } from '../records';
 import { CreateEntityForm, EntityPicker, EntityRows } from './EntityPicker';
 import { entityLine, partOfDay, removalFailureText, untilNextMinute, welcomeHeadline, welcomeLines, welcomeStorageKey } from './picker';

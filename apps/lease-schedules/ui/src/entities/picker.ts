@@ -3,7 +3,7 @@
 import { createRotation } from '@ledvik/ui-shared/loader';
 import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import type { AccountingFramework, CompanyProfile } from '../records';
-import { companyLimit } from '../shell/providers/CompanyProvider';
+import { companyLimit } from '../stores/CompanyProvider';
 
 export const welcomeStorageKey = 'ledvik.lease.entityPickerWelcome.index';
 export const companyNameLimit = 200;

@@ -5,7 +5,7 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
-import { formatMoney } from '../controls/amounts';
+import { formatMoney } from '../model/amounts';
 import { failureText } from '../failure';
 import type { CompanyProfile } from '../records';
 import {

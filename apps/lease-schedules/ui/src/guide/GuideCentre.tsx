@@ -9,7 +9,7 @@ import { GuideChapterRail, GuideFooter, GuideSlideText } from '@ledvik/ui-shared
 import { GuideFullImageDialog } from '@ledvik/ui-shared/guide/stage';
 import { useSlideView } from '@ledvik/ui-shared/guide/slide-view';
 import { typingIn } from '@ledvik/ui-shared/guide/search';
-import type { GuideProgress, GuideView, Page } from '../shell/navigation';
+import type { GuideProgress, GuideView, Page } from '../model/navigation';
 import { guideChapters, guideChecklist } from './content';
 import { assetFailureLine, loadManifest, pictureAddress } from './manifest';
 import {

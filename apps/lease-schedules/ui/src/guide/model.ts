@@ -3,7 +3,7 @@
 // program page; the start of a visit and the move to a view and slide.
 
 import type { RailPlacement } from '@ledvik/ui-shared/guide';
-import type { GuideProgress, GuideView, Page } from '../shell/navigation';
+import type { GuideProgress, GuideView, Page } from '../model/navigation';
 import { guideChapters, guideScreenshots, guideSlideContent, topRailTargets } from './content';
 
 export type GuidePage = 'dashboard' | 'detail' | 'audit';

@@ -5,7 +5,7 @@
 import { useEffect, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { Field, LimitedTextField, MoneyField, PercentField, Tip } from '../controls/fields';
-import { amountDecimalText } from '../controls/amounts';
+import { amountDecimalText } from '../model/amounts';
 import './lease-form.css';
 import type { AccountingFramework, ContractDetails, EntityPrimeHistoryRow, FinancialTerms, LeaseInput, RateSource, SchedulePreview } from '../records';
 import {
@@ -31,7 +31,7 @@ import {
   zeroRateInUse,
   zeroRateNotice,
   type FormLocks,
-} from './form';
+} from '../model/form';
 import {
   appliedPrimeRate,
   appliedRateText,
@@ -44,9 +44,9 @@ import {
   rateToKeep,
   type MarginDirection,
 } from './prime';
-import { endDateForTermText, irregularPeriod, periodEntryHint, switchPeriodMode, termOfText, type PeriodEntryMode } from './term';
+import { endDateForTermText, irregularPeriod, periodEntryHint, switchPeriodMode, termOfText, type PeriodEntryMode } from '../model/term';
 import { ScheduleEditors, ScheduleSelector } from './PaymentScheduleInputs';
-import { indexFactorsText, scheduleOf } from './schedule';
+import { indexFactorsText, scheduleOf } from '../model/schedule';
 
 export interface LeaseInputFormProps {
   input: LeaseInput;

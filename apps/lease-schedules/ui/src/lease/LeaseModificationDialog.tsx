@@ -23,7 +23,7 @@ import {
   withType,
   type AdHocPeriodPreview,
   type DialogState,
-} from './modification';
+} from '../model/modification';
 
 export interface DerivedRate {
   day1AnnualRatePercent: number;

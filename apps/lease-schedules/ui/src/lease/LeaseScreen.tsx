@@ -5,9 +5,9 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
-import { useAppConfig } from '../shell/providers/AppConfigProvider';
-import { useCompany } from '../shell/providers/CompanyProvider';
-import { useLeaseRegister } from '../shell/providers/LeaseRegisterProvider';
+import { useAppConfig } from '../stores/AppConfigProvider';
+import { useCompany } from '../stores/CompanyProvider';
+import { useLeaseRegister } from '../stores/LeaseRegisterProvider';
 import { ArchiveDeleteModal } from '../deletion/ArchiveDeleteModal';
 import { editorLeaseDetail, removalFailureText } from '../deletion/deletion';
 import { failureText } from '../failure';
@@ -16,10 +16,10 @@ import { LeaseOutputTabs } from '../results/LeaseOutputTabs';
 import { NewLeaseIntro } from '../results/NewLeaseIntro';
 import { exportReadiness, markNewLeaseIntroSeen, shouldShowNewLeaseIntro } from '../results/outputs';
 import { readinessPresentation } from '../results/readiness';
-import { defaultLeaseInput, rateBasisLabel, savedPeriodEntry } from './form';
+import { defaultLeaseInput, rateBasisLabel, savedPeriodEntry } from '../model/form';
 import { LeaseInputForm } from './LeaseInputForm';
 import { LeaseModificationDialog, type DerivedRate } from './LeaseModificationDialog';
-import type { AdHocPeriodPreview } from './modification';
+import type { AdHocPeriodPreview } from '../model/modification';
 import {
   copyOfLease,
   duplicateNotice,
@@ -37,7 +37,7 @@ import {
   type ValidationIssue,
 } from './screen';
 import { commencementCard, eventCards } from './timeline';
-import type { PeriodEntryMode } from './term';
+import type { PeriodEntryMode } from '../model/term';
 
 export const schedulePreviewDelayMs = 250;
 export const staleNoticeText = 'Inputs changed — recompile to refresh these calculations.';

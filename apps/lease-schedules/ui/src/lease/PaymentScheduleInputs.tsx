@@ -17,7 +17,7 @@ import {
   requiredFactorCount,
   scheduleKindLabels,
   scheduleOf,
-} from './schedule';
+} from '../model/schedule';
 
 interface Props {
   input: LeaseInput;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { appliedPrimeRate, appliedRateText, committedMargin, entityPrimeAtStart, followToggled, primeUnknownText, rateToKeep } from './prime';
-import { defaultLeaseInput, zeroRateInUse } from './form';
+import { defaultLeaseInput, zeroRateInUse } from '../model/form';
 
 const history = {
   entityPrimePercent: 11.0,

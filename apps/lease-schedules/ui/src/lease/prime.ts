@@ -1,7 +1,7 @@
 // A lease that follows the entity's prime rate: the prime at its start, the
 // applied rate and the margin as the form enters it.
 
-import { isValidDateText } from './term';
+import { isValidDateText } from '../model/term';
 import type { EntityPrimeHistoryRow } from '../records';
 
 export interface EntityPrime {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultLeaseInput } from './form';
+import { defaultLeaseInput } from '../model/form';
 import type { LeaseInput, LeaseRegisterEntry } from '../records';
 import {
   copyOfLease,

@@ -4,14 +4,14 @@
 // the register, and the state machine between the inputs and the results.
 
 import { parseDecimal } from '@ledvik/ui-shared/decimal';
-import { amountDecimalText } from '../controls/amounts';
+import { amountDecimalText } from '../model/amounts';
 import { failureText } from '../failure';
 import { EARLIEST_LEASE_DATE, LATEST_LEASE_DATE, leaseDateRangeMessage } from '../generated/leaseDates';
 import type { LeaseInput, LeaseRegisterEntry, RateSource } from '../records';
-import { elections } from './form';
+import { elections } from '../model/form';
 import { entityPrimeSet, type EntityPrime } from './prime';
-import { checkPaymentScheduleInput } from './schedule';
-import { readDateText, type PeriodEntryMode } from './term';
+import { checkPaymentScheduleInput } from '../model/schedule';
+import { readDateText, type PeriodEntryMode } from '../model/term';
 
 export const RATE_BASIS_OPTIONS: ReadonlyArray<{ id: RateSource; label: string; description: string }> = [
   {

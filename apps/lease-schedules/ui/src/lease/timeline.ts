@@ -1,10 +1,10 @@
 // The texts of the lease timeline: the commencement card and one card per
 // recorded lease event, in period order.
 
-import { formatMoney } from '../controls/amounts';
+import { formatMoney } from '../model/amounts';
 import type { LeaseInput, LeaseModification } from '../records';
 import { displayDate } from '../results/readiness';
-import { typeLabel } from './modification';
+import { typeLabel } from '../model/modification';
 
 export interface TimelineCard {
   title: string;

@@ -2,7 +2,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { LeaseModificationDialog } from './LeaseModificationDialog';
 import { LeaseInputForm } from './LeaseInputForm';
-import { defaultLeaseInput } from './form';
+import { defaultLeaseInput } from '../model/form';
 
 const noop = () => undefined;
 

@@ -11,7 +11,7 @@ import type { CompanyProfile, ReadinessCode } from '../records';
 import { readinessLabels } from '../exports/caseExport';
 import './register.css';
 import { frameworkLabel } from '../entities/picker';
-import { legacyRateBasisLabel, rateSourceLabels } from '../lease/form';
+import { legacyRateBasisLabel, rateSourceLabels } from '../model/form';
 import { DisclosuresTab } from './DisclosuresTab';
 import type { LeaseDates } from './disclosure';
 import { PortfolioOverview } from './PortfolioOverview';

@@ -4,7 +4,7 @@
 // the snapshot; nothing here works one out.
 
 import { sumDecimalTexts } from '@ledvik/ui-shared/decimal';
-import { amountDecimalText, formatMoney } from '../controls/amounts';
+import { amountDecimalText, formatMoney } from '../model/amounts';
 import { frameworkLabel } from '../entities/picker';
 
 export type SnapshotAmount = string | number | null | undefined;

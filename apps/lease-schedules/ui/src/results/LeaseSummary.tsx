@@ -2,9 +2,9 @@
 // terminal cash flows, the day-one and current measurement with the last
 // event's journal, and the initial asset's build-up.
 
-import { formatMoney } from '../controls/amounts';
-import { rateBasisLabel } from '../lease/form';
-import { describePaymentSchedule, scheduleOf } from '../lease/schedule';
+import { formatMoney } from '../model/amounts';
+import { rateBasisLabel } from '../model/form';
+import { describePaymentSchedule, scheduleOf } from '../model/schedule';
 import type { LeaseCalculationResult, LeaseInput } from '../records';
 import { commencementPaymentShown, currentEventBalances, isAboveZero, lastEventJournal, terminalContractualTotal } from './outputs';
 

@@ -4,7 +4,7 @@
 
 import { useEffect, useRef } from 'react';
 import { Bar, CartesianGrid, ComposedChart, Legend, Line, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { formatMoney } from '../controls/amounts';
+import { formatMoney } from '../model/amounts';
 import { ModalLayer } from '@ledvik/ui-shared/modal';
 import type { AmortizationRow, LeaseInput } from '../records';
 import { compactMoney, noScheduleText, showPointMarkers, visualisationInfoLines, visualisationSubtitle, visualisationTitle } from './visualisation';

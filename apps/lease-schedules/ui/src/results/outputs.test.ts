@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultLeaseInput } from '../lease/form';
+import { defaultLeaseInput } from '../model/form';
 import type { AmortizationRow, JournalEntry, LeaseCalculationResult, ReadinessCode } from '../records';
 import {
   canonicalEqual,

@@ -4,12 +4,12 @@
 // read by their shortest text and added on the kit's exact decimals.
 
 import { addDecimals, decimalText, parseDecimal, roundHalfAwayFromZero, subtractDecimals, type ExactDecimal } from '@ledvik/ui-shared/decimal';
-import { amountDecimalText } from '../controls/amounts';
+import { amountDecimalText } from '../model/amounts';
 import { exportBlockedText, readinessLabels } from '../exports/caseExport';
 import type { AmortizationRow, JournalEntry, LeaseCalculationResult, LeaseInput, PaymentInterval, PaymentTiming, ReadinessCode, ResultReadiness } from '../records';
 import { exportBlockMessage } from './readiness';
-import { typeLabel } from '../lease/modification';
-import { readDateText } from '../lease/term';
+import { typeLabel } from '../model/modification';
+import { readDateText } from '../model/term';
 import { addDays, addMonths, isoOf, type Day } from '@ledvik/ui-shared/dates';
 
 // ---- Comparing what is shown with what is saved ---------------------------------

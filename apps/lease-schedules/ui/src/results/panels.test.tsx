@@ -1,7 +1,7 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import type { LeaseCommands } from '../leaseCall';
-import { defaultLeaseInput } from '../lease/form';
+import { defaultLeaseInput } from '../model/form';
 import type { AmortizationRow, LeaseCalculationResult } from '../records';
 import { LeaseOutputTabs, runPanelExport, type LeaseOutputTabsProps } from './LeaseOutputTabs';
 import { AmortisationTable, DisclosureNoteView, JournalList } from './panels';

@@ -2,8 +2,8 @@
 // journals, the disclosure note with its tables and the VAT guidance. Every
 // figure is the result's own, shown as money text.
 
-import { formatMoney } from '../controls/amounts';
-import { describePaymentSchedule, scheduleOf } from '../lease/schedule';
+import { formatMoney } from '../model/amounts';
+import { describePaymentSchedule, scheduleOf } from '../model/schedule';
 import type { AmortizationRow, JournalEntry, LeaseDisclosureDetail, LeaseInput } from '../records';
 import { isAboveZero, monthsPerPeriod, paymentDateForPeriod, periodEndDate, sumAmounts, terminalContractualTotal } from './outputs';
 import { displayDate } from './readiness';

@@ -1,6 +1,6 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { defaultLeaseInput } from '../lease/form';
+import { defaultLeaseInput } from '../model/form';
 import type { AmortizationRow } from '../records';
 import { PaymentVisualisationDialog, PaymentVisualisationPanel } from './PaymentVisualisationDialog';
 import { compactMoney, showPointMarkers, visualisationInfoLines, visualisationSubtitle, visualisationTitle } from './visualisation';

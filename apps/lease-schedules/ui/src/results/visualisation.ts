@@ -2,8 +2,8 @@
 // over the chart, the compact axis ticks, and when the line has markers.
 // Nothing is recalculated: every figure is a saved row's own.
 
-import { formatMoney } from '../controls/amounts';
-import { describePaymentSchedule, scheduleOf } from '../lease/schedule';
+import { formatMoney } from '../model/amounts';
+import { describePaymentSchedule, scheduleOf } from '../model/schedule';
 import type { AmortizationRow, LeaseInput } from '../records';
 import { isAboveZero, terminalContractualTotal } from './outputs';
 import { unguaranteedLine } from './panels';

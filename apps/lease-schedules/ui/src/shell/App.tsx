@@ -3,13 +3,13 @@
 
 import { lazy, Suspense, useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { Loader, loaderVariantFor } from '@ledvik/ui-shared/loader';
-import { useAppConfig } from './providers/AppConfigProvider';
-import { useCompany } from './providers/CompanyProvider';
-import { useLeaseRegister } from './providers/LeaseRegisterProvider';
+import { useAppConfig } from '../stores/AppConfigProvider';
+import { useCompany } from '../stores/CompanyProvider';
+import { useLeaseRegister } from '../stores/LeaseRegisterProvider';
 import { EntityPicker } from '../entities/EntityPicker';
 import { ComplianceDialog } from './ComplianceDialog';
 import { readGuideProgress, storeGuideProgress } from './guideState';
-import { focusAfterGuide, guideMayOpen, initialNavigation, navigate, type GuideProgress, type Navigation } from './navigation';
+import { focusAfterGuide, guideMayOpen, initialNavigation, navigate, type GuideProgress, type Navigation } from '../model/navigation';
 import { AuditLogScreen, AuditTrailPanel } from '../audit/AuditViews';
 import type { LeaseCommands } from '../commands';
 import { DetailPage, RegisterPage } from './Pages';

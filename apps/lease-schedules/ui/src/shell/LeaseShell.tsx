@@ -3,9 +3,9 @@
 // changes), then the application root with the start-up notice over it.
 
 import { createLeaseCommands, type LeaseCommands } from '../commands';
-import { AppConfigProvider } from './providers/AppConfigProvider';
-import { CompanyProvider } from './providers/CompanyProvider';
-import { LeaseRegisterProvider, useLeaseRegister } from './providers/LeaseRegisterProvider';
+import { AppConfigProvider } from '../stores/AppConfigProvider';
+import { CompanyProvider } from '../stores/CompanyProvider';
+import { LeaseRegisterProvider, useLeaseRegister } from '../stores/LeaseRegisterProvider';
 import { AppRoot } from './App';
 import { StartUpNotice } from './StartUpNotice';
 

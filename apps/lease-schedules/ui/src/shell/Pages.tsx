@@ -2,19 +2,19 @@
 // tabs, and the lease detail until its own screen arrives.
 
 import { useMemo, useState } from 'react';
-import { useCompany } from './providers/CompanyProvider';
-import { useLeaseRegister } from './providers/LeaseRegisterProvider';
+import { useCompany } from '../stores/CompanyProvider';
+import { useLeaseRegister } from '../stores/LeaseRegisterProvider';
 import type { LeaseView } from './view';
-import type { RegisterTab } from './navigation';
+import type { RegisterTab } from '../model/navigation';
 import type { LeaseCommands } from '../commands';
 import { RegisterScreen, type RegisterLease } from '../reporting/RegisterScreen';
 import { LeaseScreen } from '../lease/LeaseScreen';
-import { defaultLeaseInput } from '../lease/form';
+import { defaultLeaseInput } from '../model/form';
 import type { LeaseRegisterEntry } from '../records';
 import { PaymentVisualisationDialog } from '../results/PaymentVisualisationDialog';
 import { readinessPresentation } from '../results/readiness';
-import { useAppConfig } from './providers/AppConfigProvider';
-import { pageStorage } from './providers/storage';
+import { useAppConfig } from '../stores/AppConfigProvider';
+import { pageStorage } from '../stores/storage';
 
 /** The fictional companies the guide's pictures and practice use, marked on the register as sample data. */
 export function isSampleEntity(name: string): boolean {

@@ -3,8 +3,8 @@
 // unreadable JSON reads as the landing view with no slide.
 
 import { parseStoredGuideProgress, storedGuideProgressText } from '@ledvik/ui-shared/guide/progress';
-import { readStored, writeStored, type PageStorage } from './providers/storage';
-import type { GuideProgress } from './navigation';
+import { readStored, writeStored, type PageStorage } from '../stores/storage';
+import type { GuideProgress } from '../model/navigation';
 
 export const guideStateKey = 'ledvik.lease.guide.state.v1';
 const landing: GuideProgress = { view: 'landing', slide: '' };

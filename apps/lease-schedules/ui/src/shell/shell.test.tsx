@@ -3,16 +3,16 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { createLeaseCommands, type LeaseCommands } from '../commands';
 import { failureText } from '../failure';
-import { AppConfigProvider, applyTheme, startAppConfig, useAppConfig, type ThemeRoot } from './providers/AppConfigProvider';
-import { companyActions, useCompany } from './providers/CompanyProvider';
-import { LeaseRegisterProvider, useLeaseRegister } from './providers/LeaseRegisterProvider';
-import type { PageStorage } from './providers/storage';
+import { AppConfigProvider, applyTheme, startAppConfig, useAppConfig, type ThemeRoot } from '../stores/AppConfigProvider';
+import { companyActions, useCompany } from '../stores/CompanyProvider';
+import { LeaseRegisterProvider, useLeaseRegister } from '../stores/LeaseRegisterProvider';
+import type { PageStorage } from '../stores/storage';
 import type { AppConfig, WorkspaceState } from '../records';
 import { ComplianceDialog } from './ComplianceDialog';
 import { Header } from './App';
 import { backdropClickCloses, closesOnKey } from './compliance';
 import { readGuideProgress } from './guideState';
-import { focusAfterGuide, guideMayOpen, initialNavigation, navigate, type Move, type Navigation } from './navigation';
+import { focusAfterGuide, guideMayOpen, initialNavigation, navigate, type Move, type Navigation } from '../model/navigation';
 import { effectiveLeaseView, leaseViewTooltip, readViewPreference, viewPreferenceKey } from './view';
 
 const memory = (initial: Record<string, string> = {}): PageStorage & { values: Record<string, string> } => {

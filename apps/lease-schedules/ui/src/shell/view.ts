@@ -2,7 +2,7 @@
 // storage, and the view the page gets, which is the full form whenever the
 // window is narrower than 1100 pixels or its width is unknown.
 
-import { readStored, writeStored, type PageStorage } from './providers/storage';
+import { readStored, writeStored, type PageStorage } from '../stores/storage';
 
 export type LeaseView = 'split' | 'full';
 export const viewPreferenceKey = 'ledvik.lease.detail.view-preference.v1';

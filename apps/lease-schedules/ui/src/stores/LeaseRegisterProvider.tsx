@@ -6,9 +6,9 @@
 // it holds, so that a save costs what its lease costs.
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { LeaseCommands } from '../../commands';
-import { failureText } from '../../failure';
-import type { LeaseInput, LeaseModificationPayload, LeaseRegisterEntry, LeaseRegisterView } from '../../records';
+import type { LeaseCommands } from '../leaseCall';
+import { failureText } from '../failure';
+import type { LeaseInput, LeaseModificationPayload, LeaseRegisterEntry, LeaseRegisterView } from '../records';
 
 /** The register as the page holds it. */
 export type LeaseRegisterPortfolio = LeaseRegisterView;

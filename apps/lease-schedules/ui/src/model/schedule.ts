@@ -3,7 +3,7 @@
 // schedule check.
 
 import type { LeaseInput, PaymentInterval, PaymentSchedule, PaymentScheduleKind, SchedulePreview } from '../records';
-import { formatMoney } from '../controls/amounts';
+import { formatMoney } from './amounts';
 import { termMonthsBetween } from './term';
 
 export const scheduleKindLabels: Record<PaymentScheduleKind, string> = {

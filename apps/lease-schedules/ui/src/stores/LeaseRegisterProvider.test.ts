@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { LeaseCommands } from '../../leaseCall';
-import { defaultLeaseInput } from '../../lease/form';
-import type { LeaseRegisterEntry, LeaseRegisterView, ResultReadiness } from '../../records';
+import type { LeaseCommands } from '../leaseCall';
+import { defaultLeaseInput } from '../model/form';
+import type { LeaseRegisterEntry, LeaseRegisterView, ResultReadiness } from '../records';
 import { leaseRegisterActions, withSavedLease } from './LeaseRegisterProvider';
 
 const view = { schemaVersion: 1, registerName: 'Lease Register', leases: [], authoritativeSummariesAvailable: true, blockingLeaseIds: [] } as LeaseRegisterView;

@@ -14,7 +14,7 @@ import {
   type ExactDecimal,
 } from '@ledvik/ui-shared/decimal';
 import type { CustomPaymentEntry, DecimalText, LeaseModificationPayload, ModificationType } from '../records';
-import { amountDecimalText } from '../controls/amounts';
+import { amountDecimalText } from './amounts';
 import { LATEST_LEASE_DATE, MOST_LEASE_PERIODS } from '../generated/leaseDates';
 
 export const modificationTypeLabels: Record<ModificationType, string> = {

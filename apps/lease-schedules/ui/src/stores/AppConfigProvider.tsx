@@ -2,8 +2,8 @@
 // core answers (the defaults when it fails), the theme applied each time.
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import type { LeaseCommands } from '../../commands';
-import type { AppConfig } from '../../records';
+import type { LeaseCommands } from '../leaseCall';
+import type { AppConfig } from '../records';
 import { readStored, writeStored, type PageStorage } from './storage';
 
 export const themeStorageKey = 'ledvik-theme';

@@ -4,9 +4,9 @@
 // succeeds calls the active-entity-change callback.
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { LeaseCommands } from '../../commands';
-import { failureText } from '../../failure';
-import type { AccountingFramework, CompanyProfile, WorkspaceState } from '../../records';
+import type { LeaseCommands } from '../leaseCall';
+import { failureText } from '../failure';
+import type { AccountingFramework, CompanyProfile, WorkspaceState } from '../records';
 
 export const companyLimit = 5;
 export const desktopRequiredText = 'Open the desktop Lease Schedules to manage reporting entities.';
