@@ -5,8 +5,8 @@ import { useEffect, useRef, useState } from 'react';
 import { export_gate, vault_stats } from '../engine/project';
 import { default_sheet_action, resolve_sheet_actions, sheet_action_key, type EmbeddedObjectPreview, type FlattenPreview, type SheetAction } from '../engine/scan';
 import { default_export_options, type CollisionPolicy, type ExportOptions } from '../engine/export';
-import type { FrameState, ScrubberFrame } from '../shell/frame';
-import { failure_text } from '../shell/frame';
+import type { FrameState, ScrubberFrame } from '../frame/frame';
+import { failure_text } from '../frame/frame';
 import {
   active_mappings,
   can_create,

@@ -1,7 +1,7 @@
 // Step 1: create a protected project or unlock an existing one.
 
 import { useEffect, useRef, useState } from 'react';
-import type { FrameState, ScrubberFrame } from '../shell/frame';
+import type { FrameState, ScrubberFrame } from '../frame/frame';
 import { EMPTY_FORM, cloud_service, cloud_warning, create_form_error, open_form_error, type FormMode, type ProjectForm } from './projectForm';
 
 interface Props {

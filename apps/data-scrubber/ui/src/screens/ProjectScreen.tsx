@@ -3,7 +3,7 @@
 import type { WorkbookEntry } from '../engine/project';
 import { WORKBOOK_SIZE_NOTE } from '../engine/scan/load';
 import { SCAN_BUDGET_NOTE } from '../engine/scan/warnings';
-import type { FrameState, ScrubberFrame } from '../shell/frame';
+import type { FrameState, ScrubberFrame } from '../frame/frame';
 
 interface Props {
   frame: ScrubberFrame;

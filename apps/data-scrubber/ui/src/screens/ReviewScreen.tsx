@@ -15,7 +15,7 @@ import {
   vault_stats,
   type MappingEntry,
 } from '../engine/project';
-import type { FrameState, ScrubberFrame } from '../shell/frame';
+import type { FrameState, ScrubberFrame } from '../frame/frame';
 import {
   CONFIDENCE_TONE,
   DEFAULT_FILTERS,

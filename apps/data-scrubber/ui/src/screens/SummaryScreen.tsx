@@ -1,6 +1,6 @@
 // Step 5: the verified result of the last export run.
 
-import type { FrameState, ScrubberFrame } from '../shell/frame';
+import type { FrameState, ScrubberFrame } from '../frame/frame';
 
 interface Props {
   frame: ScrubberFrame;

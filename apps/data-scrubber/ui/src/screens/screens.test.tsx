@@ -4,7 +4,7 @@ import { fakeProgram } from '../shell/fakeProgram.test-support';
 import { add_manual_value, export_gate, ingest_detections, type LocatedDetection, type ScrubSession, type ValueLocation } from '../engine/project';
 import { default_export_options } from '../engine/export';
 import type { EmbeddedObjectPreview } from '../engine/scan';
-import { ScrubberFrame, type FrameState } from '../shell/frame';
+import { ScrubberFrame, type FrameState } from '../frame/frame';
 import { ExportScreen, type Previews } from './ExportScreen';
 import { can_create, formula_warning, objects_warning, readiness_verdict } from './exportView';
 import { ProjectPicker } from './ProjectPicker';

@@ -2,7 +2,7 @@
 
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import type { ScrubberClient } from '../nativeClient';
-import type { FrameEngine } from './frame';
+import type { FrameEngine } from '../frame/frame';
 import { ScrubberWindow } from './ScrubberWindow';
 
 export const TOOL_NAME = 'Ledvik Data Scrubber';

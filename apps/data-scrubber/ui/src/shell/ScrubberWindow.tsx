@@ -12,7 +12,7 @@ import { ProjectPicker } from '../screens/ProjectPicker';
 import { ProjectScreen } from '../screens/ProjectScreen';
 import { ReviewScreen } from '../screens/ReviewScreen';
 import { SummaryScreen } from '../screens/SummaryScreen';
-import { STEPS, ScrubberFrame, type FrameEngine, type FrameState } from './frame';
+import { STEPS, ScrubberFrame, type FrameEngine, type FrameState } from '../frame/frame';
 import { systemClock, useSanitizeLabel, type Clock } from './sanitizeCycle';
 
 export const FOOTER =

@@ -3,7 +3,7 @@
 import type { ScrubberClient } from '../nativeClient';
 import { export_project } from '../engine/export';
 import { reidentify_workbooks } from '../engine/reidentify';
-import type { FrameEngine } from './frame';
+import type { FrameEngine } from '../frame/frame';
 
 export function bound_engine(client: ScrubberClient): FrameEngine {
   return {

@@ -3,7 +3,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it, vi } from 'vitest';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import { fakeProgram } from './fakeProgram.test-support';
-import { ScrubberFrame } from './frame';
+import { ScrubberFrame } from '../frame/frame';
 import { SANITIZE_HIDDEN_MS, SANITIZE_SHOWN_MS, run_sanitize_cycle, sanitize_phase, type Clock } from './sanitizeCycle';
 import { ScrubberApp } from './ScrubberApp';
 import { FOOTER, FrameView } from './ScrubberWindow';

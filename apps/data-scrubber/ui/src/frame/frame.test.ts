@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fakeProgram, WRONG_PASSPHRASE, type FakeProgram } from './fakeProgram.test-support';
+import { fakeProgram, WRONG_PASSPHRASE, type FakeProgram } from '../shell/fakeProgram.test-support';
 import { approve_all_high_confidence, ingest_detections, type LocatedDetection, RELINK_MESSAGE } from '../engine/project';
 import { bookBytes } from '../engine/scan/workbooks.test-support';
 import type { ExportOptions, ExportSummary } from '../engine/export';
