@@ -9,9 +9,10 @@
 //   LEDVIK_BIN=<an earlier build> ... write base64      (the write as text, for a baseline)
 
 import { mkdirSync, statSync, writeFileSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
 import { loadavg } from 'node:os';
 import { basename, join } from 'node:path';
-import ExcelJS from 'exceljs';
+import { strToU8, zipSync } from 'fflate';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { newProjectWithWorkbook, withPeaks } from './data-scrubber-bench-steps.mjs';
 
@@ -68,22 +69,29 @@ async function writeRow(size, asText) {
   });
 }
 
-/** A valid workbook of random texts, about `target` bytes. */
-async function bigWorkbook(path, target) {
-  const workbook = new ExcelJS.Workbook();
-  const sheet = workbook.addWorksheet('Ledger');
-  let state = 7;
-  const text = () => {
-    let out = '';
-    for (let i = 0; i < 6; i += 1) {
-      state = (state * 1_103_515_245 + 12_345) % 2 ** 31;
-      out += state.toString(36);
-    }
-    return out;
+/**
+ * A valid workbook of about `target` bytes: one sheet of rows of a name, an
+ * account number and a random reference text (written inline, so the sheet
+ * itself holds them), packed as a spreadsheet program packs it.
+ */
+function bigWorkbook(path, target) {
+  const rows = [];
+  let size = 0;
+  for (let r = 1; size < target * 0.91; r += 1) {
+    const reference = randomBytes(60).toString('base64');
+    const row = `<row r="${r}"><c r="A${r}" t="inlineStr"><is><t>Nomsa Dlamini ${r}</t></is></c><c r="B${r}" t="inlineStr"><is><t>${10_000_000_000 + r}</t></is></c><c r="C${r}" t="inlineStr"><is><t>${reference}</t></is></c></row>`;
+    rows.push(row);
+    size += reference.length;
+  }
+  const sheet = `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>${rows.join('')}</sheetData></worksheet>`;
+  const files = {
+    '[Content_Types].xml': strToU8('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>'),
+    '_rels/.rels': strToU8('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>'),
+    'xl/workbook.xml': strToU8('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Ledger" sheetId="1" r:id="rId1"/></sheets></workbook>'),
+    'xl/_rels/workbook.xml.rels': strToU8('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>'),
+    'xl/worksheets/sheet1.xml': strToU8(sheet),
   };
-  const rowsFor = Math.round(target / 300);
-  for (let i = 0; i < rowsFor; i += 1) sheet.addRow([text(), text(), text(), text(), text(), i]);
-  writeFileSync(path, Buffer.from(await workbook.xlsx.writeBuffer()));
+  writeFileSync(path, zipSync(files, { level: 6 }));
 }
 
 /** The workbook added to a new project and scanned from the window; what the file list says. */
@@ -121,10 +129,10 @@ if (only !== 'write') {
   const scratch = isolatedEnvironment();
   try {
     const file = join(scratch.root, 'Client ledger 50 MiB.xlsx');
-    await bigWorkbook(file, 50 * MiB);
+    bigWorkbook(file, 50 * MiB);
     await scanRow('a valid client workbook past the read limit', file);
     const at = join(scratch.root, 'Client ledger at the limit.xlsx');
-    await bigWorkbook(at, 24 * MiB);
+    bigWorkbook(at, 24 * MiB);
     await scanRow('a valid client workbook near the read limit', at);
   } finally {
     scratch.cleanup();
