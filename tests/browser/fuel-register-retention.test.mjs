@@ -73,9 +73,33 @@ describe('removing a company after its verified Excel backup', () => {
     const backup = join(backups, 'Overberg backup.xlsx');
     answerNext(backup);
     const revision = readJson(workspacePath(iso)).revision;
+    // The workbook is built in the page's background worker, each stage shown under the removal's progress.
+    const workers = [];
+    const seeWorker = (worker) => workers.push(worker.url());
+    page.on('worker', seeWorker);
+    await page.evaluate(() => {
+      window.__stages = [];
+      window.__stageWatch = new MutationObserver(() => {
+        for (const status of document.querySelectorAll('[role="status"]')) {
+          const stage = /(Working out|Laying out|Writing the Excel|Reopening)[^…]*…/.exec(status.textContent ?? '')?.[0];
+          if (stage && window.__stages.at(-1) !== stage) window.__stages.push(stage);
+        }
+      });
+      window.__stageWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
 
     await backupAndRemove(page, 'ent-overberg', 'Overberg Grain');
     await page.getByRole('status').filter({ hasText: `Company removed only after the complete Excel backup was saved to ${backup}.` }).waitFor();
+    page.off('worker', seeWorker);
+    assert.equal(workers.filter((url) => /\/assets\/retentionWorker-[^/]+\.js$/.test(url)).length, 1, workers.join(', '));
+    // Stages told close together may be drawn as one; those drawn come in order, the check last.
+    const stages = ['Working out the claim figures…', 'Laying out the backup sheets…', 'Writing the Excel workbook…', 'Reopening the workbook to check it…'];
+    const shown = await page.evaluate(() => {
+      window.__stageWatch.disconnect();
+      return window.__stages;
+    });
+    assert.deepEqual(shown, stages.filter((stage) => shown.includes(stage)));
+    assert.equal(shown.at(-1), 'Reopening the workbook to check it…');
 
     const [request] = saveRequests(app);
     assert.equal(request.title, 'Export accountant evidence workbook');

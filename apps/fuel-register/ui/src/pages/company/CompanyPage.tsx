@@ -30,6 +30,7 @@ export interface CompanyStore {
     entityId: string,
     notice: (text: string) => void,
     confirm?: (text: string) => Promise<boolean>,
+    progress?: (text: string) => void,
   ) => Promise<DeleteCompanyResult>;
 }
 

@@ -24,6 +24,7 @@ export interface CompanyRemovalButtonProps {
     companyId: string,
     notice: (text: string) => void,
     confirm?: (text: string) => Promise<boolean>,
+    progress?: (text: string) => void,
   ) => Promise<DeleteCompanyResult>;
   /** Another company action is running: the button waits. */
   disabled?: boolean;
@@ -52,12 +53,20 @@ export function CompanyRemovalButton({ companyId, isNative, deleteCompany, disab
   const remove = async () => {
     onStatus(null);
     const notices: string[] = [];
+    // The backup's stage follows the notices, replaced as the next begins.
+    let stage = '';
+    const show = () =>
+      onStatus({ text: [REMOVAL_PROGRESS, ...notices, stage].filter((part) => part !== '').join(' '), running: true, failed: false });
     const notice = (text: string) => {
       notices.push(text);
-      onStatus({ text: `${REMOVAL_PROGRESS} ${notices.join(' ')}`, running: true, failed: false });
+      show();
+    };
+    const progress = (text: string) => {
+      stage = text;
+      show();
     };
     try {
-      const result = await deleteCompany(companyId, notice, confirm);
+      const result = await deleteCompany(companyId, notice, confirm, progress);
       const text = removalResultText(result);
       onStatus(text === null ? null : { text, running: false, failed: !result.ok });
     } catch {

@@ -324,16 +324,20 @@ export function removalResultText(result: DeleteCompanyResult): string | null {
 /**
  * The `exportRetention` port over the store and a save (inside the desktop
  * program, the evidence workbook's native save): the retention module,
- * with exceljs, is loaded only when a removal runs.
+ * with exceljs, is loaded only when a removal runs, and the workbook is
+ * built by the background worker, its stages told to `progress`.
  */
 export function retentionExporter(
   store: import('../retention/retentionWorkbook').RetentionStore,
   save: import('../retention/retentionWorkbook').RetentionSave,
+  progress: (text: string) => void = () => {},
 ): CompanyRemovalPorts['exportRetention'] {
   return async (companyId, document) => {
     const retention = await import('../retention/retentionWorkbook');
-    return retention.exportDocumentExcelForRetention(document, save, (d) =>
-      retention.collectEntityRetentionFiles(companyId, d, store),
-    );
+    const { pageRetentionClient } = await import('../retention/retentionClient');
+    const { retentionProgressText } = await import('../retention/retentionJob');
+    return retention.exportDocumentExcelForRetention(document, save, (d) => retention.collectEntityRetentionFiles(companyId, d, store), {
+      build: (d, files, now) => pageRetentionClient.build(d, files, now, (step) => progress(retentionProgressText(step))),
+    });
   };
 }

@@ -415,8 +415,8 @@ async function loadExcelJs(): Promise<ExcelJsModule> {
 const sameNames = (names: readonly string[]): boolean =>
   names.length === RETENTION_WORKBOOK_SHEET_NAMES.length && names.every((n, i) => n === RETENTION_WORKBOOK_SHEET_NAMES[i]);
 
-/** Writes the sheets as a compressed xlsx package, finished like the suite's other workbooks. */
-export async function writeRetentionSheets(sheets: readonly RetentionSheet[]): Promise<Uint8Array> {
+/** The sheets as an exceljs workbook, not yet written. */
+export async function retentionExcelBook(sheets: readonly RetentionSheet[]): Promise<import('exceljs').Workbook> {
   const ExcelJS = await loadExcelJs();
   const book = new ExcelJS.Workbook();
   book.creator = 'Ledvik Fuel Register';
@@ -425,7 +425,15 @@ export async function writeRetentionSheets(sheets: readonly RetentionSheet[]): P
     ws.addRow(sheet.headers);
     for (const row of sheet.rows) ws.addRow(row.map((v) => (v === null ? null : v)));
   }
-  const written = new Uint8Array(await book.xlsx.writeBuffer());
+  return book;
+}
+
+/** Writes the sheets as a compressed xlsx package, finished like the suite's other workbooks. */
+export async function writeRetentionSheets(sheets: readonly RetentionSheet[]): Promise<Uint8Array> {
+  const book = await retentionExcelBook(sheets);
+  // Stored, not deflated: the finishing step deflates every part again, and
+  // its package does not depend on how the parts reached it.
+  const written = new Uint8Array(await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } } as Partial<import('exceljs').XlsxWriteOptions>));
   return finishWorkbookPackage(written);
 }
 
@@ -482,15 +490,21 @@ function completeChunks(rows: string[][], chunkAt: number, countAt: number): boo
   return rows.every((r, i) => Number(r[chunkAt]) === i + 1 && Number(r[countAt]) === n && /^\d+$/.test(r[chunkAt]));
 }
 
+/** The stages of building the workbook's bytes, told as each begins. */
+export type RetentionBuildStep = 'sheets' | 'workbook' | 'checking';
+
 /** The workbook's bytes, written, checked by reopening them, within the 100 MB limit. */
 export async function buildDocumentRetentionWorkbookBytes(
   document: DieselDocument,
   files: readonly RetentionFile[],
   claim: RetentionClaimFigures = {},
   now: Date = new Date(),
+  onStep: (step: RetentionBuildStep) => void = () => {},
 ): Promise<Uint8Array> {
+  onStep('sheets');
   const sheets = buildDocumentRetentionWorkbook(document, files, claim, now);
   if (!sameNames(sheets.map((s) => s.name))) throw new Error('The complete company retention workbook is missing a required sheet.');
+  onStep('workbook');
   const bytes = await writeRetentionSheets(sheets);
   if (bytes.length < 4 || bytes[0] !== 0x50 || bytes[1] !== 0x4b || bytes[2] !== 0x03 || bytes[3] !== 0x04) {
     throw new Error('The complete company retention workbook could not be serialized.');
@@ -498,6 +512,7 @@ export async function buildDocumentRetentionWorkbookBytes(
   if (bytes.length > MAX_RETENTION_WORKBOOK_BYTES) {
     throw new Error('The complete company retention workbook exceeds the 100 MB local safety limit.');
   }
+  onStep('checking');
   await proveRetentionWorkbook(bytes, documentJsonText(document), files);
   return bytes;
 }
@@ -666,17 +681,26 @@ export interface RetentionExportResult {
  */
 export type RetentionSave = (bytes: Uint8Array, filename: string) => Promise<string | null | undefined>;
 
-/** Builds, proves, digests and saves the workbook of the document with the collected files. */
+/** Builds the workbook's proved bytes of the document and its files at `now` (the background worker's build, for one). */
+export type RetentionBuild = (document: DieselDocument, files: readonly RetentionFile[], now: Date) => Promise<Uint8Array>;
+
+/**
+ * Builds, proves, digests and saves the workbook of the document with the
+ * collected files; built by `build` when given, else on the page with the
+ * given claim figures or the document's own.
+ */
 export async function exportDocumentExcelForRetention(
   document: DieselDocument,
   save: RetentionSave,
   collector: (document: DieselDocument) => Promise<RetentionFile[]>,
-  options: { now?: Date; claim?: RetentionClaimFigures } = {},
+  options: { now?: Date; claim?: RetentionClaimFigures; build?: RetentionBuild } = {},
 ): Promise<RetentionExportResult> {
   const now = options.now ?? new Date();
   const filename = retentionExcelFilename(document, now);
   const files = await collector(document);
-  const bytes = await buildDocumentRetentionWorkbookBytes(document, files, options.claim ?? retentionClaimFigures(document, now), now);
+  const bytes = options.build
+    ? await options.build(document, files, now)
+    : await buildDocumentRetentionWorkbookBytes(document, files, options.claim ?? retentionClaimFigures(document, now), now);
   const sha256 = await sha256Hex(bytes);
   const saved = await save(bytes, filename);
   const result: RetentionExportResult = { filename, byteLength: bytes.length, sha256 };

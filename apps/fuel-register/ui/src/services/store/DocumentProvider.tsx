@@ -35,11 +35,12 @@ export interface DocumentContextValue {
   canAddCompany: boolean;
   switchCompany: (entityId: string) => Promise<void>;
   createCompany: (name: string) => Promise<ActionResult>;
-  /** Removes a client company after its verified Excel backup; `confirm` asks the user first. */
+  /** Removes a client company after its verified Excel backup; `confirm` asks the user first, `progress` hears how far the backup has come. */
   deleteCompany: (
     entityId: string,
     notice: (text: string) => void,
     confirm?: (text: string) => Promise<boolean>,
+    progress?: (text: string) => void,
   ) => Promise<DeleteCompanyResult>;
 }
 

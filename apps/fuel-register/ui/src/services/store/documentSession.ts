@@ -406,9 +406,10 @@ export class DocumentSession {
     entityId: string,
     notice: (text: string) => void,
     confirm?: (text: string) => Promise<boolean>,
-  ): Promise<DeleteCompanyResult> => deleteCompanyFlow(this.removalPorts(confirm), entityId, notice);
+    progress?: (text: string) => void,
+  ): Promise<DeleteCompanyResult> => deleteCompanyFlow(this.removalPorts(confirm, progress), entityId, notice);
 
-  private removalPorts(confirm?: (text: string) => Promise<boolean>): CompanyRemovalPorts {
+  private removalPorts(confirm?: (text: string) => Promise<boolean>, progress?: (text: string) => void): CompanyRemovalPorts {
     const store = this.store;
     const save = this.options.saveWorkbook;
     const ask = confirm ?? this.options.confirm ?? (() => Promise.resolve(false));
@@ -433,6 +434,7 @@ export class DocumentSession {
       exportRetention: retentionExporter(
         store,
         save ?? (async () => undefined),
+        progress,
       ),
       stripEntityStoredFiles: (entityId) => store.stripEntityStoredFiles(entityId),
       deleteEntityStorage: (entityId, backup, next) => store.deleteEntityStorage(entityId, backup, next),
