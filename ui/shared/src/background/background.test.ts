@@ -95,6 +95,24 @@ describe('a background worker and its client', () => {
     expect(made).toBe(1);
   });
 
+  it('lets its worker go once no request waits, when made to, and makes a new one for the next', async () => {
+    const made: Array<ReturnType<typeof servedWorker>['worker']> = [];
+    const client = new BackgroundClient<Body, Reply, number>(() => {
+      made.push(servedWorker().worker);
+      return made.at(-1)!;
+    }, true);
+    const both = await Promise.all([client.send({ kind: 'join' }), client.send({ kind: 'join' })]);
+    expect(both.map((r) => r?.id)).toEqual([1, 2]);
+    expect(made.map((w) => w.terminated)).toEqual([true]);
+    expect(await client.send({ kind: 'join' })).toEqual({ id: 3, ok: true, joined: '' });
+    expect(made.map((w) => w.terminated)).toEqual([true, true]);
+    // Kept for the page's life otherwise.
+    const kept = servedWorker().worker;
+    const keeping = new BackgroundClient<Body, Reply, number>(() => kept);
+    await keeping.send({ kind: 'join' });
+    expect(kept.terminated).toBe(false);
+  });
+
   it('answers null at once when no worker is offered or making one throws', async () => {
     for (const make of [() => null, () => { throw new Error('no workers'); }]) {
       expect(await new BackgroundClient<Body, Reply, number>(make).send({ kind: 'join' })).toBeNull();

@@ -7,7 +7,10 @@
 // A request may go in pieces: each piece is posted under the request's id,
 // with a turn of the page's event loop between two, so that no single copy
 // into the worker holds the window; the request itself goes last. While the
-// worker works it may report progress under the request's id.
+// worker works it may report progress under the request's id. A client made
+// to let its worker go ends it once no request waits, so that what a large
+// job left in the worker's memory goes with it; the next request makes a
+// new one.
 //
 //   // The bundler finds a worker module only as new Worker(new URL(...), ...) in the page's own code.
 //   const client = new BackgroundClient<Body, Reply, Progress>(() => new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' }));
@@ -61,7 +64,10 @@ export class BackgroundClient<Body extends object, Reply extends { id: number },
   private nextId = 1;
   private readonly pending = new Map<number, Pending<Reply, Progress>>();
 
-  constructor(private readonly makeWorker: BackgroundWorkerFactory<Body & { id: number }, BackgroundMessage<Reply, Progress>>) {}
+  constructor(
+    private readonly makeWorker: BackgroundWorkerFactory<Body & { id: number }, BackgroundMessage<Reply, Progress>>,
+    private readonly letGo = false,
+  ) {}
 
   private fail(message: string | undefined): void {
     this.broken = true;
@@ -93,6 +99,10 @@ export class BackgroundClient<Body extends object, Reply extends { id: number },
         return;
       }
       this.pending.delete(message.id);
+      if (this.letGo && this.pending.size === 0 && this.worker === worker) {
+        worker.terminate();
+        this.worker = null;
+      }
       waiting.resolve(message);
     };
     worker.onerror = (event) => {

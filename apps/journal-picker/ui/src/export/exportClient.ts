@@ -21,7 +21,8 @@ export class SampleExportClient {
     makeWorker: ExportWorkerFactory = shippedExportWorker,
     private readonly perSlice = JOURNALS_PER_SLICE,
   ) {
-    this.background = new BackgroundClient(makeWorker);
+    // A worker for each job: what a large one leaves in its memory goes with it.
+    this.background = new BackgroundClient(makeWorker, true);
   }
 
   async build(inputs: SampleExportInputs, now: Date, onProgress: (progress: ExportProgress) => void = () => {}): Promise<BuiltExport> {

@@ -22,7 +22,8 @@ export class PaperWorkbookClient {
     makeWorker: PaperWorkerFactory = shippedPaperWorker,
     private readonly perSlice = JOURNALS_PER_SLICE,
   ) {
-    this.background = new BackgroundClient(makeWorker);
+    // A worker for each job: what a large one leaves in its memory goes with it.
+    this.background = new BackgroundClient(makeWorker, true);
   }
 
   /** The working paper's xlsx bytes; rejects with the builder's failure. */
