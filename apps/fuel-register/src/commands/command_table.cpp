@@ -328,10 +328,10 @@ FuelCommand fuel_bytes_command(std::string_view name, RunsOn runs) {
   return {program_kit::command<Args>(name, runs, "Uint8Array"), &answer_bytes<Args, body>};
 }
 
-// A file the page hands over to save: the export frame of a raw-bytes call,
-// or the named arguments `bytes` and `suggestedName`, the list of bytes read
-// member by member (as the shell kept it, or from its text) so that it never
-// becomes a JSON value of numbers.
+// A file the page hands over to save: the named arguments `bytes` and
+// `suggestedName`, `bytes` sent raw beside the name or as a list read member
+// by member (as the shell kept it, or from its text) so that it never becomes
+// a JSON value of numbers; or the export frame of a raw-bytes call.
 using SaveFile = Result<std::optional<std::string>> (*)(std::span<const std::uint8_t>, std::string_view);
 
 template <SaveFile save>
@@ -339,7 +339,7 @@ void answer_export(const platform::CommandCall& call) {
   std::vector<std::uint8_t> listed;
   std::string name;
   std::span<const std::uint8_t> bytes;
-  if (call.bytes_payload()) {
+  if (call.bytes_payload() && call.bytes_key.empty()) {
     auto frame = decode_export_frame(call.bytes());
     if (!frame) {
       return (void)call.responder.reject_text(program_kit::invalid_argument_text(call.name, "bytes", frame.error()));

@@ -9,9 +9,10 @@
 // and replace the file whole through a temporary file beside it, so a
 // failed write leaves an earlier file at that path as it was.
 //
-// The page sends a file either as the named arguments `bytes` (a list of
-// numbers) and `suggestedName`, or as raw bytes in one export frame, the
-// file as it is rather than a list of numbers four times its size:
+// The page sends a file as the named arguments `bytes` and `suggestedName`,
+// `bytes` as raw bytes beside the name (the file as it is rather than a list
+// of numbers four times its size) or as a list of numbers; or as raw bytes
+// in one export frame:
 //
 //   offset 0   "LFX1"
 //   offset 4   the suggested name's length N, unsigned 32-bit little-endian

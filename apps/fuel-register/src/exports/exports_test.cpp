@@ -365,6 +365,33 @@ TEST_F(ExportCommands, AFramedWorkbookIsSavedAndItsNameProposed) {
   EXPECT_EQ(read_text(chosen), file);
 }
 
+// The workbook sent raw for `bytes` beside its suggested name, as the page sends it.
+TEST_F(ExportCommands, AWorkbookSentRawBesideItsNameIsSavedAsItIs) {
+  const std::string file = evidence_workbook_fixture();
+  const fs::path chosen = temp / "raw" / "w.xlsx";
+  script("[" + platform::json_quote(chosen.string()) + ", \"/tmp/never.xlsx\"]");
+  const auto raw = [](const std::string& bytes, const std::string& suggested) {
+    Answer answer = program_kit::test_support::call_with_bytes_and_wait(
+        dispatch_fuel_command, "export_diesel_evidence_workbook",
+        R"({"suggestedName":)" + platform::json_quote(suggested) + "}", "bytes", bytes);
+    EXPECT_TRUE(answer.handled);
+    return answer;
+  };
+  const Answer saved = raw(file, "Diesel-Company-Retention-Karoo-2027-01-02.xlsx");
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_EQ(text_of(saved), chosen.string());
+  EXPECT_EQ(read_text(chosen), file);
+  EXPECT_NE(log().find("Diesel-Company-Retention-Karoo-2027-01-02.xlsx"), std::string::npos) << log();
+  // Checked before the dialog as a list's bytes are.
+  const std::string asked = log();
+  const Answer empty = raw("", "w");
+  EXPECT_FALSE(empty.ok);
+  EXPECT_EQ(text_of(empty), "Workbook export produced no data.");
+  const Answer html = raw("<html>", "w");
+  EXPECT_EQ(text_of(html), "Workbook export is not a valid XLSX package.");
+  EXPECT_EQ(log(), asked) << "no further dialog was shown";
+}
+
 TEST_F(ExportCommands, FramedBytesAreCheckedBeforeAnyDialog) {
   script(R"(["/tmp/never.xlsx", "/tmp/never.json"])");
   struct Case {

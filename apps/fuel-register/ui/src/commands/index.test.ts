@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import { INVALID_NATIVE_PATH as INVALID_WORKBOOK_SAVE_PATH } from '../services/workbooks/evidenceWorkbook';
 import { saveDocumentWorkbookBytesNative } from './index';
@@ -20,10 +21,11 @@ describe('saveDocumentWorkbookBytesNative', () => {
     const saved = await saveDocumentWorkbookBytesNative(Uint8Array.from([80, 75, 3, 4, 255]), 'B.xlsx', bridge);
     expect(saved).toBe('/home/user/Backups/B.xlsx');
     expect(calls.map((c) => c.name)).toEqual(['export_diesel_evidence_workbook']);
-    // Raw bytes in the export frame: "LFX1", the name's length, the name, the bytes as they are.
-    expect([...new Uint8Array(await (calls[0]!.args as Blob).arrayBuffer())]).toEqual([
-      0x4c, 0x46, 0x58, 0x31, 6, 0, 0, 0, ...new TextEncoder().encode('B.xlsx'), 80, 75, 3, 4, 255,
-    ]);
+    // The bytes go raw beside the name, never as a list of numbers.
+    const args = calls[0]!.args as Record<string, unknown>;
+    expect(markedBytesArgument(args)).toBe('bytes');
+    expect([...(args.bytes as Uint8Array)]).toEqual([80, 75, 3, 4, 255]);
+    expect(args.suggestedName).toBe('B.xlsx');
   });
 
   it('gives null for a cancelled dialog, refuses a reply that is no path and passes a refusal on', async () => {

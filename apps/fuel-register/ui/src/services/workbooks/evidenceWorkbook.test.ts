@@ -1,4 +1,5 @@
 import ExcelJS from 'exceljs';
+import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import { describe, expect, it } from 'vitest';
 import { readZipDirectory } from '@ledvik/ui-shared/zip';
 import { newClaimDocument } from '../../document/claimDocument';
@@ -8,7 +9,6 @@ import {
   NO_WORKBOOK_DATA,
   documentWorkbookFilename,
   exportEventId,
-  exportFrame,
   packDocumentWorkbook,
   recordWorkbookExport,
   sanitizeWorkbookFilenamePart,
@@ -119,10 +119,12 @@ describe('saving through the native core', () => {
     });
     expect(saved).toBe(expected);
     expect(calls).toHaveLength(1);
-    const [name, frame] = calls[0] as [string, Blob];
+    const [name, args] = calls[0] as [string, Record<string, unknown>];
     expect(name).toBe('export_diesel_evidence_workbook');
-    // The export frame: "LFX1", the name's length, the name, the bytes as they are.
-    expect([...new Uint8Array(await frame.arrayBuffer())]).toEqual([0x4c, 0x46, 0x58, 0x31, 6, 0, 0, 0, ...new TextEncoder().encode('W.xlsx'), 0x50, 0x4b, 3, 4]);
+    // The bytes go raw, as they are, beside the name.
+    expect(markedBytesArgument(args)).toBe('bytes');
+    expect(args.bytes).toBe(bytes);
+    expect(args).toEqual(bytesArguments('bytes', bytes, { suggestedName: 'W.xlsx' }));
   });
 
   it.each([
@@ -132,11 +134,6 @@ describe('saving through the native core', () => {
     ['a refusal without text', () => Promise.reject(new Error('')), NATIVE_SAVE_FAILED],
   ] as const)('fails on %s', async (_what, reply, message) => {
     await expect(saveDocumentWorkbookBytesNative(bytes, 'W', () => reply())).rejects.toThrow(message);
-  });
-
-  it('counts the name in UTF-8 bytes', async () => {
-    const frame = new Uint8Array(await exportFrame(new Uint8Array([9]), 'É €').arrayBuffer());
-    expect([...frame]).toEqual([0x4c, 0x46, 0x58, 0x31, 6, 0, 0, 0, 0xc3, 0x89, 0x20, 0xe2, 0x82, 0xac, 9]);
   });
 
   it('refuses empty bytes before calling', async () => {

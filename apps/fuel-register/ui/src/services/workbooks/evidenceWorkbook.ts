@@ -3,6 +3,7 @@
 // and the export event recorded once the save succeeded.
 
 import type ExcelJS from 'exceljs';
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 import type { DieselDocument, StoredRecord } from '../../document/claimDocument';
 import { cleanWorkbookCells, dateValue } from './workbookLayout';
@@ -54,21 +55,8 @@ export async function packDocumentWorkbook(book: ExcelJS.Workbook, generatedAt: 
   return finishWorkbookPackage(written, {}, { entryTime: dateValue(generatedAt) ?? new Date(0) });
 }
 
-/** How the page reaches the native command (the shell hands it over): named arguments, or raw bytes. */
-export type WorkbookCommandCall = (name: string, args: Record<string, unknown> | Blob) => Promise<unknown>;
-
-/**
- * The raw-bytes body of a file save: "LFX1", the suggested name's UTF-8
- * length (unsigned 32-bit little-endian), the name, then the file as it is,
- * never a list of numbers four times its size. The pieces are not joined.
- */
-export function exportFrame(bytes: Uint8Array, suggestedName: string): Blob {
-  const name = new TextEncoder().encode(suggestedName);
-  const head = new Uint8Array(8);
-  head.set([0x4c, 0x46, 0x58, 0x31], 0);
-  new DataView(head.buffer).setUint32(4, name.length, true);
-  return new Blob([head, name, bytes] as BlobPart[]);
-}
+/** How the page reaches the native command (the shell hands it over): named arguments, one of them perhaps raw bytes. */
+export type WorkbookCommandCall = (name: string, args: Record<string, unknown>) => Promise<unknown>;
 
 /** Saves the bytes through the native save dialog; the saved path, or null when the user cancelled. */
 export async function saveDocumentWorkbookBytesNative(
@@ -79,7 +67,8 @@ export async function saveDocumentWorkbookBytesNative(
   if (bytes.byteLength === 0) throw new Error(NO_WORKBOOK_DATA);
   let reply: unknown;
   try {
-    reply = await call(EXPORT_DIESEL_EVIDENCE_WORKBOOK_COMMAND, exportFrame(bytes, suggestedName));
+    // The file goes raw beside its name, never as a list of numbers four times its size.
+    reply = await call(EXPORT_DIESEL_EVIDENCE_WORKBOOK_COMMAND, bytesArguments('bytes', bytes, { suggestedName }));
   } catch (error) {
     const message = error === undefined || error === null ? '' : failureText(error);
     throw new Error(message.trim() === '' ? NATIVE_SAVE_FAILED : message);
