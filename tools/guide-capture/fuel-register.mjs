@@ -11,6 +11,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
 import { isolatedEnvironment, startProgram } from '../../tests/browser/harness.mjs';
+import { loadImportPage } from '../../tests/browser/fuel-register-import-window.mjs';
 
 export const contentModule = 'apps/fuel-register/ui/src/pages/guide/content.ts';
 export const outputFolder = 'apps/fuel-register/ui/public/guide/diesel';
@@ -55,10 +56,11 @@ function reseed() {
 export async function start() {
   const isolation = isolatedEnvironment();
   seed(isolation);
-  const app = await startProgram({ program: 'ledvik_fuel_register', isolation, env: isolation.env });
+  const app = await startProgram({ program: 'ledvik_fuel_register', isolation, env: isolation.env, dialogAnswers: [] });
   await menu(app.page).waitFor();
   return {
     page: app.page,
+    app,
     async stop() {
       await app.stop();
       isolation.cleanup();
@@ -163,6 +165,11 @@ const marks = {
   'capture-dip-preview': { heading: 'Week check-in' },
   'capture-void': { label: 'Void original' },
   'capture-dip-accept': { button: 'Accept closing dip' },
+  'capture-identity': { css: '.import-pending p:has-text(".pdf · ")' },
+  'capture-import-status': { css: '.import-status, .import-pending > p:first-child' },
+  'capture-prefill': { css: 'table.import-rows' },
+  'capture-confidence': { css: '.import-field' },
+  'capture-review-progress': { css: '.import-field-review' },
   'capture-validate': { css: 'main.fuel-page .capture-post-bar' },
   'capture-validation-first-error': { css: 'main.fuel-page .capture-issue-error' },
   'eligibility-auto-section': { heading: 'Period review position' },
@@ -264,7 +271,76 @@ async function completedPeriod(s, { lock }) {
   }
 }
 
+/**
+ * A filled week 31 sheet of the capture company returned as the program's
+ * own printed PDF and chosen in the import wizard of its capture page: the
+ * wizard reads each page's identity before any handwriting; with `prepare`,
+ * the review draft is prepared and its line-by-line review opened on the
+ * first suggestion.
+ */
+async function returnedSheetImport(s, { prepare }) {
+  const { page, app } = s;
+  await fresh(s);
+  await menu(page).getByRole('button', { name: 'Weekly sheets', exact: true }).click();
+  await page.getByLabel('ISO week').fill('2026-W31');
+  await page.getByRole('button', { name: 'Generate week sheet' }).click();
+  const week = page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W31' });
+  await week.waitFor();
+  const stored = () => JSON.parse(readFileSync(join(seededFolder, 'entities', companyId, 'document.json'), 'utf8'));
+  let sheet;
+  for (let i = 0; i < 100 && !sheet; i++) {
+    sheet = stored().sheets?.find((x) => x.identity?.isoWeek === '2026-W31');
+    if (!sheet) await page.waitForTimeout(100);
+  }
+  if (!sheet) throw new Error('the week 31 sheet was not saved');
+  await loadImportPage(page);
+  const doc = loaded.document;
+  const tank = doc.tanks[0];
+  const meta = {
+    businessName: doc.business.name,
+    vatNumber: doc.business.vatNumber,
+    tankName: tank.name,
+    tankLocation: tank.location,
+    capacityLitres: tank.capacityLitres,
+    assets: doc.assets.map((a) => ({ code: a.code, name: a.name })),
+    activities: doc.activities.map((a) => ({ code: a.code, name: a.name })),
+  };
+  const html = await page.evaluate(
+    ([x, m]) => window.__fuelImport.filledSheet(x, m, { date: '27/07', time: '07:30', assetCode: 'TR01', litres: '180', activityCode: 'ORCH' }, '180'),
+    [sheet, meta],
+  );
+  const printed = await app.invoke('render_sheet_pdf', { html, suggestedName: sheet.identity.sheetId });
+  if (!printed.ok) throw new Error(`the filled sheet was not printed: ${JSON.stringify(printed.error)}`);
+  await week.getByRole('button', { name: 'Fill in manually' }).click();
+  await page.getByRole('heading', { name: 'Weekly sheet capture' }).waitFor();
+  await page.getByRole('button', { name: 'Import the returned weekly sheet' }).click();
+  const wizard = page.getByRole('dialog', { name: 'Weekly sheet import' });
+  await wizard.waitFor();
+  // The answers are counted from the program's first dialog.
+  app.answerDialogs([...app.dialogRequests().map(() => null), [printed.value]]);
+  await wizard.getByRole('button', { name: 'Choose returned PDFs' }).click();
+  await wizard.getByText(/^Read as sheet \S+ — 3 of 3 pages\./).waitFor({ timeout: 120_000 });
+  if (prepare) {
+    await wizard.getByRole('button', { name: 'Continue — prepare the review draft' }).click();
+    await wizard.getByRole('heading', { name: 'Check the rows' }).waitFor({ timeout: 120_000 });
+    await wizard.getByRole('button', { name: 'Review line by line' }).click();
+    await wizard.locator('.import-field').waitFor();
+    // The grid from its head down to the first suggestion's confidence, in one view.
+    s.arrange = (p) =>
+      p.locator('table.import-rows').evaluate((table) => {
+        const dialog = table.closest('[role="dialog"]');
+        dialog.scrollTop += table.getBoundingClientRect().top - dialog.getBoundingClientRect().top - 8;
+        dialog.scrollLeft = 0;
+      });
+  }
+  await markTargets(page, prepare ? 'capture-prefill' : 'capture-identity');
+}
+
 const special = {
+  // The import wizard once the returned pages are read: every page's identity, before any handwriting.
+  'capture-identity': (s) => returnedSheetImport(s, { prepare: false }),
+  // The review draft: the grid filled from the handwriting, the first suggestion's confidence and the review still to do.
+  'capture-prefill': (s) => returnedSheetImport(s, { prepare: true }),
   // The exports page once the period's review is through: the final workbook ready.
   'exports-ready': async (s) => {
     const { page } = s;
