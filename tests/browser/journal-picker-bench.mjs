@@ -11,16 +11,30 @@
 // 200 ms) and the load average.
 //
 // Then, outside the flow's time, the sign-off and export of the sample (the
-// workbook and the packet saved). JP_BENCH_ROWS sets the report's rows;
-// JP_BENCH_KIND=flat makes it a flat G/L register, read, confirmed and read again.
+// workbook and the packet saved): its time, the longest gap between two ticks
+// of a 50 ms timer in the page (how long the window could not answer), the
+// longest main-thread task, and the peak of the program's and its browser's
+// memory while it ran (sampled every 0.5 s). With JP_BENCH_BASELINE naming a
+// folder holding an earlier build's program, the same flow and export run in
+// it too, after this build's, and its figures are printed beside these, with
+// whether the two saved packets agree (but for the export time in them) and
+// the two workbooks' sizes. JP_BENCH_PACKET_OUT keeps this build's saved
+// packet there (the records-review bench opens it). JP_BENCH_ROWS sets the
+// report's rows; JP_BENCH_KIND=flat makes it a flat G/L register, read,
+// confirmed and read again; JP_BENCH_MATERIALITY sets the performance
+// materiality in rand (250,000 unless set: a flat register's journals, of at
+// most 9,099.99, then give an empty sample; 8,500 samples about one in
+// fifteen).
 //
-//   LEDVIK_BIN=build/bin node tests/browser/journal-picker-bench.mjs
+//   LEDVIK_BIN=build/bin [JP_BENCH_BASELINE=/tmp/before] node tests/browser/journal-picker-bench.mjs
 
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
+import { unzipSync } from 'fflate';
 import { fileURLToPath } from 'node:url';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { treeResident } from './bench-memory.mjs';
+import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const ROWS = Number(process.env.JP_BENCH_ROWS ?? 250_000);
@@ -55,153 +69,181 @@ function flatReport(path) {
   return lines.length;
 }
 
-/** The process and every process under it (the program, its browser and the browser's own). */
-function processTree(root) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(name));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = [];
-  for (const pending = [root]; pending.length > 0; ) {
-    const pid = pending.pop();
-    tree.push(pid);
-    pending.push(...(children.get(pid) ?? []));
-  }
-  return tree;
-}
-
-/** The summed resident memory of the process tree, in bytes. */
-function treeResident(root) {
-  let bytes = 0;
-  for (const pid of processTree(root)) {
-    try {
-      const rss = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      if (rss) bytes += Number(rss[1]) * 1024;
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return bytes;
-}
-
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length === 0 ? NaN : s[Math.floor(s.length / 2)];
 };
 
 const iso = isolatedEnvironment();
-const papers = join(iso.root, 'papers');
-const folder = join(papers, 'engagements', 'Acme-2025-02-28');
-mkdirSync(folder, { recursive: true });
-writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28', materiality: { performance: 250000 } }));
 const file = join(iso.root, 'report.csv');
 const rows = FLAT ? flatReport(file) : report(file);
-const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
-const app = await startProgram({ program: 'ledvik_journal_picker', env, isolation: iso });
-let windowSeconds;
-const steps = [];
-let delays;
-let handOverDelays = [];
-let exportSeconds = NaN;
-// The peak of the program's and its browser's summed resident memory, sampled every 200 ms from the start.
-let peakResident = 0;
-const sampler = setInterval(() => {
-  peakResident = Math.max(peakResident, treeResident(app.pid));
-}, 200);
-let longTasks = [];
-try {
-  const { page } = app;
-  page.setDefaultTimeout(900000);
-  const button = (name) => page.getByRole('button', { name, exact: true });
-  await page.getByText('Step 1 of 4', { exact: true }).waitFor();
-  for (let i = 0; i < 3; i++) await button('Next').click();
-  await button('Import the journal report').click();
-  await page.getByRole('heading', { name: 'Bring in the journal report' }).waitFor();
-  await page.evaluate(() => {
-    window.__bench = { delays: [], chosen: null, longTasks: [] };
-    // The main thread's tasks past 50 ms from here on: the longest is how long the window could not answer.
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.__bench.longTasks.push([entry.startTime, entry.duration]);
-    }).observe({ type: 'longtask' });
-    window.__bench.marks = {};
-    // When the page has the file: the time before it is the file's hand-over over the debugging protocol.
-    document.addEventListener('change', () => (window.__bench.chosen = performance.now()), true);
-    window.addEventListener('keydown', (event) => {
-      const handled = performance.now() - event.timeStamp;
-      const at = event.timeStamp;
-      requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - at, at]));
+const BASELINE = process.env.JP_BENCH_BASELINE ?? null;
+const MATERIALITY = Number(process.env.JP_BENCH_MATERIALITY ?? 250000);
+
+/** The gaps between ticks of a 50 ms timer in the page, from now on: the longest is how long the window could not answer. */
+const startTicking = (page) =>
+  page.evaluate(() => {
+    const bench = window.__bench;
+    bench.gap = 0;
+    let last = performance.now();
+    bench.ticker = setInterval(() => {
+      const now = performance.now();
+      bench.gap = Math.max(bench.gap, now - last);
+      last = now;
+    }, 50);
+  });
+const stopTicking = (page) =>
+  page.evaluate(() => {
+    clearInterval(window.__bench.ticker);
+    return window.__bench.gap;
+  });
+
+/** The flow and the export in the program of one folder, in an engagement folder of its own. */
+async function runWindow(programFolder, label) {
+  const papers = join(iso.root, `papers-${label}`);
+  const folder = join(papers, 'engagements', 'Acme-2025-02-28');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28', materiality: { performance: MATERIALITY } }));
+  const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
+  const app = await startProgram({ program: 'ledvik_journal_picker', env, isolation: iso, programFolder });
+  let windowSeconds;
+  const steps = [];
+  let delays;
+  let handOverDelays = [];
+  let exportSeconds = NaN;
+  let exportGap = NaN;
+  let exportLongest = NaN;
+  // The peak of the program's and its browser's summed resident memory, sampled every 0.5 s from the start, and while the export ran.
+  let peakResident = 0;
+  let exportPeak = 0;
+  let exporting = false;
+  const sampler = setInterval(() => {
+    const now = treeResident(app.pid);
+    peakResident = Math.max(peakResident, now);
+    if (exporting) exportPeak = Math.max(exportPeak, now);
+  }, 500);
+  let longTasks = [];
+  try {
+    const { page } = app;
+    page.setDefaultTimeout(900000);
+    const button = (name) => page.getByRole('button', { name, exact: true });
+    await page.getByText('Step 1 of 4', { exact: true }).waitFor();
+    for (let i = 0; i < 3; i++) await button('Next').click();
+    await button('Import the journal report').click();
+    await page.getByRole('heading', { name: 'Bring in the journal report' }).waitFor();
+    await page.evaluate(() => {
+      window.__bench = { delays: [], chosen: null, longTasks: [] };
+      // The main thread's tasks past 50 ms from here on: the longest is how long the window could not answer.
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.__bench.longTasks.push([entry.startTime, entry.duration]);
+      }).observe({ type: 'longtask' });
+      window.__bench.marks = {};
+      // When the page has the file: the time before it is the file's hand-over over the debugging protocol.
+      document.addEventListener('change', () => (window.__bench.chosen = performance.now()), true);
+      window.addEventListener('keydown', (event) => {
+        const handled = performance.now() - event.timeStamp;
+        const at = event.timeStamp;
+        requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - at, at]));
+      });
     });
-  });
-  let reading = true;
-  const presses = (async () => {
-    while (reading) {
-      await page.keyboard.press('Shift');
-      await new Promise((r) => setTimeout(r, 100));
+    let reading = true;
+    const presses = (async () => {
+      while (reading) {
+        await page.keyboard.press('Shift');
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    })();
+    const started = performance.now();
+    let mark = started;
+    const step = async (name) => {
+      await page.evaluate((n) => (window.__bench.marks[n] = performance.now()), name);
+      const now = performance.now();
+      steps.push([name, now - mark]);
+      mark = now;
+    };
+    await page.getByLabel('Journal report workbook').setInputFiles(file);
+    if (FLAT) {
+      await page.getByRole('heading', { name: 'Confirm the flat-register journal grouping and full report scope.' }).waitFor({ timeout: 600000 });
+      await step('the read that asks to confirm');
+      const inPage = await page.evaluate(() => performance.now() - window.__bench.chosen);
+      steps.push(['  of which in the page, from the file chosen', inPage]);
+      await page.getByRole('checkbox').check();
+      await button('Use the confirmed journal grouping').click();
     }
-  })();
-  const started = performance.now();
-  let mark = started;
-  const step = async (name) => {
-    await page.evaluate((n) => (window.__bench.marks[n] = performance.now()), name);
-    const now = performance.now();
-    steps.push([name, now - mark]);
-    mark = now;
-  };
-  await page.getByLabel('Journal report workbook').setInputFiles(file);
-  if (FLAT) {
-    await page.getByRole('heading', { name: 'Confirm the flat-register journal grouping and full report scope.' }).waitFor({ timeout: 600000 });
-    await step('the read that asks to confirm');
-    const inPage = await page.evaluate(() => performance.now() - window.__bench.chosen);
-    steps.push(['  of which in the page, from the file chosen', inPage]);
-    await page.getByRole('checkbox').check();
-    await button('Use the confirmed journal grouping').click();
+    await page.getByRole('heading', { name: 'Do these look like the routine population?' }).waitFor({ timeout: 600000 });
+    const routineInPage = await page.evaluate(() => performance.now() - window.__bench.chosen);
+    reading = false;
+    await presses;
+    await step(FLAT ? 'the confirmed read to the routine pass' : 'choice to the routine pass');
+    if (!FLAT) steps.push(['  of which in the page, from the file chosen', routineInPage]);
+    await button('Looks correct, extract material and year end').click();
+    await page.getByRole('heading', { name: 'What is left after material and year end' }).waitFor({ timeout: 600000 });
+    await step('to the unusual pass');
+    await button('View the sample').click();
+    await page.getByRole('heading', { name: 'Material, year end, unusual, kept' }).waitFor({ timeout: 600000 });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    windowSeconds = (performance.now() - started) / 1000;
+    await step('to the sample pass');
+    // Apart: the key presses made before the page had the file, while the debugging protocol handed it over.
+    delays = await page.evaluate(() => window.__bench.delays.filter((d) => d[2] >= window.__bench.chosen));
+    handOverDelays = await page.evaluate(() => window.__bench.delays.filter((d) => d[2] < window.__bench.chosen));
+    longTasks = await page.evaluate(() => {
+      const { longTasks: tasks, marks, chosen } = window.__bench;
+      const ends = Object.entries(marks).sort((a, b) => a[1] - b[1]);
+      // Each long task under the step it ended in; one begun before the page had the file is the debugging protocol's hand-over of it.
+      return tasks.map(([start, duration]) => [
+        start < chosen ? 'the file handed over by the debugging protocol, until the page has it' : (ends.find(([, at]) => at >= start + duration)?.[0] ?? 'after the flow'),
+        duration,
+      ]);
+    });
+    await button('Sign off and export').click();
+    await page.getByRole('heading', { name: 'Sign the sample' }).waitFor();
+    await page.getByRole('textbox', { name: 'Initials' }).fill('ab');
+    await startTicking(page);
+    const exportFrom = await page.evaluate(() => performance.now());
+    exporting = true;
+    exportPeak = treeResident(app.pid);
+    const exportStarted = performance.now();
+    await button('Export Excel and JSON').click();
+    await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 900000 });
+    exportSeconds = (performance.now() - exportStarted) / 1000;
+    exportPeak = Math.max(exportPeak, treeResident(app.pid));
+    exporting = false;
+    exportGap = await stopTicking(page);
+    exportLongest = await page.evaluate(
+      (from) => Math.max(0, ...window.__bench.longTasks.filter(([start]) => start >= from).map(([, duration]) => duration)),
+      exportFrom,
+    );
+  } finally {
+    peakResident = Math.max(peakResident, treeResident(app.pid));
+    clearInterval(sampler);
+    await app.stop();
   }
-  await page.getByRole('heading', { name: 'Do these look like the routine population?' }).waitFor({ timeout: 600000 });
-  const routineInPage = await page.evaluate(() => performance.now() - window.__bench.chosen);
-  reading = false;
-  await presses;
-  await step(FLAT ? 'the confirmed read to the routine pass' : 'choice to the routine pass');
-  if (!FLAT) steps.push(['  of which in the page, from the file chosen', routineInPage]);
-  await button('Looks correct, extract material and year end').click();
-  await page.getByRole('heading', { name: 'What is left after material and year end' }).waitFor({ timeout: 600000 });
-  await step('to the unusual pass');
-  await button('View the sample').click();
-  await page.getByRole('heading', { name: 'Material, year end, unusual, kept' }).waitFor({ timeout: 600000 });
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
-  windowSeconds = (performance.now() - started) / 1000;
-  await step('to the sample pass');
-  // Apart: the key presses made before the page had the file, while the debugging protocol handed it over.
-  delays = await page.evaluate(() => window.__bench.delays.filter((d) => d[2] >= window.__bench.chosen));
-  handOverDelays = await page.evaluate(() => window.__bench.delays.filter((d) => d[2] < window.__bench.chosen));
-  longTasks = await page.evaluate(() => {
-    const { longTasks: tasks, marks, chosen } = window.__bench;
-    const ends = Object.entries(marks).sort((a, b) => a[1] - b[1]);
-    // Each long task under the step it ended in; one begun before the page had the file is the debugging protocol's hand-over of it.
-    return tasks.map(([start, duration]) => [
-      start < chosen ? 'the file handed over by the debugging protocol, until the page has it' : (ends.find(([, at]) => at >= start + duration)?.[0] ?? 'after the flow'),
-      duration,
-    ]);
-  });
-  const exportStarted = performance.now();
-  await button('Sign off and export').click();
-  await page.getByRole('heading', { name: 'Sign the sample' }).waitFor();
-  await page.getByRole('textbox', { name: 'Initials' }).fill('ab');
-  await button('Export Excel and JSON').click();
-  await page.getByText(/^Saved journal-sample\.xlsx and /).waitFor({ timeout: 900000 });
-  exportSeconds = (performance.now() - exportStarted) / 1000;
-} finally {
-  peakResident = Math.max(peakResident, treeResident(app.pid));
-  clearInterval(sampler);
-  await app.stop();
+  const packet = join(folder, 'journal-sample.v1.json');
+  return { windowSeconds, steps, delays, handOverDelays, longTasks, exportSeconds, exportGap, exportLongest, peakResident, exportPeak, folder, packet };
 }
+
+const current = await runWindow(binDir, 'this-build');
+if (process.env.JP_BENCH_PACKET_OUT) copyFileSync(current.packet, process.env.JP_BENCH_PACKET_OUT);
+const baseline = BASELINE === null ? null : await runWindow(resolve(BASELINE), 'baseline');
+const { windowSeconds, steps, delays, handOverDelays, longTasks, exportSeconds, peakResident } = current;
+
+/** The saved packet without the moment of its export, which two runs never share. */
+const packetFacts = (path) => {
+  const packet = JSON.parse(readFileSync(path, 'utf8'));
+  delete packet.exportedAt;
+  return JSON.stringify(packet);
+};
+const sizes = (run) => ({ workbook: statSync(join(run.folder, 'journal-sample.xlsx')).size, packet: statSync(run.packet).size });
+const outputs = [current, baseline].filter((r) => r !== null).map(sizes);
+const packetsAgree = baseline === null ? null : packetFacts(current.packet) === packetFacts(baseline.packet);
+/** The workbook's parts, each as its bytes: the parts that differ between the two runs' workbooks. */
+const differingParts = (a, b) => {
+  const [left, right] = [a, b].map((path) => unzipSync(new Uint8Array(readFileSync(path))));
+  const names = new Set([...Object.keys(left), ...Object.keys(right)]);
+  return [...names].filter((name) => !left[name] || !right[name] || Buffer.compare(Buffer.from(left[name]), Buffer.from(right[name])) !== 0);
+};
+const workbookParts = baseline === null ? null : differingParts(join(current.folder, 'journal-sample.xlsx'), join(baseline.folder, 'journal-sample.xlsx'));
 
 const node = spawnSync('npx', ['vitest', 'bench', '--run', 'apps/journal-picker/ui/src/screens/flow.bench.ts'], {
   cwd: repo,
@@ -216,7 +258,18 @@ const framed = delays.map((d) => d[1]);
 console.log(`report: ${rows.toLocaleString('en-US')} rows`);
 console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
 for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
-console.log(`window, sign-off and export (workbook and packet saved): ${exportSeconds.toFixed(2)} s`);
+const gib = (bytes) => `${(bytes / 1_073_741_824).toFixed(2)} GiB`;
+const exportLine = (run) =>
+  `${run.exportSeconds.toFixed(2)} s; longest gap of the page's 50 ms timer ${(run.exportGap / 1000).toFixed(2)} s; longest main-thread task ${(run.exportLongest / 1000).toFixed(2)} s; peak memory while exporting ${gib(run.exportPeak)}, over the whole run ${gib(run.peakResident)}`;
+console.log(`window, sign-off and export (workbook and packet saved): ${exportLine(current)}`);
+if (baseline !== null) console.log(`  baseline (${BASELINE}): ${exportLine(baseline)}`);
+console.log(`  saved: workbook ${(outputs[0].workbook / 1e6).toFixed(1)} MB, packet ${(outputs[0].packet / 1e6).toFixed(1)} MB`);
+if (baseline !== null) {
+  console.log(`  baseline saved: workbook ${(outputs[1].workbook / 1e6).toFixed(1)} MB, packet ${(outputs[1].packet / 1e6).toFixed(1)} MB`);
+  console.log(
+    `  packets agree but for the export time: ${packetsAgree ? 'yes' : 'NO'}; workbook parts that differ: ${workbookParts.length === 0 ? 'none' : workbookParts.join(', ')}`,
+  );
+}
 console.log(`node, the same functions on the same file: ${Number.isNaN(nodeSeconds) ? `not measured\n${node.stdout}\n${node.stderr}` : `${nodeSeconds.toFixed(2)} s`}`);
 for (const l of node.stdout.split('\n').map((l) => l.replace(/\x1b\[[0-9;]*m/g, '').trim()).filter((l) => /^(node:|node steps:|node export:|journals )/.test(l))) console.log(`  ${l}`);
 if (!Number.isNaN(nodeSeconds)) console.log(`ratio: ${(windowSeconds / nodeSeconds).toFixed(1)} times the Node time`);
