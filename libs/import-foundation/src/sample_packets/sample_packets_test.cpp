@@ -302,6 +302,15 @@ TEST(SampleReplacement, JudgesEachStoredPacketByTheEvidenceItsMembersCarry) {
   const std::string rebinds_signed =
       "A signed sample cannot replace its original source binding at this backend checkpoint.";
   const std::string discards_legacy = "A legacy sample cannot discard its source proof.";
+  // A plain packet of some 24 MiB of selected items, then `last` as its last member.
+  const auto long_packet = [](std::string_view last) {
+    std::string out = "{\n  \"schema\": \"ledvik.auditSample.v1\",\n  \"items\": [\n";
+    const std::string item = "    {\"description\": \"" + std::string(1000, 'x') + "\", \"amount\": \"10.00\"},\n";
+    for (int i = 0; i < 24 * 1024; ++i) out += item;
+    out += "    {\"amount\": \"0.00\"}\n  ],\n  ";
+    out += last;
+    return out + "\n}\n";
+  };
 
   struct Case {
     const char* name;
@@ -349,6 +358,17 @@ TEST(SampleReplacement, JudgesEachStoredPacketByTheEvidenceItsMembersCarry) {
       {"the same legacy again", legacy_text, legacy.packet(), ""},
       {"plain over reordered legacy", reordered(legacy_text), plain, discards_legacy},
       {"plain over legacy cut short", cut(legacy_text), plain, parse_error(cut(legacy_text))},
+      // Stored packets longer than the stretches their scan lets go behind it.
+      {"plain over a long plain packet", long_packet(R"("notes": "plain")"), plain, ""},
+      {"plain over a long packet with a signed key at its end",
+       long_packet(R"("sides": [{"workbook": {"signedAmountBasis": null}}])"), plain, artifacts},
+      {"plain over a long packet with a legacy version at its end",
+       long_packet(R"("sides": [{"workbook": {"importVersion": "ledvik-import-preflight-v5-legacy-alignment"}}])"),
+       plain, std::string(core::legacy_artifacts_message)},
+      {"a member name repeated at the end of a long packet", long_packet(R"("schema": "again")"), plain,
+       parse_error(long_packet(R"("schema": "again")"))},
+      {"a long plain packet with a signed key after its end", long_packet(R"("notes": "plain")") + R"( "signedAmountBasis")",
+       plain, parse_error(long_packet(R"("notes": "plain")") + R"( "signedAmountBasis")")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "ledvik/import/sample_packets/signed_sample_packet.hpp"
 
+#include <cstddef>
 #include <limits>
 #include <map>
 #include <set>
@@ -92,6 +93,59 @@ std::optional<std::string> read_stored_bytes(const std::filesystem::path& path) 
   auto bytes = platform::read_regular_file(path, std::numeric_limits<std::uint64_t>::max());
   if (!bytes) return std::nullopt;
   return std::move(bytes).value();
+}
+
+// The scan's watch for evidence markers, letting the stored file's pages go
+// behind the scan as it passes them (a stretch at a time).
+class LettingGoWatch final : public json::ScanWatch {
+ public:
+  LettingGoWatch(core::MarkerScanWatch& markers, const json::Lexer& lexer, platform::MappedFile& file)
+      : markers_(markers), lexer_(lexer), file_(file), start_(lexer.cursor()) {}
+  void member_name(std::string_view name) override {
+    markers_.member_name(name);
+    pass();
+  }
+  void text_value(std::string_view text) override {
+    markers_.text_value(text);
+    pass();
+  }
+  void other_value() override {
+    markers_.other_value();
+    pass();
+  }
+
+ private:
+  static constexpr std::size_t stretch = std::size_t{8} << 20;
+  void pass() {
+    const auto at = static_cast<std::size_t>(lexer_.cursor() - start_);
+    if (at < next_) return;
+    file_.let_go_before(lexer_.cursor());
+    next_ = at + stretch;
+  }
+  core::MarkerScanWatch& markers_;
+  const json::Lexer& lexer_;
+  platform::MappedFile& file_;
+  const char* start_;
+  std::size_t next_ = stretch;  // how far into the text the next stretch ends
+};
+
+// Whether the stored packet is shown to be one strict JSON value that carries
+// neither legacy nor signed evidence (what the scan below would find in its
+// bytes, with the same grammar), by one pass over the file seen in place whose
+// pages go as the pass leaves them: a stored packet of hundreds of megabytes
+// is not held for it. False whenever that is not shown, the file read the
+// ordinary way then.
+bool stored_packet_is_plain(const std::filesystem::path& path) {
+  auto mapped = platform::MappedFile::open(path);
+  if (!mapped) return false;
+  json::Lexer lexer(mapped->text());
+  core::MarkerScanWatch markers;
+  LettingGoWatch watch(markers, lexer, *mapped);
+  if (!json::scan_value_at(lexer, 0, json::ReadOptions{}, {}, watch)) return false;
+  lexer.skip_white_space();
+  if (!lexer.at_end()) return false;
+  const core::EvidenceMembers found = markers.members();
+  return !found.legacy_found && !found.signed_found;
 }
 
 // A stored text that is not one strict JSON value, refused with `error` when
@@ -231,10 +285,13 @@ Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(const j
 }
 
 Result<void> check_sample_replacement(const std::filesystem::path& stored_packet, const json::Value& packet) {
-  // The stored file is read once for both stages: the caller holds the
-  // folder's lock, so a second read would find the same bytes. It is first
-  // only scanned; it is read into a value only when it carries legacy or
-  // signed evidence, which both stages then compare with the new packet's.
+  // The common stored packet, plain and sound, needs no more than its scan
+  // over the file in place. Any other is read whole, once for both stages:
+  // the caller holds the folder's lock, so a second read would find the same
+  // bytes. It is first only scanned; it is read into a value only when it
+  // carries legacy or signed evidence, which both stages then compare with
+  // the new packet's.
+  if (stored_packet_is_plain(stored_packet)) return ok();
   const std::optional<std::string> text = read_stored_bytes(stored_packet);
   if (!text) return ok();
   core::MarkerScanWatch markers;

@@ -1,6 +1,7 @@
 #include "ledvik/platform/files/regular_file.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,5 +173,66 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return identity_from(info);
 }
+
+// ---- A file seen in place ------------------------------------------------------
+
+Result<MappedFile, std::string> MappedFile::open(const std::filesystem::path& path) {
+  // Non-blocking, so that a FIFO at the name is refused by its kind below
+  // rather than waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(std::generic_category().message(errno));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int failed = errno;
+    ::close(fd);
+    return fail(std::generic_category().message(failed));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return fail(std::string("not a regular file"));
+  }
+  if (status.st_size <= 0) {
+    ::close(fd);
+    return fail(std::string("empty"));
+  }
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int failed = errno;
+  ::close(fd);
+  if (mapped == MAP_FAILED) return fail(std::generic_category().message(failed));
+  (void)::madvise(mapped, size, MADV_SEQUENTIAL);
+  return MappedFile(static_cast<const char*>(mapped), size);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      let_go_(std::exchange(other.let_go_, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    let_go_ = std::exchange(other.let_go_, 0);
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+}
+
+void MappedFile::let_go_before(const char* upto) noexcept {
+  if (data_ == nullptr || upto < data_ || upto > data_ + size_) return;
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  const std::size_t page = page_size > 0 ? static_cast<std::size_t>(page_size) : 4096U;
+  // The mapping starts on a page: the pages wholly before `upto`.
+  const std::size_t end = static_cast<std::size_t>(upto - data_) / page * page;
+  if (end <= let_go_) return;
+  (void)::madvise(const_cast<char*>(data_) + let_go_, end - let_go_, MADV_DONTNEED);
+  let_go_ = end;
+}
+
 
 }  // namespace ledvik::platform

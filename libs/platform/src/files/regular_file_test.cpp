@@ -207,6 +207,61 @@ TEST(RegularFile, UnreadableFileIsAnotherFailure) {
   EXPECT_EQ(read.error().message, "Permission denied");
 }
 
+// What was let go is read from the file again, byte for byte, wherever the
+// pass stands: before the first page ends, mid-way, at the end, and twice.
+TEST(MappedFile, ReadsTheFileInPlaceAndAgainAfterItsPagesAreLetGo) {
+  TempFolder folder;
+  const fs::path path = folder.path() / "long.json";
+  std::string content;
+  for (int i = 0; content.size() < 3000000; ++i) content += "line " + std::to_string(i) + "\n";
+  write_text(path, content);
+
+  auto mapped = MappedFile::open(path);
+  ASSERT_TRUE(mapped.has_value()) << mapped.error();
+  ASSERT_EQ(mapped->text(), content);
+  const char* start = mapped->text().data();
+  for (const std::size_t at : {std::size_t{100}, content.size() / 3, content.size() / 3, content.size() - 1,
+                               content.size()}) {
+    SCOPED_TRACE(at);
+    mapped->let_go_before(start + at);
+    EXPECT_EQ(mapped->text(), content);
+  }
+  // Positions outside the text are no positions in it.
+  mapped->let_go_before(start - 1);
+  mapped->let_go_before(start + content.size() + 1);
+  EXPECT_EQ(mapped->text(), content);
+
+  // A moved file keeps its bytes; the one moved from holds none.
+  MappedFile moved = std::move(*mapped);
+  EXPECT_EQ(moved.text(), content);
+  EXPECT_TRUE(mapped->text().empty());
+}
+
+// Only a regular file of at least one byte is seen in place; a FIFO is
+// refused by its kind without waiting for a writer.
+TEST(MappedFile, RefusesWhatIsNoRegularFileWithBytes) {
+  TempFolder folder;
+  write_text(folder.path() / "empty.json", "");
+  fs::create_directory(folder.path() / "folder");
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing.json", "No such file or directory"},
+      {"empty.json", "empty"},
+      {"folder", "not a regular file"},
+      {"fifo", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto mapped = MappedFile::open(folder.path() / c.name);
+    ASSERT_FALSE(mapped.has_value());
+    EXPECT_EQ(mapped.error(), c.reason);
+  }
+}
+
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -3,6 +3,7 @@
 // FIFO, device or folder, which could block or never end), and never more
 // than a limit. Symbolic links are followed unless the caller says not to.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -107,5 +108,41 @@ struct FileIdentity {
 // The identity of the regular file at `path` itself (a link at the path is
 // not followed); none for anything else.
 [[nodiscard]] std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
+// ---- A file seen in place ------------------------------------------------------
+// A regular file's bytes seen in place, read-only, for one pass over a large
+// file that need not be held: the pages the pass has left behind can be let
+// go as it goes, so the process never holds more than the stretch it is in.
+// A page let go is read from the file again if it is touched again (the same
+// bytes, while the file is not changed in place: the suite replaces its
+// files by renaming, which leaves a mapped file's bytes as they were).
+//
+//   auto mapped = platform::MappedFile::open(path);
+//   if (!mapped) ... // read it the ordinary way
+//   for (...) { ... mapped->let_go_before(cursor); }
+class MappedFile {
+ public:
+  // A regular file of at least one byte, links followed; the system's reason,
+  // or "not a regular file" / "empty", otherwise.
+  [[nodiscard]] static Result<MappedFile, std::string> open(const std::filesystem::path& path);
+
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  [[nodiscard]] std::string_view text() const noexcept { return {data_, size_}; }
+
+  // Lets go the pages wholly before `upto` (a position in text()) that are
+  // not let go yet; nothing for a position outside the text.
+  void let_go_before(const char* upto) noexcept;
+
+ private:
+  MappedFile(const char* data, std::size_t size) noexcept : data_(data), size_(size) {}
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t let_go_ = 0;  // the bytes from the start already let go
+};
 
 }  // namespace ledvik::platform
