@@ -16,6 +16,7 @@
 #include "ledvik/core/files/testing/ended_process.hpp"
 #include "ledvik/core/files/testing/file_size_limit.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/generated_file.hpp"
@@ -249,6 +250,49 @@ TEST_F(VatDeskFixture, AWorkbookLargerThanIsReadIsNotSavedAndTheFilesKept) {
   EXPECT_FALSE(back->recovered_from_backup);
   ASSERT_TRUE(back->workbook.has_value());
   EXPECT_EQ(*back->workbook, largest);
+}
+
+// A backup within the read limit whose restored file would be larger than
+// is read back (kept compact, pretty-printed on restore) is not restored:
+// the damaged or missing file and the backup stay as they were, and no
+// damaged copy is made.
+TEST_F(VatDeskFixture, ABackupThatWouldBeRestoredLargerThanIsReadIsRefusedAndTheFilesKept) {
+  // Thirty-two arrays deep, then a million and a tenth ones: about 2 MiB
+  // compact, about 72 MiB with each one on its own indented line.
+  std::string backup_text = std::string(32, '[');
+  for (int i = 0; i < 1'100'000; ++i) backup_text += i == 0 ? "1" : ",1";
+  backup_text += std::string(32, ']');
+  const json::Value backup_value = *json::read_strict_json_value(backup_text);
+  ASSERT_LT(backup_text.size(), stored_document_limit);
+  ASSERT_GT(json::to_pretty_text(backup_value)->size(), stored_document_limit);
+  const std::string refused =
+      "VAT Desk could not restore the last valid backup: the workbook would be larger than 64 MiB, the largest VAT "
+      "Desk file the program reads; nothing was changed.";
+  struct Case {
+    const char* name;
+    std::optional<std::string> active;
+  };
+  for (const Case& c : {Case{"damaged file", std::string("{damaged")}, Case{"missing file", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    if (c.active) write_text(active(), *c.active);
+    write_text(backup(), backup_text);
+    auto loaded = load_vat_workbook(setting.roaming, lock);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error(), refused);
+    const Answer a = load();
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.json, as_json_text(refused));
+    EXPECT_EQ(read_text(backup()), backup_text);
+    if (c.active) {
+      EXPECT_EQ(read_text(active()), *c.active);
+    } else {
+      EXPECT_FALSE(fs::exists(active()));
+    }
+    EXPECT_FALSE(fs::exists(corrupt()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), c.active ? 2 : 1);
+  }
 }
 
 TEST_F(VatDeskFixture, ADamagedActiveFileWithoutAUsableBackupFailsAndStays) {

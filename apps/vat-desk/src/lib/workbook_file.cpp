@@ -72,6 +72,34 @@ Result<void, std::string> write_value(const fs::path& target, const json::Value&
   return ok();
 }
 
+std::string too_large_clause() {
+  return "the workbook would be larger than " + std::to_string(stored_document_limit >> 20) +
+         " MiB, the largest VAT Desk file the program reads; nothing was changed.";
+}
+
+// The text a workbook is stored as, held to the limit it is read back with.
+Result<std::string, std::string> workbook_file_text(const json::Value& workbook) {
+  auto text = json::to_pretty_text(workbook);
+  if (!text) return fail("Serialisation error: " + text.error());
+  if (text->size() > stored_document_limit) return fail(too_large_clause());
+  return std::move(*text);
+}
+
+// The text a backup is restored with: the text a save writes, held to the
+// same limit. A backup within the limit may still be written larger (one
+// kept compact is pretty-printed).
+Result<std::string, std::string> restored_text(const json::Value& kept) {
+  auto text = workbook_file_text(kept);
+  if (!text) return fail("VAT Desk could not restore the last valid backup: " + text.error());
+  return std::move(*text);
+}
+
+Result<void, std::string> write_text(const fs::path& target, const std::string& text) {
+  auto written = files::write_file_atomic(target, text);
+  if (!written) return fail(std::move(written.error()));
+  return ok();
+}
+
 // Keeps the damaged active file as `.corrupt` before the backup replaces it.
 Result<void, std::string> preserve_corrupt(const fs::path& active, const StoredRead& damaged) {
   const fs::path corrupt = sibling(active, "corrupt");
@@ -101,8 +129,11 @@ Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
       return fail("VAT Desk could not open the saved file or its backup. Active error: " + active_error +
                   " Backup error: " + kept.value.error());
     }
+    // Checked before anything is touched, as a save is: a restored file
+    // larger than is read back would not open again.
+    LEDVIK_TRY(std::string restored, restored_text(*kept.value));
     LEDVIK_TRY_VOID(preserve_corrupt(active, current));
-    LEDVIK_TRY_VOID(write_value(active, *kept.value));
+    LEDVIK_TRY_VOID(write_text(active, restored));
     return LoadReply{std::move(*kept.value),
                      "The saved VAT Desk file was damaged. Ledvik restored the last valid backup and preserved the "
                      "damaged file as '" +
@@ -112,7 +143,8 @@ Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
   if (!is_present(backup)) return LoadReply{};
   StoredRead kept = read_stored(backup);
   if (!kept.value) return fail(std::move(kept.value.error()));
-  LEDVIK_TRY_VOID(write_value(active, *kept.value));
+  LEDVIK_TRY(std::string restored, restored_text(*kept.value));
+  LEDVIK_TRY_VOID(write_text(active, restored));
   return LoadReply{std::move(*kept.value), "The active VAT Desk file was missing. Ledvik restored the last valid backup.",
                    true};
 }
@@ -120,9 +152,8 @@ Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
 Result<void, std::string> save_under_lock(const fs::path& active, const json::Value& workbook) {
   // A workbook is never written larger than a stored one is read: it would
   // not open again, and the next start would put the backup in its place.
-  auto text = json::to_pretty_text(workbook);
-  if (!text) return fail("Failed to save VAT Desk state safely: Serialisation error: " + text.error());
-  if (text->size() > stored_document_limit) return fail(workbook_too_large_text());
+  auto text = workbook_file_text(workbook);
+  if (!text) return fail("Failed to save VAT Desk state safely: " + text.error());
   std::error_code error;
   fs::create_directories(active.parent_path(), error);
   if (error) return fail("Cannot create workbook folder: " + error.message());
@@ -142,9 +173,7 @@ Result<void, std::string> save_under_lock(const fs::path& active, const json::Va
 }  // namespace
 
 std::string workbook_too_large_text() {
-  return "Failed to save VAT Desk state safely: the workbook would be larger than " +
-         std::to_string(stored_document_limit >> 20) +
-         " MiB, the largest VAT Desk file the program reads; nothing was changed.";
+  return "Failed to save VAT Desk state safely: " + too_large_clause();
 }
 
 Result<fs::path, std::string> roaming_folder() {
