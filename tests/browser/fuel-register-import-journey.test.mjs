@@ -234,12 +234,18 @@ describe('a returned weekly sheet imported through the wizard', () => {
 
     await wizard().getByRole('button', { name: 'Review line by line' }).click();
     const field = wizard().locator('.import-field');
+    // The field's status line is in words: the reading's status and where its review stands, never the stored keys.
+    const statusLine = () => field.locator('p').first().textContent();
+    assert.equal(await statusLine(), 'high-confidence suggestion · awaiting review · page 1 row 1');
+    assert.doesNotMatch(await wizard().textContent(), /high_confidence_suggestion|review_required|· suggested ·/);
     // The fields still to review, in order: row 1's readings, then the paper total.
     for (const label of ['Row 01 · Date', 'Row 01 · Time', 'Row 01 · Asset', 'Row 01 · Activity']) {
       assert.equal(await field.locator('h5').textContent(), label);
+      assert.match(await statusLine(), /^(high-confidence suggestion|review required|high|medium|low) · awaiting review · page 1 row 1$/);
       await field.getByRole('button', { name: 'Next' }).click();
     }
     assert.equal(await field.locator('h5').textContent(), 'Close page · Paper issued');
+    assert.match(await statusLine(), /^(high-confidence suggestion|review required|high|medium|low) · awaiting review · page 3$/);
     await field.getByRole('button', { name: 'Inspect source crop' }).click();
     await statusSays('Source crop ready for Close page · Paper issued.');
     await field.getByRole('img', { name: 'Aligned source' }).waitFor();

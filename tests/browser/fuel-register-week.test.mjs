@@ -266,6 +266,9 @@ describe("the week check-in of an imported sheet", () => {
     await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W29' }).getByRole('button', { name: 'Capture this sheet' }).click();
     const panel = page.locator('.week-check-in');
     await panel.getByRole('heading', { name: 'Week check-in' }).waitFor();
+    // The sheet's status is read in words, not as it is stored.
+    assert.match(await page.locator('.capture-summary').textContent(), /status: OCR review/);
+    assert.doesNotMatch(await page.locator('.sheet-capture').textContent(), /OcrReview/);
     const entry = panel.getByLabel('Physical closing dip (L)');
     assert.equal(await entry.inputValue(), '');
     await panel.getByText('Imported suggestion — not accepted: 1,460 L').waitFor();

@@ -38,7 +38,7 @@ import { HelpDialog } from '../../pieces/help/HelpDialog';
 import { helpTopicById } from '../../rules/help/topics';
 import { nextIsoWeek } from '../../rules/sheets/isoWeek';
 import type { Blocker } from '../../rules/help/topics';
-import { isSheetOpenForCapture, POSTED_STATUSES, sheetName, type WeeklySheet } from '../../rules/sheets/weeklySheet';
+import { isSheetOpenForCapture, POSTED_STATUSES, sheetName, sheetStatusText, type WeeklySheet } from '../../rules/sheets/weeklySheet';
 import { printedGrid } from '../../rules/sheets/sheetsScreen';
 import { isWeekLocked } from '../../rules/tanks/tankWeeks';
 import { importedClosingDipMl, WeekCheckInPanel } from './WeekCheckInPanel';
@@ -454,7 +454,7 @@ function SheetCapture({
           <select value={sheet.id} onChange={(e) => onSheet?.(e.target.value)}>
             {otherSheets.map((s) => (
               <option key={s.id} value={s.id}>
-                {`${s.identity.tankCode} · ${weekText(s.weekStart, s.weekEnd)} · ${s.status}${isPosted(s) ? ' (view)' : ''}`}
+                {`${s.identity.tankCode} · ${weekText(s.weekStart, s.weekEnd)} · ${sheetStatusText(s.status)}${isPosted(s) ? ' (view)' : ''}`}
               </option>
             ))}
           </select>
@@ -469,7 +469,7 @@ function SheetCapture({
       <div className="capture-summary">
         <p>
           {`${readOnly ? 'Viewing' : 'Capturing'}: ${tankCode} · week ${sheet.identity.isoWeek} · status: `}
-          <span className={`capture-status capture-status-${readOnly ? 'posted' : sheet.status === 'Missing' ? 'missing' : sheet.status === 'Generated' || sheet.status === 'Printed' ? 'fresh' : 'other'}`}>{sheet.status}</span>
+          <span className={`capture-status capture-status-${readOnly ? 'posted' : sheet.status === 'Missing' ? 'missing' : sheet.status === 'Generated' || sheet.status === 'Printed' ? 'fresh' : 'other'}`}>{sheetStatusText(sheet.status)}</span>
         </p>
         <p>{`Sheet ${sheetName(sheet)}${readOnly ? ' (read-only)' : ''}.`}</p>
         {isSheetOpenForCapture(sheet.status) && !weekLocked && (

@@ -11,6 +11,7 @@ import { ModalLayer } from '../help/ModalLayer';
 import { activeRunOf, type ImportPlan } from '../../rules/review/applyImport';
 import { acceptConfidentReadings, acknowledgementStatement, confirmField, correctField, draftFingerprint, PAPER_TOTAL_TEXT, PAPER_TOTAL_UNREADABLE, paperTotalCheck } from '../../rules/review/fieldReview';
 import { importRunsOf, isPending, pendingCount, type CloseField, type ImportRun, type ReviewValue } from '../../rules/review/importRun';
+import { reviewStateText, suggestionText } from '../../rules/review/reviewWords';
 import { nullRecognizer } from '../../services/recognition/client';
 import type { WeeklySheet } from '../../rules/sheets/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, storeReturnedSheetPdf, storeReturnedSheetPhoto, type EvidenceCommandCaller } from '../../services/intake/files';
@@ -629,7 +630,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
               {lineByLine && field && (
                 <div className="import-field" data-field-key={field.key}>
                   <h5>{field.label}</h5>
-                  <p>{`${field.review.suggestionStatus ?? field.review.confidence} · ${field.review.reviewState} · page ${field.review.source.pageNumber}${field.review.source.rowNumber !== undefined ? ` row ${field.review.source.rowNumber}` : ''}`}</p>
+                  <p>{`${suggestionText(field.review)} · ${reviewStateText(field.review.reviewState)} · page ${field.review.source.pageNumber}${field.review.source.rowNumber !== undefined ? ` row ${field.review.source.rowNumber}` : ''}`}</p>
                   <p>{`Value: ${shownValue(field.review.acceptedValue)}`}</p>
                   <button type="button" disabled={busy} onClick={() => setCurrent((c) => Math.max(0, c - 1))}>
                     Previous

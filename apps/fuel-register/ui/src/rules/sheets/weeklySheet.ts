@@ -18,6 +18,13 @@ export type SheetStatus =
   | 'Missing'
   | 'Replaced';
 
+const SHEET_STATUS_TEXT: Readonly<Record<string, string>> = { InField: 'In field', OcrReview: 'OCR review' };
+
+/** A sheet status as a person reads it: "In field", "OCR review"; the one-word statuses as stored. */
+export function sheetStatusText(status: string): string {
+  return Object.prototype.hasOwnProperty.call(SHEET_STATUS_TEXT, status) ? SHEET_STATUS_TEXT[status]! : status;
+}
+
 export interface SheetIdentity {
   sheetId: string;
   businessCode: string;

@@ -7,7 +7,7 @@
 import type { DieselDocument, StoredRecord } from '../../../document/claimDocument';
 import { applyImportRun, planImport, type EvidenceRecordLike, type ImportPlan } from '../../../rules/review/applyImport';
 import type { CloseCandidateSet, ImportRun, RowCandidateSet } from '../../../rules/review/importRun';
-import { isSheetOpenForCapture, POSTED_STATUSES, type WeeklySheet } from '../../../rules/sheets/weeklySheet';
+import { isSheetOpenForCapture, POSTED_STATUSES, sheetStatusText, type WeeklySheet } from '../../../rules/sheets/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, type EvidenceCommandCaller, type ManagedEvidenceResult } from '../files';
 import type { IntakeProgress, IntakeResult, PageInspection } from '../intake';
 import { checkCandidatesAcrossPages, summariseRecognition, type CapacityAsset, type PageCandidates, type RecognitionSummary } from '../../interpretation/crossPage';
@@ -233,7 +233,7 @@ export function routeCollectedPages(doc: DieselDocument, pages: readonly Collect
       totalPages: identity.totalPages,
     };
   }
-  if (!isSheetOpenForCapture(sheet.status)) return { kind: 'not_open', message: `Read as sheet ${id} — it is already ${sheet.status}.`, sheetId: sheet.id };
+  if (!isSheetOpenForCapture(sheet.status)) return { kind: 'not_open', message: `Read as sheet ${id} — it is already ${sheetStatusText(sheet.status)}.`, sheetId: sheet.id };
   if (sheet.id !== openSheetId) return { kind: 'open_other', message: `Read as sheet ${id} — opening it…`, sheetId: sheet.id };
   const collection = describePageCollection(pages.map((p) => p.decodedIdentity));
   if (!collection.complete) return { kind: 'waiting', message: collection.sentence };
@@ -278,8 +278,8 @@ export function matchSheet(doc: DieselDocument, pages: SheetIdentityOfSet, openS
   if (upper(tank.code) !== upper(pages.tankCode) || String(tank.accountId ?? '') !== sheet.tankAccountId) {
     return refuse(`The decoded tank ${pages.tankCode} does not match the generated sheet tank.`);
   }
-  if (POSTED_STATUSES.includes(sheet.status)) return refuse(`${id} is ${sheet.status} and cannot be overwritten.`);
-  if (!isSheetOpenForCapture(sheet.status)) return refuse(`${id} is ${sheet.status} and is not available for import.`);
+  if (POSTED_STATUSES.includes(sheet.status)) return refuse(`${id} is ${sheetStatusText(sheet.status)} and cannot be overwritten.`);
+  if (!isSheetOpenForCapture(sheet.status)) return refuse(`${id} is ${sheetStatusText(sheet.status)} and is not available for import.`);
   if (sheet.id !== openSheetId) {
     return { kind: 'other_sheet', sheetId: sheet.id, status: 'The PDF was verified locally, but it belongs to another sheet.', notice: `This PDF belongs to ${id}. Open that unposted sheet before importing.` };
   }

@@ -6,6 +6,7 @@ import type { DieselDocument } from '../../../document/claimDocument';
 import { activeRunOf } from '../../../rules/review/applyImport';
 import { importGate } from '../../../rules/review/fieldReview';
 import { importRunsOf, isPending, pendingCount, type FieldReview, type ImportRun, type RowField } from '../../../rules/review/importRun';
+import { suggestionText } from '../../../rules/review/reviewWords';
 import type { WeeklySheet } from '../../../rules/sheets/weeklySheet';
 
 export const IMPORT_BUTTON = 'Import the returned weekly sheet';
@@ -50,7 +51,6 @@ export const CELL_FIELDS: Record<string, readonly RowField[]> = {
 };
 
 const RANK: Record<string, number> = { unreadable: 0, low: 1, medium: 2, high: 3 };
-const LABEL: Record<string, string> = { high_confidence_suggestion: 'high-confidence suggestion', review_required: 'review required', unreadable: 'unreadable' };
 
 export interface ImportBadge {
   text: string;
@@ -75,7 +75,7 @@ export function importBadge(run: ImportRun, row: CaptureRow, cell: keyof typeof 
           : 'human confirmed'
         : 'needs field review';
   const where = `p${least.source.pageNumber}${least.source.rowNumber !== undefined ? ` r${String(least.source.rowNumber).padStart(2, '0')}` : ''}`;
-  const label = least.suggestionStatus ? (LABEL[least.suggestionStatus] ?? least.suggestionStatus) : least.confidence;
+  const label = suggestionText(least);
   const warned = reviews.some((r) => (r.validationWarnings ?? []).length > 0);
   return { text: `Imported · ${status} · ${where} · ${label}${warned ? ' · warning' : ''}`, highlighted: warned || reviews.some(isPending) };
 }
