@@ -28,7 +28,7 @@ export const paperWith = (parts) => ({
   ...parts,
 });
 
-/** A papers root holding the engagement and its setup paper. */
+/** A papers root holding the engagement and its setup paper (none when `paper` is null). */
 export function engagementRoot(paper, prefix = 'ledvik-opening-') {
   const papers = realpathSync(mkdtempSync(join(tmpdir(), prefix)));
   const folder = join(papers, 'engagements', 'Acme-2025-02-28');
@@ -36,6 +36,6 @@ export function engagementRoot(paper, prefix = 'ledvik-opening-') {
   writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28' }));
   writeFileSync(join(papers, 'current-client.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28' }));
   const paperFile = join(folder, 'opening-balance.v1.json');
-  writeFileSync(paperFile, JSON.stringify(paper));
+  if (paper !== null) writeFileSync(paperFile, JSON.stringify(paper));
   return { papers, paperFile, cleanup: () => rmSync(papers, { recursive: true, force: true }) };
 }

@@ -66,7 +66,7 @@ std::span<const SetupCommand> setup_commands() {
        start_delete_engagement},
       {command<SetupArguments>("pick_opening_balance_workbook", RunsOn::BlockingPool, "unknown"),
        start_pick_workbook},
-      {command<ReadWorkbookArguments>("read_opening_balance_workbook", RunsOn::BlockingPool, "number[]"),
+      {command<ReadWorkbookArguments>("read_opening_balance_workbook", RunsOn::BlockingPool, "Uint8Array"),
        start_read_workbook},
       {command<TokenArguments>("discard_opening_balance_workbook", RunsOn::WindowThread, "null"), start_discard_workbook},
       {command<SetupArguments>("load_opening_balance_setup", RunsOn::BlockingPool, "SetupPaper | null"),

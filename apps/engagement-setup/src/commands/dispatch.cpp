@@ -32,15 +32,19 @@ std::string availability_list_json(const std::vector<ToolAvailability>& records)
   return std::move(out).finish().value_or("[]");
 }
 
-// Starts a call whose work runs on the blocking pool and gives the reply's
-// JSON text or the sentence.
-template <class Args, class Work>
+// What a blocking call's work gives: the reply's JSON text, or a file's raw bytes.
+enum class Reply { Json, RawBytes };
+
+// Starts a call whose work runs on the blocking pool and gives the reply
+// (see Reply) or the sentence.
+template <class Args, Reply reply = Reply::Json, class Work>
 void start_blocking(CommandCall& call, Work work) {
   start_task<Args>(call, [work](const Args& args, const Responder& responder) {
     auto answer = program_kit::on_blocking_pool_or([&]() -> Result<std::string> { return work(args); },
                                                    Result<std::string>(fail(std::string(platform::step_stopped_message))));
-    if (answer) responder.resolve(*answer);
-    else responder.reject_text(answer.error());
+    if (!answer) responder.reject_text(answer.error());
+    else if constexpr (reply == Reply::RawBytes) responder.resolve_bytes(std::move(*answer));
+    else responder.resolve(std::move(*answer));
   });
 }
 
@@ -130,7 +134,8 @@ void start_pick_workbook(CommandCall& call, const ProgramFolder&) {
 }
 
 void start_read_workbook(CommandCall& call, const ProgramFolder&) {
-  start_blocking<ReadWorkbookArguments>(call, [](const ReadWorkbookArguments& args) {
+  // The workbook's bytes go to the page raw: a Uint8Array there, never a list of numbers.
+  start_blocking<ReadWorkbookArguments, Reply::RawBytes>(call, [](const ReadWorkbookArguments& args) {
     return opening_balance::read_opening_balance_workbook(args.root, args.client_name, args.year_end, args.token);
   });
 }

@@ -149,6 +149,9 @@ inline std::vector<int> zombie_children() {
 struct Answer {
   bool ok = false;
   std::string json;
+  // The raw bytes a reply carries, and where each run stands in it.
+  std::string bytes = {};
+  std::vector<platform::ByteRun> runs = {};
 };
 
 class SetupFixture : public ::testing::Test {
@@ -168,24 +171,13 @@ class SetupFixture : public ::testing::Test {
   // program's folder (the install folder unless given).
   Answer call(std::string name, std::string args = "{}", std::shared_ptr<const std::string> body = nullptr,
               std::optional<fs::path> folder = std::nullopt) const {
-    const platform::AppConfig config = build_application_context();
-    platform::CommandGate gate(config.permissions, config.capability, config.window.label);
-    const fs::path program_folder = folder.value_or(install.folder());
-    platform::CommandBridge bridge(
-        gate, make_command_handler([program_folder] { return Result<fs::path, std::string>(program_folder); }),
-        [](platform::CommandCall& c) { c.responder.reject_text("dialog reached"); });
-    auto mutex = std::make_shared<std::mutex>();
-    auto got = std::make_shared<std::optional<Answer>>();
-    bridge.invoke(std::move(name), std::move(args), std::move(body), [mutex, got](platform::BridgeAnswer a) {
-      std::lock_guard lock(*mutex);
-      *got = Answer{a.ok, a.json};
-    });
-    EXPECT_TRUE(platform::testing::eventually([&] {
-      std::lock_guard lock(*mutex);
-      return got->has_value();
-    }));
-    std::lock_guard lock(*mutex);
-    return got->value_or(Answer{});
+    return invoke_and_wait(std::move(name), std::move(args), {}, std::move(body), std::move(folder));
+  }
+  // The same with `bytes` sent raw for the argument `key` beside the named
+  // arguments `args`, as the page's bytesArguments sends them.
+  Answer call_with_bytes(std::string name, std::string args, std::string key, std::string bytes) const {
+    return invoke_and_wait(std::move(name), std::move(args), std::move(key),
+                           std::make_shared<const std::string>(std::move(bytes)), std::nullopt);
   }
 
   static std::string quoted(std::string_view text) { return platform::json_quote(text); }
@@ -195,6 +187,30 @@ class SetupFixture : public ::testing::Test {
   PapersRoot papers;
 
  private:
+  Answer invoke_and_wait(std::string name, std::string args, std::string bytes_key,
+                         std::shared_ptr<const std::string> body, std::optional<fs::path> folder) const {
+    const platform::AppConfig config = build_application_context();
+    platform::CommandGate gate(config.permissions, config.capability, config.window.label);
+    const fs::path program_folder = folder.value_or(install.folder());
+    platform::CommandBridge bridge(
+        gate, make_command_handler([program_folder] { return Result<fs::path, std::string>(program_folder); }),
+        [](platform::CommandCall& c) { c.responder.reject_text("dialog reached"); });
+    auto mutex = std::make_shared<std::mutex>();
+    auto got = std::make_shared<std::optional<Answer>>();
+    auto deliver = [mutex, got](platform::BridgeAnswer a) {
+      std::lock_guard lock(*mutex);
+      *got = Answer{a.ok, std::move(a.json), std::move(a.bytes), std::move(a.runs)};
+    };
+    if (bytes_key.empty()) bridge.invoke(std::move(name), std::move(args), std::move(body), deliver);
+    else bridge.invoke_with_bytes(std::move(name), std::move(args), std::move(bytes_key), std::move(body), deliver);
+    EXPECT_TRUE(platform::testing::eventually([&] {
+      std::lock_guard lock(*mutex);
+      return got->has_value();
+    }));
+    std::lock_guard lock(*mutex);
+    return got->value_or(Answer{});
+  }
+
   ScopedVariable root_variable_, local_, profile_, session_, kind_, client_, year_;
 };
 

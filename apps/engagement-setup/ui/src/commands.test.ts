@@ -34,7 +34,7 @@ describe('the opening workbook service', () => {
   it('picks, reads the picked bytes into a workbook and discards through the commands', async () => {
     const { bridge, calls } = fakeBridge({
       pick_opening_balance_workbook: () => picked,
-      read_opening_balance_workbook: () => [...bytes],
+      read_opening_balance_workbook: () => bytes.slice(),
       discard_opening_balance_workbook: () => null,
     });
     const service = openingWorkbookService(createCommands(bridge));
@@ -77,10 +77,10 @@ describe('the opening workbook service', () => {
   });
 
   it.each<[string, unknown]>([
-    ['one byte short', [...bytes].slice(1)],
-    ['not an array', { bytes: [...bytes] }],
-    ['a value past a byte', [...bytes.slice(0, -1), 256]],
-    ['a text for a byte', [...bytes.slice(0, -1), '1']],
+    ['one byte short', bytes.slice(1)],
+    ['one byte long', Uint8Array.of(...bytes, 0)],
+    ['a record', { bytes }],
+    ['a list of numbers', [...bytes]],
   ])('reads a reply %s as malformed', async (_name, reply) => {
     const service = openingWorkbookService(createCommands(fakeBridge({ read_opening_balance_workbook: () => reply }).bridge));
     expect(await message(service.read(args, picked, 'clientOpeningComparative', new AbortController().signal))).toBe(
@@ -93,7 +93,7 @@ describe('the opening workbook service', () => {
       sheets: [{ name: 'TB', rows: row(1, ['x']) }],
       replace: { 'xl/workbook.xml': '<workbook><sheets><sheet name="Chart" sheetId="1" r:id="rId9"/></sheets></workbook>' },
     });
-    const service = openingWorkbookService(createCommands(fakeBridge({ read_opening_balance_workbook: () => [...chartOnly] }).bridge));
+    const service = openingWorkbookService(createCommands(fakeBridge({ read_opening_balance_workbook: () => chartOnly }).bridge));
     const shortPick = { ...picked, size: chartOnly.length };
     expect(await message(service.read(args, shortPick, 'priorAuditedClosing', new AbortController().signal))).toBe('The workbook has no sheets to review.');
   });
@@ -104,7 +104,7 @@ describe('the opening workbook service', () => {
     expect(await message(outside.pick(args))).toBe('Open the desktop app to choose a workbook.');
     expect(await message(outside.read(args, picked, 'priorAuditedClosing', new AbortController().signal))).toBe('Open the desktop app to read a workbook.');
     await expect(outside.discard(picked)).resolves.toBeUndefined();
-    const { bridge, calls } = fakeBridge({ read_opening_balance_workbook: () => [...bytes] });
+    const { bridge, calls } = fakeBridge({ read_opening_balance_workbook: () => bytes.slice() });
     const inside = openingWorkbookService(createCommands(bridge));
     expect(await message(inside.read(args, picked, 'priorAuditedClosing', AbortSignal.abort()))).toBe('Workbook import cancelled.');
     expect(calls).toEqual([]);

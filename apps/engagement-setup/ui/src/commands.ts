@@ -60,16 +60,10 @@ function pickedWorkbook(reply: unknown): PickedWorkbook | null {
   return { token: picked.token, basename: picked.basename, size: picked.size };
 }
 
-/** The reply's bytes when it is an array of exactly `size` byte values; otherwise the malformed refusal. */
+/** The reply's bytes when it is exactly `size` raw bytes; otherwise the malformed refusal. */
 function replyBytes(reply: unknown, size: number): Uint8Array {
-  if (!Array.isArray(reply) || reply.length !== size) throw new OpeningWorkbookFailure('WORKBOOK_MALFORMED');
-  const bytes = new Uint8Array(size);
-  for (let i = 0; i < size; i += 1) {
-    const value: unknown = reply[i];
-    if (typeof value !== 'number' || !Number.isInteger(value) || value < 0 || value > 255) throw new OpeningWorkbookFailure('WORKBOOK_MALFORMED');
-    bytes[i] = value;
-  }
-  return bytes;
+  if (!(reply instanceof Uint8Array) || reply.length !== size) throw new OpeningWorkbookFailure('WORKBOOK_MALFORMED');
+  return reply;
 }
 
 /** The screens' only road to workbooks: pick, read and discard through the native commands. */

@@ -31,7 +31,7 @@ Result<std::string> pick_opening_balance_workbook(const fs::path& root, std::str
 Result<std::string> read_opening_balance_workbook(const fs::path& root, std::string_view client_name,
                                                   std::string_view year_end, std::string_view token) {
   LEDVIK_TRY(fs::path canonical, resolve_setup_engagement(root, client_name, year_end));
-  return selected_workbook_store().read_reply(token, canonical.string(), client_name, year_end);
+  return selected_workbook_store().read_bytes(token, canonical.string(), client_name, year_end);
 }
 
 void discard_opening_balance_workbook(std::string_view token) { selected_workbook_store().discard(token); }

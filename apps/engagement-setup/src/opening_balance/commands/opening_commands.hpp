@@ -26,7 +26,7 @@ inline constexpr std::size_t export_name_limit = 180;          // bytes of UTF-8
 // space, "-", "." and "_" kept, every other character "_".
 [[nodiscard]] std::string clean_export_name(std::string_view suggested);
 
-// The reply text of each command.
+// The reply text of each command; the read's is the picked workbook's raw bytes.
 [[nodiscard]] Result<std::string> pick_opening_balance_workbook(const std::filesystem::path& root,
                                                                 std::string_view client_name,
                                                                 std::string_view year_end);

@@ -902,9 +902,15 @@ TEST_F(WorkbookCommands, TokensExpireWhenReplacedAndBindToTheEngagement) {
   ASSERT_TRUE(first.ok && second.ok);
   EXPECT_NE(token_of(first), token_of(second));
   EXPECT_EQ(read(token_of(first)).json, quoted("WORKBOOK_SELECTION_EXPIRED"));
-  const std::string bytes = "[80,75,3,4,114,101,115,116]";
-  EXPECT_EQ(read(token_of(second)).json, bytes);
-  EXPECT_EQ(read(token_of(second)).json, bytes);
+  // The kept bytes arrive raw, the whole answer: never a list of numbers.
+  const auto raw = [&](const Answer& a) {
+    EXPECT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(a.json, "null");
+    EXPECT_EQ(a.runs, (std::vector<platform::ByteRun>{{"[]", kZip.size()}}));
+    return a.bytes;
+  };
+  EXPECT_EQ(raw(read(token_of(second))), kZip);
+  EXPECT_EQ(raw(read(token_of(second))), kZip);
 
   papers.add_engagement("Other-2025-02-28", "Other", "2025-02-28");
   const std::string other = R"({"root":")" + papers.root().string() + R"(","clientName":"Other","yearEnd":"2025-02-28","token":")" +
@@ -912,7 +918,7 @@ TEST_F(WorkbookCommands, TokensExpireWhenReplacedAndBindToTheEngagement) {
   EXPECT_EQ(call("read_opening_balance_workbook", other).json, quoted("WORKBOOK_SELECTION_EXPIRED"));
 
   EXPECT_EQ(call("discard_opening_balance_workbook", R"({"token":"wb-999"})").json, "null");
-  EXPECT_EQ(read(token_of(second)).json, bytes);
+  EXPECT_EQ(raw(read(token_of(second))), kZip);
   EXPECT_EQ(call("discard_opening_balance_workbook", R"({"token":")" + token_of(second) + "\"}").json, "null");
   EXPECT_EQ(read(token_of(second)).json, quoted("WORKBOOK_SELECTION_EXPIRED"));
 }
@@ -934,8 +940,8 @@ TEST(SelectedWorkbookStore, TokensCountFromZeroAndFailuresTakeNone) {
   EXPECT_FALSE(store.keep(temp.path() / "missing.xlsx", "/r", "Acme", "2025-02-28"));
   EXPECT_EQ(store.keep(temp.path() / "good.xlsx", "/r", "Acme", "2025-02-28")->token, "wb-0");
   EXPECT_EQ(store.keep(temp.path() / "good.xlsx", "/r", "Acme", "2025-02-28")->token, "wb-1");
-  EXPECT_EQ(store.read_reply("wb-1", "/r", "Acme", "2025-02-28").value(), "[80,75,3,4,114,101,115,116]");
-  EXPECT_FALSE(store.read_reply("wb-1", "/r", "acme", "2025-02-28"));
+  EXPECT_EQ(store.read_bytes("wb-1", "/r", "Acme", "2025-02-28").value(), kZip);
+  EXPECT_FALSE(store.read_bytes("wb-1", "/r", "acme", "2025-02-28"));
 }
 
 TEST(SelectedWorkbookStore, AFifoIsNeverWaitedFor) {
@@ -1023,6 +1029,34 @@ TEST_F(ExportCommands, BytesAndNamesAreCheckedBeforeAnyDialog) {
       EXPECT_EQ(dialog_log(), "");
       EXPECT_FALSE(fs::exists(target));
     }
+  }
+}
+
+TEST_F(ExportCommands, TheWorkbookSentRawIsWrittenAsItCameAndCheckedTheSame) {
+  stored_at(1);
+  const auto export_raw = [&](const std::string& name, std::string bytes) {
+    script_ = temp.path() / ("export-" + std::to_string(++exports_) + ".json");
+    platform::testing::write_text(script_, "[" + quoted(out(name).string()) + "]");
+    platform::testing::ScopedVariable scripted("LEDVIK_DIALOG_SCRIPT", script_.string());
+    return call_with_bytes("export_opening_balance_working_paper",
+                           setup_args() + R"(,"frozenRevision":1,"suggestedName":"OB.xlsx"})", "bytes",
+                           std::move(bytes));
+  };
+  // Every byte value, a zero and a quote among them, comes through unchanged.
+  std::string every = zip("");
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  EXPECT_EQ(export_raw("every.xlsx", every).json, quoted(out("every.xlsx").string()));
+  EXPECT_EQ(platform::testing::read_text(out("every.xlsx")), every);
+
+  std::string at_limit = zip(std::string(export_size_limit - 4, '\0'));
+  EXPECT_EQ(export_raw("limit.xlsx", at_limit).json, quoted(out("limit.xlsx").string()));
+  EXPECT_EQ(fs::file_size(out("limit.xlsx")), export_size_limit);
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"over.xlsx", at_limit + '\0'},
+                                    {"header.xlsx", std::string("PK\x05\x06\x01", 5)}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(export_raw(name, bytes).json, quoted("EXPORT_XLSX_INVALID"));
+    EXPECT_EQ(dialog_log(), "");
+    EXPECT_FALSE(fs::exists(out(name)));
   }
 }
 

@@ -43,7 +43,7 @@ Result<PickedWorkbook> SelectedWorkbookStore::keep(const std::filesystem::path& 
   return picked;
 }
 
-Result<std::string> SelectedWorkbookStore::read_reply(std::string_view token, std::string_view canonical_root,
+Result<std::string> SelectedWorkbookStore::read_bytes(std::string_view token, std::string_view canonical_root,
                                                       std::string_view client_name, std::string_view year_end) const {
   std::string copy;
   {
@@ -53,7 +53,7 @@ Result<std::string> SelectedWorkbookStore::read_reply(std::string_view token, st
       return fail(std::string("WORKBOOK_SELECTION_EXPIRED"));
     copy = slot_->bytes;
   }
-  return byte_array_json(copy);
+  return copy;
 }
 
 void SelectedWorkbookStore::discard(std::string_view token) {
@@ -70,7 +70,5 @@ std::string picked_workbook_json(const PickedWorkbook& picked) {
   return "{\"token\":" + platform::json_quote(picked.token) + ",\"basename\":" + platform::json_quote(picked.basename) +
          ",\"size\":" + std::to_string(picked.size) + "}";
 }
-
-std::string byte_array_json(std::string_view bytes) { return platform::json_byte_list(bytes); }
 
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -7,7 +7,7 @@
 // workbook, whoever picked it.
 //
 //   auto picked = store.keep(path, root, "Acme", "2025-03-31");   // Result<PickedWorkbook, code>
-//   auto reply = store.read_reply(picked->token, root, "Acme", "2025-03-31");
+//   auto bytes = store.read_bytes(picked->token, root, "Acme", "2025-03-31");
 
 #include <atomic>
 #include <cstdint>
@@ -35,8 +35,8 @@ class SelectedWorkbookStore {
   // WORKBOOK_* code and leaves the slot as it was.
   [[nodiscard]] Result<PickedWorkbook> keep(const std::filesystem::path& path, std::string_view canonical_root,
                                             std::string_view client_name, std::string_view year_end);
-  // The kept bytes as a JSON array of numbers, or "WORKBOOK_SELECTION_EXPIRED".
-  [[nodiscard]] Result<std::string> read_reply(std::string_view token, std::string_view canonical_root,
+  // A copy of the kept bytes, or "WORKBOOK_SELECTION_EXPIRED".
+  [[nodiscard]] Result<std::string> read_bytes(std::string_view token, std::string_view canonical_root,
                                                std::string_view client_name, std::string_view year_end) const;
   // Empties the slot when it holds this token.
   void discard(std::string_view token);
@@ -60,8 +60,5 @@ class SelectedWorkbookStore {
 
 // The page's reply: {"token", "basename", "size"}.
 [[nodiscard]] std::string picked_workbook_json(const PickedWorkbook& picked);
-
-// The bytes as "[n,n,...]".
-[[nodiscard]] std::string byte_array_json(std::string_view bytes);
 
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   ob::SelectedWorkbookStore store;
   const auto picked = store.keep(workbook, "/r", "Acme", "2025-02-28");
   if (!picked) std::abort();
-  const double reply = median_seconds([&] { sink += store.read_reply(picked->token, "/r", "Acme", "2025-02-28").value().size(); });
+  const double reply = median_seconds([&] { sink += store.read_bytes(picked->token, "/r", "Acme", "2025-02-28").value().size(); });
   const double bare = median_seconds([&] {
     std::string out = "[";
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     out += ']';
     sink += out.size();
   });
-  std::printf("25 MiB read reply: %.3f s; bare loop writing the bytes as numbers: %.3f s; ratio %.2f\n", reply, bare,
+  std::printf("25 MiB read reply, its raw bytes: %.3f s; the same bytes written as numbers: %.3f s; ratio %.2f\n", reply, bare,
               reply / bare);
   return sink == 0 ? 1 : 0;
 }

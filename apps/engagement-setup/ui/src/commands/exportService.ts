@@ -2,6 +2,7 @@
 // which asks the user where to save it and writes it only while the stored
 // paper's revision is still the one the workbook was built from.
 
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import type { SetupCommands } from '../commands';
 import { EXPORT_NEEDS_DESKTOP, EXPORT_OTHER, exportMessage, type OpeningExportService } from '../export/exportService';
 
@@ -15,14 +16,11 @@ export function openingExportService(commands: SetupCommands): OpeningExportServ
       if (!commands.available) throw new Error(EXPORT_NEEDS_DESKTOP);
       let reply: unknown;
       try {
-        reply = await commands.call('export_opening_balance_working_paper', {
-          root: context.root,
-          clientName: context.clientName,
-          yearEnd: context.yearEnd,
-          frozenRevision,
-          bytes: Array.from(bytes),
-          suggestedName,
-        });
+        // The workbook goes raw beside the other arguments, never as a list of numbers.
+        reply = await commands.call(
+          'export_opening_balance_working_paper',
+          bytesArguments('bytes', bytes, { root: context.root, clientName: context.clientName, yearEnd: context.yearEnd, frozenRevision, suggestedName }),
+        );
       } catch (reason) {
         throw new Error(exportMessage(codeOf(reason)));
       }

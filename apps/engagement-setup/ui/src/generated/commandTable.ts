@@ -158,7 +158,7 @@ export interface SetupCommandTable {
   };
   read_opening_balance_workbook: {
     args: { root: string; clientName: string; yearEnd: string; token: string };
-    reply: number[];
+    reply: Uint8Array;
   };
   discard_opening_balance_workbook: {
     args: { token: string };
