@@ -263,7 +263,11 @@ describe("the week check-in of an imported sheet", () => {
   it("offers the close page's dip, which only fills the entry for the preview", async () => {
     const { page } = app;
     await menuButton(page, 'Weekly sheets').click();
-    await page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W29' }).getByRole('button', { name: 'Capture this sheet' }).click();
+    const row = page.locator('.sheets-register tbody tr').filter({ hasText: '2026-W29' });
+    // The register reads the sheet's status in words too.
+    assert.match(await row.textContent(), /OCR review/);
+    assert.doesNotMatch(await page.locator('.sheets-register').textContent(), /OcrReview/);
+    await row.getByRole('button', { name: 'Capture this sheet' }).click();
     const panel = page.locator('.week-check-in');
     await panel.getByRole('heading', { name: 'Week check-in' }).waitFor();
     // The sheet's status is read in words, not as it is stored.

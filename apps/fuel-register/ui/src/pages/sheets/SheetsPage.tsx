@@ -9,7 +9,7 @@ import { ensureTankWeek } from '../../rules/tanks/tankWeeks';
 import type { Tank } from '../../rules/tanks/tanks';
 import { isoWeekRange } from '../../rules/sheets/isoWeek';
 import { buildSheetHtml } from '../../rules/sheets/sheetHtml';
-import { findActiveSheet, isSheetOverdue, removeDuplicateSheets, SheetLayout, sheetName, type WeeklySheet } from '../../rules/sheets/weeklySheet';
+import { findActiveSheet, isSheetOverdue, removeDuplicateSheets, SheetLayout, sheetName, sheetStatusText, type WeeklySheet } from '../../rules/sheets/weeklySheet';
 import { BLUE_PEN_SENTENCE, printCheatSheet, printResultMessage, printWeeklySheet, type PrintEnvironment } from '../../services/printing/printSheet';
 import {
   activeTanksByCode,
@@ -179,7 +179,7 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
           <p>Overdue / missing capture</p>
           <ul>
             {overdue.map((s) => (
-              <li key={s.id}>{`${sheetName(s)}: ${s.status}`}</li>
+              <li key={s.id}>{`${sheetName(s)}: ${sheetStatusText(s.status)}`}</li>
             ))}
           </ul>
         </div>
@@ -249,7 +249,7 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
               <tr key={s.id} data-sheet={s.id}>
                 <td>{sheetName(s)}</td>
                 <td>{s.identity?.isoWeek}</td>
-                <td>{s.status}</td>
+                <td>{sheetStatusText(s.status)}</td>
                 <td>{s.pages?.length ?? 0}</td>
                 <td>
                   <button type="button" disabled={printing === s.id || !s.identity} onClick={() => void print(s)}>
