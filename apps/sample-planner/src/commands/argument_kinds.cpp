@@ -168,9 +168,8 @@ bool reads_bytes_by_member(const PlannerCommand& command) {
 Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const platform::CommandCall& call,
                                           CallText text) {
   DecodedArguments decoded;
-  if (command.raw_frame) {  // the body itself: its bytes, or its JSON text
-    const auto bytes = call.bytes();
-    decoded.values.emplace_back(call.bytes_payload() ? ArgumentValue(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))
+  if (command.raw_frame) {  // the body itself: its bytes where they stand, or its JSON text
+    decoded.values.emplace_back(call.bytes_payload() ? ArgumentValue(FrameBytes{call.body, call.bytes()})
                                                      : ArgumentValue(call.args_json));
     return decoded;
   }

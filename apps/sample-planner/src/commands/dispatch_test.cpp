@@ -246,12 +246,17 @@ TEST(PlannerDispatch, RefusesRawBytesAtTheFirstKeyOfEveryKeyedCommand) {
   const BridgeAnswer seed = send_raw("generate_audit_selection_seed", frame);
   EXPECT_TRUE(seed.ok);
   EXPECT_TRUE(std::regex_match(seed.json, std::regex("^\"[0-9a-f]{64}\"$"))) << seed.json;
-  // The sample save takes the frame itself, not named arguments.
+  // The sample save takes the frame itself, not named arguments: the call's
+  // own bytes, where they stand.
   CommandCall raw = Captured{}.raw_call("save_audit_sample_to_ledvik_folder", frame);
   auto decoded = decode_arguments(planner_command("save_audit_sample_to_ledvik_folder"), raw);
   ASSERT_TRUE(decoded) << decoded.error();
   ASSERT_EQ(decoded->values.size(), 1u);
-  EXPECT_EQ(decoded->get<std::vector<std::uint8_t>>(0), std::vector<std::uint8_t>(frame.begin(), frame.end()));
+  const FrameBytes& taken = decoded->get<FrameBytes>(0);
+  EXPECT_EQ(std::vector<std::uint8_t>(taken.bytes.begin(), taken.bytes.end()),
+            std::vector<std::uint8_t>(frame.begin(), frame.end()));
+  EXPECT_EQ(taken.frame, raw.body);
+  EXPECT_EQ(taken.bytes.data(), raw.bytes().data());
 }
 
 TEST(PlannerDispatch, TheMethodDisclosureShowsThisBuildsModules) {

@@ -139,19 +139,19 @@ std::optional<std::vector<std::uint8_t>> byte_values(const json::Value& value) {
   return bytes;
 }
 
-// The frame taken apart in place: the packet keeps the frame's own bytes
-// (the header and destination cut off the front, the workbook off the end),
-// so only the workbook and the destination are copied.
-Result<SampleTransferParts, CommandError> read_frame(std::vector<std::uint8_t> frame) {
+// The frame taken apart where it stands: the packet and the workbook are
+// the frame's own bytes, held with it, and only the destination is copied.
+Result<SampleTransferParts, CommandError> read_frame(std::span<const std::uint8_t> frame,
+                                                     std::shared_ptr<const void> held) {
   auto decoded = sample_planning::sample_transfer::decode_sample_transfer(frame);
   if (!decoded) return fail(audit_error(transfer_invalid, std::move(decoded).error()));
-  const auto json_at = static_cast<std::size_t>(decoded->json.data() - frame.data());
-  const std::size_t json_size = decoded->json.size();
-  std::vector<std::uint8_t> workbook(decoded->workbook.begin(), decoded->workbook.end());
-  std::string destination = std::move(decoded->destination);
-  frame.resize(json_at + json_size);
-  frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(json_at));
-  return SampleTransferParts{std::move(destination), std::move(frame), std::move(workbook)};
+  return SampleTransferParts{std::move(decoded->destination), decoded->json, decoded->workbook, std::move(held)};
+}
+
+Result<SampleTransferParts, CommandError> read_frame(std::vector<std::uint8_t> frame) {
+  auto held = std::make_shared<const std::vector<std::uint8_t>>(std::move(frame));
+  const std::span<const std::uint8_t> bytes(*held);
+  return read_frame(bytes, std::move(held));
 }
 
 Result<SampleTransferParts, CommandError> read_legacy_transfer(const json::Object& object) {
@@ -165,7 +165,7 @@ Result<SampleTransferParts, CommandError> read_legacy_transfer(const json::Objec
   auto packet_bytes = byte_values(*packet);
   auto workbook_bytes = byte_values(*workbook);
   if (!packet_bytes || !workbook_bytes) return fail(refused());
-  return SampleTransferParts{*destination->as_text(), std::move(*packet_bytes), std::move(*workbook_bytes)};
+  return sample_transfer_parts(*destination->as_text(), std::move(*packet_bytes), std::move(*workbook_bytes));
 }
 
 sample_planning::engagement::ProjectValidator handoff_project_validator() {
@@ -319,7 +319,21 @@ Result<std::pair<std::string, std::string>, CommandError> packet_identity(const 
 
 }  // namespace
 
-Result<SampleTransferParts, CommandError> read_sample_request(std::variant<std::vector<std::uint8_t>, std::string> body) {
+SampleTransferParts sample_transfer_parts(std::string destination, std::vector<std::uint8_t> packet,
+                                          std::vector<std::uint8_t> workbook) {
+  struct Lists {
+    std::vector<std::uint8_t> packet;
+    std::vector<std::uint8_t> workbook;
+  };
+  auto lists = std::make_shared<const Lists>(Lists{std::move(packet), std::move(workbook)});
+  const std::span<const std::uint8_t> packet_bytes(lists->packet);
+  const std::span<const std::uint8_t> workbook_bytes(lists->workbook);
+  return SampleTransferParts{std::move(destination), packet_bytes, workbook_bytes, std::move(lists)};
+}
+
+Result<SampleTransferParts, CommandError> read_sample_request(
+    std::variant<std::vector<std::uint8_t>, std::string, FrameBytes> body) {
+  if (auto* frame = std::get_if<FrameBytes>(&body)) return read_frame(frame->bytes, std::move(frame->frame));
   if (auto* frame = std::get_if<std::vector<std::uint8_t>>(&body)) return read_frame(std::move(*frame));
   auto value = json::read_strict_json_value(std::get<std::string>(body));
   if (value && value->is_array()) {
@@ -465,8 +479,10 @@ Result<std::string, CommandError> save_sample_in_documents(const fs::path& docum
 namespace {
 
 CommandAnswer save_audit_sample(const PlannerCommand& command, DecodedArguments& args) {
-  std::variant<std::vector<std::uint8_t>, std::string> body;
-  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args.values.at(0))) {
+  std::variant<std::vector<std::uint8_t>, std::string, FrameBytes> body;
+  if (auto* frame = std::get_if<FrameBytes>(&args.values.at(0))) {
+    body = std::move(*frame);
+  } else if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args.values.at(0))) {
     body = std::move(*bytes);
   } else {
     body = std::get<std::string>(args.values.at(0));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,17 +35,25 @@ inline constexpr std::string_view workpapers_program_name = "ledvik_workpapers";
 
 // ---- Saving a sample into the engagement folder ------------------------------------
 
-// What a save carries, whatever form the page sent it in.
+// What a save carries, whatever form the page sent it in: the packet's and
+// the workbook's bytes where `held` keeps them (a raw frame's own buffer, its
+// parts read where they stand, or the lists read from another form).
 struct SampleTransferParts {
   std::string destination;
-  std::vector<std::uint8_t> packet;
-  std::vector<std::uint8_t> workbook;
+  std::span<const std::uint8_t> packet;
+  std::span<const std::uint8_t> workbook;
+  std::shared_ptr<const void> held;
 };
 
-// The raw frame, the frame as a JSON array of bytes, or the older object
-// {destination, jsonBytes, xlsxBytes}; AUDIT_SAMPLE_TRANSFER_INVALID otherwise.
+// The parts of a save given as its packet's and its workbook's own bytes.
+[[nodiscard]] SampleTransferParts sample_transfer_parts(std::string destination, std::vector<std::uint8_t> packet,
+                                                        std::vector<std::uint8_t> workbook);
+
+// The raw frame (its bytes, or the window's buffer it stands in), the frame
+// as a JSON array of bytes, or the older object {destination, jsonBytes,
+// xlsxBytes}; AUDIT_SAMPLE_TRANSFER_INVALID otherwise.
 [[nodiscard]] Result<SampleTransferParts, CommandError> read_sample_request(
-    std::variant<std::vector<std::uint8_t>, std::string> body);
+    std::variant<std::vector<std::uint8_t>, std::string, FrameBytes> body);
 
 struct SampleSaveLimits {
   // How long a save waits for another window's hold on an engagement.

@@ -62,7 +62,7 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin()
 
 SampleTransferParts transfer(std::string destination, std::string_view packet = plain_packet,
                              std::string_view workbook = "PK\x03\x04 workbook") {
-  return {std::move(destination), bytes_of(packet), bytes_of(workbook)};
+  return sample_transfer_parts(std::move(destination), bytes_of(packet), bytes_of(workbook));
 }
 
 TEST(SampleSaveRequest, RefusesABodyItCannotRead) {
@@ -108,9 +108,21 @@ TEST(SampleSaveRequest, TheThreeFormsCarryTheSameSample) {
   for (const auto* read : {&from_frame, &from_array, &from_legacy}) {
     ASSERT_TRUE(*read) << read->error().message;
     EXPECT_EQ((*read)->destination, "ppe");
-    EXPECT_EQ((*read)->packet, bytes_of(plain_packet));
-    EXPECT_EQ((*read)->workbook, bytes_of("PK"));
+    EXPECT_EQ(std::vector<std::uint8_t>((*read)->packet.begin(), (*read)->packet.end()), bytes_of(plain_packet));
+    EXPECT_EQ(std::vector<std::uint8_t>((*read)->workbook.begin(), (*read)->workbook.end()), bytes_of("PK"));
   }
+  // The window's own buffer: the parts are read where they stand in it, and
+  // the parts keep it once the window lets it go.
+  auto buffer = std::make_shared<const std::string>(raw);
+  const auto* start = reinterpret_cast<const std::uint8_t*>(buffer->data());
+  auto from_window = read_sample_request(FrameBytes{buffer, {start, buffer->size()}});
+  buffer.reset();
+  ASSERT_TRUE(from_window) << from_window.error().message;
+  EXPECT_EQ(from_window->destination, "ppe");
+  EXPECT_EQ(std::vector<std::uint8_t>(from_window->packet.begin(), from_window->packet.end()), bytes_of(plain_packet));
+  EXPECT_EQ(std::vector<std::uint8_t>(from_window->workbook.begin(), from_window->workbook.end()), bytes_of("PK"));
+  EXPECT_EQ(from_window->packet.data(), start + raw.size() - plain_packet.size() - 2) << "the packet is not copied";
+  EXPECT_EQ(from_window->workbook.data(), start + raw.size() - 2) << "the workbook is not copied";
   // The older record is not held to the frame's lengths.
   auto empty_workbook = read_sample_request(R"({"destination":"","jsonBytes":[],"xlsxBytes":[]})");
   ASSERT_TRUE(empty_workbook);
