@@ -1,3 +1,4 @@
+import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   createCommandApi,
@@ -90,7 +91,7 @@ const methodCases: Array<[keyof CommandApi, unknown[], string, Record<string, un
   ['importEngagementLedger', [engagement, '/e.json', '/gl.json', 'AB', {}], 'import_engagement_ledger', { engagement, engagementPath: '/e.json', path: '/gl.json', actor: 'AB', answers: {}, manual: null }],
   ['getEngagementLedgerView', [{ ledgerId: 'l' }, '/e.json'], 'get_engagement_ledger_view', { ledger: { ledgerId: 'l' }, engagementPath: '/e.json' }],
   ['removeEngagementLedger', [engagement, '/e.json'], 'remove_engagement_ledger', { engagement, engagementPath: '/e.json' }],
-  ['saveGlTemplate', [new Uint8Array([1, 2, 3])], 'save_gl_template', { bytes: new Uint8Array([1, 2, 3]) }],
+  ['saveGlTemplate', [new Uint8Array([1, 2, 3])], 'save_gl_template', bytesArguments('bytes', new Uint8Array([1, 2, 3]))],
   ['sliceEngagementLedgerToSection', [engagement, '/e.json', project, ['4000'], 'AB'], 'slice_engagement_ledger_to_section', { engagement, engagementPath: '/e.json', project, codes: ['4000'], actor: 'AB' }],
   ['previewSelectionPair', [project, debit, credit, risk, sampling, 'AB'], 'preview_audit_selection_pair', { project, debitDefinition: debit, creditDefinition: credit, riskConfig: risk, samplingPlan: sampling, actor: 'AB' }],
   ['finaliseSelectionPair', [project, debit, credit, risk, sampling, 'run-3', 'AB', undefined, 'e'.repeat(64)], 'finalise_audit_selection_pair', { project, debitDefinition: debit, creditDefinition: credit, riskConfig: risk, samplingPlan: sampling, runId: 'run-3', actor: 'AB', firmPolicyOverride: null, expectedReviewFingerprint: 'e'.repeat(64) }],
@@ -125,6 +126,13 @@ function callMethod(api: CommandApi, method: keyof CommandApi, args: unknown[]):
 }
 
 describe('command API methods', () => {
+  it('sends the GL template as raw bytes, never as a list of numbers', async () => {
+    const { sent, source } = recordingBridge();
+    await createCommandApi(true, source).saveGlTemplate(new Uint8Array([80, 75, 3, 4]));
+    expect(markedBytesArgument(sent[0]!.payload)).toBe('bytes');
+    expect((sent[0]!.payload as { bytes: unknown }).bytes).toEqual(new Uint8Array([80, 75, 3, 4]));
+  });
+
   it('sends every method as its command with the arguments under their keys', async () => {
     for (const [method, args, command, payload] of methodCases) {
       const { sent, source } = recordingBridge();

@@ -9,6 +9,7 @@
 // as the list of those pieces. The export does the same with its own frame
 // ("LSX1"): its other arguments as JSON text, then the workbook and the packet.
 
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { currentBridge, type BytePieces, type CommandPayload } from '@ledvik/ui-shared/commands';
 import type { AuditProject } from './records';
 import type { PlannerCommandTable, PlannerCommandTableName } from './generated/commandTable';
@@ -289,7 +290,7 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       send('import_engagement_ledger', { engagement, engagementPath, path, actor, answers, manual: manual ?? null }),
     getEngagementLedgerView: (ledger, engagementPath) => send('get_engagement_ledger_view', { ledger, engagementPath }),
     removeEngagementLedger: (engagement, engagementPath) => send('remove_engagement_ledger', { engagement, engagementPath }),
-    saveGlTemplate: (bytes) => send('save_gl_template', { bytes }),
+    saveGlTemplate: (bytes) => send('save_gl_template', bytesArguments('bytes', bytes)),
     sliceEngagementLedgerToSection: (engagement, engagementPath, project, codes, actor, tbOnlyReview) =>
       send('slice_engagement_ledger_to_section', {
         engagement,
