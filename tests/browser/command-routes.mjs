@@ -3,6 +3,9 @@
 
 /** The name of the command a routed request carries, or null when its body is not a command call. */
 export function commandName(route) {
+  // A call whose bytes go raw names its command in a header; its body is not JSON.
+  const named = route.request().headers()['x-ledvik-command'];
+  if (named) return named;
   try {
     return JSON.parse(route.request().postData() ?? '').name ?? null;
   } catch {

@@ -118,14 +118,24 @@ describe('balance paper sources', () => {
       await tbStep(page).getByText('In place.', { exact: true }).waitFor();
       await glStep(page).getByRole('button', { name: 'Import general ledger' }).waitFor();
 
-      // A 6 MB text ledger is refused on the page; the same bytes named as a workbook go to the native reader.
+      // A 6 MB text ledger is refused on the page; the same bytes named as a workbook go to the native reader,
+      // raw: the ledger's bytes as they are, then the other arguments' JSON, never a list of numbers.
       const big = Buffer.alloc(6_000_000, 'A');
       const sent = [];
       await page.route(
         (url) => url.pathname === '/__ledvik/invoke',
         async (route) => {
-          const call = JSON.parse(route.request().postData() ?? '{}');
-          if (call.name === 'read_paper_general_ledger') sent.push([call.args.fileName, call.args.bytes.length]);
+          const request = route.request();
+          const headers = request.headers();
+          if (headers['x-ledvik-command'] === 'read_paper_general_ledger') {
+            const body = request.postDataBuffer() ?? Buffer.alloc(0);
+            const [trailer, key] = (headers['x-ledvik-args'] ?? '').split(' ');
+            const bytes = body.subarray(0, body.length - Number(trailer));
+            const rest = JSON.parse(body.subarray(bytes.length).toString('utf8'));
+            sent.push({ type: headers['content-type'], key, same: bytes.equals(big), length: bytes.length, rest });
+          } else if ((request.postData() ?? '').includes('"read_paper_general_ledger"')) {
+            sent.push({ asJson: true });
+          }
           await route.fallback();
         },
       );
@@ -135,7 +145,9 @@ describe('balance paper sources', () => {
       assert.deepEqual(sent, []);
       await ledgerInput.setInputFiles({ name: 'gl.xlsx', mimeType: 'application/octet-stream', buffer: big });
       await glStep(page).getByRole('alert').filter({ hasNotText: 'Use a general ledger smaller than 5 MiB.' }).waitFor({ timeout: 60000 });
-      assert.deepEqual(sent, [['gl.xlsx', 6_000_000]]);
+      assert.deepEqual(sent, [
+        { type: 'application/octet-stream', key: 'bytes', same: true, length: 6_000_000, rest: { yearEnd: '2025-02-28', path: null, fileName: 'gl.xlsx' } },
+      ]);
 
       // A workbook the reader gives no words for sends the user to the Ledger Tidy, which this program does not have.
       await failCommand(page, 'read_paper_general_ledger', { code: 'GL_UNREADABLE', message: '' });

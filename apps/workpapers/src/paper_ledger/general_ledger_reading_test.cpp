@@ -15,6 +15,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
 
 namespace ledvik::workpapers {
 namespace {
@@ -255,6 +256,20 @@ TEST(PaperLedgerReadingCommand, AnswersTheReadingOrItsCodeAndMessage) {
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.json, c.json);
   }
+  // The ledger sent raw beside the other arguments reads as the same ledger
+  // sent as a list: the same reading, byte for byte.
+  const auto raw = program_kit::test_support::call_with_bytes_and_wait(
+      dispatch_command, "read_paper_general_ledger", R"({"yearEnd":"2025-02-28","path":null,"fileName":"gl.csv"})",
+      "bytes", std::string(ready_csv));
+  ASSERT_TRUE(raw.ok) << raw.json;
+  EXPECT_EQ(raw.json, read.json);
+  // A raw ledger that is not one is refused in the reading's own words.
+  const auto garbled = program_kit::test_support::call_with_bytes_and_wait(
+      dispatch_command, "read_paper_general_ledger", R"({"yearEnd":"2025-02-28","path":null,"fileName":"gl.csv"})",
+      "bytes", std::string("\0\xff\x01", 3));
+  EXPECT_FALSE(garbled.ok);
+  EXPECT_TRUE(garbled.json.starts_with(R"({"code":"GL_)")) << garbled.json;
+
   // Mistyped arguments are the bridge's: a text of its own, no code.
   for (const char* args : {R"({"path":"/x.csv"})", R"({"yearEnd":"2025-02-28","bytes":[256]})",
                            R"({"yearEnd":"2025-02-28","path":"/etc/passwd\u0000.csv"})"}) {

@@ -8,28 +8,23 @@
 
 namespace ledvik::workpapers {
 
-Result<json::Value> read_payments_file(const std::filesystem::path& path) {
+Result<PaymentsFile> read_payments_file(const std::filesystem::path& path) {
   auto bytes = read_file_capped(path, payments_source_limit);
   if (!bytes) {
     if (bytes.error() == file_too_large_message) return fail(std::string(payments_too_large_message));
     return fail(bytes.error());
   }
-  json::Array list;
-  list.reserve(bytes->size());
-  for (char c : *bytes) list.emplace_back(static_cast<std::int64_t>(static_cast<unsigned char>(c)));
-  json::Object out;
-  out.insert_or_assign("name", json::Value(path.filename().string()));
-  out.insert_or_assign("bytes", json::Value(std::move(list)));
-  return json::Value(std::move(out));
+  return PaymentsFile{path.filename().string(), std::move(*bytes)};
 }
 
-Result<json::Value> pick_payments_file() {
+Result<std::optional<PaymentsFile>> pick_payments_file() {
   platform::OpenDialogOptions options;
   options.title = "Import post-year-end payments CSV";
   options.filters = {{"Payments CSV", {"csv"}}};
   LEDVIK_TRY(auto chosen, platform::open_dialog(options));
-  if (!chosen || chosen->empty()) return json::Value(nullptr);
-  return read_payments_file(chosen->front());
+  if (!chosen || chosen->empty()) return std::optional<PaymentsFile>();
+  LEDVIK_TRY(PaymentsFile file, read_payments_file(chosen->front()));
+  return std::optional<PaymentsFile>(std::move(file));
 }
 
 }  // namespace ledvik::workpapers

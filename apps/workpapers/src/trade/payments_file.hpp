@@ -3,13 +3,14 @@
 // in the open dialog and the page gets its name and bytes, which it reads
 // itself. Nothing is written.
 //
-//   LEDVIK_TRY(json::Value picked, pick_payments_file());   // null: cancelled
+//   LEDVIK_TRY(std::optional<PaymentsFile> picked, pick_payments_file());   // empty: cancelled
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::workpapers {
@@ -18,11 +19,17 @@ namespace ledvik::workpapers {
 inline constexpr std::uint64_t payments_source_limit = 50ull * 1024 * 1024;
 inline constexpr std::string_view payments_too_large_message = "Payments source exceeds 50 MB.";
 
-// {name, bytes} of the file at `path` (bytes as a list of numbers 0 to 255),
-// or its sentence: the file reader's, or the size refusal above.
-[[nodiscard]] Result<json::Value> read_payments_file(const std::filesystem::path& path);
+// A payments file as the page gets it: its file name and its bytes as they
+// stand (sent to the page raw, never as a list of numbers).
+struct PaymentsFile {
+  std::string name;
+  std::string bytes;
+};
 
-// The dialog, then read_payments_file; null when the dialog was cancelled.
-[[nodiscard]] Result<json::Value> pick_payments_file();
+// The file at `path`, or its sentence: the file reader's, or the size refusal above.
+[[nodiscard]] Result<PaymentsFile> read_payments_file(const std::filesystem::path& path);
+
+// The dialog, then read_payments_file; empty when the dialog was cancelled.
+[[nodiscard]] Result<std::optional<PaymentsFile>> pick_payments_file();
 
 }  // namespace ledvik::workpapers

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 
-#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::workpapers {
@@ -26,7 +25,8 @@ TEST(PaymentsFile, GivesTheNameAndEveryByteAndRefusesAFileOverFiftyMebibytes) {
   write_bytes(csv, std::string("Date,\xC3\xA9\n\0", 9));
   auto read = read_payments_file(csv);
   ASSERT_TRUE(read) << read.error();
-  EXPECT_EQ(json::to_compact_text(*read).value(), R"({"bytes":[68,97,116,101,44,195,169,10,0],"name":"payments.csv"})");
+  EXPECT_EQ(read->name, "payments.csv");
+  EXPECT_EQ(read->bytes, std::string("Date,\xC3\xA9\n\0", 9));
 
   const auto at_limit = temp.path() / "limit.csv";
   write_bytes(at_limit, std::string(payments_source_limit, 'a'));

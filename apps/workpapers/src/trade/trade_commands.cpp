@@ -117,11 +117,15 @@ bool run_trade_command(std::string_view name, const CommandCall& call) {
   } else if (name == "balance_export") {
     run_with_arguments<ExportArguments>(call, [](const ExportArguments& args) { return export_reply(balance_export_settings, args); });
   } else if (name == "trade_pick_payments") {
-    run_with_arguments<PaperKindArguments>(call, [](const PaperKindArguments& args) -> Result<json::Value> {
-      LEDVIK_TRY(fs::path folder, trade_folder(args.kind, args.client, args.year));
-      (void)folder;
-      return pick_payments_file();
-    });
+    // The chosen file's bytes go to the page raw: a Uint8Array there, never a list of numbers.
+    auto args = program_kit::read_arguments<PaperKindArguments>(call);
+    if (!args) return call.responder.reject_text(args.error().text), true;
+    auto folder = trade_folder(args->kind, args->client, args->year);
+    if (!folder) return call.responder.reject_text(folder.error()), true;
+    auto picked = pick_payments_file();
+    if (!picked) call.responder.reject_text(picked.error());
+    else if (!*picked) call.responder.resolve("null");
+    else platform::resolve_named_file(call.responder, (*picked)->name, std::move((*picked)->bytes));
   } else if (name == "trade_reveal_folder") {
     run_with_arguments<PathArguments>(call, [](const PathArguments& args) -> Result<json::Value> {
       LEDVIK_TRY_VOID(reveal_exported_file(fs::path(args.path)));

@@ -465,6 +465,65 @@ TEST(TradeExport, RefusesWithoutWritingAndCancelsWithNull) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+TEST(TradeExport, WritesTheBytesSentRawAsTheyCame) {
+  TradeWindow window;
+  const fs::path folder = window.home.root() / "exports";
+  fs::create_directories(folder);
+  // Every byte value, a zero and a quote among them, after the workbook's header.
+  std::string every = xlsx_bytes;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  // One script: each dialog shown takes the next answer.
+  window.home.script_dialogs("[" + json_text((folder / "trade_export.xlsx").string()) + "," +
+                             json_text((folder / "balance_export.xlsx").string()) + "," +
+                             json_text((folder / "x.xlsx").string()) + "]");
+  for (const char* command : {"trade_export", "balance_export"}) {
+    SCOPED_TRACE(command);
+    const fs::path out = folder / (std::string(command) + ".xlsx");
+    const Answer written = program_kit::test_support::call_with_bytes_and_wait(
+        dispatch_command, command, R"({"name":"paper.xlsx"})", "bytes", every);
+    ASSERT_TRUE(written.ok) << written.json;
+    EXPECT_EQ(written.json, json_text(out.string()));
+    EXPECT_EQ(read_text(out), every);
+  }
+  // Raw bytes are checked as a list's are: PDF bytes named as a workbook are refused, nothing written.
+  EXPECT_EQ(refusal(program_kit::test_support::call_with_bytes_and_wait(dispatch_command, "trade_export",
+                                                                       R"({"name":"paper.xlsx"})", "bytes", pdf_bytes)),
+            export_format_message);
+  EXPECT_FALSE(fs::exists(folder / "x.xlsx"));
+}
+
+// ---- trade_pick_payments -----------------------------------------------------------------
+
+TEST(TradePayments, ThePickedFileReachesThePageAsItsNameAndRawBytes) {
+  TradeWindow window;
+  const fs::path folder = window.home.root() / "in";
+  fs::create_directories(folder);
+  const std::string csv = std::string("Date,Amount\n2025-03-01,\"1,0\"\n") + std::string("\0\xff", 2);
+  write_text(folder / "payments.csv", csv);
+  const std::string args = store_args("debtors", "Acme Trading", "2025-02-28");
+
+  // One script: each dialog shown takes the next answer.
+  window.home.script_dialogs("[" + json_text((folder / "payments.csv").string()) + ",null," +
+                             json_text((folder / "absent.csv").string()) + "]");
+  const Answer picked = call("trade_pick_payments", args);
+  ASSERT_TRUE(picked.ok) << picked.json;
+  // The bytes stand raw at "bytes", the whole file in one run; never a list of numbers.
+  EXPECT_EQ(picked.json, R"({"name":"payments.csv","bytes":null})");
+  EXPECT_EQ(picked.runs, (std::vector<platform::ByteRun>{{R"(["bytes"])", csv.size()}}));
+  EXPECT_EQ(picked.bytes, csv);
+
+  const Answer cancelled = call("trade_pick_payments", args);
+  ASSERT_TRUE(cancelled.ok) << cancelled.json;
+  EXPECT_EQ(cancelled.json, "null");
+  EXPECT_TRUE(cancelled.runs.empty());
+
+  EXPECT_EQ(refusal(call("trade_pick_payments", args)), "The file could not be opened.");
+  // Another window's kind is refused before any dialog.
+  const std::size_t shown = window.home.dialog_requests().size();
+  EXPECT_FALSE(call("trade_pick_payments", store_args("creditors", "Acme Trading", "2025-02-28")).ok);
+  EXPECT_EQ(window.home.dialog_requests().size(), shown);
+}
+
 TEST(TradeExport, RevealsOnlyAnExportedFile) {
   TradeWindow window;
   const fs::path folder = window.home.root() / "exports";

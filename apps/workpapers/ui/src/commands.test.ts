@@ -1,3 +1,4 @@
+import { markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import { describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import { callCommand, createPaperApi, toCommandError } from './commands';
@@ -65,11 +66,13 @@ describe('callCommand', () => {
     expect(sent.map(([name, args]) => [name, Object.keys(args as object)])).toEqual([
       ['save_paper', ['clientName', 'yearEnd', 'paper']],
       ['import_trial_balance', ['path', 'performanceMateriality', 'movementPercent', 'movementOfPmPercent', 'accountCodes']],
-      ['export_revenue_working_paper', ['bytes', 'suggestedName']],
-      ['export_revenue_working_paper', ['bytes', 'suggestedName', 'legacyEvidence']],
+      ['export_revenue_working_paper', ['suggestedName', 'bytes']],
+      ['export_revenue_working_paper', ['suggestedName', 'legacyEvidence', 'bytes']],
       ['adopt_launcher_client', ['clientName', 'yearEnd']],
     ]);
-    expect((sent[2]![1] as { bytes: unknown }).bytes).toEqual([0, 255]);
+    // The workbook goes raw beside the other arguments: the very bytes, marked.
+    expect(markedBytesArgument(sent[2]![1])).toBe('bytes');
+    expect((sent[2]![1] as { bytes: unknown }).bytes).toEqual(new Uint8Array([0, 255]));
   });
 });
 

@@ -7,6 +7,7 @@
 // page runs in a plain browser (nothing is sent), and "UNEXPECTED_FAILURE"
 // for anything else (the shell's argument texts, a malformed answer).
 
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import { isProblem, runtimeUnavailable, unexpectedFailure } from '@ledvik/ui-shared/failure';
@@ -115,11 +116,10 @@ export function createPaperApi(bridge: LedvikBridge | undefined = currentBridge(
     seededProcedures: () => call('seeded_procedures'),
     exportProcedureLibrary: (procedures) => call('export_procedure_library', { procedures }),
     exportWorkingPaper: (bytes, suggestedName, legacyEvidence) =>
-      call('export_revenue_working_paper', {
-        bytes: Array.from(bytes),
-        suggestedName,
-        ...(legacyEvidence === undefined ? {} : { legacyEvidence }),
-      }),
+      call(
+        'export_revenue_working_paper',
+        bytesArguments('bytes', bytes, { suggestedName, ...(legacyEvidence === undefined ? {} : { legacyEvidence }) }),
+      ),
     analyseGlEntry: (clientName, yearEnd, reference) => call('analyse_gl_entry', { clientName, yearEnd, reference }),
     reconcilePopulationToGl: (clientName, yearEnd, accountCodes) =>
       call('reconcile_population_to_gl', { clientName, yearEnd, accountCodes }),

@@ -3,6 +3,7 @@
 // window uses these same entries for its opening card and its lead card.
 // Every entry calls one command through the shared command caller.
 
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../generated/commandTable';
@@ -71,7 +72,7 @@ export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridg
     save: async (paper, token) =>
       checkedBalancePaper(paper.kind, paper.client, paper.yearEnd, await call('balance_save', { kind: paper.kind, client: paper.client, year: paper.yearEnd, paper, token })),
     export: async (name, bytes) => {
-      const written = await call('balance_export', { name, bytes: Array.from(bytes) });
+      const written = await call('balance_export', bytesArguments('bytes', bytes, { name }));
       return typeof written === 'string' ? written : null;
     },
     adoptTb: async (kind, client, yearEnd) => {
@@ -83,7 +84,7 @@ export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridg
       return typeof answer === 'string' ? answer : null;
     },
     paperGl: async (yearEnd, fileName, bytes) =>
-      ledgerPostings(await call('read_paper_general_ledger', { yearEnd, path: null, fileName, bytes: Array.from(bytes) })),
+      ledgerPostings(await call('read_paper_general_ledger', bytesArguments('bytes', bytes, { yearEnd, path: null, fileName }))),
     // The program has no such command today: the request fails and the page says where the Ledger Tidy is.
     openLedgerTidy: async (client, yearEnd) => {
       await caller('launch_ledger_tidy', { clientName: client, yearEnd });

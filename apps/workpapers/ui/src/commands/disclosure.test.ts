@@ -1,3 +1,4 @@
+import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import { noFindingView } from '../disclosure/viewFixture.test-support';
@@ -26,10 +27,13 @@ describe('the disclosure command layer over the bridge', () => {
     await api.setReference(at, 'B7');
     await api.setPrior(at, false);
     await api.sign(at, 'reviewer', 'Ann');
-    await api.previewLibrary(new Uint8Array([123, 125]));
-    await api.installLibrary(new Uint8Array([1]), 'f'.repeat(64));
+    const library = new Uint8Array([123, 125]);
+    const installed = new Uint8Array([1]);
+    const workbook = new Uint8Array([80, 75]);
+    await api.previewLibrary(library);
+    await api.installLibrary(installed, 'f'.repeat(64));
     await api.rollbackLibrary();
-    await api.save('Disclosure checklist Acme.xlsx', new Uint8Array([80, 75]));
+    await api.save('Disclosure checklist Acme.xlsx', workbook);
     await api.borrowingsFacts();
     expect(sent).toEqual([
       ['tool_context', {}],
@@ -43,12 +47,18 @@ describe('the disclosure command layer over the bridge', () => {
       ['disclosure_set_reference', { ...at, indexReference: 'B7' }],
       ['disclosure_set_prior', { ...at, bring: false }],
       ['disclosure_sign', { ...at, role: 'reviewer', name: 'Ann' }],
-      ['disclosure_preview_library', { bytes: [123, 125] }],
-      ['disclosure_install_library', { bytes: [1], sha256: 'f'.repeat(64) }],
+      ['disclosure_preview_library', bytesArguments('bytes', library)],
+      ['disclosure_install_library', bytesArguments('bytes', installed, { sha256: 'f'.repeat(64) })],
       ['disclosure_rollback_library', {}],
-      ['balance_export', { name: 'Disclosure checklist Acme.xlsx', bytes: [80, 75] }],
+      ['balance_export', bytesArguments('bytes', workbook, { name: 'Disclosure checklist Acme.xlsx' })],
       ['borrowings_handoff_open', {}],
     ]);
+    // The files go raw: the very bytes given, marked, never a list of numbers.
+    for (const [at, bytes] of [[11, library], [12, installed], [14, workbook]] as const) {
+      const args = sent[at]![1] as Record<string, unknown>;
+      expect(markedBytesArgument(args)).toBe('bytes');
+      expect(args.bytes).toBe(bytes);
+    }
   });
 
   it('hands a plain-text rejection on as its message, and a coded one as it came', async () => {

@@ -5,6 +5,7 @@
 // Ledvik app.", unless the page carries preview data in
 // `__LEDVIK_DISCLOSURE_DATA__`, which a stand-alone layer answers in memory.
 
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { currentBridge, invokeCommand, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import { isProblem } from '@ledvik/ui-shared/failure';
 import {
@@ -245,10 +246,10 @@ export function createDisclosureApi(bridge: LedvikBridge | undefined = currentBr
     setReference: (at, indexReference) => call('disclosure_set_reference', { ...file(at), indexReference }),
     setPrior: (at, bring) => call('disclosure_set_prior', { ...file(at), bring }),
     sign: (at, role, name) => call('disclosure_sign', { ...file(at), role, name }),
-    previewLibrary: (bytes) => call('disclosure_preview_library', { bytes: Array.from(bytes) }),
-    installLibrary: (bytes, sha256) => call('disclosure_install_library', { bytes: Array.from(bytes), sha256 }),
+    previewLibrary: (bytes) => call('disclosure_preview_library', bytesArguments('bytes', bytes)),
+    installLibrary: (bytes, sha256) => call('disclosure_install_library', bytesArguments('bytes', bytes, { sha256 })),
     rollbackLibrary: () => call('disclosure_rollback_library'),
-    save: (name, bytes) => call('balance_export', { name, bytes: Array.from(bytes) }),
+    save: (name, bytes) => call('balance_export', bytesArguments('bytes', bytes, { name })),
     borrowingsFacts: () => call('borrowings_handoff_open'),
   };
 }

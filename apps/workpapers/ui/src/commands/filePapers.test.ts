@@ -1,3 +1,4 @@
+import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import { describe, expect, it } from 'vitest';
 
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
@@ -71,10 +72,14 @@ describe('the adapters', () => {
       'plugin:dialog|open': () => '/papers/tb.xlsm',
     });
     const { filePaperApi } = createFilePaperApis(() => bridge);
-    await filePaperApi.exportFile('Acme Cash.xlsx', new Uint8Array([80, 75, 3, 4]));
+    const workbook = new Uint8Array([80, 75, 3, 4]);
+    await filePaperApi.exportFile('Acme Cash.xlsx', workbook);
     await filePaperApi.importSelectedTrialBalance('/papers/tb.xlsx', { sheetName: 'TB' }, '2026-02-28');
     expect(await filePaperApi.pickWorkbook()).toBe('/papers/tb.xlsm');
-    expect(calls[0]!.args).toEqual({ name: 'Acme Cash.xlsx', bytes: [80, 75, 3, 4] });
+    // The workbook goes raw beside its name: the very bytes, marked.
+    expect(calls[0]!.args).toEqual(bytesArguments('bytes', workbook, { name: 'Acme Cash.xlsx' }));
+    expect(markedBytesArgument(calls[0]!.args)).toBe('bytes');
+    expect((calls[0]!.args as { bytes: unknown }).bytes).toBe(workbook);
     expect(calls[1]!.args).toEqual({
       path: '/papers/tb.xlsx',
       performanceMateriality: '0',

@@ -6,6 +6,7 @@
 // one command and passes its answer through; a failure rejects with an Error
 // whose message is the command's text, shown as it stands.
 
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../generated/commandTable';
 import {
@@ -52,7 +53,7 @@ export function createFilePaperApis(source: BridgeSource = currentBridge) {
   const shared: SharedFilePaperApi = {
     ...store<unknown>(source, 'file_paper_open', 'file_paper_save'),
     desktop: () => source() !== undefined,
-    exportFile: (name, bytes) => call('balance_export', { name, bytes: Array.from(bytes) }),
+    exportFile: (name, bytes) => call('balance_export', bytesArguments('bytes', bytes, { name })),
     sharedState: () => call<FilePaperSharedState>('file_paper_shared_state'),
     storeBankRecon: (packet) => call('file_paper_store_bank_recon', { packet }),
     storeBankActivity: (packet) => call('file_paper_store_bank_activity', { packet }),

@@ -3,6 +3,7 @@
 // program every call fails with "This step needs the installed Ledvik app.",
 // unless the page carries preview data in `__LEDVIK_GL_DATA__`.
 
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { commandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import { callCommand, toCommandError } from '../commands';
@@ -91,6 +92,6 @@ export function createGlAnalyserApi(bridge: LedvikBridge | undefined = currentBr
     unpin: async (at, id) => {
       await call('gl_analyser_unpin', { ...at, id });
     },
-    exportWorkbook: (name, bytes) => call('balance_export', { name, bytes: Array.from(bytes) }),
+    exportWorkbook: (name, bytes) => call('balance_export', bytesArguments('bytes', bytes, { name })),
   };
 }

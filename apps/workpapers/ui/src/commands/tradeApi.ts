@@ -2,6 +2,7 @@
 // take goes through here, on the shared command caller. Papers in a reply
 // are brought to the current document form before a screen sees them.
 
+import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../generated/commandTable';
@@ -9,6 +10,9 @@ import { sentenceKeepingBridge } from './sentences';
 import type { RetainedSource, TrialBalanceLeadSource } from '../trade/rules/document';
 import { checked, type TradeApi } from '../trade/window/tradeApi';
 import { previewText, textOrNull } from '../windowApi';
+
+/** A payments pick answered in a shape other than a name and raw bytes. */
+export const malformedPaymentsReply = 'The chosen payments file could not be read.';
 
 export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge()): TradeApi {
   const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
@@ -42,15 +46,18 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
     compare: (request) => call('trade_compare', request),
     sample: (request) => call('trade_sample', { request }),
     exportFile: async (name, bytes) => {
-      const written = await call('trade_export', { name, bytes: Array.from(bytes) });
+      const written = await call('trade_export', bytesArguments('bytes', bytes, { name }));
       return typeof written === 'string' ? written : null;
     },
     revealFolder: async (path) => {
       await call('trade_reveal_folder', { path });
     },
     pickPayments: async (kind, client, yearEnd) => {
-      const answer = await call<{ name: string; bytes: number[] } | null>('trade_pick_payments', { kind, client, year: yearEnd });
-      return answer === null ? null : { name: answer.name, bytes: Uint8Array.from(answer.bytes) };
+      // The chosen file's bytes arrive raw, as a Uint8Array.
+      const answer = await call<{ name: unknown; bytes: unknown } | null>('trade_pick_payments', { kind, client, year: yearEnd });
+      if (answer === null) return null;
+      if (typeof answer.name !== 'string' || !(answer.bytes instanceof Uint8Array)) throw new Error(malformedPaymentsReply);
+      return { name: answer.name, bytes: answer.bytes };
     },
   };
 }
