@@ -33,7 +33,7 @@ import { copyFileSync, mkdirSync, readFileSync, statSync, writeFileSync } from '
 import { dirname, join, resolve } from 'node:path';
 import { unzipSync } from 'fflate';
 import { fileURLToPath } from 'node:url';
-import { treeResident } from './bench-memory.mjs';
+import { treeResident } from './process-memory.mjs';
 import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');

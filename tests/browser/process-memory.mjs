@@ -62,3 +62,8 @@ export async function measured(app, run) {
   const alive = await app.page.evaluate(() => 1 + 1).then((v) => v === 2, () => false);
   return { ...outcome, programMiB: Math.round(peak.program / 1024), browserMiB: Math.round(peak.browser / 1024), seconds: Number(seconds.toFixed(2)), alive };
 }
+
+/** The summed resident memory of a process and every process below it, in bytes. */
+export function treeResident(pid) {
+  return descendants(pid).reduce((n, each) => n + residentKiB(each), 0) * 1024;
+}

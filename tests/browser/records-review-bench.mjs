@@ -15,7 +15,7 @@
 
 import { copyFileSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { treeResident } from './bench-memory.mjs';
+import { treeResident } from './process-memory.mjs';
 import { binDir, engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const PACKET = process.env.RR_BENCH_PACKET;
