@@ -53,12 +53,17 @@ const emptyRecords = {
   ImportResult: "{\"importVersion\":\"audit-import-preflight-v3\",\"fileName\":\"\",\"workbookFingerprint\":\"\",\"sheetName\":\"\",\"headerRow\":0,\"mapping\":{\"accountAssignment\":{\"mode\":\"columns\"},\"rowJoin\":{\"mode\":\"one_row_per_transaction\"},\"amount\":{\"mode\":\"debit_credit\",\"debitColumn\":0,\"creditColumn\":0,\"sign\":\"debit_positive\"},\"transactionDate\":null,\"postingDate\":null,\"documentDate\":null,\"journalNumber\":null,\"documentNumber\":null,\"batchNumber\":null,\"description\":null,\"accountCode\":null,\"accountName\":null,\"counterparty\":null,\"counterpartyCode\":null,\"preparer\":null,\"sourceType\":null,\"branch\":null,\"costCentre\":null,\"currency\":null,\"runningBalance\":null,\"customGroupKey\":null,\"customRiskColumns\":{}},\"conventions\":{\"decimal\":{\"decimalSeparator\":\".\",\"thousandsSeparator\":null},\"acceptedCurrencyTokens\":[],\"dates\":{\"convention\":\"auto_safe\",\"requiredField\":null,\"expectedFrom\":null,\"expectedTo\":null,\"outsideRangeAction\":\"review\"}},\"headerValues\":[],\"mappingFingerprint\":\"\",\"mappedFields\":[],\"requirements\":{\"samplingUnit\":\"line\",\"requireDescriptionOrReference\":true},\"decisions\":{\"userExclusions\":[],\"structuralInclusionOverrides\":[]},\"rows\":[],\"summary\":{\"sourceRows\":0,\"ready\":0,\"review\":0,\"blocked\":0,\"structuralExcluded\":0,\"userExcluded\":0},\"dateDistributionByMonth\":{}}",
 };
 
-/** The page's command module, compiled to a script that runs in the program's page. */
-function commandModuleScript() {
-  const source = readFileSync(resolve(import.meta.dirname, '../../apps/sample-planner/ui/src/commands.ts'), 'utf8');
+/** A module of the page's source, compiled to a script that runs in the program's page. */
+function moduleScript(path) {
+  const source = readFileSync(resolve(import.meta.dirname, '../..', path), 'utf8');
   return ts.transpileModule(source, {
     compilerOptions: { module: ts.ModuleKind.CommonJS, target: ts.ScriptTarget.ES2022 },
   }).outputText;
+}
+
+/** The page's command module, with the shared module it shapes raw byte arguments with. */
+function commandModuleScript() {
+  return { code: moduleScript('apps/sample-planner/ui/src/commands.ts'), bytesCode: moduleScript('ui/shared/src/bytes/arguments.ts') };
 }
 
 /**
@@ -67,10 +72,13 @@ function commandModuleScript() {
  * method's outcome (its value, or the text it rejected with).
  */
 function runEveryMethod(page, script) {
-  return page.evaluate(async ({ code, records }) => {
+  return page.evaluate(async ({ code, bytesCode, records }) => {
+    const bytesModule = { exports: {} };
+    new Function('exports', 'require', 'module', bytesCode)(bytesModule.exports, () => ({}), bytesModule);
     const module = { exports: {} };
     const shared = { currentBridge: () => window.__LEDVIK__ };
-    new Function('exports', 'require', 'module', code)(module.exports, () => shared, module);
+    const required = (name) => (name === '@ledvik/ui-shared/bytes' ? bytesModule.exports : shared);
+    new Function('exports', 'require', 'module', code)(module.exports, required, module);
     const sent = [];
     const recorder = {
       invoke: (name, payload, options) => {
@@ -166,7 +174,7 @@ function runEveryMethod(page, script) {
       }
     }
     return { methods, sent, outcomes };
-  }, { code: script, records: emptyRecords });
+  }, { ...script, records: emptyRecords });
 }
 
 describe('sample planner start-up', () => {
