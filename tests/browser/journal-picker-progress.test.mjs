@@ -1,7 +1,9 @@
 // The journal picker reading a long report in its real window: under the busy
 // label the rows read of all the rows show, then finding the journals,
 // flagging them and the journals brought in, in that order and with the
-// report's own counts; the pass that follows has every journal.
+// report's own counts; the pass that follows has every journal. Its export,
+// at 1200 x 800, runs off the window's thread: the stage's controls wait for
+// it, and the saved line stands clear of the buttons under which it is told.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -24,6 +26,7 @@ function report(path) {
 
 const count = (n) => n.toLocaleString('en-US');
 const button = (page, name) => page.getByRole('button', { name, exact: true });
+const heading = (page, name) => page.getByRole('heading', { name, exact: true });
 
 /** Which step a progress line tells, by its order in the reading; -1 for a line of no step. */
 function stepOf(text) {
@@ -37,10 +40,11 @@ function stepOf(text) {
 describe('journal picker reading a long report', () => {
   let app;
   let iso;
+  let folder;
   before(async () => {
     iso = isolatedEnvironment();
     const papers = join(iso.root, 'papers');
-    const folder = join(papers, 'engagements', 'Acme-2025-02-28');
+    folder = join(papers, 'engagements', 'Acme-2025-02-28');
     mkdirSync(folder, { recursive: true });
     writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28', materiality: { performance: 250000 } }));
     report(join(iso.root, 'long.csv'));
@@ -90,5 +94,40 @@ describe('journal picker reading a long report', () => {
     // The pass has every journal: the routine candidates are every tenth one.
     assert.equal(await page.locator('.count-figure').first().innerText(), String(JOURNALS));
     assert.match(await page.locator('.journal-card').first().locator('.card-position').innerText(), new RegExp(`^ ?1 of ${JOURNALS / 10}$`));
+  });
+
+  it('holds the export stage while the sample is written, then tells the save clear of its buttons', async () => {
+    // Goes on from the pass the reading above ends on.
+    const { page } = app;
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await button(page, 'Looks correct, extract material and year end').click();
+    await heading(page, 'What is left after material and year end').waitFor();
+    await button(page, 'View the sample').click();
+    await heading(page, 'Material, year end, unusual, kept').waitFor();
+    await button(page, 'Sign off and export').click();
+    await heading(page, 'Sign the sample').waitFor();
+    await page.getByRole('textbox', { name: 'Initials' }).fill('ab');
+
+    // Each drawing of the stage while the busy pill shows: which of its controls still take a click.
+    await page.evaluate(() => {
+      window.__whileBusy = [];
+      const stage = document.querySelector('.picker-stage');
+      new MutationObserver(() => {
+        if (!document.querySelector('[data-testid=busy-indicator]')) return;
+        const live = [...stage.querySelectorAll('button, input')].filter((c) => !c.disabled).map((c) => c.textContent || c.type);
+        window.__whileBusy.push(live);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    await button(page, 'Export Excel and JSON').click();
+    const saved = page.getByText(`Saved journal-sample.xlsx and journal-sample.v1.json in ${folder}. Records Review can use this sample for this client.`, { exact: true });
+    await saved.waitFor();
+    const whileBusy = await page.evaluate(() => window.__whileBusy);
+    assert.ok(whileBusy.length > 0, 'the busy pill never showed');
+    assert.deepEqual([...new Set(whileBusy.flat())], [], 'controls left live during the export');
+    assert.equal(await button(page, 'Export Excel and JSON').isEnabled(), true);
+
+    const row = await page.locator('.picker-stage .button-row').boundingBox();
+    const line = await saved.boundingBox();
+    assert.ok(line.y - (row.y + row.height) >= 12, `the saved line is ${line.y - (row.y + row.height)} px under the buttons`);
   });
 });

@@ -495,13 +495,15 @@ export function SampleStage({ e, onGlCount, onReason, onBack, onNext }: ReviewPr
 interface ExportProps {
   e: Engagement;
   available: boolean;
+  /** A workbook is being written: the stage's controls wait for it. */
+  busy: boolean;
   onInitials: (typed: string) => void;
   onBack: () => void;
   onExport: () => void;
   onCopy: () => void;
 }
 
-export function ExportStage({ e, available, onInitials, onBack, onExport, onCopy }: ExportProps) {
+export function ExportStage({ e, available, busy, onInitials, onBack, onExport, onCopy }: ExportProps) {
   const initialsProblem = e.problem === SIGN_BEFORE_EXPORT;
   return (
     <section className="picker-stage narrow" aria-labelledby="stage-heading">
@@ -516,6 +518,7 @@ export function ExportStage({ e, available, onInitials, onBack, onExport, onCopy
           type="text"
           maxLength={8}
           value={e.initials}
+          disabled={busy}
           aria-invalid={initialsProblem || undefined}
           aria-describedby={initialsProblem ? 'initials-problem' : undefined}
           onChange={(event) => onInitials(event.target.value)}
@@ -528,13 +531,13 @@ export function ExportStage({ e, available, onInitials, onBack, onExport, onCopy
           : 'This page is running in a browser, so nothing can be saved to the Ledvik papers folder. Open the desktop app to save the sample where Records Review will find it.'}
       </Notice>
       <div className="button-row">
-        <button type="button" onClick={onBack}>
+        <button type="button" disabled={busy} onClick={onBack}>
           Back
         </button>
-        <button type="button" className="primary" onClick={onExport}>
+        <button type="button" className="primary" disabled={busy} onClick={onExport}>
           Export Excel and JSON
         </button>
-        <button type="button" disabled={!available} onClick={onCopy}>
+        <button type="button" disabled={!available || busy} onClick={onCopy}>
           Save a copy…
         </button>
       </div>

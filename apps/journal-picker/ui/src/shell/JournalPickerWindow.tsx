@@ -457,6 +457,7 @@ export function JournalPickerWindow({ commands, reload = () => window.location.r
         <ExportStage
           e={e}
           available={commands.available}
+          busy={busy !== null}
           onInitials={(initials) =>
             update((c) => ({ ...c, initials, problem: initials.trim() !== '' && c.problem === SIGN_BEFORE_EXPORT ? null : c.problem }))
           }
