@@ -185,6 +185,40 @@ describe('the asset ledger screens as a user reads them', () => {
     assert.ok(widths.table <= widths.areaRight, `the table ends at ${widths.table}, the area at ${widths.areaRight}`);
   });
 
+  it('shows the depreciation schedule at 1 200 pixels with each figure on one line, right-aligned, the page not scrolling sideways', async () => {
+    await nav('Depreciation');
+    await page.getByRole('table', { name: 'Depreciation schedule' }).waitFor();
+    const seen = await page.evaluate(() => {
+      const table = document.querySelector('table.schedule-table');
+      const lines = (cell) => {
+        const range = document.createRange();
+        range.selectNodeContents(cell);
+        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+      };
+      const figures = [...table.querySelectorAll('tbody tr.asset-row td, tbody tr.total-row td')].filter((td) => /^R[\d\s]+\.\d\d$/.test(td.textContent));
+      const heads = [...table.querySelectorAll('thead th')];
+      return {
+        page: [document.documentElement.scrollWidth, document.documentElement.clientWidth],
+        figures: figures.length,
+        broken: figures.filter((td) => lines(td) !== 1).map((td) => td.textContent),
+        notRight: figures.filter((td) => getComputedStyle(td).textAlign !== 'right').map((td) => td.textContent),
+        headAlign: heads.map((th) => `${th.textContent}:${getComputedStyle(th).textAlign}`),
+        classHeading: getComputedStyle(table.querySelector('tr.class-heading th')).textAlign,
+      };
+    });
+    assert.ok(seen.page[0] <= seen.page[1], `the page is ${seen.page[0]} wide in ${seen.page[1]}`);
+    // Five assets and their class and grand totals: every rand figure of them.
+    assert.ok(seen.figures >= 5 * 5, `only ${seen.figures} figures found`);
+    assert.deepEqual(seen.broken, [], 'figures broken over lines');
+    assert.deepEqual(seen.notRight, [], 'figures not right-aligned');
+    const amountHeads = ['Cost', 'Residual', 'Opening CA', 'Additions', 'Disposals', 'Depreciation', 'Closing CA'];
+    assert.deepEqual(
+      seen.headAlign,
+      ['Code', 'Description', 'Purchase date', 'Method / life', ...amountHeads, 'Calculation'].map((h) => `${h}:${amountHeads.includes(h) ? 'right' : 'left'}`),
+    );
+    assert.equal(seen.classHeading, 'left');
+  });
+
   it('opens Register Health as a modal: focus inside, the page inert, styled, closed by Escape', async () => {
     const badge = page.getByRole('button', { name: /^Register Health:/ });
     await badge.click();

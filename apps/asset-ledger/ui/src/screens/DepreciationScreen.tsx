@@ -17,6 +17,8 @@ import { amountCell, amountOrDash, calculationFields, dayMonthYear, methodLifeCe
 import { rowPage } from '../components/rowPager';
 
 const columns = ['Code', 'Description', 'Purchase date', 'Method / life', 'Cost', 'Residual', 'Opening CA', 'Additions', 'Disposals', 'Depreciation', 'Closing CA', 'Calculation'];
+/** The columns that hold figures, from Cost to Closing CA. */
+const figureColumns = new Set(columns.slice(4, 11));
 
 export default function DepreciationScreen({ saveTarget }: { saveTarget: SaveTarget }) {
   const { register } = useAssetState();
@@ -53,24 +55,27 @@ export default function DepreciationScreen({ saveTarget }: { saveTarget: SaveTar
       <p className="framework-line">{frameworkSentence(settings)}</p>
       {schedule && <p className="methods-line">{methodsLine(schedule.groups)}</p>}
       {schedule && (
-        <table className="schedule-table">
-          <caption>Depreciation schedule</caption>
-          <thead>
-            <tr>
-              {columns.map((c) => (
-                <th key={c} scope="col">
-                  {c}
-                </th>
+        // A wide schedule scrolls sideways in its own box; the page keeps its width.
+        <div className="schedule-scroll">
+          <table className="schedule-table">
+            <caption>Depreciation schedule</caption>
+            <thead>
+              <tr>
+                {columns.map((c) => (
+                  <th key={c} scope="col" className={figureColumns.has(c) ? 'amount' : undefined}>
+                    {c}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {schedule.groups.map((g) => (
+                <ClassRows key={g.className} group={g} schedule={schedule} />
               ))}
-            </tr>
-          </thead>
-          <tbody>
-            {schedule.groups.map((g) => (
-              <ClassRows key={g.className} group={g} schedule={schedule} />
-            ))}
-            <TotalRow label="Grand total" totals={schedule.grandTotals} residual={sumResidual(schedule.groups.flatMap((g) => g.rows))} disposed={sumDisposed(schedule.groups.flatMap((g) => g.rows))} />
-          </tbody>
-        </table>
+              <TotalRow label="Grand total" totals={schedule.grandTotals} residual={sumResidual(schedule.groups.flatMap((g) => g.rows))} disposed={sumDisposed(schedule.groups.flatMap((g) => g.rows))} />
+            </tbody>
+          </table>
+        </div>
       )}
     </section>
   );
@@ -108,13 +113,13 @@ function ClassRows({ group, schedule }: { group: ScheduleGroup; schedule: Regist
             </td>
             <td>{dayMonthYear(row.purchaseDate)}</td>
             <td>{methodLifeCell(row)}</td>
-            <td>{amountCell(row.originalCost)}</td>
-            <td>{amountOrDash(row.residualValue)}</td>
-            <td>{amountCell(row.openingCarryingValue)}</td>
-            <td>{amountOrDash(row.additions)}</td>
-            <td>{amountOrDash(row.carryingAmountDisposed)}</td>
-            <td>{amountCell(row.currentYearDepreciation)}</td>
-            <td>{amountCell(row.closingCarryingValue)}</td>
+            <td className="amount">{amountCell(row.originalCost)}</td>
+            <td className="amount">{amountOrDash(row.residualValue)}</td>
+            <td className="amount">{amountCell(row.openingCarryingValue)}</td>
+            <td className="amount">{amountOrDash(row.additions)}</td>
+            <td className="amount">{amountOrDash(row.carryingAmountDisposed)}</td>
+            <td className="amount">{amountCell(row.currentYearDepreciation)}</td>
+            <td className="amount">{amountCell(row.closingCarryingValue)}</td>
             <td>
               <button type="button" onClick={() => setOpen(open === row.code ? null : row.code)}>
                 {open === row.code ? 'Hide calculation' : 'Show calculation'}
@@ -165,13 +170,13 @@ function TotalRow({ label, totals, residual, disposed }: { label: string; totals
       <th colSpan={4} scope="row">
         {label}
       </th>
-      <td>{amountCell(totals.originalCost)}</td>
-      <td>{amountCell(residual)}</td>
-      <td>{amountCell(totals.openingCarryingValue)}</td>
-      <td>{amountCell(totals.additions)}</td>
-      <td>{amountCell(disposed)}</td>
-      <td>{amountCell(totals.currentYearDepreciation)}</td>
-      <td>{amountCell(totals.closingCarryingValue)}</td>
+      <td className="amount">{amountCell(totals.originalCost)}</td>
+      <td className="amount">{amountCell(residual)}</td>
+      <td className="amount">{amountCell(totals.openingCarryingValue)}</td>
+      <td className="amount">{amountCell(totals.additions)}</td>
+      <td className="amount">{amountCell(disposed)}</td>
+      <td className="amount">{amountCell(totals.currentYearDepreciation)}</td>
+      <td className="amount">{amountCell(totals.closingCarryingValue)}</td>
       <td />
     </tr>
   );
