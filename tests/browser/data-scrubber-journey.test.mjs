@@ -107,10 +107,27 @@ describe('the data scrubber journey', () => {
     assert.deepEqual(files(join(projectFolder, '.ledvik-scrubber')).filter((f) => !f.endsWith('.bak')), ['project.json', 'runs', 'vault.enc.json']);
     await button('Add Excel files…').click();
     await page.locator('.workbook', { hasText: 'Creditors.xlsx' }).getByText('not scanned yet').waitFor();
+    // The scan runs in a worker of the page, its progress told in words under the busy label.
+    const workers = [];
+    page.on('worker', (worker) => workers.push(worker.url()));
+    await page.evaluate(() => {
+      const told = [];
+      globalThis.__scanDetails = told;
+      new MutationObserver(() => {
+        const text = document.querySelector('.ledvik-busy-detail')?.textContent;
+        if (text && told.at(-1) !== text) told.push(text);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
     await button('Scan workbooks').click();
 
     // Step 3: review.
     await page.getByRole('heading', { name: 'Review what Ledvik found' }).waitFor();
+    assert.equal(workers.filter((url) => /\/assets\/scanWorker-[^/]*\.js$/.test(url)).length, 1, workers.join(', '));
+    const told = await page.evaluate(() => globalThis.__scanDetails);
+    assert.equal(told[0], 'Reading Creditors.xlsx (workbook 1 of 1)…');
+    assert.ok(told.includes('Opening Creditors.xlsx (workbook 1 of 1)…'), told.join(' | '));
+    assert.ok(told.some((text) => /^Bringing the mappings to the review: (\d+) of \1…$/.test(text)), told.join(' | '));
+    assert.equal(told.at(-1), 'Encrypting and saving the project…');
     const row = (text) => page.locator('tbody tr', { hasText: text });
     await row(KEPT).getByRole('button', { name: 'Confirm false positive' }).click();
     await row(KEPT).getByText('confirmed false positive', { exact: true }).waitFor();

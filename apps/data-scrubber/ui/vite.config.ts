@@ -20,5 +20,7 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
   },
+  // The scan's module worker is bundled as a module too.
+  worker: { format: 'es' },
   server: { port: 1425, strictPort: true },
 });

@@ -19,6 +19,8 @@ export interface ScrubberClient {
   vaultSeal(passphrase: string, plaintext: string | BytePieces): Promise<Uint8Array>;
   /** Opens a sealed file (its text or its bytes as read); the text it holds. */
   vaultOpen(passphrase: string, vaultJson: string | Uint8Array): Promise<string>;
+  /** Opens a sealed file; the UTF-8 bytes of the text it holds, not decoded. */
+  vaultOpenBytes(passphrase: string, vaultJson: string | Uint8Array): Promise<Uint8Array>;
   showInFolder(path: string): Promise<void>;
   /** The program's version, or "0.1.0" when it cannot be had. */
   appVersion(): Promise<string>;

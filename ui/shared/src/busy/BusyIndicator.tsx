@@ -60,10 +60,10 @@ export function BusyIndicator({ label, detail = null, tips, random = Math.random
 }
 
 /**
- * The busy overlay: the same label and tip timing as the indicator, over the
- * whole window so that nothing else can be chosen while the step runs.
+ * The busy overlay: the same label, detail and tip timing as the indicator,
+ * over the whole window so that nothing else can be chosen while the step runs.
  */
-export function BusyOverlay({ label, tips, random = Math.random, mark }: OverlayProps) {
+export function BusyOverlay({ label, detail = null, tips, random = Math.random, mark }: OverlayProps) {
   const shown = label !== null;
   const tip = useBusyTip(shown, tips, random);
   if (!shown) return null;
@@ -79,7 +79,7 @@ export function BusyOverlay({ label, tips, random = Math.random, mark }: Overlay
           </svg>
         )}
         <p className="ledvik-busy-text">{label}</p>
-        {tip !== null && <p className="ledvik-busy-joke">{tip}</p>}
+        {detail !== null ? <p className="ledvik-busy-joke ledvik-busy-detail">{detail}</p> : tip !== null && <p className="ledvik-busy-joke">{tip}</p>}
       </div>
     </div>
   );

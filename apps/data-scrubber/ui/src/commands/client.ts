@@ -62,6 +62,11 @@ export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge(
     return call(name, args as Record<string, unknown>);
   }
 
+  const vaultOpenBytes = async (passphrase: string, vaultJson: string | Uint8Array): Promise<Uint8Array> => {
+    const sealed = typeof vaultJson === 'string' ? new TextEncoder().encode(vaultJson) : vaultJson;
+    return answerBytes('vault_open', await command('vault_open', bytesArguments('vaultJson', sealed, { passphrase })));
+  };
+
   return {
     // A file's bytes cross the bridge raw both ways, never as text to decode.
     readFileBytes: async (path: string): Promise<Uint8Array> => answerBytes('read_file_b64', await command('read_file_b64', { path })),
@@ -86,11 +91,9 @@ export function scrubberClient(bridge: LedvikBridge | undefined = currentBridge(
       const bytes = typeof plaintext === 'string' ? new TextEncoder().encode(plaintext) : plaintext;
       return answerBytes('vault_seal', await command('vault_seal', bytesArguments('plaintext', bytes, { passphrase })));
     },
-    vaultOpen: async (passphrase: string, vaultJson: string | Uint8Array): Promise<string> => {
-      const sealed = typeof vaultJson === 'string' ? new TextEncoder().encode(vaultJson) : vaultJson;
-      const plain = answerBytes('vault_open', await command('vault_open', bytesArguments('vaultJson', sealed, { passphrase })));
-      return new TextDecoder('utf-8', { fatal: true }).decode(plain);
-    },
+    vaultOpenBytes,
+    vaultOpen: async (passphrase: string, vaultJson: string | Uint8Array): Promise<string> =>
+      new TextDecoder('utf-8', { fatal: true }).decode(await vaultOpenBytes(passphrase, vaultJson)),
     showInFolder: async (path: string): Promise<void> => {
       await command('show_in_folder', { path });
     },

@@ -2,6 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { fakeProgram, WRONG_PASSPHRASE, type FakeProgram } from '../shell/fakeProgram.test-support';
 import { approve_all_high_confidence, ingest_detections, type LocatedDetection, RELINK_MESSAGE } from '../engine/project';
 import { bookBytes } from '../engine/scan/workbooks.test-support';
+import { LoopbackWorker } from '@ledvik/ui-shared/background/loopback';
+import { ScanBackground } from '../engine/scan';
+import { scanAnswerer, type ScanReply, type ScanRequest, type ScanWorkerProgress } from '../engine/scan/scanJob';
 import type { ExportOptions, ExportSummary } from '../engine/export';
 import type { ReidentifyResult } from '../engine/reidentify';
 import { BUSY, ScrubberFrame, restore_notice, restore_review_lines, type FrameEngine } from './frame';
@@ -180,6 +183,36 @@ describe('workbooks', () => {
     expect(state.error).toBe('1 file(s) could not be read - see the file list. The rest were scanned.');
     expect(state.step).toBe('review');
     expect(state.session?.vault.entries.map((e) => e.originalValue)).toContain('Karoo Traders');
+  });
+
+  it("scans in the engine's worker with its progress in words under the label, cleared when done, and reopens telling the mappings read", async () => {
+    const worker = new LoopbackWorker<ScanRequest, ScanReply, ScanWorkerProgress>(scanAnswerer());
+    const r = await created({ scanBackground: new ScanBackground(() => worker) });
+    await addBook(r, '/in/Creditors.xlsx');
+    r.picks.push(['/in/Creditors.xlsx']);
+    await r.frame.addWorkbooks();
+    const details: (string | null)[] = [];
+    const unsubscribe = r.frame.subscribe(() => {
+      const { busy, busyDetail } = r.frame.getState();
+      if (busy !== null && busyDetail !== details.at(-1)) details.push(busyDetail);
+    });
+    await r.frame.scanWorkbooks();
+    unsubscribe();
+    expect(worker.received.map((request) => request.kind)).toEqual(['scan']);
+    expect(details[0]).toBe(null);
+    expect(details).toContain('Reading Creditors.xlsx (workbook 1 of 1)…');
+    expect(details).toContain('Opening Creditors.xlsx (workbook 1 of 1)…');
+    expect(details.at(-1)).toBe('Encrypting and saving the project…');
+    expect(r.frame.getState()).toMatchObject({ step: 'review', busy: null, busyDetail: null });
+    const entries = r.frame.getState().session!.vault.entries.map((e) => e.originalValue);
+    expect(entries).toContain('Karoo Traders');
+
+    const told: (string | null)[] = [];
+    r.frame.subscribe(() => told.push(r.frame.getState().busyDetail));
+    expect(await r.frame.openProject(ROOT, PASS)).toBe(true);
+    expect(told).toContain(`Read ${entries.length} mappings…`);
+    expect(r.frame.getState()).toMatchObject({ step: 'project', busy: null, busyDetail: null });
+    expect(r.frame.getState().session!.vault.entries.map((e) => e.originalValue)).toEqual(entries);
   });
 });
 

@@ -19,7 +19,16 @@ import {
   type MappingVault,
   type ScrubSession,
 } from '../engine/project';
-import { preview_embedded_objects, preview_flattening, scan_project_workbooks, type EmbeddedObjectPreview, type FlattenPreview } from '../engine/scan';
+import {
+  preview_embedded_objects,
+  preview_flattening,
+  scan_progress_text,
+  scan_project_workbooks,
+  type EmbeddedObjectPreview,
+  type FlattenPreview,
+  type ScanBackground,
+  type ScanProgress,
+} from '../engine/scan';
 import type { ExportOptions, ExportSummary } from '../engine/export';
 import { reidentify_totals, type ReidentifyResult } from '../engine/reidentify';
 
@@ -47,6 +56,8 @@ export const BUSY = {
 export interface FrameEngine {
   exportProject(session: ScrubSession, options: ExportOptions): Promise<ExportSummary>;
   reidentifyWorkbooks(session: ScrubSession, paths: readonly string[]): Promise<ReidentifyResult[]>;
+  /** The worker the scan runs in, off the window's thread; without one the page scans itself. */
+  scanBackground?: ScanBackground;
 }
 
 export interface FrameState {
@@ -54,6 +65,8 @@ export interface FrameState {
   session: ScrubSession | null;
   error: string | null;
   busy: string | null;
+  /** How far the running action has come, in words, under its label. */
+  busyDetail: string | null;
   summary: ExportSummary | null;
   restoreNotice: string | null;
   /** One line per item of the last restore that requires review. */
@@ -103,12 +116,16 @@ export function restore_review_lines(results: readonly ReidentifyResult[]): stri
   return lines;
 }
 
+/** Counts within one step of an action are told at most this often, in milliseconds. */
+const DETAIL_EVERY_MS = 100;
+
 export class ScrubberFrame {
   private state: FrameState = {
     step: 'welcome',
     session: null,
     error: null,
     busy: null,
+    busyDetail: null,
     summary: null,
     restoreNotice: null,
     restoreReview: [],
@@ -153,15 +170,31 @@ export class ScrubberFrame {
    */
   async runBusy<T>(label: string, action: () => Promise<T>): Promise<{ ok: true; value: T } | { ok: false }> {
     if (this.state.busy !== null) return { ok: false };
-    this.set({ busy: label, error: null });
+    this.set({ busy: label, busyDetail: null, error: null });
     try {
       return { ok: true, value: await action() };
     } catch (failure) {
       this.set({ error: failure_text(failure) });
       return { ok: false };
     } finally {
-      this.set({ busy: null, revision: this.state.revision + 1 });
+      this.set({ busy: null, busyDetail: null, revision: this.state.revision + 1 });
     }
+  }
+
+  /**
+   * Tells the running action's progress under its label: a new step at
+   * once, counts within one step at most every tenth of a second.
+   */
+  private progressTeller<P extends { step: string }>(words: (progress: P) => string): (progress: P) => void {
+    let step = '';
+    let told = 0;
+    return (progress) => {
+      const now = Date.now();
+      if (progress.step === step && now - told < DETAIL_EVERY_MS) return;
+      step = progress.step;
+      told = now;
+      if (this.state.busy !== null) this.set({ busyDetail: words(progress) });
+    };
   }
 
   private get session(): ScrubSession {
@@ -177,7 +210,8 @@ export class ScrubberFrame {
   }
 
   async openProject(folder: string, passphrase: string): Promise<boolean> {
-    const done = await this.runBusy(BUSY.open, () => open_project(this.client, folder, passphrase));
+    const tell = this.progressTeller(({ read }: { step: 'entries'; read: number }) => `Read ${read.toLocaleString('en-US')} mappings…`);
+    const done = await this.runBusy(BUSY.open, () => open_project(this.client, folder, passphrase, (read) => tell({ step: 'entries', read })));
     if (done.ok) this.set({ session: done.value, step: 'project', restoreNotice: null, restoreReview: [], summary: null });
     return done.ok;
   }
@@ -219,7 +253,8 @@ export class ScrubberFrame {
   async scanWorkbooks(): Promise<void> {
     const session = this.state.session;
     if (!session) return;
-    const done = await this.runBusy(BUSY.scan, () => scan_project_workbooks(this.client, session));
+    const onProgress = this.progressTeller<ScanProgress>(scan_progress_text);
+    const done = await this.runBusy(BUSY.scan, () => scan_project_workbooks(this.client, session, { background: this.engine.scanBackground, onProgress }));
     if (!done.ok) return;
     if (done.value.filesFailed > 0) this.setError(`${done.value.filesFailed} file(s) could not be read - see the file list. The rest were scanned.`);
     if (done.value.filesScanned > 0) this.set({ step: 'review' });

@@ -105,7 +105,7 @@ export function FrameView({ frame, state, desktop, sanitizeShown }: { frame: Scr
         <StepScreen key={state.step} frame={frame} state={state} desktop={desktop} />
       </main>
       <footer className="app-footer">{FOOTER}</footer>
-      <BusyOverlay label={state.busy} tips={NO_TIPS} />
+      <BusyOverlay label={state.busy} detail={state.busyDetail} tips={NO_TIPS} />
       {state.question !== null && <Question frame={frame} question={state.question} />}
     </div>
   );

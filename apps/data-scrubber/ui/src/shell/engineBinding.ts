@@ -1,13 +1,16 @@
-// The export run and re-identification bound to the program's commands.
+// The export run and re-identification bound to the program's commands, and
+// the worker the scan runs in.
 
 import type { ScrubberClient } from '../nativeClient';
 import { export_project } from '../engine/export';
 import { reidentify_workbooks } from '../engine/reidentify';
+import { ScanBackground } from '../engine/scan';
 import type { FrameEngine } from '../frame/frame';
 
 export function bound_engine(client: ScrubberClient): FrameEngine {
   return {
     exportProject: (session, options) => export_project(client, session, options),
     reidentifyWorkbooks: (session, paths) => reidentify_workbooks(client, session, paths),
+    scanBackground: new ScanBackground(),
   };
 }

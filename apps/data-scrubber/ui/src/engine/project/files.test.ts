@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { read_vault, VAULT_PIECE_CHARS, vault_bytes, vault_json } from './files';
+import { read_vault, read_vault_bytes, UNSUPPORTED_VAULT_FORMAT, VAULT_PIECE_CHARS, vault_bytes, vault_json } from './files';
 import type { MappingVault } from './records';
 
 const entry = (id: string, extra: Record<string, unknown> = {}) => ({
@@ -75,5 +75,81 @@ describe('the vault as text', () => {
     // No piece splits a character: each decodes on its own.
     const strict = new TextDecoder('utf-8', { fatal: true });
     expect(pieces.map((piece) => strict.decode(piece)).join('')).toBe(JSON.stringify(vault, null, 2));
+  });
+});
+
+describe('the vault read from its bytes in pieces', () => {
+  const utf8 = (text: string) => new TextEncoder().encode(text);
+  // The reading of the whole text as the page made it: the bytes decoded (a byte-order mark dropped), then read.
+  const readWhole = (text: string) => read_vault(new TextDecoder('utf-8', { fatal: true }).decode(utf8(text)));
+  const vault = { ...head, entries: [entry('1'), entry('2', { kept: { deep: [1, [], {}] } })], runs: [], exports: [] };
+  const whole = JSON.stringify(vault, null, 2);
+
+  // Texts the whole-text reader accepts: each read from its bytes must be the very same value.
+  const accepted: [string, string][] = [
+    ['the two-space text the program writes', whole],
+    ['one line, no spaces', JSON.stringify(vault)],
+    ['spaces, tabs and line breaks between every token', JSON.stringify(vault, null, '\t').replace(/,/gu, ' ,\r\n ').replace(/:/gu, ' : ')],
+    ['a byte-order mark first', `\ufeff${whole}`],
+    ['no entries', JSON.stringify({ ...vault, entries: [] })],
+    ['entries before the version, members unknown to the program, texts beyond ASCII', JSON.stringify({ entries: [entry('3', { originalValue: 'Ñandú 😀 \u2028 "q" \\' })], vaultVersion: 1, odd: [{}, null, true, -1.5e3], '1': 'number-like name' })],
+    ['a member named __proto__ in the vault and in an entry', '{"vaultVersion":1,"__proto__":{"x":1},"entries":[{"__proto__":[2],"id":"a"}]}'],
+    ['no exports, counters or runs', '{"vaultVersion":1,"entries":[]}'],
+  ];
+  it.each(accepted)('gives, for %s, the value the whole-text reader gives', async (_name, text) => {
+    const expected = readWhole(text);
+    const read = await read_vault_bytes(utf8(text), () => {}, 0);
+    expect(read).toStrictEqual(expected);
+    expect(Object.keys(read)).toEqual(Object.keys(expected));
+    expect(Object.getPrototypeOf(read)).toBe(Object.prototype);
+    expect(JSON.stringify(read)).toBe(JSON.stringify(expected));
+  });
+
+  // Texts the whole-text reader refuses: refused alike, in its words.
+  const refused: [string, string][] = [
+    ['a member twice in the vault', '{"vaultVersion":1,"entries":[],"vaultVersion":1}'],
+    ['entries twice', '{"vaultVersion":1,"entries":[],"entries":[]}'],
+    ['a member twice in an entry', '{"vaultVersion":1,"entries":[{"id":"a","id":"b"}]}'],
+    ['a member twice deep in a member', '{"vaultVersion":1,"entries":[],"counters":{"a":{"b":1,"b":2}}}'],
+    ['a comma after the last entry', '{"vaultVersion":1,"entries":[{"id":"a"},]}'],
+    ['a comma after the last member', '{"vaultVersion":1,"entries":[],}'],
+    ['two entries without a comma', '{"vaultVersion":1,"entries":[{"id":"a"} {"id":"b"}]}'],
+    ['two members without a comma', '{"vaultVersion":1 "entries":[]}'],
+    ['no colon', '{"vaultVersion" 1,"entries":[]}'],
+    ['a name that is no text', '{vaultVersion:1,"entries":[]}'],
+    ['text after the vault', `${whole}x`],
+    ['a second vault after the first', `${whole}${whole}`],
+    ['the text cut short inside an entry', whole.slice(0, whole.length / 2)],
+    ['the text cut short inside a text', '{"vaultVersion":1,"entries":["abc'],
+    ['a broken value inside an entry', '{"vaultVersion":1,"entries":[{"id":tru}]}'],
+    ['a member without a value', '{"vaultVersion":1,"entries":}'],
+    ['a raw line break inside a text', '{"vaultVersion":1,"entries":["a\nb"]}'],
+    ['a list, not a vault', '[{"vaultVersion":1,"entries":[]}]'],
+    ['nothing', ''],
+    ['another version', JSON.stringify({ ...vault, vaultVersion: 2 })],
+    ['entries that are no list', '{"vaultVersion":1,"entries":{}}'],
+    ['no entries member', '{"vaultVersion":1}'],
+  ];
+  it.each(refused)('refuses %s as the whole-text reader does', async (_name, text) => {
+    expect(() => readWhole(text)).toThrow(UNSUPPORTED_VAULT_FORMAT);
+    await expect(read_vault_bytes(utf8(text), () => {}, 0)).rejects.toThrow(UNSUPPORTED_VAULT_FORMAT);
+  });
+
+  it('gives the window a turn between pieces and says how many entries are read', async () => {
+    const entries = Array.from({ length: 1_000 }, (_, i) => entry(String(i)));
+    const large = utf8(JSON.stringify({ ...head, entries, runs: [], exports: [] }, null, 2));
+    const told: number[] = [];
+    let timerRan = -1;
+    setTimeout(() => {
+      timerRan = told.length;
+    }, 0);
+    const read = await read_vault_bytes(large, (n) => told.push(n), 0);
+    expect(read.entries).toHaveLength(1_000);
+    // A turn after every 256 entries, the count at the end of the entries,
+    // then a turn after each later member.
+    expect(told).toEqual([0, 0, 0, 0, 0, 0, 0, 256, 512, 768, 1_000, 1_000, 1_000]);
+    // The page's own timer ran during the read, not only after it.
+    expect(timerRan).toBeGreaterThanOrEqual(0);
+    expect(timerRan).toBeLessThan(told.length);
   });
 });

@@ -145,11 +145,196 @@ export function read_meta(text: string): ScrubProjectMeta {
 }
 
 export function read_vault(text: string): MappingVault {
-  const record = strictObject(text, UNSUPPORTED_VAULT_FORMAT);
+  return vault_of_record(strictObject(text, UNSUPPORTED_VAULT_FORMAT));
+}
+
+function vault_of_record(record: Record<string, unknown>): MappingVault {
   if (record.vaultVersion !== 1 || !Array.isArray(record.entries)) throw new Error(UNSUPPORTED_VAULT_FORMAT);
   if (!Array.isArray(record.exports)) record.exports = [];
   // Operations need these two; an older vault without them starts them empty.
   if (typeof record.counters !== 'object' || record.counters === null || Array.isArray(record.counters)) record.counters = {};
   if (!Array.isArray(record.runs)) record.runs = [];
   return record as MappingVault;
+}
+
+// Reading the vault's bytes in pieces. A large vault's text is never made
+// whole: the top object is walked over the bytes, each member's value and
+// each element of `entries` is decoded and parsed strictly on its own, and
+// the window gets a turn between pieces. What is accepted, and the value
+// read, are those of `read_vault` over the whole text.
+
+/** The bytes of JSON's structure. */
+const BYTE = { space: 0x20, tab: 0x09, lineFeed: 0x0a, carriageReturn: 0x0d, quote: 0x22, backslash: 0x5c, comma: 0x2c, colon: 0x3a, openObject: 0x7b, closeObject: 0x7d, openArray: 0x5b, closeArray: 0x5d } as const;
+
+const isSpace = (byte: number | undefined) => byte === BYTE.space || byte === BYTE.tab || byte === BYTE.lineFeed || byte === BYTE.carriageReturn;
+
+class VaultWalk {
+  at = 0;
+  private readonly decoder = new TextDecoder('utf-8', { fatal: true });
+  constructor(private readonly bytes: Uint8Array) {
+    // A byte-order mark is no part of the text, as the text decoder takes it.
+    if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) this.at = 3;
+  }
+
+  get done(): boolean {
+    return this.at >= this.bytes.length;
+  }
+
+  peek(): number | undefined {
+    return this.bytes[this.at];
+  }
+
+  skipSpace(): void {
+    while (isSpace(this.bytes[this.at])) this.at += 1;
+  }
+
+  expect(byte: number): void {
+    this.skipSpace();
+    if (this.bytes[this.at] !== byte) throw new Error(UNSUPPORTED_VAULT_FORMAT);
+    this.at += 1;
+  }
+
+  /** The end of the string that opens at `from` (just past its closing quote). */
+  private stringEnd(from: number): number {
+    const bytes = this.bytes;
+    let at = from + 1;
+    while (at < bytes.length) {
+      const byte = bytes[at]!;
+      if (byte === BYTE.backslash) at += 2;
+      else if (byte === BYTE.quote) return at + 1;
+      else at += 1;
+    }
+    throw new Error(UNSUPPORTED_VAULT_FORMAT);
+  }
+
+  /** The bytes of the next value, from its first byte to just past its last; parsing judges them. */
+  private valueRange(): [number, number] {
+    this.skipSpace();
+    const bytes = this.bytes;
+    const from = this.at;
+    const first = bytes[from];
+    let end: number;
+    if (first === BYTE.quote) end = this.stringEnd(from);
+    else if (first === BYTE.openObject || first === BYTE.openArray) {
+      let depth = 0;
+      end = -1;
+      for (let at = from; at < bytes.length; ) {
+        const byte = bytes[at]!;
+        if (byte === BYTE.quote) {
+          at = this.stringEnd(at);
+          continue;
+        }
+        if (byte === BYTE.openObject || byte === BYTE.openArray) depth += 1;
+        else if (byte === BYTE.closeObject || byte === BYTE.closeArray) depth -= 1;
+        at += 1;
+        if (depth === 0) {
+          end = at;
+          break;
+        }
+      }
+      if (end < 0) throw new Error(UNSUPPORTED_VAULT_FORMAT);
+    } else {
+      end = from;
+      while (end < bytes.length && !isSpace(bytes[end]) && bytes[end] !== BYTE.comma && bytes[end] !== BYTE.closeObject && bytes[end] !== BYTE.closeArray) end += 1;
+      if (end === from) throw new Error(UNSUPPORTED_VAULT_FORMAT);
+    }
+    this.at = end;
+    return [from, end];
+  }
+
+  /** The next value, read strictly. */
+  value(): unknown {
+    const [from, to] = this.valueRange();
+    try {
+      return parseStrictJson(this.decoder.decode(this.bytes.subarray(from, to)));
+    } catch {
+      throw new Error(UNSUPPORTED_VAULT_FORMAT);
+    }
+  }
+
+  /** The next member's name. */
+  key(): string {
+    this.skipSpace();
+    if (this.peek() !== BYTE.quote) throw new Error(UNSUPPORTED_VAULT_FORMAT);
+    const name = this.value();
+    if (typeof name !== 'string') throw new Error(UNSUPPORTED_VAULT_FORMAT);
+    return name;
+  }
+}
+
+/** A member as the JSON reader makes it: its own, whatever its name ("__proto__" included). */
+function putMember(record: Record<string, unknown>, name: string, value: unknown): void {
+  Object.defineProperty(record, name, { value, writable: true, enumerable: true, configurable: true });
+}
+
+/** How long the reader works before the window gets a turn, in milliseconds. */
+export const VAULT_READ_SLICE_MS = 30;
+const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * The vault read from its UTF-8 bytes a piece at a time, the window getting
+ * a turn after `sliceMs` of work; `onEntries` hears, at each turn and at the
+ * end of the entries, how many entries are read so far.
+ * Fails with "Unsupported vault format." where `read_vault` would.
+ */
+export async function read_vault_bytes(
+  bytes: Uint8Array,
+  onEntries: (read: number) => void = () => {},
+  sliceMs = VAULT_READ_SLICE_MS,
+): Promise<MappingVault> {
+  const walk = new VaultWalk(bytes);
+  const record: Record<string, unknown> = {};
+  const names = new Set<string>();
+  let slice = performance.now();
+  let read = 0;
+  const turn = async () => {
+    if (performance.now() - slice < sliceMs) return;
+    onEntries(read);
+    await nextTurn();
+    slice = performance.now();
+  };
+  walk.expect(BYTE.openObject);
+  walk.skipSpace();
+  if (walk.peek() === BYTE.closeObject) walk.at += 1;
+  else {
+    for (;;) {
+      const name = walk.key();
+      // A name twice in one object is refused, as the strict reader refuses it.
+      if (names.has(name)) throw new Error(UNSUPPORTED_VAULT_FORMAT);
+      names.add(name);
+      walk.expect(BYTE.colon);
+      walk.skipSpace();
+      if (name === 'entries' && walk.peek() === BYTE.openArray) {
+        walk.at += 1;
+        const entries: unknown[] = [];
+        walk.skipSpace();
+        if (walk.peek() === BYTE.closeArray) walk.at += 1;
+        else {
+          for (;;) {
+            entries.push(walk.value());
+            read = entries.length;
+            if (read % 256 === 0) await turn();
+            walk.skipSpace();
+            const next = walk.peek();
+            walk.at += 1;
+            if (next === BYTE.closeArray) break;
+            if (next !== BYTE.comma) throw new Error(UNSUPPORTED_VAULT_FORMAT);
+          }
+        }
+        putMember(record, name, entries);
+        onEntries(entries.length);
+      } else {
+        putMember(record, name, walk.value());
+        await turn();
+      }
+      walk.skipSpace();
+      const next = walk.peek();
+      walk.at += 1;
+      if (next === BYTE.closeObject) break;
+      if (next !== BYTE.comma) throw new Error(UNSUPPORTED_VAULT_FORMAT);
+    }
+  }
+  walk.skipSpace();
+  if (!walk.done) throw new Error(UNSUPPORTED_VAULT_FORMAT);
+  return vault_of_record(record);
 }

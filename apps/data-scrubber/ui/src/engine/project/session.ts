@@ -3,7 +3,7 @@
 // each operation gives.
 
 import type { ScrubberClient } from '../../nativeClient';
-import { meta_json, new_project_id, now_stamp, read_meta, read_vault, vault_bytes } from './files';
+import { meta_json, new_project_id, now_stamp, read_meta, read_vault_bytes, vault_bytes } from './files';
 import { display_name, project_paths } from './paths';
 import type { ScrubProjectMeta, ScrubSession, WorkbookEntry } from './records';
 import { new_vault } from './vault';
@@ -11,7 +11,7 @@ import { new_vault } from './vault';
 /** The commands a project operation uses. */
 export type ProjectClient = Pick<
   ScrubberClient,
-  'pathExists' | 'createDirAll' | 'writeTextFile' | 'writeFileBytes' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSeal' | 'vaultOpen' | 'appVersion'
+  'pathExists' | 'createDirAll' | 'writeTextFile' | 'writeFileBytes' | 'readTextFile' | 'readTextFileRecoverable' | 'restoreTextFileFromBackup' | 'vaultSeal' | 'vaultOpenBytes' | 'appVersion'
 >;
 
 export const MIN_PASSPHRASE = 8;
@@ -40,7 +40,32 @@ export async function create_project(client: ProjectClient, root: string, name: 
   return { root, paths, meta, vault, passphrase, appVersion, files: [], dirty: false, recoveryNotices: [] };
 }
 
-export async function open_project(client: ProjectClient, root: string, passphrase: string): Promise<ScrubSession> {
+/**
+ * The vault file's sealed bytes opened: the UTF-8 bytes of its text and the
+ * notice of its recovery, from its read or from its restore. A vault that no longer opens while its backup does
+ * is restored from the backup; any other outcome reports the first failure.
+ */
+async function openSealedVault(
+  client: ProjectClient,
+  vaultFile: string,
+  passphrase: string,
+  read: { sealed: Uint8Array; notice: string | null },
+): Promise<{ plaintext: Uint8Array; notice: string | null }> {
+  try {
+    return { plaintext: await client.vaultOpenBytes(passphrase, read.sealed), notice: read.notice };
+  } catch (first) {
+    try {
+      const backup = await client.readTextFile(`${vaultFile}.bak`);
+      const plaintext = await client.vaultOpenBytes(passphrase, backup);
+      return { plaintext, notice: (await client.restoreTextFileFromBackup(vaultFile)).notice };
+    } catch {
+      throw first;
+    }
+  }
+}
+
+/** Opens the project; `onEntries` hears how many of the vault's entries are read so far. */
+export async function open_project(client: ProjectClient, root: string, passphrase: string, onEntries?: (read: number) => void): Promise<ScrubSession> {
   const paths = project_paths(root);
   if (!(await client.pathExists(paths.metaFile))) {
     throw new Error('No scrubber project found in this folder. Choose the folder that contains ".ledvik-scrubber".');
@@ -48,32 +73,27 @@ export async function open_project(client: ProjectClient, root: string, passphra
   const metaRead = await client.readTextFileRecoverable(paths.metaFile);
   const vaultRead = await client.readTextFileRecoverable(paths.vaultFile);
   const meta = read_meta(new TextDecoder().decode(metaRead.contents));
-  let plaintext: string;
-  let vaultNotice = vaultRead.notice;
-  try {
-    plaintext = await client.vaultOpen(passphrase, vaultRead.contents);
-  } catch (first) {
-    // A vault that no longer opens while its backup does is restored from
-    // the backup; any other outcome reports the first failure.
-    try {
-      const backup = await client.readTextFile(`${paths.vaultFile}.bak`);
-      plaintext = await client.vaultOpen(passphrase, backup);
-      vaultNotice = (await client.restoreTextFileFromBackup(paths.vaultFile)).notice;
-    } catch {
-      throw first;
-    }
-  }
-  const vault = read_vault(plaintext);
+  const read = { sealed: vaultRead.contents, notice: vaultRead.notice };
+  vaultRead.contents = new Uint8Array(0);
+  const opened = await openSealedVault(client, paths.vaultFile, passphrase, read);
+  // The sealed bytes are let go before the text is read, and the text is
+  // read in pieces from its bytes: a large vault's text is never held whole.
+  read.sealed = new Uint8Array(0);
+  const vault = await read_vault_bytes(opened.plaintext, onEntries);
   const appVersion = await client.appVersion();
-  const recoveryNotices = [metaRead.notice, vaultNotice].filter((notice): notice is string => typeof notice === 'string' && notice !== '');
+  const recoveryNotices = [metaRead.notice, opened.notice].filter((notice): notice is string => typeof notice === 'string' && notice !== '');
   return { root, paths, meta, vault, passphrase, appVersion, files: workbooks_from_meta(meta), dirty: false, recoveryNotices };
 }
 
-/** Seals and writes the vault, then the project record; a failure leaves the session unsaved. */
-export async function save_project(client: ProjectClient, session: ScrubSession): Promise<void> {
+/**
+ * Seals and writes the vault, then the project record; a failure leaves the
+ * session unsaved. `plaintext`, when given, is the vault's text as its bytes
+ * in pieces, made already (as `vault_bytes` makes them).
+ */
+export async function save_project(client: ProjectClient, session: ScrubSession, plaintext?: Uint8Array[]): Promise<void> {
   session.meta.updatedAt = now_stamp();
   session.meta.sourceFiles = session.files.map((file) => file.fileName);
-  const sealed = await client.vaultSeal(session.passphrase, vault_bytes(session.vault));
+  const sealed = await client.vaultSeal(session.passphrase, plaintext ?? vault_bytes(session.vault));
   await client.writeFileBytes(session.paths.vaultFile, sealed, true);
   await client.writeTextFile(session.paths.metaFile, meta_json(session.meta), true);
   session.dirty = false;

@@ -99,13 +99,23 @@ function newEntry(vault: MappingVault, value: string, key: string, type: EntityT
   };
 }
 
-export function ingest_detections(vault: MappingVault, detections: readonly LocatedDetection[], fileNames: readonly string[]): { added: number; updated: number } {
+/** How many detections are merged between two reports of how far the merge has come. */
+export const DETECTIONS_PER_REPORT = 5_000;
+
+/** Merges the detections into the vault; `onMerged` hears how many are merged so far. */
+export function ingest_detections(
+  vault: MappingVault,
+  detections: readonly LocatedDetection[],
+  fileNames: readonly string[],
+  onMerged?: (merged: number, total: number) => void,
+): { added: number; updated: number } {
   const byKey = new Map(vault.entries.map((entry) => [entry.normalizedKey, entry]));
   // The placeholders in use, kept as entries are added rather than gathered again for each.
   const used = new Set(vault.entries.map((entry) => entry.placeholder));
   let added = 0;
   let updated = 0;
   for (const detection of detections) {
+    if (onMerged && (added + updated) % DETECTIONS_PER_REPORT === 0) onMerged(added + updated, detections.length);
     const key = value_key(detection.entityType, detection.rawValue);
     const stamp = now_stamp();
     const known = byKey.get(key);

@@ -5,3 +5,6 @@ export { build_replacer, type Replacer } from './replacer';
 export { make_safe_copy, type SafeCopyOptions } from './safeCopy';
 export { count_embedded_objects, object_count, strip_embedded_objects, type EmbeddedObjectCount } from './embedded';
 export * from './readiness';
+export { scan_project_workbooks, type ScanClient, type ScanOptions } from './projectScan';
+export { ScanBackground, shippedScanWorker, type ScanWorkerFactory } from './scanClient';
+export { scan_progress_text, type ScanProgress } from './scanJob';

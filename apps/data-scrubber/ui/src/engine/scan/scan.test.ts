@@ -6,7 +6,8 @@ import { fakeProgram } from '../fakeProgram.test-support';
 import { add_workbooks, create_project } from '../project';
 import { is_header_row } from './cells';
 import { EXPANSION_LIMIT, LOAD_FAILURE, UNPACKS_TOO_LARGE, load_workbook } from './load';
-import { detections_of_file_name, detections_of_scan, scan_project_workbooks, scan_workbook } from './scan';
+import { scan_project_workbooks } from './projectScan';
+import { detections_of_file_name, detections_of_scan, scan_workbook } from './scan';
 import { bookBytes, editPart, repackage } from './workbooks.test-support';
 import { scanBudgetExceeded } from './warnings';
 

@@ -2,9 +2,8 @@
 // and the detections found in them, ready for the mapping vault.
 
 import type ExcelJS from 'exceljs';
-import type { ScrubberClient } from '../../nativeClient';
 import { detect_sensitive_values, looks_like_person_name, type DetectionContext } from '../detect';
-import { ingest_detections, save_project, type LocatedDetection, type LocationKind, type ProjectClient, type ScrubSession, type WorkbookWarning } from '../project';
+import type { LocatedDetection, LocationKind, WorkbookWarning } from '../project';
 import { cell_text, comment_text, formula_literals, is_formula_cell, is_header_label, is_header_row, is_merged_part, read_formula, type Cell } from './cells';
 import { load_workbook, WRITER_DEFAULT_AUTHOR } from './load';
 import { LARGE_WORKBOOK_CELLS, messages, SCAN_CELL_BUDGET, scanBudgetExceeded, warning } from './warnings';
@@ -184,9 +183,16 @@ const REASON_SUFFIX: Partial<Record<ScannedKind, string>> = {
   formulaResult: ' (cached formula result - sanitized export blocker)',
 };
 
-export function detections_of_scan(scan: WorkbookScan): LocatedDetection[] {
+/** How many texts the detector reads between two reports of how far it has come. */
+export const TEXTS_PER_REPORT = 5_000;
+
+/** The detections of a scan; `onTexts` hears how many of its texts are read so far. */
+export function detections_of_scan(scan: WorkbookScan, onTexts?: (read: number, total: number) => void): LocatedDetection[] {
   const out: LocatedDetection[] = [];
+  let read = 0;
   for (const text of scan.cells) {
+    if (onTexts && read % TEXTS_PER_REPORT === 0) onTexts(read, scan.cells.length);
+    read += 1;
     const context: DetectionContext = { left: text.contextLeft ?? null, header: text.contextHeader ?? null };
     for (const found of detect_sensitive_values(text.text, context)) {
       out.push({
@@ -224,37 +230,3 @@ export function detections_of_file_name(fileName: string): LocatedDetection[] {
   const stem = dot > 0 ? fileName.slice(0, dot) : fileName;
   return detect_sensitive_values(stem).map((found) => ({ ...pick(found), location: { file: fileName, kind: 'fileName' as const } }));
 }
-
-export type ScanClient = ProjectClient & Pick<ScrubberClient, 'readFileBytes'>;
-
-export async function scan_project_workbooks(
-  client: ScanClient,
-  session: ScrubSession,
-): Promise<{ filesScanned: number; filesFailed: number; detections: number; added: number }> {
-  const all: LocatedDetection[] = [];
-  let filesScanned = 0;
-  let filesFailed = 0;
-  for (const file of session.files) {
-    try {
-      const scan = await scan_workbook(await client.readFileBytes(file.path), file.fileName);
-      const found = detections_of_scan(scan);
-      for (const one of detections_of_file_name(file.fileName)) found.push(one);
-      // One at a time: a spread of a large workbook's detections outgrows the call stack.
-      for (const one of found) all.push(one);
-      file.status = 'scanned';
-      file.warnings = scan.warnings;
-      file.detections = found.length;
-      delete file.error;
-      filesScanned += 1;
-    } catch (failure) {
-      file.status = 'error';
-      file.error = failure instanceof Error ? failure.message : String(failure);
-      filesFailed += 1;
-    }
-  }
-  const { added } = ingest_detections(session.vault, all, session.files.map((file) => file.fileName));
-  session.dirty = true;
-  await save_project(client, session);
-  return { filesScanned, filesFailed, detections: all.length, added };
-}
-
