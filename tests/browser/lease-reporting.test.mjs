@@ -2,12 +2,14 @@
 // capitalised leases of a February year-end entity give the portfolio totals
 // and the combined disclosure; "Export Excel" saves the audit pack through
 // the scripted save dialog, and a row's "Delete" and "Delete entity" open
-// "Archive & Delete".
+// "Archive & Delete"; a row deleted once its archive is saved leaves the
+// register without reading the whole register again.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
+import { routeCommands } from './command-routes.mjs';
 import { invokeFrom, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const workspaceOf = (data) => JSON.parse(readFileSync(join(data, 'ledvik_workspace.json'), 'utf8'));
@@ -29,6 +31,7 @@ describe('lease reporting tabs', () => {
   const isolation = isolatedEnvironment();
   const data = join(isolation.env.LOCALAPPDATA, 'com.ledvik.leaseschedules');
   const pack = join(isolation.root, 'out', 'audit-pack.xlsx');
+  const archive = join(isolation.root, 'out', 'lse-2.csv');
   let app;
   after(async () => {
     await app?.stop();
@@ -98,5 +101,29 @@ describe('lease reporting tabs', () => {
     await modal.getByRole('button', { name: 'Cancel' }).click();
     await modal.waitFor({ state: 'detached' });
     assert.equal(workspaceOf(data).companies.length, 2);
+  });
+
+  it('deletes a row once its archive is saved, the page taking it out of the register it holds', async () => {
+    const { page } = app;
+    // The script's answers count from the program's first dialog, the audit pack's.
+    app.answerDialogs([pack, archive]);
+    const sent = [];
+    await routeCommands(page, (route, name) => {
+      sent.push(name);
+      return route.continue();
+    });
+    await page.getByRole('row', { name: /LSE-2/ }).getByRole('button', { name: 'Delete', exact: true }).click();
+    const modal = page.getByRole('alertdialog', { name: 'Archive & Delete' });
+    await modal.getByRole('button', { name: 'Save Archive & Delete' }).click();
+    await modal.waitFor({ state: 'detached' });
+    await page.getByRole('row', { name: /LSE-2/ }).waitFor({ state: 'detached' });
+    const table = page.locator('table.lease-register__table tbody tr td:first-child');
+    assert.deepEqual(await table.allTextContents(), ['LSE-1']);
+    const stored = JSON.parse(readFileSync(join(data, 'lease_register.json'), 'utf8'));
+    assert.deepEqual(stored.leases.map((l) => l.input.contract.leaseNumber), ['LSE-1']);
+    assert.match(readFileSync(archive, 'utf8'), /LSE-2/);
+    assert.equal(sent.includes('delete_lease_with_archive'), true);
+    assert.equal(sent.includes('get_leases'), false, sent.join(', '));
+    await page.unrouteAll();
   });
 });

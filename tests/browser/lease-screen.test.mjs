@@ -166,6 +166,8 @@ describe('lease screen', () => {
     await modal.getByRole('button', { name: 'Save Archive & Delete' }).click();
     await page.getByRole('heading', { name: 'Lease register' }).waitFor();
     assert.deepEqual(registerOf(data).leases.map((l) => l.input.contract.leaseNumber), ['Veh-001']);
+    // The register the page holds lost the copy too.
+    assert.deepEqual(await page.locator('table.lease-register__table tbody tr td:first-child').allTextContents(), ['Veh-001']);
     assert.ok(readFileSync(archive).length > 0);
   });
 

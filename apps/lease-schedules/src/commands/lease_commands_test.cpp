@@ -133,8 +133,27 @@ class LeaseCommands : public ::testing::Test {
     EXPECT_EQ(a.json, *saved_lease_reply(portfolio.leases[index], company(company_id)));
     EXPECT_TRUE(a.json.starts_with(R"({"id":")" + portfolio.leases[index].id + "\"")) << a.json.substr(0, 80);
     EXPECT_NE(a.json.find(R"("resultReadiness":{"code":"verifiedCurrent")"), std::string::npos) << a.json;
+    // Exactly one of the entries of the entity's view.
     const std::string view = view_of_stored(company_id);
-    EXPECT_NE(view.find("[" + a.json + "]"), std::string::npos) << view.substr(0, 200);
+    const std::size_t at = view.find(a.json);
+    ASSERT_NE(at, std::string::npos) << view.substr(0, 200);
+    ASSERT_GT(at, 0u);
+    EXPECT_NE(std::string_view("[,").find(view[at - 1]), std::string_view::npos);
+    EXPECT_NE(std::string_view("],").find(view.at(at + a.json.size())), std::string_view::npos);
+  }
+
+  // The register file is the whole register printed, byte for byte as a save
+  // of the whole writes it, and holds `expected`.
+  void expect_file_is_whole_register(const LeasePortfolio& expected) {
+    std::ifstream in(home_.data() / "lease_register.json", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    auto read = read_lease_portfolio_json(bytes.str());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, expected);
+    auto whole = json::to_pretty_text(lease_register_to_value(expected));
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(bytes.str(), *whole);
   }
 
   testing::StorageHome home_;
@@ -427,6 +446,42 @@ TEST_F(LeaseCommands, DeleteLease) {
   EXPECT_EQ(after.leases[0].id, ids[0]);
   EXPECT_EQ(after.leases[1].id, ids[2]);
   EXPECT_EQ(a.json, *records::to_compact_text(after));
+  expect_file_is_whole_register(after);
+}
+
+// A lease deleted or modified among others of two entities: only that lease
+// changes in the file, which stays the whole register printed; a
+// modification answers only the lease's row, as a save does.
+TEST_F(LeaseCommands, AModificationOrDeletionChangesOnlyItsLease) {
+  std::vector<std::string> ids;
+  for (const char* number : {"A", "B", "C", "D"}) ids.push_back(saved_id(save(small_lease(number))));
+  ASSERT_TRUE(call("set_active_company", R"({"id":"c2"})").ok);
+  ids.push_back(saved_id(save(small_lease("E"), "", "c2")));
+  ASSERT_TRUE(call("set_active_company", R"({"id":"c1"})").ok);
+  LeasePortfolio expected = stored();
+  ASSERT_EQ(expected.leases.size(), 5u);
+
+  const Answer modified = call("modify_lease", R"({"request":{"leaseId":")" + ids[2] +
+                                                   R"(","activeCompanyId":"c1","modification":{"modificationType":"floatingRateChange","effectiveDate":"2026-06-01","newPaymentAmount":1100,"newBorrowingRatePercent":13,"description":""}}})");
+  expect_row_of_view(modified, "c1", 2);
+  const LeasePortfolio after_modify = stored();
+  ASSERT_EQ(after_modify.leases[2].input.modifications.size(), 1u);
+  EXPECT_EQ(after_modify.leases[2].input.modifications[0].new_borrowing_rate_percent, 13.0);
+  expected.leases[2] = after_modify.leases[2];
+  EXPECT_EQ(after_modify, expected);
+  expect_file_is_whole_register(expected);
+
+  const Answer deleted = call("delete_lease", R"({"request":{"id":")" + ids[0] + R"(","activeCompanyId":"c1"}})");
+  ASSERT_TRUE(deleted.ok) << deleted.json;
+  expected.leases.erase(expected.leases.begin());
+  EXPECT_EQ(stored(), expected);
+  expect_file_is_whole_register(expected);
+  EXPECT_EQ(deleted.json, *company_portfolio_view(expected, "c1"));
+  EXPECT_EQ(deleted.json.find(ids[4]), std::string::npos);
+  // Another entity's lease is refused, the file left as it was.
+  EXPECT_EQ(refusal(call("delete_lease", R"({"request":{"id":")" + ids[4] + R"(","activeCompanyId":"c1"}})")),
+            "Lease does not belong to the active company.");
+  expect_file_is_whole_register(expected);
 }
 
 // ---- Modify -----------------------------------------------------------------------------
@@ -472,8 +527,7 @@ TEST_F(LeaseModify, RecordsEachEventAsItsEdgeCaseSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Answer a = modify(c.modification);
-    ASSERT_TRUE(a.ok) << a.json;
-    EXPECT_EQ(a.json, view_of_stored("c1"));
+    expect_row_of_view(a, "c1", 0);
     const LeaseRecord lease = stored().leases[0];
     ASSERT_EQ(lease.input.modifications.size(), ++events);
     const LeaseModification& m = lease.input.modifications.back();

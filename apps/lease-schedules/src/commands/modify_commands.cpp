@@ -189,29 +189,11 @@ Result<std::uint32_t> place_event(const LeaseInput& input, LeaseModificationPayl
   return period;
 }
 
-}  // namespace LEDVIK_UNITY_ID
-using namespace LEDVIK_UNITY_ID;
-}  // namespace
-
-std::string percent_as_shown(double percent) {
-  if (!std::isfinite(percent)) return "0";
-  char buffer[400];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, percent, std::chars_format::fixed);
-  if (end.ec != std::errc()) return "0";
-  std::string out(buffer, end.ptr);
-  return out == "-0" ? "0" : out;
-}
-
-Result<std::string> modify_lease(CompanyState& state, const ModifyLeaseRequest& request) {
-  LEDVIK_TRY(CompanyProfile company,
-             copy_named_active_company(state, request.active_company_id, active_company_changed_text));
-  LEDVIK_TRY(LeasePortfolio portfolio, load_lease_register());
-  auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
-                            [&](const LeaseRecord& lease) { return lease.id == request.lease_id; });
-  if (found == portfolio.leases.end()) return fail("Lease '" + request.lease_id + "' not found in portfolio.");
-  if (!lease_belongs_to_entity(*found, company.id)) return fail(std::string("Lease does not belong to the active company."));
-  LeaseRecord lease = *found;
-
+// Under the register lock: the event checked, placed and appended to
+// `lease`, the lease sealed again, the audit event saved, then the lease put
+// into the register alone.
+Result<void> record_event(CompanyState& state, const CompanyProfile& company, const ModifyLeaseRequest& request,
+                          LeaseRecord& lease) {
   LeaseModificationPayload event = request.modification;
   LEDVIK_TRY_VOID(check_event_numbers(event));
   prepare_event(event);
@@ -244,15 +226,38 @@ Result<std::string> modify_lease(CompanyState& state, const ModifyLeaseRequest& 
                                               "Applied " + modification_type_label(event.modification_type) +
                                                   " to lease " + lease_reference(lease) + " effective " +
                                                   event.effective_date));
-  auto saved = update_lease_register([&](LeasePortfolio& fresh) -> Result<void> {
-    auto again = std::find_if(fresh.leases.begin(), fresh.leases.end(),
-                              [&](const LeaseRecord& l) { return l.id == lease.id; });
-    if (again == fresh.leases.end()) return fail("Lease '" + lease.id + "' not found in portfolio.");
-    *again = lease;
-    return ok();
+  LEDVIK_TRY_VOID(put_lease_record(lease));
+  return ok();
+}
+
+}  // namespace LEDVIK_UNITY_ID
+using namespace LEDVIK_UNITY_ID;
+}  // namespace
+
+std::string percent_as_shown(double percent) {
+  if (!std::isfinite(percent)) return "0";
+  char buffer[400];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, percent, std::chars_format::fixed);
+  if (end.ec != std::errc()) return "0";
+  std::string out(buffer, end.ptr);
+  return out == "-0" ? "0" : out;
+}
+
+Result<std::string> modify_lease(CompanyState& state, const ModifyLeaseRequest& request) {
+  LEDVIK_TRY(CompanyProfile company,
+             copy_named_active_company(state, request.active_company_id, active_company_changed_text));
+  LeaseRecord lease;
+  auto recorded = with_register_lock([&]() -> Result<void> {
+    auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
+      LEDVIK_TRY(const LeaseRecord* found, find_entity_lease(portfolio, request.lease_id, company.id));
+      lease = *found;
+      return ok();
+    });
+    if (!looked) return looked;
+    return record_event(state, company, request, lease);
   });
-  if (!saved) return fail(std::move(saved).error());
-  return lease_register_view_reply(*saved, company);
+  if (!recorded) return fail(std::move(recorded).error());
+  return saved_lease_reply(lease, company);
 }
 
 }  // namespace ledvik::lease

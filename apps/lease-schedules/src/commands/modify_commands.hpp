@@ -1,8 +1,10 @@
 #pragma once
 // Recording one lease event on a saved lease of the active entity: checked,
 // placed in the schedule, appended to the lease's events, the lease sealed
-// again, a "modifyLease" audit event saved, then the register. Answers the
-// entity's readiness view or one message text.
+// again, a "modifyLease" audit event saved, then the lease put into the
+// register alone. Answers the lease's row with its readiness (as a save
+// does: saved_lease_reply), which the page puts into the register it holds,
+// or one message text.
 
 #include <string>
 

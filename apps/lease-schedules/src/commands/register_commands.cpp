@@ -138,12 +138,7 @@ Result<std::string> save_existing_lease(const SaveLeaseRequest& request, const C
   auto saved = with_register_lock([&]() -> Result<void> {
     auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
       LEDVIK_TRY_VOID(check_unique_lease_number(portfolio, company.id, request.id, input.contract.lease_number));
-      auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
-                                [&](const LeaseRecord& lease) { return lease.id == id; });
-      if (found == portfolio.leases.end()) return fail("Lease '" + id + "' not found in portfolio.");
-      if (!lease_belongs_to_entity(*found, company.id)) {
-        return fail(std::string("Lease does not belong to the active company."));
-      }
+      LEDVIK_TRY(const LeaseRecord* found, find_entity_lease(portfolio, id, company.id));
       record.id = id;
       record.company_id = company.id;
       take_sealed(record, sealed);
@@ -280,6 +275,27 @@ LeaseRegisterView build_lease_register_view(const LeasePortfolio& portfolio, con
   return view;
 }
 
+Result<const LeaseRecord*> find_entity_lease(const LeasePortfolio& portfolio, std::string_view id,
+                                             std::string_view entity_id) {
+  const auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
+                                  [&](const LeaseRecord& lease) { return lease.id == id; });
+  if (found == portfolio.leases.end()) return fail("Lease '" + std::string(id) + "' not found in portfolio.");
+  if (!lease_belongs_to_entity(*found, entity_id)) return fail(std::string("Lease does not belong to the active company."));
+  return &*found;
+}
+
+Result<std::string> company_portfolio_view(const LeasePortfolio& portfolio, std::string_view entity_id) {
+  LeasePortfolio view;
+  view.schema_version = portfolio.schema_version;
+  view.register_name = portfolio.register_name;
+  for (const LeaseRecord& lease : portfolio.leases) {
+    if (lease_belongs_to_entity(lease, entity_id)) view.leases.push_back(lease);
+  }
+  auto text = records::to_compact_text(view);
+  if (!text) return fail("Serialisation error: " + text.error());
+  return std::move(*text);
+}
+
 Result<std::string> saved_lease_reply(const LeaseRecord& lease, const CompanyProfile& company) {
   records::TextBuffer out;
   auto written = write_lease_register_entry(out, {lease, lease_result_readiness(lease, lease_calculation_context(company))});
@@ -337,20 +353,21 @@ Result<std::string> delete_lease(CompanyState& state, const DeleteLeaseRequest& 
     active = workspace.active_company_id;
   }));
   LEDVIK_TRY_VOID(same);
-  auto saved = update_lease_register([&](LeasePortfolio& portfolio) -> Result<void> {
-    auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
-                              [&](const LeaseRecord& lease) { return lease.id == request.id; });
-    if (found == portfolio.leases.end()) return fail("Lease '" + request.id + "' not found in portfolio.");
-    if (!lease_belongs_to_entity(*found, active)) return fail(std::string("Lease does not belong to the active company."));
-    portfolio.leases.erase(found);
-    return ok();
+  std::string reply;
+  auto deleted = with_register_lock([&]() -> Result<void> {
+    auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
+      LEDVIK_TRY_VOID(find_entity_lease(portfolio, request.id, active));
+      return ok();
+    });
+    if (!looked) return looked;
+    LEDVIK_TRY_VOID(take_out_lease_record(request.id));
+    return look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
+      LEDVIK_TRY(reply, company_portfolio_view(portfolio, active));
+      return ok();
+    });
   });
-  if (!saved) return fail(std::move(saved).error());
-  LeasePortfolio kept = *saved;
-  std::erase_if(kept.leases, [&](const LeaseRecord& lease) { return !lease_belongs_to_entity(lease, active); });
-  auto text = records::to_compact_text(kept);
-  if (!text) return fail("Serialisation error: " + text.error());
-  return std::move(*text);
+  if (!deleted) return fail(std::move(deleted).error());
+  return reply;
 }
 
 Result<std::string> compile_lease(CompanyState& state, const LeaseInput& input) {

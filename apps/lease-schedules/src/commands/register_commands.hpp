@@ -57,9 +57,19 @@ void append_json_decimal(std::string& out, const Decimal& value);
 // (the page puts the row into the view it holds).
 [[nodiscard]] Result<std::string> saved_lease_reply(const LeaseRecord& lease, const CompanyProfile& company);
 
+// The register's lease `id` when it is the entity's: else "Lease '{id}' not
+// found in portfolio." or "Lease does not belong to the active company.".
+[[nodiscard]] Result<const LeaseRecord*> find_entity_lease(const LeasePortfolio& portfolio, std::string_view id,
+                                                           std::string_view entity_id);
+
+// The register with only the entity's leases, as compact JSON text.
+[[nodiscard]] Result<std::string> company_portfolio_view(const LeasePortfolio& portfolio, std::string_view entity_id);
+
 [[nodiscard]] Result<std::string> get_leases(CompanyState& state);
 // The saved lease's row (saved_lease_reply), a new lease last in the register.
 [[nodiscard]] Result<std::string> save_lease(CompanyState& state, const SaveLeaseRequest& request);
+// The lease taken out of the register alone; answers the entity's leases
+// after (company_portfolio_view).
 [[nodiscard]] Result<std::string> delete_lease(CompanyState& state, const DeleteLeaseRequest& request);
 // {result, solvedImplicitRate}: the draft calculated under the active
 // entity's framework and year end; nothing stored.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/register_commands.hpp"
 #include "exports/case_csv.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -16,10 +17,17 @@ namespace {
 
 constexpr std::string_view not_saved_text = "Deletion aborted: Archive not saved.";
 
+Result<void> take_out_lease_under_lock(std::string_view id) {
+  return with_register_lock([&]() -> Result<void> {
+    LEDVIK_TRY_VOID(take_out_lease_record(id));
+    return ok();
+  });
+}
+
 }  // namespace
 
 DeletionSteps real_deletion_steps() {
-  return {platform::save_dialog, write_csv_text, save_workspace_state, update_lease_register};
+  return {platform::save_dialog, write_csv_text, save_workspace_state, update_lease_register, take_out_lease_under_lock};
 }
 
 std::string archive_file_name(std::string_view text) { return "Archive_" + case_file_stem(text) + ".csv"; }
@@ -66,18 +74,6 @@ Result<void> save_archive_csv(const DeletionSteps& steps, std::string title, std
   return ok();
 }
 
-Result<std::string> company_portfolio_view(const LeasePortfolio& portfolio, std::string_view entity_id) {
-  LeasePortfolio view;
-  view.schema_version = portfolio.schema_version;
-  view.register_name = portfolio.register_name;
-  for (const LeaseRecord& lease : portfolio.leases) {
-    if (lease_belongs_to_entity(lease, entity_id)) view.leases.push_back(lease);
-  }
-  auto text = records::to_compact_text(view);
-  if (!text) return fail("Serialisation error: " + text.error());
-  return std::move(*text);
-}
-
 Result<std::string> delete_lease_with_archive(CompanyState& state, std::string_view lease_id,
                                               std::string_view active_company_id, const DeletionSteps& steps) {
   bool changed = false;
@@ -87,12 +83,13 @@ Result<std::string> delete_lease_with_archive(CompanyState& state, std::string_v
     active = workspace.active_company_id;
   }));
   if (changed) return fail(std::string("Active company changed. Refresh the workspace and try again."));
-  LEDVIK_TRY(LeasePortfolio portfolio, load_lease_register());
-  const auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
-                                  [&](const LeaseRecord& lease) { return lease.id == lease_id; });
-  if (found == portfolio.leases.end()) return fail("Lease '" + std::string(lease_id) + "' not found in portfolio.");
-  if (!lease_belongs_to_entity(*found, active)) return fail(std::string("Lease does not belong to the active company."));
-  const LeaseRecord lease = *found;
+  LeaseRecord lease;
+  auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
+    LEDVIK_TRY(const LeaseRecord* found, find_entity_lease(portfolio, lease_id, active));
+    lease = *found;
+    return ok();
+  });
+  if (!looked) return fail(std::move(looked).error());
   LEDVIK_TRY_VOID(save_archive_csv(steps, "Save lease archive before deletion",
                                    archive_file_name(lease.input.contract.lease_number), build_lease_case_csv(lease)));
 
@@ -105,13 +102,10 @@ Result<std::string> delete_lease_with_archive(CompanyState& state, std::string_v
     recorded = workspace;
   }));
   LEDVIK_TRY_VOID(steps.save_workspace(recorded));
-  LEDVIK_TRY(LeasePortfolio saved, steps.update_register([&](LeasePortfolio& fresh) -> Result<void> {
-    const auto again = std::find_if(fresh.leases.begin(), fresh.leases.end(),
-                                    [&](const LeaseRecord& l) { return l.id == lease.id; });
-    if (again != fresh.leases.end()) fresh.leases.erase(again);
-    return ok();
-  }));
-  return company_portfolio_view(saved, active);
+  LEDVIK_TRY_VOID(steps.take_out_lease(lease.id));
+  // The page takes the lease out of the register it holds: nothing of the
+  // others is sent back.
+  return std::string("null");
 }
 
 Result<std::string> delete_entity_with_archive(CompanyState& state, std::string_view entity_id,

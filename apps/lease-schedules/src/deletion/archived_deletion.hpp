@@ -5,7 +5,7 @@
 // read of the register under the register lock, so a register change saved
 // while the dialog was open is kept.
 //
-//   auto view = delete_lease_with_archive(state, lease_id, active_id);   // the entity's leases after
+//   auto done = delete_lease_with_archive(state, lease_id, active_id);   // "null": the page drops the lease
 //   auto workspace = delete_entity_with_archive(state, entity_id);       // the workspace after
 
 #include <filesystem>
@@ -28,9 +28,11 @@ struct DeletionSteps {
   std::function<Result<void>(const std::filesystem::path&, std::string_view)> write_archive;
   std::function<Result<void>(const WorkspaceState&)> save_workspace;
   std::function<Result<LeasePortfolio>(const std::function<Result<void>(LeasePortfolio&)>&)> update_register;
+  // One lease taken out of the register under the register lock.
+  std::function<Result<void>(std::string_view)> take_out_lease;
 };
-// The platform's save dialog, the CSV writer, the workspace save and the
-// register's locked update.
+// The platform's save dialog, the CSV writer, the workspace save, the
+// register's locked update and its locked take-out of one lease.
 [[nodiscard]] DeletionSteps real_deletion_steps();
 
 // "Archive_{stem}.csv": Archive_Unnamed.csv for a blank text, "Archive_.csv"
@@ -45,9 +47,6 @@ struct DeletionSteps {
 // archive CSV: {e}".
 [[nodiscard]] Result<void> save_archive_csv(const DeletionSteps& steps, std::string title, std::string file_name,
                                             std::string_view text);
-
-// The register with only the entity's leases, as compact JSON text.
-[[nodiscard]] Result<std::string> company_portfolio_view(const LeasePortfolio& portfolio, std::string_view entity_id);
 
 [[nodiscard]] Result<std::string> delete_lease_with_archive(CompanyState& state, std::string_view lease_id,
                                                             std::string_view active_company_id,

@@ -406,9 +406,12 @@ TEST_F(ArchiveCommands, LeaseDeletion) {
   ASSERT_EQ(left->leases.size(), 2u);
   EXPECT_EQ(left->leases[0].id, "lease-1");
   EXPECT_EQ(left->leases[1].id, "lease-2");
-  EXPECT_EQ(deleted.json, *company_portfolio_view(*left, "c1"));
-  EXPECT_NE(deleted.json.find("\"lease-1\""), std::string::npos);
-  EXPECT_EQ(deleted.json.find("\"lease-2\""), std::string::npos);
+  // The page drops the lease from the register it holds: nothing else is sent.
+  EXPECT_EQ(deleted.json, "null");
+  LeasePortfolio expected;
+  expected.leases = {small_lease(), other};
+  EXPECT_EQ(*left, expected);
+  EXPECT_EQ(read_file(home_.data() / "lease_register.json"), *json::to_pretty_text(lease_register_to_value(expected)));
   const auto log = state_->copy()->audit_log;
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].action_type, AuditActionType::DeleteLease);
@@ -521,6 +524,9 @@ TEST_F(ArchiveCommands, FailureTable) {
     };
     if (step == "register") {
       steps.update_register = [](const std::function<Result<void>(LeasePortfolio&)>&) -> Result<LeasePortfolio> {
+        return fail(std::string("Cannot write register: disk full"));
+      };
+      steps.take_out_lease = [](std::string_view) -> Result<void> {
         return fail(std::string("Cannot write register: disk full"));
       };
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "engine/seal/lease_fingerprints.hpp"
@@ -91,15 +92,19 @@ Result<std::string> export_lease_case_csv(CompanyState& state, std::string_view 
                                "Active company changed. Refresh the workspace and try exporting again."));
   }
   if (!active) return fail(std::move(active).error());
-  LEDVIK_TRY(LeasePortfolio portfolio, load_lease_register());
-  const LeaseRecord* lease = nullptr;
-  for (const LeaseRecord& candidate : portfolio.leases) {
-    if (candidate.id == lease_id && lease_belongs_to_entity(candidate, active->id)) {
-      lease = &candidate;
-      break;
+  // Only the lease exported is copied out of the register.
+  std::optional<LeaseRecord> lease;
+  auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
+    for (const LeaseRecord& candidate : portfolio.leases) {
+      if (candidate.id == lease_id && lease_belongs_to_entity(candidate, active->id)) {
+        lease = candidate;
+        break;
+      }
     }
-  }
-  if (lease == nullptr) {
+    return ok();
+  });
+  if (!looked) return fail(std::move(looked).error());
+  if (!lease) {
     return answer_json(
         blocked("leaseNotAvailableForCompany", std::nullopt, "This saved lease is not available in the active company."));
   }

@@ -82,27 +82,27 @@ Result<std::string> export_leases_to_excel(CompanyState& state, const GeneratePo
 Result<std::string> export_lease_to_excel(CompanyState& state, const ExportLeaseToExcelRequest& request) {
   LEDVIK_TRY(CompanyProfile company, requested_active_company(state, request.company_id, kExportMismatch));
   LEDVIK_TRY(Date reporting_date, parse_iso_date_field(request.reporting_date));
-  LEDVIK_TRY(LeasePortfolio portfolio, load_lease_register());
-  // The lease must be the entity's and its saved result verified and current.
-  const LeaseRecord* exportable = nullptr;
-  for (const LeaseRecord& lease : portfolio.leases) {
-    if (lease.id == request.lease_id && lease_belongs_to_entity(lease, company.id)) {
-      exportable = &lease;
-      break;
+  // The lease must be the entity's and its saved result verified and
+  // current; only it is copied out of the register.
+  std::vector<LeaseRecord> chosen;
+  auto looked = look_at_lease_register([&](const LeasePortfolio& portfolio) -> Result<void> {
+    for (const LeaseRecord& lease : portfolio.leases) {
+      if (lease.id == request.lease_id && lease_belongs_to_entity(lease, company.id)) {
+        chosen.push_back(lease);
+        break;
+      }
     }
-  }
-  if (exportable == nullptr) return fail(std::string("This saved lease is not available in the active company."));
-  LEDVIK_TRY(ResultReadiness verdict, lease_readiness_check()(*exportable, company));
+    return ok();
+  });
+  if (!looked) return fail(std::move(looked).error());
+  if (chosen.empty()) return fail(std::string("This saved lease is not available in the active company."));
+  LEDVIK_TRY(ResultReadiness verdict, lease_readiness_check()(chosen.front(), company));
   if (verdict.code != ReadinessCode::VerifiedCurrent || verdict.blocking) {
     return fail(verdict.explanation + " " + verdict.corrective_action);
   }
-  std::vector<LeaseRecord> chosen;
-  for (const LeaseRecord& lease : portfolio.leases) {
-    if (lease.id == request.lease_id && lease_belongs_to_entity(lease, company.id)) chosen.push_back(lease);
-  }
   LEDVIK_TRY(PortfolioReportingSnapshot snapshot, gated_snapshot(chosen, company, reporting_date));
   LEDVIK_TRY(std::string bytes, build_audit_pack_workbook(snapshot, chosen, request.lease_id));
-  const std::string lease_number = chosen.empty() ? std::string("Lease") : chosen.front().input.contract.lease_number;
+  const std::string& lease_number = chosen.front().input.contract.lease_number;
   return save_workbook("Export lease Excel",
                        single_lease_workbook_file_name(company.name, lease_number, request.reporting_date), bytes);
 }

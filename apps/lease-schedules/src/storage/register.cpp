@@ -130,6 +130,74 @@ Result<std::optional<FileIdentity>> write_register(const fs::path& path, const L
   return identity;
 }
 
+// A register this process does not keep written whole, each lease printed
+// as the file is written.
+Result<std::optional<FileIdentity>> write_unkept_register(const fs::path& path, const LeasePortfolio& portfolio,
+                                                          std::uint64_t limit) {
+  std::string text;
+  return write_register(path, portfolio, [&](std::size_t i) -> Result<const std::string*> {
+    LEDVIK_TRY(text, printed_register_lease(portfolio.leases[i]));
+    return &text;
+  }, limit);
+}
+
+// The leases read from the file printed once, then kept beside them.
+Result<void> print_kept_leases(RememberedRegister& known) {
+  if (known.leases.size() == known.portfolio.leases.size()) return ok();
+  known.leases.clear();
+  known.leases.reserve(known.portfolio.leases.size());
+  for (const LeaseRecord& lease : known.portfolio.leases) {
+    auto text = printed_register_lease(lease);
+    if (!text) {
+      known.leases.clear();
+      return fail("Serialisation error: " + text.error());
+    }
+    known.leases.push_back(std::move(*text));
+  }
+  return ok();
+}
+
+// Under remembered_mutex: the lease `id` taken out of the register at `path`
+// and the file written, the others' texts as printed before; false when no
+// lease has the id (nothing is written). The register stays as it was when
+// the file cannot be written.
+Result<bool> take_out(const fs::path& path, std::string_view id) {
+  LeasePortfolio scratch;
+  LEDVIK_TRY(const LeasePortfolio* current, current_register(path, scratch));
+  if (current == &scratch) {
+    if (std::erase_if(scratch.leases, [&](const LeaseRecord& lease) { return lease.id == id; }) == 0) return false;
+    LEDVIK_TRY_VOID(write_unkept_register(path, scratch, lease_register_file_limit));
+    return true;
+  }
+  RememberedRegister& known = *remembered;
+  const auto found = known.by_id.find(std::string(id));
+  if (found == known.by_id.end()) return false;
+  LEDVIK_TRY_VOID(print_kept_leases(known));
+  const std::size_t at = found->second;
+  LeaseRecord taken = std::move(known.portfolio.leases[at]);
+  std::string taken_text = std::move(known.leases[at]);
+  known.portfolio.leases.erase(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at));
+  known.leases.erase(known.leases.begin() + static_cast<std::ptrdiff_t>(at));
+  auto rewritten = write_register(path, known.portfolio, [&](std::size_t i) -> Result<const std::string*> {
+    return &known.leases[i];
+  }, lease_register_file_limit);
+  if (!rewritten) {
+    known.portfolio.leases.insert(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken));
+    known.leases.insert(known.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken_text));
+    return fail(std::move(rewritten).error());
+  }
+  known.by_id.erase(found);
+  for (auto& [other, index] : known.by_id) {
+    if (index > at) --index;
+  }
+  if (*rewritten) {
+    known.file = **rewritten;
+  } else {
+    remembered.reset();
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string register_too_large_text(std::uint64_t limit) {
@@ -214,28 +282,10 @@ Result<std::optional<RegisterFileMark>> put_lease_record(const LeaseRecord& reco
       *found = record;
     }
     remembered.reset();
-    std::string text;
-    auto written = write_register(path, changed, [&](std::size_t i) -> Result<const std::string*> {
-      LEDVIK_TRY(text, printed_register_lease(changed.leases[i]));
-      return &text;
-    }, limit);
-    if (!written) return fail(std::move(written).error());
-    return *written;
+    return write_unkept_register(path, changed, limit);
   }
   RememberedRegister& known = *remembered;
-  // The leases read from the file are printed once, then kept.
-  if (known.leases.size() != known.portfolio.leases.size()) {
-    known.leases.clear();
-    known.leases.reserve(known.portfolio.leases.size());
-    for (const LeaseRecord& lease : known.portfolio.leases) {
-      auto text = printed_register_lease(lease);
-      if (!text) {
-        known.leases.clear();
-        return fail("Serialisation error: " + text.error());
-      }
-      known.leases.push_back(std::move(*text));
-    }
-  }
+  LEDVIK_TRY_VOID(print_kept_leases(known));
   LEDVIK_TRY(std::string text, printed_register_lease(record));
   const auto found = known.by_id.find(record.id);
   const bool added = found == known.by_id.end();
@@ -277,42 +327,13 @@ Result<bool> take_back_lease_record(std::string_view id, const std::optional<Reg
   // Only the file as that write left it: anything written since stays.
   const std::optional<FileIdentity> now = identity_of(path);
   if (!written || !now || *now != *written) return false;
-  LeasePortfolio scratch;
-  LEDVIK_TRY(const LeasePortfolio* current, current_register(path, scratch));
-  if (current == &scratch) {
-    std::erase_if(scratch.leases, [&](const LeaseRecord& lease) { return lease.id == id; });
-    std::string text;
-    auto rewritten = write_register(path, scratch, [&](std::size_t i) -> Result<const std::string*> {
-      LEDVIK_TRY(text, printed_register_lease(scratch.leases[i]));
-      return &text;
-    }, lease_register_file_limit);
-    if (!rewritten) return fail(std::move(rewritten).error());
-    return true;
-  }
-  RememberedRegister& known = *remembered;
-  const auto found = known.by_id.find(std::string(id));
-  if (found == known.by_id.end() || known.leases.size() != known.portfolio.leases.size()) return false;
-  const std::size_t at = found->second;
-  LeaseRecord taken = std::move(known.portfolio.leases[at]);
-  std::string taken_text = std::move(known.leases[at]);
-  known.portfolio.leases.erase(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at));
-  known.leases.erase(known.leases.begin() + static_cast<std::ptrdiff_t>(at));
-  auto rewritten = write_register(path, known.portfolio, [&](std::size_t i) -> Result<const std::string*> {
-    return &known.leases[i];
-  }, lease_register_file_limit);
-  if (!rewritten) {
-    known.portfolio.leases.insert(known.portfolio.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken));
-    known.leases.insert(known.leases.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken_text));
-    return fail(std::move(rewritten).error());
-  }
-  known.by_id.clear();
-  for (std::size_t i = 0; i < known.portfolio.leases.size(); ++i) known.by_id.emplace(known.portfolio.leases[i].id, i);
-  if (*rewritten) {
-    known.file = **rewritten;
-  } else {
-    remembered.reset();
-  }
-  return true;
+  return take_out(path, id);
+}
+
+Result<bool> take_out_lease_record(std::string_view id) {
+  LEDVIK_TRY(fs::path path, lease_register_path());
+  const std::lock_guard hold(remembered_mutex);
+  return take_out(path, id);
 }
 
 void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id) {

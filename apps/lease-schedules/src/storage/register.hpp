@@ -69,6 +69,13 @@ struct RegisterFileMark {
 [[nodiscard]] Result<bool> take_back_lease_record(std::string_view id,
                                                   const std::optional<RegisterFileMark>& written);
 
+// One lease deleted: the lease `id` taken out of the register and the file
+// written as save_lease_register writes it, the others' texts as printed
+// before, so a deletion costs what a put costs. False when no lease has the
+// id (nothing is written); the register stays as it was when the file cannot
+// be written. Take the register lock around the reading and the take-out.
+[[nodiscard]] Result<bool> take_out_lease_record(std::string_view id);
+
 // Takes every lease of the entity (its `companyId` equal to `company_id`,
 // byte for byte) out of the register, the rest keeping their order.
 void remove_company_leases(LeasePortfolio& portfolio, std::string_view company_id);

@@ -237,6 +237,71 @@ TEST(LeaseRegisterPut, ATakeBackUndoesOnlyTheFileThePutLeft) {
   EXPECT_EQ(*load_lease_register(), newer);
 }
 
+// One lease taken out, as a deletion does: the file is the whole register
+// that is left printed, byte for byte as a save of the whole writes it,
+// whether the register was written by this process, read from the file or
+// changed beside it since; an id no lease has, or a file that cannot be
+// replaced, changes nothing.
+TEST(LeaseRegisterTakeOut, EachTakeOutWritesTheWholeRegisterAsASaveDoes) {
+  StorageHome home;
+  const fs::path file = home.data() / "lease_register.json";
+  LeasePortfolio expected = testing::fixture_register();
+  for (int i = 0; i < 5; ++i) expected.leases.push_back(testing::sealed_lease("lease-" + std::to_string(i), "company-1", 3));
+  const auto take_out = [&](std::string id) {
+    std::erase_if(expected.leases, [&](const LeaseRecord& l) { return l.id == id; });
+    auto taken = take_out_lease_record(id);
+    ASSERT_TRUE(taken) << taken.error();
+    EXPECT_TRUE(*taken);
+    EXPECT_EQ(file_text(file), whole_text(expected));
+    auto back = load_lease_register();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, expected);
+  };
+  {
+    SCOPED_TRACE("after a put by this process: from the middle, then the last");
+    ASSERT_TRUE(save_lease_register(expected));
+    ASSERT_TRUE(put_lease_record(expected.leases[2]));
+    take_out("lease-1");
+    take_out("lease-4");
+    // The others keep their places: a put after finds its own lease.
+    LeaseRecord edited = expected.leases[3];
+    edited.input.contract.provider = "Edited Lessor";
+    expected.leases[3] = edited;
+    ASSERT_TRUE(put_lease_record(edited));
+    EXPECT_EQ(file_text(file), whole_text(expected));
+  }
+  {
+    SCOPED_TRACE("a register read from the file, written beside the program");
+    LeasePortfolio theirs = expected;
+    theirs.leases[1].input.contract.provider = "Their Lessor";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole_text(theirs);
+    expected = theirs;
+    take_out(expected.leases[0].id);
+    EXPECT_EQ(expected.leases[0].input.contract.provider, "Their Lessor");
+  }
+  {
+    SCOPED_TRACE("an id no lease has");
+    const std::string before = file_text(file);
+    auto taken = take_out_lease_record("lease-none");
+    ASSERT_TRUE(taken) << taken.error();
+    EXPECT_FALSE(*taken);
+    EXPECT_EQ(file_text(file), before);
+  }
+  {
+    SCOPED_TRACE("a file that cannot be replaced");
+    const std::string before = file_text(file);
+    fs::rename(file, home.data() / "aside.json");
+    fs::create_directories(file / "held");
+    EXPECT_FALSE(take_out_lease_record(expected.leases[0].id));
+    fs::remove_all(file);
+    fs::rename(home.data() / "aside.json", file);
+    EXPECT_EQ(file_text(file), before);
+    auto back = load_lease_register();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, expected);
+  }
+}
+
 // A register too large to be read back is not written: the file stays as it
 // was and keeps opening.
 TEST(LeaseRegisterSave, ARegisterLargerThanIsReadIsRefusedAndTheFileKept) {

@@ -57,7 +57,8 @@ export interface RegisterScreenProps {
   today: () => Date;
   onSelectCompany: (id: string) => Promise<void>;
   onDeleteEntity: (id: string) => Promise<void>;
-  onLeasesChanged: () => Promise<void>;
+  /** Archives and deletes a lease of the active entity (the register store's deletion). */
+  onDeleteLease: (leaseId: string) => Promise<void>;
   onOpenLease: (id: string) => void;
   onAddLease: () => void;
   /** The tab shown, when the page above keeps it; else the screen keeps its own. */
@@ -88,8 +89,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
     setRemovalError(null);
     try {
       if (removal.kind === 'lease') {
-        await commands.call('delete_lease_with_archive', { leaseId: removal.lease.id, activeCompanyId: activeCompany?.id ?? '' });
-        await props.onLeasesChanged();
+        await props.onDeleteLease(removal.lease.id);
       } else {
         await props.onDeleteEntity(removal.company.id);
       }

@@ -64,7 +64,7 @@ export function RegisterPage({
   today?: () => Date;
 }) {
   const { activeCompany, store, isDesktop, setActiveCompany, deleteCompanyWithArchive } = useCompany();
-  const { portfolio, refreshLeases } = useLeaseRegister();
+  const { portfolio, deleteLeaseWithArchive } = useLeaseRegister();
   const { defaultCurrency } = useAppConfig();
   const [visualised, setVisualised] = useState<LeaseRegisterEntry | null>(null);
   // One list per loaded register: the tabs ask for a snapshot again only when it changes.
@@ -81,7 +81,7 @@ export function RegisterPage({
         today={today}
         onSelectCompany={setActiveCompany}
         onDeleteEntity={deleteCompanyWithArchive}
-        onLeasesChanged={refreshLeases}
+        onDeleteLease={(leaseId) => deleteLeaseWithArchive(leaseId, activeCompany?.id ?? null)}
         onOpenLease={onOpenLease}
         onAddLease={onAddLease}
         entityBar={

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { LeaseCommands } from '../leaseCall';
 import { defaultLeaseInput } from '../model/form';
 import type { LeaseRegisterEntry, LeaseRegisterView, ResultReadiness } from '../records';
-import { leaseRegisterActions, withSavedLease } from './LeaseRegisterProvider';
+import { leaseRegisterActions, withSavedLease, withoutLease } from './LeaseRegisterProvider';
 
 const view = { schemaVersion: 1, registerName: 'Lease Register', leases: [], authoritativeSummariesAvailable: true, blockingLeaseIds: [] } as LeaseRegisterView;
 
@@ -35,9 +35,8 @@ function harness(answer: (name: string) => unknown, held: LeaseRegisterView | nu
     },
     setSaving: (s) => log.push(`saving ${s}`),
     setSaveError: (e) => log.push(`error ${e}`),
-    refresh: async () => void log.push('refresh'),
   });
-  return { actions, log, calls };
+  return { actions, log, calls, kept: () => kept };
 }
 
 describe('the register operations', () => {
@@ -87,14 +86,43 @@ describe('the register operations', () => {
     expect([calls, log]).toEqual([[], []]);
   });
 
-  it('keeps a failure as the save error, passes it on, and reloads after an archived deletion', async () => {
+  it('keeps a failure as the save error, passes it on, and keeps the held register', async () => {
     const refusal = { code: 'LEASE_COMMAND_FAILED', message: 'Deletion aborted: Archive not saved.' };
-    const failing = harness(() => Promise.reject(refusal));
+    const held = withSavedLease(view, row('l1', current));
+    const failing = harness(() => Promise.reject(refusal), held);
     await expect(failing.actions.deleteLeaseWithArchive('l1', 'c1')).rejects.toBe(refusal);
     expect(failing.log).toEqual(['saving true', 'error null', 'error Deletion aborted: Archive not saved.', 'saving false']);
-    const fine = harness(() => null);
-    await fine.actions.deleteLeaseWithArchive('l1', 'c1');
-    expect(fine.calls).toEqual([['delete_lease_with_archive', { leaseId: 'l1', activeCompanyId: 'c1' }]]);
-    expect(fine.log).toEqual(['saving true', 'error null', 'refresh', 'saving false']);
+  });
+
+  // Each per-lease change sends its command once and changes the held
+  // register by that lease alone: never a reading of the whole register.
+  const modification = { modificationType: 'floatingRateChange', effectiveDate: '2026-06-01', newPaymentAmount: '1100', newBorrowingRatePercent: 13, description: '' } as const;
+  it.each([
+    ['a modification puts the answered row in its place', 'modify_lease', (a: ReturnType<typeof leaseRegisterActions>) => a.modifyLease('b', 'c1', modification), { request: { leaseId: 'b', activeCompanyId: 'c1', modification } }, ['a', 'b', 'x'], [], true],
+    ['an archived deletion takes the lease out', 'delete_lease_with_archive', (a: ReturnType<typeof leaseRegisterActions>) => a.deleteLeaseWithArchive('b', 'c1'), { leaseId: 'b', activeCompanyId: 'c1' }, ['a', 'x'], [], true],
+    ['a deletion takes the lease out', 'delete_lease', (a: ReturnType<typeof leaseRegisterActions>) => a.deleteLease('x', 'c1'), { request: { id: 'x', activeCompanyId: 'c1' } }, ['a', 'b'], ['b'], false],
+  ] as const)('%s', async (_name, command, act, args, order, blocking, authoritative) => {
+    const held = ['a', 'b', 'x'].reduce((v, id) => withSavedLease(v, row(id, id === 'b' ? missing : current)), view);
+    const modified = row('b', current, 'Modified');
+    // The answers as the program gives them: the row, or null for the archived deletion (delete_lease's own answer is not read).
+    const { actions, log, calls, kept } = harness((name) => (name === 'modify_lease' ? modified : name === 'delete_lease' ? { leases: [] } : null), held);
+    await act(actions);
+    expect(calls).toEqual([[command, args]]);
+    expect(log).toEqual(['saving true', 'error null', 'keep', 'saving false']);
+    const after = kept();
+    expect(after?.leases.map((l) => l.id)).toEqual(order);
+    expect(after?.blockingLeaseIds).toEqual(blocking);
+    expect(after?.authoritativeSummariesAvailable).toBe(authoritative);
+    if (command === 'modify_lease') expect(after?.leases[1]).toBe(modified);
+    expect(held.leases.map((l) => l.id)).toEqual(['a', 'b', 'x']);
+  });
+
+  it('reads the register afresh when a modification or deletion ends before the first reading', async () => {
+    const listed = withSavedLease(view, row('a', current));
+    const { actions, calls } = harness((name) => (name === 'get_leases' ? listed : name === 'modify_lease' ? row('a', current) : null), null);
+    await expect(actions.modifyLease('a', 'c1', modification)).resolves.toBe(listed);
+    await actions.deleteLeaseWithArchive('a', 'c1');
+    expect(calls.map(([name]) => name)).toEqual(['modify_lease', 'get_leases', 'delete_lease_with_archive']);
+    expect(withoutLease(listed, 'a').leases).toEqual([]);
   });
 });

@@ -2,8 +2,9 @@
 // at start and on every refresh, and the operations that change it. Each
 // changing operation needs an active entity, marks the register as saving,
 // keeps the failure's text as the save error and passes the failure on. A
-// save answers only its lease's row, which the store puts into the register
-// it holds, so that a save costs what its lease costs.
+// save or a modification answers only its lease's row, which the store puts
+// into the register it holds, and a deleted lease is taken out of it, so
+// that each costs what its lease costs.
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { LeaseCommands } from '../leaseCall';
@@ -37,7 +38,6 @@ export interface RegisterKeepers {
   reload(): Promise<LeaseRegisterView>;
   setSaving(saving: boolean): void;
   setSaveError(error: string | null): void;
-  refresh(): Promise<void>;
 }
 
 /**
@@ -47,7 +47,15 @@ export interface RegisterKeepers {
  */
 export function withSavedLease(view: LeaseRegisterView, row: LeaseRegisterEntry): LeaseRegisterView {
   const at = view.leases.findIndex((lease) => lease.id === row.id);
-  const leases = at < 0 ? [...view.leases, row] : view.leases.map((lease, i) => (i === at ? row : lease));
+  return withLeases(view, at < 0 ? [...view.leases, row] : view.leases.map((lease, i) => (i === at ? row : lease)));
+}
+
+/** The register without a deleted lease, the blocking leases read again from the rows left. */
+export function withoutLease(view: LeaseRegisterView, leaseId: string): LeaseRegisterView {
+  return withLeases(view, view.leases.filter((lease) => lease.id !== leaseId));
+}
+
+function withLeases(view: LeaseRegisterView, leases: LeaseRegisterEntry[]): LeaseRegisterView {
   const blockingLeaseIds = leases.filter((lease) => lease.resultReadiness.blocking).map((lease) => lease.id);
   return { ...view, leases, blockingLeaseIds, authoritativeSummariesAvailable: blockingLeaseIds.length === 0 };
 }
@@ -67,33 +75,37 @@ export function leaseRegisterActions(commands: LeaseCommands, store: RegisterKee
       store.setSaving(false);
     }
   };
+  // The held register changed by one lease; read afresh before the first
+  // reading, when there is no register to change.
+  const change = async (changed: (held: LeaseRegisterView) => LeaseRegisterView): Promise<LeaseRegisterView> => {
+    const held = store.held();
+    if (!held) return store.reload();
+    const view = changed(held);
+    store.keep(view);
+    return view;
+  };
   return {
     saveLease: (input, activeCompanyId, leaseId, prime) =>
       run(activeCompanyId, selectCompanyToSaveText, async (companyId) => {
         const row = (await commands.call('save_lease', {
           request: { id: leaseId, activeCompanyId: companyId, input, followEntityPrime: prime.followEntityPrime, primeSpreadPercent: prime.primeSpreadPercent },
         })) as LeaseRegisterEntry;
-        // Before the first reading there is no register to put the row into.
-        const held = store.held();
-        if (!held) return store.reload();
-        const view = withSavedLease(held, row);
-        store.keep(view);
-        return view;
+        return change((held) => withSavedLease(held, row));
       }),
     deleteLease: (leaseId, activeCompanyId) =>
       run(activeCompanyId, selectCompanyToDeleteText, async (companyId) => {
-        store.keep((await commands.call('delete_lease', { request: { id: leaseId, activeCompanyId: companyId } })) as LeaseRegisterView);
+        await commands.call('delete_lease', { request: { id: leaseId, activeCompanyId: companyId } });
+        await change((held) => withoutLease(held, leaseId));
       }),
     deleteLeaseWithArchive: (leaseId, activeCompanyId) =>
       run(activeCompanyId, selectCompanyToDeleteText, async (companyId) => {
         await commands.call('delete_lease_with_archive', { leaseId, activeCompanyId: companyId });
-        await store.refresh();
+        await change((held) => withoutLease(held, leaseId));
       }),
     modifyLease: (leaseId, activeCompanyId, modification) =>
       run(activeCompanyId, selectCompanyToModifyText, async (companyId) => {
-        const view = (await commands.call('modify_lease', { request: { leaseId, activeCompanyId: companyId, modification } })) as LeaseRegisterView;
-        store.keep(view);
-        return view;
+        const row = (await commands.call('modify_lease', { request: { leaseId, activeCompanyId: companyId, modification } })) as LeaseRegisterEntry;
+        return change((held) => withSavedLease(held, row));
       }),
   };
 }
@@ -138,8 +150,8 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
     };
   }, [refreshLeases]);
   const actions = useMemo(
-    () => leaseRegisterActions(commands, { keep, held: () => heldRef.current, reload, setSaving, setSaveError, refresh: refreshLeases }),
-    [commands, keep, reload, refreshLeases],
+    () => leaseRegisterActions(commands, { keep, held: () => heldRef.current, reload, setSaving, setSaveError }),
+    [commands, keep, reload],
   );
   const value = useMemo<LeaseRegisterValue>(
     () => ({
