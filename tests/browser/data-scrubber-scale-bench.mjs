@@ -2,12 +2,16 @@
 // workbook of 605,424 cells (75,678 rows of eight columns) scanned from the
 // window, and one of 60,000 cells scanned, then "Approve all pending
 // high-confidence" pressed and the status filter set to "Pending" and back to
-// "All statuses". Each stage is timed from the page; a 50 ms timer in the page
-// gives the longest time the window could not answer. The baseline of the
-// same run is the spreadsheet reader loading each workbook alone in this
-// process. A benchmark, not a test: run by hand after a build.
+// "All statuses"; the large one's saved project is then reopened in a fresh
+// page. Each stage is timed from the page; a 50 ms timer in the page gives
+// the longest time the window could not answer, and the program's and its
+// browser's peaks are sampled every half second. The baseline of the same
+// run is the spreadsheet reader loading each workbook alone in this process
+// and, with LEDVIK_BEFORE_BIN naming the folder of an earlier build, that
+// build run on the same workbook just before this one. A benchmark, not a
+// test: run by hand after a build.
 //
-//   LEDVIK_BIN=$PWD/build/bin node tests/browser/data-scrubber-scale-bench.mjs [small | large]
+//   LEDVIK_BIN=$PWD/build/bin [LEDVIK_BEFORE_BIN=/tmp/before/bin] node tests/browser/data-scrubber-scale-bench.mjs [small | large]
 
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -62,7 +66,7 @@ async function writeWorkbook(path, rows) {
 
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 
-async function run(label, rows, goal, stages) {
+async function run(label, rows, goal, stages, build = { name: 'this build' }) {
   const iso = isolatedEnvironment();
   const folder = join(iso.root, 'Project');
   mkdirSync(folder, { recursive: true });
@@ -71,9 +75,15 @@ async function run(label, rows, goal, stages) {
   const bytes = readFileSync(workbook);
   let started = performance.now();
   await new ExcelJS.Workbook().xlsx.load(bytes);
-  console.log(`${label}: ${(bytes.length / 2 ** 20).toFixed(2)} MiB, ${(rows * 8).toLocaleString('en-US')} cells`);
+  console.log(`${label}, ${build.name}: ${(bytes.length / 2 ** 20).toFixed(2)} MiB, ${(rows * 8).toLocaleString('en-US')} cells`);
   console.log(`  baseline, the spreadsheet reader loading it here: ${seconds(performance.now() - started)}`);
-  const app = await startProgram({ program: 'ledvik_data_scrubber', isolation: iso, env: iso.env, dialogAnswers: [folder, [workbook]] });
+  const app = await startProgram({
+    program: 'ledvik_data_scrubber',
+    isolation: iso,
+    env: iso.env,
+    dialogAnswers: [folder, [workbook]],
+    ...(build.folder ? { programFolder: build.folder } : {}),
+  });
   try {
     const { page } = app;
     page.on('crash', () => console.log(`  the window's page crashed after ${seconds(performance.now() - started)}`));
@@ -136,7 +146,7 @@ async function run(label, rows, goal, stages) {
         console.log(`  reopen: FAILED after ${seconds(performance.now() - at)}: ${await page.locator('[role="alert"]').first().innerText()}`);
         return;
       }
-      console.log(`  reopen of the saved project: ${seconds(performance.now() - at)} (longest freeze ${seconds(await freeze())}); ${await opened.innerText()}; goal: opens`);
+      console.log(`  reopen of the saved project: ${seconds(performance.now() - at)} (longest freeze ${seconds(await freeze())}); ${await opened.innerText()}; goal: opens, the window answering`);
       return;
     }
     const timed = async (name, act, goalText) => {
@@ -160,7 +170,13 @@ async function run(label, rows, goal, stages) {
 }
 
 const only = process.argv[2];
+const builds = [
+  ...(process.env.LEDVIK_BEFORE_BIN ? [{ name: `the earlier build in ${process.env.LEDVIK_BEFORE_BIN}`, folder: process.env.LEDVIK_BEFORE_BIN }] : []),
+  { name: 'this build' },
+];
 console.log(`load average ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
-if (only !== 'large') await run('60,000-cell workbook', 7_500, 'seconds', true);
-if (only !== 'small') await run('605,424-cell client workbook', 75_678, 'completes, past 200,000 cells only the large-workbook warning', false);
-console.log(`load average ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
+for (const build of builds) {
+  if (only !== 'large') await run('60,000-cell workbook', 7_500, 'seconds', true, build);
+  if (only !== 'small') await run('605,424-cell client workbook', 75_678, 'completes, past 200,000 cells only the large-workbook warning; the window answering', false, build);
+  console.log(`load average ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
+}

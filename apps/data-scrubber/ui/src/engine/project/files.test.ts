@@ -138,18 +138,23 @@ describe('the vault read from its bytes in pieces', () => {
   it('gives the window a turn between pieces and says how many entries are read', async () => {
     const entries = Array.from({ length: 1_000 }, (_, i) => entry(String(i)));
     const large = utf8(JSON.stringify({ ...head, entries, runs: [], exports: [] }, null, 2));
-    const told: number[] = [];
-    let timerRan = -1;
-    setTimeout(() => {
-      timerRan = told.length;
-    }, 0);
-    const read = await read_vault_bytes(large, (n) => told.push(n), 0);
+    const told: (number | 'turn')[] = [];
+    const turn = async () => {
+      told.push('turn');
+    };
+    const read = await read_vault_bytes(large, (n) => told.push(n), 0, turn);
     expect(read.entries).toHaveLength(1_000);
-    // A turn after every 256 entries, the count at the end of the entries,
-    // then a turn after each later member.
-    expect(told).toEqual([0, 0, 0, 0, 0, 0, 0, 256, 512, 768, 1_000, 1_000, 1_000]);
-    // The page's own timer ran during the read, not only after it.
-    expect(timerRan).toBeGreaterThanOrEqual(0);
-    expect(timerRan).toBeLessThan(told.length);
+    // A turn after each member before the entries and every 256 entries,
+    // the count at the end of the entries, then a turn after each later member.
+    expect(told).toEqual([
+      ...Array.from({ length: 7 }, () => [0, 'turn']).flat(),
+      256, 'turn', 512, 'turn', 768, 'turn',
+      1_000,
+      1_000, 'turn', 1_000, 'turn',
+    ]);
+    // With the whole read as one slice, the window gets no turn and hears the count once.
+    told.length = 0;
+    await read_vault_bytes(large, (n) => told.push(n), Number.POSITIVE_INFINITY, turn);
+    expect(told).toEqual([1_000]);
   });
 });

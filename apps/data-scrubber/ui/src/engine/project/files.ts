@@ -269,28 +269,45 @@ function putMember(record: Record<string, unknown>, name: string, value: unknown
 
 /** How long the reader works before the window gets a turn, in milliseconds. */
 export const VAULT_READ_SLICE_MS = 30;
-const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+/**
+ * One turn of the page's event loop: a message to itself where the page has
+ * message channels (a chain of zero timers is slowed to one every 4 ms),
+ * else a zero timer. Timers and input due meanwhile run first.
+ */
+function nextTurn(): Promise<void> {
+  if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
 
 /**
  * The vault read from its UTF-8 bytes a piece at a time, the window getting
- * a turn after `sliceMs` of work; `onEntries` hears, at each turn and at the
- * end of the entries, how many entries are read so far.
+ * a turn (`turn`, one turn of its event loop) after `sliceMs` of work;
+ * `onEntries` hears, at each turn and at the end of the entries, how many
+ * entries are read so far.
  * Fails with "Unsupported vault format." where `read_vault` would.
  */
 export async function read_vault_bytes(
   bytes: Uint8Array,
   onEntries: (read: number) => void = () => {},
   sliceMs = VAULT_READ_SLICE_MS,
+  turn: () => Promise<void> = nextTurn,
 ): Promise<MappingVault> {
   const walk = new VaultWalk(bytes);
   const record: Record<string, unknown> = {};
   const names = new Set<string>();
   let slice = performance.now();
   let read = 0;
-  const turn = async () => {
+  const pause = async () => {
     if (performance.now() - slice < sliceMs) return;
     onEntries(read);
-    await nextTurn();
+    await turn();
     slice = performance.now();
   };
   walk.expect(BYTE.openObject);
@@ -313,7 +330,7 @@ export async function read_vault_bytes(
           for (;;) {
             entries.push(walk.value());
             read = entries.length;
-            if (read % 256 === 0) await turn();
+            if (read % 256 === 0) await pause();
             walk.skipSpace();
             const next = walk.peek();
             walk.at += 1;
@@ -325,7 +342,7 @@ export async function read_vault_bytes(
         onEntries(entries.length);
       } else {
         putMember(record, name, walk.value());
-        await turn();
+        await pause();
       }
       walk.skipSpace();
       const next = walk.peek();
