@@ -707,9 +707,19 @@ try {
 
   // Every page from here on notes when the import's result is shown and the delay of every key press.
   await page.addInitScript(() => {
-    window.__bench = { shown: null, delays: [] };
+    window.__bench = { shown: null, delays: [], exportHeading: null, exportSides: null };
     const card = /^cleaned-gl\.interchange\.json — [\d,]+ rows · 2 accounts/;
+    const sides = /^\d+ of \d+ selected items match\.$/;
+    // When the export stage's heading and then its sides first stand in the
+    // page, each with a frame drawn after it (ms from the page's start): the
+    // test driver's own polling finds them only at its next try.
+    const stamp = (name) => {
+      window.__bench[name] = -1;
+      requestAnimationFrame(() => setTimeout(() => (window.__bench[name] = performance.now()), 0));
+    };
     const watch = new MutationObserver(() => {
+      if (window.__bench.exportHeading === null && [...document.querySelectorAll('h1, h2, h3')].some((e) => e.textContent === 'Export the finalised testing workbook')) stamp('exportHeading');
+      if (window.__bench.exportSides === null && [...document.querySelectorAll('[role="status"]')].some((e) => sides.test(e.textContent))) stamp('exportSides');
       const status = [...document.querySelectorAll('[role="status"]')].some((e) => e.textContent.includes('automatically imported'));
       const ledger = [...document.querySelectorAll('[aria-label="Imported ledger"] *')].some((e) => card.test(e.textContent));
       if (status && ledger && window.__bench.shown === null) {
@@ -743,6 +753,8 @@ try {
   const limit = await page.evaluate(() => performance.memory?.jsHeapSizeLimit ?? 0);
   console.log(`the page's heap limit: ${gib(limit / 1024)} GiB`);
   const delays = [];
+  // The reload's export stage as the page drew it: heading and sides, ms from the page's start.
+  const reloadToSides = [];
 
 
   /** The window opened afresh on the client, its Revenue section and a stage. */
@@ -896,6 +908,13 @@ try {
       const since = watched.calls.filter((c) => c.sentAt >= reloadedAt && !background.has(c.name));
       console.log(`    by name (sent/answered ms after the reload): ${since.map((c) => `${c.name} ${(c.sentAt - reloadedAt).toFixed(0)}/${c.answeredAt === null ? '-' : (c.answeredAt - reloadedAt).toFixed(0)}`).join('; ')}; the sides at ${(performance.now() - reloadedAt).toFixed(0)}`);
     }
+    {
+      // As the page itself saw them, a frame drawn after each.
+      const { exportHeading, exportSides } = await page.evaluate(() => window.__bench);
+      assert.ok(exportHeading > 0 && exportSides > 0, 'the page noted the export heading and its sides');
+      reloadToSides.push({ heading: exportHeading, sides: exportSides });
+      console.log(`  in the page: the export heading drawn ${exportHeading.toFixed(0)} ms after the page's start, its sides ${exportSides.toFixed(0)} ms, ${(exportSides - exportHeading).toFixed(0)} ms after the heading`);
+    }
     if (reloadProfiled) {
       const { profile } = await watched.cdp.send('Profiler.stop');
       console.log('  the page from its reload to the export stage showing its sides:');
@@ -957,6 +976,9 @@ try {
     const p = median(row.page);
     const b = median(row.bridge);
     console.log(`  ${row.label.padEnd(26)}${ms(p)}${ms(b)}  ${(p / b).toFixed(2).padStart(10)}x  ${ms(p - b)}  ${gib(row.peak).padStart(8)}`);
+  }
+  for (const { heading, sides } of reloadToSides) {
+    console.log(`  reload to the export stage's sides, as the page drew them: ${sides.toFixed(0)} ms from the page's start, ${(sides - heading).toFixed(0)} ms after its heading`);
   }
   const handled = delays.map((d) => d[0]);
   const framed = delays.map((d) => d[1]);

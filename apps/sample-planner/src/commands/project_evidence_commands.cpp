@@ -686,16 +686,34 @@ pj::FinalisedSelectionSnapshot snapshot_with_side_model_rows(const pj::Finalised
     imported.rows = sp::SharedRows();
     return in_part;
   }
-  std::vector<sp::ImportedRow> rows;
+  const std::vector<sp::ImportedRow>& all = snapshot.accepted_import.import.rows.get();
+  // What a side reads of each row, decided in the rows' order (an admitted
+  // row's account code counts where it is first met).
+  enum class Read : std::uint8_t { Nothing, Issues, Shown };
+  std::vector<Read> read(all.size(), Read::Nothing);
   std::unordered_set<std::string_view> codes;
-  for (const sp::ImportedRow& row : snapshot.accepted_import.import.rows.get()) {
-    // An admitted row's account code counts where it is first met.
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const sp::ImportedRow& row = all[i];
     const std::string* code = row.normalized.account_code ? &*row.normalized.account_code : nullptr;
     const bool first_of_code = !excluded(row.classification) && code != nullptr && codes.insert(*code).second;
     const bool not_admitted = excluded(row.classification) || row.classification == sp::RowClassification::Blocked;
-    if (row.issues.empty() && !not_admitted && !first_of_code) continue;
-    rows.push_back(not_admitted || first_of_code ? row_as_a_side_reads_it(row) : issue_row_as_a_side_reads_it(row));
+    if (not_admitted || first_of_code) {
+      read[i] = Read::Shown;
+    } else if (!row.issues.empty()) {
+      read[i] = Read::Issues;
+    }
   }
+  // Each row's place among those read, then the rows written into their
+  // places in blocks at once.
+  std::vector<std::size_t> place(all.size() + 1, 0);
+  for (std::size_t i = 0; i < all.size(); ++i) place[i + 1] = place[i] + (read[i] == Read::Nothing ? 0 : 1);
+  std::vector<sp::ImportedRow> rows(place[all.size()]);
+  core::run_in_blocks(all.size(), 4, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (read[i] == Read::Shown) rows[place[i]] = row_as_a_side_reads_it(all[i]);
+      if (read[i] == Read::Issues) rows[place[i]] = issue_row_as_a_side_reads_it(all[i]);
+    }
+  });
   imported.rows = sp::SharedRows(std::move(rows));
   return in_part;
 }
