@@ -5,6 +5,9 @@
 //
 //   LEDVIK_BIN=$PWD/build/bin node tests/browser/lease-scale-bench.mjs [case ...]
 //
+// With LEDVIK_BEFORE_BIN naming the program folder of an earlier build, the
+// per-lease case runs that program too, in the same run, after this one.
+//
 // - import-10mb: a 10 MB import workbook (twenty leases and a stored part no
 //   reader opens) sent as a list of numbers inside the request, then raw
 //   beside it, each in a fresh program.
@@ -15,8 +18,14 @@
 //   only its lease's row), and the answer's size.
 // - import-2000: 2,000 take-on leases imported from the page, the workbook
 //   raw; the answer's size and the peaks.
+// - per-lease: 150 leases saved one by one; at lease 1, 25, 50, 100 and 150
+//   the commands a user sends while working on that one lease, each timed
+//   from the page with the size of its answer: a modification of lease N
+//   (a floating rate change), its case file export, its Excel export, and
+//   the archive-and-delete of a lease saved just before, beside the whole
+//   register view's round trip at the same point.
 
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
@@ -35,9 +44,9 @@ function importRows(count) {
   return rows;
 }
 
-async function withProgram(run) {
+async function withProgram(run, programFolder = undefined) {
   const iso = isolatedEnvironment();
-  const app = await startProgram({ program: 'ledvik_lease_schedules', isolation: iso, env: iso.env, dialogAnswers: [] });
+  const app = await startProgram({ program: 'ledvik_lease_schedules', isolation: iso, env: iso.env, dialogAnswers: [], programFolder });
   try {
     return await run(app);
   } finally {
@@ -140,6 +149,77 @@ const cases = {
       }),
     ];
   },
+};
+
+/** One command from the page: its round trip and the characters of its answer. */
+async function timedFromPage(app, name, args) {
+  return app.page.evaluate(
+    async ({ name, args }) => {
+      const started = performance.now();
+      try {
+        const answer = await window.__LEDVIK__.invoke(name, args);
+        const ms = performance.now() - started;
+        return { ms, chars: answer === undefined ? 0 : JSON.stringify(answer).length };
+      } catch (error) {
+        throw new Error(`${name} refused: ${String(typeof error === 'string' ? error : JSON.stringify(error)).slice(0, 200)}`);
+      }
+    },
+    { name, args },
+  );
+}
+
+const perLease = (scratch, build, programFolder) =>
+  withProgram(async (app) => {
+    mkdirSync(scratch, { recursive: true });
+    const company = await activeCompany(app);
+    const reported = [1, 25, 50, 100, 150];
+    const lines = [];
+    // The dialog script's answers are taken in turn, counted from the first.
+    const answers = [];
+    const answerNext = (path) => {
+      answers.push(path);
+      app.answerDialogs(answers);
+    };
+    const save = async (leaseNumber) => {
+      const input = { ...leaseInput, contract: { ...leaseInput.contract, leaseNumber } };
+      const answer = await app.invoke('save_lease', { request: { id: null, activeCompanyId: company, input, followEntityPrime: false, primeSpreadPercent: null } });
+      if (!answer.ok) throw new Error(JSON.stringify(answer.error));
+      return answer.value.id;
+    };
+    const run = await measured(app, async () => {
+      for (let n = 1; n <= 150; n++) {
+        const id = await save(`L-${n}`);
+        if (!reported.includes(n)) continue;
+        const modification = { modificationType: 'floatingRateChange', effectiveDate: '2027-03-01', newPaymentAmount: 46000, newBorrowingRatePercent: 12 };
+        const modify = await timedFromPage(app, 'modify_lease', { request: { leaseId: id, activeCompanyId: company, modification } });
+        answerNext(join(scratch, `case-${n}.csv`));
+        const caseCsv = await timedFromPage(app, 'export_lease_case_csv', { activeCompanyId: company, leaseId: id });
+        answerNext(join(scratch, `lease-${n}.xlsx`));
+        const excel = await timedFromPage(app, 'export_lease_to_excel', { request: { companyId: company, leaseId: id, reportingDate: '2027-12-31' } });
+        const gone = await save(`GONE-${n}`);
+        answerNext(join(scratch, `archive-${n}.csv`));
+        const remove = await timedFromPage(app, 'delete_lease_with_archive', { leaseId: gone, activeCompanyId: company });
+        const whole = await timedFromPage(app, 'get_leases', {});
+        const fileBytes = statSync(join(app.env.LOCALAPPDATA, 'com.ledvik.leaseschedules', 'lease_register.json')).size;
+        lines.push({ n, modify, caseCsv, excel, remove, whole, fileBytes });
+      }
+      return { outcome: '150 saved, 5 modified, exported and deleted beside' };
+    });
+    const cell = (t) => `${t.ms.toFixed(1)} (${t.chars.toLocaleString('en-ZA')})`;
+    console.log(`${build}: each command's round trip from the page in ms (its answer's characters)`);
+    console.log('| at lease | register file bytes | modify | case file export | Excel export | archive and delete | whole view |');
+    console.log('| ---: | ---: | ---: | ---: | ---: | ---: | ---: |');
+    for (const t of lines) {
+      console.log(`| ${t.n} | ${t.fileBytes.toLocaleString('en-ZA')} | ${cell(t.modify)} | ${cell(t.caseCsv)} | ${cell(t.excel)} | ${cell(t.remove)} | ${cell(t.whole)} |`);
+    }
+    return { label: `per-lease commands at 150 leases, from the page (${build})`, size: 0, ...run };
+  }, programFolder);
+
+cases['per-lease'] = async (scratch) => {
+  const rows = [await perLease(join(scratch, 'this'), 'this build')];
+  const before = process.env.LEDVIK_BEFORE_BIN;
+  if (before) rows.push(await perLease(join(scratch, 'before'), 'earlier build', before));
+  return rows;
 };
 
 const wanted = process.argv.slice(2);
