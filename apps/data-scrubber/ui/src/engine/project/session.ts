@@ -42,8 +42,9 @@ export async function create_project(client: ProjectClient, root: string, name: 
 
 /**
  * The vault file's sealed bytes opened: the UTF-8 bytes of its text and the
- * notice of its recovery, from its read or from its restore. A vault that no longer opens while its backup does
- * is restored from the backup; any other outcome reports the first failure.
+ * notice of its recovery, from its read or from its restore. A vault that no
+ * longer opens while its backup does is restored from the backup; any other
+ * outcome reports the first failure.
  */
 async function openSealedVault(
   client: ProjectClient,
