@@ -135,6 +135,50 @@ describe('the vault read from its bytes in pieces', () => {
     await expect(read_vault_bytes(utf8(text), () => {}, 0)).rejects.toThrow(UNSUPPORTED_VAULT_FORMAT);
   });
 
+  it('agrees with the whole-text reader on every text made by changing one byte of a vault, accepted or refused', async () => {
+    // Texts with escapes, nested lists and objects, numbers of every form and
+    // characters beyond ASCII, where a walk over the bytes could lose its place.
+    const tricky = {
+      vaultVersion: 1,
+      entries: [
+        { id: 'a\\"b', originalValue: '\\\\', variants: ['"', '\\"}', ']'], n: [-0.5, 1e21, 0, 2e-7], deep: { x: [[{}], { y: '{[' }] } },
+        { id: 'é😀', notes: ['\u0000\u001f', '/\\/'], t: true, f: false, z: null },
+      ],
+      counters: { 'a b': 1 },
+    };
+    const base = utf8(JSON.stringify(tricky, null, 1));
+    // A cheap, fixed sequence of positions and bytes.
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31);
+    const bytes = [0x22, 0x5c, 0x2c, 0x3a, 0x7b, 0x7d, 0x5b, 0x5d, 0x20, 0x0a, 0x31, 0x2d, 0x65, 0x74, 0x6e, 0x41];
+    let accepted = 0;
+    for (let round = 0; round < 400; round += 1) {
+      const changed = base.slice();
+      changed[next() % changed.length] = bytes[next() % bytes.length]!;
+      let text: string;
+      try {
+        text = new TextDecoder('utf-8', { fatal: true }).decode(changed);
+      } catch {
+        continue;
+      }
+      let expected: unknown;
+      try {
+        expected = read_vault(text);
+      } catch {
+        expected = null;
+      }
+      if (expected === null) {
+        await expect(read_vault_bytes(changed, () => {}, 0), text).rejects.toThrow(UNSUPPORTED_VAULT_FORMAT);
+      } else {
+        accepted += 1;
+        expect(JSON.stringify(await read_vault_bytes(changed, () => {}, 0)), text).toBe(JSON.stringify(expected));
+      }
+    }
+    // Both kinds of text were met.
+    expect(accepted).toBeGreaterThan(20);
+    expect(accepted).toBeLessThan(380);
+  });
+
   it('gives the window a turn between pieces and says how many entries are read', async () => {
     const entries = Array.from({ length: 1_000 }, (_, i) => entry(String(i)));
     const large = utf8(JSON.stringify({ ...head, entries, runs: [], exports: [] }, null, 2));
