@@ -5,28 +5,74 @@
 // the window could not answer), the longest main-thread task, and the peak of
 // the program's and its browser's resident memory summed over their
 // processes (sampled every 0.5 s) while it ran and over the whole run; the
-// taking of the sample is timed beside it. With RR_BENCH_BASELINE naming a
-// folder holding an earlier build's program, the same steps run in it too,
-// after this build's, and its figures are printed beside these with the two
-// workbooks' sizes. The packet comes from the journal picker's bench:
+// taking of the sample is timed beside it. The export's peaks are also told
+// apart: the program's own resident memory, the browser's summed over its
+// processes and its largest renderer's (the page and its workers), and the
+// page's JavaScript heap in use, each over the whole export and in each step
+// its progress line names. With RR_BENCH_BASELINE naming a folder holding an
+// earlier build's program, the same steps run in it too, after this build's,
+// and its figures are printed beside these with the two workbooks' sizes and
+// whether they agree part by part (the core properties' two dates aside, the
+// moment each was written) and the two stored papers byte for byte.
+// RR_BENCH_KEEP names a folder that keeps each run's workbook and paper. The
+// packet comes from the journal picker's bench:
 //
 //   LEDVIK_BIN=build/bin JP_BENCH_PACKET_OUT=/tmp/journal-sample.v1.json node tests/browser/journal-picker-bench.mjs
 //   LEDVIK_BIN=build/bin RR_BENCH_PACKET=/tmp/journal-sample.v1.json [RR_BENCH_BASELINE=/tmp/before] node tests/browser/records-review-bench.mjs
 
-import { copyFileSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { treeResident } from './process-memory.mjs';
+import { unzipSync } from 'fflate';
+import { descendants, residentKiB, treeResident } from './process-memory.mjs';
 import { binDir, engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const PACKET = process.env.RR_BENCH_PACKET;
 if (!PACKET) throw new Error('RR_BENCH_PACKET names the journal sample packet to open (see the header).');
 const BASELINE = process.env.RR_BENCH_BASELINE ?? null;
+const KEEP = process.env.RR_BENCH_KEEP ?? null;
+const kept = KEEP ?? mkdtempSync(join(tmpdir(), 'rr-bench-kept-'));
+mkdirSync(kept, { recursive: true });
 const packet = JSON.parse(readFileSync(PACKET, 'utf8'));
 const client = packet.engagement?.entityName ?? 'Acme';
 const yearEnd = packet.engagement?.yearEnd ?? '2025-02-28';
 
 const stageHeading = (page, name) => page.getByRole('heading', { name, exact: true, level: 1 });
 const button = (page, name) => page.getByRole('button', { name, exact: true });
+
+/** Whether a process is one of the browser's renderers (a page with its workers). */
+const isRenderer = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+  } catch {
+    return false;
+  }
+};
+
+/** One sample of the program's tree: the program itself, the browser summed, its largest renderer (bytes). */
+function sampleTree(pid) {
+  const [program, ...browser] = descendants(pid);
+  let rest = 0;
+  let renderer = 0;
+  for (const each of browser) {
+    const kib = residentKiB(each);
+    rest += kib;
+    if (isRenderer(each)) renderer = Math.max(renderer, kib);
+  }
+  return { program: residentKiB(program) * 1024, browser: rest * 1024, renderer: renderer * 1024 };
+}
+
+/** Peaks of the export, over all of it and in each step its progress line names. */
+class ExportPeaks {
+  constructor() {
+    this.all = { program: 0, browser: 0, renderer: 0, heap: 0 };
+    this.steps = new Map();
+  }
+  add(step, values) {
+    if (!this.steps.has(step)) this.steps.set(step, { program: 0, browser: 0, renderer: 0, heap: 0 });
+    for (const into of [this.all, this.steps.get(step)]) for (const [k, v] of Object.entries(values)) into[k] = Math.max(into[k], v);
+  }
+}
 
 /** The steps and the export in the program of one folder, in a papers root of its own. */
 async function runWindow(programFolder, label) {
@@ -49,10 +95,27 @@ async function runWindow(programFolder, label) {
   let peak = 0;
   let exportPeak = 0;
   let exporting = false;
+  const peaks = new ExportPeaks();
+  // The step the export is in, as its progress line last read.
+  let step = 'reading the stored paper';
+  const cdp = await app.page.context().newCDPSession(app.page);
+  let heapAsked = false;
   const sampler = setInterval(() => {
     const now = treeResident(app.pid);
     peak = Math.max(peak, now);
-    if (exporting) exportPeak = Math.max(exportPeak, now);
+    if (!exporting) return;
+    exportPeak = Math.max(exportPeak, now);
+    peaks.add(step, sampleTree(app.pid));
+    if (heapAsked) return;
+    heapAsked = true;
+    const askedIn = step;
+    cdp.send('Runtime.getHeapUsage').then(
+      ({ usedSize }) => {
+        heapAsked = false;
+        peaks.add(askedIn, { heap: usedSize });
+      },
+      () => (heapAsked = false),
+    );
   }, 500);
   const out = { label };
   try {
@@ -81,6 +144,14 @@ async function runWindow(programFolder, label) {
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) bench.longTasks.push(entry.duration);
       }).observe({ type: 'longtask' });
+      bench.steps = [];
+      const line = [...document.querySelectorAll('p.rr-saved-line')].at(-1);
+      bench.watch = new MutationObserver(() => {
+        const text = line.textContent ?? '';
+        const named = text.startsWith('Journals handed') ? 'handing the journals over' : text === '' ? null : text;
+        if (named !== null && bench.steps.at(-1) !== named) bench.steps.push(named);
+      });
+      bench.watch.observe(line, { childList: true, characterData: true, subtree: true });
       let last = performance.now();
       bench.ticker = setInterval(() => {
         const now = performance.now();
@@ -88,29 +159,61 @@ async function runWindow(programFolder, label) {
         last = now;
       }, 50);
     });
+    out.before = { ...sampleTree(app.pid), heap: (await cdp.send('Runtime.getHeapUsage')).usedSize };
     exporting = true;
     exportPeak = treeResident(app.pid);
     started = performance.now();
+    const following = setInterval(() => {
+      page
+        .evaluate(() => window.__bench.steps.at(-1) ?? null)
+        .then((named) => {
+          if (named !== null && exporting) step = named;
+        }, () => {});
+    }, 250);
     await page.getByRole('button', { name: 'Export Excel' }).click();
     await page.getByText(`Excel working paper exported to ${exported}`).waitFor();
+    clearInterval(following);
     out.exportSeconds = (performance.now() - started) / 1000;
     exportPeak = Math.max(exportPeak, treeResident(app.pid));
     exporting = false;
     const { gap, longest } = await page.evaluate(() => {
       clearInterval(window.__bench.ticker);
+      window.__bench.watch.disconnect();
       return { gap: window.__bench.gap, longest: Math.max(0, ...window.__bench.longTasks) };
     });
     out.gap = gap;
     out.longest = longest;
     out.workbook = statSync(exported).size;
     out.paper = statSync(join(folder, 'paper.json')).size;
+    out.keptWorkbook = join(kept, `${label} WP.xlsx`);
+    out.keptPaper = join(kept, `${label} paper.json`);
+    copyFileSync(exported, out.keptWorkbook);
+    copyFileSync(join(folder, 'paper.json'), out.keptPaper);
   } finally {
     peak = Math.max(peak, treeResident(app.pid));
     clearInterval(sampler);
     await app.stop();
     iso.cleanup();
   }
-  return { ...out, peak, exportPeak };
+  return { ...out, peak, exportPeak, peaks };
+}
+
+/** A workbook's parts; the core properties without their two dates, the moment the workbook was written. */
+function workbookParts(path) {
+  const parts = unzipSync(new Uint8Array(readFileSync(path)));
+  const core = 'docProps/core.xml';
+  if (parts[core]) {
+    const text = new TextDecoder().decode(parts[core]).replace(/(<dcterms:(?:created|modified)[^>]*>)[^<]*(<\/dcterms:)/g, '$1…$2');
+    parts[core] = new TextEncoder().encode(text);
+  }
+  return parts;
+}
+
+/** The parts that differ between two workbooks. */
+function differingParts(a, b) {
+  const [left, right] = [a, b].map(workbookParts);
+  const names = new Set([...Object.keys(left), ...Object.keys(right)]);
+  return [...names].filter((name) => !left[name] || !right[name] || Buffer.compare(Buffer.from(left[name]), Buffer.from(right[name])) !== 0);
 }
 
 const runs = [await runWindow(binDir, 'this build')];
@@ -123,5 +226,17 @@ for (const r of runs) {
     `  export: ${r.exportSeconds.toFixed(2)} s; longest gap of the page's 50 ms timer ${(r.gap / 1000).toFixed(2)} s; longest main-thread task ${(r.longest / 1000).toFixed(2)} s; workbook ${(r.workbook / 1e6).toFixed(1)} MB`,
   );
   console.log(`  program + browser peak resident memory: while exporting ${gib(r.exportPeak)}, over the whole run ${gib(r.peak)}`);
+  const parts = (p) => `program ${gib(p.program)}, browser ${gib(p.browser)} (largest renderer ${gib(p.renderer)}), page heap ${gib(p.heap)}`;
+  console.log(`  as the export starts: ${parts(r.before)}`);
+  console.log(`  export peaks apart: ${parts(r.peaks.all)}`);
+  for (const [name, p] of r.peaks.steps) console.log(`    ${name}: ${parts(p)}`);
 }
+if (runs.length === 2) {
+  const [mine, theirs] = runs;
+  const differing = differingParts(mine.keptWorkbook, theirs.keptWorkbook);
+  const papersAgree = Buffer.compare(readFileSync(mine.keptPaper), readFileSync(theirs.keptPaper)) === 0;
+  console.log(`workbook parts that differ (core dates aside): ${differing.length === 0 ? 'none' : differing.join(', ')}; stored papers byte for byte the same: ${papersAgree ? 'yes' : 'NO'}`);
+}
+if (KEEP === null) rmSync(kept, { recursive: true, force: true });
+else console.log(`kept: ${kept}`);
 console.log(`load average: ${readFileSync('/proc/loadavg', 'utf8').trim()}`);

@@ -1,5 +1,5 @@
 // The records-review program in a real browser: its window and page, the
-// twenty commands reached through the window's own bridge, and the shell's
+// twenty-one commands reached through the window's own bridge, and the shell's
 // refusals of names and arguments it cannot use.
 
 import assert from 'node:assert/strict';
@@ -100,7 +100,7 @@ describe('records review window', () => {
     assert.deepEqual(size, [1280, 860]);
   });
 
-  it('reaches each of its twenty commands', async () => {
+  it('reaches each of its twenty-one commands', async () => {
     const client = { clientName: 'Acme', yearEnd: '2025-02-28' };
     // No papers root is configured: `Ledvik` in the documents folder.
     const root = join(iso.root, 'profile', 'Documents', 'Ledvik');
@@ -121,6 +121,7 @@ describe('records review window', () => {
       ['open_engagement_by_client', client, { ok: true, value: stored }],
       ['save_engagement', { engagement }, revisionConflict],
       ['load_paper', client, { ok: true, value: null }],
+      ['load_paper_text', client, { ok: true, value: null }],
       ['save_paper', { ...client, paper }, { ok: true, value: { ...paper, revision: 1 } }],
       [
         'paper_recovery_status',
@@ -164,7 +165,7 @@ describe('records review window', () => {
       ],
       ['adopt_launcher_client', client, { ok: true, value: null }],
     ];
-    assert.equal(cases.length, 20);
+    assert.equal(cases.length, 21);
     for (const [name, args, expected] of cases) {
       const answer = await app.invoke(name, args);
       assert.deepEqual(answer, expected, name);
@@ -180,6 +181,14 @@ describe('records review window', () => {
     const saved = await app.invoke('save_paper', { ...client, paper: { ...paper, auditRisk: 'Override', revision: 1 } });
     assert.deepEqual(saved, { ok: true, value: { ...paper, auditRisk: 'Override', revision: 2 } });
     assert.deepEqual(await app.invoke('load_paper', client), saved);
+    // The same paper as its JSON text, raw bytes, read to the same value with its members in the same order.
+    const asText = await app.page.evaluate(async (c) => {
+      const bytes = await window.__LEDVIK__.invoke('load_paper_text', c);
+      if (!(bytes instanceof Uint8Array)) return { bytes: false };
+      const value = await window.__LEDVIK__.invoke('load_paper', c);
+      return { bytes: true, same: JSON.stringify(JSON.parse(new TextDecoder().decode(bytes))) === JSON.stringify(value) };
+    }, client);
+    assert.deepEqual(asText, { bytes: true, same: true });
     assert.match(readFileSync(join(folder, 'paper.json.bak'), 'utf8'), /"revision": 1/);
     const stale = await app.invoke('save_paper', { ...client, paper: { ...paper, revision: 1 } });
     assert.deepEqual(stale, revisionConflict);

@@ -13,6 +13,7 @@ std::span<const program_kit::CommandEntry> records_review_commands() {
       command<ClientArguments>("open_engagement_by_client", RunsOn::BlockingPool, "Engagement"),
       command<EngagementArguments>("save_engagement", RunsOn::BlockingPool, "Engagement"),
       command<ClientArguments>("load_paper", RunsOn::BlockingPool, "Paper | null"),
+      command<ClientArguments>("load_paper_text", RunsOn::BlockingPool, "Uint8Array | null"),
       command<SavePaperArguments>("save_paper", RunsOn::BlockingPool, "Paper"),
       command<ClientArguments>("paper_recovery_status", RunsOn::BlockingPool, "PaperRecoveryStatus"),
       command<ClientArguments>("restore_paper_from_backup", RunsOn::BlockingPool, "Paper"),

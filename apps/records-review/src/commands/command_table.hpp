@@ -1,5 +1,5 @@
 #pragma once
-// The records-review program's twenty commands, declared once, with the
+// The records-review program's twenty-one commands, declared once, with the
 // argument records the page sends: dispatch, the permission manifest and the
 // page's command types (ui/src/generated/commandTable.ts) all come from this
 // table. Records (`engagement`, `paper`, `preparer`) are read by their own

@@ -12,6 +12,7 @@
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/program_kit/command_task.hpp"
+#include "ledvik/program_kit/memory/memory_return.hpp"
 #include "ledvik/program_kit/preparer/preparer_store.hpp"
 #include "journal_sample/journal_workbook.hpp"
 #include "storage/engagement_store.hpp"
@@ -160,6 +161,28 @@ void load_paper_command(const CommandContext& context, const Call& call) {
          });
 }
 
+// The stored paper as load_paper answers it, its reply text sent as raw
+// bytes (a Uint8Array on the page, for the workbook worker to read), or null.
+// The text is written on the pool and the paper let go there, so only the
+// text crosses.
+void load_paper_text_command(const CommandContext& context, const Call& call) {
+  auto args = arguments<ClientArguments>(call);
+  if (!args) return;
+  using Text = Result<std::string>;
+  auto loaded = with_papers_root([&](const fs::path& root) -> Result<std::optional<Text>, CommandError> {
+    LEDVIK_TRY(std::optional<Paper> paper, load_paper(root, args->client_name, args->year_end, context.clock));
+    if (!paper) return std::optional<Text>();
+    Text text = paper_reply_text(*paper);
+    paper.reset();
+    return std::optional<Text>(std::move(text));
+  });
+  if (!loaded) return refuse(call.responder, loaded.error());
+  std::optional<Text> text = std::move(loaded).value();
+  if (!text) return (void)call.responder.resolve("null");
+  if (!*text) return (void)call.responder.reject_text(text->error());
+  call.responder.resolve_bytes(std::move(*text).value());
+}
+
 void save_paper_command(const CommandContext& context, const Call& call) {
   auto args = arguments<SavePaperArguments>(call);
   if (!args) return;
@@ -250,6 +273,7 @@ void run_command(CommandContext& context, const Call& call) {
   if (name == "load_preparer") return load_preparer_command(call);
   if (name == "save_preparer") return save_preparer_command(call);
   if (name == "load_paper") return load_paper_command(context, call);
+  if (name == "load_paper_text") return load_paper_text_command(context, call);
   if (name == "save_paper") return save_paper_command(context, call);
   if (name == "paper_recovery_status" || name == "restore_paper_from_backup" ||
       name == "start_new_paper_after_damage") {
@@ -274,7 +298,14 @@ bool dispatch_command(platform::CommandCall& call) { return dispatch_command_in(
 
 bool dispatch_command_in(CommandContext& context, platform::CommandCall& call) {
   return program_kit::start_command_task(
-      records_review_commands(), call, [&context](const Call& task) { run_command(context, task); },
+      records_review_commands(), call,
+      [&context](const Call& task) {
+        // A paper's load, save or import builds and frees its whole tree:
+        // the pages go back to the system when the command grew the process.
+        program_kit::MemoryReturn memory;
+        run_command(context, task);
+        memory.finish();
+      },
       "launcher_client_changed");
 }
 

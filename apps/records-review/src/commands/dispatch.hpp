@@ -1,7 +1,7 @@
 #pragma once
 // dispatch_command: the one handler of every command call the page makes.
 //
-// It knows exactly the twenty names of the command table (no trimming, no
+// It knows exactly the twenty-one names of the command table (no trimming, no
 // case folding); any other name is not handled and the shell refuses it.
 // Every command is a task of the asynchronous runtime, so the window thread
 // never waits: the task decodes the arguments in the table's order (a

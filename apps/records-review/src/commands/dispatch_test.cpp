@@ -68,7 +68,7 @@ TEST(CommandTable, PageCommandTypesMatchTheTable) {
   EXPECT_EQ(read_text(file), expected) << file;
 }
 
-TEST(DispatchCommand, HandlesExactlyTheTwentyNames) {
+TEST(DispatchCommand, HandlesExactlyTheTwentyOneNames) {
   // The bodies that need no arguments run: in a home of their own.
   testing::ScratchHome home;
   home.use_papers_variable();
@@ -82,7 +82,7 @@ TEST(DispatchCommand, HandlesExactlyTheTwentyNames) {
     EXPECT_FALSE(program_kit::test_support::is_not_available(answer.json)) << answer.json;
     handled += answer.handled ? 1 : 0;
   }
-  EXPECT_EQ(handled, 20u);
+  EXPECT_EQ(handled, 21u);
   for (const char* name : {"Load_paper", "LOAD_PAPER", "load_papes", "save_papers", "save_paper ", " save_paper",
                            "", "plugin:dialog|save"}) {
     SCOPED_TRACE(name);

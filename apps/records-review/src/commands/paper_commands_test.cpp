@@ -214,14 +214,43 @@ TEST(LoadPaper, ADamagedPaperIsSetAsideAndBlocksLoadsAndSavesUntilRecovered) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(read_text(folder / "paper.json.corrupt"), c.content);
 
-    // Still damaged: a load and a save are refused, and nothing is written.
+    // Still damaged: a load (of either form) and a save are refused, and nothing is written.
     EXPECT_EQ(failure_code(dispatch("load_paper", acme)), "PAPER_UNREADABLE");
+    EXPECT_EQ(failure_code(dispatch("load_paper_text", acme)), "PAPER_UNREADABLE");
     EXPECT_EQ(failure_code(dispatch("save_paper", save_args(paper_json(0)))), "PAPER_UNREADABLE");
     EXPECT_EQ(failure_code(dispatch("save_paper", save_args(paper_json(1)))), "PAPER_UNREADABLE");
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"engagement.json", "paper.json.corrupt"}));
     Answer after = dispatch("paper_recovery_status", acme);
     EXPECT_NE(after.json.find(R"("damagedFile":"paper.json.corrupt",)"), std::string::npos) << after.json;
   }
+}
+
+TEST(LoadPaperText, AnswersTheLoadsReplyTextAsRawBytesOrNullWhenNothingIsStored) {
+  ScratchHome home;
+  const fs::path folder = home.acme_engagement();
+  Answer none = dispatch("load_paper_text", acme);
+  ASSERT_TRUE(none.ok) << none.json;
+  EXPECT_EQ(none.json, "null");
+  EXPECT_TRUE(none.bytes.empty());
+  EXPECT_TRUE(none.runs.empty());
+
+  // Stored with its keys in byte order and pretty; answered in the reply's
+  // own compact form, a receipt's numbers and a text past ASCII as they are.
+  const std::string journals =
+      R"({"buckets":[{"bucket":"material","journals":[)" + std::string(journal_object) +
+      R"(]}],"sourceFileName":"Jänner.json","importedAt":"2025-03-01","routineCount":2,)"
+      R"("sourceReceipt":{"z":[1.5,-2,null,1.0],"a":"ß"}})";
+  ASSERT_TRUE(dispatch("save_paper", save_args(paper_json(0, journals))).ok);
+  ASSERT_NE(read_text(folder / "paper.json").value_or("").find("\n  \"assertions\""), std::string::npos);
+  Answer value = dispatch("load_paper", acme);
+  ASSERT_TRUE(value.ok) << value.json;
+  Answer text = dispatch("load_paper_text", acme);
+  ASSERT_TRUE(text.ok) << text.json;
+  EXPECT_EQ(text.json, "null");
+  EXPECT_EQ(text.runs, (std::vector<platform::ByteRun>{{"[]", value.json.size()}}));
+  EXPECT_EQ(text.bytes, value.json);
+  EXPECT_NE(text.bytes.find(R"("sourceFileName":"Jänner.json")"), std::string::npos) << text.bytes;
+  EXPECT_EQ(entries(folder), (std::vector<std::string>{"engagement.json", "paper.json"}));
 }
 
 TEST(LoadPaper, LaterDamagedPapersGetTimeStampedNamesCountedWithinOneSecond) {
@@ -244,9 +273,9 @@ TEST(LoadPaper, AFolderAtThePapersNameIsReadFailedAndNothingMoves) {
   ScratchHome home;
   const fs::path folder = home.acme_engagement();
   fs::create_directories(folder / "paper.json" / "inside");
-  for (const std::string& command : {std::string("load_paper"), std::string("save_paper")}) {
+  for (const std::string& command : {std::string("load_paper"), std::string("load_paper_text"), std::string("save_paper")}) {
     SCOPED_TRACE(command);
-    Answer refused = dispatch(command, command == "load_paper" ? acme : save_args(paper_json(0)));
+    Answer refused = dispatch(command, command == "save_paper" ? save_args(paper_json(0)) : acme);
     EXPECT_EQ(failure_code(refused), "PAPER_READ_FAILED");
     EXPECT_EQ(failure_message(refused), paper_read_failed().message);
   }
@@ -265,7 +294,8 @@ TEST(PaperCommands, AYearEndThatCannotNameAFolderIsRefusedBeforeAnythingIsRead) 
   write_text(reached / "paper.json.corrupt", "{older");
   const std::string args = client_args("Acme", "2025/02/28");
   for (const char* command :
-       {"load_paper", "paper_recovery_status", "restore_paper_from_backup", "start_new_paper_after_damage"}) {
+       {"load_paper", "load_paper_text", "paper_recovery_status", "restore_paper_from_backup",
+        "start_new_paper_after_damage"}) {
     SCOPED_TRACE(command);
     Answer refused = dispatch(command, args);
     EXPECT_EQ(failure_code(refused), "PATH_NOT_PERMITTED");

@@ -32,12 +32,12 @@ TEST(ApplicationConfig, HoldsTheProgramsFixedValues) {
   ASSERT_NE(config.assets, nullptr);
 }
 
-TEST(ApplicationConfig, TheWindowMayCallItsTwentyCommandsAndThreeDialogsOnly) {
+TEST(ApplicationConfig, TheWindowMayCallItsTwentyOneCommandsAndThreeDialogsOnly) {
   auto config = build_application_config();
   platform::CommandGate gate(config.permissions, config.capability, "main");
   using platform::GateVerdict;
   // One permission per command, named allow- and the name with hyphens.
-  ASSERT_EQ(config.permissions.size(), 20u);
+  ASSERT_EQ(config.permissions.size(), 21u);
   std::set<std::string> identifiers;
   for (const program_kit::CommandEntry& entry : records_review_commands()) {
     std::string expected = "allow-" + std::string(entry.name);

@@ -1,6 +1,8 @@
 // For tests of a background client: a worker in the test's own thread that
 // answers with the worker's own answerer, every message structured-cloned
-// both ways as a real worker's are, and what each answer handed over kept.
+// both ways as a real worker's are (what a request hands over is taken from
+// the page, as a real worker takes it), and what each request and each
+// answer handed over kept.
 // Given a request kind, it stops on the first request of that kind as a
 // worker that fails does.
 
@@ -12,6 +14,8 @@ export class LoopbackWorker<Request extends { id: number; kind: string }, Reply,
   onerror: ((event: ErrorEvent) => void) | null = null;
   onmessageerror: ((event: MessageEvent) => void) | null = null;
   readonly received: Request[] = [];
+  /** What each request handed over, in order. */
+  readonly handedOver: Transferable[][] = [];
   readonly transferred: Transferable[][] = [];
   terminated = false;
 
@@ -20,8 +24,9 @@ export class LoopbackWorker<Request extends { id: number; kind: string }, Reply,
     private readonly stopOn: Request['kind'] | null = null,
   ) {}
 
-  postMessage(message: Request): void {
-    const request = structuredClone(message);
+  postMessage(message: Request, transfer: Transferable[] = []): void {
+    this.handedOver.push(transfer);
+    const request = structuredClone(message, { transfer });
     this.received.push(request);
     if (request.kind === this.stopOn) {
       queueMicrotask(() => this.onerror?.({ message: 'The worker stopped.', preventDefault: () => {} } as ErrorEvent));

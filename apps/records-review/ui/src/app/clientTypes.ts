@@ -33,6 +33,8 @@ export interface CommandClient {
   openEngagement(path: string): Promise<Engagement>;
   openEngagementByClient(clientName: string, yearEnd: string): Promise<Engagement>;
   loadPaper(clientName: string, yearEnd: string): Promise<Paper | null>;
+  /** The stored paper as loadPaper answers it, but as its JSON text's raw bytes; null when none is stored. */
+  loadPaperText(clientName: string, yearEnd: string): Promise<Uint8Array | null>;
   savePaper(clientName: string, yearEnd: string, paper: Paper): Promise<Paper>;
   paperRecoveryStatus(clientName: string, yearEnd: string): Promise<PaperRecoveryStatus>;
   restorePaperFromBackup(clientName: string, yearEnd: string): Promise<void>;

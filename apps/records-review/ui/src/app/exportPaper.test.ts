@@ -24,13 +24,20 @@ function run(over: {
     {
       api: {
         available: over.available ?? true,
-        loadPaper: typeof stored === 'function' ? stored : async () => stored,
+        // The stored paper as its JSON text, as load_paper_text answers it.
+        loadPaperText: async () => {
+          const held = typeof stored === 'function' ? await stored() : stored;
+          return held === null ? null : new TextEncoder().encode(JSON.stringify(held));
+        },
         exportRecordsReviewPaper: async (_bytes, name) => {
           seen.sent.push(name);
           return over.saved ? over.saved() : `/home/ann/${name}`;
         },
       },
-      build: async (_e, p) => {
+      // As the workbook client does: the stored text read, nothing built off the revision asked for.
+      build: async (_e, text, revision) => {
+        const p = JSON.parse(new TextDecoder().decode(text)) as Paper;
+        if (p.revision !== revision) return null;
         seen.built.push(p);
         over.duringBuild?.(t);
         return over.build ? over.build() : new Uint8Array([1]);

@@ -1,6 +1,8 @@
 // The Excel export of the conclusion stage: always from the paper as
 // stored, read again just before, and only while nothing unsaved or saving
-// could make the file differ from what is on disk.
+// could make the file differ from what is on disk. The stored paper is read
+// as its JSON text and goes to the builder as it is: the window never holds
+// a second copy of the paper beside the one it shows.
 
 import type { CommandClient } from './clientTypes';
 import type { Engagement, Paper } from '../records';
@@ -23,8 +25,9 @@ export function exportDisabled(engagement: Engagement | null, paper: Paper | nul
 class ExportRefusal extends Error {}
 
 export interface ExportHooks {
-  api: Pick<CommandClient, 'available' | 'loadPaper' | 'exportRecordsReviewPaper'>;
-  build: (engagement: Engagement, paper: Paper) => Promise<Uint8Array>;
+  api: Pick<CommandClient, 'available' | 'loadPaperText' | 'exportRecordsReviewPaper'>;
+  /** The workbook of the stored paper's text, or null when that paper is not at `revision`. */
+  build: (engagement: Engagement, stored: Uint8Array, revision: number) => Promise<Uint8Array | null>;
   fileName: (engagement: Engagement) => string;
   isCurrent: (tracker: SaveTracker) => boolean;
   setProblem: (text: string | null) => void;
@@ -49,9 +52,12 @@ export async function exportPaper(
   try {
     let bytes: Uint8Array;
     try {
-      const stored = await hooks.api.loadPaper(engagement.clientName, engagement.yearEnd);
-      if (!stored || stored.revision !== revision || moved()) throw new ExportRefusal(exportTexts.storedChanged);
-      bytes = await hooks.build(engagement, stored);
+      const stored = await hooks.api.loadPaperText(engagement.clientName, engagement.yearEnd);
+      if (stored === null || moved()) throw new ExportRefusal(exportTexts.storedChanged);
+      // The builder reads the stored revision and builds nothing when it is not the one shown as saved.
+      const built = await hooks.build(engagement, stored, revision);
+      if (built === null) throw new ExportRefusal(exportTexts.storedChanged);
+      bytes = built;
     } catch (failure) {
       if (failure instanceof ExportRefusal) throw failure;
       // The stored paper could not be read again, or the workbook not built.

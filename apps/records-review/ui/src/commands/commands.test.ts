@@ -19,6 +19,7 @@ const saving = (c: CommandClient) => [
   c.loadPreparer(),
   c.savePreparer({ initials: 'AB', fullName: 'Ann Bee' }),
   c.loadPaper('Acme', '2025-02-28'),
+  c.loadPaperText('Acme', '2025-02-28'),
   c.paperRecoveryStatus('Acme', '2025-02-28'),
   c.restorePaperFromBackup('Acme', '2025-02-28'),
   c.startNewPaperAfterDamage('Acme', '2025-02-28'),
@@ -79,6 +80,17 @@ describe('inside the desktop shell', () => {
     expect((calls[1]![1] as { bytes: unknown }).bytes).toBe(workbook);
   });
 
+  it('takes the stored paper as its text only as raw bytes, or none', async () => {
+    const text = new TextEncoder().encode('{"revision":3}');
+    const answers: unknown[] = [text, null, [123, 125], '{"revision":3}', { revision: 3 }];
+    const { calls, client } = recording(async () => answers.shift());
+    expect(await client.loadPaperText('Acme', '2025-02-28')).toBe(text);
+    expect(await client.loadPaperText('Acme', '2025-02-28')).toBeNull();
+    // A list of numbers, a string or a parsed paper is not the text the export hands on.
+    for (let i = 0; i < 3; i++) await expect(client.loadPaperText('Acme', '2025-02-28')).rejects.toEqual(unexpected);
+    expect(calls).toEqual(Array(5).fill(['load_paper_text', { clientName: 'Acme', yearEnd: '2025-02-28' }]));
+  });
+
   it.each([
     [{ code: 'PAPER_UNREADABLE', message: 'unreadable', issues: [], extra: 1 }, { code: 'PAPER_UNREADABLE', message: 'unreadable' }],
     ['command not found', unexpected],
@@ -87,5 +99,6 @@ describe('inside the desktop shell', () => {
   ])('turns the rejection %j into %j', async (rejection, error) => {
     const { client } = recording(() => Promise.reject(rejection));
     await expect(client.loadPaper('Acme', '2025-02-28')).rejects.toEqual(error);
+    await expect(client.loadPaperText('Acme', '2025-02-28')).rejects.toEqual(error);
   });
 });

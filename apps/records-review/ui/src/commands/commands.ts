@@ -8,7 +8,7 @@
 import { commandCaller } from '@ledvik/ui-shared/commands/call';
 import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
-import type { Problem } from '@ledvik/ui-shared/failure';
+import { unexpectedFailure, type Problem } from '@ledvik/ui-shared/failure';
 import { closeWindow, installCloseGuard, type GuardedWindow } from '@ledvik/ui-shared/close';
 import type { RecordsReviewCommandTable, RecordsReviewCommandTableName } from '../generated/commandTable';
 
@@ -66,6 +66,12 @@ export function createCommandClient(
     openEngagement: (path) => call('open_engagement', { path }),
     openEngagementByClient: (clientName, yearEnd) => call('open_engagement_by_client', { clientName, yearEnd }),
     loadPaper: (clientName, yearEnd) => call('load_paper', { clientName, yearEnd }),
+    loadPaperText: async (clientName, yearEnd) => {
+      const text = await call('load_paper_text', { clientName, yearEnd });
+      // Raw bytes or nothing; a list of numbers or any other value is not the paper's text.
+      if (text === null || text instanceof Uint8Array) return text;
+      throw { ...unexpectedFailure } satisfies CommandError;
+    },
     savePaper: (clientName, yearEnd, paper) => call('save_paper', { clientName, yearEnd, paper }),
     paperRecoveryStatus: (clientName, yearEnd) => call('paper_recovery_status', { clientName, yearEnd }),
     restorePaperFromBackup: async (clientName, yearEnd) => {

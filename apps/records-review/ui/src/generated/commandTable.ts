@@ -35,6 +35,10 @@ export interface RecordsReviewCommandTable {
     args: { clientName: string; yearEnd: string };
     reply: Paper | null;
   };
+  load_paper_text: {
+    args: { clientName: string; yearEnd: string };
+    reply: Uint8Array | null;
+  };
   save_paper: {
     args: { clientName: string; yearEnd: string; paper: Paper };
     reply: Paper;
@@ -106,6 +110,7 @@ export const RecordsReviewCommandTableNames: readonly RecordsReviewCommandTableN
   'open_engagement_by_client',
   'save_engagement',
   'load_paper',
+  'load_paper_text',
   'save_paper',
   'paper_recovery_status',
   'restore_paper_from_backup',

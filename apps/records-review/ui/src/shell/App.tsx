@@ -448,7 +448,14 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
       { engagement, paper, status: saveStatus, tracker: current.current },
       {
         api,
-        build: (forEngagement, stored) => pagePaperClient.build(forEngagement, stored, (step) => setExportProgress(paperProgressText(step))),
+        build: (forEngagement, stored, revision) =>
+          pagePaperClient.build(
+            forEngagement,
+            stored,
+            revision,
+            () => api.loadPaperText(forEngagement.clientName, forEngagement.yearEnd),
+            (step) => setExportProgress(paperProgressText(step)),
+          ),
         fileName: paperWorkbookFileName,
         isCurrent,
         setProblem,

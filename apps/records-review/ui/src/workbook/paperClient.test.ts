@@ -39,6 +39,7 @@ function paper(): Paper {
   const fresh = newPaper(new Date(2025, 2, 7));
   return {
     ...fresh,
+    revision: 4,
     journals: {
       buckets: [
         { bucket: 'material', journals: [journal('J1', ['agreed']), journal('J2'), journal('J3')] },
@@ -55,6 +56,11 @@ function paper(): Paper {
 
 const at = new Date(Date.UTC(2025, 2, 7, 9, 0, 0));
 
+/** The stored paper's JSON text as load_paper_text answers it. */
+const textOf = (stored: Paper) => new TextEncoder().encode(JSON.stringify(stored));
+/** A reading again that the build must not make. */
+const noReading = () => Promise.reject(new Error('read again'));
+
 describe('the working paper built in the worker', () => {
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ['Date'] });
@@ -62,44 +68,66 @@ describe('the working paper built in the worker', () => {
   });
   afterEach(() => vi.useRealTimers());
 
-  it('gives the same bytes as the page, its journals handed over in slices, the buffer handed back', async () => {
-    const expected = await buildPaperWorkbook(engagement, paper());
-    for (const perSlice of [1, 2, 1000]) {
-      const worker = loopback();
-      const seen: PaperProgress[] = [];
-      const bytes = await new PaperWorkbookClient(() => worker, perSlice).build(engagement, paper(), (p) => seen.push(p));
-      expect(bytes, `${perSlice} a slice`).toEqual(expected);
-      const slices = perSlice === 1 ? 5 : perSlice === 2 ? 3 : 2;
-      expect(worker.received.map((r) => r.kind), `${perSlice} a slice`).toEqual([...Array<string>(slices).fill('journals'), 'workbook']);
-      const request = worker.received.at(-1)!;
-      expect(request.kind === 'workbook' && request.paper.journals?.buckets.map((b) => b.journals.length)).toEqual([0, 0, 0]);
-      expect(worker.transferred).toEqual([[expect.any(ArrayBuffer)]]);
-      expect(seen.at(0)).toEqual({ step: 'handing', done: 0, total: 5 });
-      expect(seen.slice(-2).map(paperProgressText)).toEqual(['Journals handed to the export: 5 of 5', 'Building the Excel working paper…']);
+  const papers: Array<[string, () => Paper]> = [
+    ['every part the workbook shows', paper],
+    ['no journals', () => ({ ...paper(), journals: null })],
+    ['texts past ASCII', () => ({ ...paper(), title: 'Jänner – Übersicht ✓ 😀', reference: 'ß/10.70' })],
+  ];
+
+  it.each(papers)('gives the same bytes as the page for %s, the text handed over and let go, the workbook handed back', async (_name, make) => {
+    const expected = await buildPaperWorkbook(engagement, make());
+    const worker = loopback();
+    const seen: PaperProgress[] = [];
+    const stored = textOf(make());
+    const buffer = stored.buffer;
+    const bytes = await new PaperWorkbookClient(() => worker).build(engagement, stored, 4, noReading, (p) => seen.push(p));
+    expect(bytes).toEqual(expected);
+    // Handed over, not copied: the page no longer holds the text, and the worker let it go once read.
+    expect(worker.handedOver).toEqual([[buffer]]);
+    expect(stored.byteLength).toBe(0);
+    expect(worker.received.map((r) => [r.kind, r.revision, r.stored.byteLength])).toEqual([['workbook', 4, 0]]);
+    expect(worker.transferred).toEqual([[expect.any(ArrayBuffer)]]);
+    expect(seen.map(paperProgressText)).toEqual(['Building the Excel working paper…']);
+  });
+
+  it('builds nothing from a stored paper at another revision, in the worker or on the page', async () => {
+    for (const factory of [() => loopback(), () => null] as PaperWorkerFactory[]) {
+      const worker = new PaperWorkbookClient(factory);
+      expect(await worker.build(engagement, textOf({ ...paper(), revision: 5 }), 4, noReading)).toBeNull();
     }
   });
 
-  it('gives the same bytes for a paper without journals', async () => {
-    const bare: Paper = { ...paper(), journals: null };
-    const expected = await buildPaperWorkbook(engagement, bare);
-    const worker = loopback();
-    expect(await new PaperWorkbookClient(() => worker).build(engagement, bare)).toEqual(expected);
-    expect(worker.received.map((r) => r.kind)).toEqual(['workbook']);
+  it('refuses a text that is not a paper with no words of its own', async () => {
+    for (const factory of [() => loopback(), () => null] as PaperWorkerFactory[]) {
+      await expect(new PaperWorkbookClient(factory).build(engagement, new TextEncoder().encode('[1]'), 4, noReading)).rejects.toThrow(/^$/);
+    }
   });
 
-  it('builds on the page, to the same bytes, when no worker can be used or one stops', async () => {
+  it('builds on the page, to the same bytes, when no worker can be used or one stops, reading again only a text the worker took', async () => {
     const expected = await buildPaperWorkbook(engagement, paper());
-    const factories: Array<[string, PaperWorkerFactory]> = [
-      ['none offered', () => null],
+    const cases: Array<[string, PaperWorkerFactory, number]> = [
+      ['none offered', () => null, 0],
       [
         'its creation throws',
         () => {
           throw new Error('no workers here');
         },
+        0,
       ],
-      ['it stops on a slice', () => loopback('journals')],
-      ['it stops on the request', () => loopback('workbook')],
+      ['it stops on the request', () => loopback('workbook'), 1],
     ];
-    for (const [label, factory] of factories) expect(await new PaperWorkbookClient(factory, 2).build(engagement, paper()), label).toEqual(expected);
+    for (const [label, factory, readings] of cases) {
+      let read = 0;
+      const again = async () => {
+        read += 1;
+        return textOf(paper());
+      };
+      expect(await new PaperWorkbookClient(factory).build(engagement, textOf(paper()), 4, again), label).toEqual(expected);
+      expect(read, label).toBe(readings);
+    }
+    // Read again at a newer revision, or gone meanwhile: nothing is built.
+    for (const again of [async () => textOf({ ...paper(), revision: 5 }), async () => null]) {
+      expect(await new PaperWorkbookClient(() => loopback('workbook')).build(engagement, textOf(paper()), 4, again)).toBeNull();
+    }
   });
 });

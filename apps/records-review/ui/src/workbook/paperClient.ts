@@ -1,11 +1,11 @@
 // The page's side of the workbook worker: the Excel working paper built
-// there with its progress told, or on the page itself when no worker can be
-// used; the bytes are the same either way.
+// there from the stored paper's JSON text, handed over rather than copied,
+// with its progress told; or on the page itself when no worker can be used.
+// The bytes are the same either way.
 
 import { BackgroundClient, type BackgroundMessage, type BackgroundWorkerFactory } from '@ledvik/ui-shared/background';
-import type { Engagement, Paper } from '../records';
-import { handOverPaper, JOURNALS_PER_SLICE, type PaperProgress, type PaperReply, type PaperRequest, type PaperRequestBody } from './paperJob';
-import { buildPaperWorkbook } from './paperWorkbook';
+import type { Engagement } from '../records';
+import { buildStoredPaperWorkbook, type PaperProgress, type PaperReply, type PaperRequest, type PaperRequestBody } from './paperJob';
 
 export type PaperWorkerFactory = BackgroundWorkerFactory<PaperRequest, BackgroundMessage<PaperReply, PaperProgress>>;
 
@@ -15,27 +15,40 @@ export const shippedPaperWorker: PaperWorkerFactory = () => {
   return new Worker(new URL('./paperWorker.ts', import.meta.url), { type: 'module', name: 'ledvik-records-review-workbook' }) as unknown as ReturnType<PaperWorkerFactory>;
 };
 
+/** The stored paper's JSON text as load_paper_text answers it (null: none stored). */
+export type StoredPaperReader = () => Promise<Uint8Array | null>;
+
 export class PaperWorkbookClient {
   private readonly background: BackgroundClient<PaperRequestBody, PaperReply, PaperProgress>;
 
-  constructor(
-    makeWorker: PaperWorkerFactory = shippedPaperWorker,
-    private readonly perSlice = JOURNALS_PER_SLICE,
-  ) {
+  constructor(makeWorker: PaperWorkerFactory = shippedPaperWorker) {
     // A worker for each job: what a large one leaves in its memory goes with it.
     this.background = new BackgroundClient(makeWorker, true);
   }
 
-  /** The working paper's xlsx bytes; rejects with the builder's failure. */
-  async build(engagement: Engagement, paper: Paper, onProgress: (progress: PaperProgress) => void = () => {}): Promise<Uint8Array> {
-    const { pieces, request } = handOverPaper(engagement, paper, onProgress, this.perSlice);
-    const reply = await this.background.send(request, { pieces, onProgress });
+  /**
+   * The working paper's xlsx bytes from the stored paper's text, or null
+   * when the stored paper is not at `revision`; rejects with the builder's
+   * failure. The text is the worker's once handed over: should the worker
+   * stop after taking it, the page reads the stored paper again to build
+   * the workbook itself.
+   */
+  async build(
+    engagement: Engagement,
+    stored: Uint8Array,
+    revision: number,
+    readAgain: StoredPaperReader,
+    onProgress: (progress: PaperProgress) => void = () => {},
+  ): Promise<Uint8Array | null> {
+    const reply = await this.background.send({ kind: 'workbook', engagement, stored, revision }, { transfer: [stored.buffer], onProgress });
     if (reply === null) {
       onProgress({ step: 'workbook' });
-      return buildPaperWorkbook(engagement, paper);
+      const here = stored.byteLength > 0 ? stored : await readAgain();
+      return here === null ? null : buildStoredPaperWorkbook(engagement, () => here, revision);
     }
-    if (!reply.ok) throw new Error(reply.message);
-    return reply.bytes;
+    if (reply.ok) return reply.bytes;
+    if ('changed' in reply) return null;
+    throw new Error(reply.message);
   }
 }
 

@@ -1,83 +1,70 @@
 // A working paper handed to the workbook worker, and the worker's answer.
-// The paper's journals go first in slices, bucket by bucket, each a short
-// copy, and then the engagement and the rest of the paper, so the window
-// never copies the whole paper at once. The answer is the workbook's bytes,
-// handed over rather than copied.
+// The paper goes as it is stored, in the JSON text that load_paper_text
+// answers with (the paper's reply form, as raw bytes), handed over rather
+// than copied, so the window never reads the paper itself: the worker reads
+// it, checks that it is still the revision the window showed as saved, and
+// builds the workbook from it. The answer is the workbook's bytes, handed
+// over too.
 
 import type { BackgroundAnswer } from '@ledvik/ui-shared/background/serve';
-import type { Engagement, Journal, Paper } from '../records';
+import type { Engagement, Paper } from '../records';
 import { buildPaperWorkbook } from './paperWorkbook';
 
-/** Journals in one slice handed to the worker. */
-export const JOURNALS_PER_SLICE = 1_000;
-
-export type PaperRequestBody =
-  | { kind: 'journals'; bucket: number; journals: Journal[] }
-  | { kind: 'workbook'; engagement: Engagement; paper: Paper };
+export interface PaperRequestBody {
+  kind: 'workbook';
+  engagement: Engagement;
+  /** The stored paper's JSON text; emptied once read, so the worker lets it go. */
+  stored: Uint8Array;
+  /** The revision the window showed as saved. */
+  revision: number;
+}
 export type PaperRequest = PaperRequestBody & { id: number };
 
-export type PaperReply = { id: number; ok: true; bytes: Uint8Array } | { id: number; ok: false; message: string };
+export type PaperReply =
+  | { id: number; ok: true; bytes: Uint8Array }
+  /** The stored paper is no longer at the revision asked for. */
+  | { id: number; ok: false; changed: true }
+  | { id: number; ok: false; message: string };
 
-export type PaperProgress = { step: 'handing'; done: number; total: number } | { step: 'workbook' };
+export type PaperProgress = { step: 'workbook' };
 
-const count = (n: number) => n.toLocaleString('en-US');
+const progressTexts: Record<PaperProgress['step'], string> = { workbook: 'Building the Excel working paper…' };
 
 /** The line shown while the export runs. */
-export function paperProgressText(progress: PaperProgress): string {
-  return progress.step === 'handing'
-    ? `Journals handed to the export: ${count(progress.done)} of ${count(progress.total)}`
-    : 'Building the Excel working paper…';
+export const paperProgressText = (progress: PaperProgress): string => progressTexts[progress.step];
+
+/** The stored paper read from its JSON text, as the bridge would have read load_paper's answer. */
+export function readStoredPaper(stored: Uint8Array): Paper {
+  const paper: unknown = JSON.parse(new TextDecoder().decode(stored));
+  // The program writes this text itself: anything but a paper is its fault, not the user's.
+  if (typeof paper !== 'object' || paper === null || Array.isArray(paper)) throw new Error('');
+  return paper as Paper;
 }
 
-/** The paper as the worker is handed it: its journals' slices, then the request with every bucket empty. */
-export function handOverPaper(
-  engagement: Engagement,
-  paper: Paper,
-  onProgress?: (progress: PaperProgress) => void,
-  perSlice = JOURNALS_PER_SLICE,
-): { pieces: Iterable<PaperRequestBody>; request: PaperRequestBody } {
-  const buckets = paper.journals?.buckets ?? [];
-  const total = buckets.reduce((sum, b) => sum + b.journals.length, 0);
-  function* pieces(): Generator<PaperRequestBody> {
-    let done = 0;
-    for (const [bucket, { journals }] of buckets.entries()) {
-      for (let at = 0; at < journals.length; at += perSlice) {
-        onProgress?.({ step: 'handing', done, total });
-        const slice = journals.slice(at, at + perSlice);
-        done += slice.length;
-        yield { kind: 'journals', bucket, journals: slice };
-      }
-    }
-    onProgress?.({ step: 'handing', done, total });
-  }
-  const emptied: Paper =
-    paper.journals === null ? paper : { ...paper, journals: { ...paper.journals, buckets: buckets.map((b) => ({ ...b, journals: [] })) } };
-  return { pieces: pieces(), request: { kind: 'workbook', engagement, paper: emptied } };
+/**
+ * The workbook of the stored paper, or null when the paper is not at
+ * `revision`. The text is read, and let go, before the workbook is built.
+ */
+export async function buildStoredPaperWorkbook(engagement: Engagement, take: () => Uint8Array, revision: number): Promise<Uint8Array | null> {
+  const paper = readStoredPaper(take());
+  if (paper.revision !== revision) return null;
+  return buildPaperWorkbook(engagement, paper);
 }
 
-/** The paper again from what the worker was handed: each bucket's journals in their places. */
-export function restoredPaper(handed: Paper, held: ReadonlyMap<number, Journal[]>): Paper {
-  if (handed.journals === null) return handed;
-  return { ...handed, journals: { ...handed.journals, buckets: handed.journals.buckets.map((b, at) => ({ ...b, journals: held.get(at) ?? [] })) } };
-}
+const noBytes = new Uint8Array(0);
 
-/** The worker's answers: a slice is kept for its request, a request answered with the workbook. */
+/** The worker's answers: each request answered with the workbook, or with why there is none. */
 export function paperAnswerer() {
-  const held = new Map<number, Map<number, Journal[]>>();
   return async (request: PaperRequest, progress: (progress: PaperProgress) => void): Promise<BackgroundAnswer<PaperReply> | null> => {
-    if (request.kind === 'journals') {
-      const buckets = held.get(request.id) ?? new Map<number, Journal[]>();
-      const journals = buckets.get(request.bucket) ?? [];
-      for (const journal of request.journals) journals.push(journal);
-      buckets.set(request.bucket, journals);
-      held.set(request.id, buckets);
-      return null;
-    }
-    const buckets = held.get(request.id) ?? new Map<number, Journal[]>();
-    held.delete(request.id);
+    const take = () => {
+      const stored = request.stored;
+      request.stored = noBytes;
+      return stored;
+    };
     try {
       progress({ step: 'workbook' });
-      const bytes = await buildPaperWorkbook(request.engagement, restoredPaper(request.paper, buckets));
+      const bytes = await buildStoredPaperWorkbook(request.engagement, take, request.revision);
+      if (bytes === null) return { reply: { id: request.id, ok: false, changed: true }, transfer: [] };
       return { reply: { id: request.id, ok: true, bytes }, transfer: [bytes.buffer] };
     } catch (error) {
       return { reply: { id: request.id, ok: false, message: error instanceof Error ? error.message : String(error) }, transfer: [] };

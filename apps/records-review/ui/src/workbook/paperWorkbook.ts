@@ -287,5 +287,6 @@ export async function buildPaperWorkbook(engagement: Engagement, paper: Paper): 
   archiveChunks(JSON.stringify({ engagement, paper })).forEach((chunk, index) => archive.add([String(index + 1), JSON.stringify(chunk)]));
   archive.finish();
 
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  // Stored, not deflated: the finishing step deflates every part itself.
+  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } })));
 }

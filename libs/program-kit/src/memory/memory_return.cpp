@@ -1,4 +1,4 @@
-#include "commands/memory_return.hpp"
+#include "ledvik/program_kit/memory/memory_return.hpp"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -7,7 +7,7 @@
 #include <atomic>
 #include <charconv>
 
-namespace ledvik::sample_planner {
+namespace ledvik::program_kit {
 
 namespace {
 
@@ -66,4 +66,4 @@ void MemoryReturn::finish() noexcept {
   if (auto after = resident_bytes()) resident_floor.store(*after);
 }
 
-}  // namespace ledvik::sample_planner
+}  // namespace ledvik::program_kit

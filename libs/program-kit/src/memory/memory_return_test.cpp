@@ -1,4 +1,4 @@
-#include "commands/memory_return.hpp"
+#include "ledvik/program_kit/memory/memory_return.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace ledvik::sample_planner {
+namespace ledvik::program_kit {
 namespace {
 namespace LEDVIK_UNITY_ID {
 
@@ -82,4 +82,4 @@ TEST(MemoryReturn, ACommandThatGrewTheProcessGivesItsFreedPagesBack) {
 
 }  // namespace LEDVIK_UNITY_ID
 }  // namespace
-}  // namespace ledvik::sample_planner
+}  // namespace ledvik::program_kit
