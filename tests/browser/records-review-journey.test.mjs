@@ -377,13 +377,16 @@ const pickerLine = (account, debit, credit) => ({
   debit,
   credit,
 });
-const pickerPacket = (entityName) =>
+const pickerPacket = (
+  entityName,
+  material = [{ journalId: 'GJ0042', date: '2025-02-27', balances: true, lines: [pickerLine('1000', 1250.5, 0), pickerLine('2000', 0, 1250.5)] }],
+) =>
   JSON.stringify({
     schema: 'ledvik.journalSample.v1',
     source: null,
     engagement: { entityName, yearEnd: '2025-02-28', performanceMateriality: '750000' },
     sample: {
-      material: [{ journalId: 'GJ0042', date: '2025-02-27', balances: true, lines: [pickerLine('1000', 1250.5, 0), pickerLine('2000', 0, 1250.5)] }],
+      material,
       yearEnd: [{ journalId: 'GJ0099', date: '2025-02-28', balances: true, lines: [pickerLine('3000', 0.1, 0), pickerLine('3100', 0.2, 0), pickerLine('4000', 0, 0.3)] }],
       unusual: [],
       keptFromRoutine: [],
@@ -486,6 +489,43 @@ describe('records review: from materiality to the exported paper', () => {
         app.dialogRequests().map((d) => [d.kind, d.defaultPath]),
         [['save', 'Acme 2025-02-28 Records Review WP.xlsx']],
       );
+    });
+  });
+
+  it('draws a sample of many journals only near the view, and a journal scrolled to keeps its tick and note', async () => {
+    const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
+    const many = Array.from({ length: 600 }, (_, i) => ({
+      journalId: `MJ${String(i + 1).padStart(4, '0')}`,
+      date: '2025-02-27',
+      balances: true,
+      lines: [pickerLine('1000', 100 + i, 0), pickerLine('2000', 0, 100 + i)],
+    }));
+    writeFileSync(join(world.folders.Acme, 'journal-sample.v1.json'), pickerPacket('Acme', many));
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /Journals/ }).click();
+      await page.getByRole('button', { name: 'Use the journal sample for this client' }).click();
+      await page.getByText(/^Imported from journal-sample\.v1\.json on \d\d\/\d\d\/\d{4}\. 601 journals in 3 groups\./).waitFor();
+      await page.getByText('MJ0001', { exact: true }).waitFor();
+      const drawn = await page.locator('.rr-journal').count();
+      assert.ok(drawn > 0 && drawn < 100, `${drawn} of 601 cards drawn`);
+      assert.equal(await page.getByText('Year end journals', { exact: true }).count(), 0);
+      // The list's end: the year end bucket's heading and its one journal.
+      await page.locator('[data-windowed-list]').evaluate((list) => {
+        list.scrollTop = list.scrollHeight;
+        list.dispatchEvent(new Event('scroll'));
+      });
+      await page.getByRole('heading', { name: 'Year end journals' }).waitFor();
+      await page.getByText('MJ0001', { exact: true }).waitFor({ state: 'detached' });
+      const card = page.locator('.rr-journal').filter({ hasText: 'GJ0099' });
+      await card.getByRole('button', { name: 'Agreed to source' }).click();
+      await card.getByLabel('Audit note for GJ0099').fill('Seen at the end');
+      await page.getByRole('button', { name: 'Save this paper', exact: true }).click();
+      await page.getByText('This paper has been saved.').waitFor();
+      const stored = storedPaper(world.folders.Acme);
+      const journal = stored.journals.buckets.flatMap((b) => b.journals).find((j) => j.documentNo === 'GJ0099');
+      assert.deepEqual([journal.ticks, journal.comment], [['agreed'], 'Seen at the end']);
+      assert.equal(stored.journals.buckets.flatMap((b) => b.journals).length, 601);
     });
   });
 

@@ -1,9 +1,12 @@
 // Stage five: the sampled journals brought into the paper, shown by bucket
-// with their lines and exact totals, each ticked and annotated.
+// with their lines and exact totals, each ticked and annotated. A sample of
+// thousands of journals is drawn only near the view (the shared windowed
+// list), so the page never holds a card for every journal.
 
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { WindowedList } from '@ledvik/ui-shared/windowed';
 import type { CommandClient } from '../app/clientTypes';
-import type { Journal, Paper } from '../records';
+import type { Journal, JournalsImport, Paper } from '../records';
 import type { ClientDraft } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';
 import { openingUnavailable } from '../app/unavailable';
@@ -131,6 +134,28 @@ function JournalCard({ journal: j, ticks, glyphs, unfolded, onFold, onChange }: 
   );
 }
 
+/** One entry of the drawn list: a bucket's heading, or one of its journals. */
+type ListItem = { kind: 'heading'; key: string; bucket: string } | { kind: 'journal'; key: string; journal: Journal };
+
+/** The buckets that hold journals, each a heading followed by its journals' cards. */
+function listItems(journals: JournalsImport | null): ListItem[] {
+  const items: ListItem[] = [];
+  journals?.buckets.forEach((b, index) => {
+    if (b.journals.length === 0) return;
+    items.push({ kind: 'heading', key: `${b.bucket}-${index}`, bucket: b.bucket });
+    b.journals.forEach((journal, k) => items.push({ kind: 'journal', key: `${index}-${journal.id}-${k}`, journal }));
+  });
+  return items;
+}
+
+/** An entry's height in pixels until it is drawn and measured: a card grows with the lines it shows. */
+function estimatedHeight(item: ListItem, unfolded: ReadonlySet<string>): number {
+  if (item.kind === 'heading') return 52;
+  const lines = item.journal.lines.length;
+  const shown = folds(lines) && !unfolded.has(item.journal.id) ? foldedLines + 1 : lines;
+  return 190 + 30 * shown;
+}
+
 export function JournalsStage({ api, client, paper, onPaper, onSaved, onContinue, onPickWorkbook }: Props) {
   const saver = usePaperSaver(api.savePaper, client, paper, onSaved);
   const [replacing, setReplacing] = useState(false);
@@ -158,6 +183,9 @@ export function JournalsStage({ api, client, paper, onPaper, onSaved, onContinue
 
   const journals = paper.journals;
   const present = hasJournals(journals);
+  const items = useMemo(() => listItems(journals), [journals]);
+  const itemKey = useCallback((i: number) => items[i]!.key, [items]);
+  const estimate = useCallback((i: number) => estimatedHeight(items[i]!, unfolded), [items, unfolded]);
   const ticks = tickList(paper);
   const glyphs = assignTickGlyphs(paper);
   const useSample = () => void im.run({ kind: 'sample' }, false);
@@ -217,14 +245,18 @@ export function JournalsStage({ api, client, paper, onPaper, onSaved, onContinue
           </div>
         </div>
       )}
-      {journals?.buckets
-        .filter((b) => b.journals.length > 0)
-        .map((b, index) => (
-          <section key={`${b.bucket}-${index}`} className="rr-bucket" aria-label={bucketLabel(b.bucket)}>
-            <h2>{bucketLabel(b.bucket)}</h2>
-            {b.journals.map((j, k) => (
+      {items.length > 0 && (
+        <WindowedList
+          className="rr-journal-list"
+          count={items.length}
+          itemKey={itemKey}
+          estimate={estimate}
+          renderItem={(i) => {
+            const item = items[i]!;
+            if (item.kind === 'heading') return <h2 className="rr-bucket-heading">{bucketLabel(item.bucket)}</h2>;
+            const j = item.journal;
+            return (
               <JournalCard
-                key={`${j.id}-${k}`}
                 journal={j}
                 ticks={ticks}
                 glyphs={glyphs}
@@ -232,9 +264,10 @@ export function JournalsStage({ api, client, paper, onPaper, onSaved, onContinue
                 onFold={() => fold(j.id)}
                 onChange={change(j.id)}
               />
-            ))}
-          </section>
-        ))}
+            );
+          }}
+        />
+      )}
       {association ? (
         <div className="message problem rr-problem" role="alert">
           <h2>Please check</h2>
