@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -55,13 +56,45 @@ const json::Value& member_or_null(const json::Value* object, std::string_view ke
   return member != nullptr ? *member : null_value;
 }
 
+bool json_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether the text ends with a member written "schemaVersion" (no escapes)
+// holding a whole number, just before the text's last closing brace, as the
+// planner writes its file (its members in the order of their names, the
+// version last). In a strict JSON text that brace closes the document's
+// object, so the member is one of its own and the document is never the
+// shared paper; a text that is not strict JSON is not the paper either. On
+// anything else it answers no and the whole reading decides.
+bool ends_naming_schema_version(std::string_view text) {
+  std::size_t end = text.size();
+  const auto back_over_white = [&] {
+    while (end > 0 && json_white(text[end - 1])) --end;
+  };
+  back_over_white();
+  if (end == 0 || text[end - 1] != '}') return false;
+  --end;
+  back_over_white();
+  const std::size_t digits_end = end;
+  while (end > 0 && text[end - 1] >= '0' && text[end - 1] <= '9') --end;
+  if (end == digits_end) return false;
+  back_over_white();
+  if (end == 0 || text[end - 1] != ':') return false;
+  --end;
+  back_over_white();
+  constexpr std::string_view name = "\"schemaVersion\"";
+  if (end < name.size() || text.substr(end - name.size(), name.size()) != name) return false;
+  // Its opening quote is not itself escaped (an even run of backslashes before it).
+  std::size_t slashes = 0;
+  for (std::size_t at = end - name.size(); at > 0 && text[at - 1] == '\\'; --at) ++slashes;
+  return slashes % 2 == 0;
+}
+
 // Whether the text is an object one of whose own members is written
 // "schemaVersion" (no escapes), found by walking its members' text alone:
 // strings skipped over their escapes, nested values by their brackets. Such a
 // document is never the shared paper: either it is not strict JSON or it has
-// the planner's schema version. The walk stops at the first such member (the
-// planner writes it first); on anything it does not expect it answers no and
-// the whole reading decides.
+// the planner's schema version. The walk stops at the first such member; on
+// anything it does not expect it answers no and the whole reading decides.
 bool names_schema_version(std::string_view text) {
   std::size_t at = 0;
   const auto white = [&] {
@@ -120,8 +153,9 @@ bool names_schema_version(std::string_view text) {
 }  // namespace
 
 bool is_shared_client_paper(std::string_view bytes) {
-  // The planner's own engagement (hundreds of MiB) is told at its first member.
-  if (names_schema_version(bytes)) return false;
+  // The planner's own engagement (hundreds of MiB) is told by its last
+  // member, or else by walking its members to its version.
+  if (ends_naming_schema_version(bytes) || names_schema_version(bytes)) return false;
   auto value = json::read_strict_json_value(bytes);
   if (!value) return false;
   const json::Object* object = value->as_object();
@@ -135,10 +169,13 @@ bool is_shared_client_paper(std::string_view bytes) {
 
 namespace {
 
-// The first `size` bytes of the regular file at `path` (a link at it
-// followed where `follow` says so), fewer where it is shorter; nothing where it cannot be opened and
-// read or is not a regular file.
-std::optional<std::string> regular_file_opening(const fs::path& path, std::size_t size, platform::FollowLinks follow) {
+enum class FileEnd : std::uint8_t { Opening, Ending };
+
+// The first (or the last) `size` bytes of the regular file at `path` (a link
+// at it followed where `follow` says so), fewer where it is shorter; nothing
+// where it cannot be opened and read or is not a regular file.
+std::optional<std::string> regular_file_part(const fs::path& path, std::size_t size, platform::FollowLinks follow,
+                                             FileEnd part) {
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow == platform::FollowLinks::No ? O_NOFOLLOW : 0);
   int fd = -1;
   do {
@@ -147,7 +184,10 @@ std::optional<std::string> regular_file_opening(const fs::path& path, std::size_
   if (fd < 0) return std::nullopt;
   std::optional<std::string> opening;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  const bool from_end = part == FileEnd::Ending;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      (!from_end || static_cast<std::uint64_t>(info.st_size) <= size ||
+       ::lseek(fd, info.st_size - static_cast<off_t>(size), SEEK_SET) >= 0)) {
     std::string bytes(size, '\0');
     std::size_t got = 0;
     while (got < size) {
@@ -171,12 +211,15 @@ std::optional<std::string> regular_file_opening(const fs::path& path, std::size_
 }  // namespace
 
 bool file_is_shared_client_paper(const fs::path& path, platform::FollowLinks follow) {
-  // The planner's own engagement (hundreds of MiB) is told by its first
-  // member: only its opening is read, and the file is read whole only when
-  // that opening does not tell.
-  constexpr std::size_t opening_size = std::size_t{64} << 10U;
-  const std::optional<std::string> opening = regular_file_opening(path, opening_size, follow);
+  // The planner's own engagement (hundreds of MiB) is told by its first or
+  // its last member: only its opening and its ending are read, and the file
+  // is read whole only when they do not tell.
+  constexpr std::size_t part_size = std::size_t{64} << 10U;
+  const std::optional<std::string> opening = regular_file_part(path, part_size, follow, FileEnd::Opening);
   if (!opening || names_schema_version(*opening)) return false;
+  // As the planner writes it, its version is its last member.
+  const std::optional<std::string> ending = regular_file_part(path, part_size, follow, FileEnd::Ending);
+  if (!ending || ends_naming_schema_version(*ending)) return false;
   auto bytes = platform::read_regular_file(path, project::stored_document_limit, follow);
   return bytes && is_shared_client_paper(*bytes);
 }

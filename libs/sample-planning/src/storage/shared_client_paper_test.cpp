@@ -46,6 +46,15 @@ TEST(SharedClientPaper, IsAnObjectWithoutSchemaNamingAClientAndAYearEnd) {
       {R"({"schemaVersion" 4,"clientName":"Acme","yearEnd":"2025-02-28"})", false},
       {R"({"clientName":"Acme","yearEnd":"2025-02-28"} {"schemaVersion":4})", false},
       {R"({"clientName":"Acme","yearEnd":"2025-02-28","schemaVersion")", false},
+      // Its version written last, as the planner writes its members in the
+      // order of their names; a name that only ends so, or a nested one, is
+      // not that member.
+      {R"({"accounts":[],"clientName":"Acme","yearEnd":"2025-02-28" , "schemaVersion" : 12 } )", false},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","a\"schemaVersion":1})", true},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","a\\\"schemaVersion":1})", true},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","a\\"schemaVersion":1})", false},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","n":{"schemaVersion":1}})", true},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","schemaVersion":-1})", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -59,6 +68,9 @@ TEST(SharedClientPaper, ThePlannersOwnFileIsToldFromItsFirstMember) {
   std::string own = R"({"schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28","rows":[)";
   own += std::string(std::size_t{64} << 20, '[');
   EXPECT_FALSE(is_shared_client_paper(own));
+  // Or from its last, as the planner writes it.
+  std::string last = R"({"accounts":[)" + std::string(std::size_t{64} << 20, '[') + R"(],"schemaVersion":1})";
+  EXPECT_FALSE(is_shared_client_paper(last));
   // The shared paper itself, with a large member, is still read whole.
   std::string large = R"({"clientName":"Acme","yearEnd":"2025-02-28","notes":[)";
   for (int i = 0; i < 100000; ++i) large += R"({"schemaVersion":1},)";
@@ -102,6 +114,13 @@ TEST(SharedClientPaper, AFileIsJudgedWholeWhereItsOpeningDoesNotTell) {
        false},
       {"the planner's file, not JSON past its first member",
        R"({"schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28","rows":[)" + padding, false},
+      {"the planner's file, its version last",
+       R"({"accounts":[)" + padding + R"(],"clientName":"Acme","yearEnd":"2025-02-28","schemaVersion":1})", false},
+      {"the paper with a name past the opening that only ends as the version's",
+       R"({"notes":")" + long_text + R"(","clientName":"Acme","yearEnd":"2025-02-28","a\"schemaVersion":1})", true},
+      {"the paper with a nested version last",
+       R"({"notes":")" + long_text + R"(","clientName":"Acme","yearEnd":"2025-02-28","n":{"schemaVersion":1}})", true},
+      {"the paper shorter than the part read, the version last", R"({"clientName":"Acme","yearEnd":"2025-02-28","schemaVersion":1})", false},
   };
   TempFolder folder;
   for (const Case& c : cases) {
