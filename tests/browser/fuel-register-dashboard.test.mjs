@@ -7,23 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { seed, setUpCompany } from './fuel-register-fixtures.mjs';
-
-const now = '2026-07-01T08:00:00.000Z';
-const page3 = (pageNumber, kind, rowStart, rowEnd) => ({ formVersion: 'v3', kind, pageNumber, totalPages: 3, rowStart, rowEnd, footerReservedMm: 18, hasRegistrationMarks: true, hasQr: true, hasPageBarcode: true });
-const sheet = (id, isoWeek, weekStart, weekEnd, status) => ({
-  id,
-  identity: { sheetId: `KARO-TA1-${isoWeek}`, businessCode: 'KARO', tankCode: 'TA1', isoWeek, formVersion: 'v3' },
-  tankEntityId: 'tank-ta1',
-  tankAccountId: 'acc-tank-ta1',
-  weekStart,
-  weekEnd,
-  status,
-  pages: [page3(1, 'issue', 1, 10), page3(2, 'issue', 11, 20), page3(3, 'close', 0, 0)],
-  closeBlock: { mode: 'dip_only', physicalClosingLitres: null, dipAt: null, foremanSignaturePresent: false },
-  createdAt: now,
-  updatedAt: now,
-});
+import { seed, setUpCompany, weeklySheet as sheet } from './fuel-register-fixtures.mjs';
 
 // The set-up company with an activity, July selected, a purchase in July and
 // two of its weekly sheets printed and not yet captured.

@@ -46,6 +46,23 @@ export const setUpCompany = (name) => ({
 
 const seededAt = '2026-07-01T08:00:00.000Z';
 
+const sheetPage = (pageNumber, kind, rowStart, rowEnd) => ({ formVersion: 'v3', kind, pageNumber, totalPages: 3, rowStart, rowEnd, footerReservedMm: 18, hasRegistrationMarks: true, hasQr: true, hasPageBarcode: true });
+
+/** A three-page weekly sheet of the set-up company's tank TA1 (business code KARO), made at `at`. */
+export const weeklySheet = (id, isoWeek, weekStart, weekEnd, status, at = seededAt) => ({
+  id,
+  identity: { sheetId: `KARO-TA1-${isoWeek}`, businessCode: 'KARO', tankCode: 'TA1', isoWeek, formVersion: 'v3' },
+  tankEntityId: 'tank-ta1',
+  tankAccountId: 'acc-tank-ta1',
+  weekStart,
+  weekEnd,
+  status,
+  pages: [sheetPage(1, 'issue', 1, 10), sheetPage(2, 'issue', 11, 20), sheetPage(3, 'close', 0, 0)],
+  closeBlock: { mode: 'dip_only', physicalClosingLitres: null, dipAt: null, foremanSignaturePresent: false },
+  createdAt: at,
+  updatedAt: at,
+});
+
 /**
  * Writes the workspace of the companies, the first one active, and each
  * company's document: an object, or the text of one as it stands.

@@ -73,16 +73,23 @@ describe('removing a company after its verified Excel backup', () => {
     const backup = join(backups, 'Overberg backup.xlsx');
     answerNext(backup);
     const revision = readJson(workspacePath(iso)).revision;
-    // The workbook is built in the page's background worker, each stage shown under the removal's progress.
+    // The workbook is built in the page's background worker, each stage shown under the removal's progress,
+    // on a line of its own below the progress text.
     const workers = [];
     const seeWorker = (worker) => workers.push(worker.url());
     page.on('worker', seeWorker);
     await page.evaluate(() => {
       window.__stages = [];
+      window.__stagesBeside = [];
       window.__stageWatch = new MutationObserver(() => {
         for (const status of document.querySelectorAll('[role="status"]')) {
-          const stage = /(Working out|Laying out|Writing the Excel|Reopening)[^…]*…/.exec(status.textContent ?? '')?.[0];
-          if (stage && window.__stages.at(-1) !== stage) window.__stages.push(stage);
+          const shown = status.querySelector('.fuel-removal-stage');
+          if (!shown) continue;
+          const stage = shown.textContent;
+          const text = document.createRange();
+          text.selectNodeContents(status.firstChild);
+          if (shown.getBoundingClientRect().top < text.getBoundingClientRect().bottom - 1) window.__stagesBeside.push(stage);
+          if (window.__stages.at(-1) !== stage) window.__stages.push(stage);
         }
       });
       window.__stageWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
@@ -94,11 +101,12 @@ describe('removing a company after its verified Excel backup', () => {
     assert.equal(workers.filter((url) => /\/assets\/retentionWorker-[^/]+\.js$/.test(url)).length, 1, workers.join(', '));
     // Stages told close together may be drawn as one; those drawn come in order, the check last.
     const stages = ['Working out the claim figures…', 'Laying out the backup sheets…', 'Writing the Excel workbook…', 'Reopening the workbook to check it…'];
-    const shown = await page.evaluate(() => {
+    const [shown, beside] = await page.evaluate(() => {
       window.__stageWatch.disconnect();
-      return window.__stages;
+      return [window.__stages, window.__stagesBeside];
     });
     assert.deepEqual(shown, stages.filter((stage) => shown.includes(stage)));
+    assert.deepEqual(beside, [], 'stages drawn on the progress text\'s line');
     assert.equal(shown.at(-1), 'Reopening the workbook to check it…');
 
     const [request] = saveRequests(app);

@@ -2,7 +2,8 @@
 // Chromium, on a month of 60 pending issues: the eligibility review draws
 // the cards near its view only, every card is reached by scrolling, and a
 // note typed in a card is still there when the card is scrolled away and
-// back; the eligible litres drill-down draws its issues the same way.
+// back; the eligible litres drill-down draws its issues the same way, each
+// a card apart from the next.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -81,6 +82,20 @@ describe('the long review lists', () => {
     await page.locator(items).first().waitFor();
     const first = await drawn(items);
     assert.ok(first.length < ISSUES, `${first.length} issues drawn`);
+    // Each issue drawn as a card apart from the next, its figures' labels above their values, not indented.
+    const look = await page.locator(items).evaluateAll((drawnItems) =>
+      drawnItems.map((item) => {
+        const next = item.parentElement.nextElementSibling?.firstElementChild;
+        const dd = item.querySelector('dd');
+        return {
+          border: getComputedStyle(item).borderTopWidth,
+          apart: next ? Math.round(next.getBoundingClientRect().top - item.getBoundingClientRect().bottom) : null,
+          indent: Math.round(dd.getBoundingClientRect().left - item.querySelector('dt').getBoundingClientRect().left),
+        };
+      }),
+    );
+    assert.deepEqual(look.map((l) => [l.border, l.indent]), look.map(() => ['1px', 0]));
+    for (const { apart } of look.slice(0, -1)) assert.ok(apart >= 8, `issues ${apart} px apart`);
     assert.deepEqual(await sweep(items), every);
   });
 });

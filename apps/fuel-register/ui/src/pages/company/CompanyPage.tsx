@@ -95,6 +95,7 @@ function CompaniesSection({ store }: { store: CompanyStore }) {
       {removal && (
         <p role={removal.failed ? 'alert' : 'status'} className={removal.failed ? 'fuel-removal-error' : 'fuel-removal-status'}>
           {removal.text}
+          {removal.stage && <span className="fuel-removal-stage">{removal.stage}</span>}
         </p>
       )}
       <ul className="companies-list">

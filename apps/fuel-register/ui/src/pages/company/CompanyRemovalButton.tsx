@@ -13,6 +13,8 @@ import { REMOVAL_PROGRESS, removalResultText, UNEXPECTED, type DeleteCompanyResu
 /** What the section shows of a removal: its progress while it runs, then its result. */
 export interface RemovalStatus {
   text: string;
+  /** The backup's stage while it runs, told on a line of its own under the text. */
+  stage?: string;
   running: boolean;
   failed: boolean;
 }
@@ -53,10 +55,9 @@ export function CompanyRemovalButton({ companyId, isNative, deleteCompany, disab
   const remove = async () => {
     onStatus(null);
     const notices: string[] = [];
-    // The backup's stage follows the notices, replaced as the next begins.
+    // The backup's stage stands under the notices, replaced as the next begins.
     let stage = '';
-    const show = () =>
-      onStatus({ text: [REMOVAL_PROGRESS, ...notices, stage].filter((part) => part !== '').join(' '), running: true, failed: false });
+    const show = () => onStatus({ text: [REMOVAL_PROGRESS, ...notices].join(' '), stage, running: true, failed: false });
     const notice = (text: string) => {
       notices.push(text);
       show();

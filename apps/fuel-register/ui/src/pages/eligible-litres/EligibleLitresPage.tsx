@@ -8,6 +8,7 @@ import { signoffState } from '../../rules/signoff/signoff';
 import { litresText } from '../../rules/ledger/units';
 import type { NavigateOptions, PageId } from '../../pieces/navigation/pages';
 import { drillDownRows } from './drillDown';
+import './eligibleLitres.css';
 import { evidencePackOf, packDownloadBlock, packFileName } from '../../rules/scope/evidencePack';
 import { buildExportContext } from '../../rules/scope/exportScope';
 
@@ -95,7 +96,7 @@ function DrillDown({ rows, onNavigate }: { rows: readonly DrillDownRow[]; onNavi
 }
 
 /** An entry's height until it is drawn. */
-const drillDownEstimate = () => 300;
+const drillDownEstimate = () => 270;
 
 export function EligibleLitresPage({ doc, onNavigate, now = () => new Date() }: EligibleLitresPageProps) {
   const [message, setMessage] = useState<string | null>(null);

@@ -26,6 +26,7 @@ import {
   NO_TANK_ALERT,
   tankOptionText,
 } from '../../rules/sheets/sheetsScreen';
+import './sheets.css';
 
 export interface SheetsPageProps {
   doc: DieselDocument;

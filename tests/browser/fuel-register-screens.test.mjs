@@ -1,0 +1,93 @@
+// The fuel register's weekly sheets and companies screens as a user sees
+// them at 1200 x 800, through the real program in Chromium: the register of
+// sheets reads its statuses in words with its columns apart, the overdue
+// list stands in the warning wash, the new sheet's fields and buttons stand
+// apart, and each company's name stands clear of its buttons.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { menuButton, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const sheet = (isoWeek, weekStart, weekEnd, status) => weeklySheet(`sh-${isoWeek}`, isoWeek, weekStart, weekEnd, status);
+
+// July 2026's sheets, long past their weeks: one posted and two still out, so overdue.
+const doc = {
+  ...setUpCompany('Karoo Farms'),
+  sheets: [
+    sheet('2026-W27', '2026-06-29', '2026-07-05', 'Posted'),
+    sheet('2026-W28', '2026-07-06', '2026-07-12', 'InField'),
+    sheet('2026-W29', '2026-07-13', '2026-07-19', 'OcrReview'),
+  ],
+  periods: [{ id: 'p-jul', periodType: 'Monthly', startDate: '2026-07-01', endDate: '2026-07-31', label: '2026-07', status: 'Draft', reviewerNotes: '' }],
+  selectedPeriodId: 'p-jul',
+};
+
+/**
+ * Consecutive elements that touch or overlap: each pair must stand at least
+ * `room` pixels apart on one line, or the second on a line below the first.
+ * A box is its text's where the element holds only text, else its own.
+ */
+const touching = (locator, room) =>
+  locator.evaluateAll((els, room) => {
+    const boxes = els.map((el) => {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      const r = el.children.length === 0 && !['BUTTON', 'SELECT', 'INPUT'].includes(el.tagName) ? range.getBoundingClientRect() : el.getBoundingClientRect();
+      return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, name: el.textContent.trim() || el.tagName };
+    });
+    return boxes
+      .slice(1)
+      .map((next, i) => [boxes[i], next])
+      .filter(([prev, next]) => next.left - prev.right < room && next.top < prev.bottom - 1)
+      .map(([prev, next]) => `${prev.name} → ${next.name}: ${Math.round(next.left - prev.right)} px`);
+  }, room);
+
+describe('the fuel register screens at 1200 x 800', () => {
+  let app;
+  let page;
+  before(async () => {
+    const iso = isolatedEnvironment();
+    seedCompany(iso, doc);
+    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
+    page = app.page;
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+  });
+
+  it('lists the sheets with their statuses in words, columns apart, the overdue ones in the warning wash', async () => {
+    await menuButton(page, 'Weekly sheets').click();
+    const register = page.locator('table.sheets-register');
+    await register.waitFor();
+    const rows = await register.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.cells].slice(0, 4).map((td) => td.textContent)));
+    assert.deepEqual(rows, [
+      ['KARO-TA1-2026-W27', '2026-W27', 'Posted', '3'],
+      ['KARO-TA1-2026-W28', '2026-W28', 'In field', '3'],
+      ['KARO-TA1-2026-W29', '2026-W29', 'OCR review', '3'],
+    ]);
+    for (const row of await register.locator('tr').all()) assert.deepEqual(await touching(row.locator('th, td'), 8), []);
+
+    const overdue = page.locator('.sheets-warning').filter({ hasText: 'Overdue / missing capture' });
+    assert.deepEqual(await overdue.locator('li').allInnerTexts(), ['KARO-TA1-2026-W28: In field', 'KARO-TA1-2026-W29: OCR review']);
+    const wash = await overdue.evaluate((box) => [getComputedStyle(box).backgroundColor, getComputedStyle(document.documentElement).getPropertyValue('--warning-wash').trim()]);
+    assert.equal(wash[0], 'rgb(251, 239, 224)', `the overdue list's background is ${wash[0]} (the wash is ${wash[1]})`);
+
+    assert.deepEqual(await touching(page.locator('.sheets-generate > label, .sheets-generate > button'), 4), []);
+    assert.deepEqual(await touching(page.locator('.sheets-header-actions > button'), 4), []);
+  });
+
+  it('stands each company\'s name clear of its buttons', async () => {
+    await menuButton(page, 'Company').click();
+    await page.getByRole('heading', { name: 'Your companies' }).waitFor();
+    const row = page.locator('li[data-company="ent-farm"]');
+    assert.deepEqual(await row.locator(':scope > *').allTextContents(), ['Karoo Farms', ' (open now)', 'Backup & remove…']);
+    assert.deepEqual(await touching(row.locator(':scope > *'), 4), []);
+    const add = await page.getByRole('button', { name: 'Add company', exact: true }).boundingBox();
+    const field = await page.getByLabel('Name for a new company (optional)').boundingBox();
+    assert.ok(add.y - (field.y + field.height) >= 4, `Add company is ${add.y - (field.y + field.height)} px under its field`);
+  });
+});
