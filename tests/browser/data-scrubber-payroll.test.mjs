@@ -2,6 +2,7 @@
 // staff names under "Full name" are found and replaced, no heading is taken
 // for a value, types read in words, and the names come back when the safe
 // copy is returned and restored, with every item left for review listed.
+// At 1200 x 800 the review list's columns stand under their headings.
 
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
@@ -63,6 +64,25 @@ describe('the data scrubber on a payroll sheet', () => {
     await page.locator('.workbook', { hasText: 'Payroll.xlsx' }).getByText('not scanned yet').waitFor();
     await button('Scan workbooks').click();
     await page.getByRole('heading', { name: 'Review what Ledvik found' }).waitFor();
+
+    // At 1200 x 800 each column's heading stands over its cells in the list drawn beneath it, and each row's type choice keeps to its column.
+    await page.setViewportSize({ width: 1200, height: 800 });
+    const layout = await page.evaluate(() => {
+      const left = (el) => Math.round(el.getBoundingClientRect().left);
+      const rowsDrawn = [...document.querySelectorAll('[data-windowed-list] tr')];
+      return {
+        heads: [...document.querySelectorAll('.entries thead th')].map(left),
+        rows: rowsDrawn.map((tr) => [...tr.cells].map(left)),
+        spill: rowsDrawn.map((tr) => {
+          const choice = tr.querySelector('select').getBoundingClientRect();
+          const cell = tr.querySelector('select').closest('td').getBoundingClientRect();
+          return Math.round(choice.right - cell.right);
+        }),
+      };
+    });
+    assert.ok(layout.rows.length > 0, 'no rows drawn');
+    assert.deepEqual(layout.rows, layout.rows.map(() => layout.heads));
+    assert.ok(layout.spill.every((past) => past <= 0), `type choices past their column by ${layout.spill.join(', ')} px`);
 
     const rows = page.locator('tbody tr');
     // The list draws only the rows near its view: each value is sought through the search box first.

@@ -223,23 +223,26 @@ export function ReviewScreen({ frame, state, initialFilters = DEFAULT_FILTERS }:
           Approve all pending high-confidence
         </button>
       </div>
-      <table className="entries">
-        <EntryColumns />
-        <thead>
-          <tr>
-            {COLUMNS.map(([column]) => (
-              <th key={column}>{column}</th>
-            ))}
-          </tr>
-        </thead>
-        {list.length === 0 && (
-          <tbody>
+      {/* The heading keeps the list's scroll bar gutter, so its columns stand over the rows'. */}
+      <div className="entries-head">
+        <table className="entries">
+          <EntryColumns />
+          <thead>
             <tr>
-              <td colSpan={8}>No entries match the current filters.</td>
+              {COLUMNS.map(([column]) => (
+                <th key={column}>{column}</th>
+              ))}
             </tr>
-          </tbody>
-        )}
-      </table>
+          </thead>
+          {list.length === 0 && (
+            <tbody>
+              <tr>
+                <td colSpan={8}>No entries match the current filters.</td>
+              </tr>
+            </tbody>
+          )}
+        </table>
+      </div>
       {list.length > 0 && (
         <WindowedList
           className="entry-list"
