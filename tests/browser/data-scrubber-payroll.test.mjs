@@ -65,24 +65,52 @@ describe('the data scrubber on a payroll sheet', () => {
     await button('Scan workbooks').click();
     await page.getByRole('heading', { name: 'Review what Ledvik found' }).waitFor();
 
-    // At 1200 x 800 each column's heading stands over its cells in the list drawn beneath it, and each row's type choice keeps to its column.
+    // At 1200 x 800 each column's heading stands over its cells in the list drawn beneath it, and each row's type choice and badges keep to their columns.
     await page.setViewportSize({ width: 1200, height: 800 });
-    const layout = await page.evaluate(() => {
-      const left = (el) => Math.round(el.getBoundingClientRect().left);
-      const rowsDrawn = [...document.querySelectorAll('[data-windowed-list] tr')];
-      return {
-        heads: [...document.querySelectorAll('.entries thead th')].map(left),
-        rows: rowsDrawn.map((tr) => [...tr.cells].map(left)),
-        spill: rowsDrawn.map((tr) => {
-          const choice = tr.querySelector('select').getBoundingClientRect();
-          const cell = tr.querySelector('select').closest('td').getBoundingClientRect();
-          return Math.round(choice.right - cell.right);
-        }),
-      };
-    });
+    const drawnLayout = () =>
+      page.evaluate(() => {
+        const left = (el) => Math.round(el.getBoundingClientRect().left);
+        const rowsDrawn = [...document.querySelectorAll('[data-windowed-list] tr')];
+        return {
+          heads: [...document.querySelectorAll('.entries thead th')].map(left),
+          rows: rowsDrawn.map((tr) => [...tr.cells].map(left)),
+          spill: rowsDrawn.map((tr) => {
+            const choice = tr.querySelector('select').getBoundingClientRect();
+            const cell = tr.querySelector('select').closest('td').getBoundingClientRect();
+            return Math.round(choice.right - cell.right);
+          }),
+          // Each status and confidence badge: its word, its lines, whether it stays inside its cell.
+          badges: rowsDrawn.flatMap((tr) =>
+            [...tr.querySelectorAll('.badge')].map((badge) => {
+              const text = document.createRange();
+              text.selectNodeContents(badge);
+              const lines = new Set([...text.getClientRects()].map((r) => Math.round(r.top))).size;
+              return [badge.textContent, lines, badge.getBoundingClientRect().right <= badge.closest('td').getBoundingClientRect().right];
+            }),
+          ),
+        };
+      });
+    const layout = await drawnLayout();
     assert.ok(layout.rows.length > 0, 'no rows drawn');
     assert.deepEqual(layout.rows, layout.rows.map(() => layout.heads));
     assert.ok(layout.spill.every((past) => past <= 0), `type choices past their column by ${layout.spill.join(', ')} px`);
+    assert.deepEqual(layout.badges.filter(([, lines, inside]) => lines !== 1 || !inside), []);
+    // The longest single words the badges hold fit as well: each set in a drawn row's badges, measured, and put back.
+    const longest = await page.evaluate(() => {
+      const [status, confidence] = document.querySelectorAll('[data-windowed-list] tr')[0].querySelectorAll('.badge');
+      const fits = (badge, word) => {
+        const was = badge.textContent;
+        badge.textContent = word;
+        const text = document.createRange();
+        text.selectNodeContents(badge);
+        const lines = new Set([...text.getClientRects()].map((r) => Math.round(r.top))).size;
+        const inside = badge.getBoundingClientRect().right <= badge.closest('td').getBoundingClientRect().right;
+        badge.textContent = was;
+        return [word, lines, inside];
+      };
+      return [fits(status, 'approved'), fits(confidence, 'medium')];
+    });
+    assert.deepEqual(longest, [['approved', 1, true], ['medium', 1, true]]);
 
     const rows = page.locator('tbody tr');
     // The list draws only the rows near its view: each value is sought through the search box first.

@@ -50,11 +50,11 @@ function TypeSelect({ value, onChange, label, disabled }: { value: EntityType; o
 // The list's columns and their widths: the heading and every drawn row are
 // laid out alike, as the rows are drawn only near the view.
 const COLUMNS = [
-  ['Status', '12%'],
+  ['Status', '10%'],
   ['Original value', '22%'],
   ['Placeholder', '13%'],
   ['Type', '12%'],
-  ['Conf.', '7%'],
+  ['Conf.', '9%'],
   ['Occ.', '5%'],
   ['Where', '13%'],
   ['Actions', '16%'],
