@@ -202,6 +202,26 @@ describe('a returned weekly sheet imported through the wizard', () => {
     await statusSays(/^Imported page-1\.pdf \+ page-2\.pdf \+ photo-page-3\.png as managed evidence and prepared/);
     await wizard().getByRole('heading', { name: 'Check the rows' }).waitFor();
 
+    // At 1200 x 800 the steps read once each, in a row, the current one marked, and the row grid fits inside the dialog.
+    await page.setViewportSize({ width: 1200, height: 800 });
+    const look = await wizard().evaluate((dialog) => {
+      const grid = dialog.querySelector('table.import-rows').getBoundingClientRect();
+      const inside = dialog.getBoundingClientRect();
+      return {
+        marker: getComputedStyle(dialog.querySelector('.import-steps')).listStyleType,
+        steps: [...dialog.querySelectorAll('.import-steps li')].map((li) => [li.textContent, li.getAttribute('aria-current'), getComputedStyle(li).fontWeight]),
+        gridPast: Math.round(grid.right - (inside.right - dialog.clientLeft - (inside.width - dialog.clientWidth))),
+      };
+    });
+    assert.equal(look.marker, 'none');
+    assert.deepEqual(look.steps, [
+      ['1 Choose the sheet', null, '400'],
+      ['2 Check the rows', 'step', '700'],
+      ['3 Reconcile to the paper', null, '400'],
+      ['4 Accept', null, '400'],
+    ]);
+    assert.ok(look.gridPast <= 0, `the row grid runs ${look.gridPast} px past the dialog`);
+
     const doc = await savedUntil((d) => (d.weeklyPdfImports ?? []).length === 1 && (d.evidence ?? []).length === 5, 'the import run and three more evidence records');
     const run = doc.weeklyPdfImports[0];
     assert.deepEqual(run.pageNumbers, [1, 2, 3]);
@@ -250,6 +270,10 @@ describe('a returned weekly sheet imported through the wizard', () => {
     await statusSays('Source crop ready for Close page · Paper issued.');
     await field.getByRole('img', { name: 'Aligned source' }).waitFor();
     await field.getByRole('img', { name: 'Isolated handwriting' }).waitFor();
+    // The crops keep inside the field's box.
+    const cropsPast = await field.evaluate((box) => [...box.querySelectorAll('.import-crop img')].map((img) => Math.round(img.getBoundingClientRect().right - box.getBoundingClientRect().right)));
+    assert.equal(cropsPast.length, 2);
+    assert.ok(cropsPast.every((past) => past <= 0), `crops past the field by ${cropsPast.join(', ')} px`);
   });
 
   it('reconciles to the paper total entered, accepts, then validates and posts', async () => {

@@ -22,6 +22,7 @@ import { WIZARD_STEPS } from '../../services/intake/wizard/importSummary';
 import { pageReadingServices, recognisePageImage } from '../../services/intake/wizard/pageReading';
 import { flaggedRowsLine, rowFlags, type FlaggedCell } from '../../services/intake/wizard/rowFlags';
 import { alternativesOf, closeCorrection, failureMessage, wholeReadingFailure, closePlaceholder, progressText, reviewableFields, type ReviewableField } from '../../services/intake/wizard/wizardTexts';
+import './importWizard.css';
 
 /** What the wizard reaches of the desktop program: its commands and the open dialog. */
 export interface ImportEnvironment {
@@ -415,7 +416,7 @@ function WizardBody(props: ReturnedSheetImportWizardProps & { defaultReviewer: s
   const readingUnavailable = pending?.notes.find((n) => n.includes('Local handwriting reading is unavailable'));
 
   return (
-    <ModalLayer onClose={props.onClose} label="Weekly sheet import">
+    <ModalLayer onClose={props.onClose} label="Weekly sheet import" className="import-wizard">
       <div className="help-dialog-header">
         <h2 className="help-dialog-title">Weekly sheet import</h2>
         <button type="button" onClick={props.onClose}>
