@@ -122,18 +122,24 @@ std::optional<std::string> adopt_ledger_tidy_ledger(OpenedFile& opened, const fs
                                                        project_validator());
   if (!prepared) return std::string(changed_while_opening_notice);
   sp::storage::LedgerAdoption& adoption = *prepared;
-  auto bytes = sp::storage::read_tidy_interchange(adoption, folder / std::string(sp::storage::tidy_interchange_name));
-  if (!bytes) {
-    if (bytes.error().code == "AUDIT_TIDY_PACKET_MISSING") return std::nullopt;
-    if (bytes.error().code == "AUDIT_TIDY_PACKET_SYMLINK_REJECTED") return std::string(not_regular_notice);
+  const fs::path interchange = folder / std::string(sp::storage::tidy_interchange_name);
+  const auto not_read = [](const sp::storage::AdoptionError& error) -> std::optional<std::string> {
+    if (error.code == "AUDIT_TIDY_PACKET_MISSING") return std::nullopt;
+    if (error.code == "AUDIT_TIDY_PACKET_SYMLINK_REJECTED") return std::string(not_regular_notice);
     return std::string(unreadable_notice);
-  }
-  auto digest = core::source_sha256_hex(*bytes);
-  if (!digest) return std::string(unreadable_notice);
+  };
   if (adoption.engagement.ledger) {
+    // Only whether it is the linked ledger: its digest, which this process
+    // keeps for the file while it stands as it was hashed.
+    auto digest = sp::storage::tidy_interchange_digest(adoption, interchange);
+    if (!digest) return not_read(digest.error());
     return std::string(adoption.engagement.ledger->workbook_fingerprint == *digest ? already_linked_notice
                                                                                   : different_interchange_notice);
   }
+  auto bytes = sp::storage::read_tidy_interchange(adoption, interchange);
+  if (!bytes) return not_read(bytes.error());
+  auto digest = core::source_sha256_hex(*bytes);
+  if (!digest) return std::string(unreadable_notice);
   std::optional<sp::ImportResult> import;
   std::vector<std::string> disclosure;
   {

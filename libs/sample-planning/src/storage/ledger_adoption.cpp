@@ -18,6 +18,7 @@
 #include "ledvik/sample_planning/import/trust/validation.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
 #include "ledvik/sample_planning/ledger_reading/interchange_sheet.hpp"
+#include "ledvik/sample_planning/project/kept_file_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/section_scope/scope_verification.hpp"
@@ -184,7 +185,11 @@ Result<LedgerAdoption, AdoptionError> prepare_ledger_adoption(const fs::path& en
   return adoption;
 }
 
-Result<std::string, AdoptionError> read_tidy_interchange(const LedgerAdoption& adoption, const fs::path& given) {
+namespace {
+
+// The interchange `given` names, beside the engagement and its workbook, as
+// its reading checks it.
+Result<fs::path, AdoptionError> tidy_interchange_path(const LedgerAdoption& adoption, const fs::path& given) {
   if (!adoption.tidy_workbook) {
     return fail(refusal("AUDIT_TIDY_LOCK_MISSING", "The Tidy workbook was not locked for this import."));
   }
@@ -198,6 +203,10 @@ Result<std::string, AdoptionError> read_tidy_interchange(const LedgerAdoption& a
   if (auto refused = project::path_error(packet.native(), "AUDIT_TIDY_PACKET"); !refused) {
     return fail(from_record(std::move(refused).error()));
   }
+  return packet;
+}
+
+Result<std::string, AdoptionError> read_interchange_at(const fs::path& packet) {
   auto bytes = platform::read_regular_file(packet, interchange_import::max_interchange_bytes, platform::FollowLinks::No);
   if (!bytes) {
     const platform::ReadError& error = bytes.error();
@@ -211,6 +220,27 @@ Result<std::string, AdoptionError> read_tidy_interchange(const LedgerAdoption& a
     return fail(refusal("AUDIT_TIDY_PACKET_READ_FAILED", message));
   }
   return std::move(bytes).value();
+}
+
+}  // namespace
+
+Result<std::string, AdoptionError> read_tidy_interchange(const LedgerAdoption& adoption, const fs::path& given) {
+  LEDVIK_TRY(fs::path packet, tidy_interchange_path(adoption, given));
+  return read_interchange_at(packet);
+}
+
+Result<std::string, AdoptionError> tidy_interchange_digest(const LedgerAdoption& adoption, const fs::path& given) {
+  LEDVIK_TRY(fs::path packet, tidy_interchange_path(adoption, given));
+  const std::optional<platform::FileIdentity> before = platform::file_identity(packet);
+  if (before) {
+    if (std::optional<std::string> kept = project::kept_file_digest(packet, *before)) return std::move(*kept);
+  }
+  LEDVIK_TRY(std::string bytes, read_interchange_at(packet));
+  auto digest = core::source_sha256_hex(bytes);
+  if (!digest) return fail(refusal("AUDIT_TIDY_PACKET_READ_FAILED", "The Tidy interchange could not be read."));
+  // Kept for the file as it stands only where it held still while it was read.
+  if (before && platform::file_identity(packet) == before) project::keep_file_digest(packet, *before, *digest);
+  return std::move(digest).value();
 }
 
 // ---- Conversion ------------------------------------------------------------------

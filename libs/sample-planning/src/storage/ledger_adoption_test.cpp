@@ -404,26 +404,55 @@ TEST(LedgerAdoption, TheInterchangeIsReadOnlyAsARegularFileBesideTheEngagement) 
 
   auto adoption = f.prepare(f.workbook);
   ASSERT_TRUE(adoption) << adoption.error().message;
-  auto missing = read_tidy_interchange(*adoption, f.packet_path);
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().code, "AUDIT_TIDY_PACKET_MISSING");
-  EXPECT_TRUE(missing.error().message.starts_with("The Tidy interchange could not be read: "));
+  // Its digest is refused exactly as its reading is.
+  const std::function<Result<std::string, AdoptionError>(const fs::path&)> readers[] = {
+      [&](const fs::path& at) { return read_tidy_interchange(*adoption, at); },
+      [&](const fs::path& at) { return tidy_interchange_digest(*adoption, at); },
+  };
+  for (const auto& reader : readers) {
+    fs::remove(f.packet_path);
+    auto missing = reader(f.packet_path);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, "AUDIT_TIDY_PACKET_MISSING");
+    EXPECT_TRUE(missing.error().message.starts_with("The Tidy interchange could not be read: "));
 
-  fs::create_symlink(real, f.packet_path);
-  auto linked = read_tidy_interchange(*adoption, f.packet_path);
-  ASSERT_FALSE(linked);
-  EXPECT_EQ(linked.error().code, "AUDIT_TIDY_PACKET_SYMLINK_REJECTED");
+    fs::create_symlink(real, f.packet_path);
+    auto linked = reader(f.packet_path);
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error().code, "AUDIT_TIDY_PACKET_SYMLINK_REJECTED");
 
-  auto elsewhere = read_tidy_interchange(*adoption, real);
-  ASSERT_FALSE(elsewhere);
-  EXPECT_EQ(elsewhere.error().code, "AUDIT_TIDY_PATH_MISMATCH");
-  EXPECT_EQ(elsewhere.error().message, "The Tidy files must be beside this engagement.");
+    auto elsewhere = reader(real);
+    ASSERT_FALSE(elsewhere);
+    EXPECT_EQ(elsewhere.error().code, "AUDIT_TIDY_PATH_MISMATCH");
+    EXPECT_EQ(elsewhere.error().message, "The Tidy files must be beside this engagement.");
+  }
 
   fs::remove(f.packet_path);
   write_text(f.packet_path, read_text(real));
   auto read = read_tidy_interchange(*adoption, f.packet_path);
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(*read, read_text(real));
+}
+
+// The interchange's digest is that of its bytes as the file stands: taken
+// again for a file written anew beside the engagement, whatever this process
+// kept for the one before.
+TEST(LedgerAdoption, TheInterchangesDigestIsThatOfTheFileAsItStands) {
+  AdoptionFolder f;
+  auto adoption = f.prepare(f.workbook);
+  ASSERT_TRUE(adoption) << adoption.error().message;
+  const std::string first = *interchange::write_interchange_packet(three_postings());
+  std::string second = first;
+  second.push_back('\n');
+  for (const std::string& bytes : {first, first, second, first}) {
+    fs::remove(f.packet_path);
+    write_text(f.packet_path, bytes);
+    for (int again = 0; again < 2; ++again) {
+      auto digest = tidy_interchange_digest(*adoption, f.packet_path);
+      ASSERT_TRUE(digest) << digest.error().message;
+      EXPECT_EQ(*digest, *core::source_sha256_hex(bytes));
+    }
+  }
 }
 
 TEST(LedgerAdoption, ThePostingsMustGiveLedgerRows) {

@@ -134,6 +134,13 @@ class LedgerAdoption {
 [[nodiscard]] Result<std::string, AdoptionError> read_tidy_interchange(const LedgerAdoption& adoption,
                                                                        const std::filesystem::path& interchange_path);
 
+// The SHA-256 (lower-case hex) of that interchange: the digest this process
+// kept for the file while it keeps its identity (it hashed or wrote those very
+// bytes), else the file read as read_tidy_interchange reads it (with its
+// refusals) and hashed, the digest kept where the file held still meanwhile.
+[[nodiscard]] Result<std::string, AdoptionError> tidy_interchange_digest(const LedgerAdoption& adoption,
+                                                                         const std::filesystem::path& given);
+
 // Whether an interchange posting is a total or balance row rather than a
 // posting; `single_nonzero_side`: exactly one of its amounts as shown reads
 // as a nonzero number.
