@@ -105,11 +105,15 @@ describe('the data scrubber journey', () => {
     // Step 2: the workbook added and scanned.
     await page.getByRole('heading', { name: 'ABC-2027' }).waitFor();
     assert.deepEqual(files(join(projectFolder, '.ledvik-scrubber')).filter((f) => !f.endsWith('.bak')), ['project.json', 'runs', 'vault.enc.json']);
-    await button('Add Excel files…').click();
-    await page.locator('.workbook', { hasText: 'Creditors.xlsx' }).getByText('not scanned yet').waitFor();
-    // The scan runs in a worker of the page, its progress told in words under the busy label.
+    // The add's save makes the vault's text in the scan's worker, a worker of the page.
     const workers = [];
     page.on('worker', (worker) => workers.push(worker.url()));
+    const scanWorkers = () => workers.filter((url) => /\/assets\/scanWorker-[^/]*\.js$/.test(url)).length;
+    await button('Add Excel files…').click();
+    await page.locator('.workbook', { hasText: 'Creditors.xlsx' }).getByText('not scanned yet').waitFor();
+    await page.locator('.badge.grey', { hasText: /^Saved$/ }).waitFor();
+    assert.equal(scanWorkers(), 1, workers.join(', '));
+    // The scan runs in a worker of its own, its progress told in words under the busy label.
     await page.evaluate(() => {
       const told = [];
       globalThis.__scanDetails = told;
@@ -122,7 +126,7 @@ describe('the data scrubber journey', () => {
 
     // Step 3: review.
     await page.getByRole('heading', { name: 'Review what Ledvik found' }).waitFor();
-    assert.equal(workers.filter((url) => /\/assets\/scanWorker-[^/]*\.js$/.test(url)).length, 1, workers.join(', '));
+    assert.equal(scanWorkers(), 2, workers.join(', '));
     const told = await page.evaluate(() => globalThis.__scanDetails);
     assert.equal(told[0], 'Reading Creditors.xlsx (workbook 1 of 1)…');
     assert.ok(told.includes('Opening Creditors.xlsx (workbook 1 of 1)…'), told.join(' | '));

@@ -3,7 +3,7 @@
 // window, and one of 60,000 cells scanned, then "Approve all pending
 // high-confidence" pressed and the status filter set to "Pending" and back to
 // "All statuses"; the large one's saved project is then reopened in a fresh
-// page. Each stage is timed from the page; a 50 ms timer in the page gives
+// page, changed and saved again with "Save project". Each stage is timed from the page; a 50 ms timer in the page gives
 // the longest time the window could not answer, and the program's and its
 // browser's peaks are sampled every half second. The baseline of the same
 // run is the spreadsheet reader loading each workbook alone in this process
@@ -147,6 +147,22 @@ async function run(label, rows, goal, stages, build = { name: 'this build' }) {
         return;
       }
       console.log(`  reopen of the saved project: ${seconds(performance.now() - at)} (longest freeze ${seconds(await freeze())}); ${await opened.innerText()}; goal: opens, the window answering`);
+      // The reopened project changed (its workbook removed from the list) and saved with "Save project".
+      await button('Remove').click();
+      await page.locator('.badge.amber', { hasText: 'Unsaved changes' }).waitFor();
+      const saveButton = button('Save project');
+      await freeze();
+      const saving = performance.now();
+      await saveButton.click();
+      const saved = page.locator('.badge.grey', { hasText: /^Saved$/ });
+      const save = await withPeaks(app, () => Promise.race([saved.waitFor({ timeout: 900_000 }), page.locator('[role="alert"]').first().waitFor({ timeout: 900_000 })]), 500);
+      const saveTime = performance.now() - saving;
+      if (save.failed || !(await saved.isVisible())) {
+        console.log(`  "Save project": FAILED after ${seconds(saveTime)}: ${save.failed ? save.outcome : await page.locator('[role="alert"]').first().innerText()}`);
+        return;
+      }
+      console.log(`    peaks during the save: program ${save.programMiB} MiB, browser ${save.browserMiB} MiB`);
+      console.log(`  "Save project" of the reopened project: ${seconds(saveTime)} (longest freeze ${seconds(await freeze())}); goal: the window answering`);
       return;
     }
     const timed = async (name, act, goalText) => {

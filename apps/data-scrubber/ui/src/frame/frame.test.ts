@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fakeProgram, WRONG_PASSPHRASE, type FakeProgram } from '../shell/fakeProgram.test-support';
-import { approve_all_high_confidence, ingest_detections, type LocatedDetection, RELINK_MESSAGE } from '../engine/project';
+import { add_manual_value, approve_all_high_confidence, ingest_detections, type LocatedDetection, type MappingVault, RELINK_MESSAGE } from '../engine/project';
 import { bookBytes } from '../engine/scan/workbooks.test-support';
 import { LoopbackWorker } from '@ledvik/ui-shared/background/loopback';
 import { ScanBackground } from '../engine/scan';
@@ -12,6 +12,7 @@ import { BUSY, ScrubberFrame, restore_notice, restore_review_lines, type FrameEn
 const ROOT = '/clients/acme';
 const PASS = 'correct horse';
 const META = `${ROOT}/.ledvik-scrubber/project.json`;
+const VAULT = `${ROOT}/.ledvik-scrubber/vault.enc.json`;
 
 interface Rig {
   program: FakeProgram;
@@ -198,7 +199,8 @@ describe('workbooks', () => {
     });
     await r.frame.scanWorkbooks();
     unsubscribe();
-    expect(worker.received.map((request) => request.kind)).toEqual(['scan']);
+    // The add's save made the vault's text there too.
+    expect(worker.received.map((request) => request.kind)).toEqual(['text', 'scan']);
     expect(details[0]).toBe(null);
     expect(details).toContain('Reading Creditors.xlsx (workbook 1 of 1)…');
     expect(details).toContain('Opening Creditors.xlsx (workbook 1 of 1)…');
@@ -263,6 +265,38 @@ describe('review changes', () => {
     await change;
     expect([entry.entityType, entry.placeholder, session.dirty]).toEqual([type, placeholder, dirty]);
     expect(r.frame.getState().question).toBeNull();
+  });
+
+  const inWorker = (): Partial<FrameEngine> => ({ scanBackground: new ScanBackground(() => new LoopbackWorker<ScanRequest, ScanReply, ScanWorkerProgress>(scanAnswerer())) });
+  it.each([
+    ['made on the page', (): Partial<FrameEngine> => ({})],
+    ["made in the scan's worker", inWorker],
+  ])('leaves a change made while the seal is awaited unsaved, and saves it next (the text %s)', async (_name, engine) => {
+    const r = await created(engine());
+    const session = r.frame.getState().session!;
+    const seal = r.frame.client.vaultSeal;
+    let sealing: () => void = () => {};
+    const sealed = new Promise<void>((resolve) => (sealing = resolve));
+    let release: () => void = () => {};
+    const released = new Promise<void>((resolve) => (release = resolve));
+    r.frame.client.vaultSeal = async (...args) => {
+      sealing();
+      await released;
+      return seal(...args);
+    };
+    r.frame.changeVault((vault) => void add_manual_value(vault, 'Karoo Traders', 'Supplier'));
+    const saving = r.frame.saveProject();
+    await sealed;
+    r.frame.changeVault((vault) => void add_manual_value(vault, 'Berg Vervoer', 'Supplier'));
+    release();
+    await saving;
+    const savedValues = () => (JSON.parse((JSON.parse(r.program.files.get(VAULT) as string) as { body: string }).body) as MappingVault).entries.map((e) => e.originalValue);
+    expect(savedValues()).toEqual(['Karoo Traders']);
+    expect(session.dirty).toBe(true);
+    r.frame.client.vaultSeal = seal;
+    await r.frame.saveProject();
+    expect(savedValues()).toEqual(['Karoo Traders', 'Berg Vervoer']);
+    expect(session.dirty).toBe(false);
   });
 
   it('changes a pending entry type without asking', async () => {

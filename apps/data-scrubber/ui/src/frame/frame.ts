@@ -12,11 +12,13 @@ import {
   change_entry_type,
   create_project,
   display_name,
+  mark_unsaved,
   open_project,
   remove_workbook,
   save_project,
   type MappingEntry,
   type MappingVault,
+  type SaveOptions,
   type ScrubSession,
 } from '../engine/project';
 import {
@@ -216,11 +218,28 @@ export class ScrubberFrame {
     return done.ok;
   }
 
+  /**
+   * How a save from the window makes the vault's text: in the scan's worker
+   * when there is one, its progress told under the busy label.
+   */
+  private saveOptions(): SaveOptions {
+    const background = this.engine.scanBackground;
+    if (!background) return {};
+    const onProgress = this.progressTeller<ScanProgress>(scan_progress_text);
+    return {
+      vaultText: async (vault) => {
+        const plaintext = await background.vaultText(vault, onProgress);
+        onProgress({ step: 'saving' });
+        return plaintext;
+      },
+    };
+  }
+
   /** Saves only an unsaved project; a failure leaves it unsaved. */
   async saveProject(): Promise<void> {
     const session = this.state.session;
     if (!session?.dirty) return;
-    await this.runBusy(BUSY.save, () => save_project(this.client, session));
+    await this.runBusy(BUSY.save, () => save_project(this.client, session, this.saveOptions()));
   }
 
   async addWorkbooks(): Promise<void> {
@@ -240,7 +259,7 @@ export class ScrubberFrame {
       if (duplicates.length > 0) message = `Already imported: ${names(duplicates)}`;
       if (rejected.length > 0) message = `Only Excel (.xlsx) files are supported in this version. Skipped: ${names(rejected)}`;
       this.setError(message);
-      await save_project(this.client, session);
+      await save_project(this.client, session, this.saveOptions());
     });
   }
 
@@ -301,7 +320,7 @@ export class ScrubberFrame {
       this.setError(failure_text(failure));
       return false;
     }
-    session.dirty = true;
+    mark_unsaved(session);
     this.refresh();
     return true;
   }

@@ -1,5 +1,5 @@
 // The export run and re-identification bound to the program's commands, and
-// the worker the scan runs in.
+// the worker the scan runs in, which also makes a saved vault's text.
 
 import type { ScrubberClient } from '../nativeClient';
 import { export_project } from '../engine/export';
@@ -8,9 +8,10 @@ import { ScanBackground } from '../engine/scan';
 import type { FrameEngine } from '../frame/frame';
 
 export function bound_engine(client: ScrubberClient): FrameEngine {
+  const scanBackground = new ScanBackground();
   return {
-    exportProject: (session, options) => export_project(client, session, options),
+    exportProject: (session, options) => export_project(client, session, options, { vaultText: (vault) => scanBackground.vaultText(vault) }),
     reidentifyWorkbooks: (session, paths) => reidentify_workbooks(client, session, paths),
-    scanBackground: new ScanBackground(),
+    scanBackground,
   };
 }

@@ -4,7 +4,7 @@
 // writing, every file is read back and verified again. The run ends with the
 // sealed detailed report, and `export_project` records it in the vault.
 
-import { display_name, join_path, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ScrubSession, type WorkbookWarning } from '../project';
+import { display_name, join_path, mark_unsaved, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ScrubSession, type VaultTextMaker, type WorkbookWarning } from '../project';
 import { export_blockers, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker, type ScanClient } from '../scan';
 import { csv_files } from './csv';
 import { MARKDOWN_WARNING_CODES, markdown_export } from './markdown';
@@ -24,6 +24,8 @@ export interface ExportClient extends ScanClient {
 export interface RunSettings {
   /** The clock the run name and time stamps are taken from. */
   now?: () => Date;
+  /** Where the saved vault's text is made; on the page without it. */
+  vaultText?: VaultTextMaker;
 }
 
 export const MAX_BLOCKER_MESSAGES = 8;
@@ -184,14 +186,14 @@ export async function export_project(client: ExportClient, session: ScrubSession
     outputPaths: [],
   };
   session.vault.exports.push(entry);
-  session.dirty = true;
+  mark_unsaved(session);
   try {
     const outcome = await exportRun(client, session, options, settings);
     entry.status = 'verified';
     entry.completedAt = stamp();
     entry.outputPaths = outcome.outputPaths;
     entry.verification = { ...outcome.summary.verification };
-    await save_project(client, session);
+    await save_project(client, session, { vaultText: settings.vaultText });
     return outcome.summary;
   } catch (failure) {
     entry.status = options.collisionPolicy === 'cancel' ? 'cancelled' : 'failed';
@@ -200,7 +202,7 @@ export async function export_project(client: ExportClient, session: ScrubSession
     delete entry.verification;
     entry.message = failureText(failure);
     try {
-      await save_project(client, session);
+      await save_project(client, session, { vaultText: settings.vaultText });
     } catch {
       // The run's own failure is the one to report.
     }

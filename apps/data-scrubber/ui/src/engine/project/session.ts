@@ -5,7 +5,7 @@
 import type { ScrubberClient } from '../../nativeClient';
 import { meta_json, new_project_id, now_stamp, read_meta, read_vault_bytes, vault_bytes } from './files';
 import { display_name, project_paths } from './paths';
-import type { ScrubProjectMeta, ScrubSession, WorkbookEntry } from './records';
+import type { MappingVault, ScrubProjectMeta, ScrubSession, WorkbookEntry } from './records';
 import { new_vault } from './vault';
 
 /** The commands a project operation uses. */
@@ -86,18 +86,63 @@ export async function open_project(client: ProjectClient, root: string, passphra
   return { root, paths, meta, vault, passphrase, appVersion, files: workbooks_from_meta(meta), dirty: false, recoveryNotices };
 }
 
+// Every change of an open project is counted, so that a save marks saved
+// only the state it carried: a change made while a save is on its way stays
+// unsaved, and the next save carries it.
+const changeCounts = new WeakMap<ScrubSession, number>();
+
+const changes_of = (session: ScrubSession) => changeCounts.get(session) ?? 0;
+
+/** Marks the project changed since its last save. */
+export function mark_unsaved(session: ScrubSession): void {
+  changeCounts.set(session, changes_of(session) + 1);
+  session.dirty = true;
+}
+
+/** Makes the vault's text as `vault_bytes` does, elsewhere; null when it cannot be. */
+export type VaultTextMaker = (vault: MappingVault) => Promise<Uint8Array[] | null>;
+
+export interface SaveOptions {
+  /** The vault's text as its bytes in pieces, made already (as `vault_bytes` makes them). */
+  plaintext?: Uint8Array[];
+  /** Where the vault's text is made when none is given; on the page without it. */
+  vaultText?: VaultTextMaker;
+}
+
+/** A text made elsewhere is tried this often while the project changes under it. */
+const TEXT_TRIES = 3;
+
 /**
- * Seals and writes the vault, then the project record; a failure leaves the
- * session unsaved. `plaintext`, when given, is the vault's text as its bytes
- * in pieces, made already (as `vault_bytes` makes them).
+ * The vault's text, with the count of changes it holds. One made elsewhere
+ * is taken only when the project did not change while it was made (its
+ * entries go a slice at a time, so a change meanwhile could leave one half
+ * in it); the page makes it at once otherwise.
  */
-export async function save_project(client: ProjectClient, session: ScrubSession, plaintext?: Uint8Array[]): Promise<void> {
+async function vault_text_of(session: ScrubSession, options: SaveOptions): Promise<{ plaintext: Uint8Array[]; changes: number }> {
+  if (options.plaintext) return { plaintext: options.plaintext, changes: changes_of(session) };
+  for (let tries = 0; options.vaultText && tries < TEXT_TRIES; tries += 1) {
+    const changes = changes_of(session);
+    const plaintext = await options.vaultText(session.vault);
+    if (plaintext === null) break;
+    if (changes_of(session) === changes) return { plaintext, changes };
+  }
+  return { plaintext: vault_bytes(session.vault), changes: changes_of(session) };
+}
+
+/**
+ * Seals and writes the vault, then the project record, as they stood when
+ * the vault's text was made; a failure leaves the session unsaved, and so
+ * does a change made meanwhile.
+ */
+export async function save_project(client: ProjectClient, session: ScrubSession, options: SaveOptions = {}): Promise<void> {
+  const { plaintext, changes } = await vault_text_of(session, options);
   session.meta.updatedAt = now_stamp();
   session.meta.sourceFiles = session.files.map((file) => file.fileName);
-  const sealed = await client.vaultSeal(session.passphrase, plaintext ?? vault_bytes(session.vault));
+  const metaText = meta_json(session.meta);
+  const sealed = await client.vaultSeal(session.passphrase, plaintext);
   await client.writeFileBytes(session.paths.vaultFile, sealed, true);
-  await client.writeTextFile(session.paths.metaFile, meta_json(session.meta), true);
-  session.dirty = false;
+  await client.writeTextFile(session.paths.metaFile, metaText, true);
+  if (changes_of(session) === changes) session.dirty = false;
 }
 
 export function workbooks_from_meta(meta: ScrubProjectMeta): WorkbookEntry[] {
@@ -130,11 +175,11 @@ export function add_workbooks(session: ScrubSession, paths: readonly string[]): 
     session.files.push({ path, fileName, status: 'imported', warnings: [], detections: 0 });
     added.push(path);
   }
-  if (added.length > 0) session.dirty = true;
+  if (added.length > 0) mark_unsaved(session);
   return { added, duplicates, rejected };
 }
 
 export function remove_workbook(session: ScrubSession, path: string): void {
   session.files = session.files.filter((file) => file.path !== path);
-  session.dirty = true;
+  mark_unsaved(session);
 }

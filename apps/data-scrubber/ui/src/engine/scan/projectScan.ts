@@ -4,7 +4,7 @@
 // used, else on the page; the outcome is the same.
 
 import type { ScrubberClient } from '../../nativeClient';
-import { save_project, type ProjectClient, type ScrubSession } from '../project';
+import { mark_unsaved, save_project, type ProjectClient, type ScrubSession } from '../project';
 import type { ScanBackground } from './scanClient';
 import { scan_read_workbooks, type ScanProgress, type WorkbookRead } from './scanJob';
 
@@ -59,8 +59,8 @@ export async function scan_project_workbooks(
       filesFailed += 1;
     }
   }
-  session.dirty = true;
+  mark_unsaved(session);
   onProgress({ step: 'saving' });
-  await save_project(client, session, plaintext);
+  await save_project(client, session, { plaintext });
   return { filesScanned, filesFailed, detections: scanned.detections, added: scanned.added };
 }

@@ -2,7 +2,8 @@
 // vault handed over (its entries a slice at a time, with a turn of the page
 // between two), the merged entries taken back a slice at a time, and no
 // answer (null) when no worker can be used or it stopped, so that the page
-// scans itself.
+// scans itself. A save's vault goes over the same way to come back as its
+// text's bytes for sealing.
 
 import { BackgroundClient, type BackgroundMessage, type BackgroundWorkerFactory } from '@ledvik/ui-shared/background';
 import type { MappingEntry, MappingVault } from '../project';
@@ -73,9 +74,40 @@ export class ScanBackground {
     if (reply === null) return null;
     if (!reply.ok) throw new Error(reply.message);
     // Every slice comes before the reply; one missing would lose mappings, so the page scans instead.
-    if (entries.length !== reply.entryCount) return null;
+    if (reply.kind !== 'scan' || entries.length !== reply.entryCount) return null;
     const merged = reply.vault;
     merged.entries = entries;
     return { scanned: reply.scanned, vault: merged, plaintext: reply.plaintext };
+  }
+
+  /**
+   * The vault's text as UTF-8 bytes in pieces, made in the worker (the bytes
+   * `vault_bytes` makes on the page), or null when it could not be, so that
+   * the page makes it itself. The entries cross a slice at a time, each as it
+   * is when its slice goes; `onProgress` hears how many have gone.
+   */
+  async vaultText(vault: MappingVault, onProgress: (progress: ScanProgress) => void = () => {}): Promise<Uint8Array[] | null> {
+    const total = vault.entries.length;
+    const reply = await this.background.send(
+      { kind: 'text', vault: vault_head(vault) },
+      {
+        pieces: (function* (perSlice: number): Generator<ScanRequestBody> {
+          let handed = 0;
+          for (const slice of entry_slices(vault.entries, perSlice)) {
+            onProgress({ step: 'handing', handed, total });
+            handed += slice.length;
+            yield { kind: 'entries', entries: slice };
+          }
+        })(this.perSlice),
+        onProgress: (progress) => {
+          if (progress.step !== 'entries') onProgress(progress);
+        },
+      },
+    );
+    if (reply === null) return null;
+    if (!reply.ok) throw new Error(reply.message);
+    // A slice that went missing would leave mappings out of the saved vault.
+    if (reply.kind !== 'text' || reply.entryCount !== total) return null;
+    return reply.plaintext;
   }
 }

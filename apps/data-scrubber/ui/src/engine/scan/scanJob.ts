@@ -4,7 +4,9 @@
 // background worker with the vault (its entries a slice at a time); the
 // worker also makes the vault's text for sealing, and sends the merged
 // entries back a slice at a time, so that the window never takes in the
-// whole vault in one message. The outcome is the same either way.
+// whole vault in one message. The outcome is the same either way. A save
+// hands the worker the vault the same way for its text alone, so that the
+// window never stops to make a large vault's text.
 
 import type { BackgroundAnswer } from '@ledvik/ui-shared/background/serve';
 import { ingest_detections, vault_bytes, type LocatedDetection, type MappingEntry, type MappingVault, type WorkbookWarning } from '../project';
@@ -27,6 +29,7 @@ export type ScanProgress =
   | { step: 'reading' | 'opening'; file: string; index: number; count: number }
   | { step: 'looking'; file: string; index: number; count: number; read: number; total: number }
   | { step: 'merging'; merged: number; total: number }
+  | { step: 'handing'; handed: number; total: number }
   | { step: 'preparing' }
   | { step: 'returning'; returned: number; total: number }
   | { step: 'saving' };
@@ -43,6 +46,8 @@ export function scan_progress_text(progress: ScanProgress): string {
       return `Looking for identifying values in ${progress.file} (workbook ${progress.index + 1} of ${progress.count}): ${grouped(progress.read)} of ${grouped(progress.total)} texts…`;
     case 'merging':
       return `Adding what was found to the mapping vault: ${grouped(progress.merged)} of ${grouped(progress.total)} values…`;
+    case 'handing':
+      return `Preparing the mapping vault for encryption: ${grouped(progress.handed)} of ${grouped(progress.total)} mappings…`;
     case 'preparing':
       return 'Preparing the mapping vault for encryption…';
     case 'returning':
@@ -105,7 +110,9 @@ export function* entry_slices(entries: readonly MappingEntry[], perSlice = ENTRI
 export type ScanRequestBody =
   /** A slice of the open vault's entries, sent before the scan itself. */
   | { kind: 'entries'; entries: MappingEntry[] }
-  | { kind: 'scan'; workbooks: WorkbookRead[]; vault: MappingVault; fileNames: string[]; perSlice: number };
+  | { kind: 'scan'; workbooks: WorkbookRead[]; vault: MappingVault; fileNames: string[]; perSlice: number }
+  /** The vault (its entries sent before) to be made into its text for sealing. */
+  | { kind: 'text'; vault: MappingVault };
 export type ScanRequest = ScanRequestBody & { id: number };
 
 /** A slice of the merged entries, sent back ahead of the reply. */
@@ -114,11 +121,20 @@ export type ScanWorkerProgress = ScanProgress | { step: 'entries'; entries: Mapp
 export type ScanReply = { id: number } & (
   | {
       ok: true;
+      kind: 'scan';
       scanned: ScannedWorkbooks;
       /** The merged vault without its entries, which came back in slices before this. */
       vault: MappingVault;
       entryCount: number;
       /** The merged vault's text as UTF-8 bytes in pieces, for sealing. */
+      plaintext: Uint8Array[];
+    }
+  | {
+      ok: true;
+      kind: 'text';
+      /** How many entries the text holds, to tell that none went missing on the way. */
+      entryCount: number;
+      /** The vault's text as UTF-8 bytes in pieces, as `vault_bytes` makes them. */
       plaintext: Uint8Array[];
     }
   | { ok: false; message: string }
@@ -155,6 +171,14 @@ export function scanAnswerer() {
     vault.entries = held.get(request.id) ?? [];
     held.delete(request.id);
     try {
+      if (request.kind === 'text') {
+        post({ step: 'preparing' });
+        const plaintext = vault_bytes(vault);
+        return {
+          reply: { id: request.id, ok: true, kind: 'text', entryCount: vault.entries.length, plaintext },
+          transfer: plaintext.map((piece) => piece.buffer),
+        };
+      }
       const progress = throttled(post);
       const scanned = await scan_read_workbooks(request.workbooks, vault, request.fileNames, progress);
       progress({ step: 'preparing' });
@@ -162,7 +186,7 @@ export function scanAnswerer() {
       const entries = vault.entries;
       for (const slice of entry_slices(entries, request.perSlice)) post({ step: 'entries', entries: slice, total: entries.length });
       return {
-        reply: { id: request.id, ok: true, scanned, vault: vault_head(vault), entryCount: entries.length, plaintext },
+        reply: { id: request.id, ok: true, kind: 'scan', scanned, vault: vault_head(vault), entryCount: entries.length, plaintext },
         transfer: plaintext.map((piece) => piece.buffer),
       };
     } catch (failure) {
