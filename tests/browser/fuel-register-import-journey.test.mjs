@@ -284,6 +284,10 @@ describe('a returned weekly sheet imported through the wizard', () => {
     await wizard().getByText('The captured rows reconcile to the paper.').waitFor();
     await wizard().getByRole('button', { name: 'Continue — accept' }).click();
     await wizard().getByText('Paper 255 L · captured 255 L — reconciles.').waitFor();
+    // The acknowledgement's tick and words stand on their own lines, above the reviewer's field.
+    const tick = await wizard().locator('label:has(> input[type="checkbox"])').first().boundingBox();
+    const reviewerField = await wizard().locator('label:has(> input:not([type]))').filter({ hasText: 'Reviewer name or initials' }).boundingBox();
+    assert.ok(reviewerField.y >= tick.y + tick.height, `the reviewer's field starts ${Math.round(tick.y + tick.height - reviewerField.y)} px inside the tick's words`);
     assert.equal(await wizard().getByLabel('Reviewer name or initials').inputValue(), 'kf');
     await wizard().getByRole('checkbox', { name: /^Before you accept these rows\. This import reads the sheet automatically\./ }).check();
     await wizard().getByRole('button', { name: 'Accept the confident readings' }).click();
