@@ -152,10 +152,18 @@ describe('the data scrubber journey', () => {
     await button('Add mapping').click();
     await row('Orchard Lane').getByText('manual', { exact: true }).waitFor();
     assert.equal(await page.locator('.blocked').count(), 0, 'no detection is left unresolved');
+    // The step change saves, the vault's text made in a worker again, its progress in words.
+    await page.evaluate(() => void (globalThis.__scanDetails.length = 0));
     await page.getByRole('button', { name: /^Continue to export \(\d+ active mappings\)$/ }).click();
 
     // Step 4: all four outputs.
     await page.getByRole('heading', { name: 'Create safe copies' }).waitFor();
+    // The save's label stands from the click until it is done.
+    await page.getByText('Saving project…', { exact: true }).waitFor({ state: 'detached' });
+    const saveTold = await page.evaluate(() => globalThis.__scanDetails);
+    assert.ok(saveTold.some((text) => /^Preparing the mapping vault for encryption: 0 of \d+ mappings…$/.test(text)), saveTold.join(' | '));
+    assert.deepEqual(saveTold.slice(-2), ['Preparing the mapping vault for encryption…', 'Encrypting and saving the project…']);
+    assert.equal(scanWorkers(), 3, workers.join(', '));
     await page.getByText('Additional export formats').click();
     for (const label of ['Per-sheet CSV files', 'AI-oriented Markdown export', 'JSON sanitization report']) {
       await page.locator('label.output-choice', { hasText: label }).locator('input').check();
