@@ -55,8 +55,23 @@ interface Pending<Reply, Progress> {
 const isProgress = <Progress>(message: unknown): message is BackgroundProgress<Progress> =>
   typeof message === 'object' && message !== null && 'progress' in message && !('ok' in message);
 
-/** One turn of the event loop: the page paints and answers between two pieces. */
-const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+/**
+ * One turn of the page's event loop, so that it paints and answers between
+ * two pieces of work: a message to itself where it has message channels (a
+ * chain of zero timers is slowed to one every 4 ms), else a zero timer.
+ * Timers and input due meanwhile run first.
+ */
+export function nextTurn(): Promise<void> {
+  if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
 
 export class BackgroundClient<Body extends object, Reply extends { id: number }, Progress = never> {
   private worker: BackgroundWorker<Body & { id: number }, BackgroundMessage<Reply, Progress>> | null = null;

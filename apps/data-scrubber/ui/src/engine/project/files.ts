@@ -4,6 +4,7 @@
 // and handed on as UTF-8 bytes, never held as one string.
 
 import { parseStrictJson } from '@ledvik/ui-shared/json';
+import { nextTurn } from '@ledvik/ui-shared/background';
 import type { MappingVault, ScrubProjectMeta } from './records';
 
 export const INVALID_PROJECT_FILE = 'Invalid project file.';
@@ -269,22 +270,6 @@ function putMember(record: Record<string, unknown>, name: string, value: unknown
 
 /** How long the reader works before the window gets a turn, in milliseconds. */
 export const VAULT_READ_SLICE_MS = 30;
-/**
- * One turn of the page's event loop: a message to itself where the page has
- * message channels (a chain of zero timers is slowed to one every 4 ms),
- * else a zero timer. Timers and input due meanwhile run first.
- */
-function nextTurn(): Promise<void> {
-  if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-}
 
 /**
  * The vault read from its UTF-8 bytes a piece at a time, the window getting
