@@ -118,4 +118,25 @@ describe('the asset ledger depreciation schedule screen', () => {
     assert.deepEqual(book.worksheets.map((w) => w.name), ['Depreciation Schedule', 'Calculation notes']);
     assert.equal(book.getWorksheet('Calculation notes').getCell(2, 1).value, 'COMP0001');
   });
+
+  it('shows "Excel export saved." without moving the year bar or what stands under it', async () => {
+    await page.setViewportSize({ width: 1200, height: 800 });
+    // Away and back: the screen opens with no export notice.
+    const nav = page.getByRole('navigation', { name: 'Register' });
+    await nav.getByRole('button', { name: 'Dashboard' }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await nav.getByRole('button', { name: 'Depreciation' }).click();
+    await page.getByRole('table', { name: 'Depreciation schedule' }).waitFor();
+    assert.equal(await page.getByText('Excel export saved.').count(), 0);
+    const boxes = () =>
+      Promise.all([page.locator('.reporting-year-bar').boundingBox(), page.getByLabel('Target reporting year').boundingBox(), page.locator('.framework-line').boundingBox()]);
+    const before = await boxes();
+    const answered = app.dialogRequests().filter((r) => r.kind === 'save').length;
+    app.answerDialogs([...Array(answered).fill(null), join(app.isolation.root, 'schedule-bar.xlsx')]);
+    await page.getByRole('button', { name: 'Export to Excel' }).click();
+    await page.getByText('Excel export saved.').waitFor();
+    assert.deepEqual(await boxes(), before, 'the bar, its year choice and the line under it keep their places');
+    const [bar, notice] = await Promise.all([page.locator('.reporting-year-bar').boundingBox(), page.getByText('Excel export saved.').boundingBox()]);
+    assert.ok(notice.y >= bar.y && notice.y + notice.height <= bar.y + bar.height, 'the notice stands inside the bar');
+  });
 });
