@@ -72,8 +72,23 @@ describe('a tank week checked in on its weekly sheet', () => {
     const bar = page.locator('.capture-post-bar');
     await bar.getByRole('button', { name: 'Validate sheet' }).click();
     await page.locator('.capture-status-line').filter({ hasText: /^Validation passed/ }).waitFor();
+    // The filled grid fits the 1200 x 800 window, before posting and read-only after it.
+    const fit = () =>
+      page.evaluate(() => {
+        const page = document.scrollingElement;
+        const grid = document.querySelector('.capture-grid');
+        return {
+          window: [innerWidth, innerHeight],
+          pageScrolls: page.scrollWidth > page.clientWidth,
+          gridScrolls: grid.scrollWidth > grid.clientWidth,
+          gridInside: grid.getBoundingClientRect().right <= page.clientWidth,
+        };
+      });
+    const fits = { window: [1200, 800], pageScrolls: false, gridScrolls: false, gridInside: true };
+    assert.deepEqual(await fit(), fits);
     await bar.getByRole('button', { name: 'Confirm and post to ledger' }).click();
     await page.getByRole('region', { name: 'Posting receipt' }).waitFor();
+    assert.deepEqual(await fit(), fits);
     const doc = await savedUntil((d) => d.sheets?.some((s) => s.status === 'Posted'));
     assert.deepEqual(
       doc.movements.filter((m) => m.type === 'tank_issue').map((m) => [m.litresMl, m.sourceAccountId, m.destinationAccountId]),

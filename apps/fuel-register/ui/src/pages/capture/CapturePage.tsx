@@ -3,6 +3,7 @@
 // discarding the draft or closing the sheet out, and the week check-in.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
+import './capture.css';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../../document/claimDocument';
 import { BlockerCard } from '../../pieces/help/BlockerCard';
 import { startNextPeriodThrough, WeekDoneDialog } from '../../pieces/dialogs/WeekDoneDialog';
