@@ -5,9 +5,8 @@
 // apart, and each company's name stands clear of its buttons.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { menuButton, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { before, describe, it } from 'node:test';
+import { menuButton, programForSuite, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
 const sheet = (isoWeek, weekStart, weekEnd, status) => weeklySheet(`sh-${isoWeek}`, isoWeek, weekStart, weekEnd, status);
 
@@ -44,19 +43,12 @@ const touching = (locator, room) =>
   }, room);
 
 describe('the fuel register screens at 1200 x 800', () => {
-  let app;
+  const held = programForSuite({ seedWith: (iso) => seedCompany(iso, doc) });
   let page;
   before(async () => {
-    const iso = isolatedEnvironment();
-    seedCompany(iso, doc);
-    app = await startProgram({ program: 'ledvik_fuel_register', isolation: iso, env: iso.env });
-    page = app.page;
+    page = held.page;
     await page.setViewportSize({ width: 1200, height: 800 });
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
-  });
-  after(async () => {
-    await app?.stop();
-    app?.isolation.cleanup();
   });
 
   it('lists the sheets with their statuses in words, columns apart, the overdue ones in the warning wash', async () => {
