@@ -9,31 +9,12 @@
 //   LEDVIK_BIN=build/bin node tests/browser/tax-deferred-tab-bench.mjs
 
 import { loadavg } from 'node:os';
-import { startOnFixture } from './tax-return-builder-fixture.mjs';
+import { differenceLine, startOnFixture } from './tax-return-builder-fixture.mjs';
 
 const LINES = Number(process.env.TAX_BENCH_LINES ?? 1000);
 const ROWS = Number(process.env.TAX_BENCH_ROWS ?? 200);
 
-const line = (kind, i) => ({
-  id: `${kind}-${i}`,
-  description: `${kind === 'p' ? 'Permanent' : 'Temporary'} item ${i}`,
-  amount: (i % 2 === 0 ? 1 : -1) * (1000 + i),
-  group: '',
-  subcategory: '',
-  actReference: 's11(a)',
-  treatment: 'Add back',
-  direction: '',
-  reason: '',
-  notes: '',
-  isCustom: true,
-  optionLabel: '',
-  calcOutputType: '',
-  generatedCalcLines: [],
-  amountSign: 1,
-  movementGroupId: '',
-  generatedIndex: 0,
-  deferredLinkKey: '',
-});
+const line = (kind, i) => differenceLine(kind, i, (i % 2 === 0 ? 1 : -1) * (1000 + i));
 
 const app = await startOnFixture('Bench Deferred (Pty) Ltd', {
   currentTax: {

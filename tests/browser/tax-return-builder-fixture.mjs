@@ -15,6 +15,28 @@ export const fixtureWorkbook = (companyName, parts = {}) => ({
   ...parts,
 });
 
+/** A custom permanent ("p") or temporary ("t") difference line numbered i, as the computation page stores one. */
+export const differenceLine = (kind, i, amount) => ({
+  id: `${kind}-${i}`,
+  description: `${kind === 'p' ? 'Permanent' : 'Temporary'} item ${i}`,
+  amount,
+  group: '',
+  subcategory: '',
+  actReference: 's11(a)',
+  treatment: 'Add back',
+  direction: '',
+  reason: '',
+  notes: '',
+  isCustom: true,
+  optionLabel: '',
+  calcOutputType: '',
+  generatedCalcLines: [],
+  amountSign: 1,
+  movementGroupId: '',
+  generatedIndex: 0,
+  deferredLinkKey: '',
+});
+
 /** Starts the program, stores the workbook and opens it; gives the program's window. */
 export async function startOnFixture(companyName, parts = {}) {
   const app = await startProgram({ program: 'tax_return_builder', dialogAnswers: [] });

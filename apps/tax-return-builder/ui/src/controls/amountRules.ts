@@ -26,8 +26,8 @@ export function commitTypedAmount(text: string, current: number | undefined | nu
 
 const shownValue = (value: number | undefined | null): value is number => typeof value === 'number' && Number.isFinite(value) && Math.abs(value) < 1e21;
 
-/** Comma thousands with the given decimals (none: the value's own). */
-function commaGrouped(size: number, places?: number): string {
+/** Comma thousands in the whole part only, with the given decimals (none: the value's own): 1234.5678 is 1,234.5678. */
+export function commaGrouped(size: number, places?: number): string {
   const text = places === undefined ? String(size) : size.toFixed(places);
   const [whole = '', fraction] = text.split('.');
   return groupDigits(whole, ',') + (fraction !== undefined ? `.${fraction}` : '');

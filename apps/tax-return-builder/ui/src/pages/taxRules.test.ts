@@ -50,6 +50,8 @@ describe('the tax rules', () => {
     expect(defaultLine(rate, 27)).toBe('Default: 27%');
     expect(defaultLine(threshold, 500000)).toBe('Default: R1,000,000 — non-default value in effect');
     expect(newValueLine(threshold, 2500000)).toBe('New value: R2,500,000 (default R1,000,000).');
+    // Thousands are grouped in the whole rand only, never inside the cents.
+    expect(newValueLine(threshold, 1000000.1234)).toBe('New value: R1,000,000.1234 (default R1,000,000).');
     expect(newValueLine(rate, 28)).toBe('New value: 28% (default 27%).');
     expect(ruleValue(createDefaultDocument(), limit)).toBe(80);
   });

@@ -4,6 +4,7 @@
 
 import { defaultLossPercentage, defaultLossThreshold, defaultTaxRate } from '../computation/compile';
 import { readAmount } from '../document/amounts';
+import { commaGrouped } from '../controls/amountRules';
 import type { TaxRules, TaxWorkbookDocument } from '../document/document';
 
 export type RuleField = 'taxRate' | 'assessedLossFixedThreshold' | 'assessedLossPercentageLimit';
@@ -57,7 +58,7 @@ export function ruleValue(document: TaxWorkbookDocument, spec: RuleFieldSpec): n
 export const defaultLine = (spec: RuleFieldSpec, value: number) =>
   `Default: ${spec.defaultText}${value !== spec.defaultValue ? ' — non-default value in effect' : ''}`;
 
-const commaRand = (value: number) => `R${String(value).replace(/\B(?=(\d{3})+(?!\d))/g, ',')}`;
+const commaRand = (value: number) => `R${value < 0 ? '-' : ''}${commaGrouped(Math.abs(value))}`;
 const shown = (spec: RuleFieldSpec, value: number) => (spec.kind === 'money' ? commaRand(value) : `${String(value)}%`);
 
 export const declarationTitle = (spec: RuleFieldSpec) => `Change ${spec.label} away from the default?`;
