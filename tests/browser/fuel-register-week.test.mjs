@@ -82,9 +82,30 @@ describe('a tank week checked in on its weekly sheet', () => {
           pageScrolls: page.scrollWidth > page.clientWidth,
           gridScrolls: grid.scrollWidth > grid.clientWidth,
           gridInside: grid.getBoundingClientRect().right <= page.clientWidth,
+          // Each activity and correction choice shows its whole words (its text, with room for its arrow).
+          choicesCut: [...grid.querySelectorAll('td:last-child select, select[data-field="activity"]')].filter((select) => {
+            const context = document.createElement('canvas').getContext('2d');
+            context.font = getComputedStyle(select).font;
+            return context.measureText(select.selectedOptions[0]?.textContent ?? '').width + 24 > select.clientWidth;
+          }).length,
+          // Each date shows whole.
+          datesCut: [...grid.querySelectorAll('input[data-field="date"]')].filter((input) => input.scrollWidth > input.clientWidth).length,
+          // The draft's figures stand apart, each its own item.
+          figuresTouching: [...document.querySelectorAll('.capture-summary-bar > span')]
+            .map((span) => span.getBoundingClientRect())
+            .filter((box, i, all) => i > 0 && Math.abs(box.top - all[i - 1].top) < 2 && box.left - all[i - 1].right < 8).length,
+          // The week check-in's signature question and its mark stand apart from the dip's field.
+          checkInTouching: [...document.querySelectorAll('.week-check-in > label')]
+            .map((label) => label.getBoundingClientRect())
+            .filter((box, i, all) => i > 0 && box.top < all[i - 1].bottom - 1).length,
+          // The rows' heading stands clear of the buttons above it.
+          headingGap: Math.round(
+            [...document.querySelectorAll('h2, h3')].find((h) => h.textContent === 'Manual capture rows').getBoundingClientRect().top -
+              Math.max(...[...document.querySelectorAll('.capture-returned button')].map((b) => b.getBoundingClientRect().bottom)),
+          ) >= 8,
         };
       });
-    const fits = { window: [1200, 800], pageScrolls: false, gridScrolls: false, gridInside: true };
+    const fits = { window: [1200, 800], pageScrolls: false, gridScrolls: false, gridInside: true, choicesCut: 0, datesCut: 0, figuresTouching: 0, checkInTouching: 0, headingGap: true };
     assert.deepEqual(await fit(), fits);
     await bar.getByRole('button', { name: 'Confirm and post to ledger' }).click();
     await page.getByRole('region', { name: 'Posting receipt' }).waitFor();
