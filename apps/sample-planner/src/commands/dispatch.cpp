@@ -6,7 +6,6 @@
 #include "commands/engagement_commands.hpp"
 #include "commands/handoff_commands.hpp"
 #include "commands/ledger_commands.hpp"
-#include "commands/memory_return.hpp"
 #include "commands/project_bodies.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/section_commands.hpp"
@@ -15,6 +14,7 @@
 #include "commands/workers.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/memory/memory_return.hpp"
 
 namespace ledvik::sample_planner {
 
@@ -88,7 +88,7 @@ bool dispatch_planner_command(platform::CommandCall& call) {
     return true;
   }
   platform::spawn_task([command, moved = std::move(call)]() mutable {
-    MemoryReturn memory;
+    program_kit::MemoryReturn memory;
     run_planner_task(*command, moved);
     // The call's arguments and every working copy are freed by now; their
     // pages go back to the system when the command grew the process.

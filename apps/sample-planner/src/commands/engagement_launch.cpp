@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "commands/engagement_bodies.hpp"
-#include "commands/memory_return.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
@@ -26,6 +25,7 @@
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/program_kit/memory/memory_return.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
 #include "ledvik/sample_planning/storage/ledger_adoption.hpp"
@@ -150,7 +150,7 @@ std::optional<std::string> adopt_ledger_tidy_ledger(OpenedFile& opened, const fs
     // The allocator keeps the parsed value's pages for reuse, most of them
     // of sizes the rows do not take: they go back before the rows are made,
     // the point where the adoption holds the most.
-    give_memory_back();
+    program_kit::give_memory_back();
     auto rows = sp::storage::ledger_rows_from_interchange(*packet, sp::storage::tidy_interchange_name, *digest);
     if (!rows) return std::string(rows_failed_notice);
     import = std::move(rows).value();

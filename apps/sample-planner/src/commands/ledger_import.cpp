@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "command_records/result_records.hpp"
-#include "commands/memory_return.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/program_kit/memory/memory_return.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/import/run/import_run.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
@@ -74,7 +74,7 @@ Result<ReadLedger, CommandError> from_interchange(const fs::path& path, bool man
   const std::string name = path.filename().string();
   const std::string file_name = name.empty() || !text::is_valid_utf8(name) ? "interchange.json" : name;
   if (!digest) return fail(audit_error("AUDIT_INTERCHANGE_UNAVAILABLE", "The interchange file could not be read: " + digest.error()));
-  give_memory_back();
+  program_kit::give_memory_back();
   auto import = sp::storage::ledger_rows_from_interchange(*packet, file_name, *digest);
   if (!import) return fail(audit_error("AUDIT_INTERCHANGE_IMPORT_FAILED", import.error()));
   return ReadLedger{std::move(import).value(), sp::storage::interchange_read_disclosure(*packet)};

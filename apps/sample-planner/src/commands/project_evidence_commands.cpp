@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "commands/held_projects.hpp"
-#include "commands/memory_return.hpp"
 #include "commands/project_bodies.hpp"
 #include "commands/sized_text.hpp"
 #include "ledvik/core/json/scan.hpp"
@@ -28,6 +27,7 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/threads/in_blocks.hpp"
 #include "ledvik/platform/shell/answer_pieces.hpp"
+#include "ledvik/program_kit/memory/memory_return.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
 #include "ledvik/sample_planning/population/population.hpp"
@@ -606,7 +606,7 @@ Result<EvidenceAnswer, std::string> snapshot_evidence_answer(const pj::Finalised
   EvidenceLength counter(snapshot, parts);
   LEDVIK_TRY_VOID(EvidenceWriter::count(counter, snapshot, parts));
   if (counter.length() > held_limit && EvidenceWriter::frame_reads(counter)) {
-    return EvidenceAnswer{{}, std::make_shared<EvidenceWriting>(counter, give_memory_back)};
+    return EvidenceAnswer{{}, std::make_shared<EvidenceWriting>(counter, program_kit::give_memory_back)};
   }
   LEDVIK_TRY(json::JsonText text, EvidenceWriter::write_counted(counter, snapshot, parts));
   return EvidenceAnswer{std::move(text), nullptr};
