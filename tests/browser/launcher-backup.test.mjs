@@ -60,6 +60,9 @@ describe('the launcher backup and restore', () => {
     symlinkSync(join(local, 'com.ledvik.vatdesk', 'vat.json'), join(local, 'com.ledvik.loanbook', 'link.json'));
     put(join(papers, 'engagements', 'Acme-2025-02-28', 'engagement.json'), '{"client":"Acme"}');
     put(join(papers, 'preparer.json'), '{"name":"Ana"}');
+    // A page's remembered choices, kept beside its browser profiles.
+    const taxStore = join(local, 'Ledvik', 'tax-return-builder', 'page-store.json');
+    put(taxStore, '{"ledvik-tax-return-builder.disclaimerAccepted.v1":"true"}');
     const original = state(local, papers);
     delete original['com.ledvik.loanbook']['link.json'];
 
@@ -100,6 +103,7 @@ describe('the launcher backup and restore', () => {
       put(join(local, 'com.ledvik.vatdesk', 'new.json'), 'new');
       rmSync(join(local, 'com.ledvik.taxreturnbuilder', 'Réturns'), { recursive: true });
       put(join(papers, 'preparer.json'), '{}');
+      put(taxStore, '{}');
       const altered = state(local, papers);
       delete altered['com.ledvik.loanbook']['link.json'];
 
@@ -118,8 +122,12 @@ describe('the launcher backup and restore', () => {
       await dialog.getByText(/^Backed up \d{4}-\d\d-\d\d on .+ · Ledvik Tools v1\.1\.1$/).waitFor();
       await dialog.getByText('Tax Return Builder — 1 files · 0.0 KB').waitFor();
       await dialog.getByText('Ledvik Audit papers — 2 files · 0.0 KB').waitFor();
+      await dialog.getByText("The tools' remembered screen choices — 1 files · 0.1 KB").waitFor();
+      await dialog.getByText('Asset Ledger data returns to the storage folder Asset Ledger is set to use on this computer; that setting itself is not part of the backup.').waitFor();
       await dialog.getByRole('button', { name: "Replace this computer's data" }).click();
       await dialog.getByText('VAT Desk — 1 files restored').waitFor();
+      await dialog.getByText("The tools' remembered screen choices — 1 files restored").waitFor();
+      assert.equal(readFileSync(taxStore, 'utf8'), '{"ledvik-tax-return-builder.disclaimerAccepted.v1":"true"}');
       await dialog.getByText('Ledvik Audit papers — 2 files restored').waitFor();
       const safety = (await dialog.getByText(/^Safety copy: /).textContent()).slice('Safety copy: '.length);
       assert.equal(dirname(safety), join(local, 'com.ledvik.tools', 'restore-snapshots'));

@@ -13,6 +13,7 @@
 #include "backup/file_io.hpp"
 #include "backup/zip_writer.hpp"
 #include "ledvik/platform/environment/environment.hpp"
+#include "ledvik/platform/shell/page_store.hpp"
 #include "update_check/update_check.hpp"
 
 namespace ledvik::launcher {
@@ -104,6 +105,14 @@ Result<std::vector<SourceFile>> files_of(const BackupSource& source) {
         if (ends_with(part.string(), ".publication")) return fail(std::string(leftover_publication_message));
       }
     }
+  } else if (source.identifier == page_stores_identifier) {
+    // Only the stores themselves: the browser profiles beside them are the
+    // browser's, remade on the next start.
+    std::error_code error;
+    for (std::string_view program : page_store_programs) {
+      const fs::path file = source.folder / program / std::string(platform::page_store_file_name);
+      if (fs::is_regular_file(fs::symlink_status(file, error))) found.push_back(file);
+    }
   } else {
     LEDVIK_TRY(found, collect_source_files(source.folder));
   }
@@ -133,6 +142,13 @@ std::string utc_timestamp_text() {
   char out[32];
   std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return out;
+}
+
+bool is_page_store_path(const fs::path& relative) {
+  std::vector<std::string> parts;
+  for (const fs::path& part : relative) parts.push_back(part.string());
+  if (parts.size() != 2 || parts[1] != platform::page_store_file_name) return false;
+  return std::find(page_store_programs.begin(), page_store_programs.end(), parts[0]) != page_store_programs.end();
 }
 
 bool is_audit_scope_path(const fs::path& relative) {

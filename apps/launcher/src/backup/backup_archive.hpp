@@ -9,6 +9,7 @@
 // beside the destination, flushed, and renamed onto it only when complete;
 // every failure removes the staging file and leaves the destination as it was.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,19 @@ inline constexpr std::string_view manifest_format = "ledvik-toolkit-backup";
 inline constexpr std::uint32_t manifest_version = 1;
 inline constexpr std::string_view manifest_entry_name = "manifest.json";
 inline constexpr std::string_view audit_papers_identifier = "ledvik.audit-papers";
+// The pages' remembered choices (a disclaimer accepted, a layout, an
+// import's remembered columns): each program keeps them in one file,
+// "<package>/page-store.json", in the shared "Ledvik" folder of the local
+// data root beside its browser profiles, not in its data folder.
+inline constexpr std::string_view page_stores_identifier = "ledvik.page-stores";
+inline constexpr std::string_view page_stores_folder_name = "Ledvik";
+// The programs whose page stores a backup keeps, by package name. The
+// launcher's own is not among them: it is in use while a restore runs.
+inline constexpr std::array<std::string_view, 13> page_store_programs = {
+    "ledvik-asset-ledger",     "ledvik-lease-schedules", "tax-return-builder",     "ledvik-vat-desk",
+    "ledvik-fuel-register",    "ledvik-loan-book",       "ledvik-data-scrubber",   "ledvik-ledger-tidy",
+    "ledvik-sample-planner",   "ledvik-engagement-setup", "ledvik-workpapers",     "ledvik-journal-picker",
+    "ledvik-records-review"};
 inline constexpr std::string_view leftover_publication_message =
     "An audit ledger export needs recovery. Open Ledger Tidy for that client and save the cleaned "
     "ledger again before backing up.";
@@ -77,6 +91,10 @@ constexpr auto record_schema(ledvik::records::For<Manifest>) {
 // a preparer file at the top, or a file under `engagements` that is not in
 // `.locks`, not a lock or temporary file and not inside a publication.
 [[nodiscard]] bool is_audit_scope_path(const std::filesystem::path& relative);
+
+// Whether a path relative to the page stores' folder is one the backup
+// keeps: "<package>/page-store.json" for a program of page_store_programs.
+[[nodiscard]] bool is_page_store_path(const std::filesystem::path& relative);
 
 // Every file under `folder` (depth first); links, pipes, sockets and devices
 // are skipped, neither followed nor stored.

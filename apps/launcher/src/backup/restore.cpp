@@ -14,7 +14,9 @@
 #include "backup/file_io.hpp"
 #include "backup/restore_journal.hpp"
 #include "backup/suite_backup.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/platform/environment/environment.hpp"
+#include "ledvik/platform/shell/page_store.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
 
 namespace ledvik::launcher {
@@ -89,6 +91,9 @@ Result<std::vector<Selected>> select_entries(const platform::ZipArchive& archive
     if (unsafe_relative_path(relative)) return fail(std::string(unsafe_path_message));
     if (identifier == audit_papers_identifier && !is_audit_scope_path(fs::path(relative))) {
       return fail(std::string(outside_audit_scope_message));
+    }
+    if (identifier == page_stores_identifier && !is_page_store_path(fs::path(relative))) {
+      return fail(std::string(unsafe_path_message));
     }
     selection.push_back(Selected{i, std::move(relative), info->declared_size});
   }
@@ -310,6 +315,43 @@ Result<std::uint64_t> restore_tool_folder(const platform::ZipArchive& archive, s
   return *written;
 }
 
+// A program the backup holds no page store for keeps its own.
+Result<std::uint64_t> restore_page_stores(const platform::ZipArchive& archive, const fs::path& folder) {
+  LEDVIK_TRY(std::vector<Selected> selection, select_entries(archive, page_stores_identifier));
+  if (!fits_free_space(selection, folder)) return fail(std::string(not_enough_space_message));
+  std::uint64_t count = 0;
+  for (const Selected& entry : selection) {
+    if (entry.declared_size > platform::page_store_request_limit) {
+      return fail(std::string("Restore write error: a remembered page store is larger than a page keeps"));
+    }
+    auto reader = archive.open_entry(entry.index);
+    if (!reader) return fail("Backup archive error: " + reader.error());
+    std::string bytes;
+    char buffer[copy_buffer_size];
+    for (;;) {
+      auto got = reader->read(buffer, sizeof buffer);
+      if (!got) return fail("Restore write error: " + got.error());
+      if (*got == 0) break;
+      if (bytes.size() + *got > entry.declared_size) {
+        return fail(std::string("Restore write error: the entry is larger than it declares"));
+      }
+      bytes.append(buffer, *got);
+    }
+    if (bytes.size() != entry.declared_size) {
+      return fail(std::string("Restore write error: the entry is shorter than it declares"));
+    }
+    const fs::path destination = folder / entry.relative;
+    std::error_code error;
+    fs::create_directories(destination.parent_path(), error);
+    if (error) return fail("Cannot create restored directory: " + error.message());
+    if (auto written = files::write_file_atomic(destination, bytes); !written) {
+      return fail("Restore write error: " + written.error());
+    }
+    ++count;
+  }
+  return count;
+}
+
 Result<std::uint64_t> restore_audit_papers(const platform::ZipArchive& archive, const fs::path& audit_folder,
                                            std::string_view stamp, RestoreRunJournal* run) {
   const std::uint64_t ns = nanoseconds_now();
@@ -454,6 +496,8 @@ Result<RestoreOutcome> apply_backup_restore(const fs::path& path, const std::opt
                        backup_tool_identifiers.end();
     if (tool.identifier == audit_papers_identifier) {
       restored = restore_audit_papers(*archive, audit_folder, stamp, &run);
+    } else if (tool.identifier == page_stores_identifier) {
+      restored = restore_page_stores(*archive, root / page_stores_folder_name);
     } else if (known) {
       // The asset ledger's data goes back where the backup reads it from.
       fs::path target = root / tool.identifier;

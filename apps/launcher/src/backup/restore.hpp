@@ -78,6 +78,11 @@ constexpr auto record_schema(ledvik::records::For<RestoreOutcome>) {
                                                         const std::filesystem::path& target, std::string_view stamp,
                                                         RestoreRunJournal* run = nullptr);
 
+// Puts each program's page store the archive holds into `folder` (the local
+// data root's "Ledvik" folder), each written whole; the count written.
+[[nodiscard]] Result<std::uint64_t> restore_page_stores(const platform::ZipArchive& archive,
+                                                        const std::filesystem::path& folder);
+
 // Puts the audit items of the archive into the audit folder, each swap
 // recorded in the run first when there is one.
 [[nodiscard]] Result<std::uint64_t> restore_audit_papers(const platform::ZipArchive& archive,

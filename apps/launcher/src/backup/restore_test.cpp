@@ -284,6 +284,12 @@ TEST(Restore, ADamagedOrHostileToolFailsAloneAndKeepsItsData) {
        {}, "The audit backup contains a file outside the supported audit scope."},
       {"lock file in the audit scope", "ledvik.audit-papers", {{audit + "engagements/C/x.lock", "l"}}, {},
        "The audit backup contains a file outside the supported audit scope."},
+      {"another program's page store", "ledvik.page-stores",
+       {{"data/ledvik.page-stores/ledvik-launcher/page-store.json", "{}"}}, {},
+       "Backup contains an unsafe path; restore aborted for this tool."},
+      {"a page store's profile", "ledvik.page-stores",
+       {{"data/ledvik.page-stores/tax-return-builder/browser-profile-0/Cookies", "x"}}, {},
+       "Backup contains an unsafe path; restore aborted for this tool."},
       {"bomb", "com.ledvik.vatdesk", {{vat + "bomb.json", std::string(4 << 20, '\0')}},
        [](std::string& z) { declare_size(z, "data/com.ledvik.vatdesk/bomb.json", 1000); },
        "Restore write error: the entry is larger than it declares The tool's previous data was put back."},
@@ -315,6 +321,50 @@ TEST(Restore, ADamagedOrHostileToolFailsAloneAndKeepsItsData) {
     EXPECT_EQ(leftovers(c), std::vector<std::string>{}) << k.name;
     EXPECT_FALSE(fs::exists(c.root() / "escape.json"));
   }
+}
+
+TEST(Restore, ThePagesRememberedChoicesComeBackWithoutTheBrowserProfiles) {
+  Computer c;
+  c.fill();
+  const fs::path stores = c.root() / "Ledvik";
+  c.write(stores / "tax-return-builder" / "page-store.json", "{\"disclaimer\":\"true\"}");
+  c.write(stores / "tax-return-builder" / "browser-profile-0" / "Cookies", "cookies");
+  c.write(stores / "ledvik-asset-ledger" / "page-store.json", "{\"memory\":\"columns\"}");
+  c.write(stores / "ledvik-launcher" / "page-store.json", "{\"launcher\":\"own\"}");
+  const fs::path backup = c.outside("b.zip");
+  auto made = write_suite_backup(c.root(), c.audit(), backup, std::nullopt, "m");
+  ASSERT_TRUE(made) << made.error();
+  std::vector<ManifestTool> kept;
+  for (const auto& tool : made->tools) {
+    if (tool.identifier == "ledvik.page-stores") kept.push_back(tool);
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].file_count, 2u);
+
+  // Later choices, a store of a program the backup did not hold, and the
+  // launcher's own store, which the backup leaves alone.
+  c.write(stores / "tax-return-builder" / "page-store.json", "{}");
+  fs::remove(stores / "ledvik-asset-ledger" / "page-store.json");
+  c.write(stores / "ledvik-vat-desk" / "page-store.json", "{\"vat\":\"later\"}");
+  c.write(stores / "ledvik-launcher" / "page-store.json", "{\"launcher\":\"later\"}");
+  auto outcome = restore(c, backup);
+  ASSERT_TRUE(outcome) << outcome.error();
+  bool seen = false;
+  for (const auto& row : outcome->tools) {
+    EXPECT_FALSE(row.error) << row.identifier << ": " << *row.error;
+    if (row.identifier == "ledvik.page-stores") {
+      seen = true;
+      EXPECT_EQ(row.files_restored, 2u);
+    }
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(tree(stores), (std::map<std::string, std::string>{
+                              {"ledvik-asset-ledger/page-store.json", "{\"memory\":\"columns\"}"},
+                              {"ledvik-launcher/page-store.json", "{\"launcher\":\"later\"}"},
+                              {"ledvik-vat-desk/page-store.json", "{\"vat\":\"later\"}"},
+                              {"tax-return-builder/browser-profile-0/Cookies", "cookies"},
+                              {"tax-return-builder/page-store.json", "{\"disclaimer\":\"true\"}"},
+                          }));
 }
 
 TEST(Restore, PreviewMessages) {

@@ -11,6 +11,7 @@
 #include "backup/restore_journal.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/platform/shell/page_store.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -131,6 +132,13 @@ std::vector<BackupSource> list_backup_sources(const fs::path& root, const fs::pa
     if (auto source = tool_data_folder(root, identifier)) sources.push_back(std::move(*source));
   }
   std::error_code error;
+  const fs::path stores = root / page_stores_folder_name;
+  for (std::string_view program : page_store_programs) {
+    if (fs::is_regular_file(fs::symlink_status(stores / program / std::string(platform::page_store_file_name), error))) {
+      sources.push_back(BackupSource{std::string(page_stores_identifier), stores});
+      break;
+    }
+  }
   bool papers = is_folder(audit_folder / "engagements");
   for (const char* name : {"preparer.json", "preparer.json.bak", "preparer.json.corrupt"}) {
     if (papers) break;

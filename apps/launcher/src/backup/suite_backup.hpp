@@ -43,7 +43,8 @@ inline constexpr std::string_view save_inside_sources_message =
 // A tool's data folder when it exists as a folder.
 [[nodiscard]] std::optional<BackupSource> tool_data_folder(const std::filesystem::path& app_data_root,
                                                            std::string_view identifier);
-// The six tools' folders that exist, then the audit papers when there are any.
+// The six tools' folders that exist, then the programs' page stores and the
+// audit papers when there are any.
 [[nodiscard]] std::vector<BackupSource> list_backup_sources(const std::filesystem::path& root,
                                                             const std::filesystem::path& audit_folder);
 

@@ -33,6 +33,13 @@ export function embedFonts(files = suiteFonts) {
   const load = (file) => readFileSync(require.resolve(file.from));
   return {
     name: 'ledvik-embed-fonts',
+    // Every page ships inside its program and is read from the program's own
+    // memory, never over a network: a chunk of a few megabytes costs it
+    // nothing, so the bundler's advice to split chunks past 500 kB is not
+    // shown. A page past 16 MB still is.
+    config() {
+      return { build: { chunkSizeWarningLimit: 16384 } };
+    },
     configureServer(server) {
       server.middlewares.use((req, res, next) => {
         if (req.url === `/${suiteIconName}`) {

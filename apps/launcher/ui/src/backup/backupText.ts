@@ -36,6 +36,7 @@ const displayNames: Record<string, string> = {
   'com.ledvik.fuelregister': 'Fuel Register',
   'com.ledvik.loanbook': 'Loans',
   'ledvik.audit-papers': 'Ledvik Audit papers',
+  'ledvik.page-stores': "The tools' remembered screen choices",
 };
 
 /** The tool's name, or the identifier itself when it is not a known tool. */

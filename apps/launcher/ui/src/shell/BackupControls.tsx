@@ -251,6 +251,10 @@ export function BackupControls({ commands, disabled }: { commands: LauncherComma
                   safety copy of the current data is saved first. Audit papers return to the Ledvik audit folder configured
                   on this computer; other files in that folder stay in place.
                 </p>
+                <p className="small">
+                  Asset Ledger data returns to the storage folder Asset Ledger is set to use on this computer; that
+                  setting itself is not part of the backup.
+                </p>
                 <div className="wizard__buttons">
                   <button type="button" className="primary" disabled={busy} onClick={() => void apply()}>
                     {busy ? 'Restoring…' : "Replace this computer's data"}
