@@ -13,6 +13,7 @@ import {
   chooseClientSheet,
   choosePriorSheet,
   decideRow,
+  headingDatesOtherThan,
   isWaiting,
   listAmount,
   pageCount,
@@ -60,6 +61,28 @@ export function columnHeadings(sheet: SourceSheet | undefined, headerRow: number
     if (cell.rowNumber === headerRow && text !== '') headings.set(cell.columnNumber, text);
   }
   return headings;
+}
+
+const AMOUNT_COLUMNS = new Set<keyof ImportSelection>(['signedBalanceColumn', 'debitColumn', 'creditColumn']);
+
+/** Why an amount column's heading does not fit the comparison: the date it carries and the one needed; null when it fits. */
+export function columnDateMismatch(heading: string | undefined, requiredDate: string): string | null {
+  const carried = heading === undefined ? [] : headingDatesOtherThan(heading, requiredDate);
+  if (carried.length === 0) return null;
+  return `This column carries balances at ${carried.map(pageDate).join(' and ')}; the comparison needs balances at ${pageDate(requiredDate)}. Choose the column for ${pageDate(requiredDate)}.`;
+}
+
+/** The chosen amount columns whose headings carry another date, as one sentence per column. */
+function periodMismatchTexts(selection: ImportSelection | null, headings: Map<number, string>, requiredDate: string): string[] {
+  if (!selection) return [];
+  return COLUMNS.flatMap(([key, label]) => {
+    const column = selection[key] as number | null;
+    if (!AMOUNT_COLUMNS.has(key) || column === null) return [];
+    const carried = headingDatesOtherThan(headings.get(column) ?? '', requiredDate);
+    return carried.length === 0
+      ? []
+      : [`${label} ${column} ("${headings.get(column)}") carries balances at ${carried.map(pageDate).join(' and ')}, not at ${pageDate(requiredDate)}, the date the comparison needs.`];
+  });
 }
 
 /** A candidate issue as the screen words it. */
@@ -464,6 +487,11 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
                   />
                 </label>
                 {heading !== undefined ? <small>{heading}</small> : null}
+                {AMOUNT_COLUMNS.has(key) && columnDateMismatch(heading, priorClosingDate) !== null ? (
+                  <small role="alert" className="opening-import__column-date">
+                    {columnDateMismatch(heading, priorClosingDate)}
+                  </small>
+                ) : null}
               </span>
             );
           })}
@@ -484,9 +512,13 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
       {candidate ? (
         <section aria-label="Candidate rows">
           <ul className="opening-import__issues">
-            {candidate.issues.map((issue) => (
-              <li key={issue}>{issueText(issue, side)}</li>
-            ))}
+            {candidate.issues.map((issue) =>
+              issue === 'SELECTED_COLUMN_PERIOD_MISMATCH' && periodMismatchTexts(selection, headings, priorClosingDate).length > 0 ? (
+                periodMismatchTexts(selection, headings, priorClosingDate).map((text) => <li key={text}>{`${text} The accepted source has not changed.`}</li>)
+              ) : (
+                <li key={issue}>{issueText(issue, side)}</li>
+              ),
+            )}
           </ul>
           {controls ? <p>{controls.text}</p> : null}
           {profit?.reportedProfit ? <p>Reported profit / loss R {listAmount(profit.reportedProfit)} is kept out of the ledger sum.</p> : null}
