@@ -37,6 +37,7 @@ import {
 import type { OpeningWorkbookService } from '../serviceTypes';
 import type { ImportScreenProps } from './OpeningBalanceScreen';
 import { pageDate, type StoredDraft, type StoredSource } from '../paper/paperParts';
+import type { ReplacementNotice } from '../paper/replacement';
 import { WorkbookRequests } from './workbookRequests';
 
 export const LEAVE_QUESTION = 'Leave this candidate? The accepted source stays saved.';
@@ -188,6 +189,8 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const [editor, setEditor] = useState<Editor | null>(null);
   // Where the overlay goes once the auditor agrees to leave the candidate.
   const [leaving, setLeaving] = useState<'close' | 'checkSetup' | null>(null);
+  // What accepting this source in place of the accepted one would drop and keep, while the user decides.
+  const [replacing, setReplacing] = useState<ReplacementNotice | null>(null);
   // Tabs of the row list: when the reading was recognised or a saved draft is shown.
   const [tabbed, setTabbed] = useState(savedDraft !== null);
   // Whether the tabs come only from the saved draft, which the overlay alone shows so.
@@ -300,6 +303,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   /** A change to the reading drops the candidate and its recognition; it is built again on review. */
   function changeSelection(patch: Partial<ImportSelection>) {
     if (!selection) return;
+    setReplacing(null);
     gate.startReview();
     setSelection({ ...selection, confirmed: false, ...patch });
     setCandidate(null);
@@ -369,8 +373,16 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
     } else setMessage('The review draft could not be saved. Your decisions remain here for another try.');
   }
 
-  async function accept() {
+  async function accept(agreed = false) {
     if (!candidate?.source) return;
+    if (!agreed) {
+      const notice = props.replacementNotice(candidate.source as unknown as StoredSource);
+      if (notice.kept.length + notice.dropped.length > 0) {
+        setReplacing(notice);
+        return;
+      }
+    }
+    setReplacing(null);
     setMessage('');
     if (await props.acceptSource(candidate.source as unknown as StoredSource)) {
       discardHeld();
@@ -664,7 +676,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
         <button type="button" disabled={!draft} onClick={() => void saveDraft()}>
           Save review draft
         </button>
-        <button type="button" disabled={!candidate?.source} onClick={() => void accept()}>
+        <button type="button" disabled={!candidate?.source || replacing !== null} onClick={() => void accept()}>
           Accept source
         </button>
         <button type="button" onClick={props.checkSetup}>
@@ -674,6 +686,45 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
           Close
         </button>
       </div>
+
+      {replacing ? (
+        <section className="opening-import__replacing" role="alertdialog" aria-label="Replace the accepted source">
+          <h3>Replace the accepted {side} trial balance?</h3>
+          <p>
+            {acceptedSource?.basename ? `${acceptedSource.basename} is the ${side} trial balance the work so far was done on. ` : ''}Accepting this file in its place
+            changes that work as follows.
+          </p>
+          {replacing.dropped.length > 0 ? (
+            <>
+              <h4>Set aside, to do again</h4>
+              <ul aria-label="Work set aside">
+                {replacing.dropped.map((line) => (
+                  <li key={line}>{line}</li>
+                ))}
+              </ul>
+            </>
+          ) : null}
+          {replacing.kept.length > 0 ? (
+            <>
+              <h4>Kept for the new file</h4>
+              <ul aria-label="Work kept">
+                {replacing.kept.map((line) => (
+                  <li key={line}>{line}</li>
+                ))}
+              </ul>
+            </>
+          ) : null}
+          <p>What is set aside stays in the paper&apos;s history.</p>
+          <div className="form-buttons">
+            <button type="button" onClick={() => void accept(true)}>
+              Replace and accept this file
+            </button>
+            <button type="button" onClick={() => setReplacing(null)}>
+              Cancel
+            </button>
+          </div>
+        </section>
+      ) : null}
 
       {leaving ? (
         <div className="dialog" role="alertdialog" aria-label="Leave this candidate">

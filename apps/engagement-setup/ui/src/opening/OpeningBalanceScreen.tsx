@@ -26,8 +26,10 @@ import type { OpeningExportService } from '../export/exportService';
 import { ExactComparisonPanel, SourceChip } from './SourcePanels';
 import { goOn, isGuarded, navigate as move, startNavigation, stay, type Moved, type PageView, type Target } from './navigation';
 import { dayAfter, draftOf, pageDate, ROLE, sourceOf, type Side, type StoredDraft, type StoredSource } from '../paper/paperParts';
+import type { ReplacementNotice } from '../paper/replacement';
 import {
   acceptSourceIntoPaper,
+  sourceReplacementNotice,
   closingIntoPaper,
   explanationIntoPaper,
   journalReviewsIntoPaper,
@@ -128,6 +130,8 @@ export interface ImportScreenProps {
   savedDraft: StoredDraft | null;
   alert: string;
   acceptSource(source: StoredSource): Promise<boolean>;
+  /** What accepting the source would drop and keep of the work on the one it replaces. */
+  replacementNotice(source: StoredSource): ReplacementNotice;
   saveReviewDraft(draft: StoredDraft): Promise<boolean>;
   close(): void;
   checkSetup(): void;
@@ -635,6 +639,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
                 savedDraft: draftOf(paper, overlay),
                 alert: state.error,
                 acceptSource,
+                replacementNotice: (source: StoredSource) => sourceReplacementNotice(paper, source),
                 saveReviewDraft: actions.saveReviewDraft,
                 close: closeImport,
                 checkSetup,

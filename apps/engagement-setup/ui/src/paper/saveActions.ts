@@ -9,6 +9,7 @@ import type { SetupPaper } from '../records';
 import type { ClosingPaper, ExplanationPaper, JournalReviews, MovementPaper, ProcedurePaper } from '../sections/records';
 import { appendCapped, HISTORY_CAP } from './history';
 import { refreshMappingForSources } from './mappingActions';
+import { carryWorkToNewSources, replacementNotice, type ReplacementNotice } from './replacement';
 import {
   closingOf,
   DRAFT_KEY,
@@ -33,20 +34,34 @@ export interface ShapedSave {
 
 const HISTORY_OF = { prior: 'priorSourceHistory', client: 'clientSourceHistory' } as const;
 
-/** The accepted source in its side's place; the old one to its history, the draft cleared, the mapping proposed once both sides exist. */
-export function acceptSourceIntoPaper(paper: SetupPaper, source: StoredSource): ShapedSave {
+/**
+ * The accepted source in its side's place; the old one to its history, the
+ * draft cleared, the mapping proposed once both sides exist, with the manual
+ * matches that still hold, and an explanation section of other sources
+ * started afresh.
+ */
+function withSource(paper: SetupPaper, source: StoredSource) {
   const side = sideOfRole(source.role);
   const replaced = sourceOf(paper, side);
   let next: SetupPaper = { ...paper, [SOURCE_KEY[side]]: source, [DRAFT_KEY[side]]: null };
   if (replaced) next[HISTORY_OF[side]] = appendCapped(paper[HISTORY_OF[side]], replaced, HISTORY_CAP[HISTORY_OF[side]]);
   if (side === 'prior') next = { ...next, priorAuditStatus: 'audited', provider: 'caseware' };
-  next = refreshMappingForSources(next);
+  return carryWorkToNewSources(paper, refreshMappingForSources(next));
+}
+
+export function acceptSourceIntoPaper(paper: SetupPaper, source: StoredSource): ShapedSave {
   const count = source.rows.filter((row) => row.disposition === 'accepted').length;
-  const label = side === 'prior' ? 'Audited' : 'Client';
+  const label = sideOfRole(source.role) === 'prior' ? 'Audited' : 'Client';
   return {
-    paper: next,
+    paper: withSource(paper, source).paper,
     message: `${label} balances at ${pageDate(source.selection.balanceDate)} added: ${count} accounts from ${source.basename}.`,
   };
+}
+
+/** What accepting the source would drop and keep of the work on the source it replaces. */
+export function sourceReplacementNotice(paper: SetupPaper, source: StoredSource): ReplacementNotice {
+  const next = withSource(paper, source);
+  return replacementNotice(paper, next.paper, next.matches, source);
 }
 
 /** The review draft in its side's place. */
