@@ -334,3 +334,150 @@ describe('the opening-balance road with a lone difference', () => {
     }
   });
 });
+
+/** Every procedure answered as performed and confirmed; the first time the reviewer is asked once, after a replaced file each answer is found as left. */
+async function confirmProcedures(review, again) {
+  for (let n = 1; n <= 26; ++n) {
+    const id = `M${twoDigits(n)}`;
+    await review.getByRole('button', { name: `Review ${id}`, exact: true }).click();
+    const procedure = review.getByRole('region', { name: `Procedure ${id}` });
+    const evidence = procedure.getByLabel('Evidence references, one per line');
+    if (again) {
+      assert.equal(await evidence.inputValue(), `WP ${id}`, id);
+      assert.equal(await procedure.getByLabel('Response', { exact: true }).locator('option:checked').textContent(), 'Performed', id);
+      assert.equal(await procedure.getByLabel('Reviewer', { exact: true }).inputValue(), 'Sipho Dube', id);
+    } else {
+      if (n === 1) {
+        await procedure.getByLabel('Reviewer', { exact: true }).fill('Sipho Dube');
+        await typeDate(procedure.getByLabel('Reviewed on'), '16/04/2025');
+      }
+      await procedure.getByLabel('Applicability').selectOption({ label: 'Applicable' });
+      await procedure.getByLabel('Response', { exact: true }).selectOption({ label: 'Performed' });
+      await evidence.fill(`WP ${id}`);
+      await procedure.getByLabel('Reviewer extent').fill('Full review');
+    }
+    await procedure.getByRole('button', { name: `Confirm ${id} response` }).click();
+    await review.getByText(`${id} confirmed for the current result. Save to keep it.`, { exact: true }).waitFor();
+  }
+  await review.getByRole('button', { name: 'Save procedure paper' }).click();
+  await review.getByText('Procedure paper saved.', { exact: true }).waitFor();
+}
+
+describe('the opening-balance road with a corrected client trial balance', () => {
+  it('says what a re-import sets aside, keeps the match and the answers, clears the stale items and ends in a final result with no exceptions', async () => {
+    const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-corrected-')));
+    mkdirSync(join(papers, 'engagements'), { recursive: true });
+    const folder = join(papers, 'engagements', 'Acme-2025-02-28');
+    const stored = () => JSON.parse(readFileSync(join(folder, 'opening-balance.v1.json'), 'utf8'));
+    const prior = writeWorkbook(join(papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...AUDITED] }]);
+    const client = writeWorkbook(join(papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...CLIENT] }]);
+    // The client corrects its posting error: inventory back to the audited 1,000.
+    const corrected = writeWorkbook(join(papers, 'client-tb-corrected.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...withInventory(WALK_CLIENT, 1000, 1000)] }]);
+    const out = join(papers, 'exports', 'Acme opening balance.xlsx');
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: papers }, dialogAnswers: [prior, client, corrected, out] });
+    const { page } = app;
+    try {
+      await createClient(page, folder);
+      await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 6 accounts from audited-tb.xlsx.', balanceHeadings);
+      await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 7 accounts from client-tb.xlsx.', balanceHeadings);
+      await matchAccruals(page);
+      await confirmBridgeAndAfs(page, stored, '(11 200.00)');
+
+      // The inventory's explanation started and left as a draft.
+      await page.getByRole('tab', { name: '2 Differences' }).click();
+      await page.getByRole('table', { name: 'Remaining differences' }).locator('tr', { hasText: 'Inventory' }).getByRole('button', { name: 'Review difference' }).click();
+      const editor = page.getByRole('region', { name: 'Explanation editor' });
+      await editor.getByLabel('Prior adjustment not processed by the client').check();
+      await editor.getByLabel('Reason').fill('Posting error in the client ledger');
+      await editor.getByRole('button', { name: 'Save incomplete draft' }).click();
+      await page.getByText('Incomplete explanation draft saved. Its amounts are not allocated.').waitFor();
+
+      // The procedures answered; the result is a draft for the difference and the draft.
+      await unresolvedItems(page);
+      const stage = page.getByRole('region', { name: 'Journals and results' });
+      await stage.locator('summary', { hasText: /^Procedures and conclusion · / }).click();
+      const review = page.getByRole('region', { name: 'Procedure review' });
+      await confirmProcedures(review, false);
+      const before = await unresolvedItems(page);
+      for (const item of ['Incomplete explanation draft remains.', 'Needs explanation: Inventory (-10000).']) assert.ok(before.includes(item), before.join(' | '));
+
+      // The corrected file: before it takes the old one's place the screen says what is set aside and what is kept; Cancel changes nothing.
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await page.getByRole('button', { name: 'Import client source' }).first().click();
+      const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay.getByText('Workbook: client-tb-corrected.xlsx').waitFor();
+      if ((await overlay.getByRole('button', { name: 'Review selected source' }).count()) > 0 && (await overlay.locator('tr[data-row]').count()) === 0) {
+        await overlay.getByLabel('The date and columns are confirmed').check();
+        await overlay.getByRole('button', { name: 'Review selected source' }).click();
+      }
+      const accept = overlay.getByRole('button', { name: 'Accept source' });
+      await accept.click();
+      const notice = overlay.getByRole('alertdialog', { name: 'Replace the accepted source' });
+      await notice.getByRole('heading', { name: 'Replace the accepted client trial balance?' }).waitFor();
+      assert.deepEqual(await notice.getByRole('list', { name: 'Work set aside' }).locator('li').allTextContents(), [
+        'The confirmed retained-earnings bridge and its AFS check: they were confirmed for the old file, whose balances they state. Confirm them again for the new file on 3 Retained earnings.',
+        "1 unfinished draft of the differences: it explains the old file's differences. The new file's differences start afresh on 2 Differences.",
+      ]);
+      assert.deepEqual(await notice.getByRole('list', { name: 'Work kept' }).locator('li').allTextContents(), [
+        'The match of audited 2300 Accruals with client 2300 Accruals and 2310 Leave pay accrual: its accounts are unchanged in the new file.',
+        'The answers of 26 procedures (response, evidence, notes and sign-off names): each needs confirming again, as the result it was confirmed for changes with the file.',
+      ]);
+      mkdirSync('/work/wt/shots/setup', { recursive: true });
+      for (const [width, height] of [
+        [1200, 800],
+        [1920, 1080],
+      ]) {
+        await page.setViewportSize({ width, height });
+        await notice.scrollIntoViewIfNeeded();
+        await page.screenshot({ path: `/work/wt/shots/setup/reimport-notice-${width}x${height}.png` });
+      }
+      assert.equal(await accept.isDisabled(), true);
+      await notice.getByRole('button', { name: 'Cancel' }).click();
+      assert.equal(await notice.count(), 0);
+      assert.equal(stored().clientSource.basename, 'client-tb.xlsx');
+      await accept.click();
+      await notice.getByRole('button', { name: 'Replace and accept this file' }).click();
+      await page.getByText('Client balances at 29 February 2024 added: 7 accounts from client-tb-corrected.xlsx.', { exact: true }).waitFor();
+      const paper = stored();
+      assert.equal(paper.clientSource.basename, 'client-tb-corrected.xlsx');
+      assert.deepEqual(
+        paper.mapping.groups.filter((g) => g.origin === 'manual').map((g) => [g.priorRowIds.length, g.clientRowIds.length, g.note]),
+        [[1, 2, 'The client split its accruals into leave pay and the rest']],
+      );
+      assert.deepEqual([paper.explanation.decisions.length, paper.explanationHistory.length], [0, 1]);
+
+      // The stale items are gone with what they stood for.
+      const after = await unresolvedItems(page);
+      for (const item of ['Incomplete explanation draft remains.', 'Explanation sources changed.']) assert.equal(after.includes(item), false, after.join(' | '));
+
+      // The bridge and its AFS check confirmed again for the new file; every answer confirmed again as it stood.
+      await confirmBridgeAndAfs(page, stored, '(1 200.00)');
+      assert.deepEqual(await unresolvedItems(page), []);
+      await stage.locator('summary', { hasText: /^Procedures and conclusion · / }).click();
+      await confirmProcedures(review, true);
+      await review.getByText('26 of 26 responses confirmed for this result · Reviewed without exceptions.', { exact: false }).waitFor();
+      const conclusion = review.getByRole('region', { name: 'Opening balance conclusion' });
+      await conclusion.getByLabel('Authored conclusion').fill('Opening balances agree with the audited closing balances once the client corrected its inventory posting.');
+      await conclusion.getByLabel('Evidence sufficient for a clean conclusion').check();
+      await conclusion.getByRole('button', { name: 'Confirm without exceptions' }).click();
+      await review.getByText('Auditor conclusion confirmed for the current result. Save to keep it.').waitFor();
+      await review.getByRole('button', { name: 'Save procedure paper' }).click();
+      await review.getByText('Procedure paper saved.', { exact: true }).waitFor();
+      assert.equal(stored().procedure.conclusion.status, 'confirmedNoExceptions');
+      await stage.locator('.journals-stage__status[data-review-state="reviewed"]').waitFor();
+
+      // The paper says so: a final result with no exceptions, its summary from the lines' statuses.
+      await review.getByRole('button', { name: 'Export saved working paper XLSX' }).click();
+      await review.getByText(`Working paper exported to ${out}.`).waitFor();
+      const sheet = readSheet(out, 'Opening balance test');
+      assert.ok(sheet.some((cells) => cells[0] === 'Conclusion state' && cells[1] === 'confirmedNoExceptions'), JSON.stringify(sheet.filter((c) => c[0] === 'Conclusion state')));
+      assert.deepEqual(paperSummary(sheet), { Differ: 0, [BRIDGED]: '3 lines', 'Differences still to explain': '0 lines' });
+      const findings = readSheet(out, 'Review').find((cells) => cells[0] === 'Findings');
+      assert.equal(findings?.[1], 'None recorded by the current calculations');
+    } finally {
+      await app.stop();
+      rmSync(papers, { recursive: true, force: true });
+    }
+  });
+});

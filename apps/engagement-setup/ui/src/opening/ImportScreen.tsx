@@ -191,6 +191,10 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const [leaving, setLeaving] = useState<'close' | 'checkSetup' | null>(null);
   // What accepting this source in place of the accepted one would drop and keep, while the user decides.
   const [replacing, setReplacing] = useState<ReplacementNotice | null>(null);
+  const replacingHeading = useRef<HTMLHeadingElement | null>(null);
+  useEffect(() => {
+    if (replacing) replacingHeading.current?.focus();
+  }, [replacing]);
   // Tabs of the row list: when the reading was recognised or a saved draft is shown.
   const [tabbed, setTabbed] = useState(savedDraft !== null);
   // Whether the tabs come only from the saved draft, which the overlay alone shows so.
@@ -689,7 +693,9 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
 
       {replacing ? (
         <section className="opening-import__replacing" role="alertdialog" aria-label="Replace the accepted source">
-          <h3>Replace the accepted {side} trial balance?</h3>
+          <h3 tabIndex={-1} ref={replacingHeading}>
+            Replace the accepted {side} trial balance?
+          </h3>
           <p>
             {acceptedSource?.basename ? `${acceptedSource.basename} is the ${side} trial balance the work so far was done on. ` : ''}Accepting this file in its place
             changes that work as follows.

@@ -30,7 +30,7 @@ function rowsByAccount(source: MappingSource): Map<string, Row> {
 }
 
 export interface CarriedMatch {
-  /** The accounts of the match, as "2300 Accruals, 2310 Leave pay accrual". */
+  /** The accounts of the match, as "audited 2300 Accruals with client 2300 Accruals and 2310 Leave pay accrual". */
   accounts: string;
   /** Why it could not be carried; absent when it was. */
   reason?: string;
@@ -54,20 +54,23 @@ export function carryManualMatches(
   const matches: CarriedMatch[] = [];
   for (const group of retired.groups.filter((g) => g.origin === 'manual')) {
     const members = { prior: group.priorRowIds, client: group.clientRowIds };
-    const labels: string[] = [];
+    const labels: Record<Side, string[]> = { prior: [], client: [] };
     const moved: Record<Side, string[]> = { prior: [], client: [] };
     let missing = '';
     for (const side of ['prior', 'client'] as const) {
       for (const id of members[side]) {
         const row = oldRows[side].get(id);
         const label = row ? accountLabel(row) : id;
-        labels.push(label);
+        labels[side].push(label);
         const now = row ? newRows[side].get(accountKey(row)) : undefined;
         if (now) moved[side].push(now.id);
         else if (missing === '') missing = `${label} is not in the new ${side === 'prior' ? 'audited' : 'client'} file under the same code and name`;
       }
     }
-    const accounts = labels.join(', ');
+    const accounts = [
+      ...(labels.prior.length > 0 ? [`audited ${labels.prior.join(' and ')}`] : []),
+      ...(labels.client.length > 0 ? [`client ${labels.client.join(' and ')}`] : []),
+    ].join(' with ');
     if (missing !== '') {
       matches.push({ accounts, reason: missing });
       continue;
@@ -149,7 +152,8 @@ export function replacementNotice(before: SetupPaper, after: SetupPaper, matches
     const drafts = explanation.decisions.filter((d) => d.status === 'draft').length;
     const others = explanation.decisions.length - drafts;
     const parts = [...(others > 0 ? [plural(others, 'explanation', 'explanations')] : []), ...(drafts > 0 ? [plural(drafts, 'unfinished draft', 'unfinished drafts')] : [])];
-    notice.dropped.push(`${parts.join(' and ')} of the differences: they explain the old file's differences. The new file's differences start afresh on 2 Differences.`);
+    const they = explanation.decisions.length === 1 ? 'it explains' : 'they explain';
+    notice.dropped.push(`${parts.join(' and ')} of the differences: ${they} the old file's differences. The new file's differences start afresh on 2 Differences.`);
   }
   if (Object.keys(journalReviewsOf(before)).length > 0) notice.dropped.push('The journal reviews: they were made for the old explanations.');
   const procedure = procedureOf(before);
