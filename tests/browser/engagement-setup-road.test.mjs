@@ -7,7 +7,11 @@
 // screen shows the lines as the bridge leaves them, the lone difference is
 // told how it can end, the procedures and the conclusion take the preparer
 // the client was created with, and the conclusion carries the difference as
-// a documented exception: the result is final, not a draft.
+// a documented exception: the result is final, not a draft. Then the same
+// road with the client correcting its file instead: the re-import says what
+// it sets aside and keeps (and Cancel changes nothing), the split match and
+// the procedures' answers carry over, the old draft explanation leaves no
+// stale item, and the result is final without exceptions, as its paper says.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync } from 'node:fs';
@@ -52,6 +56,21 @@ async function compareStatuses(page, codes) {
     out[code] = (await text(line.locator('th, td').nth(column))).replace(/ ?Details$/, '');
   }
   return out;
+}
+
+/** A new papers folder with the two trial balances beside it and where the paper and its export go. */
+function roadPapers(prefix) {
+  const papers = realpathSync(mkdtempSync(join(tmpdir(), prefix)));
+  mkdirSync(join(papers, 'engagements'), { recursive: true });
+  const folder = join(papers, 'engagements', 'Acme-2025-02-28');
+  return {
+    papers,
+    folder,
+    stored: () => JSON.parse(readFileSync(join(folder, 'opening-balance.v1.json'), 'utf8')),
+    prior: writeWorkbook(join(papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...AUDITED] }]),
+    client: writeWorkbook(join(papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...CLIENT] }]),
+    out: join(papers, 'exports', 'Acme opening balance.xlsx'),
+  };
 }
 
 /** The "Accounts in view" line of the comparison's summary. */
@@ -166,13 +185,7 @@ async function unresolvedItems(page) {
 
 describe('the opening-balance road with a lone difference', () => {
   it('creates the client with its preparer, bridges the profit, carries the lone difference to the conclusion and ends in a final result', async () => {
-    const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-road-')));
-    mkdirSync(join(papers, 'engagements'), { recursive: true });
-    const folder = join(papers, 'engagements', 'Acme-2025-02-28');
-    const stored = () => JSON.parse(readFileSync(join(folder, 'opening-balance.v1.json'), 'utf8'));
-    const prior = writeWorkbook(join(papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...AUDITED] }]);
-    const client = writeWorkbook(join(papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...CLIENT] }]);
-    const out = join(papers, 'exports', 'Acme opening balance.xlsx');
+    const { papers, folder, stored, prior, client, out } = roadPapers('ledvik-road-');
     const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: papers }, dialogAnswers: [prior, client, out] });
     const { page } = app;
     try {
@@ -365,15 +378,9 @@ async function confirmProcedures(review, again) {
 
 describe('the opening-balance road with a corrected client trial balance', () => {
   it('says what a re-import sets aside, keeps the match and the answers, clears the stale items and ends in a final result with no exceptions', async () => {
-    const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-corrected-')));
-    mkdirSync(join(papers, 'engagements'), { recursive: true });
-    const folder = join(papers, 'engagements', 'Acme-2025-02-28');
-    const stored = () => JSON.parse(readFileSync(join(folder, 'opening-balance.v1.json'), 'utf8'));
-    const prior = writeWorkbook(join(papers, 'audited-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...AUDITED] }]);
-    const client = writeWorkbook(join(papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...CLIENT] }]);
+    const { papers, folder, stored, prior, client, out } = roadPapers('ledvik-corrected-');
     // The client corrects its posting error: inventory back to the audited 1,000.
     const corrected = writeWorkbook(join(papers, 'client-tb-corrected.xlsx'), [{ name: 'TB', rows: [TB_HEADER, ...withInventory(WALK_CLIENT, 1000, 1000)] }]);
-    const out = join(papers, 'exports', 'Acme opening balance.xlsx');
     const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: papers }, dialogAnswers: [prior, client, corrected, out] });
     const { page } = app;
     try {
