@@ -37,7 +37,7 @@ import {
 import type { OpeningWorkbookService } from '../serviceTypes';
 import type { ImportScreenProps } from './OpeningBalanceScreen';
 import { pageDate, type StoredDraft, type StoredSource } from '../paper/paperParts';
-import type { ReplacementNotice } from '../paper/replacement';
+import type { ReplacementNotice } from '../explanations/replacement';
 import { WorkbookRequests } from './workbookRequests';
 
 export const LEAVE_QUESTION = 'Leave this candidate? The accepted source stays saved.';

@@ -26,10 +26,8 @@ import type { OpeningExportService } from '../export/exportService';
 import { ExactComparisonPanel, SourceChip } from './SourcePanels';
 import { goOn, isGuarded, navigate as move, startNavigation, stay, type Moved, type PageView, type Target } from './navigation';
 import { dayAfter, draftOf, pageDate, ROLE, sourceOf, type Side, type StoredDraft, type StoredSource } from '../paper/paperParts';
-import type { ReplacementNotice } from '../paper/replacement';
+import { acceptSourceCarryingWork, sourceReplacementNotice, type ReplacementNotice } from '../explanations/replacement';
 import {
-  acceptSourceIntoPaper,
-  sourceReplacementNotice,
   closingIntoPaper,
   explanationIntoPaper,
   journalReviewsIntoPaper,
@@ -280,7 +278,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
   };
 
   const acceptSource = async (source: StoredSource) => {
-    const saved = await shapedSave((p) => acceptSourceIntoPaper(p, source));
+    const saved = await shapedSave((p) => acceptSourceCarryingWork(p, source));
     if (saved) {
       setOverlay(null);
       setView('reconciliation');

@@ -9,7 +9,6 @@ import type { SetupPaper } from '../records';
 import type { ClosingPaper, ExplanationPaper, JournalReviews, MovementPaper, ProcedurePaper } from '../sections/records';
 import { appendCapped, HISTORY_CAP } from './history';
 import { refreshMappingForSources } from './mappingActions';
-import { carryWorkToNewSources, replacementNotice, type ReplacementNotice } from './replacement';
 import {
   closingOf,
   DRAFT_KEY,
@@ -34,34 +33,20 @@ export interface ShapedSave {
 
 const HISTORY_OF = { prior: 'priorSourceHistory', client: 'clientSourceHistory' } as const;
 
-/**
- * The accepted source in its side's place; the old one to its history, the
- * draft cleared, the mapping proposed once both sides exist, with the manual
- * matches that still hold, and an explanation section of other sources
- * started afresh.
- */
-function withSource(paper: SetupPaper, source: StoredSource) {
+/** The accepted source in its side's place; the old one to its history, the draft cleared, the mapping proposed once both sides exist. */
+export function acceptSourceIntoPaper(paper: SetupPaper, source: StoredSource): ShapedSave {
   const side = sideOfRole(source.role);
   const replaced = sourceOf(paper, side);
   let next: SetupPaper = { ...paper, [SOURCE_KEY[side]]: source, [DRAFT_KEY[side]]: null };
   if (replaced) next[HISTORY_OF[side]] = appendCapped(paper[HISTORY_OF[side]], replaced, HISTORY_CAP[HISTORY_OF[side]]);
   if (side === 'prior') next = { ...next, priorAuditStatus: 'audited', provider: 'caseware' };
-  return carryWorkToNewSources(paper, refreshMappingForSources(next));
-}
-
-export function acceptSourceIntoPaper(paper: SetupPaper, source: StoredSource): ShapedSave {
+  next = refreshMappingForSources(next);
   const count = source.rows.filter((row) => row.disposition === 'accepted').length;
-  const label = sideOfRole(source.role) === 'prior' ? 'Audited' : 'Client';
+  const label = side === 'prior' ? 'Audited' : 'Client';
   return {
-    paper: withSource(paper, source).paper,
+    paper: next,
     message: `${label} balances at ${pageDate(source.selection.balanceDate)} added: ${count} accounts from ${source.basename}.`,
   };
-}
-
-/** What accepting the source would drop and keep of the work on the source it replaces. */
-export function sourceReplacementNotice(paper: SetupPaper, source: StoredSource): ReplacementNotice {
-  const next = withSource(paper, source);
-  return replacementNotice(paper, next.paper, next.matches, source);
 }
 
 /** The review draft in its side's place. */

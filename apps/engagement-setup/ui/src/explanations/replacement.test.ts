@@ -1,14 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { proposeExactMapping } from '@ledvik/ui-shared/opening-balance';
 import { manual, mappingOf, source, type RowSpec } from '../comparison/testSources';
-import { newExplanationPaper } from '../explanations/paper';
+import { newExplanationPaper } from './paper';
 import { newProcedurePaper } from '../procedures/procedures';
 import { savedPaper } from '../export/testPapers';
 import type { ExplanationDecision } from '../sections/records';
-import type { SourceSnapshot } from './sourceRecords';
-import type { StoredSource } from './paperParts';
-import { acceptSourceIntoPaper, sourceReplacementNotice } from './saveActions';
-import { sourceBinding } from './mapping';
+import type { SourceSnapshot } from '../paper/sourceRecords';
+import type { StoredSource } from '../paper/paperParts';
+import { sourceBinding } from '../paper/mapping';
+import { acceptSourceCarryingWork as acceptSourceIntoPaper, sourceReplacementNotice } from './replacement';
 
 const AUDITED: RowSpec[] = [
   ['1000', 'Bank', '500'],

@@ -5,11 +5,12 @@
 
 import { acceptedRows, isMappingCurrent, type MappingPaper, type MappingSource } from '@ledvik/ui-shared/opening-balance';
 import type { SetupPaper } from '../records';
-import { explanationPaperCurrent, newExplanationPaper } from '../explanations/paper';
-import type { SourceSnapshot } from './sourceRecords';
-import { appendCapped, HISTORY_CAP } from './history';
-import { addManualGroup, unmapGroup } from './mappingActions';
-import { closingOf, explanationOf, journalReviewsOf, mappingOf, movementOf, procedureOf, sideOfRole, sourceOf, type Side, type StoredSource } from './paperParts';
+import { explanationPaperCurrent, newExplanationPaper } from './paper';
+import type { SourceSnapshot } from '../paper/sourceRecords';
+import { appendCapped, HISTORY_CAP } from '../paper/history';
+import { addManualGroup, unmapGroup } from '../paper/mappingActions';
+import { closingOf, explanationOf, journalReviewsOf, mappingOf, movementOf, procedureOf, sideOfRole, sourceOf, type Side, type StoredSource } from '../paper/paperParts';
+import { acceptSourceIntoPaper, type ShapedSave } from '../paper/saveActions';
 
 type Row = MappingSource['rows'][number] & { description?: string };
 
@@ -167,4 +168,16 @@ export function replacementNotice(before: SetupPaper, after: SetupPaper, matches
     if (procedure.conclusion.status !== 'draft') notice.dropped.push('The confirmed conclusion: confirm it again for the new result.');
   }
   return notice;
+}
+
+/** The accepted source saved in its side's place, with what still holds of the work on the source it replaces carried over. */
+export function acceptSourceCarryingWork(paper: SetupPaper, source: StoredSource): ShapedSave {
+  const shaped = acceptSourceIntoPaper(paper, source);
+  return { ...shaped, paper: carryWorkToNewSources(paper, shaped.paper).paper };
+}
+
+/** What accepting the source would set aside and keep of the work on the source it replaces. */
+export function sourceReplacementNotice(paper: SetupPaper, source: StoredSource): ReplacementNotice {
+  const carried = carryWorkToNewSources(paper, acceptSourceIntoPaper(paper, source).paper);
+  return replacementNotice(paper, carried.paper, carried.matches, source);
 }
