@@ -5,8 +5,9 @@
 // a header edit that asks for a new review; a reading already accepted; and
 // a client trial balance recognised from its own headings; and an audited
 // CaseWare report classified by its report groups; the reporting-dates
-// alert; and a prior file dated the last day of a leap February accepted
-// for the year end a year later.
+// alert; a prior file dated the last day of a leap February accepted
+// for the year end a year later; and a client Balance column dated at the
+// comparison date proposed, one dated at the year end refused at the column.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';

@@ -1,5 +1,6 @@
 // The journal picker's whole road in its real window: launched for a client,
-// the wizard, the report imports with their confirmations, the three passes,
+// the wizard, the report imports with their confirmations, the suite's own
+// ledgers refused with what to export instead, the three passes,
 // sign-off and export, the engagement backup saved and reopened, Clear, and
 // the launcher banner; and the welcome of a program started for no client.
 
