@@ -268,6 +268,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   async function pick() {
     setBusy(true);
     setMessage('');
+    setReplacing(null);
     let ticket = 0;
     try {
       const reading = gate.pickAndRead(args, role as SourceRole);
