@@ -5,8 +5,9 @@
 // a header edit that asks for a new review; a reading already accepted; and
 // a client trial balance recognised from its own headings; and an audited
 // CaseWare report classified by its report groups; the reporting-dates
-// alert; and a prior file dated the last day of a leap February accepted
-// for the year end a year later.
+// alert; a prior file dated the last day of a leap February accepted
+// for the year end a year later; and a client Balance column dated at the
+// comparison date proposed, one dated at the year end refused at the column.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -310,6 +311,72 @@ describe('the import overlay', () => {
       await page.getByText('Audited balances at 29 February 2024 added: 2 accounts from prior-2024.xlsx.', { exact: true }).waitFor();
       const paper = await waitFor(() => (stored(world.paperFile)?.priorSource ? stored(world.paperFile) : null), 'the source on disk');
       assert.deepEqual([paper.priorClosingDate, paper.priorSource.basename], ['2024-02-29', 'prior-2024.xlsx']);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('proposes the client Balance column dated at the comparison date and refuses one dated at the year end at the column, naming both dates', async () => {
+    const world = papersRoot('2025-02-28');
+    const header = ['Account', 'Description', 'Type', 'Balance 29 Feb 2024', 'Balance', 'Movement', 'Closing balance 28 Feb 2025'];
+    const file = writeWorkbook(join(world.papers, 'client-tb.xlsx'), [
+      { name: 'TB', rows: [header, ['1000', 'Cash', 'Bank', 100, 100, 20, 120], ['2000', 'Loan', 'Liabilities', -100, -100, -20, -120]] },
+    ]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      await page.getByRole('button', { name: 'Import client source' }).first().click();
+      const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay.getByText('Workbook: client-tb.xlsx').waitFor();
+      if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+      const balance = overlay.getByLabel('Balance column', { exact: true });
+      const balanceColumn = overlay.locator('.opening-import__column').filter({ hasText: /^Balance column/ });
+      const accept = overlay.getByRole('button', { name: 'Accept source' });
+      // The column whose heading names the comparison date is proposed, as the prior's is.
+      assert.equal(await balance.inputValue(), '4');
+      assert.equal(await balanceColumn.getByRole('alert').count(), 0);
+
+      // The year-end column: refused at the column in words naming both dates, and Accept stays off.
+      await balance.fill('7');
+      const note = 'This column carries balances at 28 February 2025; the comparison needs balances at 29 February 2024. Choose the column for 29 February 2024.';
+      assert.equal(await balanceColumn.getByRole('alert').textContent(), note);
+      const confirmed = overlay.getByLabel('The date and columns are confirmed');
+      await confirmed.check();
+      await overlay.getByRole('button', { name: 'Review selected source' }).click();
+      await overlay
+        .getByText(
+          'Balance column 7 ("Closing balance 28 Feb 2025") carries balances at 28 February 2025, not at 29 February 2024, the date the comparison needs. The accepted source has not changed.',
+          { exact: true },
+        )
+        .waitFor();
+      assert.equal(await accept.isDisabled(), true);
+      assert.equal(await balanceColumn.getByRole('alert').textContent(), note);
+      mkdirSync('/work/wt/shots/setup', { recursive: true });
+      for (const [width, height] of [
+        [1200, 800],
+        [1920, 1080],
+      ]) {
+        await page.setViewportSize({ width, height });
+        await balanceColumn.scrollIntoViewIfNeeded();
+        await page.screenshot({ path: `/work/wt/shots/setup/dated-column-refused-${width}x${height}.png` });
+      }
+      assert.equal(await page.getByText('This setup has invalid or incomplete identity details', { exact: false }).count(), 0);
+      assert.equal(stored(world.paperFile)?.clientSource ?? null, null);
+
+      // The column of the comparison date is accepted.
+      await balance.fill('4');
+      assert.equal(await balanceColumn.getByRole('alert').count(), 0);
+      await confirmed.check();
+      await overlay.getByRole('button', { name: 'Review selected source' }).click();
+      await overlay.getByText('Balances to zero.').waitFor();
+      await accept.click();
+      await page.getByText('Client balances at 29 February 2024 added: 2 accounts from client-tb.xlsx.', { exact: true }).waitFor();
+      const paper = await waitFor(() => (stored(world.paperFile)?.clientSource ? stored(world.paperFile) : null), 'the source on disk');
+      assert.equal(paper.clientSource.selection.signedBalanceColumn, 4);
     } finally {
       await app.stop();
       world.cleanup();

@@ -1,5 +1,6 @@
 // The journal picker's whole road in its real window: launched for a client,
-// the wizard, the report imports with their confirmations, the three passes,
+// the wizard, the report imports with their confirmations, the suite's own
+// ledgers refused with what to export instead, the three passes,
 // sign-off and export, the engagement backup saved and reopened, Clear, and
 // the launcher banner; and the welcome of a program started for no client.
 
@@ -9,9 +10,12 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { writeWorkbook } from './planner-files.mjs';
 
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), 'fixtures', 'journal-picker');
 const fixture = (name) => join(fixtures, name);
+// The suite's own ledger export, as the audit road hands it to the planner.
+const ledgerExport = join(dirname(fileURLToPath(import.meta.url)), 'fixtures', 'audit-road', 'general-ledger.csv');
 const HEADLINES = [
   'Easy does it.',
   'Another day, another journal.',
@@ -218,6 +222,40 @@ describe('journal picker journey', () => {
     await shot(page, 'unreadable-excluded');
     await button(page, 'Try another file').click();
     await heading(page, 'Bring in the journal report').waitFor();
+  });
+
+  it("refuses the ledger tidy's cleaned ledger and a G/L export, saying what each is and which report to export instead", async () => {
+    const { page } = app;
+    const exportLine =
+      'Export a journal report from the accounting system instead (Excel from Pastel, Sage or Xero, or CSV): Account Transactions, a G/L Batch Listing, a journal listing with a Journal ID or Transaction No column, or a Journal Report of ID blocks.';
+    const cleaned = writeWorkbook(join(iso.root, 'cleaned-gl.xlsx'), [
+      { name: 'Cover', rows: [['Cleaned general ledger'], [], ['This sheet does not change the postings. The GL sheet is the ledger.']] },
+      {
+        name: 'GL',
+        rows: [
+          ['Date', 'Account code', 'Account name', 'Description', 'Reference', 'Debit', 'Credit'],
+          ['2025-03-03', '4000', 'Sales', 'Invoice 1', 'INV1', '', 1234.5],
+          ['2025-03-03', '1200', 'Bank', 'Invoice 1', 'INV1', 1234.5, ''],
+        ],
+      },
+    ]);
+    const cases = [
+      [cleaned, "This is the ledger tidy's cleaned general ledger (cleaned-gl.xlsx): postings by account, not a journal listing."],
+      [
+        ledgerExport,
+        "This looks like a G/L detail listing: postings by account, with no journal number to hold a journal's lines together. It is not a journal listing.",
+      ],
+    ];
+    for (const [file, what] of cases) {
+      await chooseReport(page, file);
+      await heading(page, 'This report is not readable as a journal listing.').waitFor();
+      await idle(page);
+      const lines = await page.locator('ul.detail-lines li').allInnerTexts();
+      assert.deepEqual(lines.slice(-2), [what, exportLine], lines.join(' | '));
+      await shot(page, `unreadable-${file === cleaned ? 'cleaned-ledger' : 'ledger-export'}`);
+      await button(page, 'Try another file').click();
+      await heading(page, 'Bring in the journal report').waitFor();
+    }
   });
 
   it('shows only the second of two reports chosen one after the other', async () => {

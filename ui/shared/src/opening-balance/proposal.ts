@@ -7,7 +7,7 @@
 
 import { readAmount } from './amounts';
 import { codeAndNameCandidates } from './accountText';
-import { isIsoDate, readYearEndDate, selectionIssues, type ImportSelection } from './selection';
+import { datesInText, isIsoDate, MONTH_NAME, readYearEndDate, selectionIssues, type ImportSelection } from './selection';
 import type { SourceCell, SourceSheet } from './workbook';
 
 export type MeasureRole =
@@ -81,29 +81,7 @@ const MEASURE_WORD =
 const hasMeasureWord = (text: string) => MEASURE_WORD.test(lower(text));
 const word = (text: string, words: string) => new RegExp(`(?:^|[^a-z0-9])(?:${words})(?![a-z0-9])`).test(lower(text));
 
-const MONTHS = ['january', 'february', 'march', 'april', 'may', 'june', 'july', 'august', 'september', 'october', 'november', 'december'];
 const pad2 = (n: number) => String(n).padStart(2, '0');
-const MONTH_NAME = MONTHS.join('|');
-
-/** Dates a heading text names: year-month-day, day/month/year, day month-name year, month-name day year; 1900 to 2099. */
-export function datesInText(text: string): string[] {
-  const found: string[] = [];
-  const t = lower(text);
-  const pattern = new RegExp(
-    `(\\d{4})-(\\d{1,2})-(\\d{1,2})|(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{1,2})\\s+(${MONTH_NAME})\\s*,?\\s+(\\d{4})|(${MONTH_NAME})\\s+(\\d{1,2})\\s*,?\\s+(\\d{4})`,
-    'g',
-  );
-  for (const m of t.matchAll(pattern)) {
-    let date: string;
-    if (m[1]) date = `${m[1]}-${pad2(Number(m[2]))}-${pad2(Number(m[3]))}`;
-    else if (m[4]) date = `${m[6]}-${pad2(Number(m[5]))}-${pad2(Number(m[4]))}`;
-    else if (m[7]) date = `${m[9]}-${pad2(MONTHS.indexOf(m[8]) + 1)}-${pad2(Number(m[7]))}`;
-    else date = `${m[12]}-${pad2(MONTHS.indexOf(m[10]) + 1)}-${pad2(Number(m[11]))}`;
-    const year = Number(date.slice(0, 4));
-    if (year >= 1900 && year <= 2099 && isIsoDate(date)) found.push(date);
-  }
-  return found;
-}
 
 /** Whether a text is one date and nothing more. */
 function isPlainDate(text: string): boolean {

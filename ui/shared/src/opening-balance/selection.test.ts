@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkSelectionPeriod, readYearEndDate, selectionIssues, type ImportSelection } from './selection';
+import { checkSelectionPeriod, datesInText, readYearEndDate, selectionIssues, type ImportSelection } from './selection';
 import type { SourceCell, SourceSheet } from './workbook';
 
 function sheetOf(name: string, rows: string[][]): SourceSheet {
@@ -101,6 +101,14 @@ describe('selection issues', () => {
   it.each(CASES.filter(([, , selection]) => selection.balanceDate === REQUIRED))('the period checks alone of %s', (_name, sheet, selection, issues) => {
     const header = sheet.cells.filter((c) => c.rowNumber === selection.headerRow);
     expect(checkSelectionPeriod(selection, REQUIRED, header).sort()).toEqual(issues.filter((code) => PERIOD_CODES.includes(code)).sort());
+  });
+
+  it('reads a heading date with its month written out or in three letters', () => {
+    const headings = ['Closing balance 28 Feb 2025', 'Balance 29 Feb 2024', 'Balance February 29, 2024', 'Closing 30 Sept 2023', 'Balance', 'Balance 29 Febr 2024'];
+    const sheet = sheetOf('TB', [['Code', 'Description', ...headings], ['1000', 'Cash', ...headings.map(() => '5')]]);
+    const issuesOf = (column: number) => selectionIssues(sheet, { ...clientSelection, signedBalanceColumn: column }, REQUIRED);
+    expect(headings.map((_, i) => issuesOf(i + 3))).toEqual([['SELECTED_COLUMN_PERIOD_MISMATCH'], [], [], ['SELECTED_COLUMN_PERIOD_MISMATCH'], [], []]);
+    expect(headings.map((h) => datesInText(h))).toEqual([['2025-02-28'], ['2024-02-29'], ['2024-02-29'], ['2023-09-30'], [], []]);
   });
 
   it('takes a two-digit rep year in the required century, and needs a report date on or after the required date', () => {

@@ -107,13 +107,38 @@ function lastColumn(sheet: SourceSheet): number {
 
 const MOVEMENT_WORDS = ['ytd', 'year to date', 'year-to-date', 'movement', 'period debit', 'period credit', 'budget', 'forecast', 'variance'];
 
-/** Dates written in a heading (year-month-day or day/month/year), as "YYYY-MM-DD". */
-function headingDates(text: string): string[] {
+const SHORT_MONTHS = ['jan', 'feb', 'mar', 'apr', 'jun', 'jul', 'aug', 'sep', 'sept', 'oct', 'nov', 'dec'];
+/** A month written out or shortened to three letters ("sept" too), as a pattern; full names first. */
+export const MONTH_NAME = [...MONTHS, ...SHORT_MONTHS].join('|');
+const monthNumber = (name: string) => MONTHS.findIndex((m) => m.startsWith(name.slice(0, 3))) + 1;
+
+/**
+ * Dates a heading text names, as "YYYY-MM-DD": year-month-day, day/month/year,
+ * day month year and month day year, the month written out or in three
+ * letters; 1900 to 2099.
+ */
+export function datesInText(text: string): string[] {
   const found: string[] = [];
-  for (const m of text.matchAll(/(\d{4})-(\d{2})-(\d{2})|(\d{1,2})\/(\d{1,2})\/(\d{4})/g)) {
-    found.push(m[1] ? `${m[1]}-${m[2]}-${m[3]}` : `${m[6]}-${pad2(Number(m[5]))}-${pad2(Number(m[4]))}`);
+  const t = lowerTrim(text);
+  const pattern = new RegExp(
+    `(\\d{4})-(\\d{1,2})-(\\d{1,2})|(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{1,2})\\s+(${MONTH_NAME})\\.?\\s*,?\\s+(\\d{4})|(${MONTH_NAME})\\.?\\s+(\\d{1,2})\\s*,?\\s+(\\d{4})`,
+    'g',
+  );
+  for (const m of t.matchAll(pattern)) {
+    let date: string;
+    if (m[1]) date = `${m[1]}-${pad2(Number(m[2]))}-${pad2(Number(m[3]))}`;
+    else if (m[4]) date = `${m[6]}-${pad2(Number(m[5]))}-${pad2(Number(m[4]))}`;
+    else if (m[7]) date = `${m[9]}-${pad2(monthNumber(m[8]))}-${pad2(Number(m[7]))}`;
+    else date = `${m[12]}-${pad2(monthNumber(m[10]))}-${pad2(Number(m[11]))}`;
+    const year = Number(date.slice(0, 4));
+    if (year >= 1900 && year <= 2099 && isIsoDate(date)) found.push(date);
   }
   return found;
+}
+
+/** The dates an amount column's heading carries that are not the date the comparison needs. */
+export function headingDatesOtherThan(heading: string, requiredDate: string): string[] {
+  return [...new Set(datesInText(heading))].filter((date) => date !== requiredDate);
 }
 
 /** The issue of an amount column's header text, if any. */
@@ -131,7 +156,7 @@ function headingIssue(text: string, reportingHeader: boolean, selection: Pick<Im
       if (selection.reportDate === null || selection.reportDate < requiredDate) return 'SELECTED_COLUMN_PERIOD_MISMATCH';
     }
   }
-  if (headingDates(lower).some((d) => d !== requiredDate)) return 'SELECTED_COLUMN_PERIOD_MISMATCH';
+  if (headingDatesOtherThan(lower, requiredDate).length > 0) return 'SELECTED_COLUMN_PERIOD_MISMATCH';
   return null;
 }
 

@@ -35,7 +35,10 @@ export interface ComparisonRow {
 export interface ComparisonSummary {
   accounts: number;
   agreed: number;
+  /** Lines that differ, less those the confirmed bridge carries. */
   differences: number;
+  /** Lines that differ and that the confirmed bridge carries whole. */
+  bridged: number;
   auditedOnly: number;
   clientOnly: number;
   netDifference: string;
@@ -116,16 +119,31 @@ export function lineDifference(row: Pick<ComparisonRow, 'difference' | 'status' 
   return null;
 }
 
-/** The summary of any list of lines, with the two source totals the caller passes in. */
-export function comparisonSummary(rows: readonly ComparisonRow[], auditedTotal: string | null, clientTotal: string | null): ComparisonSummary {
+const NO_KEYS: ReadonlySet<string> = new Set();
+
+/**
+ * The summary of any list of lines, with the two source totals the caller
+ * passes in; a differing line the confirmed bridge carries (by key) is
+ * counted apart from the differences, as the lines show it.
+ */
+export function comparisonSummary(
+  rows: readonly ComparisonRow[],
+  auditedTotal: string | null,
+  clientTotal: string | null,
+  bridgedKeys: ReadonlySet<string> = NO_KEYS,
+): ComparisonSummary {
   let differences = 0;
+  let bridged = 0;
   let net = 0n;
   let absolute = 0n;
   for (const row of rows) {
     const difference = lineDifference(row);
     if (difference === null) continue;
     const value = parseExactAmount(difference);
-    if (value !== 0n) differences += 1;
+    if (value !== 0n) {
+      if (bridgedKeys.has(row.key)) bridged += 1;
+      else differences += 1;
+    }
     net += value;
     absolute += value < 0n ? -value : value;
   }
@@ -134,6 +152,7 @@ export function comparisonSummary(rows: readonly ComparisonRow[], auditedTotal: 
     accounts: rows.length,
     agreed: count('agreed'),
     differences,
+    bridged,
     auditedOnly: count('auditedOnly'),
     clientOnly: count('clientOnly'),
     netDifference: formatExactAmount(net),

@@ -16,7 +16,7 @@ import {
   type MappingSource,
   type SourceCell,
 } from '@ledvik/ui-shared/opening-balance';
-import { comparisonStatusText, type ComparisonRow, type ComparisonSummary } from '../comparison/comparison';
+import { comparisonStatusText, comparisonSummary, type ComparisonRow, type ComparisonSummary } from '../comparison/comparison';
 import { ACCOUNT_CLASS_LABELS, classificationEffect, classificationSummary, inferProfitClassification, type AccountClass, type BridgeSideView } from '../bridge/bridge';
 import { closingState, type ClosingBridge, type ClosingState } from '../closing/closingBasis';
 import type { SourceSnapshot } from '../paper/sourceRecords';
@@ -712,7 +712,7 @@ export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanc
     auditedSource: describeSourceEvidence(prior),
     clientSource: describeSourceEvidence(client),
     rows,
-    summary: results.grid.summary,
+    summary: comparisonSummary(results.grid.rows, results.grid.summary.auditedTotal, results.grid.summary.clientTotal, bridgedKeys),
     decisions: decisionsOf(paper),
     explanations,
     profitChecks,
@@ -721,7 +721,7 @@ export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanc
       suggested: suggestions.length,
       confirmed: current.length,
       checkAgain: stale.length,
-      stillToExplain: results.allocations.filter((a) => a.remaining !== '0').length,
+      stillToExplain: results.allocations.filter((a) => a.remaining !== '0' && !bridgedKeys.has(a.row.key)).length,
     },
   };
 }

@@ -4,7 +4,7 @@
 // the user exports.
 
 import { WorkbookWriter } from '@ledvik/ui-shared/workbook/writer';
-import { openingDate } from '../journals/results';
+import { BRIDGED_STATUS, openingDate } from '../journals/results';
 import type { OpeningBalanceExportModel } from './exportModel';
 import { amountCell, amountDisplay, PaperSheet, textCell } from './workbookBlocks';
 
@@ -80,6 +80,7 @@ function comparisonSheet(book: WorkbookWriter, model: OpeningBalanceExportModel)
   sheet.fields([
     ['Agree', s.agreed],
     ['Differ', s.differences],
+    ...(s.bridged > 0 ? ([[BRIDGED_STATUS, `${s.bridged} lines`]] as const) : []),
     ['Only in the audited file', `${s.auditedOnly} accounts · ${amountDisplay(s.auditedOnlyTotal)}`],
     ['Only in the client file', `${s.clientOnly} accounts · ${amountDisplay(s.clientOnlyTotal)}`],
     ['Net difference (audited \u2212 client)', amountDisplay(s.netDifference)],

@@ -1,8 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { SetupPaper } from '../records';
 import type { ExplanationDecision, JournalReview, Portion } from '../sections/records';
+import { buildOpeningBalanceExportModel } from '../export/exportModel';
 import {
   arithmeticIssues,
+  BRIDGED_STATUS,
   evaluateJournalReview,
   openingBalanceResults,
   openingDate,
@@ -285,9 +287,9 @@ describe('lines the confirmed bridge accounts for', () => {
     ['4000', 'Sales', '0'],
     ['5000', 'Cost of sales', '0'],
   ];
-  function closedPair(clientSpecs: RowSpec[] = ledger, clientChange: Partial<BasisReview> = {}, confirmed = true) {
+  function closedPaper(clientSpecs: RowSpec[] = ledger, clientChange: Partial<BasisReview> = {}, confirmed = true): SetupPaper {
     const { prior, client, mapping, closing } = pair(closedLedger, clientSpecs);
-    const paper: SetupPaper = {
+    return {
       ...f.paper(),
       priorSource: prior,
       clientSource: client,
@@ -300,8 +302,8 @@ describe('lines the confirmed bridge accounts for', () => {
         clientReview: basisReview(client, clientChange),
       },
     };
-    return openingBalanceResults(paper);
   }
+  const closedPair = (...args: Parameters<typeof closedPaper>) => openingBalanceResults(closedPaper(...args));
   const listed = (results: ReturnType<typeof openingBalanceResults>) => results.unresolved.map((a) => `${a.row.code} ${a.status} ${a.remaining}`);
 
   it('leave the unresolved items once the bridge is confirmed; the others stay', () => {
@@ -312,6 +314,21 @@ describe('lines the confirmed bridge accounts for', () => {
     const moved = closedPair(ledger.map((r) => (r[0] === '1000' ? ['1000', 'Bank', '1450'] : r[0] === '2000' ? ['2000', 'Trade creditors', '-150'] : r)));
     expect(listed(moved)).toEqual(['1000 Needs explanation 50', '2000 Needs explanation -50']);
     expect(moved.bridged.map((a) => a.row.code)).toEqual(['3000', '4000', '5000']);
+  });
+
+  it("are counted in the paper's summary as its lines show them, apart from the differences still to explain", () => {
+    const moved = ledger.map((r): RowSpec => (r[0] === '1000' ? ['1000', 'Bank', '1450'] : r[0] === '2000' ? ['2000', 'Trade creditors', '-150'] : r));
+    const cases: [string, SetupPaper, { differ: number; bridged: number; toExplain: number }][] = [
+      ['bridged lines and two to explain', closedPaper(moved), { differ: 2, bridged: 3, toExplain: 2 }],
+      ['bridged lines only', closedPaper(), { differ: 0, bridged: 3, toExplain: 0 }],
+      ['an unconfirmed bridge carries nothing', closedPaper(moved, {}, false), { differ: 5, bridged: 0, toExplain: 5 }],
+    ];
+    for (const [name, paper, expected] of cases) {
+      const { rows, summary, explanationSummary } = buildOpeningBalanceExportModel({ ...paper, revision: 3 }).comparison;
+      const shown = (status: (s: string) => boolean) => rows.filter((r) => r.difference !== null && r.difference !== '0' && status(r.status)).length;
+      expect([summary.differences, summary.bridged, explanationSummary.stillToExplain], name).toEqual([expected.differ, expected.bridged, expected.toExplain]);
+      expect([shown((s) => s !== BRIDGED_STATUS), shown((s) => s === BRIDGED_STATUS)], name).toEqual([summary.differences, summary.bridged]);
+    }
   });
 
   it('stay listed while the bridge is unconfirmed or takes only part of a profit balance', () => {

@@ -12,13 +12,13 @@
 
 import { decisionCurrent } from '../explanations/paper';
 import { daysInMonth } from '@ledvik/ui-shared/dates';
-import { formatExactAmount, isJournalReady, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
+import { formatExactAmount, isJournalReady, parseExactAmount, reportAmount } from '@ledvik/ui-shared/opening-balance';
 import { profitBridgeView, type ProfitBridgeView } from '../bridge/bridge';
 import { closingBridgeOf, closingState } from '../closing/closingBasis';
 import { comparisonRows, lineDifference, type Comparison, type ComparisonRow } from '../comparison/comparison';
 import { sourceBinding } from '../paper/mapping';
 import type { SourceRow, SourceSnapshot } from '../paper/sourceRecords';
-import { movementGroupsOfState } from '../movements/candidates';
+import { movementGroupLabel, movementGroupsOfState } from '../movements/candidates';
 import { movementBinding, movementReviewCurrent, openMovementGroups } from '../movements/review';
 import { closingOf, explanationOf, journalReviewsOf, mappingOf, movementOf, sourceOf } from '../paper/paperParts';
 import { canonicalText, journalReviewsText } from '../paper/saveActions';
@@ -737,7 +737,7 @@ export function arithmeticIssues(paper: SetupPaper, options: ResultOptions = {})
           if (movement !== null && !fits) step.push('Movement review is stale for current evidence');
           if (!results) {
             for (const group of fits ? openMovementGroups(groups, movement) : groups) {
-              if (group.category !== 'retained' && units(group.difference) !== 0n) step.push(`Unresolved account difference ${group.id}: ${group.difference}`);
+              if (group.category !== 'retained' && units(group.difference) !== 0n) step.push(`Unresolved account difference on ${movementGroupLabel(group)}: R ${reportAmount(group.difference)}`);
             }
           }
         }

@@ -29,6 +29,21 @@ export interface MovementGroup {
   descriptions: string[];
 }
 
+/** A group in words: the account code of a same-code match, then the accounts' names ("1400 Inventory"). */
+export function movementGroupLabel(group: Pick<MovementGroup, 'id' | 'descriptions'>): string {
+  const names = [...new Set(group.descriptions.map((d) => d.trim()).filter((d) => d !== ''))].join(' / ');
+  const exact = /^exact:(.+)$/.exec(group.id);
+  let code = '';
+  if (exact) {
+    try {
+      code = decodeURIComponent(exact[1]);
+    } catch {
+      code = exact[1];
+    }
+  }
+  return [code, names].filter((part) => part !== '').join(' ') || group.id;
+}
+
 export interface MovementGroupSet {
   groups: MovementGroup[];
   retainedDifference: string;

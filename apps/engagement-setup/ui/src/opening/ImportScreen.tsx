@@ -13,6 +13,7 @@ import {
   chooseClientSheet,
   choosePriorSheet,
   decideRow,
+  headingDatesOtherThan,
   isWaiting,
   listAmount,
   pageCount,
@@ -36,6 +37,7 @@ import {
 import type { OpeningWorkbookService } from '../serviceTypes';
 import type { ImportScreenProps } from './OpeningBalanceScreen';
 import { pageDate, type StoredDraft, type StoredSource } from '../paper/paperParts';
+import type { ReplacementNotice } from '../explanations/replacement';
 import { WorkbookRequests } from './workbookRequests';
 
 export const LEAVE_QUESTION = 'Leave this candidate? The accepted source stays saved.';
@@ -60,6 +62,28 @@ export function columnHeadings(sheet: SourceSheet | undefined, headerRow: number
     if (cell.rowNumber === headerRow && text !== '') headings.set(cell.columnNumber, text);
   }
   return headings;
+}
+
+const AMOUNT_COLUMNS = new Set<keyof ImportSelection>(['signedBalanceColumn', 'debitColumn', 'creditColumn']);
+
+/** Why an amount column's heading does not fit the comparison: the date it carries and the one needed; null when it fits. */
+export function columnDateMismatch(heading: string | undefined, requiredDate: string): string | null {
+  const carried = heading === undefined ? [] : headingDatesOtherThan(heading, requiredDate);
+  if (carried.length === 0) return null;
+  return `This column carries balances at ${carried.map(pageDate).join(' and ')}; the comparison needs balances at ${pageDate(requiredDate)}. Choose the column for ${pageDate(requiredDate)}.`;
+}
+
+/** The chosen amount columns whose headings carry another date, as one sentence per column. */
+function periodMismatchTexts(selection: ImportSelection | null, headings: Map<number, string>, requiredDate: string): string[] {
+  if (!selection) return [];
+  return COLUMNS.flatMap(([key, label]) => {
+    const column = selection[key] as number | null;
+    if (!AMOUNT_COLUMNS.has(key) || column === null) return [];
+    const carried = headingDatesOtherThan(headings.get(column) ?? '', requiredDate);
+    return carried.length === 0
+      ? []
+      : [`${label} ${column} ("${headings.get(column)}") carries balances at ${carried.map(pageDate).join(' and ')}, not at ${pageDate(requiredDate)}, the date the comparison needs.`];
+  });
 }
 
 /** A candidate issue as the screen words it. */
@@ -165,6 +189,12 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const [editor, setEditor] = useState<Editor | null>(null);
   // Where the overlay goes once the auditor agrees to leave the candidate.
   const [leaving, setLeaving] = useState<'close' | 'checkSetup' | null>(null);
+  // What accepting this source in place of the accepted one would drop and keep, while the user decides.
+  const [replacing, setReplacing] = useState<ReplacementNotice | null>(null);
+  const replacingHeading = useRef<HTMLHeadingElement | null>(null);
+  useEffect(() => {
+    if (replacing) replacingHeading.current?.focus();
+  }, [replacing]);
   // Tabs of the row list: when the reading was recognised or a saved draft is shown.
   const [tabbed, setTabbed] = useState(savedDraft !== null);
   // Whether the tabs come only from the saved draft, which the overlay alone shows so.
@@ -238,6 +268,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   async function pick() {
     setBusy(true);
     setMessage('');
+    setReplacing(null);
     let ticket = 0;
     try {
       const reading = gate.pickAndRead(args, role as SourceRole);
@@ -277,6 +308,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   /** A change to the reading drops the candidate and its recognition; it is built again on review. */
   function changeSelection(patch: Partial<ImportSelection>) {
     if (!selection) return;
+    setReplacing(null);
     gate.startReview();
     setSelection({ ...selection, confirmed: false, ...patch });
     setCandidate(null);
@@ -346,8 +378,16 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
     } else setMessage('The review draft could not be saved. Your decisions remain here for another try.');
   }
 
-  async function accept() {
+  async function accept(agreed = false) {
     if (!candidate?.source) return;
+    if (!agreed) {
+      const notice = props.replacementNotice(candidate.source as unknown as StoredSource);
+      if (notice.kept.length + notice.dropped.length > 0) {
+        setReplacing(notice);
+        return;
+      }
+    }
+    setReplacing(null);
     setMessage('');
     if (await props.acceptSource(candidate.source as unknown as StoredSource)) {
       discardHeld();
@@ -464,6 +504,11 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
                   />
                 </label>
                 {heading !== undefined ? <small>{heading}</small> : null}
+                {AMOUNT_COLUMNS.has(key) && columnDateMismatch(heading, priorClosingDate) !== null ? (
+                  <small role="alert" className="opening-import__column-date">
+                    {columnDateMismatch(heading, priorClosingDate)}
+                  </small>
+                ) : null}
               </span>
             );
           })}
@@ -484,9 +529,13 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
       {candidate ? (
         <section aria-label="Candidate rows">
           <ul className="opening-import__issues">
-            {candidate.issues.map((issue) => (
-              <li key={issue}>{issueText(issue, side)}</li>
-            ))}
+            {candidate.issues.map((issue) =>
+              issue === 'SELECTED_COLUMN_PERIOD_MISMATCH' && periodMismatchTexts(selection, headings, priorClosingDate).length > 0 ? (
+                periodMismatchTexts(selection, headings, priorClosingDate).map((text) => <li key={text}>{`${text} The accepted source has not changed.`}</li>)
+              ) : (
+                <li key={issue}>{issueText(issue, side)}</li>
+              ),
+            )}
           </ul>
           {controls ? <p>{controls.text}</p> : null}
           {profit?.reportedProfit ? <p>Reported profit / loss R {listAmount(profit.reportedProfit)} is kept out of the ledger sum.</p> : null}
@@ -632,7 +681,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
         <button type="button" disabled={!draft} onClick={() => void saveDraft()}>
           Save review draft
         </button>
-        <button type="button" disabled={!candidate?.source} onClick={() => void accept()}>
+        <button type="button" disabled={!candidate?.source || replacing !== null} onClick={() => void accept()}>
           Accept source
         </button>
         <button type="button" onClick={props.checkSetup}>
@@ -642,6 +691,47 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
           Close
         </button>
       </div>
+
+      {replacing ? (
+        <section className="opening-import__replacing" role="alertdialog" aria-label="Replace the accepted source">
+          <h3 tabIndex={-1} ref={replacingHeading}>
+            Replace the accepted {side} trial balance?
+          </h3>
+          <p>
+            {acceptedSource?.basename ? `${acceptedSource.basename} is the ${side} trial balance the work so far was done on. ` : ''}Accepting this file in its place
+            changes that work as follows.
+          </p>
+          {replacing.dropped.length > 0 ? (
+            <>
+              <h4>Set aside, to do again</h4>
+              <ul aria-label="Work set aside">
+                {replacing.dropped.map((line) => (
+                  <li key={line}>{line}</li>
+                ))}
+              </ul>
+            </>
+          ) : null}
+          {replacing.kept.length > 0 ? (
+            <>
+              <h4>Kept for the new file</h4>
+              <ul aria-label="Work kept">
+                {replacing.kept.map((line) => (
+                  <li key={line}>{line}</li>
+                ))}
+              </ul>
+            </>
+          ) : null}
+          <p>What is set aside stays in the paper&apos;s history.</p>
+          <div className="form-buttons">
+            <button type="button" onClick={() => void accept(true)}>
+              Replace and accept this file
+            </button>
+            <button type="button" onClick={() => setReplacing(null)}>
+              Cancel
+            </button>
+          </div>
+        </section>
+      ) : null}
 
       {leaving ? (
         <div className="dialog" role="alertdialog" aria-label="Leave this candidate">

@@ -26,8 +26,8 @@ import type { OpeningExportService } from '../export/exportService';
 import { ExactComparisonPanel, SourceChip } from './SourcePanels';
 import { goOn, isGuarded, navigate as move, startNavigation, stay, type Moved, type PageView, type Target } from './navigation';
 import { dayAfter, draftOf, pageDate, ROLE, sourceOf, type Side, type StoredDraft, type StoredSource } from '../paper/paperParts';
+import { acceptSourceCarryingWork, sourceReplacementNotice, type ReplacementNotice } from '../explanations/replacement';
 import {
-  acceptSourceIntoPaper,
   closingIntoPaper,
   explanationIntoPaper,
   journalReviewsIntoPaper,
@@ -128,6 +128,8 @@ export interface ImportScreenProps {
   savedDraft: StoredDraft | null;
   alert: string;
   acceptSource(source: StoredSource): Promise<boolean>;
+  /** What accepting the source would drop and keep of the work on the one it replaces. */
+  replacementNotice(source: StoredSource): ReplacementNotice;
   saveReviewDraft(draft: StoredDraft): Promise<boolean>;
   close(): void;
   checkSetup(): void;
@@ -276,7 +278,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
   };
 
   const acceptSource = async (source: StoredSource) => {
-    const saved = await shapedSave((p) => acceptSourceIntoPaper(p, source));
+    const saved = await shapedSave((p) => acceptSourceCarryingWork(p, source));
     if (saved) {
       setOverlay(null);
       setView('reconciliation');
@@ -635,6 +637,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
                 savedDraft: draftOf(paper, overlay),
                 alert: state.error,
                 acceptSource,
+                replacementNotice: (source: StoredSource) => sourceReplacementNotice(paper, source),
                 saveReviewDraft: actions.saveReviewDraft,
                 close: closeImport,
                 checkSetup,

@@ -486,7 +486,8 @@ export function ComparisonWorksheet(props: StageScreenProps) {
       <h4>Accounts in view</h4>
       <p>
         {s.accounts}
-        {s.accounts < model.comparison.rows.length ? ` in view of ${model.comparison.rows.length}` : ''} · {s.agreed} agree · {s.differences} differ · {s.auditedOnly}{' '}
+        {s.accounts < model.comparison.rows.length ? ` in view of ${model.comparison.rows.length}` : ''} · {s.agreed} agree · {s.differences} differ
+        {s.bridged > 0 ? ` · ${s.bridged} accounted for by the confirmed bridge` : ''} · {s.auditedOnly}{' '}
         only in the audited file · {s.clientOnly} only in the client file
       </p>
       <h4>Differences in view</h4>

@@ -306,7 +306,7 @@ export function viewTotals(
 ): ViewTotals {
   const audited = facts.prior ? sumExactAmounts(lines.flatMap((l) => (l.audited === null ? [] : [l.audited]))) : null;
   const client = facts.client ? sumExactAmounts(lines.flatMap((l) => (l.client === null ? [] : [l.client]))) : null;
-  const summary = comparisonSummary(lines, audited, client);
+  const summary = comparisonSummary(lines, audited, client, bridgedKeys);
   let unexplained = 0n;
   for (const line of lines) {
     const remaining = model.states.get(line.key)?.remaining ?? null;

@@ -2,7 +2,15 @@ import { describe, expect, it } from 'vitest';
 import ExcelJS from 'exceljs';
 import { zip } from '@ledvik/ui-shared/zip/fixture';
 import { read_journal_report } from './readReport';
-import { NOT_A_LISTING, source_fingerprint, type JournalReportResult, type ReportConfirmation } from './recognition';
+import {
+  CLEANED_LEDGER_LINE,
+  EXPORT_A_JOURNAL_LINE,
+  LEDGER_DETAIL_LINE,
+  NOT_A_LISTING,
+  source_fingerprint,
+  type JournalReportResult,
+  type ReportConfirmation,
+} from './recognition';
 import { TOO_LARGE, type LegacyReader } from './reportGrid';
 import { csvOf } from './testGrid';
 
@@ -47,8 +55,41 @@ describe('read_journal_report', () => {
     expect(await read_journal_report(utf8('Trial balance, March\n'), 'tb.csv')).toEqual({
       ok: false,
       reason: NOT_A_LISTING,
-      detail: ['File: tb.csv', ...NOT_A_LISTING_DETAIL, 'The sheet begins: Trial balance | March'],
+      detail: ['File: tb.csv', ...NOT_A_LISTING_DETAIL, 'The sheet begins: Trial balance | March', EXPORT_A_JOURNAL_LINE],
     });
+  });
+
+  it("names the suite's cleaned ledger and a G/L detail listing as no journal listing, and says what to export", async () => {
+    const tidyHeadings = ['Date', 'Account code', 'Account name', 'Description', 'Reference', 'Debit', 'Credit'];
+    const posting = ['2025-03-03', '4000', 'Sales', 'Invoice 1', 'INV1', '', '1234.50'];
+    const cases: [string, () => Promise<Uint8Array>, string, string[]][] = [
+      [
+        "the ledger tidy's cleaned-gl.xlsx",
+        () => workbookBytes({ Cover: [['Cleaned general ledger'], [], ['This sheet does not change the postings.']], GL: [tidyHeadings, posting] }),
+        'cleaned-gl.xlsx',
+        [CLEANED_LEDGER_LINE],
+      ],
+      ['its GL sheet saved on its own', () => workbookBytes({ GL: [tidyHeadings, posting] }), 'gl.xlsx', [CLEANED_LEDGER_LINE]],
+      [
+        'a G/L export: one posting a row under date, account and amounts',
+        async () => utf8('Date,Account,Account name,Description,Debit,Credit\n03/07/2025,4000,Sales,Invoice 1,,1234.50\n03/07/2025,1200,Bank,Invoice 1,1234.50,\n'),
+        'general-ledger.csv',
+        [LEDGER_DETAIL_LINE],
+      ],
+      [
+        'a detailed general ledger report by account',
+        async () => utf8('Acme (Pty) Ltd\nDetailed General Ledger for the year ended 28/02/2025\nAccount 1200 Bank\n,Opening balance,,5000.00\n'),
+        'ledger.csv',
+        [LEDGER_DETAIL_LINE],
+      ],
+      ['a trial balance', async () => utf8('Trial balance, March\n'), 'tb.csv', []],
+    ];
+    for (const [name, bytes, fileName, what] of cases) {
+      const result = failed(await read_journal_report(await bytes(), fileName));
+      expect(result.reason, name).toBe(NOT_A_LISTING);
+      expect(result.detail.slice(-1 - what.length), name).toEqual([...what, EXPORT_A_JOURNAL_LINE]);
+      expect(result.detail.filter((line) => line === CLEANED_LEDGER_LINE || line === LEDGER_DETAIL_LINE), name).toEqual(what);
+    }
   });
 
   it('refuses a CSV that is not UTF-8 past the bytes that told it was text', async () => {
@@ -129,6 +170,7 @@ describe('read_journal_report', () => {
           'No sheet reads as a journal report. Sheets checked: Cover, Data.',
           ...NOT_A_LISTING_DETAIL,
           'The sheet begins: Acme (Pty) Ltd journals',
+          EXPORT_A_JOURNAL_LINE,
         ],
       });
     });

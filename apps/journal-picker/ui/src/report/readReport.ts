@@ -7,6 +7,8 @@
 import {
   CONFIRMATION_MISMATCH,
   choose_report_sheet,
+  NOT_A_LISTING,
+  not_a_listing_advice,
   recognise_journal_report,
   source_fingerprint,
   type JournalReportFailure,
@@ -23,6 +25,7 @@ import {
   read_legacy_xls_grid,
   type Grid,
   type LegacyReader,
+  type SheetGrid,
 } from './reportGrid';
 import type { ProgressListener } from './readProgress';
 import { read_xlsx_sheets } from './xlsxSheets';
@@ -30,7 +33,8 @@ import { read_xlsx_sheets } from './xlsxSheets';
 const fileLine = (fileName: string) => `File: ${fileName}`;
 
 /** Stamps the fingerprint where a grammar left it empty, and names the file ahead of a recognition failure's lines. */
-async function completed(result: JournalReportResult, fileName: string, bytes: Uint8Array, sheetNames: readonly string[]): Promise<JournalReportResult> {
+async function completed(result: JournalReportResult, fileName: string, bytes: Uint8Array, sheets: readonly SheetGrid[]): Promise<JournalReportResult> {
+  const sheetNames = sheets.map((sheet) => sheet.name);
   const fingerprint = async () => source_fingerprint(bytes);
   if (result.ok) {
     const stamped = { ...result };
@@ -43,6 +47,7 @@ async function completed(result: JournalReportResult, fileName: string, bytes: U
   if (sheetNames.length > 1 && stamped.confirmation === undefined) {
     stamped.detail.unshift(`No sheet reads as a journal report. Sheets checked: ${sheetNames.join(', ')}.`);
   }
+  if (stamped.reason === NOT_A_LISTING) stamped.detail.push(...not_a_listing_advice(sheets));
   stamped.detail.unshift(fileLine(fileName));
   return stamped;
 }
@@ -85,15 +90,10 @@ async function readReport(
     const sheets = await read_xlsx_sheets(bytes, listener);
     listener?.({ step: 'journals', rows: sheets.reduce((rows, s) => rows + s.grid.length, 0) });
     const chosen = choose_report_sheet(sheets, confirmation);
-    return completed(
-      chosen.result,
-      fileName,
-      bytes,
-      sheets.map((s) => s.name),
-    );
+    return completed(chosen.result, fileName, bytes, sheets);
   }
   listener?.({ step: 'journals', rows: sheet.grid.length });
-  return completed(recognise_journal_report(sheet.grid, sheet.name, confirmation), fileName, bytes, []);
+  return completed(recognise_journal_report(sheet.grid, sheet.name, confirmation), fileName, bytes, [sheet]);
 }
 
 /**

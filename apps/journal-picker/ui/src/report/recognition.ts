@@ -17,7 +17,7 @@ import {
   read_selected_amount,
   type GrammarReading,
 } from './legacyGrammars';
-import type { Grid, SheetGrid } from './reportGrid';
+import type { Grid, ReportCell, SheetGrid } from './reportGrid';
 import type { ImportEvidence, SourceCodeCount } from './evidence/receipt';
 import { parse_batch_listing } from './grammars/batchListing';
 import { parse_flat_register } from './grammars/flatRegister';
@@ -88,6 +88,46 @@ export const NO_TWO_LINE_JOURNAL = 'Journals were found but none had both a debi
 export const CONFIRMATION_MISMATCH = 'The journal confirmation does not match this source.';
 
 const failure = (reason: string, detail: string[]): JournalReportFailure => ({ ok: false, reason, detail });
+
+export const CLEANED_LEDGER_LINE = "This is the ledger tidy's cleaned general ledger (cleaned-gl.xlsx): postings by account, not a journal listing.";
+export const LEDGER_DETAIL_LINE =
+  "This looks like a G/L detail listing: postings by account, with no journal number to hold a journal's lines together. It is not a journal listing.";
+export const EXPORT_A_JOURNAL_LINE =
+  'Export a journal report from the accounting system instead (Excel from Pastel, Sage or Xero, or CSV): Account Transactions, a G/L Batch Listing, a journal listing with a Journal ID or Transaction No column, or a Journal Report of ID blocks.';
+
+const TIDY_GL_HEADINGS = ['date', 'account code', 'account name', 'description', 'reference', 'debit', 'credit'];
+const headingText = (cell: ReportCell | undefined) => (cell?.text ?? '').trim().toLowerCase().replace(/\s+/g, ' ').replace(/[.:]$/, '');
+const rowTexts = (row: readonly ReportCell[]) => row.map(headingText).filter((text) => text !== '');
+
+/** The ledger tidy's cleaned workbook: its cover's title, or its GL sheet's heading row. */
+function isCleanedLedger(sheets: readonly SheetGrid[]): boolean {
+  return sheets.some(
+    ({ name, grid }) =>
+      grid.slice(0, 3).some((row) => rowTexts(row).includes('cleaned general ledger')) ||
+      (name === 'GL' && grid.length > 0 && rowTexts(grid[0]).join('|') === TIDY_GL_HEADINGS.join('|')),
+  );
+}
+
+const LEDGER_TITLES = ['general ledger', 'g/l detail', 'gl detail', 'detailed ledger', 'ledger detail', 'ledger transactions'];
+const JOURNAL_KEYS = ['journal', 'journal id', 'journal no', 'journal number', 'transaction no', 'transaction number', 'batch', 'batch id', 'batch number', 'entry no', 'entry number', 'document no'];
+
+/** A ledger listed by account: a ledger title near the top, or a heading row of date, account and amounts with no journal number. */
+function isLedgerDetail(grid: Grid): boolean {
+  const top = grid.slice(0, 40).map(rowTexts);
+  if (top.slice(0, 8).some((texts) => texts.some((t) => LEDGER_TITLES.some((title) => t.includes(title)) && !t.includes('journal')))) return true;
+  return top.some((texts) => {
+    const dated = texts.some((t) => t === 'date' || t.endsWith(' date'));
+    const account = texts.some((t) => t.includes('account'));
+    const amounts = (texts.includes('debit') && texts.includes('credit')) || texts.includes('amount') || texts.includes('balance');
+    return dated && account && amounts && !texts.some((t) => JOURNAL_KEYS.includes(t));
+  });
+}
+
+/** What a file that is no journal listing is, where it is recognisably the suite's ledger or a ledger listing, and what to export instead. */
+export function not_a_listing_advice(sheets: readonly SheetGrid[]): string[] {
+  const what = isCleanedLedger(sheets) ? [CLEANED_LEDGER_LINE] : sheets.some((sheet) => isLedgerDetail(sheet.grid)) ? [LEDGER_DETAIL_LINE] : [];
+  return [...what, EXPORT_A_JOURNAL_LINE];
+}
 
 /** The first rows' texts, for telling the user what the sheet looked like. */
 export function sheet_start_line(grid: Grid): string {
