@@ -14,7 +14,7 @@ import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { createDeflateRaw, createDeflate } from 'node:zlib';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { pdfOfObjects } from './hand-pdf.mjs';
+import { pdfOfObjects, textLinePdf } from './hand-pdf.mjs';
 import { measured } from './process-memory.mjs';
 import { workbook, zip } from './stored-workbook.mjs';
 
@@ -63,20 +63,7 @@ function csvOf(size) {
   return Buffer.from(text.slice(0, size - 1) + '\n');
 }
 
-/** A one-page PDF with a text line, and beside it `padding` bytes in an unread stream, or the given stream. */
-function pdf({ padding = 0, stream = null }) {
-  const content = 'BT /F1 12 Tf 72 720 Td (VAT201 Tax Period 202506) Tj ET';
-  return pdfOfObjects([
-    ['<< /Type /Catalog /Pages 2 0 R >>'],
-    ['<< /Type /Pages /Kids [3 0 R] /Count 1 >>'],
-    ['<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>'],
-    [`<< /Length ${content.length} >>\nstream\n${content}\nendstream`],
-    ['<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>'],
-    stream
-      ? [`<< /Filter /FlateDecode /Length ${stream.length} >>\nstream\n`, stream, '\nendstream']
-      : [`<< /Length ${padding} >>\nstream\n`, Buffer.alloc(padding, 65), '\nendstream'],
-  ]);
-}
+const pdf = textLinePdf;
 
 /** A PDF of exactly `size` bytes. */
 function pdfOfSize(size) {

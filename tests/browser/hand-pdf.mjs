@@ -25,3 +25,18 @@ export function pdfOfObjects(objects, version = '1.4', trailer = '') {
   put(`trailer\n<< /Size ${size} /Root 1 0 R ${trailer}>>\nstartxref\n${xref}\n%%EOF\n`);
   return Buffer.concat(parts);
 }
+
+/** A one-page PDF with a text line, and beside it `padding` bytes in an unread stream, or the given stream. */
+export function textLinePdf({ padding = 0, stream = null }) {
+  const content = 'BT /F1 12 Tf 72 720 Td (VAT201 Tax Period 202506) Tj ET';
+  return pdfOfObjects([
+    ['<< /Type /Catalog /Pages 2 0 R >>'],
+    ['<< /Type /Pages /Kids [3 0 R] /Count 1 >>'],
+    ['<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>'],
+    [`<< /Length ${content.length} >>\nstream\n${content}\nendstream`],
+    ['<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>'],
+    stream
+      ? [`<< /Filter /FlateDecode /Length ${stream.length} >>\nstream\n`, stream, '\nendstream']
+      : [`<< /Length ${padding} >>\nstream\n`, Buffer.alloc(padding, 65), '\nendstream'],
+  ]);
+}

@@ -3,7 +3,8 @@
 // return chosen again for a period that already holds it, the reconciling
 // item's component filling in its amount, and VATSA statements whose checks
 // must run (no unallocated-payments line, a tax period of month 13) with a
-// refused acceptance said beside its button.
+// refused acceptance said beside its button, and one with a movement no rule
+// word knows, confirmed and accepted.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -30,8 +31,9 @@ describe('the VAT desk reviewing returns and statements', () => {
       execFileSync('/usr/bin/python3', [drawer, kind, pdfs[kind]]);
     };
     draw(returnDrawer, 'label-last', 'Jun 2025 label last.pdf');
+    draw(returnDrawer, 'label-last-r-left', 'Jun 2025 R left.pdf');
     draw(returnDrawer, 'return', 'Jun 2025.pdf');
-    for (const kind of ['short', 'no-unallocated', 'month-13']) draw(statementDrawer, kind, `VATSA ${kind}.pdf`);
+    for (const kind of ['short', 'no-unallocated', 'month-13', 'misc-adj']) draw(statementDrawer, kind, `VATSA ${kind}.pdf`);
   });
   after(async () => {
     await stop?.();
@@ -42,6 +44,20 @@ describe('the VAT desk reviewing returns and statements', () => {
   const paper = (page) => page.locator('.vat-monthly');
   const sars = (page) => page.locator('.vat-sars');
   const sarsLine = (page) => sars(page).locator('.vat-paper-head .vat-message');
+
+  it('reads a return whose "R" is drawn after its amount but stands to its left, with high confidence and every box', async () => {
+    const { page } = app;
+    answer(pdfs['label-last-r-left']);
+    await page.getByRole('button', { name: 'Upload VAT201 PDF' }).click();
+    await header(page).getByText('Parsed VAT201 for period 202506. Confirm import below.').waitFor();
+    assert.equal(await fact(page, 'Parser confidence').innerText(), 'high');
+    assert.equal(await preview(page).getByText(/Could not parse/).count(), 0);
+    for (const amount of ['R 1,587,000.00', 'R 207,000.00', 'R 140,000.00', 'R 67,000.00']) {
+      assert.ok((await preview(page).getByText(amount, { exact: true }).count()) > 0, amount);
+    }
+    await preview(page).getByRole('button', { name: 'Cancel', exact: true }).click();
+    await preview(page).waitFor({ state: 'detached' });
+  });
 
   it('reads a return drawn label last with high confidence and every box', async () => {
     const { page } = app;
@@ -136,5 +152,35 @@ describe('the VAT desk reviewing returns and statements', () => {
     await page.waitForTimeout(1200);
     const active = stored(iso).clients[0].sarsAccountEvidence.statements.find((s) => s.active);
     assert.deepEqual([active.reviewStatus, active.acceptedBy], ['accepted', 'Thandi Mokoena']);
+  });
+
+  it('opens for review a statement with a movement no rule word knows, whose confirmation lets it be accepted', async () => {
+    const { page } = app;
+    const reason = sars(page).getByLabel('Review reason and evidence');
+    await reason.fill('Amended statement from SARS');
+    answer(pdfs['misc-adj']);
+    await sars(page).getByRole('button', { name: 'Import VATSA PDF' }).click();
+    await sarsLine(page)
+      .getByText('Replacement imported locally. The prior statement was retained as superseded evidence. Its checks fail only on movements of a type no rule knows: confirm or correct those movements below and the checks run again.')
+      .waitFor();
+    const row = sars(page).locator('tr', { hasText: 'MISC ADJ' });
+    assert.equal(await row.locator('td').nth(5).innerText(), 'Unknown');
+    await row.getByRole('button', { name: 'Select' }).click();
+    const confirm = sars(page).getByRole('group', { name: 'Confirm classification' });
+    await confirm.getByLabel('Confirmed transaction type').selectOption('journal_correction');
+    assert.equal(await confirm.getByLabel('Confirmed tax period').inputValue(), '202502');
+    await reason.fill('SARS journal correcting the March return, agreed to eFiling.');
+    await confirm.getByRole('button', { name: 'Confirm classification' }).click();
+    await row.locator('td', { hasText: 'Journal correction' }).waitFor();
+    const accept = sars(page).getByRole('group', { name: 'Accept evidence set' });
+    await reason.fill('Agreed to the eFiling statement.');
+    await accept.getByRole('button', { name: 'Accept evidence set' }).click();
+    await sarsLine(page).getByText('Evidence set accepted with named preparer evidence.').waitFor();
+    await page.waitForTimeout(1200);
+    const statements = stored(iso).clients[0].sarsAccountEvidence.statements;
+    const misc = statements.find((s) => s.model.source.sourceFileName === 'VATSA misc-adj.pdf');
+    assert.deepEqual([misc.reviewStatus, misc.active, misc.validation.outcome], ['accepted', true, 'ready_for_user_review']);
+    assert.deepEqual(misc.reviewEvents.map((e) => e.action), ['classification_corrected', 'statement_accepted']);
+    assert.equal(statements.find((s) => s.model.source.sourceFileName === 'VATSA short.pdf').reviewStatus, 'superseded');
   });
 });

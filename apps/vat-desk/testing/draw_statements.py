@@ -11,6 +11,9 @@ table's column places on A4: Helvetica 8, the table's rows in Helvetica 7
                                       "Unallocated payments excluded" line
     draw_statements.py month-13 OUT   the short statement with its VAT group
                                       closed under tax period 202513
+    draw_statements.py misc-adj OUT   the short statement with its second
+                                      movement described "MISC ADJ", a word
+                                      no description rule knows
 """
 import sys
 
@@ -124,6 +127,10 @@ def main():
     elif kind == "month-13":
         statement(pdf, split=False, rows=[
             (date, reference, description.replace("TAX PERIOD 202502", "TAX PERIOD 202513"), amounts)
+            for date, reference, description, amounts in ROWS])
+    elif kind == "misc-adj":
+        statement(pdf, split=False, rows=[
+            (date, reference, "MISC ADJ" if reference == "V1234002" else description, amounts)
             for date, reference, description, amounts in ROWS])
     elif kind == "scanned":
         scanned(pdf)

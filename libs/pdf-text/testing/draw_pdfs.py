@@ -7,6 +7,10 @@
     draw_pdfs.py label-last OUT       the same return with every box line drawn
                                       box, amount, "R" and then its label, the
                                       label standing at the left of the page
+    draw_pdfs.py label-last-r-left OUT  the same, the box at x 380, the amount
+                                      ending at 540, the "R" drawn after the
+                                      amount but standing at 400, to its left,
+                                      then the label at 40
     draw_pdfs.py pages OUT COUNT      COUNT A4 pages of box lines
     draw_pdfs.py sealed OUT           a line of words, encrypted (RC4) with an empty
                                       user password, as files that open without
@@ -68,17 +72,21 @@ LABEL_LAST_LINES = [
 ]
 
 
-def label_last(pdf):
+def label_last(pdf, margin=60, box_at=330, box_right=True, amount_right=460, r_at=466):
+    """Each box line drawn box, amount, "R" and then its label at the margin."""
     pdf.setFont("Helvetica", 11)
-    pdf.drawString(60, 790, "VAT201 Declaration")
-    pdf.drawString(60, 770, "Tax Period (CCYYMM) 202506")
-    pdf.drawString(60, 750, "VAT Reg No. 4123456789")
+    pdf.drawString(margin, 790, "VAT201 Declaration")
+    pdf.drawString(margin, 770, "Tax Period (CCYYMM) 202506")
+    pdf.drawString(margin, 750, "VAT Reg No. 4123456789")
     y = 720
     for box, amount, label in LABEL_LAST_LINES:
-        pdf.drawRightString(330, y, box)
-        pdf.drawRightString(460, y, amount)
-        pdf.drawString(466, y, "R")
-        pdf.drawString(60, y, label)
+        if box_right:
+            pdf.drawRightString(box_at, y, box)
+        else:
+            pdf.drawString(box_at, y, box)
+        pdf.drawRightString(amount_right, y, amount)
+        pdf.drawString(r_at, y, "R")
+        pdf.drawString(margin, y, label)
         y -= 20
     pdf.showPage()
 
@@ -201,6 +209,8 @@ def main():
         vat_return(pdf)
     elif kind == "label-last":
         label_last(pdf)
+    elif kind == "label-last-r-left":
+        label_last(pdf, margin=40, box_at=380, box_right=False, amount_right=540, r_at=400)
     elif kind == "pages":
         pages(pdf, int(sys.argv[3]))
     else:

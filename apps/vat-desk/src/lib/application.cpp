@@ -18,7 +18,7 @@ std::vector<std::string> vat_app_commands_permissions() {
 }
 
 platform::AppConfig build_application_config() {
-  return program_kit::program_config({
+  platform::AppConfig config = program_kit::program_config({
       .product_name = product_name,
       .version = program_version,
       .identifier = program_identifier,
@@ -33,6 +33,8 @@ platform::AppConfig build_application_config() {
       .permissions = program_kit::permission_table(vat_desk_command_entries()),
       .shell_permissions = shell_permissions,
   });
+  config.extra_browser_arguments = std::string(vat_browser_arguments);
+  return config;
 }
 
 program_kit::ProgramStart program_start() {

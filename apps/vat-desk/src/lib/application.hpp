@@ -26,6 +26,13 @@ inline constexpr std::string_view package_description = "Ledvik VAT Desk - manua
 inline constexpr std::string_view shell_permissions[] = {"dialog:allow-message", "dialog:allow-confirm",
                                                          "dialog:allow-open", "dialog:allow-save", "shell:allow-open"};
 
+// A chosen PDF reaches the page whole and goes back to the program for its
+// text in parts, each held by the browser until the page's collector takes
+// it; with the collector offered to the page the parts sent go every few
+// parts, so a return at the picker's limit (256 MiB) and its parts never
+// pass the browser's memory for such parts together.
+inline constexpr std::string_view vat_browser_arguments = "--js-flags=--expose-gc";
+
 // The permission set of the page's commands, as the capability names it.
 inline constexpr std::string_view vat_app_commands_set = "vat-app-commands";
 [[nodiscard]] std::vector<std::string> vat_app_commands_permissions();

@@ -26,6 +26,9 @@ Result<std::vector<PickedPdf>, std::string> pick_pdfs(std::string title, bool mu
   for (const fs::path& path : **chosen) {
     if (path.empty() || !path.is_absolute()) return fail(std::string("That file path could not be read."));
     auto bytes = platform::read_user_file(path, picked_file_limit);
+    if (!bytes && bytes.error().kind == platform::ReadFailure::TooLarge) {
+      return fail(picked_name(path) + " is larger than 256 MB, the largest PDF the VAT desk reads. Nothing was read.");
+    }
     if (!bytes) return fail("Cannot read " + path.string() + ": " + bytes.error().message);
     out.push_back({picked_name(path), std::move(*bytes)});
   }

@@ -46,12 +46,16 @@ struct Box {
 };
 
 // Whether `next` continues the line `current` is on: their boxes share most
-// of their height and `next` does not start back to the left of `current`.
-bool same_line(const Box& current, const Box& next) {
+// of their height (they stand on one baseline) and, in reading order, `next`
+// does not start back to the left of `current`. In content order a line is
+// every word drawn on its baseline one after another, wherever each stands:
+// a label drawn last at the left margin, or an "R" drawn after its amount
+// but to the amount's left, stays on the line of its box.
+bool same_line(const Box& current, const Box& next, TextOrder order) {
   const double overlap = std::min(current.bottom, next.bottom) - std::max(current.top, next.top);
   const double shorter = std::min(current.bottom - current.top, next.bottom - next.top);
   if (shorter <= 0 ? overlap < 0 : overlap < shorter / 2) return false;
-  return next.left >= current.left;
+  return order == TextOrder::content || next.left >= current.left;
 }
 
 struct Word {
@@ -109,7 +113,7 @@ std::vector<Word> content_words(PDFDoc& document, int page_number) {
   return out;
 }
 
-PdfPage read_page(const poppler::page& page, std::vector<Word> words) {
+PdfPage read_page(const poppler::page& page, std::vector<Word> words, TextOrder order) {
   PdfPage out;
   out.rotation = degrees(page.orientation());
   const poppler::rectf crop = page.page_rect(poppler::crop_box);
@@ -126,7 +130,7 @@ PdfPage read_page(const poppler::page& page, std::vector<Word> words) {
     item.y = out.height - b.bottom;
     item.width = b.right - b.left;
     item.height = b.bottom - b.top;
-    item.ends_line = i + 1 == words.size() || !same_line(b, words[i + 1].box);
+    item.ends_line = i + 1 == words.size() || !same_line(b, words[i + 1].box, order);
     out.items.push_back(std::move(item));
   }
   // A word dropped for being empty may have ended its line.
@@ -174,7 +178,7 @@ Result<PdfText> read_pdf_text(std::span<const std::uint8_t> bytes, TextOrder ord
   for (int index = 0; index < count; ++index) {
     std::unique_ptr<poppler::page> page(document->create_page(index));
     if (!page) return fail(std::string(invalid_structure_message));
-    out.pages.push_back(read_page(*page, drawn ? content_words(*drawn, index + 1) : reading_words(*page)));
+    out.pages.push_back(read_page(*page, drawn ? content_words(*drawn, index + 1) : reading_words(*page), order));
   }
   return out;
 }

@@ -88,10 +88,10 @@ TEST(ReadPdfText, ContentOrderKeepsALineDrawnLabelLastTogether) {
 
   const std::string drawn_order = lines_of(content->pages[0]);
   EXPECT_NE(drawn_order.find("VAT201 Declaration\nTax Period (CCYYMM) 202506\nVAT Reg No. 4123456789\n"
-                             "1 1 587 000.00 R\nStandard rate (excluding capital goods)\n4 207 000.00 R\nOutput tax\n"),
+                             "1 1 587 000.00 R Standard rate (excluding capital goods)\n4 207 000.00 R Output tax\n"),
             std::string::npos)
       << drawn_order;
-  EXPECT_NE(drawn_order.find("38 67 000.00 R\nTotal amount payable\n"), std::string::npos) << drawn_order;
+  EXPECT_NE(drawn_order.find("38 67 000.00 R Total amount payable\n"), std::string::npos) << drawn_order;
   // The reading order puts each label first on its line.
   const std::string read_order = lines_of(reading->pages[0]);
   EXPECT_NE(read_order.find("\nStandard rate (excluding capital goods) 1 1 587 000.00 R\nOutput tax 4 207 000.00 R\n"),
@@ -107,6 +107,25 @@ TEST(ReadPdfText, ContentOrderKeepsALineDrawnLabelLastTogether) {
   std::sort(b.begin(), b.end());
   EXPECT_EQ(a, b);
   EXPECT_NE(lines_of(content->pages[0]), read_order);
+}
+
+TEST(ReadPdfText, ContentOrderKeepsOneBaselineOneLineWhereverItsWordsStand) {
+  // Each box line is drawn box (x 380), amount (ending at 540), then an "R"
+  // standing at 400, left of the amount, then its label at 40.
+  auto content = read_pdf_text(drawn("label-last-r-left"), TextOrder::content);
+  ASSERT_TRUE(content) << content.error();
+  ASSERT_EQ(content->pages.size(), 1u);
+  EXPECT_EQ(lines_of(content->pages[0]),
+            "VAT201 Declaration\nTax Period (CCYYMM) 202506\nVAT Reg No. 4123456789\n"
+            "1 1 587 000.00 R Standard rate (excluding capital goods)\n4 207 000.00 R Output tax\n"
+            "13 207 000.00 R Total output tax\n14 42 000.00 R Capital goods\n"
+            "15 98 000.00 R Other goods and services\n19 140 000.00 R Total input tax\n"
+            "20 67 000.00 R VAT payable\n38 67 000.00 R Total amount payable\n");
+  // The reading order sets each line's words out from left to right.
+  auto reading = read_pdf_text(drawn("label-last-r-left"), TextOrder::reading);
+  ASSERT_TRUE(reading) << reading.error();
+  EXPECT_NE(lines_of(reading->pages[0]).find("\nOutput tax 4 R 207 000.00\n"), std::string::npos)
+      << lines_of(reading->pages[0]);
 }
 
 TEST(ReadPdfText, ContentOrderRefusesWhatReadingOrderRefuses) {

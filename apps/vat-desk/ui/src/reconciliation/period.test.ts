@@ -359,7 +359,7 @@ describe('summariseYear', () => {
     { name: 'every period reconciled', periods: [reconciled, imported({}, revenueBooks(), [], [], '202504')], vat201: 2100, books: 2100, net: 0, unexplained: 0, incomplete: 0, status: 'Complete' },
     { name: 'one period without Box 20', periods: [reconciled, noBox20], vat201: null, books: 2100, net: null, unexplained: null, incomplete: 1, status: 'Incomplete' },
     { name: 'one without Box 20, one for review', periods: [reconciled, noBox20, review], vat201: null, books: 3150, net: null, unexplained: null, incomplete: 1, status: 'Review required' },
-    { name: 'no periods', periods: [], vat201: null, books: null, net: null, unexplained: null, incomplete: 0, status: 'Complete' },
+    { name: 'no periods', periods: [], vat201: null, books: null, net: null, unexplained: 0, incomplete: 0, status: 'Complete' },
   ])('$name', ({ periods, vat201, books: booksTotal, net, unexplained, incomplete, status }) => {
     const s = summariseYear(periods, clientVat);
     expect(s).toMatchObject({ totalVat201Net: vat201, totalBooksNet: booksTotal, netDifference: net, unexplainedDifference: unexplained, incompletePeriods: incomplete, yearStatus: status });

@@ -386,8 +386,10 @@ const reviewStatuses: readonly PeriodStatus[] = ['Review required', 'Component m
 /** The periods' reconciliations added up; a total is null unless every period has its figure. */
 export function summariseYear(periods: readonly VatPeriod[], clientVatNumber: string | null): YearSummary {
   const computed = periods.map((p) => reconcilePeriod(p, clientVatNumber));
-  const totalOf = (pick: (c: PeriodReconciliation) => number | null): number | null => {
-    if (computed.length === 0) return null;
+  // The VAT201 and books totals need at least one period; the unexplained
+  // difference of a year without periods is nil.
+  const totalOf = (pick: (c: PeriodReconciliation) => number | null, emptyTotal: number | null = null): number | null => {
+    if (computed.length === 0) return emptyTotal;
     let sum = 0;
     for (const c of computed) {
       const v = pick(c);
@@ -408,7 +410,7 @@ export function summariseYear(periods: readonly VatPeriod[], clientVatNumber: st
     totalVat201Net,
     totalBooksNet,
     netDifference: roundedDifference(totalVat201Net, totalBooksNet),
-    unexplainedDifference: totalOf((c) => c.unexplained),
+    unexplainedDifference: totalOf((c) => c.unexplained, 0),
     reviewWarnings: computed.flatMap((c) => c.reviewWarnings),
     periodsWithBooks: computed.filter((c) => c.booksNet !== null).length,
     incompletePeriods,

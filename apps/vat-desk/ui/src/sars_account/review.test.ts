@@ -65,8 +65,9 @@ describe('confirming a classification', () => {
     expect(imported.validationOutcome).toBe('rejected');
     expect(failing(imported)).toEqual(['unknown_balance_movement', 'classification_types']);
 
-    // Rejected by its checks while still in active use.
-    const open: StatementRecord = { ...imported, active: true };
+    // Rejected by its checks only on classification, so still in active use.
+    expect(imported.active).toBe(true);
+    const open: StatementRecord = imported;
     const before = structuredClone(open);
     const once = confirmClassification(open, first, review('journal_correction', 'vat', '202502'));
     expect(open).toEqual(before);
@@ -199,7 +200,7 @@ describe('refusals', () => {
     ['a second acceptance', accepted, accept(), 'Only an active statement awaiting review can be changed.'],
     ['a rejection of an accepted statement', accepted, reject(), 'Only an active statement awaiting review can be changed.'],
     ['a statement superseding itself', accepted, supersede(` ${statementId} `), 'A statement cannot supersede itself.'],
-    ['a classification of a statement its import rejected', miscAdjustment, confirm({ confirmedType: 'journal_correction' }), 'Only the active statement can be changed.'],
+    ['a classification of a statement its import took out of use', async () => ({ ...(await miscAdjustment()), active: false }), confirm({ confirmedType: 'journal_correction' }), 'Only the active statement can be changed.'],
     ['a classification of a rejected statement', rejectedByReviewer, confirm(), 'Only the active statement can be changed.'],
     ['an acceptance of a rejected statement', rejectedByReviewer, accept(), 'Only the active statement can be changed.'],
     ['a second rejection', rejectedByReviewer, reject(), 'Only the active statement can be changed.'],

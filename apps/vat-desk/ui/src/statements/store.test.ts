@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { PdfText } from '../records';
+import { acceptStatement, confirmClassification } from '../sars_account/review';
 import { buildStatementModel } from './model';
 import {
   createStatementRecord,
@@ -129,6 +130,36 @@ describe('importing a statement', () => {
       ['rejected', false],
     ]);
     expect(result.selectedId).toBe(result.store.statements[1]!.id);
+  });
+
+  it('opens for review a statement whose only failures are movement classifications, and it can then be accepted', async () => {
+    const misc = (sha: string) => statementWith(sha, [{ ...consistentRows[0]!, description: 'MISC ADJ' }, ...consistentRows.slice(1)]);
+    const alone = await importOf(emptyStatementStore(), misc(shaA));
+    expect(alone.message).toBe(`${importMessages.imported} ${importMessages.classificationToConfirm}`);
+    expect(alone.opened).toBe(true);
+
+    const first = await importOf(emptyStatementStore(), statementWith(shaB));
+    const result = await importOf(first.store, misc(shaA), { reason: 'Amended statement', ms: 1_750_000_100_000 });
+    expect(result.message).toBe(`${importMessages.replaced} ${importMessages.classificationToConfirm}`);
+    const [old, fresh] = result.store.statements;
+    expect(old).toMatchObject({ reviewStatus: 'superseded', active: false });
+    expect(fresh).toMatchObject({ validationOutcome: 'rejected', reviewStatus: 'rejected', active: true, rejectedAt: null });
+    expect(result.store.activeStatementId).toBe(fresh!.id);
+    expect(fresh!.validation.checks.filter((c) => c.result === 'fail').map((c) => c.code)).toEqual(['unknown_balance_movement', 'classification_types']);
+
+    const decision = { actionBy: 'Thandi Mokoena', reason: 'Agreed to SARS eFiling.', actionAt: '2025-06-16T08:00:00.000Z' };
+    expect(() => acceptStatement(fresh!, decision)).toThrow('Only a fully reconciled VATSA evidence set can be accepted.');
+    const misc1 = fresh!.model.transactions[0]!;
+    const confirmed = confirmClassification(fresh!, misc1.id, {
+      confirmedType: 'journal_correction',
+      confirmedStream: 'vat',
+      confirmedTaxPeriod: '202502',
+      ...decision,
+    });
+    expect(confirmed).toMatchObject({ validationOutcome: 'ready_for_user_review', active: true });
+    expect(acceptStatement(confirmed, decision)).toMatchObject({ reviewStatus: 'accepted', acceptedBy: 'Thandi Mokoena' });
+    // Reloaded from the workbook, it is still the active statement.
+    expect(loadStatementStore(JSON.parse(JSON.stringify(result.store))).activeStatementId).toBe(fresh!.id);
   });
 
   it.each<[string, () => Promise<PdfText>, string]>([

@@ -120,6 +120,25 @@ export function nextEventId(record: StatementRecord): string {
   return `${record.id}:review-event:${record.reviewEvents.length + 1}`;
 }
 
+/**
+ * The checks a reviewer's confirmation of a movement's type makes pass. A
+ * stream or period that disagrees with the printed control of its group is
+ * not among them: no confirmation can make it agree.
+ */
+const classificationChecks: ReadonlySet<string> = new Set(['unknown_balance_movement', 'classification_types']);
+
+/**
+ * Whether the checks fail and every failure is a movement's type that no
+ * description rule knows: the evidence is complete and reconciled, and a
+ * reviewer who confirms those movements' types can bring the statement to
+ * acceptance. Such a statement stays in active use, open to review, where
+ * any other failure takes it out of use.
+ */
+export function failsOnlyOnClassification(validation: StatementValidation): boolean {
+  const failed = validation.checks.filter((c) => c.result === 'fail');
+  return failed.length > 0 && failed.every((c) => classificationChecks.has(c.code));
+}
+
 /** A new statement record of the model, checked; fails when the id or the importer is blank. */
 export function createStatementRecord(model: StatementModel, input: { id: string; importedBy: string; importedAt: string }): StatementRecord {
   const id = required(input.id, 'Statement ID');
@@ -131,7 +150,7 @@ export function createStatementRecord(model: StatementModel, input: { id: string
     extractionOutcome: 'extracted',
     validationOutcome: validation.outcome,
     reviewStatus: validation.outcome,
-    active: validation.outcome !== 'rejected',
+    active: validation.outcome !== 'rejected' || failsOnlyOnClassification(validation),
     importedBy,
     importedAt: input.importedAt,
     model: structuredClone(model),
@@ -222,6 +241,8 @@ export const importMessages = {
   reasonMissing: 'Explain why the new statement replaces the current active statement, then select the PDF again.',
   replaced: 'Replacement imported locally. The prior statement was retained as superseded evidence.',
   imported: 'Statement imported locally and opened for review.',
+  classificationToConfirm:
+    'Its checks fail only on movements of a type no rule knows: confirm or correct those movements below and the checks run again.',
 } as const;
 
 export const foreignVatNumberReason = 'Source VAT number does not match the selected client.';
@@ -299,7 +320,7 @@ export async function importStatementPdf(input: StatementImport, services: Impor
       };
       return { store: appended(record), selectedId: record.id, message: importMessages.foreignVatNumber, opened: false };
     }
-    if (record.validationOutcome === 'rejected') {
+    if (!record.active) {
       return { store: appended(record), selectedId: record.id, message: importMessages.failedValidation, opened: false };
     }
     const reason = input.reason.trim();
@@ -310,7 +331,9 @@ export async function importStatementPdf(input: StatementImport, services: Impor
     return {
       store: appended(record, record.id, statements),
       selectedId: record.id,
-      message: current ? importMessages.replaced : importMessages.imported,
+      message:
+        (current ? importMessages.replaced : importMessages.imported) +
+        (record.validationOutcome === 'rejected' ? ` ${importMessages.classificationToConfirm}` : ''),
       opened: true,
     };
   } catch (failure) {

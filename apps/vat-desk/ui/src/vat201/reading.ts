@@ -15,6 +15,13 @@ export interface ExtractionResult {
   text: string;
   error?: string;
   errorCode?: ExtractionErrorCode;
+  /** The reader's own sentence when it refused the file for what it would unpack ("This PDF holds a part that unpacks to more than 128 MB, …"). */
+  budgetRefusal?: string;
+}
+
+/** Whether the reader's message is its refusal of a file that unpacks past what it reads or shows. */
+function isBudgetRefusal(message: string): boolean {
+  return /more than Ledvik (?:reads|shows) from one PDF/.test(message);
 }
 
 /** The PDF reader's text layer, as the native reader gives it. */
@@ -62,7 +69,9 @@ export async function extractVat201Text(bytes: Uint8Array, readPdf: PdfTextReade
     layer = await readPdf(bytes);
   } catch (reason) {
     const message = messageOf(reason);
-    return { text: '', error: `${unreadablePdfMessage} (${message})`, errorCode: openingErrorCode(message) };
+    const refused: ExtractionResult = { text: '', error: `${unreadablePdfMessage} (${message})`, errorCode: openingErrorCode(message) };
+    if (refused.errorCode === 'read_error' && isBudgetRefusal(message)) refused.budgetRefusal = message;
+    return refused;
   }
   try {
     const pages = layer.pages.map((page) => page.items.map((item) => item.text + (item.endsLine ? '\n' : ' ')).join(''));

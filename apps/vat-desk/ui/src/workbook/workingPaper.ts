@@ -186,7 +186,8 @@ export function addYearGrid(ctx: PaperContext): void {
     sums('25'),
     sums('38'),
     summary.totalBooksNet,
-    summary.unexplainedDifference,
+    // A client without periods has a total row of empty sums.
+    client.periods.length === 0 ? null : summary.unexplainedDifference,
     summary.yearStatus,
   ];
   styleGridRow(total);

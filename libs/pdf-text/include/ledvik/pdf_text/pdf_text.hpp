@@ -4,7 +4,8 @@
 //   reading  top to bottom in columns and lines, as a reader's eye runs;
 //   content  as the page's content draws them, whatever their places (a line
 //            drawn box, amount, "R" and then its label at the left margin
-//            stays "13 1 500.00 R Total output tax").
+//            stays "13 1 500.00 R Total output tax"), a line being the words
+//            drawn one after another on one baseline.
 //
 //   LEDVIK_TRY(PdfText text, ledvik::pdf_text::read_pdf_text(bytes));
 //   for (const PdfPage& page : text.pages) ...
@@ -12,8 +13,8 @@
 // Places are in points (1/72 inch) on the page as it is shown (its rotation
 // applied): x from the left edge, y up from the bottom edge to the bottom of
 // the word's box. One item per word; `ends_line` marks the last word of a
-// line (in the order given, the next word starts on another line or back to
-// the left of this one, or the page ends).
+// line (in the order given, the next word stands on another baseline or, in
+// reading order, starts back to the left of this one, or the page ends).
 //
 // Nothing the file holds is run (no scripts, no actions), nothing is fetched
 // and nothing is written.

@@ -47,6 +47,14 @@ describe('the review actions on the evidence', () => {
     expect(acceptInStore(store, record, decision)).toEqual({ kind: 'refused', message: 'Only a fully reconciled VATSA evidence set can be accepted.' });
   });
 
+  it('keeps a statement rejected only by its classification checks open to review, and locks one a reviewer rejected', async () => {
+    const imported = recordOf(await modelOf({ rows: [{ ...twoReturns[0]!, description: 'MISC ADJ' }, ...twoReturns.slice(1)], after: twoReturnsAfter }));
+    expect([imported.reviewStatus, imported.active, reviewLocked(imported)]).toEqual(['rejected', true, false]);
+    const outcome = rejectInStore(storeOf([imported], imported.id), imported, decision);
+    if (outcome.kind !== 'changed') throw new Error(outcome.message);
+    expect(reviewLocked({ ...outcome.store.statements[0]!, active: true })).toBe(true);
+  });
+
   it('accepts a ready statement, after which review is locked with its own hint', async () => {
     const record = await ready();
     expect(acceptHint(record)).toBeNull();

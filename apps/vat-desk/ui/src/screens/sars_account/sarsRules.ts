@@ -62,9 +62,13 @@ export function supersedeInStore(store: StatementStore, record: StatementRecord,
   });
 }
 
-/** Review actions are locked without a statement, or for one inactive, accepted, rejected or superseded. */
+/** Review actions are locked without a statement, or for one inactive, accepted, rejected by a reviewer or superseded. */
 export function reviewLocked(record: StatementRecord | null): boolean {
-  return record === null || !record.active || ['accepted', 'rejected', 'superseded'].includes(record.reviewStatus);
+  if (record === null || !record.active) return true;
+  if (record.reviewStatus === 'accepted' || record.reviewStatus === 'superseded') return true;
+  // Rejected by a reviewer is final; rejected by its checks while still in
+  // use (only its classifications fail) stays open to review.
+  return record.reviewStatus === 'rejected' && record.rejectedAt !== null;
 }
 
 export function supersessionLocked(record: StatementRecord | null): boolean {

@@ -196,7 +196,7 @@ export function PdfFailureDialog({ failure, onClose, onChooseAgain }: { failure:
           <li>
             <span className="step">1</span>
             <h3>What happened</h3>
-            <p>{guidance.summary} No VAT201 values were imported.</p>
+            <p>{failure.reason ?? guidance.summary} No VAT201 values were imported.</p>
           </li>
           <li>
             <span className="step">2</span>

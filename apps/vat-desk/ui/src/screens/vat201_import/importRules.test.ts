@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createClient, type VatClient } from '../../document/document';
-import type { PdfTextLayer } from '../../vat201/reading';
+import { unreadablePdfMessage, type PdfTextLayer } from '../../vat201/reading';
 import { returnBoxLines } from '../../vat201/returnFixture.test-support';
 import {
   batchEntry,
@@ -48,6 +48,16 @@ describe('reading one file', () => {
     const r = await read(client(), lines as string[] | Error);
     expect(r.kind).toBe('failure');
     if (r.kind === 'failure') expect(r.failure.kind).toBe(kind);
+  });
+
+  it.each([
+    'This PDF holds a part that unpacks to more than 128 MB, more than Ledvik reads from one PDF. Nothing was read.',
+    'This PDF unpacks to more than 1 GB in all, more than Ledvik reads from one PDF. Nothing was read.',
+  ])('says in the reader\'s words why it refused a file that unpacks past its budget: %s', async (reason) => {
+    expect(await read(client(), new Error(reason))).toEqual({
+      kind: 'failure',
+      failure: { kind: 'too_large', fileName: 'return.pdf', detail: `${unreadablePdfMessage} (${reason})`, selectedPeriodCode: null, reason },
+    });
   });
 
   it('stops a return for period 202513 as unexpected with the period message', async () => {

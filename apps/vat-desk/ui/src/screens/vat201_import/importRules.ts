@@ -26,13 +26,15 @@ export interface PendingImport {
   parserConfidence: Confidence;
 }
 
-export type FailureKind = 'scanned' | 'protected' | 'invalid_pdf' | 'not_vat201' | 'unexpected';
+export type FailureKind = 'scanned' | 'protected' | 'invalid_pdf' | 'not_vat201' | 'too_large' | 'unexpected';
 
 export interface ImportFailure {
   kind: FailureKind;
   fileName: string;
   detail: string;
   selectedPeriodCode: string | null;
+  /** What happened in the reader's own words, shown in place of the guidance's summary. */
+  reason?: string;
 }
 
 export interface FailureGuidance {
@@ -83,6 +85,15 @@ export const failureGuidance: Record<FailureKind, FailureGuidance> = {
       'If it is a genuine digital VAT201, keep it for review; this layout may need parser support.',
     ],
   },
+  too_large: {
+    title: 'This PDF unpacks to more than Ledvik reads',
+    summary: 'The file holds more than Ledvik reads from one PDF.',
+    firstAction: 'Download the VAT201 again from SARS eFiling: the declaration it produces is a small file.',
+    checks: [
+      'Check that you chose the VAT201 declaration and not another, larger document.',
+      'Nothing in the file was run or saved, and no missing boxes were changed to zero.',
+    ],
+  },
   unexpected: {
     title: 'Ledvik could not open this PDF',
     summary: 'Something unexpected stopped the file before any VAT values could be imported.',
@@ -118,9 +129,13 @@ export async function readVat201File(
   client: VatClient,
   selectedPeriodCode: string | null,
 ): Promise<FileReading> {
-  const fail = (kind: FailureKind, detail: string): FileReading => ({ kind: 'failure', failure: { kind, fileName: file.name, detail, selectedPeriodCode } });
+  const fail = (kind: FailureKind, detail: string, reason?: string): FileReading => ({
+    kind: 'failure',
+    failure: { kind, fileName: file.name, detail, selectedPeriodCode, ...(reason === undefined ? {} : { reason }) },
+  });
   try {
     const extracted = await extractVat201Text(await file.bytes(), readPdf);
+    if (extracted.budgetRefusal !== undefined) return fail('too_large', extracted.error ?? extracted.budgetRefusal, extracted.budgetRefusal);
     if (extracted.error !== undefined) return fail(failureKindOf(extracted.errorCode), extracted.error);
     const reading = parseVat201Text(extracted.text);
     if (!reading.readable) return fail('not_vat201', reading.warnings[0] ?? noLayoutDetail);
