@@ -197,7 +197,15 @@ describe('the procedures page panels', () => {
       await framework.getByRole('button', { name: /^(Change framework or edition|Review procedures for this paper's framework)$/ }).click();
       await framework.getByRole('radio', { name: 'IFRS Accounting Standards' }).check();
       await framework.getByRole('radio', { name: 'IFRS 18, applied early' }).check();
-      await framework.getByLabel('Date this financial period begins').fill('2026-07-01');
+      // A day the month lacks is refused at the field, in words, not cleared.
+      const start = framework.getByLabel('Date this financial period begins');
+      await start.fill('2024-02-31');
+      await start.press('Tab');
+      await framework.getByText('There is no 31/02 in 2024.').waitFor();
+      assert.equal(await start.inputValue(), '2024-02-31');
+      await start.fill('2026-07-01');
+      await start.press('Tab');
+      assert.equal(await framework.getByText('There is no 31/02 in 2024.').count(), 0);
       await framework.getByRole('button', { name: 'Preview the procedures' }).click();
       await framework.getByRole('button', { name: 'Apply to this paper' }).click();
       await waitFor(() => readJson(paperFile).procedureBasis?.presentation === 'ifrs18', 'the IFRS 18 basis saved');

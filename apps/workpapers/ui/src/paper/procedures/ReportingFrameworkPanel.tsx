@@ -87,6 +87,7 @@ export function FrameworkPanelView({ panel, state, paper, framework, kind }: Vie
             label="Date this financial period begins"
             value={values.periodStart}
             liveEntry
+            openOnFocus={false}
             onChange={(periodStart) => panel.edit(withPeriodStart(values, periodStart))}
           />
         )}
