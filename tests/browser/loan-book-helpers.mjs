@@ -17,3 +17,36 @@ export async function holdFirstCall(page, command) {
   });
   return release;
 }
+
+/** Takes a payable loan at prime less 1 % with a fixed maturity to the review step; answers the dialog. */
+export async function reviewedLoan(page, entityName = 'Review Trading (Pty) Ltd') {
+  await page.getByRole('heading', { name: 'Set up the entity' }).waitFor();
+  await page.getByLabel('Entity name').fill(entityName);
+  await page.getByLabel('What is this entity?').selectOption('company');
+  await page.getByRole('button', { name: 'Save entity' }).click();
+  await page.getByRole('heading', { name: 'Loans, clearly accounted for' }).waitFor();
+  await page.getByRole('button', { name: 'Add payable' }).click();
+  const dialog = page.getByRole('dialog');
+  await dialog.getByLabel('Counterparty name').fill('First Capital Bank');
+  await dialog.getByRole('radio', { name: /^Unrelated|^Third party|^Bank/ }).first().check();
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  await dialog.getByLabel('Loan name or reference').fill('Term loan 2024');
+  await dialog.getByLabel('Inception date').fill('2024-03-01');
+  await dialog.getByLabel('Original amount').fill('1200000');
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  await dialog.getByRole('radio', { name: 'Fixed maturity' }).check();
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  await dialog.getByLabel('Last verified balance').fill('1200000');
+  await dialog.getByLabel('Verified as at').fill('2025-02-28');
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  await dialog.getByRole('radio', { name: 'At prime, plus or minus a margin' }).check();
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  await dialog.getByRole('radio', { name: 'Prime less' }).check();
+  await dialog.getByLabel('Margin (%)').fill('1');
+  await dialog.getByLabel('Capitalization').selectOption('annual');
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  await dialog.getByLabel('Maturity date').fill('2029-02-28');
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  await dialog.getByRole('heading', { name: 'Review the loan' }).waitFor();
+  return dialog;
+}

@@ -260,6 +260,7 @@ describe('borrowings and loans window for a year ending on 28 February 2025', ()
 
       // Another first day, named for the loan, takes the place of the paper's and clears the earlier result.
       await page.getByLabel('Recalculation period start').fill('2024-02-29');
+      await page.getByLabel('Recalculation period start').press('Tab');
       assert.match(await period.textContent(), /^Interest is recalculated from 29 February 2024 to 28 February 2025, the dates entered for this loan\. /);
       assert.equal(await page.getByText(/^Expected interest/).count(), 0);
       await page.getByRole('button', { name: 'Recalculate interest' }).click();
@@ -272,6 +273,65 @@ describe('borrowings and loans window for a year ending on 28 February 2025', ()
       assert.deepEqual([saved.loans[0].optionalRecalc.periodStart, saved.loans[0].optionalRecalc.expected], ['2024-02-29', '207788.72']);
     } finally {
       await app.stop();
+    }
+  });
+});
+
+describe('borrowings terms typed wrong', () => {
+  it('refuses a negative rate, a mistyped principal and a day the month lacks at their fields, and keeps them off the paper', async () => {
+    const w = scratch();
+    const app = await startProgram({ program, env: launch, isolation: w.iso });
+    try {
+      const { page } = app;
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await page.getByRole('heading', { name: 'Borrowings and loans', exact: true }).waitFor();
+      const wizard = page.getByRole('region', { name: 'Which accounts are borrowings and loans?' });
+      await wizard.getByLabel('Select 2100 Bank term loan').check();
+      await wizard.getByRole('button', { name: 'Continue' }).click();
+      await wizard.getByLabel('2100 Bank term loan').selectOption('external');
+      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
+      await page.getByText('Placed 1 borrowings and loans accounts.', { exact: false }).waitFor();
+      await page.getByRole('button', { name: /Terms and interest/ }).click();
+      await page.getByRole('tab', { name: 'Bank term loan' }).click();
+
+      const refused = async (label, typed, reason) => {
+        const field = page.getByLabel(label, { exact: true });
+        await field.fill(typed);
+        await field.press('Tab');
+        assert.equal(await field.inputValue(), typed);
+        assert.equal(await field.getAttribute('aria-invalid'), 'true');
+        await page.getByRole('alert').filter({ hasText: reason }).waitFor();
+      };
+      await refused('Nominal or agreed rate', '-7.5', '"-7.5" is not an interest rate percentage.');
+      await refused('Principal', '1,8oo,000', '1,8oo,000 is not a rand amount.');
+      await refused('Maturity date', '31/02/2026', 'There is no 31/02 in 2026.');
+      // A long lender name wraps within the window.
+      const lender = 'Development Finance Corporation of Southern Africa '.repeat(6).trim();
+      const lenderField = page.getByLabel('Lender', { exact: true });
+      await lenderField.fill(lender);
+      const box = await lenderField.boundingBox();
+      assert.ok(box.x >= 16 && box.x + box.width <= 1200 - 16, `lender field at ${box.x}..${box.x + box.width}`);
+      assert.ok(box.height > 40, 'the lender name wraps onto more than one line');
+
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      const loan = JSON.parse(readFileSync(w.paperFile, 'utf8')).loans[0];
+      assert.deepEqual([loan.nominalRate, loan.principal, loan.maturityDate], ['', null, '']);
+
+      // Corrected, each is taken in its stored form.
+      for (const [label, typed] of [['Nominal or agreed rate', '7.5%'], ['Principal', '1 800 000,00'], ['Maturity date', '28/02/2026']]) {
+        await page.getByLabel(label, { exact: true }).fill(typed);
+        await page.getByLabel(label, { exact: true }).press('Tab');
+      }
+      assert.equal(await page.getByRole('alert').filter({ hasText: 'It was not taken' }).count(), 0);
+      assert.equal(await page.getByLabel('Principal', { exact: true }).inputValue(), 'R 1,800,000.00');
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      const kept = JSON.parse(readFileSync(w.paperFile, 'utf8')).loans[0];
+      assert.deepEqual([kept.nominalRate, kept.principal, kept.maturityDate, kept.lender], ['7.5', '1800000.00', '2026-02-28', lender]);
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
     }
   });
 });

@@ -100,8 +100,26 @@ describe('capital and reserves window', () => {
       await table.getByLabel('Holder').nth(0).fill('Second Holder Ltd');
       assert.equal(await table.getByLabel('Holder').nth(1).inputValue(), 'Third Holder');
 
-      // Shares issued with "None" as the issue check: the conflict alerts show.
+      // An amount, a share count and a date that cannot be are refused at their fields and kept off the paper.
+      const refused = async (label, typed, reason) => {
+        const field = page.getByLabel(label, { exact: true });
+        await field.fill(typed);
+        await field.press('Tab');
+        assert.equal(await field.inputValue(), typed);
+        assert.equal(await field.getAttribute('aria-invalid'), 'true');
+        await page.getByRole('alert').filter({ hasText: reason }).waitFor();
+      };
+      await stage(page, 'Lead');
+      await refused('Issued shares', '-500', '-500 is not a number of shares. Shares are counted in whole numbers of zero or more.');
+      await page.getByLabel('Issued shares', { exact: true }).fill('150 000');
+      await page.getByLabel('Issued shares', { exact: true }).press('Tab');
+      await stage(page, 'Equity evidence');
+      await refused('Acknowledgement date', '31/02/2026', 'There is no 31/02 in 2026.');
       await stage(page, 'Movements');
+      await refused('Buybacks, rand', '12o,5abc', '12o,5abc is not a rand amount.');
+      await page.getByLabel('Buybacks, rand', { exact: true }).press('Escape');
+
+      // Shares issued with "None" as the issue check: the conflict alerts show.
       await page.getByLabel('Shares issued, rand').fill('10.00');
       await stage(page, 'Companies Act');
       await page.getByRole('group', { name: 'Shares issued' }).getByRole('radio', { name: 'None' }).check();
@@ -118,6 +136,8 @@ describe('capital and reserves window', () => {
       const saved = JSON.parse(readFileSync(world.paperFile, 'utf8'));
       assert.deepEqual(saved.selectedAccounts.map((a) => [a.code, a.feed]), [['5000', 'shareCapital'], ['5900', 'retained']]);
       assert.equal(saved.shareCapitalCurrent, '150000');
+      assert.deepEqual([saved.issuedShares, saved.buybacks, saved.issues], ['150000', '', '10.00']);
+      assert.equal(saved.equityWork.dividend.acknowledgementDate, '');
       assert.deepEqual([saved.retainedOpening, saved.retainedClosing, saved.retainedPrior], ['500000', '600000', '500000']);
       assert.deepEqual(saved.shareholders.map((h) => h.name), ['Second Holder Ltd', 'Third Holder']);
       assert.notEqual(saved.shareholders[0].id, saved.shareholders[1].id);

@@ -1,9 +1,10 @@
 // The procedures page's two panels through the real program, on a scratch
 // papers root and data folder. Revenue: a library file is previewed and
 // installed for new papers, rolled back and forward; a paper holding a
-// custom procedure cannot become the firm default; the framework changes
-// after its preview, saving the engagement's framework and the paper's new
-// procedures and history; the default procedures are restored. Cost of
+// clerk's own procedure goes into the firm default and the next paper; the
+// framework changes after its preview, saving the engagement's framework and
+// the paper's new procedures and history; the default procedures are
+// restored. Cost of
 // sales: full IFRS asks IAS 1 or IFRS 18, and the choice reaches the paper.
 
 import { describe, it } from 'node:test';
@@ -45,12 +46,13 @@ const firmLibrary = {
 };
 
 /** A scratch papers root and data folder, and the window opened on them for `kind`. */
-async function openWindow(kind, clientName, yearEnd, dialogAnswers) {
+/** Opens a new paper of `kind`; a second window of the same machine passes the first one's isolation (its data folder). */
+async function openWindow(kind, clientName, yearEnd, dialogAnswers, shared = null) {
   const scratch = mkdtempSync(join(tmpdir(), 'ledvik-procedures-'));
   const papers = join(scratch, 'Ledvik');
   mkdirSync(papers, { recursive: true });
   const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_STATEMENT_KIND: kind, LEDVIK_ENGAGEMENT_CLIENT: clientName, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
-  const isolation = isolatedEnvironment(env);
+  const isolation = shared ?? isolatedEnvironment(env);
   const app = await startProgram({ program, isolation, env, dialogAnswers });
   const { page } = app;
   // No planner packet waits in the scratch root.
@@ -82,10 +84,11 @@ async function openWindow(kind, clientName, yearEnd, dialogAnswers) {
     page,
     scratch,
     folder,
+    isolation,
     saved: () => page.locator('.wp-status-line').getByText('Saved').waitFor(),
     close: async () => {
       await app.stop();
-      isolation.cleanup();
+      if (shared === null) isolation.cleanup();
       rmSync(scratch, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     },
   };
@@ -144,11 +147,24 @@ describe('the procedures page panels', () => {
       await waitFor(() => readJson(paperFile).procedures.some((p) => p.id === 'custom-1' && p.custom), 'the custom procedure saved');
       await w.saved();
 
-      // A paper holding a custom procedure cannot become the firm default: nothing is installed.
+      // A paper holding a clerk's own procedure becomes the firm default with it, under a library id,
+      // and the next paper is offered it.
       await library.getByRole('button', { name: 'Make this the firm default' }).click();
-      await page.getByRole('alert').getByText(/custom-/).waitFor();
-      assert.equal(await library.getByRole('region', { name: 'Library preview' }).count(), 0);
-      await library.getByText(/^New papers start from Revenue test library 2026\.9\.1, installed from a file/).waitFor();
+      const fromPaper = library.getByRole('region', { name: 'Library preview' });
+      await fromPaper.getByRole('heading', { name: /^Preview: Firm default/ }).waitFor();
+      await fromPaper.getByRole('button', { name: 'Install for future papers' }).click();
+      await library.getByText(/^Installed Firm default — Revenue Work Programme/).waitFor();
+      assert.equal(await page.getByRole('alert').getByText(/custom-/).count(), 0);
+      const next = await openWindow('revenue', 'Beta Stores', '2025-02-28', [], w.isolation);
+      try {
+        await next.page.getByText('Inspect the credit notes after year end.').first().waitFor();
+        await next.saved();
+        const offered = readJson(join(next.folder, 'revenue-paper.json')).procedures.find((p) => p.wording === 'Inspect the credit notes after year end.');
+        assert.equal(offered.id, 'firm-1');
+        assert.equal(offered.custom ?? false, false);
+      } finally {
+        await next.close();
+      }
 
       // Change the framework: preview, apply, and see the engagement and the paper saved.
       const before = readJson(paperFile);
@@ -197,7 +213,15 @@ describe('the procedures page panels', () => {
       await framework.getByRole('button', { name: /^(Change framework or edition|Review procedures for this paper's framework)$/ }).click();
       await framework.getByRole('radio', { name: 'IFRS Accounting Standards' }).check();
       await framework.getByRole('radio', { name: 'IFRS 18, applied early' }).check();
-      await framework.getByLabel('Date this financial period begins').fill('2026-07-01');
+      // A day the month lacks is refused at the field, in words, not cleared.
+      const start = framework.getByLabel('Date this financial period begins');
+      await start.fill('2024-02-31');
+      await start.press('Tab');
+      await framework.getByText('There is no 31/02 in 2024.').waitFor();
+      assert.equal(await start.inputValue(), '2024-02-31');
+      await start.fill('2026-07-01');
+      await start.press('Tab');
+      assert.equal(await framework.getByText('There is no 31/02 in 2024.').count(), 0);
       await framework.getByRole('button', { name: 'Preview the procedures' }).click();
       await framework.getByRole('button', { name: 'Apply to this paper' }).click();
       await waitFor(() => readJson(paperFile).procedureBasis?.presentation === 'ifrs18', 'the IFRS 18 basis saved');

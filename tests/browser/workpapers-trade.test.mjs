@@ -610,6 +610,83 @@ describe('the trade window', () => {
   });
 });
 
+describe('typed lead amounts', () => {
+  it('reads each typed amount as the amount it is, keeps any other text as typed with its note, and exports them so', async () => {
+    const w = world();
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      await openPaper(page);
+      const field = (label) => page.getByLabel(label, { exact: true });
+      const card = page.getByRole('region', { name: 'Lead schedule' });
+      const note = 'This is not an exact amount. It is kept as typed, and no figure is worked from it.';
+      // What is typed stays in the field as typed until the field is left.
+      await field('Prior-year TB').pressSequentially('1 234,56');
+      assert.equal(await field('Prior-year TB').inputValue(), '1 234,56');
+      await field('Prior-year TB').press('Tab');
+      const cases = [
+        ['Prior-year TB', '1 234,56', '1,234.56'],
+        ['Prior-year signed lead', '(5 000.00)', '-5,000.00'],
+        ['Current-year adjustments (signed)', '-0,5', '-0.50'],
+        ['Current-year TB', '120 500,00', '120,500.00'],
+        // Typed over a value, the new text is read alone.
+        ['Prior-year TB', '120 500,00', '120,500.00'],
+        ['Revenue for the year', '1 234,56', '1,234.56'],
+      ];
+      for (const [label, typed, shown] of cases) {
+        await field(label).fill(typed);
+        await field(label).press('Tab');
+        assert.equal(await field(label).inputValue(), shown, `${label} typed ${typed}`);
+      }
+      assert.equal(await card.getByText(note).count(), 0);
+      await card.getByText('Prior lead less TB').waitFor();
+      assert.equal(await card.locator('dd').first().textContent(), '(125,500.00)');
+
+      // The export writes the figures the fields show.
+      const xlsx = join(w.files, 'lead.xlsx');
+      answers(w, [xlsx]);
+      await page.getByRole('button', { name: 'Export Excel' }).click();
+      await statusReads(page, `Excel export saved to ${xlsx}`);
+      const saved = JSON.parse(readFileSync(join(w.folder, 'trade-debtors-paper.json'), 'utf8'));
+      assert.deepEqual(saved.leadAmounts, { priorGL: '', priorTB: '120500.00', priorLead: '-5000.00', currentGL: '', currentTB: '120500.00', adjustments: '-0.5' });
+      assert.equal(saved.days.denominator, '1234.56');
+      const book = new ExcelJS.Workbook();
+      await book.xlsx.readFile(xlsx);
+      const lead = {};
+      book.getWorksheet('Lead').eachRow((row) => {
+        lead[String(row.getCell(1).value)] = [row.getCell(2).value, row.getCell(3).value];
+      });
+      assert.deepEqual(lead['Prior-year trial balance'], [120500, 'Entered on this paper.']);
+      assert.deepEqual(lead['Prior-year signed lead'], [-5000, 'Entered on this paper.']);
+      assert.deepEqual(lead['Current-year trial balance'], [120500, 'Entered on this paper.']);
+      assert.deepEqual(lead['Current-year adjustments'], [-0.5, 'Entered on this paper.']);
+
+      // Text that is not an amount stays as typed, with its note, out of every figure.
+      for (const [label, typed] of [
+        ['Prior-year signed lead', '12o,500.00'],
+        ['Current-year adjustments (signed)', '1.2.3'],
+        ['Revenue for the year', '12o,500.00'],
+      ]) {
+        await field(label).fill(typed);
+        await field(label).press('Tab');
+        assert.equal(await field(label).inputValue(), typed, `${label} keeps ${typed}`);
+        assert.equal(await field(label).getAttribute('aria-invalid'), 'true');
+      }
+      assert.equal(await card.getByText(note).count(), 2);
+      assert.equal(await page.getByText(note).count(), 3);
+      assert.equal(await card.getByText('Prior lead less TB').count(), 0);
+      await card.getByText('Differences appear once the signed prior lead and the current adjustments are entered.').waitFor();
+      // Such a paper is neither saved nor exported, so no other figure reaches the file.
+      await page.getByRole('button', { name: 'Export Excel' }).click();
+      await alertLine(page).getByText('Correct incomplete monetary inputs before saving or exporting.').waitFor();
+      assert.deepEqual(JSON.parse(readFileSync(join(w.folder, 'trade-debtors-paper.json'), 'utf8')).leadAmounts, saved.leadAmounts);
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+});
+
 describe('the random sample of a debtors paper with uncertain ages', () => {
   it('counts in the notice and lists on "Left for the sample" the balances the draw uses, and says what the tie waits for', async () => {
     const w = world();

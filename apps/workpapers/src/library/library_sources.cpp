@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -59,7 +60,27 @@ Result<LibrarySourceBytes, errors::CommandError> read_earlier_default_source(con
   return LibrarySourceBytes{std::move(bytes).value(), std::nullopt, LibraryOrigin::EarlierFirmDefault};
 }
 
-// The paper's procedures, unchanged and first, then the library's procedures
+// A procedure a clerk added on the paper goes into the library under a
+// library id of its own: "custom-1" becomes "firm-1", with "-2", "-3", ...
+// after it when the paper or the library already holds that id. The ids of
+// "custom-" stay kept for a paper, so a file installed from outside that
+// carries one is still refused.
+void give_library_ids(std::vector<CatalogueProcedure>& procedures) {
+  constexpr std::string_view clerk_prefix = "custom-";
+  std::unordered_set<std::string> used;
+  for (const CatalogueProcedure& procedure : procedures) used.insert(procedure.id);
+  for (CatalogueProcedure& procedure : procedures) {
+    if (!procedure.id.starts_with(clerk_prefix)) continue;
+    const std::string base = "firm-" + procedure.id.substr(clerk_prefix.size());
+    std::string id = base;
+    for (int n = 2; used.contains(id); ++n) id = base + "-" + std::to_string(n);
+    used.insert(id);
+    procedure.id = std::move(id);
+  }
+}
+
+// The paper's procedures, unchanged and first (a clerk's own under a library
+// id), then the library's procedures
 // that do not apply to the paper's basis (or cannot be decided yet), for
 // papers on another basis. A library procedure that applies but is not on
 // the paper was taken off it, and stays off.
@@ -79,6 +100,7 @@ Result<LibrarySourceBytes, errors::CommandError> read_paper_source(const fs::pat
     const bool listed = std::ranges::any_of(procedures, [&](const CatalogueProcedure& p) { return p.id == procedure.id; });
     if (!listed) procedures.push_back(procedure);
   }
+  give_library_ids(procedures);
 
   const std::string kind_id = text::ascii_lower(statement_kind_id(static_cast<StatementKind>(kind.kind_number)));
   LEDVIK_TRY(std::string text,

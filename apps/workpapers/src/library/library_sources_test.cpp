@@ -227,6 +227,24 @@ TEST(LibrarySources, PaperSourceOfAnotherKindOnTheBuiltInLibrary) {
   EXPECT_EQ(library->catalogue.package->id, "firm-default-otherincome");
 }
 
+TEST(LibrarySources, PaperSourceGivesClerkProceduresLibraryIds) {
+  TempFolder data;
+  CatalogueProcedure added = fixture_procedure("custom-1");
+  added.wording = "Added by the clerk.";
+  CatalogueProcedure second = fixture_procedure("custom-2");
+  // The paper already holds the id the first would take.
+  auto read = read_library_source(
+      data.path(), other_income,
+      LibrarySource{LibraryPaperSource{{fixture_procedure("paper-own"), added, fixture_procedure("firm-1"), second},
+                                       full_ifrs_ias1_without_start()}});
+  ASSERT_TRUE(read) << read.error().message;
+  auto library = validate_procedure_library(read->bytes, other_income);
+  ASSERT_TRUE(library) << library.error().message;
+  EXPECT_EQ(procedure_ids(library->catalogue.procedures),
+            (std::vector<std::string>{"paper-own", "firm-1-2", "firm-1", "firm-2"}));
+  EXPECT_EQ(library->catalogue.procedures[1].wording, "Added by the clerk.");
+}
+
 TEST(LibrarySources, PaperSourceRefusalsWriteNothing) {
   TempFolder data;
   BasisRequest refused = full_ifrs_ias1_without_start();
@@ -234,16 +252,6 @@ TEST(LibrarySources, PaperSourceRefusalsWriteNothing) {
   auto read = read_library_source(data.path(), revenue,
                                   LibrarySource{LibraryPaperSource{{fixture_procedure("paper-own")}, refused}});
   EXPECT_EQ(refusal(read, "PROCEDURE_BASIS_REFUSED"), "Early application applies to IFRS 18, not to IAS 1.");
-
-  // A procedure the user added cannot be kept: every library refuses its id.
-  CatalogueProcedure added = fixture_procedure("custom-1");
-  added.wording = "Added by the clerk.";
-  read = read_library_source(data.path(), revenue,
-                             LibrarySource{LibraryPaperSource{{fixture_procedure("paper-own"), added},
-                                                              full_ifrs_ias1_without_start()}});
-  EXPECT_EQ(refusal(read),
-            "Procedure id \u201ccustom-1\u201d starts with \u201ccustom-\u201d, which is kept for procedures a clerk "
-            "adds on a paper. Nothing was installed.");
 
   // No procedures at all on the paper and none kept from the library.
   read = read_library_source(data.path(), other_income, LibrarySource{LibraryPaperSource{{}, full_ifrs_ias1_without_start()}});

@@ -90,11 +90,16 @@ describe('typed amounts', () => {
     ['-0.00', '0.00'],
     ['+12', '12'],
     ['00012.10', '12.10'],
+    ['1 234,56', '1234.56'],
+    ['(5 000.00)', '-5000.00'],
+    ['-0,5', '-0.5'],
+    ['120 500,00', '120500.00'],
+    ['R1,234,567.89', '1234567.89'],
   ])('reads %j as %s', (typed, canonical) => {
     expect(readAmount(typed)).toEqual({ kind: 'amount', text: canonical });
   });
 
-  it.each(['+R-5', '-R+5', 'R', '12x', '1.2.3,4,5', '--5', '()', '1e3', 'R 5 R'])('refuses %j', (typed) => {
+  it.each(['+R-5', '-R+5', 'R', '12x', '1.2.3,4,5', '--5', '()', '1e3', 'R 5 R', '1.2.3', '12o,500.00', '1,2345', '1.234,5.6', '12,34.50'])('refuses %j', (typed) => {
     expect(readAmount(typed)).toEqual({ kind: 'invalid' });
   });
 

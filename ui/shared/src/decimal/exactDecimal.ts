@@ -143,13 +143,20 @@ export type AmountReading = { kind: 'blank' } | { kind: 'amount'; text: string }
 
 const signs = /^[+-]/;
 
+/** Whether whole digits are grouped as "1,234,567": one to three digits, then groups of exactly three. */
+function groupedWhole(whole: string, separator: string): boolean {
+  const groups = whole.split(separator);
+  return /^\d{1,3}$/.test(groups[0]!) && groups.slice(1).every((group) => /^\d{3}$/.test(group));
+}
+
 /**
  * Reads an amount as it is typed: blanks (non-breaking ones too) and
  * apostrophes are ignored, parentheses make it negative, an optional sign and
  * "R" (either case) may lead, and "," or "." is taken as the decimal point or
- * a thousands separator by where it stands. The result is canonical decimal
- * text with the fraction as typed ("1250000.5", "-1000.00"); a zero carries
- * no minus.
+ * a thousands separator by where it stands; a thousands separator stands
+ * before groups of exactly three digits ("1.2.3" and "1,2345" are not
+ * amounts). The result is canonical decimal text with the fraction as typed
+ * ("1250000.5", "-1000.00"); a zero carries no minus.
  */
 export function readAmount(typed: string): AmountReading {
   let text = typed.replace(/[\s\u00a0\u202f']/g, '');
@@ -176,14 +183,27 @@ export function readAmount(typed: string): AmountReading {
   if (before === '-' || after === '-') negative = !negative;
   const lastComma = text.lastIndexOf(',');
   const lastStop = text.lastIndexOf('.');
+  let point = -1;
+  let thousands = '';
   if (lastComma >= 0 && lastStop >= 0) {
-    text = lastComma > lastStop ? text.replace(/\./g, '').replace(',', '.') : text.replace(/,/g, '');
+    point = Math.max(lastComma, lastStop);
+    thousands = lastComma > lastStop ? '.' : ',';
   } else if (lastComma >= 0) {
     const tail = text.length - lastComma - 1;
-    text = tail === 1 || tail === 2 ? text.replace(/,(?=[^,]*$)/, '.').replace(/,/g, '') : text.replace(/,/g, '');
+    if (tail === 1 || tail === 2) point = lastComma;
+    thousands = ',';
   } else if (lastStop >= 0 && text.indexOf('.') !== lastStop) {
     const tail = text.length - lastStop - 1;
-    text = tail === 1 || tail === 2 ? text.slice(0, lastStop).replace(/\./g, '') + text.slice(lastStop) : text.replace(/\./g, '');
+    if (tail === 1 || tail === 2) point = lastStop;
+    thousands = '.';
+  } else if (lastStop >= 0) {
+    point = lastStop;
+  }
+  if (thousands !== '') {
+    const whole = point >= 0 ? text.slice(0, point) : text;
+    // A separator between thousands stands before every group of three.
+    if (whole.includes(thousands) && !groupedWhole(whole, thousands)) return { kind: 'invalid' };
+    text = whole.split(thousands).join('') + (point >= 0 ? `.${text.slice(point + 1)}` : '');
   }
   const m = /^(?:(\d+)(?:\.(\d*))?|\.(\d+))$/.exec(text);
   if (!m) return { kind: 'invalid' };

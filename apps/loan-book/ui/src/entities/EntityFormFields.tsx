@@ -1,9 +1,9 @@
 // The entity fields shared by set-up and correction, with the field's own
 // message beside it.
 
-import { useId } from 'react';
+import { useId, useState } from 'react';
 import { monthNames, type EntityForm } from '@ledvik/ui-shared/loan-model';
-import { cutEntityField, entityTypeOptions } from './entityForms';
+import { cutEntityField, cutEntityNotice, entityTypeOptions } from './entityForms';
 
 export interface FieldError {
   field: string | null;
@@ -12,10 +12,18 @@ export interface FieldError {
 
 export function EntityFormFields({ form, onChange, error }: { form: EntityForm; onChange: (form: EntityForm) => void; error: FieldError | null }) {
   const id = useId();
-  const set = (field: keyof EntityForm) => (event: { target: { value: string } }) =>
+  const [cut, setCut] = useState<Partial<Record<keyof EntityForm, string>>>({});
+  const set = (field: keyof EntityForm) => (event: { target: { value: string } }) => {
+    const notice = cutEntityNotice(field, event.target.value);
+    setCut((c) => ({ ...c, [field]: notice ?? undefined }));
     onChange({ ...form, [field]: cutEntityField(field, event.target.value) });
-  const note = (field: string) =>
-    error !== null && error.field === field ? <p className="field-error" role="alert">{error.message}</p> : null;
+  };
+  const note = (field: keyof EntityForm) => (
+    <>
+      {cut[field] !== undefined && <p className="field-error" role="status">{cut[field]}</p>}
+      {error !== null && error.field === field ? <p className="field-error" role="alert">{error.message}</p> : null}
+    </>
+  );
   return (
     <div className="entity-fields">
       <label htmlFor={`${id}-name`}>Entity name</label>
@@ -31,8 +39,10 @@ export function EntityFormFields({ form, onChange, error }: { form: EntityForm; 
       </select>
       <label htmlFor={`${id}-reg`}>Registration number</label>
       <input id={`${id}-reg`} value={form.registrationNumber} onChange={set('registrationNumber')} />
+      {note('registrationNumber')}
       <label htmlFor={`${id}-tax`}>Tax reference number</label>
       <input id={`${id}-tax`} value={form.taxReferenceNumber} onChange={set('taxReferenceNumber')} />
+      {note('taxReferenceNumber')}
       <label htmlFor={`${id}-month`}>Financial year end month</label>
       <select id={`${id}-month`} value={form.financialYearEndMonth} onChange={set('financialYearEndMonth')}>
         {monthNames.map((name, i) => <option key={name} value={String(i + 1)}>{name}</option>)}
@@ -43,8 +53,10 @@ export function EntityFormFields({ form, onChange, error }: { form: EntityForm; 
       {note('financialYearEndDay')}
       <label htmlFor={`${id}-contact`}>Reporting contact</label>
       <input id={`${id}-contact`} placeholder="Name shown on confirmations" value={form.reportingContact} onChange={set('reportingContact')} />
+      {note('reportingContact')}
       <label htmlFor={`${id}-address`}>Address</label>
       <textarea id={`${id}-address`} placeholder="One line per address line" value={form.address} onChange={set('address')} />
+      {note('address')}
       {error !== null && error.field === null && <p className="field-error" role="alert">{error.message}</p>}
     </div>
   );

@@ -29,6 +29,14 @@ export function cutEntityField(field: keyof EntityForm, value: string): string {
   }
 }
 
+/** What the field says when a typed text was cut to its limit; null when nothing was cut (the day's letters are simply dropped). */
+export function cutEntityNotice(field: keyof EntityForm, typed: string): string | null {
+  if (field === 'financialYearEndDay' || field === 'entityType' || field === 'financialYearEndMonth') return null;
+  const kept = cutEntityField(field, typed);
+  if (kept.length === typed.length) return null;
+  return `Only the first ${kept.length} characters are kept. The last ${typed.length - kept.length} were cut.`;
+}
+
 export const inUse = (store: LoanStore): Entity[] => store.entities.filter((e) => e.archived === null);
 export const atEntityLimit = (store: LoanStore): boolean => inUse(store).length >= maximumEntitiesInUse;
 

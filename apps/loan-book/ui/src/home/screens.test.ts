@@ -5,12 +5,12 @@ import {
 } from '@ledvik/ui-shared/loan-model';
 import type { LoanStoreFiles, SaveResult } from '../store/loanStoreFiles';
 import { applyLoanChange, changedStore, commitStore, eventContext, taxRatesChange } from '../book/commit';
-import { atEntityLimit, correctedEntity } from '../entities/entityForms';
+import { atEntityLimit, correctedEntity, cutEntityNotice } from '../entities/entityForms';
 import { managerRules } from '../entities/EntityDialogs';
 import { withdrawalTexts, loanHoldsText } from '../dialogs/WithdrawalDialog';
 import { cycleIndex } from '../dialogs/focus';
 import { backLabel, homeStack, pop, push } from '../navigation/routes';
-import { matchNotice, matchingCounterparty, offeredCounterparties, storeWithNewLoan } from '../wizard/wizardLogic';
+import { matchNotice, matchingCounterparty, offeredCounterparties, reviewSections, storeWithNewLoan } from '../wizard/wizardLogic';
 import { healthLine, openLoan, withdrawalChoices, workspaceTabs, calculateThrough, noValidPeriod } from '../workspace/workspaceLogic';
 import { movementChange, verificationChange } from '../workspace/WorkspaceDialogs';
 import { correctedDetails, detailsFormOf } from '../workspace/CorrectionDialogs';
@@ -147,6 +147,14 @@ describe('navigation and modal keys', () => {
   });
 });
 
+describe('entity fields cut to their limits', () => {
+  it('says at the field how much of a long text was cut', () => {
+    expect(cutEntityNotice('name', 'x'.repeat(300))).toBe('Only the first 200 characters are kept. The last 100 were cut.');
+    expect(cutEntityNotice('name', 'x'.repeat(200))).toBeNull();
+    expect(cutEntityNotice('financialYearEndDay', '2a8')).toBeNull();
+  });
+});
+
 describe('the wizard', () => {
   it('offers the existing counterparty for a name that differs in case, hyphens and points', () => {
     const store = storeWithNewLoan(storeWith('Alpha'), draft({}), 'entity-Alpha', now).store;
@@ -177,6 +185,35 @@ describe('the wizard', () => {
       expect(() => storeWithNewLoan(base, draft(fields), 'entity-Alpha', now)).toThrow(message);
     }
     expect(storeWithNewLoan(base, draft({ classification: 'group-company', linkedEntityId: 'entity-Beta' }), 'entity-Alpha', now).store.loans).toHaveLength(2);
+  });
+
+  it('reviews every term in the words the wizard asked it in, amounts as the loan book shows them', () => {
+    const context = { inceptionDate: '2024-03-01', entity: { financialYearEnd: { month: 2, day: 28 } } };
+    const prime = draft({
+      inceptionDate: '2024-03-01', originalAmount: '1200000', verifiedBalance: '1 200 000,00', secured: true, securityDetails: 'Bond over erf 12',
+      repaymentChoice: 'fixed-maturity', maturityDate: '2029-02-28', bearsInterest: 'prime', primeMarginDirection: 'less', ratePercent: '1',
+      rateEffectiveDate: '2025-02-28', capitalizationFrequency: 'annual', capitalizationBoundary: 'entity-year-end',
+    });
+    const lines = Object.fromEntries(reviewSections(prime, undefined, context).map((s) => [s.title, s.lines]));
+    expect(lines).toEqual({
+      Counterparty: ['Acme Holdings · Shareholder'],
+      Agreement: ['Shareholder loan', 'Inception date 1 March 2024', 'Original amount R 1 200 000.00', 'Secured: Bond over erf 12'],
+      Repayment: ['Fixed maturity', 'Matures on 28 February 2029'],
+      'Trusted balance': ['R 1 200 000.00 as at 28 February 2025'],
+      Interest: [
+        'Interest at prime less 1%', 'Effective from 28 February 2025', 'Day-count basis: Actual days / 365', 'Accrual: Daily',
+        'Capitalisation: Annual, on the financial year-end (28 February)',
+      ],
+    });
+    const words = (fields: Partial<LoanDraft>, title: string) => reviewSections(draft(fields), undefined, context).find((s) => s.title === title)!.lines;
+    expect(words({ bearsInterest: 'yes', ratePercent: '11.75', rateEffectiveDate: '2025-02-28' }, 'Interest')[0]).toBe('Interest at 11.75% a year');
+    expect(words({ bearsInterest: 'prime', primeMarginDirection: 'plus', ratePercent: '2' }, 'Interest')[0]).toBe('Interest at prime plus 2%');
+    expect(words({}, 'Interest')).toEqual(['Interest-free']);
+    expect(words({}, 'Repayment')).toEqual(['Repayable on demand']);
+    expect(words({ repaymentChoice: 'no-plan', noPlanNote: 'No signed agreement' }, 'Repayment')).toEqual(['No documented terms', 'What is missing: No signed agreement']);
+    expect(words({ repaymentChoice: 'fixed-instalment', instalmentAmount: '5000', paymentFrequency: 'quarterly', firstPaymentDate: '2025-05-31' }, 'Repayment')).toEqual([
+      'Scheduled instalments', 'R 5 000.00 quarterly, the first on 31 May 2025', 'Each instalment is capital and interest', 'No maturity date entered',
+    ]);
   });
 
   it('"Create loan" runs every earlier check again, first failure first', () => {

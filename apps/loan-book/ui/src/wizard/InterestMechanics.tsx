@@ -11,11 +11,11 @@ export interface MechanicsValue {
   capitalizationFirstDate: string;
 }
 
-const bases: [string, string][] = [
+export const bases: [string, string][] = [
   ['actual/365', 'Actual days / 365'], ['actual/366', 'Actual days / 366'], ['actual/360', 'Actual days / 360'], ['actual/actual', 'Actual days / days in year'],
 ];
-const accruals: [string, string][] = [['daily', 'Daily'], ['monthly', 'Monthly'], ['annual', 'Annual']];
-const capitalisations: [string, string][] = [
+export const accruals: [string, string][] = [['daily', 'Daily'], ['monthly', 'Monthly'], ['annual', 'Annual']];
+export const capitalisations: [string, string][] = [
   ['never', 'Never — remains accrued'], ['monthly', 'Monthly'], ['quarterly', 'Quarterly'], ['semi-annual', 'Semi-annual'], ['annual', 'Annual'], ['at-maturity', 'At maturity'],
 ];
 const boundaries: [CapitalizationBoundary, string][] = [['loan-anniversary', 'Loan anniversary'], ['entity-year-end', 'Financial year-end'], ['explicit-date', 'A named date']];

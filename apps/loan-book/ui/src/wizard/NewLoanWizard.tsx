@@ -14,7 +14,7 @@ import { inUse } from '../entities/entityForms';
 import { messageOf, type Book } from '../book/book';
 import { InterestMechanicsForm } from './InterestMechanics';
 import { MoneyInput } from '../dialogs/MoneyInput';
-import { matchNotice, matchingCounterparty, offeredCounterparties, stepHeader, storeWithNewLoan } from './wizardLogic';
+import { matchNotice, matchingCounterparty, offeredCounterparties, reviewSections, stepHeader, storeWithNewLoan } from './wizardLogic';
 
 export const classificationHelp: Record<Classification, string> = {
   shareholder: 'A current or former shareholder.',
@@ -291,20 +291,16 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
       break;
     case 'review': {
       const chosen = offered.find((c) => c.id === draft.existingCounterpartyId);
-      const section = (title: string, target: WizardStep, lines: string[]) => (
-        <section key={title}>
-          <h3>{title}</h3>
-          {lines.map((l) => <p key={l}>{l}</p>)}
-          <button type="button" className="link" onClick={() => setStep(target)}>Edit</button>
-        </section>
-      );
+      const context = { inceptionDate: draft.inceptionDate.trim() === '' ? null : draft.inceptionDate.trim(), entity: book.store.entities.find((e) => e.id === entityId) ?? null };
       body = (
         <>
-          {section('Counterparty', 'counterparty', [chosen ? `${chosen.name} · ${relationshipLabel(chosen.classification)}` : `${draft.counterpartyName} · ${draft.classification ? relationshipLabel(draft.classification as Classification) : ''}`])}
-          {section('Agreement', 'agreement', [draft.loanName, draft.secured ? `Secured: ${draft.securityDetails}` : 'Unsecured'])}
-          {section('Trusted balance', 'anchor', [`R ${draft.verifiedBalance} as at ${draft.verifiedDate}`])}
-          {section('Interest', 'interest-choice', [draft.bearsInterest === 'no' ? 'Interest-free' : `${draft.bearsInterest} ${draft.ratePercent}`.trim()])}
-          {section('Repayment', 'repayment', [draft.repaymentChoice])}
+          {reviewSections(draft, chosen, context).map(({ title, target, lines }) => (
+            <section key={title}>
+              <h3>{title}</h3>
+              {lines.map((l, n) => <p key={n}>{l}</p>)}
+              <button type="button" className="link" onClick={() => setStep(target)}>Edit</button>
+            </section>
+          ))}
         </>
       );
       break;

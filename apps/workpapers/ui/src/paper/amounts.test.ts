@@ -70,6 +70,8 @@ describe('amount texts', () => {
     expect(randTyped('R 1,234.50')).toBe('1234.50');
     expect(randTyped('(1 234)')).toBe('-1234');
     expect(randTyped('r\u00a012\u00a0000')).toBe('12000');
+    expect(randTyped('1 234,56')).toBe('1234.56');
+    expect(randTyped('12o,500')).toBe('12o,500');
   });
 });
 

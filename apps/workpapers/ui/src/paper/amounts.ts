@@ -7,7 +7,7 @@
 // significance test reads floating point, as auditors' thresholds do).
 
 import { readAmountText, type AmountTextReading } from '@ledvik/ui-shared/decimal/amount';
-import { groupDigits } from '@ledvik/ui-shared/decimal';
+import { groupDigits, readAmount } from '@ledvik/ui-shared/decimal';
 
 import type { ReconciliationBasis } from './kinds';
 import type {
@@ -105,14 +105,30 @@ export function randDisplay(text: string): string {
   return cents < 0n ? `R (${body})` : `R ${body}`;
 }
 
-/** What a rand field stores as typed: the "R" and grouping dropped, a figure in parentheses negative. */
-export function randTyped(typed: string): string {
-  let text = typed.trim().replace(/^[Rr]\s*/, '').replace(/[,\s\u00a0]/g, '');
-  if (text.length >= 2 && text.startsWith('(') && text.endsWith(')')) text = `-${text.slice(1, -1)}`;
-  return text;
-}
+/** What a rand field stores as typed: the amount it reads as, else the text as typed. */
+export const randTyped = (typed: string): string => storedTypedAmount(typed);
 
 // ---- Typed amounts --------------------------------------------------------------
+
+/**
+ * The text a paper stores for an amount typed into a field that keeps what
+ * it cannot read: the exact amount the suite's amount reader makes of it
+ * ("1 234,56" is "1234.56", "(5 000.00)" is "-5000.00"), the empty text for
+ * a blank, and any other text exactly as typed, which no figure is worked
+ * from.
+ */
+export function storedTypedAmount(typed: string): string {
+  const reading = readAmount(typed);
+  if (reading.kind === 'blank') return '';
+  return reading.kind === 'amount' && plainAmountShape.test(reading.text) ? reading.text : typed;
+}
+
+/** Whether a stored text is held as typed because it is not an exact amount. */
+export const heldAsTyped = (text: string): boolean => text !== '' && !plainAmountShape.test(text);
+
+/** The note under a field holding text that is not an exact amount. */
+export const heldAsTypedNote = 'This is not an exact amount. It is kept as typed, and no figure is worked from it.';
+
 
 export const signedEntryRefusal =
   'Enter a complete amount with at most two decimal places. Group thousands with commas or spaces.';

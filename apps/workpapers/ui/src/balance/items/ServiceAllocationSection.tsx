@@ -6,7 +6,8 @@ import { useState, type ReactNode } from 'react';
 
 import { exactCents } from '../../paper/trialBalanceLines';
 import type { BalanceItem, BalancePaper, ServiceAllocation } from '../rules/document';
-import { normaliseTypedAmount, randAmount } from '../rules/items';
+import { heldAsTyped, storedTypedAmount } from '../../paper/amounts';
+import { randAmount } from '../rules/items';
 import { firstLineOfBuckets, itemLedgerLines, type LedgerLineRow } from '../rules/ledgerLines';
 import { prepaymentJourney, prepaymentLedgerTotals, type JourneyLine } from '../rules/prepayment';
 import { AmountField } from './fields';
@@ -75,7 +76,7 @@ export function ServiceAllocationSection({ paper, item, onEdit, ledgerLines }: P
           ))}
         </select>
       </label>
-      <AmountField label="Supported service cost" shown={allocation.cost} onType={(t) => setAllocation((a) => ({ ...a, cost: normaliseTypedAmount(t) }))} />
+      <AmountField label="Supported service cost" shown={allocation.cost} held={heldAsTyped(allocation.cost)} onType={(t) => setAllocation((a) => ({ ...a, cost: storedTypedAmount(t) }))} />
       <label className="tp-field">
         <span>Service cost and pattern evidence</span>
         <textarea aria-label="Service cost and pattern evidence" value={allocation.evidence} onChange={(e) => setAllocation((a) => ({ ...a, evidence: e.target.value }))} />
@@ -88,7 +89,7 @@ export function ServiceAllocationSection({ paper, item, onEdit, ledgerLines }: P
                 <span>{`Delivery ${n + 1} date`}</span>
                 <input type="date" aria-label={`Delivery ${n + 1} date`} value={d.date} onChange={(e) => setDelivery(n, { date: e.target.value })} />
               </label>
-              <AmountField label={`Delivery ${n + 1} amount`} shown={d.amount} onType={(t) => setDelivery(n, { amount: normaliseTypedAmount(t) })} />
+              <AmountField label={`Delivery ${n + 1} amount`} shown={d.amount} held={heldAsTyped(d.amount)} onType={(t) => setDelivery(n, { amount: storedTypedAmount(t) })} />
               <label className="tp-field">
                 <span>{`Delivery ${n + 1} evidence`}</span>
                 <input aria-label={`Delivery ${n + 1} evidence`} value={d.evidence} onChange={(e) => setDelivery(n, { evidence: e.target.value })} />

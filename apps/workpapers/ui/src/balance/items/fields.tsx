@@ -3,12 +3,15 @@
 
 import { useState, type ReactNode } from 'react';
 
+import { heldAsTypedNote } from '../../paper/amounts';
+
 /**
  * An amount field: what is typed is kept as typed while the field has the
  * focus (so a point or a minus can be typed), and each keystroke stores the
- * text the rule gives; without the focus it shows the stored figure.
+ * text the rule gives; without the focus it shows the stored figure, with a
+ * note when `held` says the stored text is not an exact amount.
  */
-export function AmountField({ label, shown, onType, children }: { label: string; shown: string; onType(typed: string): void; children?: ReactNode }) {
+export function AmountField({ label, shown, held = false, onType, children }: { label: string; shown: string; held?: boolean; onType(typed: string): void; children?: ReactNode }) {
   const [draft, setDraft] = useState<string | null>(null);
   return (
     <label className="tp-field">
@@ -21,6 +24,7 @@ export function AmountField({ label, shown, onType, children }: { label: string;
         inputMode="decimal"
         aria-label={label}
         value={draft ?? shown}
+        aria-invalid={draft === null && held}
         onFocus={() => setDraft(shown)}
         onBlur={() => setDraft(null)}
         onChange={(e) => {
@@ -28,6 +32,7 @@ export function AmountField({ label, shown, onType, children }: { label: string;
           onType(e.target.value);
         }}
       />
+      {draft === null && held && <small className="tp-field-note">{heldAsTypedNote}</small>}
     </label>
   );
 }

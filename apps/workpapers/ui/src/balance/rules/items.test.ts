@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
 import { item } from './balanceFixture.test-support';
-import { classifyLedgerLine, keepSuggestionHonest, normaliseTypedAmount, rollForwardFigures, shownRollForward, storedRollForward, suggestMovementsFromLedger } from './items';
+import { storedTypedAmount } from '../../paper/amounts';
+import { classifyLedgerLine, keepSuggestionHonest, rollForwardFigures, shownRollForward, storedRollForward, suggestMovementsFromLedger } from './items';
 
 describe('the bucket of a ledger line', () => {
   it.each([
@@ -19,15 +20,18 @@ describe('the bucket of a ledger line', () => {
 
 describe('typed amounts', () => {
   it.each([
-    ['R 1,250.567', '1250.56'],
+    ['R 1,250.56', '1250.56'],
     ['-5 000', '-5000'],
-    ['5-0', '50'],
+    ['1 234,56', '1234.56'],
+    ['(5 000.00)', '-5000.00'],
     ['.5', '0.5'],
-    ['1.2.3', '1.23'],
-    ['abc', ''],
+    ['R 1,250.567', 'R 1,250.567'],
+    ['5-0', '5-0'],
+    ['1.2.3', '1.2.3'],
+    ['abc', 'abc'],
     ['', ''],
   ])('"%s" is stored as "%s"', (typed, text) => {
-    expect(normaliseTypedAmount(typed)).toBe(text);
+    expect(storedTypedAmount(typed)).toBe(text);
   });
 
   it.each([
@@ -39,6 +43,7 @@ describe('typed amounts', () => {
     ['financial-liabilities', 'closing', '130000', '-120000.00', '-130000', '130,000'],
     ['financial-liabilities', 'closing', '-130000', '', '-130000', '130,000'],
     ['loans-from-group', 'advances', '130000', '', '130000', '-130,000'],
+    ['loans-to-group', 'repayments', '12o', '', '12o', '12o'],
   ] as const)('on %s, %s typed %s over "%s" stores %s and shows %s', (kind, field, typed, current, stored, shown) => {
     const text = storedRollForward(kind, field, typed, current);
     expect(text).toBe(stored);

@@ -6,7 +6,7 @@ import { groupDigits } from '@ledvik/ui-shared/decimal';
 import { dateText } from '@ledvik/ui-shared/display';
 import { interestWords, parseCellDate, parseRandAmount, proposeMappings } from '@ledvik/ui-shared/loan-model';
 
-import { centsText, randFigure } from '../../paper/amounts';
+import { centsText, heldAsTyped, randFigure, storedTypedAmount } from '../../paper/amounts';
 import { exactCents } from '../../paper/trialBalanceLines';
 import { accountLinesOnly } from './loan';
 import { isPayableKind, type BalanceItem, type BalanceKind, type MovementSuggestion, type NilField, type PaperLedger, type SuggestionLine } from './document';
@@ -45,30 +45,13 @@ export function rollForwardFigures(item: BalanceItem): RollForwardFigures {
 
 export type RollForwardField = 'opening' | 'advances' | 'repayments' | 'interest' | 'fees' | 'otherMovement' | 'closing';
 
-/**
- * A typed amount as an amount text: every character other than digits, "."
- * and "-" dropped, a minus counted only in front, the digits before the
- * first point and at most two after it kept (cut, not rounded).
- */
-export function normaliseTypedAmount(typed: string): string {
-  const kept = typed.trim().replace(/[^0-9.-]/g, '');
-  const negative = kept.startsWith('-');
-  const body = kept.replace(/-/g, '');
-  const point = body.indexOf('.');
-  const whole = point < 0 ? body : body.slice(0, point);
-  const part = point < 0 ? '' : body.slice(point + 1).replace(/\./g, '').slice(0, 2);
-  if (whole === '' && part === '') return '';
-  const text = part === '' ? (whole === '' ? '0' : whole) : `${whole === '' ? '0' : whole}.${part}`;
-  return negative ? `-${text}` : text;
-}
-
 const negate = (text: string): string => (text === '' ? '' : text.startsWith('-') ? text.slice(1) : `-${text}`);
 const isCredit = (text: string): boolean => (exactCents(text) ?? 0n) < 0n;
 
 /** The text stored when a figure is typed into a roll-forward line that holds `current`. */
 export function storedRollForward(kind: BalanceKind, field: RollForwardField, typed: string, current: string): string {
-  const text = normaliseTypedAmount(typed);
-  if (text === '' || text.startsWith('-')) return text;
+  const text = storedTypedAmount(typed);
+  if (heldAsTyped(text) || text === '' || text.startsWith('-')) return text;
   const keepSide = () => (isCredit(current) ? negate(text) : text);
   if (isPayableKind(kind)) return keepSide();
   if (field === 'repayments') return negate(text);

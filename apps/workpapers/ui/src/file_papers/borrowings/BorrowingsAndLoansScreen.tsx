@@ -18,7 +18,7 @@ import { labelDate } from '@ledvik/ui-shared/loan-model';
 import { applyProposal, applyRecalculation, cents, centsOut, computeRegister, confirmationDifference, recalculationPeriod } from './computations';
 import { demoOpening, demoPaper } from './demo';
 import { editLoan, editPaper, withClientMail } from './edits';
-import { Amount, AnswerChoice, Choice, LongText, Text, Tick } from './fields';
+import { Amount, AnswerChoice, Choice, DateText, LongText, Rate, Text, Tick } from './fields';
 import {
   blankCovenant,
   blankSecurity,
@@ -593,9 +593,9 @@ function ConfirmationsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; 
       <Text label="Confirming party" value={c.confirmingParty} onChange={(confirmingParty) => set({ confirmingParty })} />
       <Text label="Address" value={c.address} onChange={(address) => set({ address })} />
       <Text label="Who sent the request" value={c.sentBy} onChange={(sentBy) => set({ sentBy })} />
-      <Text label="Sent date" value={c.sentDate} onChange={(sentDate) => set({ sentDate })} />
+      <DateText label="Sent date" value={c.sentDate} onChange={(sentDate) => set({ sentDate })} />
       <Text label="Auditor return address" value={c.auditorReturnAddress} onChange={(auditorReturnAddress) => set({ auditorReturnAddress })} />
-      <Text label="Received date" value={c.receivedDate} onChange={(receivedDate) => set({ receivedDate })} />
+      <DateText label="Received date" value={c.receivedDate} onChange={(receivedDate) => set({ receivedDate })} />
       <AnswerChoice label="Direct receipt" value={c.receivedDirect} onChange={(receivedDirect) => set({ receivedDirect })} />
       <Tick label="Reply arrived through client mail" checked={c.receivedViaClient} onChange={(on) => editThis((l) => withClientMail(l, on))} />
       <Amount label="Confirmed balance" value={c.confirmedBalance} onChange={(confirmedBalance) => set({ confirmedBalance })} />
@@ -637,8 +637,8 @@ function RecalculationPeriodFields({ paper, loan, onChange }: { paper: Borrowing
           period.own ? 'the dates entered for this loan' : "this paper's financial year"
         }. To recalculate another period, enter its first and last day (YYYY-MM-DD) below; leave them blank for the financial year.`}
       </p>
-      <Text label="Recalculation period start" hint={paper.periodStart} value={r.periodStart} onChange={(periodStart) => onChange({ periodStart })} />
-      <Text label="Recalculation period end" hint={paper.yearEnd} value={r.periodEnd} onChange={(periodEnd) => onChange({ periodEnd })} />
+      <DateText label="Recalculation period start" hint={paper.periodStart} value={r.periodStart} onChange={(periodStart) => onChange({ periodStart })} />
+      <DateText label="Recalculation period end" hint={paper.yearEnd} value={r.periodEnd} onChange={(periodEnd) => onChange({ periodEnd })} />
     </>
   );
 }
@@ -660,10 +660,10 @@ function TermsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; loan: Lo
           ? 'The trial balance is a debit. This paper is for amounts owed, not loan receivables.'
           : `Amount owed on the trial balance: ${money(signed === null ? null : centsOut(-signed))}. Agree interest to lender documents first.`}
       </p>
-      <Text label="Lender" value={loan.lender} onChange={(lender) => set({ lender })} />
+      <LongText label="Lender" value={loan.lender} onChange={(lender) => set({ lender })} />
       <Text label="Borrower" value={loan.borrower} onChange={(borrower) => set({ borrower })} />
       <Amount label="Principal" value={loan.principal} onChange={(principal) => set({ principal })} />
-      <Text label="Nominal or agreed rate" value={loan.nominalRate} onChange={(nominalRate) => set({ nominalRate })} />
+      <Rate label="Nominal or agreed rate" value={loan.nominalRate} onChange={(nominalRate) => set({ nominalRate })} />
       <Choice
         label="Rate kind"
         value={loan.rateKind}
@@ -677,13 +677,13 @@ function TermsStep({ paper, loan, editThis }: { paper: BorrowingsPaper; loan: Lo
         onChange={(dayCount) => set({ dayCount })}
       />
       <Text label="Repayment schedule" value={loan.repaymentSchedule} onChange={(repaymentSchedule) => set({ repaymentSchedule })} />
-      <Text label="Maturity date" value={loan.maturityDate} onChange={(maturityDate) => set({ maturityDate })} />
+      <DateText label="Maturity date" value={loan.maturityDate} onChange={(maturityDate) => set({ maturityDate })} />
       <AnswerChoice label="On demand" value={loan.onDemand} onChange={(onDemand) => set({ onDemand })} />
       <Amount label="Opening" value={loan.rollforward.opening} onChange={(opening) => rf({ opening })} />
       <Amount label="Advances" value={loan.rollforward.advances} onChange={(advances) => rf({ advances })} />
-      <Text label="Advance date" value={loan.rollforward.advancesDate} onChange={(advancesDate) => rf({ advancesDate })} />
+      <DateText label="Advance date" value={loan.rollforward.advancesDate} onChange={(advancesDate) => rf({ advancesDate })} />
       <Amount label="Repayments" value={loan.rollforward.repayments} onChange={(repayments) => rf({ repayments })} />
-      <Text label="Repayment date" value={loan.rollforward.repaymentsDate} onChange={(repaymentsDate) => rf({ repaymentsDate })} />
+      <DateText label="Repayment date" value={loan.rollforward.repaymentsDate} onChange={(repaymentsDate) => rf({ repaymentsDate })} />
       <Amount
         label="Asserted closing"
         value={loan.assertedClosing}
@@ -856,7 +856,7 @@ function CovenantsStep({ loan, editThis }: { loan: Loan; editThis: (c: (l: Loan)
         <fieldset key={c.id} className="borrowings-card">
           <legend>Covenant</legend>
           <Text label="Covenant name or ratio" value={c.name} onChange={(name) => setCovenant(c.id, { name })} />
-          <Text label="Measurement date" value={c.measurementDate} onChange={(measurementDate) => setCovenant(c.id, { measurementDate })} />
+          <DateText label="Measurement date" value={c.measurementDate} onChange={(measurementDate) => setCovenant(c.id, { measurementDate })} />
           <Text label="Required" value={c.required} onChange={(required) => setCovenant(c.id, { required })} />
           <Text label="Actual" value={c.actual} onChange={(actual) => setCovenant(c.id, { actual })} />
           <AnswerChoice label="Breach" value={c.breach} onChange={(breach) => setCovenant(c.id, { breach })} />

@@ -1,7 +1,12 @@
 // The small fields the borrowings steps are made of: a text, a long text,
-// an amount (blank stores null), an answer, a choice and a tick.
+// an amount (blank stores null), a rate, a date, an answer, a choice and a
+// tick. Amounts, rates and dates are checked when the field is left, and a
+// text that is none is refused at the field.
 
-import { AmountField } from '@ledvik/ui-shared/decimal/field';
+import { randAmountText } from '@ledvik/ui-shared/decimal';
+
+import { CheckedField } from '../shared/CheckedField';
+import { dateEntry, randEntry, rateEntry } from '../shared/entryChecks';
 import { answerLabels, type Answer } from './paper';
 
 export function Text({ label, value, onChange, hint }: { label: string; value: string; onChange: (v: string) => void; hint?: string }) {
@@ -17,22 +22,31 @@ export function LongText({ label, value, onChange, hint }: { label: string; valu
   return (
     <label className="borrowings-field wide">
       {label}
-      <textarea value={value} placeholder={hint} rows={2} onChange={(e) => onChange(e.currentTarget.value)} />
+      <textarea aria-label={label} value={value} placeholder={hint} rows={2} onChange={(e) => onChange(e.currentTarget.value)} />
     </label>
   );
 }
 
 export function Amount({ label, value, onChange, hint }: { label: string; value: string | null; onChange: (v: string | null) => void; hint?: string }) {
   return (
-    <div className="borrowings-field">
-      <AmountField
-        label={label}
-        value={value ?? ''}
-        placeholder={hint}
-        onChange={(text) => onChange(text.trim() === '' ? null : text.trim())}
-      />
-    </div>
+    <CheckedField
+      className="borrowings-field"
+      label={label}
+      value={value ?? ''}
+      placeholder={hint}
+      check={randEntry}
+      show={randAmountText}
+      onChange={(text) => onChange(text === '' ? null : text)}
+    />
   );
+}
+
+export function Rate({ label, value, onChange }: { label: string; value: string; onChange: (v: string) => void }) {
+  return <CheckedField className="borrowings-field" label={label} value={value} placeholder="Percent, for example 10.5" check={rateEntry} onChange={onChange} />;
+}
+
+export function DateText({ label, value, onChange, hint }: { label: string; value: string; onChange: (v: string) => void; hint?: string }) {
+  return <CheckedField className="borrowings-field" label={label} value={value} placeholder={hint ?? 'YYYY-MM-DD or dd/mm/yyyy'} check={dateEntry} onChange={onChange} />;
 }
 
 export function Choice<T extends string>({

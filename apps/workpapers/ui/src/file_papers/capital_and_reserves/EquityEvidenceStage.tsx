@@ -6,7 +6,7 @@
 
 import type { Edit } from './CapitalAndReservesScreen';
 import type { CapitalPaper, CommitteeRecord, CommitteeYear, CrossBorderItem, DividendRecord, DividendRow, EquityWork, Reserve, SolvencyRecord } from './document';
-import { Choice, showAmount, Text } from './fields';
+import { Choice, DateText, showAmount, Text } from './fields';
 import type { CapitalReview } from './review';
 
 interface Props {
@@ -140,8 +140,8 @@ export function EquityEvidenceStage({ paper, review, edit }: Props) {
         <h2>Distribution and the solvency and liquidity test</h2>
         <p>Record the fair values and the 12 month view. The arithmetic is shown. The paper does not decide the test.</p>
         <Text label="Board resolution" value={w.dividend.boardResolutionEvidence} onChange={(v) => dividend({ boardResolutionEvidence: v })} />
-        <Text label="Acknowledgement date" placeholder="YYYY-MM-DD" value={w.dividend.acknowledgementDate} onChange={(v) => dividend({ acknowledgementDate: v })} />
-        <Text label="Completion date" placeholder="YYYY-MM-DD" value={w.dividend.completionDate} onChange={(v) => dividend({ completionDate: v })} />
+        <DateText label="Acknowledgement date" value={w.dividend.acknowledgementDate} onChange={(v) => dividend({ acknowledgementDate: v })} />
+        <DateText label="Completion date" value={w.dividend.completionDate} onChange={(v) => dividend({ completionDate: v })} />
         <p>
           Weekdays after the acknowledgement, including the completion date: {f.weekdays === null ? 'not read' : f.weekdays}. Public holidays are still counted.
         </p>

@@ -13,7 +13,7 @@ import { provenanceWording } from '../shared/trialBalanceReplace';
 import { allocationHint, earlierFeed, isSelected, placeAccounts, reversedSum } from './allocation';
 import type { Edit } from './CapitalAndReservesScreen';
 import { needsAllocation, type CapitalPaper, type Feed, type LeadLineId } from './document';
-import { Choice, showAmount, Text } from './fields';
+import { Choice, ParText, SharesText, showAmount } from './fields';
 import type { CapitalReview } from './review';
 
 export const noTrialBalanceHere =
@@ -257,9 +257,9 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
       />
 
       <div className="capital-grid">
-        <Text label="Authorised shares" placeholder="Whole number" value={paper.authorisedShares} onChange={(v) => edit((p) => ({ ...p, authorisedShares: v }))} />
-        <Text label="Issued shares" placeholder="Whole number" value={paper.issuedShares} onChange={(v) => edit((p) => ({ ...p, issuedShares: v }))} />
-        <Text label="Par value" placeholder="For example 17.8522" value={paper.parValue} onChange={(v) => edit((p) => ({ ...p, parValue: v }))} />
+        <SharesText label="Authorised shares" value={paper.authorisedShares} onChange={(v) => edit((p) => ({ ...p, authorisedShares: v }))} />
+        <SharesText label="Issued shares" value={paper.issuedShares} onChange={(v) => edit((p) => ({ ...p, issuedShares: v }))} />
+        <ParText label="Par value" placeholder="For example 17.8522" value={paper.parValue} onChange={(v) => edit((p) => ({ ...p, parValue: v }))} />
       </div>
       <p>
         Share capital from the issued shares times the par value is {showAmount(f.shareCapitalFromPar)}. The difference from the lead is{' '}

@@ -7,7 +7,7 @@ import { ReviewPointPanel } from '../shared/ReviewPointPanel';
 import { signatureLines } from '../shared/signOff';
 import type { Edit } from './CapitalAndReservesScreen';
 import { capitalProgramme, type CapitalPaper, type Shareholder } from './document';
-import { Choice, showAmount, Text } from './fields';
+import { AmountText, Choice, SharesText, showAmount, Text } from './fields';
 import { barredNotApplicableText, ledgerAccountOf, movementOnLead, type CapitalReview } from './review';
 
 interface StageProps {
@@ -22,7 +22,7 @@ function AmountFields({ paper, edit, fields }: { paper: CapitalPaper; edit: Edit
   return (
     <div className="capital-grid">
       {fields.map(([key, label]) => (
-        <Text key={key} label={label} value={paper[key]} onChange={(v) => edit((p) => ({ ...p, [key]: v }))} />
+        <AmountText key={key} label={label} value={paper[key]} onChange={(v) => edit((p) => ({ ...p, [key]: v }))} />
       ))}
     </div>
   );
@@ -217,10 +217,10 @@ export function CompaniesActStage({ paper, edit, conflicts }: { paper: CapitalPa
           </ul>
         </section>
       )}
-      <Text label="Authorised shares in the MOI" value={paper.moiAuthorised} onChange={(v) => set({ moiAuthorised: v })} />
+      <SharesText label="Authorised shares in the MOI" value={paper.moiAuthorised} onChange={(v) => set({ moiAuthorised: v })} />
       <Text label="MOI evidence" value={paper.moiEvidence} onChange={(v) => set({ moiEvidence: v })} />
       <Text label="Difference, if the MOI does not match the lead" value={paper.moiDifference} onChange={(v) => set({ moiDifference: v })} />
-      <Text label="Issued shares on the securities register" value={paper.registerIssued} onChange={(v) => set({ registerIssued: v })} />
+      <SharesText label="Issued shares on the securities register" value={paper.registerIssued} onChange={(v) => set({ registerIssued: v })} />
       <Text label="Register evidence" value={paper.registerEvidence} onChange={(v) => set({ registerEvidence: v })} />
       <Text label="Difference, if the register does not match the lead" value={paper.registerDifference} onChange={(v) => set({ registerDifference: v })} />
       <Choice label="Shares issued" value={paper.issuesCheck} options={[['none', 'None'], ['recorded', 'Recorded']]} onChange={(v) => set({ issuesCheck: v })} />

@@ -5,6 +5,9 @@
 import { useId } from 'react';
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
+
+import { CheckedField } from '../shared/CheckedField';
+import { dateEntry, randEntry, shareCountEntry, type EntryCheck } from '../shared/entryChecks';
 import { amountOf } from './review';
 
 export const notEnteredText = 'not entered yet';
@@ -39,6 +42,42 @@ export function Text({ label, value, onChange, placeholder, hint }: TextProps) {
       {hint !== undefined && <small>{hint}</small>}
     </label>
   );
+}
+
+interface CheckedProps {
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  placeholder?: string;
+}
+
+const shownEntry = (text: string): string => (text.trim() === '' ? '' : showAmount(text));
+
+/** A rand amount, refused at the field when it is not one. */
+export function AmountText(props: CheckedProps) {
+  return <CheckedField className="capital-field" check={randEntry} show={shownEntry} {...props} />;
+}
+
+/** A whole number of shares, refused at the field when it is not one. */
+export function SharesText(props: CheckedProps) {
+  return <CheckedField className="capital-field" check={shareCountEntry} placeholder="Whole number" {...props} />;
+}
+
+/** A date, refused at the field when it is not one (a day the month lacks included). */
+export function DateText(props: CheckedProps) {
+  return <CheckedField className="capital-field" check={dateEntry} placeholder="YYYY-MM-DD" {...props} />;
+}
+
+/** A par value in rand: digits with any number of decimals, zero or more. */
+export function parValueEntry(typed: string): EntryCheck {
+  const text = typed.trim();
+  if (text === '') return { store: '' };
+  if (/^\d+(?:\.\d+)?$/.test(text)) return { store: text };
+  return { problem: `${text} is not a par value. Type it in rand with a point before any decimals, for example 17.8522.` };
+}
+
+export function ParText(props: CheckedProps) {
+  return <CheckedField className="capital-field" check={parValueEntry} {...props} />;
 }
 
 interface ChoiceProps<V extends string> {

@@ -3,6 +3,9 @@
 // preview of every procedure change before "Apply to this paper".
 
 import { useEffect } from 'react';
+
+import { DateField } from '@ledvik/ui-shared/dates/field';
+
 import type { StatementKindTexts } from '../kinds';
 import { basisLabel, editionChoices, frameworkLabel, libraryLabel, questionList } from '../procedureRules';
 import type { Paper, PresentationStandard } from '../records';
@@ -80,10 +83,13 @@ export function FrameworkPanelView({ panel, state, paper, framework, kind }: Vie
           </div>
         )}
         {showStart && (
-          <label>
-            Date this financial period begins
-            <input type="date" value={values.periodStart} onChange={(e) => panel.edit(withPeriodStart(values, e.target.value))} />
-          </label>
+          <DateField
+            label="Date this financial period begins"
+            value={values.periodStart}
+            liveEntry
+            openOnFocus={false}
+            onChange={(periodStart) => panel.edit(withPeriodStart(values, periodStart))}
+          />
         )}
         {values.framework === 'ifrsForSmes' && (
           <div role="radiogroup" aria-label="IFRS for SMEs edition">

@@ -1,27 +1,33 @@
 import { describe, expect, it } from 'vitest';
 
-import { cleanAmount, digitsOnly, groupedTyping, shownAmount } from './amountInput';
+import { heldAsTyped, storedTypedAmount as storedAmount } from '../../paper/amounts';
+import { digitsOnly, groupedTyping, shownAmount } from './amountInput';
 
 describe('trade amount inputs', () => {
   it.each([
-    ['1,234.567', '1234.56'],
-    ['R 1 000', '1000'],
-    ['-12-3', '-123'],
-    ['12.3.4', '12.34'],
-    ['-', '-'],
+    ['1 234,56', '1234.56'],
+    ['(5 000.00)', '-5000.00'],
+    ['-0,5', '-0.5'],
+    ['120 500,00', '120500.00'],
+    ['R 1,000', '1000'],
+    ['1,234.5', '1234.5'],
     ['', ''],
-    ['abc', ''],
-    ['1.', '1.'],
-    ['--5', '-5'],
-    ['5-', '5'],
-  ])('keeps %j as %j', (typed, stored) => {
-    expect(cleanAmount(typed)).toBe(stored);
+    ['  ', ''],
+  ])('stores %j as the amount %j', (typed, stored) => {
+    expect(storedAmount(typed)).toBe(stored);
+    expect(heldAsTyped(stored)).toBe(false);
   });
 
-  it('shows typing with comma groups and a trailing point', () => {
-    expect(groupedTyping('1234567.')).toBe('1,234,567.');
+  it.each(['12o,500.00', '1.2.3', '1,234.567', '-', 'abc', '--5', '(5 000.00'])('keeps %j as typed', (typed) => {
+    expect(storedAmount(typed)).toBe(typed);
+    expect(heldAsTyped(typed)).toBe(true);
+    expect(shownAmount(typed, 'plain')).toBe(typed);
+  });
+
+  it('shows the typing form with comma groups and the stored decimals', () => {
+    expect(groupedTyping('1234567.5')).toBe('1,234,567.5');
     expect(groupedTyping('-1234.5')).toBe('-1,234.5');
-    expect(groupedTyping('-')).toBe('-');
+    expect(groupedTyping('12o')).toBe('12o');
   });
 
   it.each([

@@ -1,36 +1,22 @@
-// The trade screens' amount inputs: what a keystroke leaves in the field
-// (the cleaned text the paper stores) and how the field shows it with and
-// without the focus.
+// The trade screens' amount inputs: how the field shows the stored text when
+// it is not being typed in (what a typed amount leaves on the paper is the
+// papers' `storedTypedAmount`).
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
 
 import { isExactCent } from '../../paper/trialBalanceLines';
 import { formatAmount } from '../rules/tieOut';
 
-/**
- * The stored text of a typed amount: digits, one leading minus and at most
- * two digits after the first full stop; everything else is dropped. A lone
- * minus is kept; an empty entry stays empty.
- */
-export function cleanAmount(typed: string): string {
-  const kept = typed.replace(/[^0-9.-]/g, '');
-  const negative = kept.startsWith('-');
-  const unsigned = kept.replace(/-/g, '');
-  const point = unsigned.indexOf('.');
-  const text =
-    point === -1 ? unsigned : `${unsigned.slice(0, point)}.${unsigned.slice(point + 1).replace(/\./g, '').slice(0, 2)}`;
-  return `${negative ? '-' : ''}${text}`;
-}
-
-/** The cleaned text with comma groups on its whole part (a trailing full stop stays). */
+/** An exact amount with comma groups on its whole part and its decimals as stored ("1,234.5"). */
 export function groupedTyping(text: string): string {
-  const m = /^(-?)(\d*)(.*)$/s.exec(text)!;
-  return `${m[1]}${m[2] === '' ? '' : groupDigits(m[2]!, ',')}${m[3]}`;
+  if (!isExactCent(text)) return text;
+  const m = /^(-?)(\d+)(.*)$/s.exec(text)!;
+  return `${m[1]}${groupDigits(m[2]!, ',')}${m[3]}`;
 }
 
-/** How an amount shows without the focus: plain, or with the rand sign for the materiality figures. */
+/** How a stored amount shows: plain or with the rand sign for the materiality figures; other text as typed. */
 export function shownAmount(text: string, style: 'plain' | 'rand'): string {
-  if (!isExactCent(text)) return groupedTyping(text);
+  if (!isExactCent(text)) return text;
   const shown = formatAmount(text, 'input');
   if (style === 'plain') return shown;
   return shown.startsWith('-') ? `(R${shown.slice(1)})` : `R${shown}`;

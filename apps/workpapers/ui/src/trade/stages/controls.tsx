@@ -1,11 +1,12 @@
 // The controls of the trade stages beside the papers' plain fields: the
-// amount input on the trade rule and the procedure-response controls.
+// amount input and the procedure-response controls.
 
 import { useState } from 'react';
 
 import { Choice, TextArea, TextField } from '../../paper/controls';
 import type { ProcedureResponse, ProcedureStatus } from '../rules/document';
-import { cleanAmount, groupedTyping, shownAmount } from './amountInput';
+import { heldAsTyped, heldAsTypedNote, storedTypedAmount } from '../../paper/amounts';
+import { groupedTyping, shownAmount } from './amountInput';
 
 interface AmountInputProps {
   label: string;
@@ -17,10 +18,14 @@ interface AmountInputProps {
   disabled?: boolean;
 }
 
-/** An amount input on the trade rule: every change cleaned, shown grouped. */
+/**
+ * An amount input of the trade paper: the field shows exactly what is typed
+ * while the user types; each change stores the amount it reads as, or the
+ * text as typed with a note when it is not an exact amount.
+ */
 export function AmountInput({ label, value, onChange, style = 'plain', typingForm = false, disabled }: AmountInputProps) {
-  const [focused, setFocused] = useState(false);
-  const shown = focused || typingForm ? groupedTyping(value) : shownAmount(value, style);
+  const [typed, setTyped] = useState<string | null>(null);
+  const shown = typed ?? (typingForm ? groupedTyping(value) : shownAmount(value, style));
   return (
     <label className="tp-field">
       <span>{label}</span>
@@ -28,12 +33,16 @@ export function AmountInput({ label, value, onChange, style = 'plain', typingFor
         type="text"
         inputMode="decimal"
         aria-label={label}
+        aria-invalid={typed === null && heldAsTyped(value)}
         value={shown}
         disabled={disabled}
-        onFocus={() => setFocused(true)}
-        onBlur={() => setFocused(false)}
-        onChange={(e) => onChange(cleanAmount(e.target.value))}
+        onBlur={() => setTyped(null)}
+        onChange={(e) => {
+          setTyped(e.target.value);
+          onChange(storedTypedAmount(e.target.value));
+        }}
       />
+      {typed === null && heldAsTyped(value) && <small className="tp-field-note">{heldAsTypedNote}</small>}
     </label>
   );
 }

@@ -1,0 +1,50 @@
+// What the file papers' checked fields take: a rand amount, an interest rate
+// percentage, a date and a whole number of shares, each read from what was
+// typed into the text to store, or the sentence that refuses it.
+
+import { readAmount } from '@ledvik/ui-shared/decimal';
+import { readDateEntry } from '@ledvik/ui-shared/dates';
+import { MoneyParseError, parseRatePercent } from '@ledvik/ui-shared/loan-model';
+
+/** The text to store, or why the typed text is refused (and nothing stored). */
+export type EntryCheck = { store: string } | { problem: string };
+
+const exactCents = /^-?\d+(?:\.\d{1,2})?$/;
+
+/** A rand amount read by the suite's amount reader, stored as plain decimal text; a blank stores the empty text. */
+export function randEntry(typed: string): EntryCheck {
+  const reading = readAmount(typed);
+  if (reading.kind === 'blank') return { store: '' };
+  if (reading.kind === 'amount' && exactCents.test(reading.text)) return { store: reading.text };
+  return { problem: `${typed.trim()} is not a rand amount.` };
+}
+
+/** An interest rate percentage of zero or more ("10.5" or "10.5%"), as the loan book takes it. */
+export function rateEntry(typed: string): EntryCheck {
+  const text = typed.trim().replace(/\s*%$/, '');
+  if (text === '') return { store: '' };
+  try {
+    parseRatePercent(text);
+    return { store: text };
+  } catch (error) {
+    if (error instanceof MoneyParseError) return { problem: error.message };
+    throw error;
+  }
+}
+
+/** A date typed as dd/mm/yyyy or YYYY-MM-DD, stored as YYYY-MM-DD; a day the month lacks is refused. */
+export function dateEntry(typed: string): EntryCheck {
+  const entry = readDateEntry(typed);
+  if (entry.kind === 'empty') return { store: '' };
+  if (entry.kind === 'problem') return { problem: entry.message };
+  return { store: entry.iso };
+}
+
+/** A whole number of shares, zero or more, with optional thousands grouping. */
+export function shareCountEntry(typed: string): EntryCheck {
+  const text = typed.trim();
+  if (text === '') return { store: '' };
+  const reading = readAmount(text);
+  if (reading.kind === 'amount' && /^\d+$/.test(reading.text)) return { store: reading.text.replace(/^0+(?=\d)/, '') };
+  return { problem: `${text} is not a number of shares. Shares are counted in whole numbers of zero or more.` };
+}
