@@ -13,6 +13,8 @@ import {
 import {
   cellLines,
   controlsNotSupplied,
+  notSuppliedParts,
+  uncheckedControlsNote,
   doneHeading,
   evidenceRowText,
   exportBlocks,
@@ -179,14 +181,25 @@ describe('summary', () => {
     expect(notSuppliedNote(1200)).toMatch(/^1,200 accounts have /);
   });
 
-  it('counts as not supplied only the accounts the reading found without controls', () => {
-    const cases: Array<[Partial<LedgerImportSummary>, number | undefined, number]> = [
-      [{ accounts: 2, accountsReconciled: 1, accountsDiverged: 0 }, 0, 0],
-      [{ accounts: 3, accountsReconciled: 0, accountsDiverged: 0 }, 3, 3],
-      [{ accounts: 3, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 1],
-      [{ accounts: 1, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 0],
+  it('puts every account in one of agree, differ and not supplied, and says which print no control', () => {
+    // [summary, accounts the reading found printing no control, not supplied, of which print none, unchecked]
+    const cases: Array<[Partial<LedgerImportSummary>, number | undefined, number, number, number]> = [
+      [{ accounts: 2, accountsReconciled: 1, accountsDiverged: 0 }, 0, 1, 0, 1],
+      [{ accounts: 3, accountsReconciled: 0, accountsDiverged: 0 }, 3, 3, 3, 0],
+      // An opening line on a dated row cannot be checked: its account is not supplied, though it prints a control.
+      [{ accounts: 20, accountsReconciled: 0, accountsDiverged: 0 }, 19, 20, 19, 1],
+      [{ accounts: 3, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 1, 1, 0],
+      [{ accounts: 1, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 0, 0, 0],
     ];
-    for (const [s, without, n] of cases) expect(controlsNotSupplied(summary(s), without), JSON.stringify([s, without])).toBe(n);
+    for (const [s, without, n, none, unchecked] of cases) {
+      const label = JSON.stringify([s, without]);
+      const full = summary(s);
+      expect(controlsNotSupplied(full), label).toBe(n);
+      expect(notSuppliedParts(full, without), label).toEqual({ printsNone: none, unchecked });
+    }
+    expect(uncheckedControlsNote(0)).toBeNull();
+    expect(uncheckedControlsNote(1)).toMatch(/^1 account prints an opening, closing or account-total line that could not be checked/);
+    expect(uncheckedControlsNote(2)).toMatch(/^2 accounts print /);
   });
 
   it('says when postings carry account codes the reading made up', () => {
