@@ -4,6 +4,7 @@
 
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { plannerMaterialityNote } from '@ledvik/ui-shared/engagement';
 import { LedgerPanel } from '../ledger/LedgerPanel';
 import type { Engagement, EngagementAccount, EngagementDetails } from '../records';
 import { usePlanner } from '../planner/plannerContext';
@@ -185,6 +186,7 @@ export function EngagementScreen() {
         </div>
         <fieldset ref={materialityBox}>
           <legend>Engagement materiality</legend>
+          <p className="planner-hint">{plannerMaterialityNote}</p>
           <AmountField label="Overall materiality" required value={form.overallMateriality} onChange={set('overallMateriality')} disabled={locked} checked={amountsChecked} />
           <AmountField
             label="Performance materiality"
