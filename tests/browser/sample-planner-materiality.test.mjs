@@ -26,18 +26,9 @@ function scratch() {
   const folder = join(papers, 'engagements', `${client}-${yearEnd}`);
   mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagementOf(client, yearEnd, clientFigures)));
-  writeFileSync(
-    join(folder, 'trial-balance.v1.json'),
-    JSON.stringify({
-      schema: 'ledvik.trialBalance.v1',
-      sourcePath: '',
-      sheetName: 'TB',
-      lines: [
-        { accountCode: '1000', accountName: 'Bank', balance: '52000', priorBalance: '48000' },
-        { accountCode: '4000', accountName: 'Sales', balance: '-52000', priorBalance: '-48000' },
-      ],
-    }),
-  );
+  const line = (accountCode, accountName, balance, priorBalance) => ({ accountCode, accountName, balance, priorBalance });
+  const lines = [line('1000', 'Bank', '52000', '48000'), line('4000', 'Sales', '-52000', '-48000')];
+  writeFileSync(join(folder, 'trial-balance.v1.json'), JSON.stringify({ schema: 'ledvik.trialBalance.v1', sourcePath: '', sheetName: 'TB', lines }));
   Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
   const launch = { LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
   const read = (name) => JSON.parse(readFileSync(join(folder, name), 'utf8'));
