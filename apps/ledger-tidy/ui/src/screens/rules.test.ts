@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LayoutMapping, LayoutReading, LedgerImportSummary, PreviewRow, SourceRowEntry } from '../records';
+import type { ClassifiedRow, LayoutMapping, LayoutReading, LedgerImportSummary, PreviewRow, RowFate, SourceRowEntry } from '../records';
 import {
   assignJob,
   basisFromPreview,
@@ -13,6 +13,7 @@ import {
 import {
   cellLines,
   controlsNotSupplied,
+  keepRefusal,
   notSuppliedParts,
   uncheckedControlsNote,
   doneHeading,
@@ -234,6 +235,30 @@ describe('done card heading', () => {
       ['/home/a/Documents/ledger.xlsx', 'Saved'],
     ];
     for (const [path, heading] of cases) expect(doneHeading(path), path).toBe(heading);
+  });
+});
+
+describe('a Keep the row cannot take', () => {
+  const row = (fate: RowFate, blockReason: string | null): ClassifiedRow => ({
+    identity: { originalRowNumber: 14, continuationRows: [], normalizedRowId: 'r14' },
+    fate,
+    blockReason,
+    accountCode: '10100',
+    accountName: 'Bank',
+  });
+  it('is refused with why and what would let it be kept; a Keep the reading takes is not', () => {
+    const taken = [
+      row('keep', null),
+      row('blocked', 'This dated row is labelled as a balance, not a transaction. Keep it only if it is a real posting in this period; otherwise choose Opening balance or Closing balance to discard it.'),
+      row('blocked', 'Account 1200 has no name of its own here. It sits under the section "Bank", which names a different account, and the source names 1200 nowhere else. Its amount is kept. Check the source; choose Keep only if the code alone identifies this account.'),
+    ];
+    for (const r of taken) expect(keepRefusal(r), r.blockReason ?? r.fate).toBeNull();
+    const refused: Array<[ClassifiedRow, RegExp]> = [
+      [row('blocked', 'This row has no date that can be read.'), /^Row 14 was not kept: a posting needs a date, and this row has none that can be read\. To keep it, give it a readable date in the source/],
+      [row('blocked', 'This row has no account.'), /^Row 14 was not kept: This row has no account\. Keep does not override this reason;/],
+      [row('discardTitle', null), /^Row 14 was not kept: the reading sets it aside as Title, and Keep does not turn a set-aside row into a posting\./],
+    ];
+    for (const [r, refusal] of refused) expect(keepRefusal(r), r.blockReason ?? r.fate).toMatch(refusal);
   });
 });
 
