@@ -107,8 +107,9 @@ describe('creating an engagement', () => {
     await overall.fill('R 1 250 000,5');
     await overall.press('Tab');
     assert.equal(await overall.inputValue(), 'R 1,250,000.50');
+    // Focusing the field changes nothing in it; it is formatted only on leaving.
     await overall.focus();
-    assert.equal(await overall.inputValue(), '1250000.5');
+    assert.equal(await overall.inputValue(), 'R 1,250,000.50');
     const performance = page.getByLabel('Performance materiality');
     await performance.fill('(1,000.00)');
     await performance.press('Enter');

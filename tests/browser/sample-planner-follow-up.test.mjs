@@ -292,10 +292,10 @@ describe('a launch client followed up in the window', () => {
     );
 
     await page.getByRole('button', { name: 'Engagement', exact: true }).click();
-    // The box shows the plain number once it has the focus; the new figure then replaces it.
+    // Focusing the box leaves its figure as shown; the new figure then replaces it.
     const performance = page.getByLabel('Performance materiality');
     await performance.focus();
-    await page.waitForFunction((el) => el.value === '75000', await performance.elementHandle());
+    await page.waitForFunction((el) => el.value === 'R 75,000.00', await performance.elementHandle());
     await performance.fill('60000');
     await page.getByRole('button', { name: 'Update engagement details' }).click();
     await noticeIs(page, 'Engagement updated. 1 inheriting account now sample against the revised performance materiality.');

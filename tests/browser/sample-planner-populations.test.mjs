@@ -270,6 +270,35 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
     await page.getByLabel('Seed').fill('');
   });
 
+  it('keeps both built sides when the section is closed and opened again with nothing changed', async () => {
+    const { page } = app;
+    await openSection(page, 'Sales');
+    await chooseStage(page, 'Method & rules');
+    await page.getByRole('button', { name: 'Save method and continue' }).click();
+    await page.getByText('Draft method saved. Build the populations to validate both sides.').waitFor();
+    await page.getByRole('button', { name: 'Build both sides' }).click();
+    await page.getByText('Both sides computed', { exact: false }).first().waitFor();
+    const debits = page.getByRole('region', { name: 'Debits', exact: true });
+    const drawn = await debits.innerText();
+
+    await page.getByRole('button', { name: 'Engagement', exact: true }).click();
+    await page.getByRole('button', { name: 'Open Sales', exact: true }).click();
+    await page.getByText('Sales reopened where it was left.').waitFor();
+    await chooseStage(page, 'Populations & preview');
+    await page.getByRole('button', { name: 'Rebuild both sides' }).waitFor();
+    assert.equal(await debits.innerText(), drawn);
+    assert.equal(await page.locator('.planner-rail__stage').nth(3).getAttribute('data-state'), 'open');
+
+    // A change of method after the build: reopening asks for a new build.
+    await chooseStage(page, 'Method & rules');
+    await page.getByLabel('Selection method').selectOption('random');
+    await page.getByRole('button', { name: 'Engagement', exact: true }).click();
+    await page.getByRole('button', { name: 'Open Sales', exact: true }).click();
+    await page.getByText('Sales reopened where it was left.').waitFor();
+    await chooseStage(page, 'Populations & preview');
+    await page.getByRole('button', { name: 'Build both sides' }).waitFor();
+  });
+
   it('refuses a build while the method form makes no plan, instead of building the saved method', async () => {
     const { page } = app;
     await openSection(page, 'Sales');

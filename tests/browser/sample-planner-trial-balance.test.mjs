@@ -171,7 +171,9 @@ describe('sample planner trial-balance screens', () => {
       const chooser = page.getByRole('dialog', { name: 'Choose the trial-balance measures' });
       await chooser.waitFor();
       assert.equal(await chooser.getByLabel('Source sheet').inputValue(), 'TB');
-      assert.equal(await chooser.getByLabel('What do these amounts represent?').inputValue(), 'closing');
+      // A measure whose meaning its headings fix says it in words, not in a box that cannot be changed.
+      await chooser.getByText('What do these amounts represent? Closing balances at a date, as the column’s headings say.').waitFor();
+      assert.equal(await chooser.locator('select:disabled').count(), 0);
       const recorded = watch.names().filter((name) => name === 'record_trial_balance_reconciliation').length;
       await chooser.getByRole('button', { name: 'Use this reading' }).click();
       await chooser.waitFor({ state: 'detached' });
@@ -242,6 +244,16 @@ describe('sample planner trial-balance screens', () => {
       'This comparative is dated 2023-07-01. The opening for this reporting period is 2023-06-30. Choose that date, or another column. This date is not used as the opening to remove a difference.';
     await chooser.getByText(wrongOpening).waitFor();
     assert.equal(await use.isDisabled(), true);
+    // The comparative column chosen as the current measure: the advice is to choose the other column.
+    await chooser.getByLabel('Current measure').selectOption({ label: 'D — Closing 1 Jul 2023' });
+    await chooser
+      .getByText('The current measure is dated 01/07/2023, not the reporting date 30/06/2024. Choose C — Closing 30 Jun 2024 as the current measure instead; this column can be the comparative.')
+      .waitFor();
+    assert.equal(await chooser.getByText('Correct or re-export the source', { exact: false }).count(), 0);
+    assert.equal(await use.isDisabled(), true);
+    await chooser.getByLabel('Current measure').selectOption({ label: 'C — Closing 30 Jun 2024' });
+    await chooser.getByLabel('Comparative measure').selectOption({ label: 'D — Closing 1 Jul 2023' });
+    await chooser.getByText(wrongOpening).waitFor();
     // Moving the date to the opening contradicts the column's own heading.
     await chooser.getByLabel('Comparative closing date').fill('30/06/2023');
     await chooser.getByLabel('Comparative closing date').press('Enter');
@@ -273,8 +285,10 @@ describe('sample planner trial-balance screens', () => {
     const reconcile = watch.calls.find((c) => c.name === 'pick_and_reconcile_trial_balance');
     assert.equal(reconcile.args.path, late);
     assert.deepEqual([reconcile.args.selection.priorMeasureId, reconcile.args.selection.priorDate], [null, null]);
-    // Cancelling leaves the saved comparison of the first workbook.
-    await chooser.getByRole('button', { name: 'Cancel trial-balance import' }).click();
+    // Escape, like "Cancel trial-balance import", closes the chooser and leaves the saved comparison of the first workbook.
+    await chooser.getByLabel('Comparative measure').focus();
+    await page.keyboard.press('Escape');
+    await chooser.waitFor({ state: 'detached' });
     await page.getByText('Trial-balance selection cancelled; nothing was reconciled.').waitFor();
     // Without the chooser the window is shown again as it was.
     assert.deepEqual(await windowParts(), shownBefore);

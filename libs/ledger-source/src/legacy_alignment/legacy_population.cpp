@@ -172,7 +172,9 @@ MappedPopulation read_legacy_population(const OpenedSource& source, const Layout
     }
   }
   const AccountControls controls = prove_account_controls(population.rows);
-  population.summary = summarise_population(population.rows, mapping.columns, controls);
+  population.summary = summarise_population(population.rows, controls);
+  // The alignment proof has proved every posting against its printed running balance.
+  population.summary.accounts_without_running_balance = 0;
   population.summary.interchange_version = std::string(core::interchange::version_legacy_alignment);
   population.summary.debit_total = legacy_debit_total(proof.blocks).to_text();
   population.summary.credit_total = legacy_credit_total(proof.blocks).to_text();

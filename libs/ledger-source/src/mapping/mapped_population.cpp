@@ -218,7 +218,7 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
     const std::vector<ClassifiedRow>& rows = population.rows;
     core::interchange::LedgerImportSummary summary;
     auto sum_up = [&rows, &mapping, &summary, &findings] {
-      summary = summarise_population(rows, mapping.columns, findings.account_controls);
+      summary = summarise_population(rows, findings.account_controls);
     };
     core::run_beside(sum_up, [&] {
       for (const ClassifiedRow& row : rows) {

@@ -229,7 +229,7 @@ TEST(MappedPopulationSectioned, ReadsAPrintedReportIntoPostingsAndProvedControls
   EXPECT_EQ(p.control_cells.size(), 5u);  // two openings, two closings, one account total
   // The summary counts the controls as a fresh proof over the finished rows
   // does, after their notes and scopes were written.
-  EXPECT_EQ(p.summary, summarise_population(p.rows, sectioned_layout("GL").columns, prove_account_controls(p.rows)));
+  EXPECT_EQ(p.summary, summarise_population(p.rows, prove_account_controls(p.rows)));
 }
 
 TEST(MappedPopulationSectioned, ControlsThatDoNotAgreeSayByHowMuch) {
@@ -247,6 +247,60 @@ TEST(MappedPopulationSectioned, ControlsThatDoNotAgreeSayByHowMuch) {
             "precision; formula-valued balance controls do not establish this check.");
   EXPECT_EQ(p.summary.accounts_diverged, 1u);
   EXPECT_EQ(p.summary.accounts_reconciled, 1u);
+}
+
+// An account total that a page break cuts stays blocked, and says it is a
+// total that could not be proven, not that it lacks a date: its caption and
+// amounts on two pages, or its account's heading printed again over the
+// total on the next page.
+TEST(MappedPopulationSectioned, PageCutAccountTotalsSayWhyTheyStayBlocked) {
+  const std::vector<std::string> header = {"Date", "Reference", "Description", "Debit", "Credit"};
+  struct Case {
+    const char* name;
+    Rows rows;
+    bool wraps;
+    std::uint32_t total_row;
+    std::string_view reason;
+  };
+  // The caption alone ends the first page; its amounts open the second.
+  const Rows caption_cut = {{"Acme Trading (Pty) Ltd"}, {}, {}, header,
+                            {"1000 - Bank"},
+                            {"2024-03-05", "INV1", "Sale to customer", "250.00"},
+                            {"2024-03-20", "PAY1", "Supplier payment", "", "100.00"},
+                            {"", "", "Account total"},
+                            {"Page 1 of 2"},
+                            header,
+                            {"", "", "", "250.00", "100.00"},
+                            {"4000 - Sales"},
+                            {"2024-03-05", "INV1", "Sale to customer", "", "250.00"}};
+  const std::vector<Case> cases = {
+      {"caption and amounts on two pages, postings that wrap", caption_cut, true, 11, kCutAccountTotalReason},
+      {"caption and amounts on two pages", caption_cut, false, 11, kCutAccountTotalReason},
+      {"the account's heading printed again over its total",
+       {{"Acme Trading (Pty) Ltd"}, {}, {}, header,
+        {"1000 - Bank"},
+        {"2024-03-05", "INV1", "Sale to customer", "250.00"},
+        {"2024-03-20", "PAY1", "Supplier payment", "", "100.00"},
+        {"Page 1 of 2"},
+        header,
+        {"1000 - Bank"},
+        {"", "", "Account total", "250.00", "100.00"},
+        {"4000 - Sales"},
+        {"2024-03-05", "INV1", "Sale to customer", "", "250.00"}},
+       true, 11, kUnprovenAccountTotalReason},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OpenedSource source = open_or_throw(text_workbook("GL", c.rows), "gl.xlsx");
+    LayoutMapping mapping = sectioned_layout("GL");
+    mapping.wraps = c.wraps;
+    const MappedPopulation p = read_mapped_population(source, mapping, {});
+    const ClassifiedRow& total = row_numbered(p, c.total_row);
+    EXPECT_EQ(total.fate, RowFate::blocked);
+    EXPECT_EQ(total.block_reason, std::string(c.reason));
+    EXPECT_EQ(p.summary.blocked, 1u);
+    EXPECT_EQ(p.summary.transactions, 3u);
+  }
 }
 
 TEST(MappedPopulationSectioned, OverridesChangeOnlyWhatClassificationLeftOpen) {

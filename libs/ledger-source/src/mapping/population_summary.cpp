@@ -159,7 +159,6 @@ RowTally tally_population(std::span<const ClassifiedRow> rows) {
 }  // namespace
 
 core::interchange::LedgerImportSummary summarise_population(std::span<const ClassifiedRow> rows,
-                                                            const std::vector<ColumnAssignment>& columns,
                                                             const AccountControls& controls) {
   RowTally tally = tally_population(rows);
   core::interchange::LedgerImportSummary summary = std::move(tally.summary);
@@ -192,7 +191,9 @@ core::interchange::LedgerImportSummary summarise_population(std::span<const Clas
       ++summary.accounts_reconciled;
     }
   }
-  summary.accounts_without_running_balance = has_role(columns, AssignmentRole::cumulative) ? 0 : summary.accounts;
+  // Every account falls in one group: proved by its controls, differing from
+  // them, or not proved by any (none printed, or none that could be checked).
+  summary.accounts_without_running_balance = summary.accounts - summary.accounts_reconciled - summary.accounts_diverged;
   summary.reconciliation_complete =
       summary.blocked == 0 && summary.accounts >= 1 && summary.accounts_reconciled == summary.accounts;
   summary.interchange_version = std::string(dated_role ? core::interchange::version_dates

@@ -74,7 +74,6 @@ LedgerImportSummary bank_summary() {
     s.credit_total = "100.00";
     s.balanced = false;
     s.accounts_reconciled = 1;
-    s.accounts_without_running_balance = 1;
     s.reconciliation_complete = true;
     s.discarded = {{"AUDIT_TRAIL_TOTAL", 1}, {"CLOSING_BALANCE", 1}, {"OPENING_BALANCE", 1}, {"SECTION_HEADING", 1}};
     s.discarded_total = 4;
@@ -85,14 +84,12 @@ TEST(PopulationSummary, CountsTotalsAndAccountProofs) {
   struct Case {
     const char* name;
     Rows rows;
-    std::vector<ColumnAssignment> columns;
     LedgerImportSummary expected;
   };
   std::vector<Case> cases;
 
   cases.push_back({"no kept rows",
                    {ledger_row(1, RowFate::discardTitle), ledger_row(2, RowFate::blocked, "5.00")},
-                   {},
                    summary_where([](LedgerImportSummary& s) {
                      s.discarded = {{"TITLE", 1}};
                      s.discarded_total = 1;
@@ -102,7 +99,7 @@ TEST(PopulationSummary, CountsTotalsAndAccountProofs) {
     Rows rows = {posting_row(2, "2024-03-31", "10.00", "", "1000"), posting_row(3, "2023-04-01", "", "10.00", "2000"),
                  posting_row(4, "", "0.00", "0", "1000")};
     rows[2].date.reset();
-    cases.push_back({"the period spans the kept dates; zero sides count once", rows, {},
+    cases.push_back({"the period spans the kept dates; zero sides count once", rows,
                      summary_where([](LedgerImportSummary& s) {
                        s.accounts = 2;
                        s.transactions = 3;
@@ -117,7 +114,7 @@ TEST(PopulationSummary, CountsTotalsAndAccountProofs) {
   {
     Rows rows = {posting_row(2, "2024-03-01", "0.10", ""), posting_row(3, "2024-03-01", "0.20", ""),
                  posting_row(4, "2024-03-01", "", "0.3"), posting_row(5, "2024-03-01", "n/a", "")};
-    cases.push_back({"exact totals, compared by value; an unreadable side adds nothing", rows, {},
+    cases.push_back({"exact totals, compared by value; an unreadable side adds nothing", rows,
                      summary_where([](LedgerImportSummary& s) {
                        s.accounts = 1;
                        s.transactions = 4;
@@ -134,7 +131,7 @@ TEST(PopulationSummary, CountsTotalsAndAccountProofs) {
                  posting_row(3, "2024-03-01", "1.00", ""), ledger_row(4, RowFate::discardPageHeader),
                  ledger_row(5, RowFate::discardPageHeader)};
     rows[2].account_code_synthesised = true;
-    cases.push_back({"discards by kind, in key order; synthesised codes", rows, {},
+    cases.push_back({"discards by kind, in key order; synthesised codes", rows,
                      summary_where([](LedgerImportSummary& s) {
                        s.accounts = 1;
                        s.transactions = 1;
@@ -149,15 +146,16 @@ TEST(PopulationSummary, CountsTotalsAndAccountProofs) {
                      })});
   }
 
-  cases.push_back({"an agreeing account is reconciled", bank_section(), {}, bank_summary()});
+  cases.push_back({"an agreeing account is reconciled", bank_section(), bank_summary()});
   {
     Rows rows = bank_section();
     rows.insert(rows.begin() + 3, ledger_row(8, RowFate::blocked));
     LedgerImportSummary expected = bank_summary();
     expected.accounts_reconciled = 0;
+    expected.accounts_without_running_balance = 1;
     expected.reconciliation_complete = false;
     expected.blocked = 1;
-    cases.push_back({"a blocked row between its lines leaves it neither reconciled nor diverged", rows, {}, expected});
+    cases.push_back({"a blocked row between its lines leaves it neither reconciled nor diverged", rows, expected});
   }
   {
     Rows rows = bank_section();
@@ -166,7 +164,7 @@ TEST(PopulationSummary, CountsTotalsAndAccountProofs) {
     expected.accounts_reconciled = 0;
     expected.accounts_diverged = 1;
     expected.reconciliation_complete = false;
-    cases.push_back({"a closing line that disagrees", rows, {}, expected});
+    cases.push_back({"a closing line that disagrees", rows, expected});
   }
   {
     Rows rows = bank_section();
@@ -179,31 +177,43 @@ TEST(PopulationSummary, CountsTotalsAndAccountProofs) {
     expected.accounts_reconciled = 0;
     expected.accounts_diverged = 1;
     expected.reconciliation_complete = false;
-    cases.push_back({"an account total that disagrees diverges without a balance pair", rows, {}, expected});
+    cases.push_back({"an account total that disagrees diverges without a balance pair", rows, expected});
   }
   {
+    // An opening line the user chose for a dated row cannot be checked, and a
+    // second account prints no control: both stand outside the proved groups.
     Rows rows = bank_section();
+    rows[1].date = "2024-03-01";
+    for (ClassifiedRow& row : bank_section("2000", "Sales", 20)) rows.push_back(row);
     LedgerImportSummary expected = bank_summary();
-    expected.accounts_without_running_balance = 0;
-    cases.push_back({"a running-balance column", rows, {{0, AssignmentRole::date}, {5, AssignmentRole::cumulative}},
-                     expected});
+    expected.accounts = 2;
+    expected.transactions = 4;
+    expected.debit_total = "500.00";
+    expected.credit_total = "200.00";
+    expected.accounts_reconciled = 1;
+    expected.accounts_without_running_balance = 1;
+    expected.reconciliation_complete = false;
+    expected.discarded = {{"AUDIT_TRAIL_TOTAL", 2}, {"CLOSING_BALANCE", 2}, {"OPENING_BALANCE", 2}, {"SECTION_HEADING", 2}};
+    expected.discarded_total = 8;
+    expected.period_to = "2024-03-20";
+    cases.push_back({"an account no control proves counts apart from the proved ones", rows, expected});
   }
   {
     Rows rows = bank_section();
     rows[2].date_role = DateRole::posting;
     LedgerImportSummary expected = bank_summary();
     expected.interchange_version = "ledvik-gl-interchange-v2-dates";
-    cases.push_back({"a kept posting with a date role", rows, {}, expected});
+    cases.push_back({"a kept posting with a date role", rows, expected});
   }
   {
     Rows rows = bank_section();
     rows[1].date_role = DateRole::document;
-    cases.push_back({"a date role on a discarded row does not count", rows, {}, bank_summary()});
+    cases.push_back({"a date role on a discarded row does not count", rows, bank_summary()});
   }
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const LedgerImportSummary summary = summarise_population(c.rows, c.columns, prove_account_controls(c.rows));
+    const LedgerImportSummary summary = summarise_population(c.rows, prove_account_controls(c.rows));
     EXPECT_EQ(describe(summary), describe(c.expected));
   }
 }

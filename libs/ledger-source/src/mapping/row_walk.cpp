@@ -233,7 +233,7 @@ class Walk {
       if (part.headed) {
         block_unsupported_section(sheet, r, row, row_out);
         frame_literal_balance(sheet, r, row, row_out);
-        frame_account_total(row, row_out);
+        frame_account_total(sheet, r, row, row_out);
       }
 
       if (m_.wraps && merge_continuation(row, row_out, names, narrative_mode, narratives, part)) continue;
@@ -485,7 +485,7 @@ class Walk {
 
   // ---- Step 9: literal account totals -------------------------------------
 
-  void frame_account_total(const RowView& row, ClassifiedRow& out) {
+  void frame_account_total(const SourceSheet& sheet, std::size_t index, const RowView& row, ClassifiedRow& out) {
     if (m_.kind != LayoutKind::sectionedByAccount || row.number() <= m_.header_row || !in_.roles_unique ||
         row_date(row, m_) || out.fate != RowFate::blocked) {
       return;
@@ -498,10 +498,86 @@ class Walk {
       if (row[c].formula || is_spreadsheet_error_text(text)) return;
       if (!text.empty() && c != *debit && c != *credit && row[c].excel_serial) return;
     }
-    if (!is_labelled_total_row(row, m_, kAccountTotal)) return;
+    if (!is_labelled_total_row(row, m_, kAccountTotal)) {
+      if (out.block_reason == kNoDateReason && is_account_total_caption(row)) {
+        out.block_reason = std::string(kUnprovenAccountTotalReason);
+      } else if (follows_cut_account_total(sheet, index, row, out)) {
+        out.block_reason = std::string(kCutAccountTotalReason);
+      }
+      return;
+    }
     auto first = section_heading_row(result_.rows, out);
-    if (!first) return;
+    if (!first) {
+      // Left blocked: the reason says what the line is, not that it lacks a date.
+      out.block_reason = std::string(kUnprovenAccountTotalReason);
+      return;
+    }
     become_control(row, out, RowFate::discardAuditTrailTotal, scope_rows(kAccountSectionScopePrefix, *first, row.number()));
+  }
+
+  // A row of amounts alone (debit, credit or running balance) below a lone
+  // "Account total" caption, with only blank rows, page lines and repeated
+  // column headers between: the caption ended a page and its amounts went
+  // over to the next.
+  bool follows_cut_account_total(const SourceSheet& sheet, std::size_t index, const RowView& row,
+                                 const ClassifiedRow& out) const {
+    if (out.block_reason != kNoDateReason) return false;
+    bool amount = false;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (trimmed(row[c].text).empty()) continue;
+      if (!is_amount_column(c) || !is_amount_within_limit(row[c].text)) return false;
+      amount = true;
+    }
+    if (!amount) return false;
+    for (std::size_t k = index; k-- > 0;) {
+      RowView above = sheet.row(k);
+      if (above.number() <= m_.header_row) return false;
+      if (is_blank_row(above) || is_page_line(above) ||
+          (headed_header_ && repeats_header_exactly(above, *headed_header_))) {
+        continue;
+      }
+      return is_account_total_caption(above);
+    }
+    return false;
+  }
+
+  bool is_amount_column(std::size_t c) const {
+    for (const ColumnAssignment& a : m_.columns) {
+      if (a.column == c &&
+          (a.role == AssignmentRole::debit || a.role == AssignmentRole::credit || a.role == AssignmentRole::cumulative)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static bool is_blank_row(const RowView& row) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (!trimmed(row[c].text).empty()) return false;
+    }
+    return true;
+  }
+
+  // "Page 3 of 12" and the like, in any cell.
+  static bool is_page_line(const RowView& row) {
+    std::string text;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      for (char ch : row[c].text) text += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+      text += ' ';
+    }
+    return text.find("page ") != std::string::npos && text.find(" of ") != std::string::npos;
+  }
+
+  // A row whose one filled cell reads "Account total" and holds no amount.
+  static bool is_account_total_caption(const RowView& row) {
+    std::size_t filled = 0;
+    bool caption = false;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (trimmed(row[c].text).empty()) continue;
+      ++filled;
+      caption = label_equals(row[c].text, kAccountTotal[0]);
+    }
+    return filled == 1 && caption;
   }
 
   // ---- Step 10: description-only continuations -----------------------------

@@ -46,3 +46,16 @@ export interface PapersRootStatus {
   launchClient: string | null;
   launchYearEnd: string | null;
 }
+
+// Two records hold a materiality for one client: the client's engagement.json,
+// which Engagement set-up keeps and the workpapers and records review use, and
+// the Sample Planner's own audit-engagement.json. Each screen that shows one
+// says so, in these words.
+
+/** Said beside the Sample Planner's materiality figures. */
+export const plannerMaterialityNote =
+  'The Sample Planner keeps these figures in its own audit-engagement.json and sizes its samples on them. The workpapers and records review use the materiality in the client’s engagement.json, which Engagement set-up keeps: a change here does not reach them.';
+
+/** Said beside the client's materiality figures from engagement.json. */
+export const clientMaterialityNote =
+  'From the client’s engagement.json, which Engagement set-up keeps and the workpapers and records review use. The Sample Planner keeps its own materiality in audit-engagement.json for its samples: a change there does not reach these figures.';

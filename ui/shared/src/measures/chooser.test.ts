@@ -4,6 +4,7 @@ import {
   chooseComparative,
   chooseCurrent,
   choiceFacts,
+  conflictAdvice,
   columnLetters,
   evidenceDescription,
   expectedOpeningDate,
@@ -120,6 +121,23 @@ describe('the chooser conditions', () => {
   ];
   it.each(cases)('%s', (_name, measures, over, review, expected) => {
     expect(choiceFacts(inspection(measures), choose(over), '2024-06-30', review)).toMatchObject(expected);
+  });
+
+  it('advises choosing the other column when the wrong one is the current measure', () => {
+    const advice = (measures: Measure[], over: object = {}) =>
+      conflictAdvice(choiceFacts(inspection(measures), choose(over), '2024-06-30', 'income'), '2024-06-30');
+    expect(advice([current, prior], { currentMeasureId: 'pri' })).toBe(
+      `The current measure is dated 30/06/2023, not the reporting date 30/06/2024. Choose ${measureLabel(current)} as the current measure instead; this column can be the comparative.`,
+    );
+    expect(advice([measure('cur', 3, { asOf: '2024-05-31' })])).toBe(
+      'The current measure is dated 31/05/2024, not the reporting date 30/06/2024. Choose the column for 30/06/2024 as the current measure instead.',
+    );
+    expect(advice([measure('cur', 3, { asOf: '2024-06-30', relativePrior: true }), prior])).toBe(
+      'The current measure is the prior period’s figure, not the reporting period’s. Choose the column for 30/06/2024 as the current measure instead.',
+    );
+    expect(advice([measure('cur', 3, { conflicts: ['two dates'] })])).toBe(
+      'The selected source headings conflict with these periods or amounts. Correct or re-export the source before importing.',
+    );
   });
 
   it('emits the nine members in order, never movementFromBalances', () => {

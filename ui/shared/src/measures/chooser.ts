@@ -240,6 +240,29 @@ export function choiceFacts(
   return { sheet, current, prior, expectedOpening, wrongOpening, conflict, ready };
 }
 
+/**
+ * What to do about a conflicting selection. A current measure dated for
+ * another day than the reporting date, or one relative to a prior period, is
+ * the wrong column: the advice names the column to choose instead when the
+ * sheet has one dated at the reporting date. Any other conflict lies in the
+ * source itself.
+ */
+export function conflictAdvice(facts: ChoiceFacts, yearEnd: string): string {
+  const { sheet, current } = facts;
+  const wrongDate = current !== null && current.asOf != null && current.asOf !== yearEnd;
+  if (current !== null && (wrongDate || current.relativePrior === true)) {
+    const why = wrongDate
+      ? `The current measure is dated ${dayMonthYear(String(current.asOf))}, not the reporting date ${dayMonthYear(yearEnd)}.`
+      : 'The current measure is the prior period’s figure, not the reporting period’s.';
+    const other = sheet?.measures.find((m) => m.id !== current.id && m.asOf === yearEnd && !m.relativePrior && !hasConflicts(m));
+    const instead = other
+      ? ` Choose ${measureLabel(other)} as the current measure instead; this column can be the comparative.`
+      : ` Choose the column for ${dayMonthYear(yearEnd)} as the current measure instead.`;
+    return why + instead;
+  }
+  return 'The selected source headings conflict with these periods or amounts. Correct or re-export the source before importing.';
+}
+
 /** The confirmed selection, its nine members in order. */
 export function selectionOf(inspection: Inspection, choice: MeasureChoice, yearEnd: string): Selection {
   const comparative = choice.priorMeasureId !== '';

@@ -12,6 +12,7 @@ import {
   evidenceRowText,
   fateLabel,
   fates,
+  keepRefusal,
   pageRangeText,
   pageSize,
   splitCodesKey,
@@ -43,6 +44,8 @@ export function ReviewScreen({ context, applied }: { context: ScreenContext; app
   const [excludedOpen, setExcludedOpen] = useState(false);
   const [blockedOpen, setBlockedOpen] = useState(summary.blocked >= 1 && summary.blocked <= 20);
   const [examplePage, setExamplePage] = useState(0);
+  // A Keep the row cannot take, refused with its reason beside the row's fate.
+  const [refusedKeep, setRefusedKeep] = useState<{ row: number; text: string } | null>(null);
 
   const readingKey = JSON.stringify([
     context.generation(),
@@ -104,25 +107,43 @@ export function ReviewScreen({ context, applied }: { context: ScreenContext; app
     context.changeFateOverrides(list);
   };
 
-  const fateOf = (row: ClassifiedRow) =>
-    state.fateOverrides.find((o) => o.originalRowNumber === row.identity.originalRowNumber)?.fate ?? row.fate;
+  // A stored Keep that the row could not take shows the fate the row has.
+  const fateOf = (row: ClassifiedRow) => {
+    const chosen = state.fateOverrides.find((o) => o.originalRowNumber === row.identity.originalRowNumber)?.fate;
+    return chosen === undefined || (chosen === 'keep' && keepRefusal(row) !== null) ? row.fate : chosen;
+  };
 
   const fateCell = (entry: SourceRowEntry, kind: Kind, loading: boolean) => {
     const n = entry.row.identity.originalRowNumber;
     if (entry.sourceRow.number !== n) return <span>{fateLabel(entry.row.fate)}</span>;
+    const refusal = refusedKeep?.row === n ? refusedKeep.text : null;
+    const refusalId = `keep-refused-${kind}-${n}`;
     return (
-      <select
-        aria-label={kind === 'blocked' ? `Fate for row ${n}` : `Fate for excluded row ${n}`}
-        value={fateOf(entry.row)}
-        disabled={busy || loading}
-        onChange={(e) => chooseFate(n, e.target.value as RowFate)}
-      >
-        {fates.map((f) => (
-          <option key={f.fate} value={f.fate}>
-            {f.label}
-          </option>
-        ))}
-      </select>
+      <div className="fate-choice">
+        <select
+          aria-label={kind === 'blocked' ? `Fate for row ${n}` : `Fate for excluded row ${n}`}
+          aria-describedby={refusal ? refusalId : undefined}
+          value={fateOf(entry.row)}
+          disabled={busy || loading}
+          onChange={(e) => {
+            const fate = e.target.value as RowFate;
+            const refused = fate === 'keep' ? keepRefusal(entry.row) : null;
+            setRefusedKeep(refused ? { row: n, text: refused } : null);
+            if (!refused) chooseFate(n, fate);
+          }}
+        >
+          {fates.map((f) => (
+            <option key={f.fate} value={f.fate}>
+              {f.label}
+            </option>
+          ))}
+        </select>
+        {refusal && (
+          <p id={refusalId} className="message warning" role="alert">
+            {refusal}
+          </p>
+        )}
+      </div>
     );
   };
 

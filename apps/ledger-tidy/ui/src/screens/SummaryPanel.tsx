@@ -2,7 +2,7 @@
 
 import { countText, moneyText } from '@ledvik/ui-shared/display';
 import type { LedgerImportSummary } from '../records';
-import { controlsNotSupplied, imbalanceLine, notSuppliedNote } from './reviewRules';
+import { controlsNotSupplied, imbalanceLine, notSuppliedNote, notSuppliedParts, uncheckedControlsNote } from './reviewRules';
 
 export function SummaryPanel({
   summary,
@@ -13,9 +13,11 @@ export function SummaryPanel({
   countLabel: string;
   accountsWithoutControls?: number;
 }) {
-  const notSupplied = controlsNotSupplied(summary, accountsWithoutControls);
+  const notSupplied = controlsNotSupplied(summary);
+  const parts = notSuppliedParts(summary, accountsWithoutControls);
   const imbalance = imbalanceLine(summary);
-  const note = notSuppliedNote(notSupplied);
+  const note = notSuppliedNote(parts.printsNone);
+  const unchecked = uncheckedControlsNote(parts.unchecked);
   return (
     <div className="summary-panel">
       <dl className="figures">
@@ -50,6 +52,7 @@ export function SummaryPanel({
         </div>
       </dl>
       {note && <p className="hint">{note}</p>}
+      {unchecked && <p className="hint">{unchecked}</p>}
     </div>
   );
 }

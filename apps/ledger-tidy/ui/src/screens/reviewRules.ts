@@ -1,7 +1,7 @@
 // The Review and Export screens' rules that do not need the page.
 
 import { columnLetters, countText, exactDifference, moneyText } from '@ledvik/ui-shared/display';
-import type { LedgerImportSummary, RowFate, SourceRowEntry, SplitCode } from '../records';
+import type { ClassifiedRow, LedgerImportSummary, RowFate, SourceRowEntry, SplitCode } from '../records';
 
 export const fates: ReadonlyArray<{ fate: RowFate; label: string }> = [
   { fate: 'keep', label: 'Keep' },
@@ -16,6 +16,31 @@ export const fates: ReadonlyArray<{ fate: RowFate; label: string }> = [
 
 export const fateLabel = (fate: RowFate) => fates.find((f) => f.fate === fate)?.label ?? fate;
 
+/** The reading's reasons for which a row the user keeps does become a posting. */
+const datedBalanceReason =
+  'This dated row is labelled as a balance, not a transaction. Keep it only if it is a real posting in this period; otherwise choose Opening balance or Closing balance to discard it.';
+const noOwnNameReason = / has no name of its own here\. /;
+const noDateReason = 'This row has no date that can be read.';
+
+/**
+ * Why Keep cannot make this row a posting, in words that say what would; null
+ * when Keep would be taken (the row is kept already, or its reason leaves
+ * the choice to the user).
+ */
+export function keepRefusal(row: ClassifiedRow): string | null {
+  const n = row.identity.originalRowNumber;
+  if (row.fate === 'keep') return null;
+  if (row.fate === 'blocked') {
+    const reason = row.blockReason ?? '';
+    if (reason === datedBalanceReason || noOwnNameReason.test(reason)) return null;
+    if (reason === noDateReason) {
+      return `Row ${n} was not kept: a posting needs a date, and this row has none that can be read. To keep it, give it a readable date in the source (or choose the right Date column and date order in Layout), then read the source again. Until then it stays blocked, or choose another fate for it.`;
+    }
+    return `Row ${n} was not kept: ${reason} Keep does not override this reason; correct the source, or the layout in Layout, and read it again. Until then it stays blocked, or choose another fate for it.`;
+  }
+  return `Row ${n} was not kept: the reading sets it aside as ${fateLabel(row.fate)}, and Keep does not turn a set-aside row into a posting. If it is a posting, correct the source or the layout in Layout and read it again.`;
+}
+
 const discardKindLabels: Record<string, string> = {
   OPENING_BALANCE: 'Opening balance',
   CLOSING_BALANCE: 'Closing balance',
@@ -29,11 +54,29 @@ const discardKindLabels: Record<string, string> = {
 export const discardKindLabel = (kind: string) => discardKindLabels[kind] ?? kind;
 
 /**
- * Accounts without an opening/closing control in the source: the reading's
- * own count of accounts whose source prints none, when it gives one.
+ * The accounts whose source controls neither agree nor differ: every account
+ * falls in exactly one of agree, differ and not supplied.
  */
-export const controlsNotSupplied = (s: LedgerImportSummary, accountsWithoutControls?: number) =>
-  accountsWithoutControls ?? Math.max(0, s.accounts - s.accountsReconciled - s.accountsDiverged);
+export const controlsNotSupplied = (s: LedgerImportSummary) => Math.max(0, s.accounts - s.accountsReconciled - s.accountsDiverged);
+
+/**
+ * Of the accounts not supplied, those whose source prints no control at all
+ * (the reading's own count, when it gives one) and those that print an
+ * opening, closing or account-total line that could not be checked.
+ */
+export function notSuppliedParts(s: LedgerImportSummary, accountsWithoutControls?: number): { printsNone: number; unchecked: number } {
+  const notSupplied = controlsNotSupplied(s);
+  const printsNone = Math.min(notSupplied, accountsWithoutControls ?? notSupplied);
+  return { printsNone, unchecked: notSupplied - printsNone };
+}
+
+/** Said when an account prints a control the reading could not check against its postings. */
+export function uncheckedControlsNote(n: number): string | null {
+  if (n <= 0) return null;
+  return n === 1
+    ? '1 account prints an opening, closing or account-total line that could not be checked against its postings, so it is counted as not supplied. Its lines are listed under the excluded or the blocked rows.'
+    : `${countText(n)} accounts print an opening, closing or account-total line that could not be checked against their postings, so they are counted as not supplied. Their lines are listed under the excluded or the blocked rows.`;
+}
 
 /** Said wherever a reading made account codes up: on Review and before saving. */
 export function synthesisedCodesNote(s: LedgerImportSummary): string | null {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LayoutMapping, LayoutReading, LedgerImportSummary, PreviewRow, SourceRowEntry } from '../records';
+import type { ClassifiedRow, LayoutMapping, LayoutReading, LedgerImportSummary, PreviewRow, RowFate, SourceRowEntry } from '../records';
 import {
   assignJob,
   basisFromPreview,
@@ -13,6 +13,9 @@ import {
 import {
   cellLines,
   controlsNotSupplied,
+  keepRefusal,
+  notSuppliedParts,
+  uncheckedControlsNote,
   doneHeading,
   evidenceRowText,
   exportBlocks,
@@ -179,14 +182,25 @@ describe('summary', () => {
     expect(notSuppliedNote(1200)).toMatch(/^1,200 accounts have /);
   });
 
-  it('counts as not supplied only the accounts the reading found without controls', () => {
-    const cases: Array<[Partial<LedgerImportSummary>, number | undefined, number]> = [
-      [{ accounts: 2, accountsReconciled: 1, accountsDiverged: 0 }, 0, 0],
-      [{ accounts: 3, accountsReconciled: 0, accountsDiverged: 0 }, 3, 3],
-      [{ accounts: 3, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 1],
-      [{ accounts: 1, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 0],
+  it('puts every account in one of agree, differ and not supplied, and says which print no control', () => {
+    // [summary, accounts the reading found printing no control, not supplied, of which print none, unchecked]
+    const cases: Array<[Partial<LedgerImportSummary>, number | undefined, number, number, number]> = [
+      [{ accounts: 2, accountsReconciled: 1, accountsDiverged: 0 }, 0, 1, 0, 1],
+      [{ accounts: 3, accountsReconciled: 0, accountsDiverged: 0 }, 3, 3, 3, 0],
+      // An opening line on a dated row cannot be checked: its account is not supplied, though it prints a control.
+      [{ accounts: 20, accountsReconciled: 0, accountsDiverged: 0 }, 19, 20, 19, 1],
+      [{ accounts: 3, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 1, 1, 0],
+      [{ accounts: 1, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 0, 0, 0],
     ];
-    for (const [s, without, n] of cases) expect(controlsNotSupplied(summary(s), without), JSON.stringify([s, without])).toBe(n);
+    for (const [s, without, n, none, unchecked] of cases) {
+      const label = JSON.stringify([s, without]);
+      const full = summary(s);
+      expect(controlsNotSupplied(full), label).toBe(n);
+      expect(notSuppliedParts(full, without), label).toEqual({ printsNone: none, unchecked });
+    }
+    expect(uncheckedControlsNote(0)).toBeNull();
+    expect(uncheckedControlsNote(1)).toMatch(/^1 account prints an opening, closing or account-total line that could not be checked/);
+    expect(uncheckedControlsNote(2)).toMatch(/^2 accounts print /);
   });
 
   it('says when postings carry account codes the reading made up', () => {
@@ -221,6 +235,30 @@ describe('done card heading', () => {
       ['/home/a/Documents/ledger.xlsx', 'Saved'],
     ];
     for (const [path, heading] of cases) expect(doneHeading(path), path).toBe(heading);
+  });
+});
+
+describe('a Keep the row cannot take', () => {
+  const row = (fate: RowFate, blockReason: string | null): ClassifiedRow => ({
+    identity: { originalRowNumber: 14, continuationRows: [], normalizedRowId: 'r14' },
+    fate,
+    blockReason,
+    accountCode: '10100',
+    accountName: 'Bank',
+  });
+  it('is refused with why and what would let it be kept; a Keep the reading takes is not', () => {
+    const taken = [
+      row('keep', null),
+      row('blocked', 'This dated row is labelled as a balance, not a transaction. Keep it only if it is a real posting in this period; otherwise choose Opening balance or Closing balance to discard it.'),
+      row('blocked', 'Account 1200 has no name of its own here. It sits under the section "Bank", which names a different account, and the source names 1200 nowhere else. Its amount is kept. Check the source; choose Keep only if the code alone identifies this account.'),
+    ];
+    for (const r of taken) expect(keepRefusal(r), r.blockReason ?? r.fate).toBeNull();
+    const refused: Array<[ClassifiedRow, RegExp]> = [
+      [row('blocked', 'This row has no date that can be read.'), /^Row 14 was not kept: a posting needs a date, and this row has none that can be read\. To keep it, give it a readable date in the source/],
+      [row('blocked', 'This row has no account.'), /^Row 14 was not kept: This row has no account\. Keep does not override this reason;/],
+      [row('discardTitle', null), /^Row 14 was not kept: the reading sets it aside as Title, and Keep does not turn a set-aside row into a posting\./],
+    ];
+    for (const [r, refusal] of refused) expect(keepRefusal(r), r.blockReason ?? r.fate).toMatch(refusal);
   });
 });
 

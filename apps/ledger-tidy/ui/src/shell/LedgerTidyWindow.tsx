@@ -195,10 +195,19 @@ export function LedgerTidyWindow({ commands: given }: Props) {
         const now = ref.current;
         const work = continuedWork(reply, session, { clientName: now.launchClientName, yearEnd: now.launchYearEnd });
         update({ openedHere: true, opened: reply, ...work, applied: null, stage: 'layout' });
+        if (!work.reviewed) return;
+        // The user had reviewed this very source: read it again with the same
+        // layout and fates and go back to Review, where they were.
+        requests.run({
+          busyLabel: 'Reading the postings.',
+          call: () => commands.applyLayout(reply.path, work.mapping, work.fateOverrides, reply.sourceDigest ?? null),
+          onAnswer: (reading) => update({ applied: reading, stage: 'review' }),
+          onProblem: (problem) => reportProblem(messageOf(problem, 'The layout could not be applied.'), codeOf(problem)),
+        });
       },
       onProblem: (problem) => update({ problem: messageOf(problem, 'The workbook could not be opened.') }),
     });
-  }, [commands, requests, update]);
+  }, [commands, reportProblem, requests, update]);
 
   const takeApplied = useCallback((reading: LayoutReading) => update({ applied: reading, stage: 'review' }), [update]);
 

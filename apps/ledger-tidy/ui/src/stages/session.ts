@@ -41,7 +41,7 @@ export function continuedWork(
   reply: OpenedWorkbook,
   session: CleaningSession,
   launch: LaunchTarget,
-): { mapping: LayoutMapping; fateOverrides: FateOverride[]; populationConfirmed: boolean } {
+): { mapping: LayoutMapping; fateOverrides: FateOverride[]; populationConfirmed: boolean; reviewed: boolean } {
   const legacy = !!reply.legacyInspection;
   const mapping = legacy
     ? withLaunchValues(
@@ -54,10 +54,14 @@ export function continuedWork(
     reply.sourceDigest === session.sourceDigest &&
     reply.sourceFingerprint === session.sourceFingerprint;
   const restore = unchanged && !legacy;
+  const fateOverrides = restore ? session.fateOverrides : [];
+  const populationConfirmed = restore ? session.populationConfirmed : false;
   return {
     mapping,
-    fateOverrides: restore ? session.fateOverrides : [],
-    populationConfirmed: restore ? session.populationConfirmed : false,
+    fateOverrides,
+    populationConfirmed,
+    // Fates chosen or the population confirmed: the user was on Review or past it.
+    reviewed: restore && (fateOverrides.length > 0 || populationConfirmed),
   };
 }
 

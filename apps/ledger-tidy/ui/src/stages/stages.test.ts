@@ -119,10 +119,13 @@ describe('session', () => {
     }
   });
 
-  it('restores the row decisions only for an unchanged source that is not a legacy inspection', () => {
+  it('restores the row decisions only for an unchanged source that is not a legacy inspection, and says when it was reviewed', () => {
     const launch = { clientName: null, yearEnd: null };
-    const restored = { mapping, fateOverrides: session.fateOverrides, populationConfirmed: true };
-    const dropped = { mapping, fateOverrides: [], populationConfirmed: false };
+    const restored = { mapping, fateOverrides: session.fateOverrides, populationConfirmed: true, reviewed: true };
+    const dropped = { mapping, fateOverrides: [], populationConfirmed: false, reviewed: false };
+    // Nothing chosen on Review and nothing confirmed: the user may not have left Layout.
+    expect(continuedWork(opened, { ...session, fateOverrides: [], populationConfirmed: false }, launch)).toMatchObject({ reviewed: false });
+    expect(continuedWork(opened, { ...session, fateOverrides: [] }, launch)).toMatchObject({ reviewed: true });
     expect(continuedWork(opened, session, launch)).toEqual(restored);
     expect(continuedWork({ ...opened, sourceDigest: 'd2' }, session, launch)).toEqual(dropped);
     expect(continuedWork({ ...opened, sourceFingerprint: 'f2' }, session, launch)).toEqual(dropped);
@@ -132,6 +135,7 @@ describe('session', () => {
       mapping: { ...proposal, clientName: 'Beta', yearEnd: '2025-02-28' },
       fateOverrides: [],
       populationConfirmed: false,
+      reviewed: false,
     });
   });
 

@@ -2,6 +2,7 @@
 // trivial threshold under the firm's policy, and the engagement record saved.
 
 import { useRef, useState, type KeyboardEvent } from 'react';
+import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 import type { CommandClient } from '../app/clientTypes';
 import type { Engagement, Preparer } from '../records';
 import type { ClientDraft, MaterialityDraft } from '../app/texts';
@@ -111,6 +112,7 @@ export function MaterialityStage({ api, client, preparer, existing, draft, onDra
     <section className="screen rr-stage" aria-labelledby="rr-materiality-heading">
       <p className="eyebrow">Stage three</p>
       <h1 id="rr-materiality-heading">What are the materiality figures?</h1>
+      <p className="rr-hint">{clientMaterialityNote}</p>
       <div className="rr-figures">
         {figureField('overall')}
         {figureField('performance')}

@@ -4,11 +4,13 @@
 
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { plannerMaterialityNote } from '@ledvik/ui-shared/engagement';
 import { LedgerPanel } from '../ledger/LedgerPanel';
 import type { Engagement, EngagementAccount, EngagementDetails } from '../records';
 import { usePlanner } from '../planner/plannerContext';
 import { AmountField } from './AmountField';
 import {
+  amountProblems,
   detailsChanged,
   engagementReady,
   followEngagement,
@@ -50,6 +52,9 @@ export function EngagementScreen() {
   const [confirmedYearEnd, setConfirmedYearEnd] = useState<string | null>(null);
   const [checking, setChecking] = useState<string | null>(null);
   const yearEndBox = useRef<HTMLDivElement>(null);
+  const materialityBox = useRef<HTMLFieldSetElement>(null);
+  // Set once a submit was refused for an amount, so every amount field shows its problem.
+  const [amountsChecked, setAmountsChecked] = useState(false);
 
   // The form follows the open engagement: reset for another one, else only untouched fields move.
   const detailsKey = JSON.stringify([engagementId, engagementPath, details]);
@@ -71,6 +76,11 @@ export function EngagementScreen() {
       const current = planner.currentEngagement();
       if (!current) throw new Error('Open an engagement before continuing.');
       if (ready()) return current;
+      const problems = amountProblems(form);
+      if (problems.length > 0) {
+        setAmountsChecked(true);
+        throw new Error(problems.map((p) => p.problem).join(' '));
+      }
       const stored = (current.details as EngagementDetails | undefined) ?? null;
       if (detailsChanged(form, stored)) {
         const updated = (await api.updateEngagementDetails(current, normaliseDetails(form))) as Engagement;
@@ -84,6 +94,12 @@ export function EngagementScreen() {
   );
 
   const submit = (confirmed: string | null) => {
+    // An amount that does not read is refused here, at its field, before any command.
+    if (amountProblems(form).length > 0) {
+      setAmountsChecked(true);
+      window.requestAnimationFrame(() => materialityBox.current?.querySelector<HTMLInputElement>('input[aria-invalid="true"]')?.focus());
+      return;
+    }
     const sent = normaliseDetails(form);
     const storedYearEnd = details ? String(details.financialYearEnd ?? '') : null;
     if (needsYearEndCheck(String(sent.financialYearEnd ?? ''), storedYearEnd, confirmed)) {
@@ -168,21 +184,24 @@ export function EngagementScreen() {
         <div ref={yearEndBox}>
           <DateField label="Financial year end" value={form.financialYearEnd} onChange={set('financialYearEnd')} disabled={locked} />
         </div>
-        <fieldset>
+        <fieldset ref={materialityBox}>
           <legend>Engagement materiality</legend>
-          <AmountField label="Overall materiality" required value={form.overallMateriality} onChange={set('overallMateriality')} disabled={locked} />
+          <p className="planner-hint">{plannerMaterialityNote}</p>
+          <AmountField label="Overall materiality" required value={form.overallMateriality} onChange={set('overallMateriality')} disabled={locked} checked={amountsChecked} />
           <AmountField
             label="Performance materiality"
             required
             value={form.performanceMateriality}
             onChange={set('performanceMateriality')}
             disabled={locked}
+            checked={amountsChecked}
           />
           <AmountField
             label="Clearly trivial (optional)"
             value={form.clearlyTrivial}
             onChange={set('clearlyTrivial')}
             disabled={locked}
+            checked={amountsChecked}
             hint={trivialHint}
           />
         </fieldset>

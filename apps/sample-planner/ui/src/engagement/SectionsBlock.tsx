@@ -235,7 +235,9 @@ function SectionEditor({ account, detailsFirst, onClose }: { account: Engagement
   const [reason, setReason] = useState(source.source === 'override' ? String(source.reason ?? '') : '');
   const [codes, setCodes] = useState<string[]>(Array.isArray(account.glAccountCodes) ? account.glAccountCodes.map(String) : []);
 
-  const ready = unit.trim() !== '' && (!override || (amount.trim() !== '' && reason.trim() !== ''));
+  // An override amount that does not read keeps Save off; the field says why.
+  const amountReads = readAmount(amount).kind === 'amount';
+  const ready = unit.trim() !== '' && (!override || (amountReads && reason.trim() !== ''));
 
   const importCodes = () =>
     void run('Reading the account codes…', async () => {

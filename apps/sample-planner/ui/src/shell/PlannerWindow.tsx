@@ -19,6 +19,7 @@ import { SideModels } from '../model/handoff/exportBuild';
 import { AssertionGrid } from '../judgement/AssertionGrid';
 import { builtUnitIds } from '../model/method/additions';
 import { sectionKeys } from '../model/method/keys';
+import { canonicalJson } from '../model/workflow/currency';
 import { currentMethodInputs, defaultMethodDraft, draftForWorkingPaper, draftWithInputs, savedMethodDraft } from '../model/method/methodDraft';
 import type { MethodDraft, MethodDrafts } from '../model/method/methodInputs';
 import { MethodStage } from '../method/MethodStage';
@@ -157,6 +158,14 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const ledgerViewKey = useRef<string | null>(null);
   const draftsSet = useRef<MethodDrafts | null>(null);
   const builtUnits = useRef<{ scope: string; ids: Set<string> | null } | null>(null);
+  // Each section's last built preview, kept while the section is closed:
+  // reopening it with nothing changed (the project, its scope and the method
+  // inputs as they were built) shows the preview again. The key is taken at
+  // the first drawing after the build.
+  const keptPreviews = useRef(
+    new Map<string, { key: string | null; preview: JsonObject; held: JsonObject | null; units: Set<string> | null }>(),
+  );
+  const restoreFor = useRef<string | null>(null);
   const purposeSeen = useRef({ accountId, purpose });
   const busyRef = useRef(false);
   const engagementRef = useRef<Engagement | null>(null);
@@ -378,6 +387,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       const heading = current.details as EngagementHeading;
       const preparer = heading.preparer === 'Not recorded' ? '' : heading.preparer;
       setPreview(null);
+      restoreFor.current = null;
       let next: AuditProject;
       let issues: JsonObject[] = [];
       let message: string | null;
@@ -432,6 +442,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setStage(landing);
       setNotice(message);
       setView('stages');
+      restoreFor.current = account.accountId;
     });
 
   const openEngagementFile = () =>
@@ -469,6 +480,27 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const scopeNow = sectionKeys({
     engagementPath, engagement, project, accountId, purpose, reconciliationCodes, samplingCodes, ppePlan,
   }).scope;
+  // What a built preview depends on: the scope, the method inputs and the project as it stood.
+  const history = project && Array.isArray(project.history) ? project.history : [];
+  const previewKey = canonicalJson([
+    scopeNow,
+    method.drafts,
+    project ? [project.projectId ?? null, project.revision ?? null, project.status ?? null, history.length, history.at(-1) ?? null] : null,
+  ]);
+  useEffect(() => {
+    if (!accountId) return;
+    const kept = keptPreviews.current.get(accountId);
+    if (!kept) return;
+    if (preview !== null && kept.key === null) {
+      kept.key = previewKey;
+      kept.held = heldReview;
+    } else if (preview === null && restoreFor.current === accountId && kept.key === previewKey) {
+      restoreFor.current = null;
+      builtUnits.current = { scope: scopeNow, ids: kept.units };
+      setPreview(kept.preview);
+      setHeldReview(kept.held);
+    }
+  });
   const context: PlannerContextValue = {
     api,
     desktop,
@@ -539,6 +571,10 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       // The built unit ids are taken now: the build is kept without its units.
       if (next) builtUnits.current = { scope: scopeNow, ids: builtUnitIds(next) };
       setPreview(next ? keptPairResult(next) : null);
+      restoreFor.current = null;
+      if (accountId === null) return;
+      if (next) keptPreviews.current.set(accountId, { key: null, preview: keptPairResult(next), held: null, units: builtUnitIds(next) });
+      else keptPreviews.current.delete(accountId);
     },
     builtUnitIds: () => (builtUnits.current?.scope === scopeNow ? builtUnits.current.ids : null),
     heldReview,

@@ -1,10 +1,11 @@
 // The measure chooser: over the whole window while a trial-balance reading
 // waits on the auditor's sheet, measures, meaning and dates.
 
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { usePlanner } from '../planner/plannerContext';
 import {
+  conflictAdvice,
   chooseComparative,
   chooseCurrent,
   chooseSheet,
@@ -110,6 +111,20 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
   const candidate = facts.ready ? selectionOf(inspection, choice, yearEnd) : null;
   const verdict = useMeasureCheck(pending.path, candidate, yearEnd);
   const ready = candidate !== null && verdict?.accepted === true;
+
+  // Escape cancels the import, as the Cancel button does; in a text box (a
+  // date being typed) Escape belongs to the box.
+  const cancelOnEscape = useRef(() => {});
+  cancelOnEscape.current = () => {
+    if (!busy) flow.cancelSelection();
+  };
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && !(event.target instanceof HTMLInputElement && event.target.type === 'text')) cancelOnEscape.current();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, []);
 
   return (
     <div className="planner-tb-chooser" role="dialog" aria-modal="true" aria-labelledby="planner-tb-chooser-title">
@@ -225,16 +240,9 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
                   </button>
                 </div>
               ) : (
-                <label className="planner-tb-field">
-                  <span>What do these amounts represent?</span>
-                  <select value={choice.meaning} disabled>
-                    {(['', 'movement', 'closing'] as Meaning[]).map((m) => (
-                      <option key={m} value={m}>
-                        {meaningLabels[m]}
-                      </option>
-                    ))}
-                  </select>
-                </label>
+                <p className="planner-tb-field">
+                  What do these amounts represent? <strong>{meaningLabels[choice.meaning]}</strong>, as the column’s headings say.
+                </p>
               ))}
             <p>Current reporting date: {yearEnd}</p>
             {current?.asOfBasis && <p>Suggested current date from {current.asOfBasis}. Confirm against the source.</p>}
@@ -289,8 +297,7 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
             )}
             {facts.conflict && (
               <p className="planner-tb-alert" role="alert">
-                The selected source headings conflict with these periods or amounts. Correct or re-export the source before
-                importing.
+                {conflictAdvice(facts, yearEnd)}
               </p>
             )}
             {candidate && !verdict && <p className="planner-status">Checking this reading against the sheet…</p>}

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
   actOnEngagement,
+  amountProblem,
+  amountProblems,
   detailsChanged,
   emptyDetailsForm,
   engagementReady,
@@ -35,6 +37,24 @@ describe('engagement details form', () => {
       overallMateriality: '1000000',
       performanceMateriality: '750000',
     });
+  });
+
+  it('names each materiality figure that cannot be sent, in the form’s order', () => {
+    const form = { ...formFromDetails(stored), overallMateriality: 'abc', performanceMateriality: '', clearlyTrivial: ' 7x5 ' };
+    expect(amountProblems(form)).toEqual([
+      {
+        field: 'overallMateriality',
+        problem: 'Overall materiality must be an amount in rand, written with digits, for example 250000 or R 250 000,00. “abc” is not one.',
+      },
+      { field: 'performanceMateriality', problem: 'Performance materiality is required. Enter it in rand, for example 250000.' },
+      {
+        field: 'clearlyTrivial',
+        problem: 'Clearly trivial must be an amount in rand, written with digits, for example 250000 or R 250 000,00. “7x5” is not one.',
+      },
+    ]);
+    // Blank is fine where optional; negative and grouped amounts read, and the command judges them.
+    expect(amountProblems({ ...form, overallMateriality: '-5', performanceMateriality: '250 000,00', clearlyTrivial: '' })).toEqual([]);
+    expect(amountProblem('Clearly trivial (optional)', 'x', false)).toMatch(/^Clearly trivial must be/);
   });
 
   it('sends trimmed texts, canonical amounts, nulls for blanks and a typed text that does not read', () => {

@@ -54,6 +54,35 @@ export function amountToSend(typed: string): string {
   return reading.kind === 'amount' ? reading.text : typed.trim();
 }
 
+/**
+ * Why a typed amount cannot be sent, in words for the field; null when it can.
+ * The field's label names it ("Clearly trivial (optional)" as "Clearly trivial").
+ */
+export function amountProblem(label: string, typed: string, required: boolean): string | null {
+  const name = label.replace(/\s*\(optional\)\s*$/i, '');
+  const reading = readAmount(typed);
+  if (reading.kind === 'blank') return required ? `${name} is required. Enter it in rand, for example 250000.` : null;
+  if (reading.kind === 'invalid') {
+    return `${name} must be an amount in rand, written with digits, for example 250000 or R 250 000,00. “${typed.trim()}” is not one.`;
+  }
+  return null;
+}
+
+/** The form's materiality figures that cannot be sent, each with its field and problem, in the form's order. */
+export function amountProblems(form: DetailsForm): Array<{ field: DetailField; problem: string }> {
+  const fields: Array<[DetailField, string, boolean]> = [
+    ['overallMateriality', 'Overall materiality', true],
+    ['performanceMateriality', 'Performance materiality', true],
+    ['clearlyTrivial', 'Clearly trivial', false],
+  ];
+  const out: Array<{ field: DetailField; problem: string }> = [];
+  for (const [field, label, required] of fields) {
+    const problem = amountProblem(label, form[field], required);
+    if (problem) out.push({ field, problem });
+  }
+  return out;
+}
+
 /** The details a command is sent: texts trimmed, a blank reviewer or clearly-trivial figure as null, the year end as it is. */
 export function normaliseDetails(form: DetailsForm): EngagementDetails {
   const reviewer = form.reviewer.trim();

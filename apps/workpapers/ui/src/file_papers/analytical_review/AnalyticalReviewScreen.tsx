@@ -4,6 +4,7 @@
 // review points that block sign-off, the sign-off and the workbook.
 
 import { useEffect, useMemo, useState } from 'react';
+import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
 import { displayAmount, randDisplay } from '../../paper/amounts';
 import { accountLabel } from '../shared/accounts';
@@ -311,6 +312,7 @@ export function AnalyticalReviewScreen({ api, onRunning }: Props) {
             <dt>Reference</dt>
             <dd>{paper.reference}</dd>
           </dl>
+          <p className="wp-note">{clientMaterialityNote}</p>
         </header>
         <StepBar label="Analytical review steps" stages={steps} current={step} counts={counts} onChoose={(s) => setStep(s as StepId)} />
         {notice !== '' && (

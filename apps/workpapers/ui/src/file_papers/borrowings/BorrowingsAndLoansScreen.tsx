@@ -4,6 +4,7 @@
 // exports the workbook.
 
 import { useMemo, useRef, useState, type ReactNode } from 'react';
+import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 import { randDisplay } from '../../paper/amounts';
 import { AccountPicker } from '../shared/AccountPicker';
 import { ActionFooter } from '../shared/ActionFooter';
@@ -262,6 +263,7 @@ function PaperView({ initial, opening, note, demo, atOnce, store, api }: ViewPro
         <dt>Reference</dt>
         <dd>{paper.reference}</dd>
       </dl>
+      <p className="wp-note">{clientMaterialityNote}</p>
       <p className="borrowings-framework">{frameworkWording(paper.framework)}</p>
       <StepBar stages={stages.map(([id, text]) => ({ id, label: text }))} current={stage} counts={counts} onChoose={(s) => setStage(s as StageId)} />
       {loanStages.includes(stage) && paper.loans.length > 0 && (

@@ -4,6 +4,7 @@
 // update that takes both signatures off and clears the status line.
 
 import { useEffect, useMemo, useState } from 'react';
+import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
 import { ActionFooter } from '../shared/ActionFooter';
 import { FilePaperFrame } from '../shared/FilePaperFrame';
@@ -203,6 +204,7 @@ export function CapitalAndReservesScreen({ store, api }: Props) {
               <dd>{paper.reference}</dd>
             </div>
           </dl>
+          <p className="wp-note">{clientMaterialityNote}</p>
         </header>
         <StepBar stages={capitalStages} current={stage} counts={counts} onChoose={setStage} />
         <section className="capital-stage" aria-label={capitalStages.find((s) => s.id === stage)?.label}>

@@ -4,6 +4,7 @@
 // save and exports the workbook.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
 import { randDisplay } from '../../paper/amounts';
 import { accountLabel, accountMatch } from '../shared/accounts';
@@ -348,6 +349,7 @@ function CashWindow({ api, store, opening, start, pull, preferredCodes, note, au
           <dt>Reference</dt>
           <dd>{paper.reference}</dd>
         </dl>
+        <p className="wp-note">{clientMaterialityNote}</p>
       </header>
       <div role="group" aria-label="Cash and bank steps">
         <StepBar stages={stages} current={stage} counts={counts} onlyCounted={noAccounts} onChoose={(id) => setStage(id as CashStage)} />

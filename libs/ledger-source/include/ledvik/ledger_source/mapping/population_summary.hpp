@@ -21,8 +21,7 @@
 namespace ledvik::ledger_source {
 
 [[nodiscard]] core::interchange::LedgerImportSummary summarise_population(
-    std::span<const ClassifiedRow> rows, const std::vector<ColumnAssignment>& columns,
-    const AccountControls& controls);
+    std::span<const ClassifiedRow> rows, const AccountControls& controls);
 
 // The summary key of a discard fate ("OPENING_BALANCE", ...); nothing for
 // `keep` and `blocked`.

@@ -82,6 +82,17 @@ inline constexpr std::string_view kUnreadableAmountReason =
     "A selected amount cannot be read as a number. Check the source before continuing; amounts are not rounded at "
     "import.";
 inline constexpr std::string_view kNoAmountReason = "This row has no debit or credit amount.";
+// An "Account total" line the walk could not bind to one complete account
+// section, and the amounts of such a line that a page break put on a row of
+// their own.
+inline constexpr std::string_view kUnprovenAccountTotalReason =
+    "This is an account total line that could not be proven against its account's rows: a page break cuts the line "
+    "or its account's section, so it does not close one complete run of that account's postings. It stays blocked. "
+    "Check the total against the source, then choose Audit trail total to leave it out.";
+inline constexpr std::string_view kCutAccountTotalReason =
+    "These amounts belong to the account total line above them, which a page break cut; the total could not be "
+    "proven against its account's rows. It stays blocked. Check the total against the source, then choose Audit "
+    "trail total to leave it out.";
 inline constexpr std::string_view kDatedBalanceReason =
     "This dated row is labelled as a balance, not a transaction. Keep it only if it is a real posting in this "
     "period; otherwise choose Opening balance or Closing balance to discard it.";
