@@ -3,6 +3,7 @@
 // and the header labels that name a column.
 
 import ExcelJS from 'exceljs';
+import { label_type } from '../detect';
 
 export type Cell = ExcelJS.Cell;
 
@@ -97,4 +98,21 @@ export function is_header_row(texts: readonly string[]): boolean {
   const distinct = new Set(labels);
   if (distinct.size < 2 || ![...distinct].some((label) => !GENERIC_LABELS.has(label))) return false;
   return labels.length >= 0.6 * nonBlank.length;
+}
+
+/**
+ * Whether a row is where a table's column headings stand, as a reader finds
+ * them below a sheet's title, blank rows and notes: two or more texts and
+ * no figures, at least two distinct headings among them (labels, or labels
+ * that name a kind of value), one of them not generic. A title is one cell;
+ * a note is a label with its value ("Client: Karoo Farms", or "Client:"
+ * beside "Karoo Farms"), at most one heading.
+ */
+export function is_heading_row(cells: readonly { text: string; figure: boolean }[]): boolean {
+  const nonBlank = cells.filter((cell) => cell.text.trim() !== '');
+  if (nonBlank.length < 2 || nonBlank.some((cell) => cell.figure)) return false;
+  // A label with its value after a colon ("Client: Karoo Farms") is a note, not a heading.
+  const heading = (text: string) => is_header_label(text) || (label_type(text) !== null && !/:\s*\S/u.test(text));
+  const headings = new Set(nonBlank.filter((cell) => heading(cell.text)).map((cell) => label_form(cell.text)));
+  return headings.size >= 2 && [...headings].some((heading) => !GENERIC_LABELS.has(heading));
 }

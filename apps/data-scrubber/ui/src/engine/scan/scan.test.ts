@@ -77,6 +77,31 @@ describe('scan_workbook', () => {
     ]);
   });
 
+  // The headings of a payroll sheet, with pay columns the scrubber has no
+  // label for, found below whatever stands above them.
+  const PAY_HEADINGS = ['Full name', 'ID number', 'Bank', 'Account number', 'Email', 'Invoice', 'Gross pay', 'PAYE', 'UIF', 'Net pay'];
+  const STAFF: Array<[string, string]> = [
+    ['Thandiwe Mokoena', '8001015009087'],
+    ['Johan van der Merwe', '9202204720083'],
+  ];
+  it.each<[string, Array<Array<string | number>>]>([
+    ['headings in row 1', []],
+    ['a title and a blank row', [['Karoo Farms staff list'], []]],
+    ['a merged title, a note and a blank row', [['Karoo Farms staff list', '', '', ''], ['Client: Karoo Farms', 'Reviewed by: Piet'], []]],
+    ['a title, a two-cell note and a date', [['Salaries for March'], ['Client:', 'Karoo Farms'], ['Period', 46112], []]],
+  ])('finds the names under "Full name" below %s', async (_case, above) => {
+    const bytes = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('Payroll');
+      for (const line of above) ws.addRow(line);
+      if (above.length > 0 && above[0]!.length === 4) ws.mergeCells(1, 1, 1, 4);
+      ws.addRow(PAY_HEADINGS);
+      for (const [name, id] of STAFF) ws.addRow([name, id, 'Nedbank', '1234567890', 'staff@example.co.za', 'INV-1042', 25000, 4000, 177.12, 20822.88]);
+    });
+    const first = above.length + 2;
+    const found = detections_of_scan(await scan_workbook(bytes, 'Payroll.xlsx')).filter((d) => d.location.kind === 'cell' && d.location.cell!.startsWith('A') && Number(d.location.cell!.slice(1)) >= first - 1);
+    expect(found.map((d) => [d.location.cell, d.rawValue, d.entityType, d.confidence])).toEqual(STAFF.map(([name], at) => [`A${first + at}`, name, 'Person', 'high']));
+  });
+
   it('reads a merged heading once, at its top-left cell', async () => {
     const bytes = await bookBytes((wb) => {
       const ws = wb.addWorksheet('M');
