@@ -109,18 +109,7 @@ async function run(ledger, build) {
       quiet = longest < 100 ? quiet + 1 : 0;
     }
     console.log(`  longest freeze while the previews finished: ${seconds(longestWhilePreviewing)}`);
-    // A key pressed while the copy is being made: how long it waits before the page hears it.
-    await page.evaluate(() => {
-      globalThis.__keyWaits = [];
-      addEventListener('keydown', (event) => globalThis.__keyWaits.push(performance.now() - event.timeStamp));
-    });
-    const pressed = (async () => {
-      await new Promise((resolve) => setTimeout(resolve, 1_500));
-      await page.keyboard.press('Shift');
-    })();
     if (!(await stage('"Create and verify safe copies"', () => create.click(), page.getByRole('heading', { name: 'Your safe copies are ready' })))) return null;
-    await pressed;
-    console.log(`  a key pressed 1.5 s into the run reached the page after ${seconds(Math.max(...(await page.evaluate(() => globalThis.__keyWaits))))}`);
     const outputs = join(folder, 'sanitized-output', 'xlsx');
     const [name] = readdirSync(outputs);
     const bytes = readFileSync(join(outputs, name));

@@ -28,6 +28,7 @@ import {
   type ReviewFilters,
   type StatusFilter,
 } from './reviewView';
+import { SaveState } from './SaveState';
 
 interface Props {
   frame: ScrubberFrame;
@@ -167,7 +168,10 @@ export function ReviewScreen({ frame, state, initialFilters = DEFAULT_FILTERS }:
 
   return (
     <section className="screen review">
-      <h2>Review what Ledvik found</h2>
+      <header className="screen-heading">
+        <h2>Review what Ledvik found</h2>
+        <SaveState frame={frame} session={session} busy={busy} />
+      </header>
       <p>Approve what should be replaced and add anything Ledvik missed. Ambiguous items are never approved automatically.</p>
       {abbreviations > 0 && (
         <div className="notice warning">
