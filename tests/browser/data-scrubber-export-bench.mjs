@@ -50,7 +50,7 @@ async function writeLedger(path, rows) {
       String(10_000_000_000 + c),
       `Supplier ${c} Trading (Pty) Ltd`,
       (i * 1337) / 100,
-      i % 7 === 0 ? `Invoice ${i} paid to Supplier ${c} Trading (Pty) Ltd` : 'Diesel and seed',
+      i % 7 === 0 ? `Invoice ${i} paid to Supplier ${c} Trading (Pty) Ltd` : `Invoice ${i}: diesel, seed and transport, batch ${(i * 7919) % 100_003}`,
     ]);
   }
   writeFileSync(path, Buffer.from(await workbook.xlsx.writeBuffer()));
