@@ -139,7 +139,11 @@ if (copies.length === 2 && copies[0] && copies[1]) {
   const [before, after] = copies.map((bytes) => unzipSync(new Uint8Array(bytes)));
   const names = [...new Set([...Object.keys(before), ...Object.keys(after)])].sort();
   const differing = names.filter((name) => !before[name] || !after[name] || Buffer.compare(Buffer.from(before[name]), Buffer.from(after[name])) !== 0);
-  console.log(`the two builds' safe copies: ${whole ? 'identical, byte for byte' : 'not identical as files'}; ${names.length} package parts, differing: ${differing.length === 0 ? 'none' : differing.join(', ')}`);
+  let bytesDiffering = 0;
+  for (let at = 0; at < Math.min(copies[0].length, copies[1].length); at += 1) if (copies[0][at] !== copies[1][at]) bytesDiffering += 1;
+  console.log(
+    `the two builds' safe copies: ${whole ? 'identical, byte for byte' : `${bytesDiffering} of ${copies[1].length.toLocaleString('en-US')} bytes differ (sizes ${copies[0].length} and ${copies[1].length})`}; ${names.length} package parts, differing: ${differing.length === 0 ? 'none' : differing.join(', ')}`,
+  );
   for (const [at, bytes] of copies.entries()) writeFileSync(join(ledgerFolder, `copy-${at}.xlsx`), bytes);
 }
 console.log(`load average ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);

@@ -168,10 +168,7 @@ export function ReviewScreen({ frame, state, initialFilters = DEFAULT_FILTERS }:
 
   return (
     <section className="screen review">
-      <header className="screen-heading">
-        <h2>Review what Ledvik found</h2>
-        <SaveState frame={frame} session={session} busy={busy} />
-      </header>
+      <h2>Review what Ledvik found</h2>
       <p>Approve what should be replaced and add anything Ledvik missed. Ambiguous items are never approved automatically.</p>
       {abbreviations > 0 && (
         <div className="notice warning">
@@ -284,6 +281,10 @@ export function ReviewScreen({ frame, state, initialFilters = DEFAULT_FILTERS }:
           Continue to export ({stats.approved} active mappings)
         </button>
         {!gate.allowed && <span className="blocked">{gate_line(gate)}</span>}
+        {/* Beside the mapping just added and the way on: whether the decisions are saved yet. */}
+        <span className="save-state">
+          <SaveState frame={frame} session={session} busy={busy} />
+        </span>
       </div>
     </section>
   );
