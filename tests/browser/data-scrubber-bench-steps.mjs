@@ -41,22 +41,32 @@ export async function newProjectWithWorkbook(page, folder, fileName, passphrase)
 /** Starts a 50 ms timer in the page that keeps the longest time the window could not answer. */
 export function startFreezeProbe(page) {
   return page.evaluate(() => {
-    const state = { last: performance.now(), longest: 0 };
+    const state = { last: performance.now(), longest: 0, during: '' };
     globalThis.__freeze = state;
     setInterval(() => {
       const now = performance.now();
-      state.longest = Math.max(state.longest, now - state.last - 50);
+      if (now - state.last - 50 > state.longest) {
+        state.longest = now - state.last - 50;
+        // What the busy label said when the window answered again.
+        state.during = document.querySelector('.ledvik-busy-detail')?.textContent ?? document.querySelector('h2')?.textContent ?? '';
+      }
       state.last = now;
     }, 50);
   });
 }
 
 /** The longest freeze since the last call, in milliseconds. */
-export function longestFreeze(page) {
+export async function longestFreeze(page) {
+  return (await longestFreezeAt(page)).longest;
+}
+
+/** The longest freeze since the last call, in milliseconds, and what the window showed as it ended. */
+export function longestFreezeAt(page) {
   return page.evaluate(() => {
-    const longest = globalThis.__freeze.longest;
+    const { longest, during } = globalThis.__freeze;
     globalThis.__freeze.longest = 0;
-    return longest;
+    globalThis.__freeze.during = '';
+    return { longest, during };
   });
 }
 

@@ -20,7 +20,7 @@ import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { unzipSync } from 'fflate';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { FIRST, LAST, idNumber, longestFreeze, newProjectWithWorkbook, startFreezeProbe, withPeaks } from './data-scrubber-bench-steps.mjs';
+import { FIRST, LAST, idNumber, longestFreeze, longestFreezeAt, newProjectWithWorkbook, startFreezeProbe, withPeaks } from './data-scrubber-bench-steps.mjs';
 
 const PASS = 'correct horse battery';
 /** How many creditors the ledger's rows are spread over. */
@@ -89,7 +89,8 @@ async function run(ledger, build) {
         console.log(`  ${name}: FAILED after ${seconds(took)}: ${result.failed ? result.outcome : await banner.first().innerText()}`);
         return false;
       }
-      console.log(`  ${name}: ${seconds(took)} (longest freeze ${seconds(await freeze())}); peaks: program ${result.programMiB} MiB, browser ${result.browserMiB} MiB`);
+      const frozen = await longestFreezeAt(page);
+      console.log(`  ${name}: ${seconds(took)} (longest freeze ${seconds(frozen.longest)}, ending at "${frozen.during}"); peaks: program ${result.programMiB} MiB, browser ${result.browserMiB} MiB`);
       return true;
     };
 
