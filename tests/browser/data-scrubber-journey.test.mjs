@@ -81,13 +81,19 @@ describe('the data scrubber journey', () => {
     const button = (name) => page.getByRole('button', { name, exact: true });
     const banner = page.locator('.banner');
 
-    // The round trip explained, closed from its backdrop.
+    // The round trip explained, closed from its backdrop and with Escape.
     await button('How does this work?').click();
     const how = page.getByRole('dialog', { name: 'A safe round trip for your workbook' });
     await how.waitFor();
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Got it');
     await page.locator('.modal-backdrop').click({ position: { x: 5, y: 5 } });
     await how.waitFor({ state: 'detached' });
+    // Opened again, Escape closes it and gives focus back to the button that opened it.
+    await button('How does this work?').click();
+    await how.waitFor();
+    await page.keyboard.press('Escape');
+    await how.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'How does this work?');
 
     // Step 1: a new protected project.
     await page.getByRole('button', { name: /^Choose Excel files/ }).click();
@@ -163,7 +169,8 @@ describe('the data scrubber journey', () => {
     const saveTold = await page.evaluate(() => globalThis.__scanDetails);
     assert.ok(saveTold.some((text) => /^Preparing the mapping vault for encryption: 0 of \d+ mappings…$/.test(text)), saveTold.join(' | '));
     assert.deepEqual(saveTold.slice(-2), ['Preparing the mapping vault for encryption…', 'Encrypting and saving the project…']);
-    assert.equal(scanWorkers(), 3, workers.join(', '));
+    // The save's worker, and the one the export step's preview is made in, which the export then uses.
+    assert.equal(scanWorkers(), 4, workers.join(', '));
     await page.getByText('Additional export formats').click();
     for (const label of ['Per-sheet CSV files', 'AI-oriented Markdown export', 'JSON sanitization report']) {
       await page.locator('label.output-choice', { hasText: label }).locator('input').check();
@@ -171,10 +178,16 @@ describe('the data scrubber journey', () => {
     const create = button('Create and verify safe copies');
     await create.waitFor();
     assert.equal(await create.isEnabled(), true);
+    await page.evaluate(() => void (globalThis.__scanDetails.length = 0));
     await create.click();
 
     // Step 5: the verified result, and the files on disk hold no original.
     await page.getByRole('heading', { name: 'Your safe copies are ready' }).waitFor({ timeout: 60000 });
+    // The copies were made and checked in that worker (the run's save making the vault's text in one more), the run's progress told in words.
+    assert.equal(scanWorkers(), 5, workers.join(', '));
+    const exportTold = await page.evaluate(() => globalThis.__scanDetails);
+    assert.ok(exportTold.includes('Making the safe copy of Creditors.xlsx (workbook 1 of 1)…'), exportTold.join(' | '));
+    assert.ok(exportTold.some((text) => /^Reading the written files back and searching them again: \d+ of 4 checked…$/.test(text)), exportTold.join(' | '));
     assert.match(await page.locator('.notice.success').innerText(), /^Independent canary verification passed\. \d+ output\(s\) checked against \d+ approved original value\(s\); \d+ replacement\(s\) made\./);
     const output = join(projectFolder, 'sanitized-output');
     const xlsx = files(join(output, 'xlsx'));

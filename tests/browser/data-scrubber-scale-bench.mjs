@@ -18,25 +18,9 @@ import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
-import { newProjectWithWorkbook, withPeaks } from './data-scrubber-bench-steps.mjs';
+import { FIRST, LAST, idNumber, longestFreeze, newProjectWithWorkbook, startFreezeProbe, withPeaks } from './data-scrubber-bench-steps.mjs';
 
 const PASS = 'correct horse battery';
-
-const FIRST = ['Johan', 'Nomsa', 'Thabo', 'Anele', 'Pieter', 'Lerato', 'Sipho', 'Marike', 'Kagiso', 'Zanele', 'Riaan', 'Precious'];
-const LAST = ['van der Merwe', 'Dlamini', 'Nkosi', 'Botha', 'Mokoena', 'Naidoo', 'Pillay', 'Khumalo', 'Venter', 'Mahlangu', 'Steyn'];
-
-/** A South African identity number (birth date, sequence, citizenship, 8, Luhn check digit). */
-function idNumber(i) {
-  const date = `${String(60 + (i % 40)).padStart(2, '0')}${String(1 + (i % 12)).padStart(2, '0')}${String(1 + (i % 28)).padStart(2, '0')}`;
-  const body = `${date}${String(i % 10_000).padStart(4, '0')}08`;
-  let sum = 0;
-  for (let at = 0; at < body.length; at += 1) {
-    let digit = Number(body[body.length - 1 - at]);
-    if (at % 2 === 0) digit *= 2;
-    sum += digit > 9 ? digit - 9 : digit;
-  }
-  return `${body}${(10 - (sum % 10)) % 10}`;
-}
 
 /**
  * A client's debtors listing of `rows` rows under one heading row, eight
@@ -89,22 +73,9 @@ async function run(label, rows, goal, stages, build = { name: 'this build' }) {
     page.on('crash', () => console.log(`  the window's page crashed after ${seconds(performance.now() - started)}`));
     page.on('console', (message) => message.type() === 'error' && console.log(`  page error: ${message.text().slice(0, 200)}`));
     const button = (name) => page.getByRole('button', { name, exact: true });
-    const probe = () =>
-      page.evaluate(() => {
-        const state = { last: performance.now(), longest: 0 };
-        globalThis.__freeze = state;
-        setInterval(() => {
-          const now = performance.now();
-          state.longest = Math.max(state.longest, now - state.last - 50);
-          state.last = now;
-        }, 50);
-      });
+    const probe = () => startFreezeProbe(page);
     await probe();
-    const freeze = async () => page.evaluate(() => {
-      const longest = globalThis.__freeze.longest;
-      globalThis.__freeze.longest = 0;
-      return longest;
-    });
+    const freeze = () => longestFreeze(page);
     await newProjectWithWorkbook(page, folder, 'Debtors.xlsx', PASS);
     await freeze();
     started = performance.now();

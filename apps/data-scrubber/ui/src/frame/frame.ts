@@ -31,7 +31,7 @@ import {
   type ScanBackground,
   type ScanProgress,
 } from '../engine/scan';
-import type { ExportOptions, ExportSummary } from '../engine/export';
+import { export_progress_text, type ExportBackground, type ExportOptions, type ExportProgress, type ExportSummary } from '../engine/export';
 import { reidentify_totals, type ReidentifyResult } from '../engine/reidentify';
 
 export type StepId = 'welcome' | 'project' | 'review' | 'export' | 'summary';
@@ -56,10 +56,12 @@ export const BUSY = {
 
 /** The export run and re-identification, bound to the program's commands by the window. */
 export interface FrameEngine {
-  exportProject(session: ScrubSession, options: ExportOptions): Promise<ExportSummary>;
+  exportProject(session: ScrubSession, options: ExportOptions, onProgress?: (progress: ExportProgress) => void): Promise<ExportSummary>;
   reidentifyWorkbooks(session: ScrubSession, paths: readonly string[]): Promise<ReidentifyResult[]>;
   /** The worker the scan runs in, off the window's thread; without one the page scans itself. */
   scanBackground?: ScanBackground;
+  /** The worker an export's copies and previews are made in; on the page without one. */
+  exportBackground?: ExportBackground;
 }
 
 export interface FrameState {
@@ -297,7 +299,8 @@ export class ScrubberFrame {
   async exportProject(options: ExportOptions): Promise<void> {
     const session = this.state.session;
     if (!session) return;
-    const done = await this.runBusy(BUSY.export, () => this.engine.exportProject(session, options));
+    const onProgress = this.progressTeller<ExportProgress>(export_progress_text);
+    const done = await this.runBusy(BUSY.export, () => this.engine.exportProject(session, options, onProgress));
     if (done.ok) this.set({ summary: done.value, step: 'summary' });
   }
 
@@ -367,8 +370,14 @@ export class ScrubberFrame {
     }
   }
 
-  previewFlattening(): Promise<FlattenPreview> {
-    return preview_flattening(this.client, this.session);
+  /** The flatten preview, made in the export's worker when there is one. */
+  async previewFlattening(): Promise<FlattenPreview> {
+    const session = this.session;
+    const background = this.engine.exportBackground;
+    if (!background) return preview_flattening(this.client, session);
+    const workbooks: { fileName: string; bytes: Uint8Array }[] = [];
+    for (const file of session.files) if (file.status !== 'error') workbooks.push({ fileName: file.fileName, bytes: await this.client.readFileBytes(file.path) });
+    return background.flattenPreview(session.vault, workbooks);
   }
 
   previewEmbeddedObjects(): Promise<EmbeddedObjectPreview> {

@@ -1,6 +1,7 @@
 // Step 1: create a protected project or unlock an existing one.
 
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
+import { ModalLayer } from '@ledvik/ui-shared/modal';
 import type { FrameState, ScrubberFrame } from '../frame/frame';
 import { EMPTY_FORM, cloud_service, cloud_warning, create_form_error, open_form_error, type FormMode, type ProjectForm } from './projectForm';
 
@@ -13,10 +14,10 @@ interface Props {
   initialForm?: ProjectForm;
 }
 
+/** On the suite's modal layer: Escape closes it, focus stays inside and the page behind is inert. */
 function HowItWorks({ onClose }: { onClose: () => void }) {
-  const gotIt = useRef<HTMLButtonElement>(null);
-  useEffect(() => gotIt.current?.focus(), []);
   return (
+    <ModalLayer onCancel={onClose}>
     <div className="modal-backdrop" onClick={onClose}>
       <div className="modal" role="dialog" aria-modal="true" aria-labelledby="how-title" onClick={(e) => e.stopPropagation()}>
         <h2 id="how-title">A safe round trip for your workbook</h2>
@@ -29,11 +30,12 @@ function HowItWorks({ onClose }: { onClose: () => void }) {
           <li>Export sanitized copies without changing the originals.</li>
           <li>Reopen the protected project later to restore original names into an improved workbook.</li>
         </ol>
-        <button type="button" ref={gotIt} className="primary" onClick={onClose}>
+        <button type="button" data-initial-focus className="primary" onClick={onClose}>
           Got it
         </button>
       </div>
     </div>
+    </ModalLayer>
   );
 }
 

@@ -1,9 +1,10 @@
 // Step 2: the open project, its workbooks and the scan.
 
-import type { WorkbookEntry } from '../engine/project';
+import { RELINK_MESSAGE, type WorkbookEntry } from '../engine/project';
 import { WORKBOOK_SIZE_NOTE } from '../engine/scan/load';
 import { SCAN_BUDGET_NOTE } from '../engine/scan/warnings';
 import type { FrameState, ScrubberFrame } from '../frame/frame';
+import { SaveState } from './SaveState';
 
 interface Props {
   frame: ScrubberFrame;
@@ -25,6 +26,17 @@ const BADGES = {
   error: { tone: 'red', text: 'error' },
 } as const;
 
+/**
+ * A reopened project's workbook is listed by name only, by design (its
+ * place on disk is never stored): it waits to be added again, and is no
+ * failure.
+ */
+const awaitsRelink = (file: WorkbookEntry) => file.status === 'error' && file.error === RELINK_MESSAGE;
+
+export function workbook_badge(file: WorkbookEntry): { tone: string; text: string } {
+  return awaitsRelink(file) ? { tone: 'grey', text: 'add again to relink' } : BADGES[file.status];
+}
+
 export function ProjectScreen({ frame, state }: Props) {
   const session = state.session;
   if (!session) return null;
@@ -37,10 +49,7 @@ export function ProjectScreen({ frame, state }: Props) {
         <h2>{session.meta.projectName}</h2>
         <p className="path">{session.root}</p>
         <span className="badge green">Vault unlocked (encrypted on disk)</span>{' '}
-        {session.dirty ? <span className="badge amber">Unsaved changes</span> : <span className="badge grey">Saved</span>}{' '}
-        <button type="button" className="small" disabled={!session.dirty || busy} onClick={() => void frame.saveProject()}>
-          Save project
-        </button>
+        <SaveState frame={frame} session={session} busy={busy} />
       </header>
       {session.recoveryNotices.map((notice) => (
         <div className="notice warning" key={notice}>
@@ -94,13 +103,13 @@ export function ProjectScreen({ frame, state }: Props) {
             {session.files.map((file) => (
               <li key={file.path} className="workbook">
                 <div className="workbook-head">
-                  <strong>{file.fileName}</strong> <span className={`badge ${BADGES[file.status].tone}`}>{BADGES[file.status].text}</span>
+                  <strong>{file.fileName}</strong> <span className={`badge ${workbook_badge(file).tone}`}>{workbook_badge(file).text}</span>
                   <button type="button" className="small" disabled={busy} onClick={() => frame.removeWorkbook(file.path)}>
                     Remove
                   </button>
                 </div>
                 <div className="path">{file.path}</div>
-                {file.error !== undefined && <div className="workbook-error">{file.error}</div>}
+                {file.error !== undefined && <div className={awaitsRelink(file) ? 'muted' : 'workbook-error'}>{file.error}</div>}
                 {file.status === 'scanned' && (
                   <div className="counts">
                     {file.detections} detections

@@ -28,6 +28,7 @@ import {
   type ReviewFilters,
   type StatusFilter,
 } from './reviewView';
+import { SaveState } from './SaveState';
 
 interface Props {
   frame: ScrubberFrame;
@@ -280,6 +281,10 @@ export function ReviewScreen({ frame, state, initialFilters = DEFAULT_FILTERS }:
           Continue to export ({stats.approved} active mappings)
         </button>
         {!gate.allowed && <span className="blocked">{gate_line(gate)}</span>}
+        {/* Beside the mapping just added and the way on: whether the decisions are saved yet. */}
+        <span className="save-state">
+          <SaveState frame={frame} session={session} busy={busy} />
+        </span>
       </div>
     </section>
   );

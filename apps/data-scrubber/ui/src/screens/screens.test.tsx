@@ -1,7 +1,7 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { fakeProgram } from '../shell/fakeProgram.test-support';
-import { add_manual_value, export_gate, ingest_detections, type LocatedDetection, type ScrubSession, type ValueLocation } from '../engine/project';
+import { add_manual_value, export_gate, ingest_detections, RELINK_MESSAGE, type LocatedDetection, type ScrubSession, type ValueLocation } from '../engine/project';
 import { default_export_options } from '../engine/export';
 import type { EmbeddedObjectPreview } from '../engine/scan';
 import { ScrubberFrame, type FrameState } from '../frame/frame';
@@ -9,7 +9,7 @@ import { ExportScreen, type Previews } from './ExportScreen';
 import { can_create, formula_warning, objects_warning, readiness_verdict } from './exportView';
 import { ProjectPicker } from './ProjectPicker';
 import { EMPTY_FORM } from './projectForm';
-import { ProjectScreen, warning_lines } from './ProjectScreen';
+import { ProjectScreen, warning_lines, workbook_badge } from './ProjectScreen';
 import { ReviewScreen } from './ReviewScreen';
 import { DEFAULT_FILTERS, gate_line, location_text, review_list, where_lines } from './reviewView';
 
@@ -243,6 +243,29 @@ describe('project screen', () => {
     expect(text).toContain('4 detections · 8 warnings');
     expect(text).toContain('Re-scan workbooks');
     expect(text).toContain('0 protected mappings · 0 scan runs · 0 previous export runs');
+  });
+
+  it('lists a reopened project\'s workbook as waiting to be added again, and a failed read as an error', async () => {
+    const { frame, session } = await opened();
+    session.files.push({ path: 'TB.xlsx', fileName: 'TB.xlsx', status: 'error', warnings: [], detections: 0, error: RELINK_MESSAGE });
+    session.files.push({ path: '/in/Bad.xlsx', fileName: 'Bad.xlsx', status: 'error', warnings: [], detections: 0, error: 'Could not read this file.' });
+    expect(session.files.map(workbook_badge)).toEqual([
+      { tone: 'grey', text: 'add again to relink' },
+      { tone: 'red', text: 'error' },
+    ]);
+    const html = renderToStaticMarkup(<ProjectScreen frame={frame} state={stateOf(frame)} />);
+    expect(html.match(/class="badge red"/g)).toHaveLength(1);
+    expect(html).toContain(`<div class="muted">${RELINK_MESSAGE}</div>`);
+  });
+
+  it('shows on the review screen that a mapping just added is not saved yet, with the button that saves it', async () => {
+    const { frame } = await opened();
+    const review = () => textOf(renderToStaticMarkup(<ReviewScreen frame={frame} state={stateOf(frame)} />));
+    expect(review()).toContain('Saved Save project');
+    frame.changeVault((vault) => void add_manual_value(vault, 'Karoo Traders', 'Supplier'));
+    expect(review()).toContain('Unsaved changes Save project');
+    await frame.saveProject();
+    expect(review()).toContain('Saved Save project');
   });
 });
 

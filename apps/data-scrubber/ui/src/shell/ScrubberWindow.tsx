@@ -1,11 +1,14 @@
 // The window of the data scrubber: header, step bar, error banner, the step
-// shown, footer, the busy overlay and the confirmation dialog. The frame is
+// shown, footer, the busy overlay, the confirmation dialog and, when a close
+// would lose unsaved changes, the question whether to save first. The frame is
 // made here, below the crash guard, so that starting afresh after a crash
 // begins at the project picker with nothing open.
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { BusyOverlay } from '@ledvik/ui-shared/busy';
+import { closeWindow, installCloseGuard } from '@ledvik/ui-shared/close';
+import { ModalLayer } from '@ledvik/ui-shared/modal';
 import type { ScrubberClient } from '../nativeClient';
 import { ExportScreen } from '../screens/ExportScreen';
 import { ProjectPicker } from '../screens/ProjectPicker';
@@ -55,6 +58,44 @@ function Question({ frame, question }: { frame: ScrubberFrame; question: string 
   );
 }
 
+/** Why closing now would lose work, or null when nothing would be lost. */
+export function close_reason(state: FrameState): string | null {
+  if (state.busy !== null) return `"${state.busy}" is still running. Closing now stops it, and what it has not saved is lost.`;
+  if (state.session?.dirty) return 'This project has changes that are not saved yet, such as review decisions and added mappings. Closing without saving loses them.';
+  return null;
+}
+
+/** The window's close was held: save first, close anyway, or keep working. */
+function ClosePrompt({ frame, state, onKeepWorking }: { frame: ScrubberFrame; state: FrameState; onKeepWorking: () => void }) {
+  const saveAndClose = async () => {
+    await frame.saveProject();
+    // A save that failed leaves its words in the banner and the window open.
+    if (!frame.getState().session?.dirty) closeWindow();
+    else onKeepWorking();
+  };
+  return (
+    <ModalLayer onCancel={onKeepWorking}>
+    <div className="modal-backdrop">
+      <div className="modal" role="alertdialog" aria-modal="true" aria-labelledby="close-heading" aria-describedby="close-reason">
+        <h2 id="close-heading">Close Ledvik Data Scrubber?</h2>
+        <p id="close-reason">{close_reason(state)}</p>
+        <div className="buttons">
+          <button type="button" className="primary" disabled={state.busy !== null || !state.session?.dirty} onClick={() => void saveAndClose()}>
+            Save and close
+          </button>
+          <button type="button" onClick={() => closeWindow()}>
+            Close without saving
+          </button>
+          <button type="button" data-initial-focus onClick={onKeepWorking}>
+            Keep working
+          </button>
+        </div>
+      </div>
+    </div>
+    </ModalLayer>
+  );
+}
+
 export function StepScreen({ frame, state, desktop }: { frame: ScrubberFrame; state: FrameState; desktop: boolean }) {
   switch (state.step) {
     case 'welcome':
@@ -70,7 +111,21 @@ export function StepScreen({ frame, state, desktop }: { frame: ScrubberFrame; st
   }
 }
 
-export function FrameView({ frame, state, desktop, sanitizeShown }: { frame: ScrubberFrame; state: FrameState; desktop: boolean; sanitizeShown: boolean }) {
+export function FrameView({
+  frame,
+  state,
+  desktop,
+  sanitizeShown,
+  closing = false,
+  onKeepWorking = () => {},
+}: {
+  frame: ScrubberFrame;
+  state: FrameState;
+  desktop: boolean;
+  sanitizeShown: boolean;
+  closing?: boolean;
+  onKeepWorking?: () => void;
+}) {
   return (
     <div className="scrubber">
       <header className="app-header">
@@ -107,6 +162,7 @@ export function FrameView({ frame, state, desktop, sanitizeShown }: { frame: Scr
       <footer className="app-footer">{FOOTER}</footer>
       <BusyOverlay label={state.busy} detail={state.busyDetail} tips={NO_TIPS} />
       {state.question !== null && <Question frame={frame} question={state.question} />}
+      {closing && close_reason(state) !== null && <ClosePrompt frame={frame} state={state} onKeepWorking={onKeepWorking} />}
     </div>
   );
 }
@@ -122,5 +178,15 @@ export function ScrubberWindow({ client, engine, desktop, clock = systemClock }:
   const [frame] = useState(() => new ScrubberFrame(client, engine));
   const state = useSyncExternalStore(frame.subscribe, frame.getState);
   const sanitizeShown = useSanitizeLabel(clock);
-  return <FrameView frame={frame} state={state} desktop={desktop} sanitizeShown={sanitizeShown} />;
+  const [closing, setClosing] = useState(false);
+  // A close while work would be lost is held and asked about.
+  useEffect(() => {
+    const guard = installCloseGuard({ holdsWork: () => close_reason(frame.getState()) !== null, onCloseRequested: () => setClosing(true) });
+    return () => guard.dispose();
+  }, [frame]);
+  // Once nothing would be lost (saved, or the action done) the question goes.
+  useEffect(() => {
+    if (closing && close_reason(state) === null) setClosing(false);
+  }, [closing, state]);
+  return <FrameView frame={frame} state={state} desktop={desktop} sanitizeShown={sanitizeShown} closing={closing} onKeepWorking={() => setClosing(false)} />;
 }

@@ -53,7 +53,9 @@ const cases: Array<[name: string, text: string, context: DetectionContext, expec
   ['a bank name under a Bank heading', 'Standard Bank', { header: 'Bank' }, []],
   ['a bank name beside a Bank name label', 'First National Bank', { left: 'Bank name:' }, []],
   ['a bank name after an inline Bank label', 'Bank: Capitec Bank', {}, []],
-  ['a bank name with its account under a Bank heading', 'Nedbank Cheque 1234567890', { header: 'Bank' }, [['Nedbank Cheque 1234567890', 'BankAccount', 'medium']]],
+  // The account number beside a bank's name is found by its digits; the name is no part of it.
+  ['a bank name with its account under a Bank heading', 'Nedbank Cheque 1234567890', { header: 'Bank' }, [['1234567890', 'BankAccount', 'medium']]],
+  ['a bank name with a branch code under a Bank name heading', 'Standard Bank 051001', { header: 'Bank name' }, []],
   ['a ledger word in the heading vetoes a labelled account', 'Account no 12345678901', { header: 'TB' }, []],
   ['a phone word after ten digits', '0121234567 tel', {}, []],
   ['three capitals beside Prepared by', 'ABC', { header: 'Prepared by' }, [['ABC', 'Employee', 'low', 'possible abbreviation or staff initials']]],

@@ -183,7 +183,7 @@ export function detect_sensitive_values(text: string, context: DetectionContext 
   };
 
   const inline = inlineLabel.exec(text);
-  const inlineType = inline === null ? null : label_type(inline[1]!);
+  const inlineType = inline === null ? null : valueLabelType(inline[1]!);
   if (inline !== null && inlineType !== null) {
     const span = trimmedSpan(inline.index + inline[0].length - inline[2]!.length, inline[2]!);
     const value = span.rawValue;
@@ -209,7 +209,7 @@ export function detect_sensitive_values(text: string, context: DetectionContext 
 
   // The label of the cell to the left, else the column heading.
   const label = context.left != null && label_type(context.left) !== null ? context.left : context.header;
-  const labelType = label == null ? null : label_type(label);
+  const labelType = label == null ? null : valueLabelType(label);
   if (label != null && labelType !== null && trimmed.rawValue.length >= 3 && !is_accounting_term(trimmed.rawValue)) {
     const value = trimmed.rawValue;
     const reason = `neighbouring label "${label.trim()}"`;
@@ -233,6 +233,17 @@ export function detect_sensitive_values(text: string, context: DetectionContext 
     confidence: c.confidence,
     reason: c.reason,
   }));
+}
+
+/**
+ * The type of value a label announces for the value beside or below it. A
+ * "Bank" or "Bank name" label announces a bank's name, which is neither a
+ * client's secret nor an account number: such a value is left alone (the
+ * account number beside a bank's name is found by its digits).
+ */
+function valueLabelType(label: string): EntityType | null {
+  const type = label_type(label);
+  return type === 'BankAccount' ? null : type;
 }
 
 /** Company names ending in a legal form: (Pty) Ltd, Proprietary Limited, Ltd, CC, Trust, NPC, Inc. */

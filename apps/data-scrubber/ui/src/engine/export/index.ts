@@ -6,4 +6,6 @@ export { csv_cell, csv_files, csv_text, guard_csv_cell } from './csv';
 export { markdown_cell, markdown_export, type MarkdownModel } from './markdown';
 export { DISCLAIMERS, detailed_report, report_json, safe_report, type ReportModel } from './reports';
 export { canaries_present, combine_verifications, fold, verification_failure, verify_text_output, verify_xlsx_output } from './verify';
-export { blocked_text, default_export_options, export_project, run_export, run_name, type ExportClient, type RunSettings } from './run';
+export { default_export_options, export_project, run_export, run_name, type ExportClient, type RunSettings } from './run';
+export { MAX_BLOCKER_MESSAGES, blocked_text, export_progress_text, flatten_preview_of, type ExportProgress } from './exportJob';
+export { ExportBackground, page_workshop, type ExportWorkerFactory, type ExportWorkshop } from './exportClient';

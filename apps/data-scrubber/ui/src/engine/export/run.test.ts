@@ -7,6 +7,9 @@ import { bookBytes, readBook } from '../scan/workbooks.test-support';
 import { AT, options, outputs, PASS, ROOT, SETTINGS, testProject, textFile } from './export.test-support';
 import { DISCLAIMERS } from './reports';
 import { default_export_options, export_project, run_name } from './run';
+import { LoopbackWorker } from '@ledvik/ui-shared/background/loopback';
+import { ExportBackground } from './exportClient';
+import { exportAnswerer, type ExportProgress, type ExportReply, type ExportRequest } from './exportJob';
 
 const OUT = `${ROOT}/sanitized-output`;
 const RUN = run_name(AT);
@@ -16,6 +19,18 @@ const simpleBook = () =>
     const ws = wb.addWorksheet('Ledger');
     ws.addRow(['Client', 'Amount']);
     ws.addRow(['Acme Trading (Pty) Ltd', 12.5]);
+  });
+
+/** Debtors with a creator, a hyperlinked e-mail address, a formula carrying a company and a note. */
+const debtorsBook = () =>
+  bookBytes((wb) => {
+    wb.creator = 'Jan Smit';
+    const ws = wb.addWorksheet('Debtors');
+    ws.addRow(['Customer', 'Email', 'Balance']);
+    ws.addRow(['Acme Trading (Pty) Ltd', 'jan@acme.co.za', 1200.5]);
+    ws.addRow(['Beta Farms CC', { text: 'mail', hyperlink: 'mailto:piet@beta.co.za' }, 300]);
+    ws.addRow([{ formula: '"Acme Trading (Pty) Ltd"&""', result: 'Acme Trading (Pty) Ltd' }, 'see note', 5]);
+    ws.getCell('B4').note = 'Call jan@acme.co.za';
   });
 
 async function savedVault(project: Awaited<ReturnType<typeof testProject>>) {
@@ -249,16 +264,7 @@ describe('export_project', () => {
 
 describe('a scanned project exported', () => {
   it('writes all four outputs with no original value in any of them', async () => {
-    const book = await bookBytes((wb) => {
-      wb.creator = 'Jan Smit';
-      const ws = wb.addWorksheet('Debtors');
-      ws.addRow(['Customer', 'Email', 'Balance']);
-      ws.addRow(['Acme Trading (Pty) Ltd', 'jan@acme.co.za', 1200.5]);
-      ws.addRow(['Beta Farms CC', { text: 'mail', hyperlink: 'mailto:piet@beta.co.za' }, 300]);
-      ws.addRow([{ formula: '"Acme Trading (Pty) Ltd"&""', result: 'Acme Trading (Pty) Ltd' }, 'see note', 5]);
-      ws.getCell('B4').note = 'Call jan@acme.co.za';
-    });
-    const project = await testProject({ 'Debtors.xlsx': book }, []);
+    const project = await testProject({ 'Debtors.xlsx': await debtorsBook() }, []);
     const { client } = project.program;
     await scan_project_workbooks(client, project.session);
     const originals = project.session.vault.entries.map((entry) => entry.originalValue);
@@ -280,6 +286,51 @@ describe('a scanned project exported', () => {
     for (const original of originals) {
       expect(texts.filter((text) => text.toLowerCase().includes(original.toLowerCase()))).toEqual([]);
     }
+  });
+});
+
+describe('an export run in the background worker', () => {
+  const worker = (stopOn: ExportRequest['kind'] | null = null) => new LoopbackWorker<ExportRequest, ExportReply, ExportProgress>(exportAnswerer(), stopOn);
+
+  /** The same project exported with all four outputs, on the page or through `background`; its written files and summary. */
+  async function exported(background?: ExportBackground, progress?: ExportProgress[]) {
+    const project = await testProject({ 'Debtors.xlsx': await debtorsBook() }, []);
+    const { client } = project.program;
+    await scan_project_workbooks(client, project.session);
+    for (const entry of project.session.vault.entries) approve_entry(project.session.vault, entry.id);
+    const all = options({ csv: true, markdown: true, report: true });
+    const summary = await export_project(client, project.session, all, { ...SETTINGS, background, onProgress: (p) => progress?.push(p) });
+    const second = await export_project(client, project.session, all, { ...SETTINGS, background });
+    return { summary, second, files: outputs(project.program).map((path) => [path, project.program.files.get(path)]) };
+  }
+
+  it.each<[string, ExportRequest['kind'] | null]>([
+    ['the worker', null],
+    ['the page, once the worker stops before reading back', 'export-recheck'],
+    ['the page, once the worker stops before the detailed report', 'export-detailed'],
+  ])('writes, through %s, every output byte for byte as the page does', async (_case, stopOn) => {
+    const onPage = await exported();
+    const handed: ExportProgress[] = [];
+    const loopback = worker(stopOn);
+    const inWorker = await exported(new ExportBackground(() => loopback, 2), handed);
+    expect(inWorker.files.length).toBe(onPage.files.length);
+    expect(inWorker.files).toEqual(onPage.files);
+    expect(inWorker.summary).toEqual(onPage.summary);
+    expect(inWorker.second).toEqual(onPage.second);
+    if (stopOn === null) {
+      // The vault went over in slices of two, and the workbook's copy was made there.
+      expect(loopback.received.filter((r) => r.kind === 'export-entries').length).toBeGreaterThan(1);
+      expect(loopback.received.map((r) => r.kind)).toContain('export-recheck');
+    }
+    expect(handed.map((p) => p.step)).toEqual(expect.arrayContaining(['reading', 'readiness', 'copying', 'checking', 'writing', 'rechecking', 'report', 'saving']));
+  });
+
+  it('stops with the same words in the worker as on the page, writing nothing', async () => {
+    const book = await bookBytes((wb) => wb.addWorksheet('Ledger').addRow(['Acmeville farm stall', 5]));
+    const failure = 'Verification failed: 1 residual value(s) (Client×1). Mark false-positive, widen mapping, or re-scan — then export again.';
+    const project = await testProject({ 'TB.xlsx': book }, [['Acme', 'Client']]);
+    await expect(export_project(project.program.client, project.session, options(), { ...SETTINGS, background: new ExportBackground(() => worker()) })).rejects.toThrow(failure);
+    expect(outputs(project.program)).toEqual([]);
   });
 });
 

@@ -4,16 +4,13 @@
 // writing, every file is read back and verified again. The run ends with the
 // sealed detailed report, and `export_project` records it in the vault.
 
-import { display_name, join_path, mark_unsaved, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ScrubSession, type VaultTextMaker, type WorkbookWarning } from '../project';
-import { export_blockers, make_safe_copy, resolve_sheet_actions, split_blockers, type ExportBlocker, type ScanClient } from '../scan';
-import { csv_files } from './csv';
-import { MARKDOWN_WARNING_CODES, markdown_export } from './markdown';
-import { output_file_name, resolve_output_path, SANITIZED_SUFFIX } from './names';
-import type { ExportOptions, ExportSummary, OutputGroup, PendingOutput, VerificationResult, WorkbookExportResult } from './records';
-import { DISCLAIMERS, detailed_report, report_json, safe_report } from './reports';
-import { export_replacer, type ExportReplacer } from './replacer';
-import { sheet_texts } from './sheetTexts';
-import { canaries_present, combine_verifications, verification_failure, verify_text_output, verify_xlsx_output } from './verify';
+import { display_name, join_path, mark_unsaved, now_stamp, require_export_allowed, save_project, type ExportHistoryEntry, type ScrubSession, type VaultTextMaker } from '../project';
+import type { ScanClient } from '../scan';
+import { page_workshop, type ExportBackground } from './exportClient';
+import type { ExportProgress, ReadBackOutput, SourceWorkbook } from './exportJob';
+import { resolve_output_path } from './names';
+import type { ExportOptions, ExportSummary, OutputGroup, PendingOutput } from './records';
+import { DISCLAIMERS } from './reports';
 
 /** The commands an export run uses: a project's, reading workbooks, and writing them. */
 export interface ExportClient extends ScanClient {
@@ -26,9 +23,10 @@ export interface RunSettings {
   now?: () => Date;
   /** Where the saved vault's text is made; on the page without it. */
   vaultText?: VaultTextMaker;
+  /** The worker the copies are made and verified in; on the page without it. */
+  background?: ExportBackground;
+  onProgress?: (progress: ExportProgress) => void;
 }
-
-export const MAX_BLOCKER_MESSAGES = 8;
 
 /** The choices the export screen starts from: scrubbed workbooks only, taken names versioned. */
 export function default_export_options(): ExportOptions {
@@ -44,29 +42,7 @@ export function run_name(at: Date): string {
   return `run-${date}-${two(at.getHours())}${two(at.getMinutes())}${two(at.getSeconds())}`;
 }
 
-export function blocked_text(blockers: readonly ExportBlocker[]): string {
-  const shown = blockers.slice(0, MAX_BLOCKER_MESSAGES).map((blocker) => blocker.message);
-  return `Sanitized export is blocked by ${blockers.length} unsupported sensitive workbook location(s): ${shown.join(' | ')}`;
-}
-
 const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
-
-async function verifyOutputs(outputs: readonly PendingOutput[], replacer: ExportReplacer, read?: (output: PendingOutput) => Promise<PendingOutput>): Promise<VerificationResult> {
-  const results = await Promise.all(
-    outputs.map(async (pending) => {
-      const output = read ? await read(pending) : pending;
-      const file = display_name(output.finalPath);
-      const result =
-        output.bytes !== undefined ? await verify_xlsx_output(output.bytes, file, replacer.canaries) : verify_text_output(output.text ?? '', file, replacer.canaries, output.format);
-      // A file name travels with its contents: a sheet name that holds an approved value inside a longer word must not name a CSV file.
-      const inName = canaries_present(file, replacer.canaries).map((canaryIndex) => ({ format: output.format, file, location: 'file name', canaryIndex }));
-      return inName.length === 0 ? result : { ...result, verified: false, findings: [...result.findings, ...inName] };
-    }),
-  );
-  const combined = combine_verifications(results);
-  if (!combined.verified) throw new Error(verification_failure(combined.findings, replacer.canaries));
-  return combined;
-}
 
 interface RunOutcome {
   summary: ExportSummary;
@@ -76,98 +52,82 @@ interface RunOutcome {
 
 async function exportRun(client: ExportClient, session: ScrubSession, options: ExportOptions, settings: RunSettings): Promise<RunOutcome> {
   const now = settings.now ?? (() => new Date());
+  const tell = settings.onProgress ?? (() => {});
   const { paths, vault } = session;
   require_export_allowed(vault);
-  const replacer = export_replacer(vault);
   const started = now();
   const runAt = started.toISOString();
   const runName = run_name(started);
 
   const workbooks = session.files.filter((file) => file.status !== 'error');
-  const sources = await Promise.all(workbooks.map((file) => client.readFileBytes(file.path)));
-
-  const blockers: ExportBlocker[] = [];
-  for (const [i, file] of workbooks.entries()) blockers.push(...(await export_blockers(sources[i]!, file.fileName, replacer)));
-  const { hardBlockers, flattenPreview } = split_blockers(blockers, { stripEmbeddedObjects: options.stripEmbeddedObjects === true });
-  if (hardBlockers.length > 0) throw new Error(blocked_text(hardBlockers));
-  const actions = { ...options.sheetActions, ...resolve_sheet_actions(flattenPreview.sheets, options.sheetActions) };
-
-  const pending: PendingOutput[] = [];
-  const add = (output: Omit<PendingOutput, 'finalPath'>) => pending.push({ ...output, finalPath: output.desiredPath });
-  const results: WorkbookExportResult[] = [];
-  const summaryWarnings: string[] = [];
-  let totalReplacements = 0;
+  const sources: SourceWorkbook[] = [];
   for (const [index, file] of workbooks.entries()) {
-    const prefix = `${file.fileName}::`;
-    const omitSheets = Object.entries(actions)
-      .filter(([key, action]) => action === 'omit' && key.startsWith(prefix))
-      .map(([key]) => key.slice(prefix.length));
-    const copy = await make_safe_copy(sources[index]!, file.fileName, replacer, { omitSheets, stripEmbeddedObjects: options.stripEmbeddedObjects === true });
-    const copyWarnings: WorkbookWarning[] = [...copy.warnings];
-    const named = output_file_name(file.fileName, replacer, index);
-    if (named.warning) copyWarnings.push(named.warning);
-    const baseLabel = named.fileName.slice(0, -SANITIZED_SUFFIX.length);
-    if (options.xlsx) add({ format: 'xlsx', group: 'xlsx', desiredPath: join_path(paths.outputXlsx, named.fileName), bytes: copy.data });
-    if (options.csv || options.markdown) {
-      const texts = await sheet_texts(copy.data, file.fileName);
-      copyWarnings.push(...texts.warnings);
-      if (options.csv) {
-        for (const csv of csv_files(texts.sheets, baseLabel, replacer)) {
-          add({ format: 'csv', group: 'csv', desiredPath: join_path(paths.outputCsv, csv.fileName), text: csv.text });
-          if (csv.truncated) summaryWarnings.push(`${csv.fileName}: sheet truncated in CSV export.`);
-        }
-      }
-      if (options.markdown) {
-        const warnings = [...file.warnings, ...copyWarnings].filter((w) => MARKDOWN_WARNING_CODES.has(w.code)).map((w) => replacer.apply(w.message).text);
-        const text = markdown_export({ baseLabel, projectName: session.meta.projectName, generatedAt: runAt, appVersion: session.appVersion, warnings, sheets: texts.sheets, replacer });
-        add({ format: 'markdown', group: 'ai', desiredPath: join_path(paths.outputAi, `${baseLabel}.md`), text });
-      }
+    tell({ step: 'reading', file: file.fileName, index, count: workbooks.length });
+    sources.push({ fileName: file.fileName, bytes: await client.readFileBytes(file.path), warnings: file.warnings });
+  }
+  const job = settings.background ? settings.background.workshop(vault) : page_workshop(vault);
+  try {
+    const built = await job.build(
+      { workbooks: sources, options, projectName: session.meta.projectName, runAt, appVersion: session.appVersion, folders: { xlsx: paths.outputXlsx, csv: paths.outputCsv, ai: paths.outputAi } },
+      tell,
+    );
+    const pending: PendingOutput[] = built.outputs.map((output) => ({ ...output, finalPath: output.desiredPath }));
+    for (const output of pending) output.finalPath = await resolve_output_path(client, output.desiredPath, options.collisionPolicy);
+    const names = (group: OutputGroup) => pending.filter((output) => output.group === group).map((output) => display_name(output.finalPath));
+    const outputFiles = { xlsx: names('xlsx'), csv: names('csv'), aiExport: names('ai') };
+    let report: { desiredPath: string; finalPath: string } | null = null;
+    if (options.report) {
+      const desiredPath = join_path(paths.outputRoot, `${runName}-report.json`);
+      report = { desiredPath, finalPath: await resolve_output_path(client, desiredPath, options.collisionPolicy) };
     }
-    totalReplacements += copy.replaced;
-    results.push({ originalFileName: file.fileName, sanitizedFileName: named.fileName, replacements: copy.replaced, warnings: [...file.warnings, ...copyWarnings] });
+    const { reportText } = await job.check(
+      pending.map((output) => output.finalPath),
+      outputFiles,
+      report && { finalPath: report.finalPath },
+    );
+    if (report) pending.push({ format: 'json', group: 'report', desiredPath: report.desiredPath, finalPath: report.finalPath, text: reportText ?? '' });
+
+    const overwrite = options.collisionPolicy === 'replace';
+    for (const [index, output] of pending.entries()) {
+      tell({ step: 'writing', file: display_name(output.finalPath), index, count: pending.length });
+      if (output.bytes !== undefined) await client.writeFileBytes(output.finalPath, output.bytes, overwrite);
+      else await client.writeTextFile(output.finalPath, output.text ?? '', overwrite);
+    }
+    const readBack: ReadBackOutput[] = [];
+    for (const output of pending) {
+      readBack.push(
+        output.bytes !== undefined
+          ? { format: output.format, finalPath: output.finalPath, bytes: await client.readFileBytes(output.finalPath) }
+          : { format: output.format, finalPath: output.finalPath, text: await client.readTextFile(output.finalPath) },
+      );
+    }
+    const verification = await job.recheck(readBack, tell);
+
+    tell({ step: 'report' });
+    const sealed = await client.vaultSeal(session.passphrase, await job.detailed());
+    const detailedPath = await resolve_output_path(client, join_path(paths.runsDir, `${runName}-detailed-report.enc.json`), 'version');
+    await client.writeFileBytes(detailedPath, sealed, false);
+
+    const warnings = [...built.summaryWarnings, ...built.warningLines, ...DISCLAIMERS];
+    const inGroupOrder = GROUP_ORDER.flatMap((group) => pending.filter((output) => output.group === group));
+    return {
+      summary: {
+        outputFolder: paths.outputRoot,
+        xlsxFiles: outputFiles.xlsx,
+        csvFiles: outputFiles.csv,
+        aiFiles: outputFiles.aiExport,
+        reportFiles: names('report'),
+        totalReplacements: built.totalReplacements,
+        warnings,
+        verified: true,
+        verification,
+        collisionPolicy: options.collisionPolicy,
+      },
+      outputPaths: inGroupOrder.map((output) => output.finalPath),
+    };
+  } finally {
+    await job.end();
   }
-
-  for (const output of pending) output.finalPath = await resolve_output_path(client, output.desiredPath, options.collisionPolicy);
-  const names = (group: OutputGroup) => pending.filter((output) => output.group === group).map((output) => display_name(output.finalPath));
-  const outputFiles = { xlsx: names('xlsx'), csv: names('csv'), aiExport: names('ai') };
-  const reportModel = { vault, projectName: session.meta.projectName, runAt, appVersion: session.appVersion, files: results, outputFiles, totalReplacements, replacer };
-  if (options.report) {
-    const desiredPath = join_path(paths.outputRoot, `${runName}-report.json`);
-    const finalPath = await resolve_output_path(client, desiredPath, options.collisionPolicy);
-    pending.push({ format: 'json', group: 'report', desiredPath, finalPath, text: report_json(safe_report(reportModel)) });
-  }
-
-  await verifyOutputs(pending, replacer);
-  const overwrite = options.collisionPolicy === 'replace';
-  for (const output of pending) {
-    if (output.bytes !== undefined) await client.writeFileBytes(output.finalPath, output.bytes, overwrite);
-    else await client.writeTextFile(output.finalPath, output.text ?? '', overwrite);
-  }
-  const verification = await verifyOutputs(pending, replacer, async (output) =>
-    output.bytes !== undefined ? { ...output, bytes: await client.readFileBytes(output.finalPath) } : { ...output, text: await client.readTextFile(output.finalPath) },
-  );
-
-  const sealed = await client.vaultSeal(session.passphrase, report_json(detailed_report(reportModel)));
-  const detailedPath = await resolve_output_path(client, join_path(paths.runsDir, `${runName}-detailed-report.enc.json`), 'version');
-  await client.writeFileBytes(detailedPath, sealed, false);
-
-  const warnings = [...summaryWarnings, ...results.flatMap((result) => result.warnings.map((w) => replacer.apply(w.message).text)), ...DISCLAIMERS];
-  const inGroupOrder = GROUP_ORDER.flatMap((group) => pending.filter((output) => output.group === group));
-  return {
-    summary: {
-      outputFolder: paths.outputRoot,
-      xlsxFiles: outputFiles.xlsx,
-      csvFiles: outputFiles.csv,
-      aiFiles: outputFiles.aiExport,
-      reportFiles: names('report'),
-      totalReplacements,
-      warnings,
-      verified: true,
-      verification: { outputsChecked: verification.outputsChecked, canariesChecked: verification.canariesChecked },
-      collisionPolicy: options.collisionPolicy,
-    },
-    outputPaths: inGroupOrder.map((output) => output.finalPath),
-  };
 }
 
 export async function run_export(client: ExportClient, session: ScrubSession, options: ExportOptions, settings: RunSettings = {}): Promise<ExportSummary> {
@@ -189,6 +149,7 @@ export async function export_project(client: ExportClient, session: ScrubSession
   mark_unsaved(session);
   try {
     const outcome = await exportRun(client, session, options, settings);
+    settings.onProgress?.({ step: 'saving' });
     entry.status = 'verified';
     entry.completedAt = stamp();
     entry.outputPaths = outcome.outputPaths;

@@ -43,6 +43,8 @@ describe('reidentify_workbook', () => {
     ['the same placeholder twice', 'Client-0001 and Client-0001', 'Acme Trading (Pty) Ltd and Acme Trading (Pty) Ltd', 2, [['exact', 'Client-0001', 2]]],
     ['a formula literal', { formula: '"Client-0001"&""', result: 'Client-0001' }, { formula: '"Client-0001"&""', result: 'Client-0001' }, 0, [['formula', 'Client-0001', 1]]],
     ['a placeholder of no entry', 'From Supplier-0009', 'From Supplier-0009', 0, [['unknown', 'Supplier-0009', 1]]],
+    // The client's own codes have a placeholder's shape but no placeholder's prefix.
+    ['invoice and order numbers', 'INV-1042 for PO-20261', 'INV-1042 for PO-20261', 0, []],
     ['pending and false-positive entries', 'Supplier-0001 / Customer-0001', 'Supplier-0001 / Customer-0001', 0, [['unknown', 'Supplier-0001', 1], ['unknown', 'Customer-0001', 1]]],
     ['dollar signs in original values', 'Person-0001 with Company-0001', 'Cash $& Carry with R$$ Trust $1', 2, [['exact', 'Person-0001', 1], ['exact', 'Company-0001', 1]]],
     ['rich text', { richText: [{ text: 'Client-0001 ' }, { text: 'x' }] }, { richText: [{ text: 'Client-0001 ' }, { text: 'x' }] }, 0, []],

@@ -3,6 +3,7 @@
 // entry's original value, exactly as stored. Formulas, other values and
 // tokens of no active entry stay as they are and are reported.
 
+import { ENTITY_TYPES } from '../detect';
 import type { MappingEntry } from '../project';
 import { is_formula_cell, is_merged_part, load_workbook, read_formula } from '../scan';
 
@@ -28,6 +29,30 @@ const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/gu, '\\
 export function placeholder_tokens(text: string): string[] {
   return [...text.matchAll(PLACEHOLDER_TOKEN)].map((match) => match[0]);
 }
+
+/**
+ * The prefixes a placeholder of this project can have, in small letters:
+ * the type names (a placeholder starts with its type's name) and those of
+ * the entries' own placeholders, which may have been edited.
+ */
+function placeholderPrefixes(entries: readonly MappingEntry[]): string[] {
+  const prefixes = new Set<string>(ENTITY_TYPES.map((type) => type.toLowerCase()));
+  for (const entry of entries) prefixes.add(prefixOf(entry.placeholder));
+  return [...prefixes];
+}
+
+const prefixOf = (token: string) => token.slice(0, token.lastIndexOf('-')).toLowerCase();
+
+/**
+ * Whether a placeholder-shaped token is one of this project's placeholders,
+ * perhaps altered by letters written in front of it: its prefix ends in a
+ * placeholder prefix. Any other (an invoice number such as INV-1042) is the
+ * client's own code and is left alone without a word.
+ */
+const isPlaceholderToken = (token: string, prefixes: readonly string[]) => {
+  const prefix = prefixOf(token);
+  return prefixes.some((known) => prefix.endsWith(known));
+};
 
 class Findings {
   private readonly byKey = new Map<string, ReidentifyFinding>();
@@ -67,6 +92,8 @@ export async function restore_placeholders(
   const workbook = await load_workbook(bytes);
   const byPlaceholder = new Map<string, MappingEntry>();
   for (const entry of entries) if (!byPlaceholder.has(entry.placeholder)) byPlaceholder.set(entry.placeholder, entry);
+  const prefixes = placeholderPrefixes(entries);
+  const placeholdersIn = (text: string) => placeholder_tokens(text).filter((token) => isPlaceholderToken(token, prefixes));
   const findings = new Findings();
   let restored = 0;
   for (const sheet of workbook.worksheets) {
@@ -75,13 +102,13 @@ export async function restore_placeholders(
         if (is_merged_part(cell)) return;
         const location = `${sheet.name}!${cell.address}`;
         if (is_formula_cell(cell)) {
-          for (const token of placeholder_tokens(read_formula(cell) ?? '')) findings.record('formula', token, location, byPlaceholder.get(token));
+          for (const token of placeholdersIn(read_formula(cell) ?? '')) findings.record('formula', token, location, byPlaceholder.get(token));
           return;
         }
         const value = cell.value as unknown;
         if (typeof value !== 'string') return;
         let text = value;
-        for (const token of placeholder_tokens(value)) {
+        for (const token of placeholdersIn(value)) {
           const entry = byPlaceholder.get(token);
           if (!entry) {
             findings.record('unknown', token, location, undefined);

@@ -3,6 +3,7 @@
 // and the header labels that name a column.
 
 import ExcelJS from 'exceljs';
+import { label_type } from '../detect';
 
 export type Cell = ExcelJS.Cell;
 
@@ -97,4 +98,22 @@ export function is_header_row(texts: readonly string[]): boolean {
   const distinct = new Set(labels);
   if (distinct.size < 2 || ![...distinct].some((label) => !GENERIC_LABELS.has(label))) return false;
   return labels.length >= 0.6 * nonBlank.length;
+}
+
+/**
+ * Whether a row is where a table's column headings stand, as a reader finds
+ * them below a sheet's title, blank rows and notes: a header row, or three
+ * or more texts and no figures with at least two distinct headings among
+ * them (labels, or labels that name a kind of value), one of them not
+ * generic. A title is one cell; a note is a label and its value ("Prepared
+ * by:" beside "Payroll office", or "Client: Karoo Farms"), two cells at most.
+ */
+export function is_heading_row(cells: readonly { text: string; figure: boolean }[]): boolean {
+  const nonBlank = cells.filter((cell) => cell.text.trim() !== '');
+  if (is_header_row(nonBlank.map((cell) => cell.text))) return true;
+  if (nonBlank.length < 3 || nonBlank.some((cell) => cell.figure)) return false;
+  // A label with its value after a colon is a note, not a heading.
+  const heading = (text: string) => is_header_label(text) || (label_type(text) !== null && !/:\s*\S/u.test(text));
+  const headings = new Set(nonBlank.filter((cell) => heading(cell.text)).map((cell) => label_form(cell.text)));
+  return headings.size >= 2 && [...headings].some((label) => !GENERIC_LABELS.has(label));
 }

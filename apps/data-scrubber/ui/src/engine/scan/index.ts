@@ -6,5 +6,5 @@ export { make_safe_copy, type SafeCopyOptions } from './safeCopy';
 export { count_embedded_objects, object_count, strip_embedded_objects, type EmbeddedObjectCount } from './embedded';
 export * from './readiness';
 export { scan_project_workbooks, type ScanClient, type ScanOptions } from './projectScan';
-export { ScanBackground, shippedScanWorker, type ScanWorkerFactory } from './scanClient';
-export { scan_progress_text, type ScanProgress } from './scanJob';
+export { ScanBackground, shippedScanWorker, shippedWorker, type ScanWorkerFactory } from './scanClient';
+export { ENTRIES_PER_SLICE, entry_slices, scan_progress_text, vault_head, type ScanProgress } from './scanJob';

@@ -77,6 +77,40 @@ describe('scan_workbook', () => {
     ]);
   });
 
+  // The headings of a payroll sheet, with pay columns the scrubber has no
+  // label for, found below whatever stands above them.
+  const PAY_HEADINGS = ['Full name', 'ID number', 'Bank', 'Account number', 'Email', 'Invoice', 'Gross pay', 'PAYE', 'UIF', 'Net pay'];
+  const STAFF: Array<[string, string]> = [
+    ['Thandiwe Mokoena', '8001015009087'],
+    ['Johan van der Merwe', '9202204720083'],
+  ];
+  it.each<[string, Array<Array<string | number>>]>([
+    ['headings in row 1', []],
+    ['a title and a blank row', [['Karoo Farms staff list'], []]],
+    ['a merged title, a note and a blank row', [['Karoo Farms staff list', '', '', ''], ['Client: Karoo Farms', 'Reviewed by: Piet'], []]],
+    ['a title, two-cell notes and a date', [['Salaries for March'], ['Client:', 'Karoo Farms'], ['Prepared by:', 'Payroll office'], ['Period', 46112], []]],
+  ])('finds the names under "Full name" below %s', async (_case, above) => {
+    const bytes = await bookBytes((wb) => {
+      const ws = wb.addWorksheet('Payroll');
+      for (const line of above) ws.addRow(line);
+      if (above.length > 0 && above[0]!.length === 4) ws.mergeCells(1, 1, 1, 4);
+      ws.addRow(PAY_HEADINGS);
+      for (const [name, id] of STAFF) ws.addRow([name, id, 'Nedbank', '1234567890', 'staff@example.co.za', 'INV-1042', 25000, 4000, 177.12, 20822.88]);
+    });
+    const first = above.length + 2;
+    // Every column read by its heading: names, identity numbers and accounts, each with high confidence.
+    const found = detections_of_scan(await scan_workbook(bytes, 'Payroll.xlsx')).filter(
+      (d) => d.location.kind === 'cell' && /^[ABD]/u.test(d.location.cell!) && Number(d.location.cell!.slice(1)) >= first,
+    );
+    expect(found.map((d) => [d.location.cell, d.rawValue, d.entityType, d.confidence])).toEqual(
+      STAFF.flatMap(([name, id], at) => [
+        [`A${first + at}`, name, 'Person', 'high'],
+        [`B${first + at}`, id, 'IDNumber', 'high'],
+        [`D${first + at}`, '1234567890', 'BankAccount', 'high'],
+      ]),
+    );
+  });
+
   it('reads a merged heading once, at its top-left cell', async () => {
     const bytes = await bookBytes((wb) => {
       const ws = wb.addWorksheet('M');

@@ -4,7 +4,7 @@
 import type ExcelJS from 'exceljs';
 import { detect_sensitive_values, looks_like_person_name, type DetectionContext } from '../detect';
 import type { LocatedDetection, LocationKind, WorkbookWarning } from '../project';
-import { cell_text, comment_text, formula_literals, is_formula_cell, is_header_label, is_header_row, is_merged_part, read_formula, type Cell } from './cells';
+import { cell_text, comment_text, formula_literals, is_formula_cell, is_header_label, is_header_row, is_heading_row, is_merged_part, read_formula, type Cell } from './cells';
 import { load_workbook, WRITER_DEFAULT_AUTHOR } from './load';
 import { LARGE_WORKBOOK_CELLS, messages, SCAN_CELL_BUDGET, scanBudgetExceeded, warning } from './warnings';
 
@@ -57,6 +57,12 @@ export function sheet_merges(sheet: ExcelJS.Worksheet): string[] {
   return Object.values(merges).map((merge) => merge.range ?? '').filter((range) => range !== '');
 }
 
+/** A number or a date: what a row of headings never holds. */
+function is_figure(cell: Cell): boolean {
+  const value = is_formula_cell(cell) ? (cell.result as unknown) : cell.value;
+  return typeof value === 'number' || value instanceof Date;
+}
+
 /** The cells a row holds, merged cells once at their top-left, in column order. */
 function rowCells(row: ExcelJS.Row): Cell[] {
   const cells: Cell[] = [];
@@ -75,6 +81,9 @@ function scanSheet(sheet: ExcelJS.Worksheet, fileName: string, scan: WorkbookSca
   const headings = new Map<number, string>();
   const texts = new Map<number, Map<number, string>>();
   let seen = before;
+  // The row the columns' headings stand in: the first that reads as a
+  // table's headings, below any title, blank rows and notes; else row 1.
+  let headingRow = 0;
   sheet.eachRow({ includeEmpty: false }, (row, rowNumber) => {
     const line = new Map<number, string>();
     const cells = rowCells(row);
@@ -82,8 +91,9 @@ function scanSheet(sheet: ExcelJS.Worksheet, fileName: string, scan: WorkbookSca
     if (seen > budget) throw new Error(scanBudgetExceeded(fileName, budget));
     for (const cell of cells) line.set(Number(cell.col), cell_text(cell));
     texts.set(rowNumber, line);
+    if (headingRow === 0 && is_heading_row(cells.map((cell) => ({ text: line.get(Number(cell.col)) ?? '', figure: is_figure(cell) })))) headingRow = rowNumber;
   });
-  for (const [col, text] of texts.get(1) ?? []) if (text.trim() !== '') headings.set(col, text);
+  if (headingRow === 0) headingRow = 1;
 
   sheet.eachRow({ includeEmpty: false }, (row, rowNumber) => {
     const cells = rowCells(row);
@@ -97,7 +107,7 @@ function scanSheet(sheet: ExcelJS.Worksheet, fileName: string, scan: WorkbookSca
       if (context) {
         const left = line.get(col - 1);
         if (left !== undefined && left !== '') entry.contextLeft = left;
-        const heading = rowNumber >= 2 ? headings.get(col) : undefined;
+        const heading = rowNumber > headingRow ? headings.get(col) : undefined;
         if (heading !== undefined) entry.contextHeader = heading;
       }
       if (formula !== undefined) entry.formula = formula;
@@ -139,6 +149,7 @@ function scanSheet(sheet: ExcelJS.Worksheet, fileName: string, scan: WorkbookSca
         push(cell, note, 'note', true);
       }
     }
+    if (rowNumber === headingRow) for (const [col, text] of line) if (text.trim() !== '') headings.set(col, text);
     if (header) for (const [col, text] of line) if (is_header_label(text)) headings.set(col, text);
   });
   scan.sheets.push({ name, hidden: sheet.state !== 'visible', merges: sheet_merges(sheet), rowCount, colCount });

@@ -5,7 +5,7 @@
 // scans itself. A save's vault goes over the same way to come back as its
 // text's bytes for sealing.
 
-import { BackgroundClient, type BackgroundMessage, type BackgroundWorkerFactory } from '@ledvik/ui-shared/background';
+import { BackgroundClient, type BackgroundMessage, type BackgroundWorker, type BackgroundWorkerFactory } from '@ledvik/ui-shared/background';
 import type { MappingEntry, MappingVault } from '../project';
 import {
   ENTRIES_PER_SLICE,
@@ -22,11 +22,12 @@ import {
 
 export type ScanWorkerFactory = BackgroundWorkerFactory<ScanRequest, BackgroundMessage<ScanReply, ScanWorkerProgress>>;
 
-/** The module worker that ships with the page. */
-export const shippedScanWorker: ScanWorkerFactory = () => {
+/** The module worker that ships with the page; it also takes an export run's work. */
+export function shippedWorker<Request, Message>(): BackgroundWorker<Request, Message> | null {
   if (typeof Worker === 'undefined') return null;
-  return new Worker(new URL('./scanWorker.ts', import.meta.url), { type: 'module', name: 'ledvik-scrubber-scan' }) as unknown as ReturnType<ScanWorkerFactory>;
-};
+  return new Worker(new URL('./scanWorker.ts', import.meta.url), { type: 'module', name: 'ledvik-scrubber-scan' }) as unknown as BackgroundWorker<Request, Message>;
+}
+export const shippedScanWorker: ScanWorkerFactory = shippedWorker;
 
 /** What the worker made: the outcomes, the merged vault and its text's bytes for sealing. */
 export interface BackgroundScan {

@@ -95,8 +95,12 @@ export async function scan_read_workbooks(
   return { outcomes, detections: all.length, added };
 }
 
-/** Entries go to and from the worker this many at a time. */
-export const ENTRIES_PER_SLICE = 2_000;
+/**
+ * Entries go to and from the worker this many at a time: few enough that
+ * copying one slice of entries with hundreds of places each keeps the
+ * window answering within a tenth of a second.
+ */
+export const ENTRIES_PER_SLICE = 500;
 
 /** The vault without its entries: what goes in one message. */
 export function vault_head(vault: MappingVault): MappingVault {
