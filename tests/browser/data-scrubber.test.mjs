@@ -51,22 +51,6 @@ describe('the data scrubber window', () => {
     assert.deepEqual(loaded, { faces: [1, 1, 1], image: true });
   });
 
-  it('sets its body text in Source Sans 3 from the program, at every weight the page uses', async () => {
-    const { page } = app;
-    const body = await page.evaluate(async () => {
-      await document.fonts.ready;
-      const text = [...document.querySelectorAll('#root p')].find((p) => p.textContent.trim() !== '');
-      const faces = [...document.fonts].filter((f) => f.family.replace(/["']/g, '') === 'Source Sans 3');
-      return {
-        family: text ? getComputedStyle(text).fontFamily.split(',')[0].replace(/["']/g, '').trim() : null,
-        faces: faces.map((f) => `${f.weight} ${f.status}`),
-        weights: await Promise.all([400, 600, 700].map((w) => document.fonts.load(`${w} 16px "Source Sans 3"`).then((f) => f.length))),
-        served: (await fetch('/fonts/SourceSans3-Variable.woff2')).status,
-      };
-    });
-    assert.deepEqual(body, { family: 'Source Sans 3', faces: ['400 700 loaded'], weights: [1, 1, 1], served: 200 });
-  });
-
   it('answers its commands: the version, confined writes with a backup, and a vault', async () => {
     const { page } = app;
     assert.deepEqual(await invokeFrom(page, 'app_version', {}), { ok: true, value: '1.1.1' });

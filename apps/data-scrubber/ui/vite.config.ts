@@ -5,16 +5,13 @@ import { embedFonts, suiteFonts } from '@ledvik/ui-shared/build/fonts';
 
 // The build goes where the native build asks (LEDVIK_UI_OUT), else beside
 // this folder; the output is packed into the program's executable with the
-// fonts its style sheet loads: the three Outfit faces of the headings and the
-// Source Sans 3 variable face of the body text (the suite's other fonts are
-// not used by this page).
+// three Outfit fonts its style sheet loads (the suite's other fonts are not
+// used by this page).
 const outDir = process.env.LEDVIK_UI_OUT ?? fileURLToPath(new URL('../../../dist-scrubber', import.meta.url));
-const pageFonts = suiteFonts.filter(
-  (font) => font.name.startsWith('Outfit-') || font.name === 'SourceSans3-Variable.woff2',
-);
+const outfit = suiteFonts.filter((font) => font.name.startsWith('Outfit-'));
 
 export default defineConfig({
-  plugins: [react(), embedFonts(pageFonts)],
+  plugins: [react(), embedFonts(outfit)],
   base: '/',
   build: {
     outDir,

@@ -137,7 +137,7 @@ TEST(ScrubberCommandTable, IdentityWindowAndPolicy) {
   EXPECT_NE(page.body.find("<div id=\"root\"></div>"), std::string::npos);
   EXPECT_NE(page.body.find("<title>Ledvik Data Scrubber</title>"), std::string::npos);
   for (const char* font : {"/fonts/Outfit-Regular.woff2", "/fonts/Outfit-Bold.woff2", "/fonts/Outfit-ExtraBold.woff2",
-                           "/fonts/SourceSans3-Variable.woff2", "/illustrations/sanitize-document.svg"}) {
+                           "/illustrations/sanitize-document.svg"}) {
     EXPECT_EQ(platform::answer_page_file(config, font).status, 200) << font;
   }
   EXPECT_NE(platform::answer_page_file(config, "/fonts/IBMPlexMono-Regular.woff2").status, 200);
