@@ -99,8 +99,27 @@ describe('typed amounts', () => {
     expect(readAmount(typed)).toEqual({ kind: 'amount', text: canonical });
   });
 
-  it.each(['+R-5', '-R+5', 'R', '12x', '1.2.3,4,5', '--5', '()', '1e3', 'R 5 R', '1.2.3', '12o,500.00', '1,2345', '1.234,5.6', '12,34.50'])('refuses %j', (typed) => {
+  it.each(['+R-5', '-R+5', 'R', '12x', '1.2.3,4,5', '--5', '()', '1e3', 'R 5 R', '12o,500.00', '1.234,5.6'])('refuses %j', (typed) => {
     expect(readAmount(typed)).toEqual({ kind: 'invalid' });
+    expect(readAmount(typed, { groupedThousands: true })).toEqual({ kind: 'invalid' });
+  });
+
+  it.each([
+    ['1.2.3', '12.3'],
+    ['12.5.6', '125.6'],
+    ['1,2345', '12345'],
+    ['12,34.50', '1234.50'],
+  ])('reads %j as %s unless thousands must stand in groups of three', (typed, canonical) => {
+    expect(readAmount(typed)).toEqual({ kind: 'amount', text: canonical });
+    expect(readAmount(typed, { groupedThousands: true })).toEqual({ kind: 'invalid' });
+  });
+
+  it.each([
+    ['1 234,56', '1234.56'],
+    ['1.234.567', '1234567'],
+    ['R1,234,567.89', '1234567.89'],
+  ])('reads %j as %s with thousands in groups of three', (typed, canonical) => {
+    expect(readAmount(typed, { groupedThousands: true })).toEqual({ kind: 'amount', text: canonical });
   });
 
   it('keeps a blank blank', () => {

@@ -153,12 +153,14 @@ function groupedWhole(whole: string, separator: string): boolean {
  * Reads an amount as it is typed: blanks (non-breaking ones too) and
  * apostrophes are ignored, parentheses make it negative, an optional sign and
  * "R" (either case) may lead, and "," or "." is taken as the decimal point or
- * a thousands separator by where it stands; a thousands separator stands
- * before groups of exactly three digits ("1.2.3" and "1,2345" are not
- * amounts). The result is canonical decimal text with the fraction as typed
- * ("1250000.5", "-1000.00"); a zero carries no minus.
+ * a thousands separator by where it stands ("12.5.6" reads 125.6). With
+ * `groupedThousands`, a thousands separator must stand before groups of
+ * exactly three digits ("1.2.3" and "1,2345" are then not amounts), as the
+ * papers that name such texts refused have it. The result is canonical
+ * decimal text with the fraction as typed ("1250000.5", "-1000.00"); a zero
+ * carries no minus.
  */
-export function readAmount(typed: string): AmountReading {
+export function readAmount(typed: string, options: { groupedThousands?: boolean } = {}): AmountReading {
   let text = typed.replace(/[\s\u00a0\u202f']/g, '');
   if (text === '') return { kind: 'blank' };
   let negative = false;
@@ -202,7 +204,7 @@ export function readAmount(typed: string): AmountReading {
   if (thousands !== '') {
     const whole = point >= 0 ? text.slice(0, point) : text;
     // A separator between thousands stands before every group of three.
-    if (whole.includes(thousands) && !groupedWhole(whole, thousands)) return { kind: 'invalid' };
+    if (options.groupedThousands && whole.includes(thousands) && !groupedWhole(whole, thousands)) return { kind: 'invalid' };
     text = whole.split(thousands).join('') + (point >= 0 ? `.${text.slice(point + 1)}` : '');
   }
   const m = /^(?:(\d+)(?:\.(\d*))?|\.(\d+))$/.exec(text);

@@ -12,6 +12,7 @@ describe('typed amounts', () => {
     ['R-500', -500],
     ['r 1\u00a0000', 1000],
     ["1'000.5", 1000.5],
+    ['12.5.6', 125.6],
     ['-0', 0],
     ['1,5', 1.5],
     ['1.234,5', 1234.5],
@@ -24,7 +25,7 @@ describe('typed amounts', () => {
     if (commit.kind === 'commit') expect(Object.is(commit.value, -0)).toBe(false);
   });
 
-  it.each(['-R-5', 'R', 'abc', '1,2.3,4', '1.2.3.4x', '--5', '(R)', '12.5.6'])('%s is refused with the message', (typed) => {
+  it.each(['-R-5', 'R', 'abc', '1,2.3,4', '1.2.3.4x', '--5', '(R)'])('%s is refused with the message', (typed) => {
     expect(commitTypedAmount(typed, 10)).toEqual({ kind: 'error', message: invalidAmountMessage });
   });
 

@@ -118,7 +118,7 @@ export const randTyped = (typed: string): string => storedTypedAmount(typed);
  * from.
  */
 export function storedTypedAmount(typed: string): string {
-  const reading = readAmount(typed);
+  const reading = readAmount(typed, { groupedThousands: true });
   if (reading.kind === 'blank') return '';
   return reading.kind === 'amount' && plainAmountShape.test(reading.text) ? reading.text : typed;
 }

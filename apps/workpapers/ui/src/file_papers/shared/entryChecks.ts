@@ -13,7 +13,7 @@ const exactCents = /^-?\d+(?:\.\d{1,2})?$/;
 
 /** A rand amount read by the suite's amount reader, stored as plain decimal text; a blank stores the empty text. */
 export function randEntry(typed: string): EntryCheck {
-  const reading = readAmount(typed);
+  const reading = readAmount(typed, { groupedThousands: true });
   if (reading.kind === 'blank') return { store: '' };
   if (reading.kind === 'amount' && exactCents.test(reading.text)) return { store: reading.text };
   return { problem: `${typed.trim()} is not a rand amount.` };
@@ -44,7 +44,7 @@ export function dateEntry(typed: string): EntryCheck {
 export function shareCountEntry(typed: string): EntryCheck {
   const text = typed.trim();
   if (text === '') return { store: '' };
-  const reading = readAmount(text);
+  const reading = readAmount(text, { groupedThousands: true });
   if (reading.kind === 'amount' && /^\d+$/.test(reading.text)) return { store: reading.text.replace(/^0+(?=\d)/, '') };
   return { problem: `${text} is not a number of shares. Shares are counted in whole numbers of zero or more.` };
 }
