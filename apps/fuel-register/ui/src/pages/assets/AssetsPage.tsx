@@ -17,6 +17,7 @@ import { ErrorList as Errors } from '../../pieces/forms/ErrorList';
 import { BreakdownTable, MeterHistory, SelectedPeriodEligibility, selectedPeriodReviewText, UsageTrend } from '../../pieces/registers/UsageTables';
 import { classifiedEligibleMl, issuedAfterObservationMl, issueToAsset, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageSummary, type UsageGroup, type UsageScope } from '../../rules/registers/usage';
 import { selectedPeriod } from '../../document/claimDocument';
+import { stampText } from '../../rules/dates/stamps';
 
 export interface AssetsPageProps {
   doc: DieselDocument;
@@ -301,7 +302,7 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
           <h4>Append-only observation history</h4>
           <ul>
             {observations.map((o) => (
-              <li key={o.id}>{`${o.observedAt} · ${o.kind === 'marked_empty' ? 'Marked empty' : litresText(o.estimatedLitresMl, 3)} · ${o.recordedBy}`}</li>
+              <li key={o.id}>{`${stampText(o.observedAt)} · ${o.kind === 'marked_empty' ? 'Marked empty' : litresText(o.estimatedLitresMl, 3)} · ${o.recordedBy}`}</li>
             ))}
           </ul>
         </div>

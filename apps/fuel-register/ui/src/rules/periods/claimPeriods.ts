@@ -8,9 +8,11 @@ import { syncSelectedPeriod, type ClaimPeriod, type DieselDocument } from '../..
 import { newRecordId } from '../../document/ids';
 import { periodKey, validDate } from '../../document/periodKey';
 import { weeksWithoutSheet } from '../sheets/weeklySheet';
+import { dateOpeningsByFirstPeriod } from '../tanks/tanks';
 
 export type PeriodType = 'Monthly' | 'Bi-monthly' | 'Other';
-export type PeriodChange = { ok: true; doc: DieselDocument } | { ok: false; message: string };
+/** A period operation's outcome; `notes` say what else it changed. */
+export type PeriodChange = { ok: true; doc: DieselDocument; notes?: string[] } | { ok: false; message: string };
 
 function parts(iso: string): [number, number, number] {
   return [Number(iso.slice(0, 4)), Number(iso.slice(5, 7)), Number(iso.slice(8, 10))];
@@ -124,7 +126,9 @@ export const CUSTOM_NEEDS_BOTH = 'Enter both start and end dates for a custom pe
 function added(doc: DieselDocument, period: ClaimPeriod): PeriodChange {
   if (doc.periods.some((p) => p.id === period.id && p.status === 'Locked')) return { ok: false, message: LOCKED_EDIT_MESSAGE };
   const periods = [...doc.periods.filter((p) => p.id !== period.id), period];
-  return { ok: true, doc: syncSelectedPeriod({ ...doc, periods, selectedPeriodId: period.id }) };
+  // Opening dips set up before any claim period take the first period's start.
+  const dated = dateOpeningsByFirstPeriod({ ...doc, periods });
+  return { ok: true, doc: syncSelectedPeriod({ ...dated.doc, selectedPeriodId: period.id }), notes: dated.notes };
 }
 
 /** A monthly or bi-monthly period from the start (the first of this month when blank), selected. */

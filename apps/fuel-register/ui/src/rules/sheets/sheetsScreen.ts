@@ -3,6 +3,7 @@
 // file, printing with its status move, the coverage line and the codes
 // cheat sheet.
 
+import { plural } from '../review/importRun';
 import type { ClaimPeriod, DieselDocument } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
 import { sortTanks, type Tank } from '../tanks/tanks';
@@ -44,7 +45,7 @@ export function generateWeekSheet(doc: DieselDocument, tankId: string, isoWeek: 
   if (existing) return { ok: false, message: `A sheet already exists for ${tank.code} · ${week} (${existing.id}). Use Print / PDF on that row.` };
   const id = `sheet-${week}-${tank.code}-${now.getTime().toString(36)}`;
   const sheet = createWeeklySheet(id, businessCodeOf(doc.business.name), tank.code, tank.id, tank.accountId, week, issuePages * SheetLayout.rowsPerPage, now.toISOString());
-  return { ok: true, doc: withSheet(doc, sheet, now), sheetId: id, message: `Generated ${id} (${sheet.pages.length} pages).` };
+  return { ok: true, doc: withSheet(doc, sheet, now), sheetId: id, message: `Generated ${id} (${plural(sheet.pages.length, 'page')}).` };
 }
 
 export interface PeriodSheetOptions {
