@@ -295,7 +295,7 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
       {latest ? (
         <div className="observation-latest">
           <p>{latest.kind === 'marked_empty' ? 'Marked empty' : `Estimate ${litresText(latest.estimatedLitresMl, 3)}`}</p>
-          <p>{`${latest.observedAt} · ${latest.recordedBy}`}</p>
+          <p>{`${stampText(latest.observedAt)} · ${latest.recordedBy}`}</p>
           <p>{latest.note || 'No note'}</p>
           <p>{`Issued after observation: ${litresText(issuedAfterObservationMl(doc, asset, latest.observedAt), 3)}`}</p>
           <p className="fuel-hint">Later calendar dates only; issue movements have no time of day.</p>

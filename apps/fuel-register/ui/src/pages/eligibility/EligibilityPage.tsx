@@ -172,7 +172,7 @@ function ReviewCard(props: {
             : line.status === 'automatic_non_eligible'
               ? 'System allocation: 0% eligible'
               : line.latestReview
-                ? `Latest: ${decisionText(line.latestReview.decision)} · ${line.latestReview.reviewedAt}`
+                ? `Latest: ${decisionText(line.latestReview.decision)} · ${stampText(line.latestReview.reviewedAt)}`
                 : 'No current decision'}
       </p>
       <fieldset disabled={locked}>
@@ -581,7 +581,7 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
         {signoff.current ? (
           <p>{`Current sign-off by ${signoff.current.reviewerInitials} · ${stampText(signoff.current.signedOffAt)} · ${signoff.current.note}`}</p>
         ) : signoff.latest ? (
-          <p role="note">{`The sign-off by ${signoff.latest.reviewerInitials} on ${signoff.latest.signedOffAt} is stale. History remains; a fresh sign-off is required.`}</p>
+          <p role="note">{`The sign-off by ${signoff.latest.reviewerInitials} on ${stampText(signoff.latest.signedOffAt)} is stale. History remains; a fresh sign-off is required.`}</p>
         ) : null}
         {blocker && <BlockerCard blocker={blocker} onAction={onBlocker} />}
         <fieldset disabled={locked}>
