@@ -97,7 +97,6 @@ for (const c of cases) {
       // No set-up screen, no pages: nothing to type over the company with.
       for (const heading of ['Hello. We would love to know more about you.', 'Dashboard']) assert.equal(await page.getByRole('heading', { name: heading }).count(), 0, heading);
       assert.equal(await page.getByRole('navigation', { name: 'Fuel register pages' }).count(), 0);
-      await page.screenshot({ path: `/work/wt/shots/fuel/damaged-${c.name.replace(/[^a-z0-9]+/gi, '-')}.png` });
 
       // Trying again reads the file again and says the same; nothing is written.
       await notice.getByRole('button', { name: 'Try again' }).click();
