@@ -78,6 +78,10 @@ describe('the fuel register set-up, asked once', () => {
     const missed = page.locator('.sheets-register tbody tr').filter({ hasText: 'TA2-2025-W41' }).locator('.opening-dip-after-week');
     await missed.filter({ hasText: /^The opening dip of TA2 \(500 L\) is dated .+, after this week: the week opens without it\.$/ }).waitFor();
     assert.equal(await page.locator('.sheets-register tbody tr').filter({ hasText: 'TA1-2025-W41' }).locator('.opening-dip-after-week').count(), 0);
+    // And on the tank's own reconciliation of its newest October week.
+    await menuButton(page, 'Tanks').click();
+    await page.locator('tr[data-tank="TA2"]').getByRole('button', { name: 'Tank recon' }).click();
+    await page.locator('.tank-recon .opening-dip-after-week').filter({ hasText: /^The opening dip of TA2 \(500 L\) is dated .+, after this week: the week opens without it\.$/ }).waitFor();
 
     // The Purchases page's sign is drawn, not a missing character.
     const purchases = menuButton(page, 'Purchases');

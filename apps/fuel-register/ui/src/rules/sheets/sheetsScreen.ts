@@ -10,7 +10,7 @@ import { sortTanks, type Tank } from '../tanks/tanks';
 import { ensureTankWeek } from '../tanks/tankWeeks';
 import { isoWeekOf, isoWeekRange, nextIsoWeek, weeksBetween } from './isoWeek';
 import { escapeHtml, type SheetCode } from './sheetHtml';
-import { businessCodeOf, createWeeklySheet, findActiveSheet, SheetLayout, weeksWithoutSheet, type SheetIdentity, type WeeklySheet } from './weeklySheet';
+import { businessCodeOf, createWeeklySheet, findActiveSheet, SheetLayout, sheetName, weeksWithoutSheet, type SheetIdentity, type WeeklySheet } from './weeklySheet';
 
 export type SheetChange = { ok: true; doc: DieselDocument; sheetId: string; message: string } | { ok: false; message: string };
 
@@ -125,7 +125,7 @@ export function nextWeekOffer(doc: DieselDocument, tankId: string, typed: string
   if (!base) return { week: null, enabled: false, hint: '' };
   const week = nextIsoWeek(base);
   const existing = findActiveSheet(sheetsOf(doc), tankId, week);
-  if (existing) return { week, enabled: false, hint: `${week} already has a sheet (${existing.id}).` };
+  if (existing) return { week, enabled: false, hint: `${week} already has a sheet (${sheetName(existing)}).` };
   return { week, enabled: true, hint: `Offer ${week}` };
 }
 
