@@ -6,7 +6,7 @@
 import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import { syncSelectedPeriod, type ClaimPeriod, type DieselDocument } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
-import { periodKey, validDate } from '../../document/periodKey';
+import { periodKey, shortDate, validDate } from '../../document/periodKey';
 import { weeksWithoutSheet } from '../sheets/weeklySheet';
 import { dateOpeningsByFirstPeriod } from '../tanks/tanks';
 
@@ -51,12 +51,7 @@ export function periodName(period: Pick<ClaimPeriod, 'startDate' | 'endDate' | '
 
 const short = (month: number) => MONTH_NAMES[month - 1].slice(0, 3);
 
-/** "1 Jul 2026". */
-export function shortDate(iso: string): string {
-  if (!validDate(iso)) return iso;
-  const [y, m, d] = parts(iso);
-  return `${d} ${short(m)} ${y}`;
-}
+export { shortDate };
 
 /** "1-31 Jul" inside one month, else "1 Jul to 31 Aug". */
 export function shortRange(start: string, end: string): string {

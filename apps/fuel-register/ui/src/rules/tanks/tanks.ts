@@ -3,6 +3,7 @@
 
 import { calendarDay } from '@ledvik/ui-shared/dates';
 import type { DieselDocument, LedgerAccount } from '../../document/claimDocument';
+import { shortDate } from '../../document/periodKey';
 import { postMovement, type LitreMovement } from '../ledger/ledger';
 import { LITRE_BOUNDS, litresText, wholeMl } from '../ledger/units';
 import { isoWeekOf, isoWeekRange } from '../sheets/isoWeek';
@@ -153,8 +154,6 @@ export function defaultDipDate(doc: Pick<DieselDocument, 'periods'>): string {
   return firstClaimStart(doc);
 }
 
-const shortDay = (iso: string): string => new Date(`${iso}T12:00:00.000Z`).toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric', timeZone: 'UTC' });
-
 /**
  * The opening dips that wait for the first claim period, dated its start
  * when it begins before them (so its first weekly sheets open with the
@@ -171,7 +170,7 @@ export function dateOpeningsByFirstPeriod(doc: DieselDocument): { doc: DieselDoc
     const { [DATED_BY_FIRST_PERIOD]: _waited, ...rest } = m;
     if (m.status !== 'posted' || m.type !== 'opening' || !(start < m.date)) return rest as LitreMovement;
     const tank = (doc.tanks as Tank[]).find((t) => t.accountId === m.destinationAccountId);
-    notes.push(`The opening dip of ${tank?.code ?? m.destinationAccountId} (${litresText(m.litresMl)}) is now dated ${shortDay(start)}, the start of the first claim period.`);
+    notes.push(`The opening dip of ${tank?.code ?? m.destinationAccountId} (${litresText(m.litresMl)}) is now dated ${shortDate(start)}, the start of the first claim period.`);
     return { ...rest, date: start } as LitreMovement;
   });
   return { doc: { ...doc, movements: next }, notes };
@@ -184,7 +183,7 @@ export function openingDipAfter(doc: Pick<DieselDocument, 'movements'>, tankAcco
 
 /** "The opening dip of TA1 (8,400 L) is dated 3 Jan 2027, after this week: the week opens without it." */
 export function openingDipAfterText(opening: LitreMovement, tankCode: string): string {
-  return `The opening dip of ${tankCode} (${litresText(opening.litresMl)}) is dated ${shortDay(opening.date)}, after this week: the week opens without it.`;
+  return `The opening dip of ${tankCode} (${litresText(opening.litresMl)}) is dated ${shortDate(opening.date)}, after this week: the week opens without it.`;
 }
 
 /**
@@ -196,7 +195,7 @@ export function dipDateAfterClaimText(doc: Pick<DieselDocument, 'periods'>, dipD
   if (start === '' || calendarDay(dipDate) === null) return null;
   // A dip within the week the claim starts in still opens that week.
   if (dipDate <= isoWeekRange(isoWeekOf(start)).weekEnd) return null;
-  return `This dip is dated after the claim starts (${shortDay(start)}): the weekly sheets of weeks that end before ${shortDay(dipDate)} open without this stock.`;
+  return `This dip is dated after the claim starts (${shortDate(start)}): the weekly sheets of weeks that end before ${shortDate(dipDate)} open without this stock.`;
 }
 
 /** The account opening dips are drawn from: the document's unexplained-variance account. */
