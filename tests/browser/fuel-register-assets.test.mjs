@@ -31,6 +31,10 @@ describe('the fuel register’s shipped files', () => {
     assert.equal(notice.status, 200);
     const text = notice.bytes.toString('utf8');
     assert.match(text, /nothing is\s+downloaded/);
+    // The weights by the name they are shipped under, and why they are not the v5 ones.
+    assert.match(text, /PP-OCRv4 mobile text-line recognition weights/);
+    assert.match(text, /not the newer PP-OCRv5 mobile weights:\s+the v5 weights are published in no package registry/);
+    assert.match(text, /records its recogniser as PP-OCRv4_mobile_rec\./);
     const listed = [...text.matchAll(/^ {2}([0-9a-f]{64}) {2}(\S+)$/gm)].map((m) => ({ digest: m[1], path: m[2] }));
     const names = listed.map((l) => l.path.replace(/-[A-Za-z0-9_-]{8}\./, '.'));
     assert.deepEqual(names, [

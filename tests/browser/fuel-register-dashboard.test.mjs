@@ -88,10 +88,11 @@ describe('the fuel register dashboard', () => {
       ['Purchases', '✓', true],
       ['Weekly sheets', '✓', true],
       ['Sheet capture', 'Next', true],
-      ['Exceptions / close', '✓', true],
-      ['Eligibility review', '✓', true],
-      ['Eligible litres', '✓', true],
-      ['VAT201 summary', '✓', true],
+      // Nothing is issued yet: the review steps are not ticked as done.
+      ['Exceptions / close', '', true],
+      ['Eligibility review', '', true],
+      ['Eligible litres', '', true],
+      ['VAT201 summary', '', true],
       ['Exports', '', true],
       ['Audit log', '', true],
     ]);

@@ -1,6 +1,7 @@
 // The fuel register as a new user meets it, through the real program in
 // Chromium: the set-up asks the reviewer initials once and when the dip was
-// taken, dating the opening stock that day; the capture grid reads dates the
+// taken, the first claim period's start unless the user says, and says when
+// a dip is dated after the weeks being claimed; the capture grid reads dates the
 // way the date fields do and says when one cannot be read; and the screens
 // name sheets, periods and findings in the user's words, not their keys.
 
@@ -11,7 +12,7 @@ import { documentPath, documentSaved, enterDate, julyClaim, menuButton, programF
 describe('the fuel register set-up, asked once', () => {
   const held = programForSuite();
 
-  it('stamps the initials from the set-up and dates the opening stock the day the dip was taken', async () => {
+  it('stamps the initials from the set-up and, left to its default, gives the dip to the first claim period’s weeks', async () => {
     const { page, iso } = held;
     await page.getByRole('heading', { name: 'Hello. We would love to know more about you.' }).waitFor();
     await page.getByLabel('What should we call you?').fill('Anna Smit');
@@ -23,20 +24,18 @@ describe('the fuel register set-up, asked once', () => {
     await page.getByRole('button', { name: 'Next', exact: true }).click();
     await page.getByRole('heading', { name: 'Nice to meet you, Anna. Where is the diesel stored?' }).waitFor();
 
-    // Without claim periods the dip is taken to be from the first of this month; the user says when it was.
-    const today = new Date().toISOString().slice(0, 10);
-    const field = page.getByLabel('Dip taken on');
-    assert.match(await field.inputValue(), new RegExp(`^(0?1/${Number(today.slice(5, 7))}/${today.slice(0, 4)}|01/${today.slice(5, 7)}/${today.slice(0, 4)}|${today.slice(0, 7)}-01)$`));
+    // Without a claim period the dip waits for the first one, and the field says so.
+    assert.equal(await page.getByLabel('Dip taken on').inputValue(), '');
+    await page.getByText('Left empty, the dip is dated the start of the first claim period you create, so that period’s first weekly sheet opens with this stock.').waitFor();
     await page.getByLabel('Tank name').fill('Bulk tank');
     await page.getByLabel('Capacity (L)').fill('20000');
     await page.getByLabel('Current dip (L)').fill('8400');
-    await enterDate(page, 'Dip taken on', '1/10/2025');
     await page.getByRole('button', { name: 'Save this tank' }).click();
     await page.getByText('TA1: Bulk tank').waitFor();
     const id = readJson(workspacePath(iso)).activeEntityId;
-    const stored = await storedWhen(page, documentPath(iso, id), (d) => d.movements.some((m) => m.type === 'opening'));
-    const opening = stored.movements.find((m) => m.type === 'opening');
-    assert.deepEqual([opening.date, opening.litresMl], ['2025-10-01', 8_400_000]);
+    const file = documentPath(iso, id);
+    const stored = await storedWhen(page, file, (d) => d.movements.some((m) => m.type === 'opening'));
+    assert.equal(stored.movements.find((m) => m.type === 'opening').litresMl, 8_400_000);
     assert.equal(stored.business.reviewerInitials, 'AS');
 
     await page.getByRole('button', { name: 'Next', exact: true }).click();
@@ -47,6 +46,42 @@ describe('the fuel register set-up, asked once', () => {
     await page.getByRole('button', { name: 'Skip for now' }).click();
     await page.getByRole('button', { name: 'Open my logbook' }).click();
     await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+
+    // The claim starts in October 2025: the dip takes the period's start, and says so.
+    await menuButton(page, 'Claim periods').click();
+    await enterDate(page, 'Generate from', '1/10/2025');
+    await page.getByRole('button', { name: 'Generate monthly period' }).click();
+    await page.getByText('The opening dip of TA1 (8,400 L) is now dated 1 Oct 2025, the start of the first claim period.').waitFor();
+    await page.getByRole('button', { name: 'Generate remaining weeks' }).click();
+    const weeks = ['2025-W40', '2025-W41', '2025-W42', '2025-W43', '2025-W44'];
+    const sheeted = await storedWhen(page, file, (d) => weeks.every((w) => d.tankWeeks?.some((t) => t.isoWeek === w)));
+    const opening = sheeted.movements.find((m) => m.type === 'opening');
+    assert.deepEqual([opening.date, 'datedByFirstPeriod' in opening], ['2025-10-01', false]);
+    // Every October week opens with the dip.
+    for (const w of weeks) assert.equal(sheeted.tankWeeks.find((t) => t.isoWeek === w).openingMl, 8_400_000, w);
+
+    // A second tank dipped today, after the claimed weeks: said at the field and on each October week it misses.
+    await menuButton(page, 'Tanks').click();
+    await title(page).filter({ hasText: 'Diesel tanks' }).waitFor();
+    assert.equal(await page.getByLabel('Dip taken on').inputValue() !== '', true, 'the first claim period’s start is offered');
+    const today = new Date();
+    await page.getByLabel('Tank name').fill('Field tank');
+    await page.getByLabel('Capacity (L)').fill('1000');
+    await page.getByLabel('Current dip (L)').fill('500');
+    await enterDate(page, 'Dip taken on', `${today.getDate()}/${today.getMonth() + 1}/${today.getFullYear()}`);
+    await page.locator('.tank-dip-after-claim').filter({ hasText: /^This dip is dated after the claim starts \(1 Oct 2025\): the weekly sheets of weeks that end before .+ open without this stock\.$/ }).waitFor();
+    await page.getByRole('button', { name: 'Save tank' }).click();
+    await page.locator('tr[data-tank="TA2"]').waitFor();
+    await menuButton(page, 'Claim periods').click();
+    await page.getByRole('button', { name: 'Generate remaining weeks' }).click();
+    await menuButton(page, 'Weekly sheets').click();
+    const missed = page.locator('.sheets-register tbody tr').filter({ hasText: 'TA2-2025-W41' }).locator('.opening-dip-after-week');
+    await missed.filter({ hasText: /^The opening dip of TA2 \(500 L\) is dated .+, after this week: the week opens without it\.$/ }).waitFor();
+    assert.equal(await page.locator('.sheets-register tbody tr').filter({ hasText: 'TA1-2025-W41' }).locator('.opening-dip-after-week').count(), 0);
+    // And on the tank's own reconciliation of its newest October week.
+    await menuButton(page, 'Tanks').click();
+    await page.locator('tr[data-tank="TA2"]').getByRole('button', { name: 'Tank recon' }).click();
+    await page.locator('.tank-recon .opening-dip-after-week').filter({ hasText: /^The opening dip of TA2 \(500 L\) is dated .+, after this week: the week opens without it\.$/ }).waitFor();
 
     // The Purchases page's sign is drawn, not a missing character.
     const purchases = menuButton(page, 'Purchases');

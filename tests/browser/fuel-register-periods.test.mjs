@@ -87,7 +87,9 @@ describe('the fuel register claim periods', () => {
   it('protects the locked period and selects the first left after deleting the selected one', async () => {
     await row('p-jun').getByRole('button', { name: 'Select' }).click();
     await page.getByRole('heading', { name: 'Locked period details' }).waitFor();
-    await page.getByText('Locked at 2026-07-02T09:00:00.000Z by AB.').waitFor();
+    // The lock time as a date and time, not its stored stamp.
+    await page.getByText(/^Locked at 0?[12] Jul 2026, \d{2}:\d{2} by AB\.$/).waitFor();
+    assert.equal(await page.getByText('2026-07-02T09:00:00.000Z').count(), 0);
     assert.equal(await page.getByRole('button', { name: 'Save period details' }).count(), 0);
     assert.equal(await row('p-jun').getByRole('combobox').count(), 0, 'a locked period offers no status choice');
     await row('p-jun').getByRole('button', { name: 'Delete' }).click();

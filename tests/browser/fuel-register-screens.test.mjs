@@ -1,10 +1,14 @@
-// The fuel register's weekly sheets and companies screens as a user sees
-// them at 1200 x 800, through the real program in Chromium: the register of
+// The fuel register's weekly sheets, companies, dashboard, tanks and VAT201
+// screens as a user sees them at 1200 x 800, through the real program in Chromium: the register of
 // sheets reads its statuses in words with its columns apart, the overdue
 // list stands in the warning wash, the new sheet's fields and buttons stand
-// apart, and each company's name stands clear of its buttons.
+// apart, and each company's name stands clear of its buttons; a finished
+// period's long workbook name keeps the dashboard within the window, which
+// does not call a period with weeks still lacking a sheet ready for filing;
+// the tank register's and the refund working's columns stand apart.
 
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { before, describe, it } from 'node:test';
 import { menuButton, programForSuite, seedCompany, setUpCompany, title, weeklySheet } from './fuel-register-fixtures.mjs';
 
@@ -81,5 +85,67 @@ describe('the fuel register screens at 1200 x 800', () => {
     const add = await page.getByRole('button', { name: 'Add company', exact: true }).boundingBox();
     const field = await page.getByLabel('Name for a new company (optional)').boundingBox();
     assert.ok(add.y - (field.y + field.height) >= 4, `Add company is ${add.y - (field.y + field.height)} px under its field`);
+  });
+});
+
+// July 2026 reviewed and exported final, with four of its weeks still without a sheet.
+const finished = () => {
+  const doc = JSON.parse(readFileSync(new URL('./fixtures/fuel-register-workbook-document.json', import.meta.url), 'utf8'));
+  doc.claimSupportExportEvents = [
+    {
+      id: 'claim-export-1',
+      periodId: 'p-jul',
+      mode: 'final',
+      exportedAt: '2026-07-21T08:00:00.000Z',
+      filename: 'Ledvik_Diesel_Evidence_Rivier_Boerdery_Kie_Edms_Bpk_2026_07.xlsx',
+      vat201ReviewEventId: 'vat201-review-1',
+      eligibilitySignoffEventId: 'eligibility-signoff-1',
+    },
+  ];
+  return doc;
+};
+
+describe('a finished period’s screens at 1200 x 800', () => {
+  const held = programForSuite({ seedWith: (iso) => seedCompany(iso, finished()) });
+  let page;
+  before(async () => {
+    page = held.page;
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await title(page).filter({ hasText: 'Dashboard' }).waitFor();
+  });
+
+  /** How far the widest element of the page reaches past the window's width. */
+  const pastTheWindow = () =>
+    page.evaluate(() => Math.max(0, ...[...document.querySelectorAll('body *')].map((e) => Math.round(e.getBoundingClientRect().right - document.documentElement.clientWidth))));
+
+  it('keeps the dashboard within the window and says what the period still needs before filing', async () => {
+    await page.locator('.dashboard-stage').filter({ hasText: 'Final · Ledvik_Diesel_Evidence_Rivier_Boerdery_Kie_Edms_Bpk_2026_07.xlsx' }).waitFor();
+    assert.equal(await pastTheWindow(), 0);
+    const notYet = page.locator('.dashboard-incomplete');
+    assert.deepEqual(await notYet.locator('h3, p').allInnerTexts(), [
+      'Not ready for filing yet',
+      'The eligibility sign-off, the VAT201 review and the final workbook are current, but the period still needs:',
+      'Generate remaining weekly sheets 4 week(s) of this period have no issue sheet yet: 2026-W27, 2026-W29, 2026-W30, 2026-W31.',
+    ]);
+    assert.equal(await page.getByText('This period is ready for filing / retained evidence').count(), 0);
+  });
+
+  it('stands the tank register and the refund working tables in columns apart', async () => {
+    await menuButton(page, 'Tanks').click();
+    await title(page).filter({ hasText: 'Diesel tanks' }).waitFor();
+    for (const row of await page.locator('.tank-register tr').all()) assert.deepEqual(await touching(row.locator('th, td'), 8), []);
+    assert.deepEqual(await touching(page.locator('.tank-register tbody td:last-child > button'), 4), []);
+    const save = await page.getByRole('button', { name: 'Save tank' }).boundingBox();
+    const register = await page.locator('.tank-register').boundingBox();
+    assert.ok(register.y - (save.y + save.height) >= 12, `the register is ${register.y - (save.y + save.height)} px under the form`);
+    assert.ok(save.width < 200, `Save tank is ${save.width} px wide`);
+
+    await menuButton(page, 'VAT201 summary').click();
+    await title(page).filter({ hasText: 'VAT201' }).waitFor();
+    const rows = await page.locator('.fuel-dated-refund tr').all();
+    assert.ok(rows.length >= 4);
+    for (const row of rows) assert.deepEqual(await touching(row.locator('th, td'), 12), []);
+    assert.deepEqual(await touching(page.locator('.fuel-vat201 > dl > *'), 8), []);
+    assert.equal(await pastTheWindow(), 0);
   });
 });

@@ -130,7 +130,7 @@ describe('the accountant evidence workbook on the exports page', () => {
     const target = join(iso.root, 'papers', finalName);
     answerNext(target);
     await page.getByRole('button', { name: 'Export accountant evidence workbook' }).click();
-    await status(page, `${finalName} was generated at ${target} and its final export event was recorded. Period status remains InReview.`);
+    await status(page, `${finalName} was generated at ${target} and its final export event was recorded. Period status remains in review.`);
     const asked = JSON.stringify(app.dialogRequests().at(-1));
     assert.match(asked, /Export accountant evidence workbook/);
     assert.ok(asked.includes(finalName), asked);
@@ -162,7 +162,7 @@ describe('the accountant evidence workbook on the exports page', () => {
     const target = join(iso.root, 'papers', draftName);
     answerNext(target);
     await page.getByRole('button', { name: 'Export draft workbook' }).click();
-    await status(page, `${draftName} was generated at ${target} and its draft export event was recorded. Period status remains InReview.`);
+    await status(page, `${draftName} was generated at ${target} and its draft export event was recorded. Period status remains in review.`);
     assert.ok(JSON.stringify(app.dialogRequests().at(-1)).includes(draftName));
     const book = new ExcelJS.Workbook();
     await book.xlsx.load(readFileSync(target));

@@ -1,5 +1,7 @@
 // The key of a claim period (stored as its label): its month, or its first
-// and last month, from the dates and the period type.
+// and last month, from the dates and the period type; and a date written short.
+
+import { MONTH_ABBREVIATIONS } from '@ledvik/ui-shared/dates/months';
 
 const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
@@ -21,4 +23,11 @@ export function periodKey(start: string, end: string, periodType: string): strin
   const endMonth = end.slice(0, 7);
   if (periodType === 'Monthly' || startMonth === endMonth) return startMonth;
   return `${startMonth} to ${endMonth}`;
+}
+
+/** "1 Jul 2026"; a text that is not a date as it stands. */
+export function shortDate(iso: string): string {
+  if (!validDate(iso)) return iso;
+  const [y, m, d] = iso.split('-').map(Number) as [number, number, number];
+  return `${d} ${MONTH_ABBREVIATIONS[m - 1]} ${y}`;
 }

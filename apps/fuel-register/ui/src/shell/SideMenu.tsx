@@ -43,7 +43,7 @@ const icons: Record<PageId, ReactNode> = {
   sheets: '☰',
   capture: '✍',
   exceptions: '⚑',
-  eligibility: '✓',
+  eligibility: '⚖',
   eligible: '∑',
   vat201: '§',
   exports: '⇩',

@@ -17,6 +17,7 @@ import { ErrorList as Errors } from '../../pieces/forms/ErrorList';
 import { BreakdownTable, MeterHistory, SelectedPeriodEligibility, selectedPeriodReviewText, UsageTrend } from '../../pieces/registers/UsageTables';
 import { classifiedEligibleMl, issuedAfterObservationMl, issueToAsset, reviewedSelectedIssues, staleReviewQuestion, unresolvedMl, usageSummary, type UsageGroup, type UsageScope } from '../../rules/registers/usage';
 import { selectedPeriod } from '../../document/claimDocument';
+import { stampText } from '../../rules/dates/stamps';
 
 export interface AssetsPageProps {
   doc: DieselDocument;
@@ -294,14 +295,14 @@ function ObservationPanel({ doc, updateDoc, asset, now }: { doc: DieselDocument;
       {latest ? (
         <div className="observation-latest">
           <p>{latest.kind === 'marked_empty' ? 'Marked empty' : `Estimate ${litresText(latest.estimatedLitresMl, 3)}`}</p>
-          <p>{`${latest.observedAt} · ${latest.recordedBy}`}</p>
+          <p>{`${stampText(latest.observedAt)} · ${latest.recordedBy}`}</p>
           <p>{latest.note || 'No note'}</p>
           <p>{`Issued after observation: ${litresText(issuedAfterObservationMl(doc, asset, latest.observedAt), 3)}`}</p>
           <p className="fuel-hint">Later calendar dates only; issue movements have no time of day.</p>
           <h4>Append-only observation history</h4>
           <ul>
             {observations.map((o) => (
-              <li key={o.id}>{`${o.observedAt} · ${o.kind === 'marked_empty' ? 'Marked empty' : litresText(o.estimatedLitresMl, 3)} · ${o.recordedBy}`}</li>
+              <li key={o.id}>{`${stampText(o.observedAt)} · ${o.kind === 'marked_empty' ? 'Marked empty' : litresText(o.estimatedLitresMl, 3)} · ${o.recordedBy}`}</li>
             ))}
           </ul>
         </div>

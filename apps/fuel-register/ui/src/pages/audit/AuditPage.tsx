@@ -9,6 +9,7 @@ import { periodRegister } from '../../rules/register/periodRegister';
 import { decisionText, reviewActivity } from '../../rules/review-items/reviewActivity';
 import type { NavigateOptions, PageId } from '../../pieces/navigation/pages';
 import { ISSUE_CATEGORY_TEXT, ISSUE_STATUS_TEXT, overridesOf, RELATED_RECORD_TEXT, sortBySeverity, storeOverride, type AuditIssue, type IssueStatus } from '../../rules/register/issueRegister';
+import { stampText } from '../../rules/dates/stamps';
 
 export const AUDIT_INTRO =
   'This screen shows missing information, unexplained litres and possible control weaknesses. Auditors can use this to show where diesel controls are strong or weak. Issues are generated from the records themselves. They cannot be deleted, only resolved by fixing the data or explicitly accepted as a risk (which stays on record). Tank variance and period-scoped checks use the selected claim period.';
@@ -45,7 +46,7 @@ export function ReviewActivity({ doc, summary }: { doc: DieselDocument; summary:
               <p>
                 <strong>{mark}</strong> {`${subject} · ${L(litresMl)}`}
               </p>
-              <p>{`${decisionText(priorDecision)} → ${decisionText(e.decision)} · ${e.reviewerInitials} · ${e.reviewedAt}`}</p>
+              <p>{`${decisionText(priorDecision)} → ${decisionText(e.decision)} · ${e.reviewerInitials} · ${stampText(e.reviewedAt)}`}</p>
               <p>{`${L(e.eligibleMl)} eligible + ${L(e.nonEligibleMl)} non-eligible + ${L(e.unresolvedMl)} unresolved`}</p>
               <p>{`Reason: ${e.note.trim() === '' ? 'Unchanged deterministic confirmation' : e.note}${e.source === 'batch' ? ` · Batch ${e.batchId ?? ''}` : ''}`}</p>
             </li>

@@ -2,6 +2,7 @@
 // (typed or pasted), validation, posting with its blockers and receipt,
 // discarding the draft or closing the sheet out, and the week check-in.
 
+import { plural } from '../../rules/review/importRun';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import './capture.css';
 import { selectedPeriod, type ClaimPeriod, type DieselDocument } from '../../document/claimDocument';
@@ -627,7 +628,7 @@ function SheetCapture({
 
       <section className="capture-rows" aria-label="Manual capture rows">
         <h3>Manual capture rows</h3>
-        <p>{`Printed grid: ${grid.rows} issue rows on ${grid.pages} pages (plus close). Extra rows stay on screen only.`}</p>
+        <p>{`Printed grid: ${plural(grid.rows, 'issue row')} on ${plural(grid.pages, 'page')} (plus close). Extra rows stay on screen only.`}</p>
         <p>Paste from Excel: date, asset, litres, meter, operator, activity. An explicit header can also include time. Empty rows are ignored.</p>
         {activeActivities.length === 0 && <p>No activities are registered. Add activities under Purchases &amp; registers so capture can classify eligible use.</p>}
         {readOnly && <p className="capture-read-only">{`Posted ${totals.activeCount} row${totals.activeCount === 1 ? '' : 's'} (${litresText(totals.litresMl, 3)}). Capture rows are read-only.`}</p>}

@@ -14,6 +14,7 @@ import { importRunsOf } from '../../rules/review/importRun';
 import type { WeeklySheet } from '../../rules/sheets/weeklySheet';
 import { checkInFingerprint } from '../../rules/tanks/tankPosition';
 import { acceptClosingDip, ensureTankWeek, isWeekLocked, previewClosingDip, reopenTankWeek, unpostedLitresMessage, unpostedSheetMl } from '../../rules/tanks/tankWeeks';
+import { OpeningDipAfterWeek } from '../../pieces/tanks/OpeningDipAfterWeek';
 
 export interface WeekCheckInPanelProps {
   doc: DieselDocument;
@@ -136,6 +137,7 @@ export function WeekCheckInPanel({ doc, sheet, updateDoc: saveDoc, now = () => n
     <section className="week-check-in">
       <h3>Week check-in</h3>
       <p>Enter the physical dip to preview the reconciliation. Nothing is posted until you accept it.</p>
+      <OpeningDipAfterWeek doc={doc} sheet={sheet} />
       <label className="week-check-in-signature">
         <input type="checkbox" checked={signed} onChange={(e) => updateDoc((d) => withSignature(d, sheet.id, e.target.checked, now()))} />
         Was the sheet signed by the foreman?

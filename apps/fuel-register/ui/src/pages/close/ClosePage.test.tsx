@@ -17,7 +17,8 @@ describe('close and claim screens', () => {
   it('shows a locked period with its stamp, the unlock field enabled and clean-week closing disabled', () => {
     const doc = lockSelectedPeriod(testDocument(), '2026-08-01T09:00:00.000Z', 'AB');
     const html = renderToStaticMarkup(createElement(ClosePage, { doc, updateDoc: () => undefined, now }));
-    expect(text(html)).toContain('The selected period is locked. Locked at 2026-08-01T09:00:00.000Z by AB.');
+    // The lock time as a date and time in this computer's zone, not its stored stamp.
+    expect(text(html)).toContain(`The selected period is locked. Locked at ${new Intl.DateTimeFormat('en-ZA', { dateStyle: 'medium', timeStyle: 'short' }).format(new Date('2026-08-01T09:00:00.000Z'))} by AB.`);
     expect(html).toMatch(/<button type="button" disabled="">Close all clean weeks<\/button>/);
     expect(html).toMatch(/<button type="button" disabled="">Lock period<\/button>/);
     expect(html).toMatch(/placeholder="e.g. Correct supplier invoice allocation" value=""\/>/);

@@ -21,6 +21,7 @@ import {
   stampedBy,
   unlockSelectedPeriod,
 } from '../../rules/close/periodClose';
+import { stampText } from '../../rules/dates/stamps';
 
 export interface ClosePageProps {
   doc: DieselDocument;
@@ -43,7 +44,7 @@ export function ClosePage({ doc, updateDoc, exceptionId = null, now = () => new 
   const missing = period ? weeksWithoutSheet(doc, period.startDate, period.endDate) : [];
   const canLock = !!period && checks.ready && !locked && initials !== '' && missing.length === 0;
   const meta = period?.lockMetadata;
-  const lockedAt = typeof meta?.lockedAt === 'string' && meta.lockedAt !== '' ? meta.lockedAt : 'an unrecorded time';
+  const lockedAt = typeof meta?.lockedAt === 'string' && meta.lockedAt !== '' ? stampText(meta.lockedAt) : 'an unrecorded time';
   const lockedBy = typeof meta?.lockedBy === 'string' && meta.lockedBy !== '' ? meta.lockedBy : 'an unknown reviewer';
 
   const closeClean = () => {

@@ -9,6 +9,7 @@ import type { DieselDocument } from '../../document/claimDocument';
 import { litresText, wholeMl } from '../../rules/ledger/units';
 import { rand } from '../../pieces/refund/RefundWorking';
 import { monthRange, statusText } from '../../pieces/header/headerText';
+import { stampText } from '../../rules/dates/stamps';
 import type { PeriodWorkflow, StageStatus, WorkflowOptions, WorkflowPage, WorkflowSeverity } from '../../rules/workflow/periodWorkflow';
 import { askTheClient, COPY_LABEL, copyButtonState } from './askTheClient';
 import { gettingStarted, type GettingStarted } from './gettingStarted';
@@ -31,10 +32,15 @@ const STATUS_TEXT: Record<StageStatus, string> = {
 const SEVERITY_TEXT: Record<WorkflowSeverity, string> = { high: 'High impact', review: 'Review', info: 'Information' };
 
 /** A recent event's time as a medium date and short time; a time that does not read is shown as stored. */
-export function activityTime(timestamp: string, timeZone?: string): string {
-  const at = new Date(timestamp);
-  if (Number.isNaN(at.getTime())) return timestamp;
-  return new Intl.DateTimeFormat('en-ZA', { dateStyle: 'medium', timeStyle: 'short', timeZone }).format(at);
+export const activityTime = stampText;
+
+/**
+ * A period is ready for filing only when nothing is left before it on the
+ * road: its controls are complete and no earlier step, such as a week still
+ * without its sheet, is the next action.
+ */
+export function readyForFiling(workflow: Pick<PeriodWorkflow, 'periodComplete' | 'action'>): boolean {
+  return workflow.periodComplete && workflow.action.id === 'period-complete';
 }
 
 /** The action's "<n> item(s)" and "<litres> affected", when it has them. */
@@ -173,13 +179,22 @@ export function DashboardPage({ doc, workflow, isSampleDemo, onNavigate, timeZon
         </div>
       </section>
 
-      {workflow.periodComplete && (
+      {readyForFiling(workflow) && (
         <section className="dashboard-complete" role="status">
           <h3>Period controls complete</h3>
           <p>
             <strong>This period is ready for filing / retained evidence</strong>
           </p>
           <p>Current eligibility sign-off, period-specific VAT201 review, and a matching final workbook are retained. This does not claim SARS submission or approval.</p>
+        </section>
+      )}
+      {workflow.periodComplete && !readyForFiling(workflow) && (
+        <section className="dashboard-incomplete" role="status">
+          <h3>Not ready for filing yet</h3>
+          <p>The eligibility sign-off, the VAT201 review and the final workbook are current, but the period still needs:</p>
+          <p>
+            <strong>{workflow.action.title}</strong> {workflow.action.reason}
+          </p>
         </section>
       )}
 

@@ -238,6 +238,19 @@ describe('the dashboard page', () => {
     expect(html).not.toContain('Ask the client');
   });
 
+  it('of a finished period with weeks still without a sheet: not ready for filing, naming the weeks', () => {
+    const done = exported(reviewed(signedClaim()), 'final');
+    const unposted = done.sheets.filter((s) => s.status !== 'Posted').map((s) => s.id);
+    expect(unposted.length).toBeGreaterThan(0);
+    const doc = { ...done, sheets: done.sheets.filter((s) => !unposted.includes(s.id)) };
+    const flow = workflow(doc);
+    expect([flow.periodComplete, flow.action.id]).toEqual([true, 'generate-remaining-weeks']);
+    const html = text(render(doc));
+    expect(html).not.toContain('ready for filing / retained evidence');
+    expect(html).toContain(`|Not ready for filing yet|The eligibility sign-off, the VAT201 review and the final workbook are current, but the period still needs:|Generate remaining weekly sheets| ${flow.action.reason}|`);
+    expect(flow.action.reason).toMatch(/^\d+ week\(s\) of this period have no issue sheet yet: 2026-W\d\d/);
+  });
+
   it("marks the guide's callout targets", () => {
     const html = render(threeUnsigned());
     for (const target of ['dashboard-next-action', 'dashboard-claim-position', 'dashboard-workflow']) expect(html).toContain(`data-guide-target="${target}"`);

@@ -37,6 +37,7 @@ import {
   type SignoffTarget,
 } from './eligibilityView';
 import './eligibility.css';
+import { stampText } from '../../rules/dates/stamps';
 
 export interface EligibilityPageProps {
   doc: DieselDocument;
@@ -171,7 +172,7 @@ function ReviewCard(props: {
             : line.status === 'automatic_non_eligible'
               ? 'System allocation: 0% eligible'
               : line.latestReview
-                ? `Latest: ${decisionText(line.latestReview.decision)} · ${line.latestReview.reviewedAt}`
+                ? `Latest: ${decisionText(line.latestReview.decision)} · ${stampText(line.latestReview.reviewedAt)}`
                 : 'No current decision'}
       </p>
       <fieldset disabled={locked}>
@@ -265,7 +266,7 @@ function ReviewHistory({ events }: { events: readonly ReviewEvent[] }) {
           <p>{`${L(e.eligibleMl)} eligible + ${L(e.nonEligibleMl)} non-eligible + ${L(e.unresolvedMl)} unresolved`}</p>
           <p>{`Reason: ${e.note}`}</p>
           <p>{`System then: ${e.systemBucket} · ${e.systemReasons.join('; ')}`}</p>
-          <p>{`${e.reviewerInitials} · ${e.reviewedAt}`}</p>
+          <p>{`${e.reviewerInitials} · ${stampText(e.reviewedAt)}`}</p>
           <p>{e.source === 'batch' ? `Batch ${e.batchId ?? ''}` : 'Individual review'}</p>
         </li>
       ))}
@@ -578,9 +579,9 @@ export function EligibilityPage({ doc, updateDoc, movementId = null, onNavigate,
         <h2 id="fuel-elig-signoff">Period eligibility sign-off</h2>
         <p>I confirm the current automatic classifications, every manual override and allocation, and the separate known-loss and shortage controls for this period.</p>
         {signoff.current ? (
-          <p>{`Current sign-off by ${signoff.current.reviewerInitials} · ${signoff.current.signedOffAt} · ${signoff.current.note}`}</p>
+          <p>{`Current sign-off by ${signoff.current.reviewerInitials} · ${stampText(signoff.current.signedOffAt)} · ${signoff.current.note}`}</p>
         ) : signoff.latest ? (
-          <p role="note">{`The sign-off by ${signoff.latest.reviewerInitials} on ${signoff.latest.signedOffAt} is stale. History remains; a fresh sign-off is required.`}</p>
+          <p role="note">{`The sign-off by ${signoff.latest.reviewerInitials} on ${stampText(signoff.latest.signedOffAt)} is stale. History remains; a fresh sign-off is required.`}</p>
         ) : null}
         {blocker && <BlockerCard blocker={blocker} onAction={onBlocker} />}
         <fieldset disabled={locked}>

@@ -1,4 +1,5 @@
 import { createElement } from 'react';
+import { stampText } from '../../rules/dates/stamps';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { NOW } from '../../rules/capture/testDocument';
@@ -36,7 +37,7 @@ describe('issue drill-down', () => {
       ['d', 'No linked asset', 'ORCH', 'n/a', 'Needs accountant attention', 'No human decision', null, 'act-1'],
     ]);
     const b = rows[1]!;
-    expect([b.originalMl, b.eligibleMl, b.nonEligibleMl, b.unresolvedMl, b.reviewer]).toEqual([12_345, 4_114, 8_231, 0, `LV · ${NOW.toISOString()}`]);
+    expect([b.originalMl, b.eligibleMl, b.nonEligibleMl, b.unresolvedMl, b.reviewer]).toEqual([12_345, 4_114, 8_231, 0, `LV · ${stampText(NOW.toISOString())}`]);
     expect(rows[0]!.systemReasons).toBe('All current deterministic checks passed.');
     expect(rows[2]!.systemReasons).not.toBe('All current deterministic checks passed.');
   });

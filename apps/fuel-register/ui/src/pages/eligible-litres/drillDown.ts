@@ -5,6 +5,7 @@
 import type { LineStatus, ReviewLine } from '../../rules/classification/rules';
 import type { DieselDocument, LedgerAccount } from '../../document/claimDocument';
 import { DECISION_REPORT_TEXT, type Decision } from '../../rules/review-items/itemReview';
+import { stampText } from '../../rules/dates/stamps';
 
 export const DRILL_DOWN_STATUS_TEXT: Record<LineStatus, string> = {
   unreviewed: 'Needs accountant attention',
@@ -73,7 +74,7 @@ export function drillDownRows(doc: DieselDocument, lines: readonly ReviewLine[])
       unresolvedMl: line.unresolvedMl,
       humanDecision,
       systemReasons: line.systemResult.failedTests.length > 0 ? line.systemResult.failedTests.join('; ') : 'All current deterministic checks passed.',
-      reviewer: shown ? `${shown.reviewerInitials} · ${shown.reviewedAt}` : null,
+      reviewer: shown ? `${shown.reviewerInitials} · ${stampText(shown.reviewedAt)}` : null,
       assetId: asset && typeof asset.id === 'string' ? asset.id : null,
       activityId: activity && typeof activity.id === 'string' ? activity.id : null,
     };

@@ -25,6 +25,7 @@ import {
   shortRange,
   type PeriodChange,
 } from '../../rules/periods/claimPeriods';
+import { stampText } from '../../rules/dates/stamps';
 
 export interface ClaimPeriodsPageProps {
   doc: DieselDocument;
@@ -44,7 +45,7 @@ function lockLine(period: ClaimPeriod): string {
   const at = period.lockMetadata?.lockedAt;
   const by = typeof period.lockMetadata?.lockedBy === 'string' && period.lockMetadata.lockedBy.trim() !== '' ? period.lockMetadata.lockedBy : 'unknown reviewer';
   if (typeof at !== 'string' || at === '') return 'Lock attribution was not recorded.';
-  return `At ${at} by ${by}`;
+  return `At ${stampText(at)} by ${by}`;
 }
 
 function SelectedDetails({ period, apply }: { period: ClaimPeriod; apply: (op: (d: DieselDocument) => PeriodChange) => boolean }) {
@@ -52,7 +53,7 @@ function SelectedDetails({ period, apply }: { period: ClaimPeriod; apply: (op: (
   const [end, setEnd] = useState(period.endDate);
   const [notes, setNotes] = useState(period.reviewerNotes ?? '');
   if (period.status === 'Locked') {
-    const at = typeof period.lockMetadata?.lockedAt === 'string' && period.lockMetadata.lockedAt !== '' ? period.lockMetadata.lockedAt : 'an unrecorded time';
+    const at = typeof period.lockMetadata?.lockedAt === 'string' && period.lockMetadata.lockedAt !== '' ? stampText(period.lockMetadata.lockedAt) : 'an unrecorded time';
     const by = typeof period.lockMetadata?.lockedBy === 'string' && period.lockMetadata.lockedBy !== '' ? period.lockMetadata.lockedBy : 'an unknown reviewer';
     return (
       <div className="period-locked-details">
@@ -95,6 +96,7 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
   const [deleting, setDeleting] = useState<string | null>(null);
   const [sheetsMade, setSheetsMade] = useState<string | null>(null);
   const [nextStarted, setNextStarted] = useState<string | null>(null);
+  const [dated, setDated] = useState<string[]>([]);
   const chosen = selectedPeriod(doc);
   const warnings = periodCoverageWarnings(doc.periods);
 
@@ -106,6 +108,7 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
       return false;
     }
     setRefusal(null);
+    setDated(outcome.notes ?? []);
     updateDoc((latest) => {
       const again = op(latest);
       return again.ok ? again.doc : latest;
@@ -120,6 +123,11 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
   return (
     <section className="claim-periods" aria-label="Claim periods">
       <ClaimPeriodHelp />
+      {dated.map((note) => (
+        <p key={note} className="period-dated" role="status">
+          {note}
+        </p>
+      ))}
       {refusal && (
         <p className="period-refusal" role="alert">
           {refusal}

@@ -27,6 +27,7 @@ import {
   tankOptionText,
 } from '../../rules/sheets/sheetsScreen';
 import './sheets.css';
+import { OpeningDipAfterWeek } from '../../pieces/tanks/OpeningDipAfterWeek';
 
 export interface SheetsPageProps {
   doc: DieselDocument;
@@ -153,7 +154,7 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
         <p>
           Paper is optional — <strong>Fill in manually</strong> types the week&rsquo;s issues straight in.
         </p>
-        <p>🖊️ {BLUE_PEN_SENTENCE}</p>
+        <p>{BLUE_PEN_SENTENCE}</p>
         <div className="sheets-header-actions">
           <button type="button" onClick={() => setHowOpen(true)}>
             How does this work?
@@ -249,7 +250,10 @@ export function SheetsPage({ doc, updateDoc, printEnvironment, onOpenSheet, now 
             {sheets.map((s) => (
               <tr key={s.id} data-sheet={s.id}>
                 <td>{sheetName(s)}</td>
-                <td>{s.identity?.isoWeek}</td>
+                <td>
+                  {s.identity?.isoWeek}
+                  <OpeningDipAfterWeek doc={doc} sheet={s} />
+                </td>
                 <td>{sheetStatusText(s.status)}</td>
                 <td>{s.pages?.length ?? 0}</td>
                 <td>

@@ -2,6 +2,7 @@
 // before the separate unexplained variance adjustment, and the movement
 // history with its running balance.
 
+import { OpeningDipAfterWeek } from '../../pieces/tanks/OpeningDipAfterWeek';
 import { useState } from 'react';
 import type { DieselDocument } from '../../document/claimDocument';
 import { litresText } from '../../rules/ledger/units';
@@ -65,6 +66,7 @@ export function TankReconView({ doc, tankId, onBack }: { doc: DieselDocument; ta
             </select>
           </label>
           <p>Expected stock is calculated before the separate unexplained variance adjustment.</p>
+          <OpeningDipAfterWeek doc={doc} sheet={{ tankAccountId: row.week.tankAccountId, weekEnd: row.week.weekEnd, identity: { tankCode: position.tank.code } }} />
           <table className="tank-week-recon">
             <tbody>
               {(

@@ -27,6 +27,9 @@ import {
   type Vat201Review,
   type Vat201ReviewEvent,
 } from '../../rules/vat201/vat201Review';
+import { stampText } from '../../rules/dates/stamps';
+import './vat201.css';
+import { readinessText, type ReadinessStatus } from '../../rules/status/badges';
 
 export interface Vat201PageProps {
   doc: DieselDocument;
@@ -141,14 +144,14 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
         <p>
           {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {period.startDate} to {period.endDate}
         </p>
-        <span className="fuel-badge">{s.claimReadinessStatus === 'NeedsReview' ? 'Needs review' : s.claimReadinessStatus === 'HighRisk' ? 'High risk' : 'Ready'}</span>
+        <span className="fuel-badge">{readinessText[s.claimReadinessStatus as ReadinessStatus] ?? s.claimReadinessStatus}</span>
       </header>
       <div className="fuel-vat201-status" aria-label="VAT201 review status">
         <strong>{status.label}</strong>
         <p>{status.text}</p>
         {shownReview && (
           <>
-            <p>{`Reviewed by ${shownReview.reviewerInitials} · ${shownReview.reviewedAt}`}</p>
+            <p>{`Reviewed by ${shownReview.reviewerInitials} · ${stampText(shownReview.reviewedAt)}`}</p>
             <p>{shownReview.note}</p>
           </>
         )}
@@ -277,12 +280,12 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
           const legacy = (v: number | null | undefined) => (typeof v === 'number' ? L(v) : 'Not recorded (legacy)');
           return (
             <li key={e.id}>
-              <strong>{mark}</strong> {e.reviewerInitials} · {e.reviewedAt} — {e.note}
+              <strong>{mark}</strong> {e.reviewerInitials} · {stampText(e.reviewedAt)} — {e.note}
               <small>
                 {' '}
                 Classified eligible: {L(c.reviewedEligibleIssueLitres)} · Automatic eligible: {legacy(c.automaticallyEligibleIssueLitres)} · Manual eligible:{' '}
                 {legacy(c.manuallyReviewedEligibleIssueLitres)} · Rate at period start: {rateShown(e.refundRate)} · Refund: {rand(c.estimatedRefundAmount)} · Readiness:{' '}
-                {e.readinessSnapshot.status}
+                {readinessText[e.readinessSnapshot.status as ReadinessStatus] ?? e.readinessSnapshot.status}
               </small>
             </li>
           );

@@ -4,6 +4,7 @@
 import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import type { ClaimPeriod } from '../../document/claimDocument';
 import { periodKey, validDate } from '../../document/periodKey';
+import { statusText } from '../../rules/status/badges';
 
 const monthName = (iso: string): string => MONTH_NAMES[Number(iso.slice(5, 7)) - 1]!;
 const yearOf = (iso: string): string => iso.slice(0, 4);
@@ -21,10 +22,7 @@ export function monthRange(start: string, end: string, periodType: string): stri
   return `${first} to ${monthName(end)} ${yearOf(end)}`;
 }
 
-/** A period status as read: `InReview` is "In review", any other as stored. */
-export function statusText(status: string): string {
-  return status === 'InReview' ? 'In review' : status;
-}
+export { statusText } from '../../rules/status/badges';
 
 export const NO_PERIOD_LINE = 'Claim period: not set';
 

@@ -9,6 +9,7 @@ import { litresText } from '../../rules/ledger/units';
 import { calculationPolicy, VAT201_ADJUSTMENT_BASIS } from '../../rules/refunds/calculationPolicy';
 import type { ClaimSummary } from '../../rules/refunds/claimSummary';
 import { enterPeriodRate, fixedText, ruleSinceText } from '../../rules/refunds/rates';
+import './refund.css';
 
 export const rand = (amount: number): string => randAmountText(fixedText(amount, 2));
 const L = (litres: number) => litresText(Math.round(litres * 1000), 3);

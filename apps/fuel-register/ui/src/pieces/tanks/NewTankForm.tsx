@@ -9,7 +9,7 @@ import { clampNumber, LITRE_BOUNDS } from '../../rules/ledger/units';
 import { saveWizardTank } from '../../rules/onboarding/wizard';
 import { ErrorList } from '../forms/ErrorList';
 import { FuelDateField } from '../controls/FuelDateField';
-import { defaultDipDate, nextTankCode } from '../../rules/tanks/tanks';
+import { defaultDipDate, dipDateAfterClaimText, nextTankCode } from '../../rules/tanks/tanks';
 
 /** The new tank's fields as typed. */
 export interface NewTankDraft {
@@ -20,6 +20,9 @@ export interface NewTankDraft {
   /** The day the dip was taken; empty until the user picks one, shown as the default. */
   dipDate: string;
 }
+
+/** The dip field's hint while there is no claim period to date the dip by. */
+export const DIP_WAITS_FOR_FIRST_PERIOD = 'Left empty, the dip is dated the start of the first claim period you create, so that period’s first weekly sheet opens with this stock.';
 
 const EMPTY_TANK_DRAFT: NewTankDraft = { name: '', location: '', capacity: '', dip: '', dipDate: '' };
 
@@ -75,10 +78,13 @@ export function TankFields({ value, onChange }: { value: TankFieldValues; onChan
 
 export function NewTankForm({ doc, updateDoc, now, state, className, heading: Heading, onSaved, children }: NewTankFormProps) {
   const { draft, setDraft, errors, setErrors } = state;
-  const dipDate = draft.dipDate !== '' ? draft.dipDate : defaultDipDate(doc, now());
+  const dipDate = draft.dipDate !== '' ? draft.dipDate : defaultDipDate(doc);
+  const afterClaim = dipDateAfterClaimText(doc, dipDate);
   const save = () => {
     const entry = {
-      dipDate,
+      // Without a claim period an empty date waits for the first period's start.
+      dipDate: dipDate === '' ? undefined : dipDate,
+      dipDateFromFirstPeriod: dipDate === '',
       name: draft.name,
       location: draft.location,
       capacityLitres: draft.capacity.trim() === '' ? 0 : Number(draft.capacity),
@@ -114,6 +120,12 @@ export function NewTankForm({ doc, updateDoc, now, state, className, heading: He
         <input value={draft.dip} inputMode="decimal" onChange={(e) => setDraft({ ...draft, dip: e.target.value })} />
       </label>
       <FuelDateField label="Dip taken on" value={dipDate} onChange={(date) => setDraft({ ...draft, dipDate: date })} max={now().toISOString().slice(0, 10)} />
+      {dipDate === '' && <p className="wizard-hint">{DIP_WAITS_FOR_FIRST_PERIOD}</p>}
+      {afterClaim && (
+        <p className="tank-dip-after-claim" role="status">
+          {afterClaim}
+        </p>
+      )}
       <p className="wizard-hint">This becomes opening stock for the first weekly sheet.</p>
       <ErrorList errors={errors} className="wizard-errors" />
       {children}

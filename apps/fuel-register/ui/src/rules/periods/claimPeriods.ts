@@ -6,11 +6,13 @@
 import { MONTH_NAMES } from '@ledvik/ui-shared/dates/months';
 import { syncSelectedPeriod, type ClaimPeriod, type DieselDocument } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
-import { periodKey, validDate } from '../../document/periodKey';
+import { periodKey, shortDate, validDate } from '../../document/periodKey';
 import { weeksWithoutSheet } from '../sheets/weeklySheet';
+import { dateOpeningsByFirstPeriod } from '../tanks/tanks';
 
 export type PeriodType = 'Monthly' | 'Bi-monthly' | 'Other';
-export type PeriodChange = { ok: true; doc: DieselDocument } | { ok: false; message: string };
+/** A period operation's outcome; `notes` say what else it changed. */
+export type PeriodChange = { ok: true; doc: DieselDocument; notes?: string[] } | { ok: false; message: string };
 
 function parts(iso: string): [number, number, number] {
   return [Number(iso.slice(0, 4)), Number(iso.slice(5, 7)), Number(iso.slice(8, 10))];
@@ -49,12 +51,7 @@ export function periodName(period: Pick<ClaimPeriod, 'startDate' | 'endDate' | '
 
 const short = (month: number) => MONTH_NAMES[month - 1].slice(0, 3);
 
-/** "1 Jul 2026". */
-export function shortDate(iso: string): string {
-  if (!validDate(iso)) return iso;
-  const [y, m, d] = parts(iso);
-  return `${d} ${short(m)} ${y}`;
-}
+export { shortDate };
 
 /** "1-31 Jul" inside one month, else "1 Jul to 31 Aug". */
 export function shortRange(start: string, end: string): string {
@@ -124,7 +121,9 @@ export const CUSTOM_NEEDS_BOTH = 'Enter both start and end dates for a custom pe
 function added(doc: DieselDocument, period: ClaimPeriod): PeriodChange {
   if (doc.periods.some((p) => p.id === period.id && p.status === 'Locked')) return { ok: false, message: LOCKED_EDIT_MESSAGE };
   const periods = [...doc.periods.filter((p) => p.id !== period.id), period];
-  return { ok: true, doc: syncSelectedPeriod({ ...doc, periods, selectedPeriodId: period.id }) };
+  // Opening dips set up before any claim period take the first period's start.
+  const dated = dateOpeningsByFirstPeriod({ ...doc, periods });
+  return { ok: true, doc: syncSelectedPeriod({ ...dated.doc, selectedPeriodId: period.id }), notes: dated.notes };
 }
 
 /** A monthly or bi-monthly period from the start (the first of this month when blank), selected. */

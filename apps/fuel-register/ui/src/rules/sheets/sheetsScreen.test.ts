@@ -92,7 +92,7 @@ describe('generating sheets', () => {
   it('offers the week after the typed one unless the tank has it', () => {
     const doc = withSheets(testDocument(), [sheetOf('w29', '2026-W29')]);
     expect(nextWeekOffer(doc, 'tank-1', '2026-W27')).toEqual({ week: '2026-W28', enabled: true, hint: 'Offer 2026-W28' });
-    expect(nextWeekOffer(doc, 'tank-1', '2026-W28')).toEqual({ week: '2026-W29', enabled: false, hint: '2026-W29 already has a sheet (w29).' });
+    expect(nextWeekOffer(doc, 'tank-1', '2026-W28')).toEqual({ week: '2026-W29', enabled: false, hint: '2026-W29 already has a sheet (BOER-TA1-2026-W29).' });
     expect(nextWeekOffer(doc, 'tank-1', 'junk').week).toBe('2026-W30');
   });
 });

@@ -3,13 +3,14 @@
 // file, printing with its status move, the coverage line and the codes
 // cheat sheet.
 
+import { plural } from '../review/importRun';
 import type { ClaimPeriod, DieselDocument } from '../../document/claimDocument';
 import { newRecordId } from '../../document/ids';
 import { sortTanks, type Tank } from '../tanks/tanks';
 import { ensureTankWeek } from '../tanks/tankWeeks';
 import { isoWeekOf, isoWeekRange, nextIsoWeek, weeksBetween } from './isoWeek';
 import { escapeHtml, type SheetCode } from './sheetHtml';
-import { businessCodeOf, createWeeklySheet, findActiveSheet, SheetLayout, weeksWithoutSheet, type SheetIdentity, type WeeklySheet } from './weeklySheet';
+import { businessCodeOf, createWeeklySheet, findActiveSheet, SheetLayout, sheetName, weeksWithoutSheet, type SheetIdentity, type WeeklySheet } from './weeklySheet';
 
 export type SheetChange = { ok: true; doc: DieselDocument; sheetId: string; message: string } | { ok: false; message: string };
 
@@ -44,7 +45,7 @@ export function generateWeekSheet(doc: DieselDocument, tankId: string, isoWeek: 
   if (existing) return { ok: false, message: `A sheet already exists for ${tank.code} · ${week} (${existing.id}). Use Print / PDF on that row.` };
   const id = `sheet-${week}-${tank.code}-${now.getTime().toString(36)}`;
   const sheet = createWeeklySheet(id, businessCodeOf(doc.business.name), tank.code, tank.id, tank.accountId, week, issuePages * SheetLayout.rowsPerPage, now.toISOString());
-  return { ok: true, doc: withSheet(doc, sheet, now), sheetId: id, message: `Generated ${id} (${sheet.pages.length} pages).` };
+  return { ok: true, doc: withSheet(doc, sheet, now), sheetId: id, message: `Generated ${id} (${plural(sheet.pages.length, 'page')}).` };
 }
 
 export interface PeriodSheetOptions {
@@ -124,7 +125,7 @@ export function nextWeekOffer(doc: DieselDocument, tankId: string, typed: string
   if (!base) return { week: null, enabled: false, hint: '' };
   const week = nextIsoWeek(base);
   const existing = findActiveSheet(sheetsOf(doc), tankId, week);
-  if (existing) return { week, enabled: false, hint: `${week} already has a sheet (${existing.id}).` };
+  if (existing) return { week, enabled: false, hint: `${week} already has a sheet (${sheetName(existing)}).` };
   return { week, enabled: true, hint: `Offer ${week}` };
 }
 

@@ -1,4 +1,9 @@
-// The texts of the status badges.
+// The texts of the status badges and of the claim period's status.
+
+/** A period status as read: `InReview` is "In review", any other as stored. */
+export function statusText(status: string): string {
+  return status === 'InReview' ? 'In review' : status;
+}
 
 export type ReadinessStatus = 'Ready' | 'NeedsReview' | 'HighRisk';
 export type FindingSeverity = 'Critical' | 'High' | 'Warning' | 'Info';

@@ -3,7 +3,8 @@ import { newClaimDocument, type DieselDocument } from '../../document/claimDocum
 import { accountBalanceMl, postMovement, type LitreMovement, type MovementDraft } from '../ledger/ledger';
 import { createWeeklySheet, type WeeklySheet } from '../sheets/weeklySheet';
 import { acceptClosingDip, ensureTankWeek, isWeekLocked, previewClosingDip, reopenTankWeek, tankWeekOpeningMl, type TankWeek } from './tankWeeks';
-import { createTank, defaultDipDate, nextTankCode, openingAccountId, sortTanks, type Tank } from './tanks';
+import { createTank, DATED_BY_FIRST_PERIOD, defaultDipDate, dipDateAfterClaimText, nextTankCode, openingAccountId, openingDipAfter, openingDipAfterText, sortTanks, type Tank } from './tanks';
+import { generatePeriod } from '../periods/claimPeriods';
 import { checkInFingerprint, tankPosition } from './tankPosition';
 import { setTankActive, tankUsed } from '../../pages/tanks/TanksPage';
 import { adjustmentSentence, readDipEntry, WeekCheckInPanel } from '../../pages/capture/WeekCheckInPanel';
@@ -68,11 +69,53 @@ describe('tank register', () => {
     expect(none.ok && none.value.opening).toBeNull();
   });
 
-  it("takes the first claim period's start as the dip date, else the first of this month", () => {
-    const setUp = new Date('2027-01-02T08:00:00.000Z');
+  it("takes the first claim period's start as the dip date; without a period the dip waits for the first one", () => {
     const period = (startDate: string) => ({ startDate }) as DieselDocument['periods'][number];
-    expect(defaultDipDate({ periods: [] }, setUp)).toBe('2027-01-01');
-    expect(defaultDipDate({ periods: [period('2025-12-01'), period('2025-10-01'), period('2025-11-01')] }, setUp)).toBe('2025-10-01');
+    expect(defaultDipDate({ periods: [] })).toBe('');
+    expect(defaultDipDate({ periods: [period('2025-12-01'), period('2025-10-01'), period('2025-11-01')] })).toBe('2025-10-01');
+
+    // Set up on 3 January 2027 to claim from October 2025, the date left to the first period.
+    const setUp = new Date('2027-01-03T01:39:07.750Z');
+    let doc = newClaimDocument(setUp);
+    const made = createTank([], doc.accounts, [], 'acc-unexplained', { name: 'Bulk', location: '', capacityLitres: 20000, currentDipLitres: 8400, dipDateFromFirstPeriod: true }, { now: setUp, id: 'tank-1' });
+    if (!made.ok) throw new Error(made.errors.join(' '));
+    expect([made.value.opening?.date, made.value.opening?.[DATED_BY_FIRST_PERIOD]]).toEqual(['2027-01-03', true]);
+    doc = { ...doc, tanks: [made.value.tank], accounts: made.value.accounts, movements: made.value.movements };
+    const account = made.value.tank.accountId;
+
+    const first = generatePeriod(doc, 'Monthly', '2025-10-01', '2027-01-03');
+    if (!first.ok) throw new Error(first.message);
+    expect(first.notes).toEqual(['The opening dip of TA1 (8,400 L) is now dated 1 Oct 2025, the start of the first claim period.']);
+    const opening = (first.doc.movements as LitreMovement[]).find((m) => m.type === 'opening')!;
+    expect([opening.date, DATED_BY_FIRST_PERIOD in opening, opening.litresMl]).toEqual(['2025-10-01', false, 8_400_000]);
+    // The October weeks open with the stock; the week before the claim does not.
+    expect(tankWeekOpeningMl(first.doc, account, '2025-09-29', '2025-10-05')).toBe(8_400_000);
+    expect(tankWeekOpeningMl(first.doc, account, '2025-10-06', '2025-10-12')).toBe(8_400_000);
+    expect(openingDipAfter(first.doc, account, '2025-10-05')).toBeUndefined();
+    // A later period leaves the dated dip alone.
+    const second = generatePeriod(first.doc, 'Monthly', '2025-09-01', '2027-01-03');
+    expect(second.ok && [second.notes, (second.doc.movements as LitreMovement[]).find((m) => m.type === 'opening')!.date]).toEqual([[], '2025-10-01']);
+
+    // A period starting after a waiting dip keeps its date and stops it waiting.
+    const later = generatePeriod(doc, 'Monthly', '2027-02-01', '2027-01-03');
+    const kept = later.ok ? (later.doc.movements as LitreMovement[]).find((m) => m.type === 'opening')! : null;
+    expect(later.ok && [later.notes, kept?.date, kept && DATED_BY_FIRST_PERIOD in kept]).toEqual([[], '2027-01-03', false]);
+  });
+
+  it('says when a dip is dated after weeks being claimed, at the field and on each week it misses', () => {
+    const claim = { periods: [{ startDate: '2025-10-01' }] as DieselDocument['periods'] };
+    // Within the week the claim starts in (29 Sep to 5 Oct) the dip still opens that week.
+    expect(dipDateAfterClaimText(claim, '2025-10-05')).toBeNull();
+    expect(dipDateAfterClaimText({ periods: [] }, '2027-01-01')).toBeNull();
+    expect(dipDateAfterClaimText(claim, '2027-01-01')).toBe(
+      'This dip is dated after the claim starts (1 Oct 2025): the weekly sheets of weeks that end before 1 Jan 2027 open without this stock.',
+    );
+    const opening = { id: 'm-open', type: 'opening', status: 'posted', date: '2027-01-01', litresMl: 8_400_000, sourceAccountId: 'acc-unexplained', destinationAccountId: 'acc-t', createdAt: '' } as LitreMovement;
+    const doc = { movements: [opening] };
+    expect(openingDipAfter(doc, 'acc-t', '2025-10-05')).toBe(opening);
+    expect(openingDipAfter(doc, 'acc-t', '2027-01-04')).toBeUndefined();
+    expect(openingDipAfter(doc, 'acc-other', '2025-10-05')).toBeUndefined();
+    expect(openingDipAfterText(opening, 'TA1')).toBe('The opening dip of TA1 (8,400 L) is dated 1 Jan 2027, after this week: the week opens without it.');
   });
 
   it('refuses a taken code whatever its case', () => {

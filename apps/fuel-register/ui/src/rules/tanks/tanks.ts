@@ -3,8 +3,10 @@
 
 import { calendarDay } from '@ledvik/ui-shared/dates';
 import type { DieselDocument, LedgerAccount } from '../../document/claimDocument';
+import { shortDate } from '../../document/periodKey';
 import { postMovement, type LitreMovement } from '../ledger/ledger';
-import { LITRE_BOUNDS, wholeMl } from '../ledger/units';
+import { LITRE_BOUNDS, litresText, wholeMl } from '../ledger/units';
+import { isoWeekOf, isoWeekRange } from '../sheets/isoWeek';
 import { nextPrefixedCode } from '../registers/registers';
 
 export interface Tank {
@@ -25,6 +27,11 @@ export interface TankDraft {
   currentDipLitres: number;
   /** The day the current dip was taken, YYYY-MM-DD: the opening stock's date. */
   dipDate?: string;
+  /**
+   * Left to the first claim period's start while there is no claim period:
+   * dated the given day (today) until the first period is made.
+   */
+  dipDateFromFirstPeriod?: boolean;
 }
 
 export interface TankCreation {
@@ -121,18 +128,74 @@ export function createTank(
     createdAt: now.toISOString(),
   });
   if (!posted.ok) return { ok: false, errors: [posted.message] };
-  return { ok: true, value: { tank, account, opening: posted.movement, accounts: nextAccounts, movements: posted.movements } };
+  if (draft.dipDateFromFirstPeriod !== true || draft.dipDate !== undefined) {
+    return { ok: true, value: { tank, account, opening: posted.movement, accounts: nextAccounts, movements: posted.movements } };
+  }
+  const opening: LitreMovement = { ...posted.movement, [DATED_BY_FIRST_PERIOD]: true };
+  return { ok: true, value: { tank, account, opening, accounts: nextAccounts, movements: posted.movements.map((m) => (m.id === opening.id ? opening : m)) } };
+}
+
+/** The opening movement's mark while its date waits for the first claim period's start. */
+export const DATED_BY_FIRST_PERIOD = 'datedByFirstPeriod';
+
+/** The start of the first claim period, or empty when there is none. */
+export function firstClaimStart(doc: Pick<DieselDocument, 'periods'>): string {
+  const starts = doc.periods.map((p) => p?.startDate).filter((d): d is string => typeof d === 'string' && calendarDay(d) !== null);
+  return starts.length > 0 ? starts.reduce((a, b) => (b < a ? b : a)) : '';
 }
 
 /**
  * The day a new tank's dip is taken to be from unless the user says: the
  * start of the first claim period, so the first weekly sheet opens with the
- * stock; without periods, the first day of the current month.
+ * stock. Empty while there is no claim period: the dip then waits for the
+ * first one (dateOpeningsByFirstPeriod).
  */
-export function defaultDipDate(doc: Pick<DieselDocument, 'periods'>, now: Date): string {
-  const starts = doc.periods.map((p) => p?.startDate).filter((d): d is string => typeof d === 'string' && calendarDay(d) !== null);
-  if (starts.length > 0) return starts.reduce((a, b) => (b < a ? b : a));
-  return `${now.toISOString().slice(0, 7)}-01`;
+export function defaultDipDate(doc: Pick<DieselDocument, 'periods'>): string {
+  return firstClaimStart(doc);
+}
+
+/**
+ * The opening dips that wait for the first claim period, dated its start
+ * when it begins before them (so its first weekly sheets open with the
+ * stock) and no longer waiting; with the sentence of each one dated.
+ */
+export function dateOpeningsByFirstPeriod(doc: DieselDocument): { doc: DieselDocument; notes: string[] } {
+  const start = firstClaimStart(doc);
+  const waiting = (m: LitreMovement) => m[DATED_BY_FIRST_PERIOD] === true;
+  const movements = doc.movements as LitreMovement[];
+  if (start === '' || !movements.some(waiting)) return { doc, notes: [] };
+  const notes: string[] = [];
+  const next = movements.map((m) => {
+    if (!waiting(m)) return m;
+    const { [DATED_BY_FIRST_PERIOD]: _waited, ...rest } = m;
+    if (m.status !== 'posted' || m.type !== 'opening' || !(start < m.date)) return rest as LitreMovement;
+    const tank = (doc.tanks as Tank[]).find((t) => t.accountId === m.destinationAccountId);
+    notes.push(`The opening dip of ${tank?.code ?? m.destinationAccountId} (${litresText(m.litresMl)}) is now dated ${shortDate(start)}, the start of the first claim period.`);
+    return { ...rest, date: start } as LitreMovement;
+  });
+  return { doc: { ...doc, movements: next }, notes };
+}
+
+/** The tank's posted opening dip when it is dated after the week's end: the week opens without it. */
+export function openingDipAfter(doc: Pick<DieselDocument, 'movements'>, tankAccountId: string, weekEnd: string): LitreMovement | undefined {
+  return (doc.movements as LitreMovement[]).find((m) => m.type === 'opening' && m.status === 'posted' && m.destinationAccountId === tankAccountId && m.date > weekEnd);
+}
+
+/** "The opening dip of TA1 (8,400 L) is dated 3 Jan 2027, after this week: the week opens without it." */
+export function openingDipAfterText(opening: LitreMovement, tankCode: string): string {
+  return `The opening dip of ${tankCode} (${litresText(opening.litresMl)}) is dated ${shortDate(opening.date)}, after this week: the week opens without it.`;
+}
+
+/**
+ * What the dip field says when its date falls after claimed weeks: the
+ * weeks of the claim periods that end before it open without the stock.
+ */
+export function dipDateAfterClaimText(doc: Pick<DieselDocument, 'periods'>, dipDate: string): string | null {
+  const start = firstClaimStart(doc);
+  if (start === '' || calendarDay(dipDate) === null) return null;
+  // A dip within the week the claim starts in still opens that week.
+  if (dipDate <= isoWeekRange(isoWeekOf(start)).weekEnd) return null;
+  return `This dip is dated after the claim starts (${shortDate(start)}): the weekly sheets of weeks that end before ${shortDate(dipDate)} open without this stock.`;
 }
 
 /** The account opening dips are drawn from: the document's unexplained-variance account. */

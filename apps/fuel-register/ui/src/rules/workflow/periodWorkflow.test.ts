@@ -414,6 +414,16 @@ describe('navigation marks', () => {
     },
     { name: 'an open sheet', doc: () => withCheckInAndOpen(true)(signedClaim()), done: ['welcome', 'company', 'client', 'setup', 'tanks', 'assets', 'activities', 'sheets', 'exceptions'], next: 'capture' },
     { name: 'complete', doc: complete, done: ALL.filter((p) => p !== 'dashboard' && p !== 'audit'), next: 'client' },
+    {
+      // Nothing issued yet: the review steps have nothing to review and are not ticked.
+      name: 'nothing issued yet',
+      doc: () => {
+        const d = signedClaim();
+        return { ...d, movements: d.movements.filter((m) => m.type !== 'tank_issue' && m.type !== 'garage_fill') };
+      },
+      done: ['welcome', 'company', 'client', 'setup', 'tanks', 'assets', 'activities', 'sheets', 'capture'],
+      next: 'exceptions',
+    },
   ])('$name: next $next', ({ doc, done, next }) => {
     const d = doc();
     const status = navigationStatus(d, workflow(d));

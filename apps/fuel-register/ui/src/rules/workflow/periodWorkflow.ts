@@ -613,6 +613,9 @@ export const stageDone = (stage: WorkflowStage | undefined): boolean => stage?.s
 export function navigationStatus(doc: DieselDocument, workflow: PeriodWorkflow): NavigationStatus {
   const stage = (id: string) => workflow.stages.find((s) => s.id === id);
   const done = (id: string) => stageDone(stage(id));
+  // A review step is ticked only once its review is complete: a step with
+  // nothing to review yet is not done.
+  const reviewed = (id: string) => stage(id)?.status === 'complete';
   const setup = companySetup(doc);
   const chosen = workflow.period !== null;
   const sheetsStage = stage('weekly_sheets')?.status;
@@ -627,10 +630,10 @@ export function navigationStatus(doc: DieselDocument, workflow: PeriodWorkflow):
     activities: setup.activities > 0,
     sheets: sheetsStage === 'complete' || sheetsStage === 'needs_attention',
     capture: done('capture_dips'),
-    eligibility: chosen && done('eligibility_review') && done('period_signoff'),
-    eligible: chosen && done('eligibility_review'),
-    exceptions: chosen && done('tank_reconciliation'),
-    vat201: chosen && done('vat201_review'),
+    eligibility: chosen && reviewed('eligibility_review') && reviewed('period_signoff'),
+    eligible: chosen && reviewed('eligibility_review'),
+    exceptions: chosen && reviewed('tank_reconciliation'),
+    vat201: chosen && reviewed('vat201_review'),
     audit: false,
     exports: done('evidence_workbook'),
   };

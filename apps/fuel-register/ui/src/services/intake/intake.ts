@@ -7,6 +7,7 @@
 // on first use unless the caller gives others), so the steps run the same
 // on fakes.
 
+import { plural } from '../../rules/review/importRun';
 import { isPageUpright, rotateAnchor, rotateRaster, scaleRaster, type QrAnchor, type Raster } from './raster';
 import { readQrPayloads, readRegion, type PageRegion, type QrDetector } from './qr';
 import { resolvePageIdentity, WeeklyPdfIdentityError, PAGE_IDENTITY_MISSING, type PageIdentity } from '../../rules/intake/pages';
@@ -245,7 +246,7 @@ export async function inspectReturnedPdf(
       throw new WeeklyPdfRuntimeError('page_count_out_of_range', `A returned weekly-sheet PDF may have between 1 and ${maxPages} pages.`);
     }
     if (options.expectedPageCount !== undefined && pageCount !== options.expectedPageCount) {
-      throw new WeeklyPdfRuntimeError('page_count_out_of_range', `This import expected exactly ${options.expectedPageCount} pages in the file.`);
+      throw new WeeklyPdfRuntimeError('page_count_out_of_range', `This import expected exactly ${plural(options.expectedPageCount, 'page')} in the file.`);
     }
     const pages: PageInspection[] = [];
     const unread: number[] = [];

@@ -10,7 +10,7 @@ import type { DieselWorkspace, WorkspaceEntityMeta } from '../../records';
 import type { DeleteCompanyResult } from '../removal/companyRemoval';
 import type { RetentionSave } from '../retention/retentionWorkbook';
 import type { DocumentStore } from './documentStore';
-import { DocumentSession, type ActionResult, type SessionState } from './documentSession';
+import { DocumentSession, type ActionResult, type SessionState, type UnreadableFile } from './documentSession';
 import { MAX_COMPANIES } from './workspace';
 
 export interface DocumentContextValue {
@@ -114,6 +114,29 @@ export function DocumentProvider({ createStore, newSampleDemoDocument, saveWorkb
   );
 }
 
+export const KEPT_AS_IT_IS = 'The file was kept exactly as it is: nothing was saved over it, and no new company was started in its place.';
+export const WHAT_TO_DO = 'Put a good copy of the file in its place (for example from your backup), then try again.';
+
+/** The start could not read a stored file: what it is, where it is, and that it was kept. */
+export function UnreadableFileNotice({ unreadable, onRetry = () => window.location.reload() }: { unreadable: UnreadableFile; onRetry?: () => void }) {
+  return (
+    <div className="fuel-opening">
+      <section className="fuel-unreadable" role="alert" aria-labelledby="fuel-unreadable-title">
+        <h1 id="fuel-unreadable-title">{unreadable.heading}</h1>
+        <p>
+          File: <code className="fuel-unreadable-file">{unreadable.file}</code>
+        </p>
+        <p>{KEPT_AS_IT_IS}</p>
+        <p>{WHAT_TO_DO}</p>
+        <p className="fuel-unreadable-reason">{`Reason: ${unreadable.reason}`}</p>
+        <button type="button" onClick={onRetry}>
+          Try again
+        </button>
+      </section>
+    </div>
+  );
+}
+
 function contextValue(state: SessionState, store: DocumentStore, session: DocumentSession): DocumentContextValue {
   const entities = state.workspace.entities.filter((e) => e.kind === 'client');
   const active = state.workspace.activeEntityId;
@@ -149,5 +172,6 @@ function OpenSession({ store, session, children }: { store: DocumentStore; sessi
     session.rendered(state.doc);
   }, [session, state.doc]);
   if (!state.ready) return <Centred>{OPENING}</Centred>;
+  if (state.unreadable) return <UnreadableFileNotice unreadable={state.unreadable} />;
   return <DocumentContext.Provider value={contextValue(state, store, session)}>{children}</DocumentContext.Provider>;
 }

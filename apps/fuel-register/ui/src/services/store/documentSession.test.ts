@@ -9,7 +9,7 @@ import {
   type DocumentStore,
   type KeyValueStorage,
 } from './documentStore';
-import { DocumentSession, STALE_SAVE_FOLLOW_UP, WAIT_MESSAGE } from './documentSession';
+import { DocumentSession, STALE_SAVE_FOLLOW_UP, WAIT_MESSAGE, type UnreadableFile } from './documentSession';
 
 const T = '2026-12-01T00:00:00.000Z';
 
@@ -97,6 +97,9 @@ function setUp(stored: Record<string, unknown>, demo?: (now: Date) => DieselDocu
   return { session, storage, messages, reloads: () => reloads, calls: logged.calls, saves, maxInFlight: logged.maxInFlight };
 }
 
+/** The store a session was given, to damage its answers. */
+const storeOf = (t: { session: DocumentSession }) => (t.session as unknown as { store: DocumentStore }).store;
+
 const named = (doc: DieselDocument, name: string): DieselDocument => ({ ...doc, business: { ...doc.business, name } });
 
 describe('DocumentSession', () => {
@@ -108,6 +111,40 @@ describe('DocumentSession', () => {
     expect(t.session.snapshot().doc.schemaVersion).toBe(5);
     expect(t.saves()).toEqual([]);
     expect(t.storage.data.has(documentStorageKey('a'))).toBe(false);
+  });
+
+  // The native store's refusals of a damaged or oversized file, as the start meets them.
+  const cut = "Fuel Register could not open the saved file and no valid backup is available. Fuel Register state JSON is invalid in '/data/entities/a/document.json': unexpected end of text";
+  const huge = "Failed to read Fuel Register state '/data/workspace.json': larger than 67108864 bytes";
+  it.each<[string, (t: ReturnType<typeof setUp>) => void, UnreadableFile]>([
+    [
+      'a company document cut short without a backup',
+      (t) => void (storeOf(t).loadDocument = () => Promise.reject(new Error(cut))),
+      { heading: 'The file of Karoo Farms could not be read.', file: '/data/entities/a/document.json', reason: cut },
+    ],
+    [
+      'a company document the store refuses without naming it',
+      (t) => void (storeOf(t).loadDocument = () => Promise.reject(new Error('Cannot read it.'))),
+      { heading: 'The file of Karoo Farms could not be read.', file: 'entities/a/document.json', reason: 'Cannot read it.' },
+    ],
+    [
+      'a workspace file too large to read',
+      (t) => void (storeOf(t).loadWorkspace = () => Promise.reject(new Error(huge))),
+      { heading: "The Fuel Register's list of companies could not be read.", file: '/data/workspace.json', reason: huge },
+    ],
+  ])('stops at %s: names the file, offers no new company and saves nothing', async (_, damage, expected) => {
+    const t = setUp({ [WORKSPACE_STORAGE_KEY]: workspaceOf([client('a', 'Karoo Farms')]) });
+    damage(t);
+    await t.session.start();
+    await settle();
+    expect(t.session.snapshot().ready).toBe(true);
+    expect(t.session.snapshot().unreadable).toEqual(expected);
+    // An edit from any screen is not taken, and nothing is written.
+    t.session.updateDoc((d) => named(d, 'Over it'));
+    await settle();
+    expect(t.session.snapshot().doc.business?.name).not.toBe('Over it');
+    expect(await t.session.createCompany('New')).toEqual({ ok: false, error: WAIT_MESSAGE });
+    expect(t.saves()).toEqual([]);
   });
 
   it('saves each commit of a separate render once, whole, in order, never overlapping', async () => {

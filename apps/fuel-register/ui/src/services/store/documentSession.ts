@@ -13,7 +13,7 @@ import {
 import type { DieselWorkspace } from '../../records';
 import { deleteCompanyFlow, retentionExporter, type CompanyRemovalPorts, type DeleteCompanyResult } from '../removal/companyRemoval';
 import type { RetentionSave } from '../retention/retentionWorkbook';
-import type { DocumentStore } from './documentStore';
+import type { DocumentStore, StoredWorkspace } from './documentStore';
 import {
   addCompanyToWorkspace,
   clientCompanies,
@@ -41,6 +41,31 @@ export interface SessionState {
   doc: DieselDocument;
   recoveryNotice: string | null;
   ready: boolean;
+  /** The stored file that could not be read at the start; nothing is edited or saved while it is set. */
+  unreadable: UnreadableFile | null;
+}
+
+/** A stored file the start could not read, kept as it is. */
+export interface UnreadableFile {
+  /** "The company's file could not be read." or the workspace's own sentence. */
+  heading: string;
+  /** The file's full path where it is known, else its name in the data folder. */
+  file: string;
+  /** The store's own reason. */
+  reason: string;
+}
+
+const QUOTED_PATH = /'([^']*\.json)'/;
+
+/** The file a store message names in quotes, else the fallback. */
+function fileNamedIn(reason: string, fallback: string): string {
+  return QUOTED_PATH.exec(reason)?.[1] ?? fallback;
+}
+
+/** The company's document: its full path under the data folder when the folder is known. */
+export function companyDocumentFile(dataDir: string, entityId: string): string {
+  const inFolder = `entities/${entityId}/document.json`;
+  return dataDir === '' ? inFolder : `${dataDir.replace(/[\\/]+$/, '')}/${inFolder}`;
 }
 
 export interface SessionOptions {
@@ -94,7 +119,7 @@ export class DocumentSession {
     this.latestWorkspace = workspace;
     this.latestDoc = doc;
     this.doNotSave = doc;
-    this.state = { workspace, doc, recoveryNotice: null, ready: false };
+    this.state = { workspace, doc, recoveryNotice: null, ready: false, unreadable: null };
   }
 
   // ---- what the provider reads ----
@@ -135,28 +160,49 @@ export class DocumentSession {
   // ---- start ----
 
   async start(): Promise<void> {
-    let workspace: DieselWorkspace;
-    let loaded: LoadedDocument;
-    let notice: string | null;
+    let stored: StoredWorkspace;
     try {
-      const stored = await this.store.loadWorkspace();
-      workspace = stored.workspace;
-      this.latestWorkspace = workspace;
-      loaded = await this.loadCompanyDocument(workspace.activeEntityId);
-      const notices = [stored.recoveryNotice, loaded.recoveryNotice].filter((n): n is string => !!n);
-      notice = notices.length > 0 ? notices.join(' ') : null;
+      stored = await this.store.loadWorkspace();
     } catch (error) {
       this.log('Failed to load diesel workspace', error);
-      const now = this.clock();
-      workspace = createEmptyWorkspace(now);
-      loaded = { document: newClaimDocument(now), recoveryNotice: null };
-      notice = null;
+      const reason = errorText(error) ?? 'The saved Diesel workspace could not be read.';
+      this.cannotOpen({ heading: "The Fuel Register's list of companies could not be read.", file: fileNamedIn(reason, 'workspace.json'), reason });
+      return;
+    }
+    const workspace = stored.workspace;
+    this.latestWorkspace = workspace;
+    const id = workspace.activeEntityId;
+    let loaded: LoadedDocument;
+    try {
+      loaded = await this.loadCompanyDocument(id);
+    } catch (error) {
+      this.log('Failed to load diesel document', error);
+      const reason = errorText(error) ?? 'The saved company document could not be read.';
+      const name = workspace.entities.find((e) => e.id === id)?.name.trim() ?? '';
+      const heading = name === '' ? "The company's file could not be read." : `The file of ${name} could not be read.`;
+      this.cannotOpen({ heading, file: fileNamedIn(reason, companyDocumentFile(stored.dataDir, id)), reason }, workspace);
+      return;
     }
     if (this.disposed) return;
+    const notices = [stored.recoveryNotice, loaded.recoveryNotice].filter((n): n is string => !!n);
     this.latestWorkspace = workspace;
     this.latestDoc = loaded.document;
     this.doNotSave = loaded.document;
-    this.update({ workspace, doc: loaded.document, recoveryNotice: notice, ready: true });
+    this.update({ workspace, doc: loaded.document, recoveryNotice: notices.length > 0 ? notices.join(' ') : null, ready: true });
+  }
+
+  /**
+   * The start stops at a stored file it cannot read: the file stays as it
+   * is, nothing is edited or saved in this window, and no new company is
+   * offered in place of the one that exists.
+   */
+  private cannotOpen(unreadable: UnreadableFile, workspace: DieselWorkspace = this.latestWorkspace): void {
+    this.frozen = true;
+    this.busy = true;
+    if (this.disposed) return;
+    this.latestWorkspace = workspace;
+    this.doNotSave = this.latestDoc;
+    this.update({ workspace, unreadable, ready: true });
   }
 
   // ---- provider helpers ----

@@ -283,7 +283,7 @@ describe('exporting', () => {
     expect(final.outcome).toEqual({
       ok: true,
       recorded: true,
-      message: 'Ledvik_Diesel_Evidence_Rivier_Boerdery_Kie_Edms_Bpk_2026_07.xlsx was generated at /w/F.xlsx and its final export event was recorded. Period status remains InReview.',
+      message: 'Ledvik_Diesel_Evidence_Rivier_Boerdery_Kie_Edms_Bpk_2026_07.xlsx was generated at /w/F.xlsx and its final export event was recorded. Period status remains in review.',
     });
     expect(final.doc.checklist.exportedAt).toBe(generatedAt);
     expect(final.doc.claimSupportExportEvents).toHaveLength(1);

@@ -174,8 +174,9 @@ describe('recording an export', () => {
 
   it('reports the save', () => {
     expect(workbookExportedText('W.xlsx', '/tmp/W.xlsx', 'draft', 'Draft')).toBe(
-      'W.xlsx was generated at /tmp/W.xlsx and its draft export event was recorded. Period status remains Draft.',
+      'W.xlsx was generated at /tmp/W.xlsx and its draft export event was recorded. Period status remains draft.',
     );
+    expect(workbookExportedText('W.xlsx', null, 'final', 'InReview')).toBe('W.xlsx was generated and its final export event was recorded. Period status remains in review.');
     expect(workbookExportedText('W.xlsx', null, 'final', null)).toBe(
       'W.xlsx was generated and its final export event was recorded. Period status remains unchanged.',
     );

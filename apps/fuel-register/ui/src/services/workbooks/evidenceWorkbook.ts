@@ -2,6 +2,7 @@
 // entry stamped with the generation time, its save through the native core,
 // and the export event recorded once the save succeeded.
 
+import { statusText } from '../../rules/status/badges';
 import type ExcelJS from 'exceljs';
 import { bytesArguments } from '@ledvik/ui-shared/bytes';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
@@ -105,6 +106,6 @@ export function recordWorkbookExport(doc: DieselDocument, event: ClaimSupportExp
 /** What the exports page says once a save succeeded. */
 export function workbookExportedText(filename: string, savedPath: string | null, mode: WorkbookMode, periodStatus: string | null): string {
   const where = savedPath ? ` at ${savedPath}` : '';
-  const status = periodStatus && periodStatus.trim() !== '' ? periodStatus : 'unchanged';
+  const status = periodStatus && periodStatus.trim() !== '' ? statusText(periodStatus).toLowerCase() : 'unchanged';
   return `${filename} was generated${where} and its ${mode} export event was recorded. Period status remains ${status}.`;
 }

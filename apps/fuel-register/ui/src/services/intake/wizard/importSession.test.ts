@@ -319,7 +319,7 @@ describe('routing and preparing the draft', () => {
     readings.set(3, { ...readings.get(3)!, alignment: { status: 'unavailable' } });
     expect(whatWasRead(live.doc(), SHEET_RECORD, { ...outcome, readings })).toEqual({
       plan: { kind: 'ready', count: 0, activeRun: undefined },
-      summary: ['2 of 3 pages matched · 1 rows found · 2 field suggestions prepared.', `p1.pdf + p23.pdf · ${PRINTED}`],
+      summary: ['2 of 3 pages matched · 1 row found · 2 field suggestions prepared.', `p1.pdf + p23.pdf · ${PRINTED}`],
       statusLine: `Read as sheet ${PRINTED} — 3 of 3 pages. 2 field suggestions prepared locally.`,
       duplicate: null,
     });

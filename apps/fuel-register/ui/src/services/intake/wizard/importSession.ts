@@ -6,7 +6,7 @@
 
 import type { DieselDocument, StoredRecord } from '../../../document/claimDocument';
 import { applyImportRun, planImport, type EvidenceRecordLike, type ImportPlan } from '../../../rules/review/applyImport';
-import type { CloseCandidateSet, ImportRun, RowCandidateSet } from '../../../rules/review/importRun';
+import { plural, type CloseCandidateSet, type ImportRun, type RowCandidateSet } from '../../../rules/review/importRun';
 import { isSheetOpenForCapture, POSTED_STATUSES, sheetStatusText, type WeeklySheet } from '../../../rules/sheets/weeklySheet';
 import { readReturnedSheetPdf, readReturnedSheetPhoto, type EvidenceCommandCaller, type ManagedEvidenceResult } from '../files';
 import type { IntakeProgress, IntakeResult, PageInspection } from '../intake';
@@ -334,10 +334,10 @@ export function whatWasRead(doc: DieselDocument, sheetId: string, read: { pages:
   return {
     plan,
     summary: [
-      `${summary.pagesAligned} of ${read.pages.length} pages matched · ${summary.occupiedRows} rows found · ${plural(suggestions, 'field suggestion')} prepared.`,
+      `${summary.pagesAligned} of ${plural(read.pages.length, 'page')} matched · ${plural(summary.occupiedRows, 'row')} found · ${plural(suggestions, 'field suggestion')} prepared.`,
       `${files} · ${identity.sheetId}`,
     ],
-    statusLine: `Read as sheet ${identity.sheetId} — ${read.pages.length} of ${identity.totalPages} pages. ${plural(suggestions, 'field suggestion')} prepared locally.`,
+    statusLine: `Read as sheet ${identity.sheetId} — ${read.pages.length} of ${plural(identity.totalPages, 'page')}. ${plural(suggestions, 'field suggestion')} prepared locally.`,
     duplicate: plan.kind === 'duplicate' ? `This exact PDF is already imported for ${identity.sheetId}. No rows or evidence were duplicated.` : null,
   };
 }
@@ -383,7 +383,7 @@ function filesOf(pages: readonly CollectedPage[]) {
   return { primary, others: files.filter((f) => f !== primary) };
 }
 
-export const plural = (n: number, word: string): string => `${n} ${word}${n === 1 ? '' : 's'}`;
+export { plural };
 
 /** The dry run, the managed copies and the real application, committed only onto the document it started from. */
 export async function prepareReviewDraft(
