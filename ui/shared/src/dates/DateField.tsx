@@ -10,7 +10,7 @@
 // the press is over, so that the control pressed keeps its place and gets the
 // click.
 
-import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useContext, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import {
   addDays,
   addMonths,
@@ -27,6 +27,7 @@ import {
   dayWithinBounds,
 } from './dateEntry';
 import { dateText } from '../display/display';
+import { DateRefusalContext } from './refusals';
 import './date-field.css';
 
 interface Props {
@@ -77,7 +78,8 @@ interface Props {
   /**
    * Told the field's own refusal of what is typed in it each time it changes
    * (null once none shows), so that the screen can hold a save while the
-   * field shows a text it refused.
+   * field shows a text it refused. A field inside a `DateRefusalScope` tells
+   * the scope as well, by its label.
    */
   onProblemChange?: (problem: string | null) => void;
 }
@@ -220,8 +222,12 @@ export function DateField({
   // The screen hears of the field's own refusal, and of its end, the field
   // leaving the screen included.
   const toldProblem = useRef<string | null>(null);
-  const tellProblem = useRef(onProblemChange);
-  tellProblem.current = onProblemChange;
+  const scope = useContext(DateRefusalContext);
+  const tellProblem = useRef<((problem: string | null) => void) | undefined>(undefined);
+  tellProblem.current = (problem) => {
+    onProblemChange?.(problem);
+    scope?.(label)(problem);
+  };
   useEffect(() => {
     if (problem === toldProblem.current) return;
     toldProblem.current = problem;

@@ -1,10 +1,11 @@
 // What holds a screen's save while one of its date fields shows a text it
 // refused (an impossible date such as 31/02/2025): the field keeps the date
 // it held before, so a save would store that one under a refusal on screen.
-// Each date field tells the screen its refusal through `onProblemChange`;
-// the screen disables its save and says which field to correct.
+// Each date field tells the screen its refusal through `onProblemChange`,
+// or, inside a `DateRefusalScope`, tells the scope by its label; the screen
+// disables its save and says which field to correct.
 
-import { useCallback, useRef, useState } from 'react';
+import { createContext, createElement, useCallback, useRef, useState, type ReactNode } from 'react';
 
 /** The line that names the fields to correct, or null when none holds the save. */
 export function refusalHold(refused: readonly string[]): string | null {
@@ -40,4 +41,12 @@ export function useDateRefusals(): DateRefusals {
     return reporter;
   }, []);
   return { report, hold: refusalHold(refused) };
+}
+
+/** The reporter of the scope a date field stands in, if any. */
+export const DateRefusalContext = createContext<DateRefusals['report'] | null>(null);
+
+/** Every date field inside tells these refusals of its own, by its label. */
+export function DateRefusalScope({ refusals, children }: { refusals: DateRefusals; children?: ReactNode }) {
+  return createElement(DateRefusalContext.Provider, { value: refusals.report }, children);
 }

@@ -22,6 +22,7 @@ import {
 import { usePanel, type PanelHost, type ProcedurePanelCalls } from './panelCalls';
 import { changeListView } from './procedureChanges';
 import { ProcedureChangeList } from './ProcedureChangeList';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 type Kind = Pick<StatementKindTexts, 'id' | 'asksPresentation' | 'hasSmeProcedures'>;
 
@@ -80,10 +81,7 @@ export function FrameworkPanelView({ panel, state, paper, framework, kind }: Vie
           </div>
         )}
         {showStart && (
-          <label>
-            Date this financial period begins
-            <input type="date" value={values.periodStart} onChange={(e) => panel.edit(withPeriodStart(values, e.target.value))} />
-          </label>
+          <DateField label="Date this financial period begins" value={values.periodStart} onChange={(iso) => panel.edit(withPeriodStart(values, iso))} />
         )}
         {values.framework === 'ifrsForSmes' && (
           <div role="radiogroup" aria-label="IFRS for SMEs edition">
