@@ -389,3 +389,38 @@ describe('a refused date holds the save', () => {
     }
   });
 });
+
+describe('a refused date holds the save in the other programs', () => {
+  // The row of the table above, what else the screen needs before its save, and the save.
+  const holds = [
+    { program: 'lease schedules', before: async () => {}, save: 'Save Lease' },
+    { program: 'workpapers', before: async (page) => page.getByLabel('Client', { exact: true }).fill('Acme'), save: 'Create this paper' },
+    { program: 'ledger tidy', before: async (page) => page.getByLabel('Client name').fill('Acme'), save: 'Review this reading' },
+  ];
+  for (const hold of holds) {
+    it(`${hold.program}: the save is disabled while its date field shows a date it refused, and open again once it does not`, async () => {
+      const row = fields.find((f) => f.program === hold.program);
+      const app = await row.start();
+      const { page } = app;
+      try {
+        await hold.before(page);
+        const field = page.getByLabel(row.field, { exact: true });
+        const save = page.getByRole('button', { name: hold.save, exact: true });
+        const held = page.getByText(`Correct "${row.field}" first: nothing is saved while a date field shows a date it refused.`);
+        await typeDate(field, '15/04/2025');
+        await page.waitForFunction((el) => !el.disabled, await save.elementHandle());
+        await field.fill('31/02/2025');
+        await field.press('Tab');
+        await held.first().waitFor();
+        assert.equal(await save.isDisabled(), true);
+        // Escape gives the field its date back, and the save with it.
+        await field.click();
+        await field.press('Escape');
+        await held.first().waitFor({ state: 'detached' });
+        assert.equal(await save.isDisabled(), false);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+});
