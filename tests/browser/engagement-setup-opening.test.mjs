@@ -96,8 +96,9 @@ describe('the opening-balance page', () => {
       await yearEndBox.check();
       const dateField = page.getByLabel('Prior closing date');
       const saveDate = page.getByRole('button', { name: 'Save comparison date' });
-      assert.equal(await dateField.inputValue(), '2024-02-29');
+      assert.equal(await dateField.inputValue(), '29/02/2024');
       await dateField.fill('2024-01-31');
+      await dateField.press('Enter');
       await saveDate.click();
       await page.getByText('Comparison date saved.', { exact: true }).waitFor();
       await page.getByText('Nothing new to save. Change the comparison date, then save it.').waitFor();

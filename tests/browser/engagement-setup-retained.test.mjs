@@ -294,7 +294,9 @@ describe('the retained-earnings tab', () => {
       const detail = detailOf(page);
       await fillAfs(detail, '60');
       await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
-      await typeDate(detail.getByLabel('Confirmation date'), '1/3/2024');
+      // Enter leaves the refused text and its refusal showing (Escape would drop both).
+      await detail.getByLabel('Confirmation date').fill('1/3/2024');
+      await detail.getByLabel('Confirmation date').press('Enter');
       await detail.getByText('Please enter the date as dd/mm/yyyy.').waitFor();
       const confirmChecks = detail.getByRole('button', { name: 'Confirm bridge checks' });
       assert.equal(await confirmChecks.isDisabled(), true);
@@ -558,12 +560,12 @@ describe('the retained-earnings tab', () => {
       const evidenceNeeded = prior.getByText('Enter the source evidence, reviewer and review date, then confirm this source basis.', { exact: false });
       await prior.getByRole('button', { name: 'Confirm prior source basis' }).click();
       await evidenceNeeded.waitFor();
-      // Typed with the calendar open, which Escape then shuts: the date stays and is confirmed.
+      // Typed with the calendar open, which Tab then shuts: the date is taken and confirmed.
       await reviewDate.click();
       await reviewDate.pressSequentially('2025-04-15');
-      await page.keyboard.press('Escape');
+      await page.keyboard.press('Tab');
       assert.equal(await prior.getByRole('dialog', { name: 'Choose date' }).count(), 0);
-      assert.equal(await reviewDate.inputValue(), '2025-04-15');
+      assert.equal(await reviewDate.inputValue(), '15/04/2025');
       await prior.getByRole('button', { name: 'Confirm prior source basis' }).click();
       assert.equal(await reviewDate.inputValue(), '15/04/2025');
       await prior.getByText('Review needed: Confirm the row-coverage checkbox', { exact: false }).waitFor();

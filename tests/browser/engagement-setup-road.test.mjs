@@ -19,7 +19,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
-import { importSide, TB_HEADER, typeDate, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
+import { addClientFromOpeningTile, importSide, TB_HEADER, typeDate, WALK_AUDITED, WALK_CLIENT } from './opening-balance-steps.mjs';
 import { readSheet, writeWorkbook } from './planner-files.mjs';
 
 const PREPARER = { name: 'Thandi Mokoena', initials: 'TM' };
@@ -86,26 +86,7 @@ const paperSummary = (sheet) =>
 
 /** From a new papers folder's guide to the client Acme created with its preparer, on the opening-balance page. */
 async function createClient(page, folder) {
-  await page.getByRole('dialog', { name: 'One folder for the whole file' }).waitFor();
-  await page.getByRole('button', { name: 'Next' }).click();
-  await page.getByRole('button', { name: 'Next' }).click();
-  await page.getByRole('button', { name: 'Start work' }).click();
-  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
-  await page.getByRole('dialog', { name: 'Start from the client, not the tool' }).getByRole('button', { name: 'Create the client' }).click();
-  await page.getByText('1 of 3').waitFor();
-  await page.getByLabel('Client name').fill('Acme');
-  await typeDate(page.getByLabel('Year end'), '28/02/2025');
-  await page.getByLabel('Your full name (preparer)').fill(PREPARER.name);
-  await page.getByLabel('Your initials').fill(PREPARER.initials);
-  await page.getByRole('button', { name: 'Next' }).click();
-  await page.getByText('2 of 3').waitFor();
-  await page.getByRole('button', { name: 'Next' }).click();
-  await page.getByText('3 of 3').waitFor();
-  await page.getByLabel('Overall materiality').fill('100000');
-  await page.getByLabel('Performance materiality').fill('75000');
-  await page.getByLabel('Clearly trivial').fill('5000');
-  await page.getByRole('button', { name: 'Add client' }).click();
-  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+  await addClientFromOpeningTile(page, { name: 'Acme', yearEnd: '28/02/2025', preparer: PREPARER });
   assert.deepEqual(JSON.parse(readFileSync(join(folder, 'engagement.json'), 'utf8')).preparer, { fullName: PREPARER.name, initials: PREPARER.initials });
 }
 

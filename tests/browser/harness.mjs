@@ -470,6 +470,16 @@ export function invokeFrom(page, name, args) {
 
 // ---- Ledger tidy: the steps every journey through the layout takes.
 
+/** The column jobs of a ledger laid out as date, account code, account name, description, debit and credit. */
+export const LEDGER_COLUMN_JOBS = [
+  ['A', 'Date'],
+  ['B', 'Account code'],
+  ['C', 'Account name'],
+  ['D', 'Description'],
+  ['E', 'Debit'],
+  ['F', 'Credit'],
+];
+
 /**
  * Opens the source the file dialog answers with, takes row 1 as the header,
  * gives each column letter its job ([[letter, job], ...]) and says the account

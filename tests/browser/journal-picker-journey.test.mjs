@@ -122,11 +122,12 @@ describe('journal picker journey', () => {
     await button(page, 'Open calendar').click();
     await calendar.waitFor();
     await shot(page, 'wizard-calendar');
-    // Escape shuts the calendar only: the typed text and its problem stay.
+    // Escape shuts the calendar and drops the refused text and its problem,
+    // as in every date field of the suite: the year end taken shows again.
     await field.press('Escape');
     await calendar.waitFor({ state: 'detached' });
-    assert.equal(await field.inputValue(), '29/02/2023');
-    await page.getByText('There is no 29/02 in 2023.', { exact: true }).waitFor();
+    assert.equal(await field.inputValue(), '30/06/2025');
+    await page.getByText('There is no 29/02 in 2023.', { exact: true }).waitFor({ state: 'detached' });
 
     // A day chosen in the calendar is written into the text box with an input event.
     await field.evaluate((el) => {

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { fillYearEndAndClient, openAndAssignColumns, openReview, startProgram } from './harness.mjs';
+import { fillYearEndAndClient, LEDGER_COLUMN_JOBS, openAndAssignColumns, openReview, startProgram } from './harness.mjs';
 
 /**
  * Writes a flat ledger with day-first text dates that read both ways, one row
@@ -49,14 +49,7 @@ describe('ledger tidy journey in the real program', () => {
     try {
       const { page } = app;
       // Header row, column jobs and the ledger kind.
-      await openAndAssignColumns(page, [
-        ['A', 'Date'],
-        ['B', 'Account code'],
-        ['C', 'Account name'],
-        ['D', 'Description'],
-        ['E', 'Debit'],
-        ['F', 'Credit'],
-      ]);
+      await openAndAssignColumns(page, LEDGER_COLUMN_JOBS);
       // The dates read both ways, so the order is asked.
       await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
       await fillYearEndAndClient(page, '28/02/2026', 'Acme Trading');

@@ -32,6 +32,35 @@ export async function typeDate(field, typed) {
   await field.press('Escape');
 }
 
+/** From the set-up's home, past the guide of a new papers folder, to the first step of a client made from the opening-balance tile. */
+export async function openClientWizard(page) {
+  await page.getByRole('dialog', { name: 'One folder for the whole file' }).waitFor();
+  await page.getByRole('button', { name: 'Next' }).click();
+  await page.getByRole('button', { name: 'Next' }).click();
+  await page.getByRole('button', { name: 'Start work' }).click();
+  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+  await page.getByRole('dialog', { name: 'Start from the client, not the tool' }).getByRole('button', { name: 'Create the client' }).click();
+  await page.getByText('1 of 3').waitFor();
+}
+
+/** The client made through that wizard with its year end, preparer and materiality, on the opening-balance screen. */
+export async function addClientFromOpeningTile(page, { name, yearEnd, preparer }) {
+  await openClientWizard(page);
+  await page.getByLabel('Client name').fill(name);
+  await typeDate(page.getByLabel('Year end'), yearEnd);
+  await page.getByLabel('Your full name (preparer)').fill(preparer.name);
+  await page.getByLabel('Your initials').fill(preparer.initials);
+  await page.getByRole('button', { name: 'Next' }).click();
+  await page.getByText('2 of 3').waitFor();
+  await page.getByRole('button', { name: 'Next' }).click();
+  await page.getByText('3 of 3').waitFor();
+  await page.getByLabel('Overall materiality').fill('100000');
+  await page.getByLabel('Performance materiality').fill('75000');
+  await page.getByLabel('Clearly trivial').fill('5000');
+  await page.getByRole('button', { name: 'Add client' }).click();
+  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+}
+
 /** Sets the reading to code, description and balance in columns A to C with the header on row 1; `whileReading` looks before it is confirmed. */
 export async function setReading(overlay, whileReading = async () => {}) {
   const field = (name) => overlay.getByLabel(name, { exact: true });

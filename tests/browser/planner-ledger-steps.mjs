@@ -198,16 +198,9 @@ export async function tidyExportsToClientFolder(iso, env, source, { yearEnd } = 
  * open dialog answered with the ledger.
  */
 export async function tidySavesToClientFolder(tidy, { yearEnd } = {}) {
-  const { openAndAssignColumns, openReview } = await import('./harness.mjs');
+  const { LEDGER_COLUMN_JOBS, openAndAssignColumns, openReview } = await import('./harness.mjs');
   const { page } = tidy;
-  await openAndAssignColumns(page, [
-    ['A', 'Date'],
-    ['B', 'Account code'],
-    ['C', 'Account name'],
-    ['D', 'Description'],
-    ['E', 'Debit'],
-    ['F', 'Credit'],
-  ]);
+  await openAndAssignColumns(page, LEDGER_COLUMN_JOBS);
   await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
   // A launch client fixes the year end the ledger tidy shows.
   if (yearEnd !== undefined && (await page.getByLabel('Year end').inputValue()) !== yearEnd) {

@@ -244,13 +244,13 @@ describe('the tax program entry screens and controls', () => {
       for (const name of enabled) assert.equal(await calendar.getByRole('button', { name }).isDisabled(), false, `${name} in ${title}`);
       await yearEnd.press('Escape');
     }
-    // Enter that takes a new date closes the calendar and the focus leaves the field
+    // Enter that takes a new date closes the calendar, the focus kept in the field for Tab to move on
     await yearEnd.click();
     await calendar.waitFor();
     await yearEnd.fill('2026-02-28');
     await yearEnd.press('Enter');
     await until(async () => (await calendar.count()) === 0, 'the calendar to close');
-    assert.equal(await yearEnd.evaluate((el) => el === document.activeElement), false);
+    assert.equal(await yearEnd.evaluate((el) => el === document.activeElement), true);
     assert.equal(await yearEnd.inputValue(), '28/02/2026');
     await page.getByRole('button', { name: 'Open workbook' }).click();
     await toolbarShows(page, 'New Name (Pty) Ltd', 'FYE 28 Feb 2026');

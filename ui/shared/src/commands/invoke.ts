@@ -12,6 +12,7 @@ export interface CommandErrorRecord {
 }
 
 import { type BytePieces } from '../bytes/arguments';
+import { plainWordsBridge } from './refusedArguments';
 
 export {
   bytesArgumentMark,
@@ -84,8 +85,12 @@ export function toCommandError(command: string, rejection: unknown): CommandFail
   return new UnexpectedFailure(command, rejection);
 }
 
+// Every page reaches the shell's bridge here and only here, so the bridge's
+// argument refusals, written for developers, become plain words before any
+// program's wrapper sees a rejection.
 function bridge(): LedvikBridge | undefined {
-  return typeof window === 'undefined' ? undefined : window.__LEDVIK__;
+  const raw = typeof window === 'undefined' ? undefined : window.__LEDVIK__;
+  return raw && typeof raw.invoke === 'function' ? plainWordsBridge(raw) : raw;
 }
 
 /** Whether the desktop shell's command bridge is present (absent in a plain browser). */

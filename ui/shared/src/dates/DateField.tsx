@@ -1,13 +1,20 @@
-// The year-end date field: typed as dd/mm/yyyy (or ISO, or eight digits),
+// The suite's date field: typed as dd/mm/yyyy (or ISO, or eight digits),
 // checked on every keystroke, committed on Enter or when the field loses
 // focus, with a month calendar that the keyboard can drive.
+//
+// The calendar is open only while the user works in the field: Tab and
+// Shift+Tab from the text box, Enter that takes a typed date, Escape, focus
+// leaving the field and a pointer press outside it all close it. It takes its
+// own room in the page below the text box, so that it never lies over another
+// control; after a pointer press outside, it gives that room back only once
+// the press is over, so that the control pressed keeps its place and gets the
+// click.
 
-import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useContext, useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import {
   addDays,
   addMonths,
   calendarDay,
-  escapeEntry,
   isoOf,
   monthGrid,
   monthTitle,
@@ -20,6 +27,7 @@ import {
   dayWithinBounds,
 } from './dateEntry';
 import { dateText } from '../display/display';
+import { DateRefusalContext } from './refusals';
 import './date-field.css';
 
 interface Props {
@@ -53,8 +61,6 @@ interface Props {
   liveEntry?: boolean;
   /** Focusing or clicking the text box opens the calendar; true by default. */
   openOnFocus?: boolean;
-  /** Escape closes the calendar and goes no further, leaving what was typed. */
-  escapeKeepsText?: boolean;
   /** A day, Today or Clear chosen in the calendar is written into the text box with an input event. */
   inputEventOnChoice?: boolean;
   /** The earliest date taken, as YYYY-MM-DD: earlier typed dates are refused and earlier days cannot be chosen. */
@@ -69,12 +75,13 @@ interface Props {
   revertUnreadable?: boolean;
   /** The id of the element focused after a date is taken. */
   nextFocusId?: string;
-  /** Escape, the calendar open or not, drops what was typed and shows the value again, the focus kept in the field. */
-  escapeRestores?: boolean;
-  /** Enter that takes a new typed date closes the calendar and moves the focus out of the field (to `nextFocusId` when given). */
-  enterLeaves?: boolean;
-  /** Tab or Shift+Tab from the text box closes the calendar as the focus moves on, so it never stays open over what follows. */
-  tabLeaves?: boolean;
+  /**
+   * Told the field's own refusal of what is typed in it each time it changes
+   * (null once none shows), so that the screen can hold a save while the
+   * field shows a text it refused. A field inside a `DateRefusalScope` tells
+   * the scope as well, by its label.
+   */
+  onProblemChange?: (problem: string | null) => void;
 }
 
 const POPUP_GAP = 6;
@@ -115,7 +122,6 @@ export function DateField({
   fixedPopup = false,
   liveEntry = false,
   openOnFocus = true,
-  escapeKeepsText = false,
   inputEventOnChoice = false,
   earliest,
   latest,
@@ -123,9 +129,7 @@ export function DateField({
   shapeMessage,
   revertUnreadable = false,
   nextFocusId,
-  escapeRestores = false,
-  enterLeaves = false,
-  tabLeaves = false,
+  onProblemChange,
 }: Props) {
   const ownId = useId();
   const id = givenId ?? ownId;
@@ -182,27 +186,65 @@ export function DateField({
     setOpen(true);
   };
 
+  // Set from a pointer press outside the open field until that press ends.
+  const pressedOutside = useRef(false);
+
   useEffect(() => {
     if (!open) return;
-    const outside = (event: PointerEvent) => {
-      if (boxRef.current && !boxRef.current.contains(event.target as Node)) setOpen(false);
+    let closing: ReturnType<typeof setTimeout> | undefined;
+    // The press closes the calendar once it is over, after the click it
+    // makes: closing at once would move what lies below the calendar between
+    // the press and the release, and the click would miss its control.
+    const released = () => {
+      window.removeEventListener('pointerup', released, true);
+      window.removeEventListener('pointercancel', released, true);
+      closing = setTimeout(() => {
+        pressedOutside.current = false;
+        setOpen(false);
+      }, 0);
     };
-    document.addEventListener('pointerdown', outside);
-    return () => document.removeEventListener('pointerdown', outside);
+    const outside = (event: PointerEvent) => {
+      if (!boxRef.current || boxRef.current.contains(event.target as Node)) return;
+      pressedOutside.current = true;
+      window.addEventListener('pointerup', released, true);
+      window.addEventListener('pointercancel', released, true);
+    };
+    document.addEventListener('pointerdown', outside, true);
+    return () => {
+      document.removeEventListener('pointerdown', outside, true);
+      window.removeEventListener('pointerup', released, true);
+      window.removeEventListener('pointercancel', released, true);
+      if (closing !== undefined) clearTimeout(closing);
+      pressedOutside.current = false;
+    };
   }, [open]);
+
+  // The screen hears of the field's own refusal, and of its end, the field
+  // leaving the screen included.
+  const toldProblem = useRef<string | null>(null);
+  const scope = useContext(DateRefusalContext);
+  const tellProblem = useRef<((problem: string | null) => void) | undefined>(undefined);
+  tellProblem.current = (problem) => {
+    onProblemChange?.(problem);
+    scope?.(label)(problem);
+  };
+  useEffect(() => {
+    if (problem === toldProblem.current) return;
+    toldProblem.current = problem;
+    tellProblem.current?.(problem);
+  }, [problem]);
+  useEffect(
+    () => () => {
+      if (toldProblem.current !== null) tellProblem.current?.(null);
+    },
+    [],
+  );
 
   const pass = (iso: string) => {
     if (iso !== value) onChange(iso);
   };
 
-  // The blur that follows Enter's own move out of the field commits nothing more.
-  const leftByEnter = useRef(false);
-
   const commit = (byEnter = false) => {
-    if (leftByEnter.current) {
-      leftByEnter.current = false;
-      return;
-    }
     if (typed === null) return;
     const entry = readEntry(typed);
     if (entry.kind === 'problem') {
@@ -220,12 +262,7 @@ export function DateField({
     if (entry.kind === 'date') setFocused(calendarDay(iso) ?? focused);
     pass(iso);
     if (nextFocusId && iso !== '' && iso !== value) focusNext();
-    else if (enterLeaves && byEnter && iso !== value) {
-      setOpen(false);
-      leftByEnter.current = true;
-      inputRef.current?.blur();
-      leftByEnter.current = false;
-    }
+    else if (byEnter) setOpen(false);
   };
 
   const focusNext = () => {
@@ -266,28 +303,23 @@ export function DateField({
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === 'Tab') {
-      if (tabLeaves && event.target === inputRef.current) setOpen(false);
+      // Tab and Shift+Tab from the text box or its toggle leave the calendar
+      // behind; inside the calendar, Tab moves between its own buttons.
+      if (!popupRef.current?.contains(event.target as Node)) setOpen(false);
       return;
     }
     if (event.key === 'Escape') {
-      if (escapeKeepsText) {
-        if (!open) return;
-        event.preventDefault();
-        event.stopPropagation();
-        setOpen(false);
-        inputRef.current?.focus();
-        return;
-      }
       // Closing the calendar is all this Escape does: a dialog holding the
       // field stays open.
-      if (open) event.stopPropagation();
-      const next = escapeEntry({ typed, open }, escapeRestores);
-      setOpen(next.open);
-      if (next.typed === null) {
-        setTyped(null);
-        setProblem(null);
+      if (open) {
+        event.preventDefault();
+        event.stopPropagation();
       }
-      if (escapeRestores) inputRef.current?.focus();
+      // What was typed goes, its refusal with it: the stored date shows again.
+      setOpen(false);
+      setTyped(null);
+      setProblem(null);
+      inputRef.current?.focus();
       return;
     }
     if (event.key === 'Enter') {
@@ -320,6 +352,8 @@ export function DateField({
       ref={boxRef}
       onKeyDown={onKeyDown}
       onBlur={(event) => {
+        // A press outside closes the calendar when it is over.
+        if (pressedOutside.current) return;
         if (!boxRef.current?.contains(event.relatedTarget as Node | null)) setOpen(false);
       }}
     >

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addMonths, boundsProblem, calendarDay, dayWithinBounds, escapeEntry, monthGrid, monthTitle, readBoundedDateEntry, readDateEntry } from './dateEntry';
+import { addMonths, boundsProblem, calendarDay, dayWithinBounds, monthGrid, monthTitle, readBoundedDateEntry, readDateEntry } from './dateEntry';
 
 describe('reading a typed date', () => {
   it('accepts the four forms and names the first problem', () => {
@@ -29,24 +29,15 @@ describe('reading a typed date', () => {
 });
 
 describe('the forms the date field keeps', () => {
-  // Each form the field reads, typed with the calendar open: Escape shuts the
-  // calendar and keeps the text, and leaving the field reads it as the date.
+  // Each form the field reads, and the date it gives.
   const forms: Array<[string, string]> = [
     ['2025-04-15', '2025-04-15'],
     ['2025/04/15', '2025-04-15'],
     ['15/04/2025', '2025-04-15'],
     ['15042025', '2025-04-15'],
   ];
-  it.each(forms)('keeps %s through Escape and reads it as %s', (typed, iso) => {
-    const after = escapeEntry({ typed, open: true });
-    expect(after).toEqual({ typed, open: false });
-    expect(readDateEntry(after.typed ?? '')).toEqual({ kind: 'date', iso });
-  });
-  it.each(forms)('drops %s on an Escape with the calendar shut', (typed) => {
-    expect(escapeEntry({ typed, open: false })).toEqual({ typed: null, open: false });
-  });
-  it.each(forms)('drops %s at the first Escape where the field restores, the calendar open or shut', (typed) => {
-    for (const open of [true, false]) expect(escapeEntry({ typed, open }, true)).toEqual({ typed: null, open: false });
+  it.each(forms)('reads %s as %s', (typed, iso) => {
+    expect(readDateEntry(typed)).toEqual({ kind: 'date', iso });
   });
   it('refuses every form but dd/mm/yyyy where only that form is read, saying which it wants', () => {
     for (const [typed] of forms) {

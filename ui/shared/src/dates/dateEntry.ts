@@ -94,23 +94,6 @@ export function readBoundedDateEntry(typed: string, bounds: DateBounds, options:
   return problem ? { kind: 'problem', message: problem } : entry;
 }
 
-/** What the field holds while the user types: the typed text (null when none) and whether the calendar is open. */
-export interface EntryState {
-  typed: string | null;
-  open: boolean;
-}
-
-/**
- * Escape in the date field. The first Escape shuts an open calendar and keeps
- * what was typed, so that leaving the field still commits it; an Escape with
- * the calendar shut drops the typed text and shows the stored date again.
- * A field that restores on Escape drops the typed text at the first one.
- */
-export function escapeEntry(state: EntryState, restores = false): EntryState {
-  if (state.open && !restores) return { typed: state.typed, open: false };
-  return { typed: null, open: false };
-}
-
 /** A calendar day: year, month 1-12, day 1-31. */
 export interface Day {
   year: number;

@@ -38,6 +38,7 @@ import {
   saveReviewDraftIntoPaper,
   type ShapedSave,
 } from '../paper/saveActions';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 export type { PageView };
 
@@ -535,10 +536,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
                 <p>The comparison date is fixed while imported files are saved for {pageDate(paper.priorClosingDate as string)}.</p>
               ) : (
                 <>
-                  <label>
-                    Prior closing date{' '}
-                    <input type="date" value={paper.priorClosingDate as string} disabled={saving} onChange={(e) => edit((p) => setPriorClosingDate(p, e.target.value))} />
-                  </label>
+                  <DateField label="Prior closing date" value={paper.priorClosingDate as string} disabled={saving} onChange={(iso) => edit((p) => setPriorClosingDate(p, iso))} />
                   <button type="button" disabled={!canSaveEdits} onClick={() => void saveAsShown('Comparison date saved.')}>
                     Save comparison date
                   </button>

@@ -9,6 +9,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { AmountField } from '@ledvik/ui-shared/decimal/field';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { defaultClosingPaper } from '../bridge/bridge';
 import { shownAmount, snapshotsOf } from '../retained-earnings/bridgeScreen';
 import { sourceBinding } from '../paper/mapping';
@@ -110,9 +111,11 @@ interface PanelProps {
   details: string | null;
   showDetails(rowId: string): void;
   edit(change: (working: ClosingPaper) => ClosingPaper, status: string): void;
+  /** Hears the review date's own refusal of what is typed in it. */
+  reportDateProblem(problem: string | null): void;
 }
 
-function SourcePanel({ side, source, review, preview, previewFailure, search, setSearch, page, setPage, details, showDetails, edit }: PanelProps) {
+function SourcePanel({ side, source, review, preview, previewFailure, search, setSearch, page, setPage, details, showDetails, edit, reportDateProblem }: PanelProps) {
   const title = TITLES[side];
   const accepted = useMemo(() => source.rows.filter((row) => row.disposition === 'accepted'), [source]);
   const suggestion = useMemo(() => suggestReviewRows(source, review), [source, review]);
@@ -325,7 +328,12 @@ function SourcePanel({ side, source, review, preview, previewFailure, search, se
         remaining P&amp;L and direct-equity ownership for this source.
       </label>
       <TextBox label="Reviewed by" value={review.actor} onChange={(actor) => side_({ actor })} />
-      <DateField label="Review date" value={review.reviewedOn} onChange={(reviewedOn) => reviewedOn !== review.reviewedOn && side_({ reviewedOn })} />
+      <DateField
+        label="Review date"
+        value={review.reviewedOn}
+        onChange={(reviewedOn) => reviewedOn !== review.reviewedOn && side_({ reviewedOn })}
+        onProblemChange={reportDateProblem}
+      />
       <div className="form-buttons">
         <button type="button" onClick={() => side_({ confirmed: true })}>
           Confirm {side} source basis
@@ -368,6 +376,7 @@ export function ClosingReviewScreen(props: StageScreenProps) {
   const [search, setSearchText] = useState('');
   const [pages, setPages] = useState<Record<ReviewSide, number>>({ prior: 0, client: 0 });
   const [details, setDetails] = useState<string | null>(null);
+  const refusals = useDateRefusals();
   const [status, setStatus] = useState('');
   const [saving, setSaving] = useState(false);
   const [dialog, setDialog] = useState(false);
@@ -392,6 +401,12 @@ export function ClosingReviewScreen(props: StageScreenProps) {
 
   const save = async (): Promise<boolean> => {
     if (savingRef.current) return false;
+    // A date field showing a date it refused holds the save: the date it
+    // still holds is not the one on screen.
+    if (refusals.hold !== null) {
+      setStatus(refusals.hold);
+      return false;
+    }
     // A date the file cannot hold is refused here, by its field, before anything is written.
     const dateProblem = confirmationDateProblem(working);
     if (dateProblem !== null) {
@@ -448,6 +463,7 @@ export function ClosingReviewScreen(props: StageScreenProps) {
       details={details}
       showDetails={(rowId) => setDetails((d) => (d === rowId ? null : rowId))}
       edit={edit}
+      reportDateProblem={refusals.report(`Review date (${TITLES[side]})`)}
     />
   );
 
@@ -531,11 +547,12 @@ export function ClosingReviewScreen(props: StageScreenProps) {
             value={isIsoDate(working.confirmedOn) ? working.confirmedOn : ''}
             validationProblem={confirmationDateProblem(working)}
             onChange={(confirmedOn) => setWorking((w) => editConfirmation(w, { confirmedOn }))}
+            onProblemChange={refusals.report('Confirmation date')}
           />
           <div className="form-buttons">
             <button
               type="button"
-              disabled={state === null || !checksConfirmable(working, state)}
+              disabled={state === null || !checksConfirmable(working, state) || refusals.hold !== null}
               onClick={() => {
                 if (!state) return;
                 setWorking((w) => ({ ...w, confirmationKey: state.key }));
@@ -551,13 +568,14 @@ export function ClosingReviewScreen(props: StageScreenProps) {
           <p>{state?.confirmed ? 'Confirmed for the current source pair and evidence.' : 'Provisional or stale; no confirmed like-for-like result.'}</p>
         </section>
         <div className="form-buttons">
-          <button type="button" onClick={() => void save()}>
+          <button type="button" disabled={refusals.hold !== null} onClick={() => void save()}>
             {saving ? 'Saving…' : 'Save closing-basis review'}
           </button>
           <button type="button" onClick={() => (dirty ? setDialog(true) : navigate('reconciliation'))}>
             Back to reconciliation
           </button>
         </div>
+        {refusals.hold !== null ? <p role="alert">{refusals.hold}</p> : null}
       </fieldset>
       {dialog ? (
         <LeaveDialog

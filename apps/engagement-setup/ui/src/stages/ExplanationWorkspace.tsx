@@ -7,6 +7,7 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { formatExactAmount, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
 import type { ComparisonRow } from '../comparison/comparison';
 import { isPrecise, type SourceSnapshot } from '../paper/sourceRecords';
@@ -108,6 +109,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
   const [leaving, setLeaving] = useState(false);
   const [focusEditor, setFocusEditor] = useState(false);
   const [running, setRunning] = useState(false);
+  const refusals = useDateRefusals();
   const runningRef = useRef(false);
   const editorRef = useRef<HTMLElement>(null);
 
@@ -250,7 +252,8 @@ export function ExplanationWorkspace(props: StageScreenProps) {
   const bridgedCount = remaining.length - toExplain.length;
   const absoluteUnexplained = formatExactAmount(toExplain.reduce((sum, line) => sum + parseExactAmount(absText(remainderOf(line) as string)), 0n));
 
-  const block = confirmBlock({ editor, amounts, available, proposalKeys, incomeKeys, precise, saving: busy });
+  // A review date showing a date it refused holds both saves.
+  const block = refusals.hold ?? confirmBlock({ editor, amounts, available, proposalKeys, incomeKeys, precise, saving: busy });
   const net = allocatedNet(editor.keys, amounts);
   const openedConfirmed = editor.editing;
   const showEditor = editor.keys.length > 0 || editor.note.trim() !== '' || openedConfirmed;
@@ -554,7 +557,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
           <label>
             Reviewed by <input value={editor.reviewer} onChange={(e) => setEditor((ed) => ({ ...ed, reviewer: e.target.value }))} />
           </label>
-          <DateField label="Review date" value={editor.date} onChange={(iso) => setEditor((ed) => ({ ...ed, date: iso }))} />
+          <DateField label="Review date" value={editor.date} onChange={(iso) => setEditor((ed) => ({ ...ed, date: iso }))} onProblemChange={refusals.report('Review date')} />
           {editor.treatment === 'priorYearAdjustment' ? (
             <label>
               Prior journal reference <input value={editor.reference} onChange={(e) => setEditor((ed) => ({ ...ed, reference: e.target.value }))} />
@@ -567,7 +570,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
             <button type="button" disabled={block !== null} onClick={() => void confirm()}>
               {busy ? 'Saving…' : editor.editing ? 'Save reviewed allocation' : 'Confirm explanation'}
             </button>
-            <button type="button" disabled={busy || editor.editing} onClick={() => void saveDraft()}>
+            <button type="button" disabled={busy || editor.editing || refusals.hold !== null} onClick={() => void saveDraft()}>
               Save incomplete draft
             </button>
             <button

@@ -7,6 +7,7 @@
 import { useEffect, useId, useMemo, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { LeaveDialog } from '../dialogs/LeaveDialog';
 import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
 import type { SetupPaper } from '../records';
@@ -191,6 +192,8 @@ export function ProcedureScreen({
   const [addText, setAddText] = useState('');
   const [error, setError] = useState('');
   const [status, setStatus] = useState('');
+  const refusals = useDateRefusals();
+  const held = refusals.hold !== null;
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const [dialogOpen, setDialogOpen] = useState(false);
@@ -294,6 +297,11 @@ export function ProcedureScreen({
 
   const saveOnScreen = async (): Promise<boolean> => {
     if (busyRef.current) return false;
+    // A date field showing a date it refused holds the save.
+    if (refusals.hold !== null) {
+      setError(refusals.hold);
+      return false;
+    }
     busyRef.current = true;
     setBusy(true);
     setError('');
@@ -461,11 +469,11 @@ export function ProcedureScreen({
               <LinesField label="Evidence references, one per line" lines={response.evidenceRefs} onChange={(refs) => changeResponse({ evidenceRefs: refs })} />
               <Field label="Work and exception note" multiline value={response.note} onChange={(v) => changeResponse({ note: v })} />
               <Field label="Preparer" value={response.preparer} onChange={(v) => changeResponse({ preparer: v })} />
-              <DateField label="Prepared on" value={response.preparedOn} onChange={(v) => changeResponse({ preparedOn: v })} />
+              <DateField label="Prepared on" value={response.preparedOn} onChange={(v) => changeResponse({ preparedOn: v })} onProblemChange={refusals.report('Prepared on')} />
               <Field label="Reviewer" value={response.reviewer} onChange={(v) => changeResponse({ reviewer: v })} />
-              <DateField label="Reviewed on" value={response.reviewedOn} onChange={(v) => changeResponse({ reviewedOn: v })} />
+              <DateField label="Reviewed on" value={response.reviewedOn} onChange={(v) => changeResponse({ reviewedOn: v })} onProblemChange={refusals.report('Reviewed on')} />
               <Field label="Reviewer extent" multiline value={response.reviewExtent} onChange={(v) => changeResponse({ reviewExtent: v })} />
-              <button type="button" onClick={confirmSelected}>
+              <button type="button" disabled={held} onClick={confirmSelected}>
                 Confirm {selected} response
               </button>
             </div>
@@ -492,16 +500,16 @@ export function ProcedureScreen({
         ) : null}
         <Field label="Authored conclusion" multiline value={conclusion.text} onChange={(v) => changeConclusion({ text: v })} />
         <Field label="Conclusion by" value={conclusion.actor} onChange={(v) => changeConclusion({ actor: v })} />
-        <DateField label="Conclusion date" value={conclusion.date} onChange={(v) => changeConclusion({ date: v })} />
+        <DateField label="Conclusion date" value={conclusion.date} onChange={(v) => changeConclusion({ date: v })} onProblemChange={refusals.report('Conclusion date')} />
         <label className="procedure-check">
           <input type="checkbox" checked={conclusion.evidenceSufficient} onChange={(e) => changeConclusion({ evidenceSufficient: e.target.checked })} /> Evidence
           sufficient for a clean conclusion
         </label>
         <div className="form-buttons">
-          <button type="button" onClick={() => confirmTheConclusion('confirmedNoExceptions')}>
+          <button type="button" disabled={held} onClick={() => confirmTheConclusion('confirmedNoExceptions')}>
             Confirm without exceptions
           </button>
-          <button type="button" onClick={() => confirmTheConclusion('confirmedWithExceptions')}>
+          <button type="button" disabled={held} onClick={() => confirmTheConclusion('confirmedWithExceptions')}>
             Confirm documented exceptions
           </button>
         </div>
@@ -509,7 +517,7 @@ export function ProcedureScreen({
       </section>
 
       <div className="form-buttons procedure-actions">
-        <button type="button" disabled={busy} onClick={() => void saveOnScreen()}>
+        <button type="button" disabled={busy || held} onClick={() => void saveOnScreen()}>
           {busy ? 'Saving…' : 'Save procedure paper'}
         </button>
         {exportPaper ? (
@@ -521,6 +529,7 @@ export function ProcedureScreen({
           {backLabel}
         </button>
       </div>
+      {refusals.hold !== null ? <p role="alert">{refusals.hold}</p> : null}
       <p className="procedure-live" role="status" aria-live="polite" data-state={liveState}>
         {live}
       </p>

@@ -24,7 +24,6 @@ export function YearEndField({ value, onChange }: Props) {
         fixedPopup
         liveEntry
         openOnFocus={false}
-        escapeKeepsText
         inputEventOnChoice
       />
     </div>

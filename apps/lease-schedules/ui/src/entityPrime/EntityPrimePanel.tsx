@@ -38,6 +38,7 @@ import {
   type HistoryRow,
   type LeaseSpan,
 } from './panel';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 type Step = 'prime' | 'followers' | 'summary';
 
@@ -286,7 +287,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
                                 />
                               </td>
                               <td>
-                                <input type="date" aria-label="Effective date" value={row.date} onChange={(event) => updateRow(row.key, { date: event.target.value })} />
+                                <DateField label="Effective date" value={row.date} onChange={(date) => updateRow(row.key, { date })} />
                               </td>
                               <td>
                                 <input

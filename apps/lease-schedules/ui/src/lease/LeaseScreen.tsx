@@ -4,6 +4,7 @@
 // that the draft has moved past are dropped by request number.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { DateRefusalScope, useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import type { LeaseCommands } from '../leaseCall';
 import { useAppConfig } from '../stores/AppConfigProvider';
 import { useCompany } from '../stores/CompanyProvider';
@@ -96,6 +97,8 @@ export function LeaseScreen(props: LeaseScreenProps) {
   stateRef.current = state;
   const [shownResult, setShownResult] = useState<LeaseCalculationResult | null>(() => (props.leaseId ? (register.getLease(props.leaseId)?.result ?? null) : null));
   const [solvedRate, setSolvedRate] = useState<number | null>(null);
+  // A date field showing a date it refused holds the save.
+  const dateRefusals = useDateRefusals();
   const [period, setPeriod] = useState<{ mode: PeriodEntryMode; termText: string }>(() => {
     const stored = props.leaseId ? register.getLease(props.leaseId) : undefined;
     return stored ? savedPeriodEntry(stored.input) : { mode: 'term', termText: '' };
@@ -238,6 +241,7 @@ export function LeaseScreen(props: LeaseScreenProps) {
 
   // ---- Save --------------------------------------------------------------------
   const save = async () => {
+    if (dateRefusals.hold !== null) return;
     const current = stateRef.current.draft;
     const found = validateLeaseDraft(current, checkContext('save'));
     if (found.length > 0) {
@@ -414,32 +418,34 @@ export function LeaseScreen(props: LeaseScreenProps) {
         </p>
       ) : null}
       <fieldset className="lease-screen__form" disabled={register.isSaving}>
-        <LeaseInputForm
-          input={draft}
-          framework={company.activeCompany?.accountingFramework ?? 'fullIfrs'}
-          periodEntryMode={period.mode}
-          termMonthsValue={period.termText}
-          fieldErrors={fieldErrors}
-          isDay1Locked={!!leaseId}
-          allowLegacyRateRemediation={!!storedInput && storedInput.financial.rateSource == null}
-          solvedImplicitRate={solvedRate}
-          schedulePreview={preview}
-          followEntityPrime={prime.followEntityPrime}
-          primeSpreadPercent={prime.primeSpreadPercent}
-          entityPrimePercent={company.activeCompany?.entityPrimePercent ?? null}
-          entityPrimeAsAt={company.activeCompany?.entityPrimeAsAt ?? null}
-          entityPrimeHistory={company.activeCompany?.entityPrimeHistory ?? []}
-          onChange={changeDraft}
-          onPeriodEntryModeChange={(mode) => {
-            setPeriod((p) => ({ ...p, mode }));
-            setIssues([]);
-            setSaveFailure(null);
-            setSavedNotice(null);
-          }}
-          onTermMonthsValueChange={(termText) => setPeriod((p) => ({ ...p, termText }))}
-          onFollowEntityPrimeChange={(followEntityPrime, primeSpreadPercent) => setPrime({ followEntityPrime, primeSpreadPercent })}
-          onRequestSetEntityPrime={() => props.onOpenEntityPrime?.()}
-        />
+        <DateRefusalScope refusals={dateRefusals}>
+          <LeaseInputForm
+            input={draft}
+            framework={company.activeCompany?.accountingFramework ?? 'fullIfrs'}
+            periodEntryMode={period.mode}
+            termMonthsValue={period.termText}
+            fieldErrors={fieldErrors}
+            isDay1Locked={!!leaseId}
+            allowLegacyRateRemediation={!!storedInput && storedInput.financial.rateSource == null}
+            solvedImplicitRate={solvedRate}
+            schedulePreview={preview}
+            followEntityPrime={prime.followEntityPrime}
+            primeSpreadPercent={prime.primeSpreadPercent}
+            entityPrimePercent={company.activeCompany?.entityPrimePercent ?? null}
+            entityPrimeAsAt={company.activeCompany?.entityPrimeAsAt ?? null}
+            entityPrimeHistory={company.activeCompany?.entityPrimeHistory ?? []}
+            onChange={changeDraft}
+            onPeriodEntryModeChange={(mode) => {
+              setPeriod((p) => ({ ...p, mode }));
+              setIssues([]);
+              setSaveFailure(null);
+              setSavedNotice(null);
+            }}
+            onTermMonthsValueChange={(termText) => setPeriod((p) => ({ ...p, termText }))}
+            onFollowEntityPrimeChange={(followEntityPrime, primeSpreadPercent) => setPrime({ followEntityPrime, primeSpreadPercent })}
+            onRequestSetEntityPrime={() => props.onOpenEntityPrime?.()}
+          />
+        </DateRefusalScope>
       </fieldset>
       {leaseId ? (
         <section className="lease-timeline" aria-labelledby="lease-timeline-title">
@@ -505,10 +511,11 @@ export function LeaseScreen(props: LeaseScreenProps) {
               {state.resultState === 'current' ? 'Open calculations' : 'Compile & open calculations'}
             </button>
           ) : null}
-          <button type="button" className="lease-button--primary" data-guide-target="lease-save" disabled={busy} onClick={() => void save()}>
+          <button type="button" className="lease-button--primary" data-guide-target="lease-save" disabled={busy || dateRefusals.hold !== null} onClick={() => void save()}>
             {register.isSaving ? 'Saving…' : recalculateLabel ? 'Recalculate & Save' : 'Save Lease'}
           </button>
         </div>
+        {dateRefusals.hold !== null ? <p role="alert">{dateRefusals.hold}</p> : null}
         <p className="lease-field__hint">
           {compiling
             ? 'Wait for the current calculation to finish.'

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { columnLetters } from '@ledvik/ui-shared/display';
 import type { AmountBasisChoice, AssignmentRole, LayoutMapping, LayoutReading, OpenedWorkbook, SourceWindow } from '../records';
 import type { ScreenContext } from '../stages/windowState';
@@ -39,6 +40,7 @@ interface Props {
 export function LayoutScreen({ context, opened, mapping }: Props) {
   const { commands, state, busy } = context;
   const [selected, setSelected] = useState<number | null>(null);
+  const dateRefusals = useDateRefusals();
   const [handChosenBasis, setHandChosenBasis] = useState(false);
   const [asks, setAsks] = useState(0);
   const [windowReply, setWindowReply] = useState<{ key: string; window: SourceWindow } | null>(null);
@@ -181,7 +183,8 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
   const firstShown = rows[0]?.number;
   const lastShown = rows[rows.length - 1]?.number;
 
-  const reason = reviewReadingReason(noSheet, windowLoading, preview);
+  // A year end showing a date it refused holds the review, as what is still needed does.
+  const reason = dateRefusals.hold ?? reviewReadingReason(noSheet, windowLoading, preview);
   const apply = () => {
     windowRequest.current++;
     setWindowLoading(false);
@@ -470,7 +473,7 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
                 <p className="hint">Client and year end come from the Engagement Setup.</p>
               </div>
             ) : (
-              <DateField label="Year end" value={mapping.yearEnd} onChange={(iso) => change({ ...mapping, yearEnd: iso })} />
+              <DateField label="Year end" value={mapping.yearEnd} onChange={(iso) => change({ ...mapping, yearEnd: iso })} onProblemChange={dateRefusals.report('Year end')} />
             )}
           </div>
 

@@ -40,6 +40,7 @@ import {
   type UpdatePreview,
   type UpdateReadings,
 } from './updates';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 export interface InterestRatesScreenProps {
   rates: TaxRates;
@@ -279,11 +280,10 @@ export function RateUpdatePreview(props: RateUpdatePreviewProps) {
       )}
       {preview.bankText && <p>{preview.bankText}</p>}
       {preview.askEffectiveDate && (
-        <label>
-          Current prime effective from
-          <input type="date" value={props.effectiveDate} onChange={(e) => props.onEffectiveDate(e.target.value)} />
+        <div>
+          <DateField label="Current prime effective from" value={props.effectiveDate} onChange={props.onEffectiveDate} />
           <small>The publication date is not proof of the effective date. Confirm it from the bank’s notice.</small>
-        </label>
+        </div>
       )}
       <Collapsed summary={`View ${preview.differences.length} added, changed or removed entries`}>
         <table>
@@ -429,22 +429,13 @@ function PrimeHistoryEditor({ rates, saving, services }: EditorProps) {
         Enter the opening rate, then only the dates it changed. Or paste a history from your bank or spreadsheet. Use prime itself; the loan’s
         plus/minus margin is applied separately.
       </p>
-      <label>
-        Period from
-        <input type="date" value={draft.periodFrom} onChange={(e) => edit({ ...draft, periodFrom: e.target.value })} />
-      </label>
-      <label>
-        Period to
-        <input type="date" value={draft.periodTo} onChange={(e) => edit({ ...draft, periodTo: e.target.value })} />
-      </label>
+      <DateField label="Period from" value={draft.periodFrom} onChange={(periodFrom) => edit({ ...draft, periodFrom })} />
+      <DateField label="Period to" value={draft.periodTo} onChange={(periodTo) => edit({ ...draft, periodTo })} />
       <ol>
         {draft.rows.map((row, i) => (
           <li key={i}>
             <span>{String(i + 1).padStart(2, '0')}</span>
-            <label>
-              {i === 0 ? 'In force from' : 'Changed on'}
-              <input type="date" value={row.date} onChange={(e) => setRow(i, { date: e.target.value })} />
-            </label>
+            <DateField label={i === 0 ? 'In force from' : 'Changed on'} value={row.date} onChange={(date) => setRow(i, { date })} />
             <label>
               Prime %
               <input value={row.percent} placeholder="11.25" onChange={(e) => setRow(i, { percent: cut(e.target.value, 12) })} />
@@ -575,10 +566,7 @@ function HistoryTable({ kind, rates, saving, services }: EditorProps & { kind: R
           ))}
         </tbody>
       </table>
-      <label>
-        Effective from — {title.toLowerCase()}
-        <input type="date" value={date} onChange={(e) => setDate(e.target.value)} />
-      </label>
+      <DateField label={`Effective from — ${title.toLowerCase()}`} value={date} onChange={setDate} />
       <label>
         {texts.addLabel}
         <input value={percent} onChange={(e) => setPercent(cut(e.target.value, 9))} />

@@ -70,9 +70,6 @@ export function SetupForm({ draft: given, onDraft, onGuide, onOpened }: SetupFor
           onChange={(iso) => change({ financialYearEnd: iso })}
           shortDayMonth
           revertUnreadable
-          escapeRestores
-          enterLeaves
-          tabLeaves
           shapeMessage={dateShapeMessage}
         />
         <label>

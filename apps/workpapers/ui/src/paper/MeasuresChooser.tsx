@@ -44,6 +44,7 @@ import {
   unusableSheetNote,
   type ChooserPurpose,
 } from './measureChoice';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 export interface MeasuresChooserProps {
   inspection: Inspection;
@@ -142,10 +143,7 @@ export function MeasuresChooser({ inspection, yearEnd, purpose, onConfirm, onCan
       {current && <p>{currentDateText(yearEnd)}</p>}
       {current?.asOfBasis && <p>{suggestedCurrentText(current.asOfBasis)}</p>}
       {current && choice.meaning === 'movement' && (
-        <label>
-          <span>Movement period starts</span>
-          <input type="date" value={choice.periodStart} onChange={(e) => setChoice({ ...choice, periodStart: e.target.value })} />
-        </label>
+        <DateField label="Movement period starts" value={choice.periodStart} onChange={(periodStart) => setChoice({ ...choice, periodStart })} />
       )}
       {sheet && current && (
         <label>
@@ -164,10 +162,11 @@ export function MeasuresChooser({ inspection, yearEnd, purpose, onConfirm, onCan
       )}
       {prior?.asOfBasis && <p>{suggestedComparativeText(prior.asOfBasis)}</p>}
       {prior && (
-        <label>
-          <span>{prior.role === 'opening' ? 'Opening balance date' : 'Comparative closing date'}</span>
-          <input type="date" value={choice.priorDate} onChange={(e) => setChoice({ ...choice, priorDate: e.target.value })} />
-        </label>
+        <DateField
+          label={prior.role === 'opening' ? 'Opening balance date' : 'Comparative closing date'}
+          value={choice.priorDate}
+          onChange={(priorDate) => setChoice({ ...choice, priorDate })}
+        />
       )}
       {options.allowClosing && choice.meaning === 'closing' && <p>{snapshotsNote}</p>}
       {refused && <p role="alert">{refused}</p>}

@@ -1,5 +1,7 @@
 // The plain controls the paper windows share: a text field (or a date
-// field), a text area, a choice of options and a tick.
+// field, the suite's own), a text area, a choice of options and a tick.
+
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 interface TextProps {
   label: string;
@@ -11,6 +13,9 @@ interface TextProps {
 }
 
 export function TextField({ label, value, onChange, placeholder, disabled, type = 'text' }: TextProps) {
+  // A date is typed as dd/mm/yyyy (or YYYY-MM-DD) with the suite's calendar,
+  // and passed on as YYYY-MM-DD.
+  if (type === 'date') return <DateField label={label} value={value} onChange={onChange} disabled={disabled} />;
   return (
     <label className="tp-field">
       <span>{label}</span>

@@ -9,6 +9,7 @@ import { useEffect, useRef, useState } from 'react';
 import { BusyOverlay } from '@ledvik/ui-shared/busy';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { useDateRefusals } from '@ledvik/ui-shared/dates/refusals';
 import { RequestGuard } from '@ledvik/ui-shared/requests';
 import type { StatementKindTexts } from '../paper/kinds';
 import type { Engagement, Framework } from '../paper/engagement';
@@ -74,6 +75,7 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
   const [path, setPath] = useState<Path>(skipLaunch ? 'continue' : 'new');
   const [clientName, setClientName] = useState(skipLaunch ? '' : launch.clientName);
   const [yearEnd, setYearEnd] = useState(skipLaunch ? '' : launch.yearEnd);
+  const dateRefusals = useDateRefusals();
   const [overall, setOverall] = useState('');
   const [performanceTyped, setPerformanceTyped] = useState('');
   const [trivial, setTrivial] = useState('');
@@ -231,7 +233,8 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
     );
   }
 
-  const hint = missingHint(clientName, yearEnd);
+  // A year end showing a date it refused holds both buttons, as a missing one does.
+  const hint = dateRefusals.hold ?? missingHint(clientName, yearEnd);
   const welcome = welcomeFor(kind);
   const checkShown = check !== null && (check.handoff !== null || check.yearEnd === yearEnd);
   const disabled = busy !== null;
@@ -299,7 +302,7 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
               Client
               <input value={clientName} onChange={(e) => setClientName(e.target.value)} />
             </label>
-            <DateField label="Year end" id={yearEndFieldId} value={yearEnd} onChange={setYearEnd} />
+            <DateField label="Year end" id={yearEndFieldId} value={yearEnd} onChange={setYearEnd} onProblemChange={dateRefusals.report('Year end')} />
             <button type="button" className="primary" disabled={hint !== null} onClick={() => open(clientName, yearEnd)}>
               Open
             </button>
@@ -318,7 +321,7 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
               Client
               <input value={clientName} onChange={(e) => setClientName(e.target.value)} />
             </label>
-            <DateField label="Year end" id={yearEndFieldId} value={yearEnd} onChange={setYearEnd} />
+            <DateField label="Year end" id={yearEndFieldId} value={yearEnd} onChange={setYearEnd} onProblemChange={dateRefusals.report('Year end')} />
             <label>
               Overall materiality
               <input value={overall} onChange={(e) => setOverall(e.target.value)} />

@@ -12,6 +12,7 @@ import { localStamp } from '../../workspace/shellRules';
 import { nowStamp, type VatClient } from '../../document/document';
 import { CommitField } from '../CommitField';
 import { addItemFromForm, booksBalanceEdit, emptyYearEndItemForm, recordPreparation, yearEndMessages, type YearEndOutcome } from './yearEndRules';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 const cents = (v: number | null | undefined) => (v === null || v === undefined ? '—' : formatCents(v, ''));
 const plainCents = (v: number | null) => (v === null ? '' : (v / 100).toFixed(2));
@@ -91,10 +92,7 @@ export function YearEndSections({ client, record, evidence, onUpdateEvidence, on
           accounting label without an explicit preparer decision.
         </p>
         <div className="vat-form-row">
-          <label>
-            Reporting date
-            <input type="date" value={control.reportingDate} onChange={(e) => edit({ reportingDate: e.target.value })} />
-          </label>
+          <DateField label="Reporting date" value={control.reportingDate} onChange={(reportingDate) => edit({ reportingDate })} />
           <CommitField
             label="Books VAT control balance"
             shown={plainCents(control.booksVatControlBalanceCents)}

@@ -12,6 +12,7 @@ import { firstLineOfBuckets, itemLedgerLines, type LedgerLineRow } from '../rule
 import { prepaymentJourney, prepaymentLedgerTotals, type JourneyLine } from '../rules/prepayment';
 import { AmountField } from './fields';
 import { allocationOf } from './itemPage';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 interface Props {
   paper: BalancePaper;
@@ -85,10 +86,7 @@ export function ServiceAllocationSection({ paper, item, onEdit, ledgerLines }: P
         <>
           {allocation.allocations.map((d, n) => (
             <div key={d.id} className="bp-delivery" role="group" aria-label={`Delivery ${n + 1}`}>
-              <label className="tp-field">
-                <span>{`Delivery ${n + 1} date`}</span>
-                <input type="date" aria-label={`Delivery ${n + 1} date`} value={d.date} onChange={(e) => setDelivery(n, { date: e.target.value })} />
-              </label>
+              <DateField label={`Delivery ${n + 1} date`} value={d.date} onChange={(date) => setDelivery(n, { date })} />
               <AmountField label={`Delivery ${n + 1} amount`} shown={d.amount} held={heldAsTyped(d.amount)} onType={(t) => setDelivery(n, { amount: storedTypedAmount(t) })} />
               <label className="tp-field">
                 <span>{`Delivery ${n + 1} evidence`}</span>

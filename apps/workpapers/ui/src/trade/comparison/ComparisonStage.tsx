@@ -12,6 +12,7 @@ import { ComparisonItems } from './ComparisonItems';
 import { fileStateWords, findingWords } from './comparisonSheets';
 import { controlAmount } from '../rules/tieOut';
 import { basisSentence, inputsChanged, importPriorSource, moneyFigure, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 
 export interface ComparisonStageProps {
   paper: TradePaper;
@@ -150,10 +151,7 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo, onOpenPar
             <option value="MDY">MDY — reviewed</option>
           </select>
         </label>
-        <label>
-          Prior confirmed as-at
-          <input type="date" value={options.asOf} onChange={(e) => setOptions({ ...options, asOf: e.target.value })} />
-        </label>
+        <DateField label="Prior confirmed as-at" value={options.asOf} onChange={(asOf) => setOptions({ ...options, asOf })} />
         <label>
           Prior confirmed printed scale
           <select value={options.scale} onChange={(e) => setOptions({ ...options, scale: e.target.value as PriorImportOptions['scale'] })}>
