@@ -114,11 +114,6 @@ export function readSheetGrid(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial
   return { name: sheet.name, hidden: sheet.hidden ?? false, rows, firstRow, lastRow };
 }
 
-/** The sheets of a workbook grid in workbook order. */
-export function workbookSheets(grid: GridSheets): ImportSheet[] {
-  return grid.sheets.map(readSheetGrid);
-}
-
 type SourceRecord = Record<string, string>;
 
 /** The sheet's records under the headings of its first row (row 2 under the review-only notice). */
@@ -154,12 +149,11 @@ interface WorkbookDecisions {
   honourRededer: boolean;
 }
 
-function readDecisions(sheets: readonly ImportSheet[]): WorkbookDecisions {
-  const byName = new Map(sheets.map((s) => [s.name, s]));
-  const decisionsSheet = byName.get('Detail — Decisions') ?? byName.get('Smart Import Decisions');
+function readDecisions(sheetNamed: (name: string) => ImportSheet | undefined): WorkbookDecisions {
+  const decisionsSheet = sheetNamed('Detail — Decisions') ?? sheetNamed('Smart Import Decisions');
   const actions = decisionsSheet ? sheetRecords(decisionsSheet).records.map((r) => r.Action ?? '') : [];
   const customClasses = new Map<string, string>();
-  const customSheet = byName.get('Smart Import Custom Classes');
+  const customSheet = sheetNamed('Smart Import Custom Classes');
   if (customSheet && customSheet.firstRow !== 0) {
     for (const record of sheetRecords(customSheet).records) {
       const sheetName = (record['Sheet Name'] ?? '').trim();
@@ -258,10 +252,25 @@ function* stageSheet(
     if ((i + 1) % 500 === 0) yield i + 1;
   }
   crossRowChecks(sheetRows, file.mode);
-  out.push(...sheetRows);
+  for (const row of sheetRows) out.push(row);
 }
 
-/** Stages the sheets of a workbook grid; yields progress values. */
+/** The first and last row holding a value (from 1), or 0 and 0 for no cells. */
+function usedRows(cells: readonly GridCell[]): { firstRow: number; lastRow: number } {
+  let firstRow = 0;
+  let lastRow = 0;
+  for (const cell of cells) {
+    if (firstRow === 0 || cell.row < firstRow) firstRow = cell.row;
+    if (cell.row > lastRow) lastRow = cell.row;
+  }
+  return { firstRow, lastRow };
+}
+
+/**
+ * Stages the sheets of a workbook grid; yields progress values. The grid is
+ * read one sheet at a time and each sheet's cells are let go once its
+ * records are read, so a large workbook is not held twice over.
+ */
 export function* stageWorkbook(
   grid: GridSheets,
   registerAssets: readonly Asset[],
@@ -269,20 +278,29 @@ export function* stageWorkbook(
   mode: ImportMode = 'strict',
 ): Generator<ImportProgress, ImportReadResult, void> {
   yield { checked: 0, total: 0 };
-  const sheets = workbookSheets(grid);
-  const decisions = readDecisions(sheets);
+  const sheetNamed = (name: string): ImportSheet | undefined => {
+    const found = grid.sheets.find((s) => s.name === name);
+    return found ? readSheetGrid(found) : undefined;
+  };
+  const decisions = readDecisions(sheetNamed);
   const parseErrors: string[] = [];
-  const candidates = sheets.filter((s) => !isSkippedSheet(s.name) && s.firstRow !== 0);
+  const candidates = grid.sheets.flatMap((s, index) => {
+    if (isSkippedSheet(s.name)) return [];
+    const used = usedRows(s.cells);
+    return used.firstRow === 0 ? [] : [{ index, sheet: s, ...used }];
+  });
   let total = candidates.reduce((n, s) => n + (s.lastRow - s.firstRow), 0);
   yield { checked: 0, total };
-  const assetSheets: { index: number; sheet: ImportSheet; headings: string[]; records: SourceRecord[] }[] = [];
+  const assetSheets: { index: number; name: string; headings: string[]; records: SourceRecord[] }[] = [];
   let seen = 0;
-  for (const sheet of candidates) {
+  for (const candidate of candidates) {
+    const sheet = readSheetGrid(candidate.sheet);
     const { headings, records } = sheetRecords(sheet);
+    (candidate.sheet as { cells: readonly GridCell[] }).cells = [];
     seen += records.length;
     if (seen > total) total = seen;
     if (isMovementRegister(sheet.name, headings, records)) parseErrors.push(movementRegisterMessage);
-    else if (isAssetSheet(sheet.name, headings)) assetSheets.push({ index: sheets.indexOf(sheet), sheet, headings, records });
+    else if (isAssetSheet(sheet.name, headings)) assetSheets.push({ index: candidate.index, name: sheet.name, headings, records });
     yield { checked: seen, total };
   }
   const recordCount = assetSheets.reduce((n, s) => n + s.records.length, 0);
@@ -299,7 +317,7 @@ export function* stageWorkbook(
   const rows: StagedImportRow[] = [];
   let checked = 0;
   for (const s of assetSheets) {
-    const stage = stageSheet(file, String(s.index), s.sheet.name, decisions.customClasses.get(s.sheet.name), s.headings, s.records, rows);
+    const stage = stageSheet(file, String(s.index), s.name, decisions.customClasses.get(s.name), s.headings, s.records, rows);
     for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: checked + step.value, total: recordCount };
     checked += s.records.length;
     yield { checked, total: recordCount };
