@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { createDefaultDocument } from '../document/defaults';
 import type { PreparerItem, TaxWorkbookDocument } from '../document/document';
 import { compileOutput } from '../review/compiledOutput';
-import { disclosureStatus, journalSide, reconItemType, tieOut } from './results';
+import { closingStatement, disclosureStatus, journalSide, reconItemType, tieOut } from './results';
 
 const profitOf = (profit: number, preparerItems: PreparerItem[] = []): TaxWorkbookDocument => {
   const d = createDefaultDocument();
@@ -53,5 +53,15 @@ describe('journals and disclosures', () => {
       agrees: false,
       text: 'Disclosure does not agree to reconciliation (difference -R\u00a01\u00a0500).',
     });
+  });
+});
+
+describe('the statement of a preparer item that closes the reconciliation', () => {
+  it.each<[number | undefined, string | undefined]>([
+    [21600, 'This item equals the open reconciliation difference of R\u00a021\u00a0600. It closes the recon; it does not explain the cause.'],
+    [-1234.5, 'This item equals the open reconciliation difference of -R\u00a01\u00a0234. It closes the recon; it does not explain the cause.'],
+    [undefined, undefined],
+  ])('for a difference of %s', (closesDifference, text) => {
+    expect(closingStatement(closesDifference === undefined ? {} : { closesDifference })).toBe(text);
   });
 });
