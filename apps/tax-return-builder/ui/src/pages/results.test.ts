@@ -3,6 +3,8 @@ import { createDefaultDocument } from '../document/defaults';
 import type { PreparerItem, TaxWorkbookDocument } from '../document/document';
 import { compileOutput } from '../review/compiledOutput';
 import { closingStatement, disclosureStatus, journalSide, reconItemType, tieOut } from './results';
+import { buildTaxDisclosure } from '../disclosure/disclosure';
+import { wholeRand } from '../controls/amountRules';
 
 const profitOf = (profit: number, preparerItems: PreparerItem[] = []): TaxWorkbookDocument => {
   const d = createDefaultDocument();
@@ -63,5 +65,18 @@ describe('the statement of a preparer item that closes the reconciliation', () =
     [undefined, undefined],
   ])('for a difference of %s', (closesDifference, text) => {
     expect(closingStatement(closesDifference === undefined ? {} : { closesDifference })).toBe(text);
+  });
+});
+
+describe('the notes as the Disclosures page words them', () => {
+  it('writes every amount of the wording in whole rand, and the notes for the workbook in their own form', () => {
+    const d = createDefaultDocument();
+    const doc: TaxWorkbookDocument = { ...d, currentTax: { ...d.currentTax, accountingProfit: 2450000 } };
+    const out = compileOutput(doc);
+    const page = buildTaxDisclosure(doc, out.deferredTax, out.reconciliation, wholeRand);
+    const words = page.notes.flatMap((n) => [...n.paragraphs, ...n.rows.map((r) => r.label)]).join(' ');
+    expect(words).toContain('on accounting profit of R\u00a02\u00a0450\u00a0000');
+    expect(words).not.toMatch(/R\d|,\d\d\b/);
+    expect(out.disclosure.notes[0]!.rows.some((r) => r.label.includes('R2\u00a0450\u00a0000,00'))).toBe(true);
   });
 });
