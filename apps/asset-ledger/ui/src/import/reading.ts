@@ -204,6 +204,7 @@ interface StagingFile {
   honourRededer: boolean;
   nextRowNumber: number;
   unmapped: string[];
+  keys: DuplicateKeyCache;
 }
 
 function isBlankRecord(record: SourceRecord): boolean {
@@ -251,7 +252,7 @@ function* stageSheet(
     }
     if ((i + 1) % 500 === 0) yield i + 1;
   }
-  crossRowChecks(sheetRows, file.mode);
+  crossRowChecks(sheetRows, file.mode, file.keys);
   for (const row of sheetRows) out.push(row);
 }
 
@@ -313,6 +314,7 @@ export function* stageWorkbook(
     honourRededer: decisions.honourRededer,
     nextRowNumber: 1,
     unmapped: [],
+    keys: new Map(),
   };
   const rows: StagedImportRow[] = [];
   let checked = 0;
@@ -323,7 +325,7 @@ export function* stageWorkbook(
     yield { checked, total: recordCount };
   }
   if (rows.length === 0 && parseErrors.length === 0) parseErrors.push(noAssetRowsMessage);
-  crossRowChecks(rows, mode);
+  crossRowChecks(rows, mode, file.keys);
   return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [...file.customClassSet] };
 }
 
@@ -349,7 +351,7 @@ export function* stageCsv(
     return record;
   });
   yield { checked: 0, total: records.length };
-  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [] };
+  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [], keys: new Map() };
   const rows: StagedImportRow[] = [];
   const stage = stageSheet(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), records, rows);
   for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: step.value, total: records.length };
@@ -486,7 +488,23 @@ function isCleanedTakeOnLayout(row: StagedImportRow): boolean {
   return headings.some((h) => h.includes('take-on date')) && headings.some((h) => h.includes('acc depreciation at take-on'));
 }
 
-function duplicateKeys(row: StagedImportRow): { strong: string[]; weak: string[] } {
+type RowKeys = { strong: string[]; weak: string[] };
+
+/**
+ * The rows' duplicate keys, made once for a sheet's pass and the file's (a
+ * row's fields do not change between the two), and let go with the read.
+ */
+export type DuplicateKeyCache = Map<StagedImportRow, RowKeys>;
+
+function duplicateKeys(row: StagedImportRow, cache: DuplicateKeyCache): RowKeys {
+  const known = cache.get(row);
+  if (known) return known;
+  const keys = rowKeys(row);
+  cache.set(row, keys);
+  return keys;
+}
+
+function rowKeys(row: StagedImportRow): RowKeys {
   const p = row.parsed;
   const code = normalisedWords(p.code ?? '');
   const name = normalisedWords(p.name ?? '');
@@ -505,12 +523,12 @@ function duplicateKeys(row: StagedImportRow): { strong: string[]; weak: string[]
 }
 
 /** Marks totals and headings, impossible take-on figures and duplicates among the rows. */
-export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode): void {
+export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode, cache: DuplicateKeyCache = new Map()): void {
   for (const row of rows) if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
   for (const row of rows) if (!row.isUpdate && hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
 
   const candidates = rows.filter((r) => !r.isUpdate && r.status !== 'error');
-  const keysOf = new Map(candidates.map((r) => [r, duplicateKeys(r)]));
+  const keysOf = new Map(candidates.map((r) => [r, duplicateKeys(r, cache)]));
   const counts = new Map<string, number>();
   for (const { strong, weak } of keysOf.values()) for (const k of [...strong, ...weak]) counts.set(k, (counts.get(k) ?? 0) + 1);
   for (const [row, { strong, weak }] of keysOf) {
