@@ -292,6 +292,43 @@ describe('the asset ledger shell: removing and restoring registers', () => {
       .waitFor();
     assert.equal(await page.getByRole('alertdialog', { name: 'Register file corrupted' }).count(), 0);
   });
+
+  it('names beside the list each register file it could not read, and keeps the files as they are', async () => {
+    const damaged = { 'delta_ltd.json': readFileSync(join(folder, 'clients', 'delta_ltd.json')), 'gamma_ltd.json': readFileSync(join(folder, 'clients', 'gamma_ltd.json')) };
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    const notice = page.locator('.unreadable-registers');
+    await notice.getByText('2 register files could not be read:').waitFor();
+    assert.equal(
+      (await notice.innerText()).replace(/\s+/g, ' ').trim(),
+      `2 register files could not be read: delta_ltd.json, gamma_ltd.json in ${join(folder, 'clients')}. They are left out of the list below and kept as they are; open a copy outside Ledvik or restore them from a backup of this computer.`,
+    );
+    assert.equal(await page.getByRole('button', { name: /^\d\d\s*(Delta|Gamma) Ltd/ }).count(), 0);
+    for (const [name, bytes] of Object.entries(damaged)) assert.deepEqual(readFileSync(join(folder, 'clients', name)), bytes, name);
+
+    writeFileSync(join(folder, 'clients', 'gamma_ltd.json'), JSON.stringify({ registerSettings: { companyName: 'Gamma Ltd' }, assets: [] }));
+    await page.getByRole('button', { name: 'Refresh register list' }).click();
+    await notice.getByText('A register file could not be read:').waitFor();
+    await notice.getByText(/delta_ltd\.json in .*It is left out of the list below and kept as it is/).waitFor();
+  });
+
+  it('closes Create register with Escape, then takes a company name of 300 characters under a file name that fits', async () => {
+    await page.getByRole('button', { name: 'Create new register' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Create new register' });
+    await dialog.getByLabel('Company name').fill('Left open');
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual(registerFiles(join(folder, 'clients')).filter((f) => f.startsWith('left')), []);
+
+    const name = 'Germiston Machinery and Plant Hire (Pty) Ltd '.repeat(7).slice(0, 300).trim();
+    await page.getByRole('button', { name: 'Create new register' }).click();
+    await dialog.getByLabel('Company name').fill(name);
+    await dialog.getByRole('button', { name: 'Create register' }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    const made = registerFiles(join(folder, 'clients')).filter((f) => f.startsWith('germiston'));
+    assert.equal(made.length, 1);
+    assert.ok(made[0].length <= 185, made[0]);
+    assert.equal(readJson(join(folder, 'clients', made[0])).registerSettings.companyName, name);
+  });
 });
 
 describe('the asset ledger shell: App settings', () => {

@@ -174,6 +174,50 @@ describe('the asset ledger Smart Import review screen', () => {
     await page.getByText('Upload workbook & take-on date — Acme register.xlsx · 28/02/2025').waitFor();
   });
 
+  it('asks for the description of vehicles headed by their plates, and says when a sheet takes the columns of one headed otherwise', async () => {
+    const plates = ['Reg No', 'Make & Model', ...headings.slice(2)];
+    const furniture = [
+      ['Boardroom table', 'FF-1', '2022-04-01', 18000, 7200, 10800, 5],
+      ['Reception desk', 'FF-2', '2023-02-01', 9000, 1800, 7200, 5],
+    ];
+    await drop(page, 'Fleet register.xlsx', await register({ 'Motor Vehicles': { headings: plates, rows: vehicles }, Furniture: { headings: ['Description', 'Code', ...headings.slice(2)], rows: furniture } }));
+    await eyebrow().filter({ hasText: 'Step 1 of 5' }).waitFor();
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await eyebrow().filter({ hasText: 'Step 2 of 5' }).waitFor();
+    // Without a description the vehicles tab is not taken for an asset sheet on its own.
+    await wizard().getByText('Likely asset sheets: Furniture').waitFor();
+    await wizard().getByRole('radio', { name: 'Multiple sheets contain different asset classes' }).check();
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await eyebrow().filter({ hasText: 'Step 3 of 6' }).waitFor();
+    await wizard().getByRole('checkbox', { name: /Motor Vehicles/ }).check();
+    await wizard().getByRole('checkbox', { name: /Furniture/ }).check();
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await eyebrow().filter({ hasText: 'Step 4 of 6' }).waitFor();
+    await wizard().getByRole('radio', { name: 'Yes, the same columns are used on each selected sheet' }).check();
+    await wizard().getByRole('button', { name: 'Continue' }).click();
+    await eyebrow().filter({ hasText: 'Step 5 of 6' }).waitFor();
+    await wizard().getByRole('button', { name: 'Confirm take-on date' }).click();
+    await wizard().getByRole('button', { name: 'Continue to mapping review' }).click();
+
+    const check = page.getByRole('dialog', { name: 'Step 6 of 6 · Column check' });
+    await check.getByRole('heading', { name: 'Shared mapping · Motor Vehicles' }).waitFor();
+    // Neither "Reg No" nor "Make & Model" is offered as the description or the location.
+    for (const column of ['Column 1 (A)', 'Column 2 (B)']) {
+      assert.ok(!['description', 'location'].includes(await check.getByRole('combobox', { name: `Field for ${column}` }).inputValue()), column);
+    }
+    await check
+      .getByText(
+        'The headings of "Furniture" differ from those of "Motor Vehicles", whose columns are used for it: Column 1 (A) is "Description" there but "Reg No" on "Motor Vehicles"; Column 2 (B) is "Code" there but "Make & Model" on "Motor Vehicles". Check the columns of "Furniture", or answer "No, some sheets use different columns" to map each sheet separately.',
+      )
+      .waitFor();
+    await check.getByRole('button', { name: 'Scan with detected columns' }).click();
+    await page.getByRole('region', { name: 'Scan summary' }).getByRole('heading', { name: 'Ledvik did the first pass' }).waitFor();
+    const warnings = page.getByRole('group', { name: 'Sheet mapping warnings' });
+    await warnings.locator('summary').click();
+    await warnings.getByText('Description column was not detected.').first().waitFor();
+    await page.getByText('Motor Vehicles - Missing asset descriptions').first().waitFor();
+  });
+
   it('says no assets were staged for a register without an asset row, with its reasons and no download', async () => {
     const notes = await register({ Sheet1: { headings: ['Description', 'Cost'], rows: [['Total', 0], ['Grand total', 0]] } });
     await guideOneSheet('notes only.xlsx', notes);

@@ -19,6 +19,13 @@ async function until(check, what) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
+/** Every money figure of a page's text in whole rand, in the screen format. */
+function assertWholeRand(text) {
+  const figures = text.match(/-?R[\u00a0 ]?\d(?:[\d\u00a0 ,.]*\d)?/g) ?? [];
+  assert.ok(figures.length > 5, figures.join(' | '));
+  for (const figure of figures) assert.match(figure, /^-?R\u00a0\d{1,3}(\u00a0\d{3})*$/, 'whole rand in the screen format');
+}
+
 describe('the tax program pages', () => {
   let app;
   let page;
@@ -93,6 +100,9 @@ describe('the tax program pages', () => {
     assert.ok((await page.getByRole('cell', { name: '—', exact: true }).count()) > 0, 'a zero side shows a dash');
     await tab('Disclosures').click();
     await page.getByText('Disclosure total tax expense agrees to the reconciliation.').waitFor();
+    await page.getByText(nbsp('Accounting profit before tax R 1 000 000 at the statutory rate of 27.00%'), { exact: false }).waitFor();
+    assertWholeRand(await page.getByRole('region', { name: 'Income tax expense', exact: true }).innerText());
+    await page.getByRole('region', { name: 'Deferred tax', exact: true }).getByText(nbsp('Closing deferred tax assets R 8 100; closing deferred tax liabilities R 0; net R 8 100.')).waitFor();
   });
 
   it('a capital gain of 100,000 opens the reconciliation by 21,600 until a preparer item with label and reason closes it', async () => {
@@ -120,8 +130,28 @@ describe('the tax program pages', () => {
     await page.getByText(nbsp('Reconciliation open by R 21 600— review the items below')).waitFor();
     await page.getByLabel('Preparer item reason').selectOption('Other');
     await page.getByText('✓ Reconciliation agrees to total tax expense').waitFor();
-    const statement = `This item equals the open reconciliation difference of R${nbsp('21 600')},00. It closes the recon; it does not explain the cause.`;
+    const statement = nbsp('This item equals the open reconciliation difference of R 21 600. It closes the recon; it does not explain the cause.');
     assert.ok((await page.getByText(statement).count()) >= 1, 'the preparer item carries its statement');
+    // One money format on the page: every figure, the field and the statement in whole rand.
+    assert.equal(await page.getByRole('textbox', { name: 'Preparer item tax effect' }).inputValue(), nbsp('R 21 600'));
+    assertWholeRand(await page.locator('body').innerText());
+  });
+
+  it('refuses a negative provisional payment at its field, keeping the payment before it and the closing balance', async () => {
+    await tab('Current Tax').click();
+    const presentation = page.getByRole('region', { name: 'Current tax presentation' });
+    const payment = presentation.getByRole('textbox', { name: 'Less: first provisional tax payment' });
+    const closing = () => presentation.locator('.tax-line').filter({ hasText: 'Closing tax payable / (refundable)' }).innerText();
+    await commitAmount(payment, '100000');
+    await until(async () => (await payment.inputValue()) === 'R 100,000.00', 'the payment taken');
+    const before = await closing();
+    await commitAmount(payment, '-280000');
+    await presentation.getByRole('alert').getByText('Enter as a positive amount — the app deducts it. The previous value has not changed.').waitFor();
+    assert.equal(await payment.getAttribute('aria-invalid'), 'true');
+    assert.equal(await payment.inputValue(), 'R 100,000.00');
+    assert.equal(await closing(), before);
+    await commitAmount(payment, '0');
+    await until(async () => (await presentation.getByRole('alert').count()) === 0, 'the refusal cleared by a valid payment');
   });
 
   it('the tax rules: 28 asks for the declaration; unticked keeps 27; ticked applies it; back to 27 needs none', async () => {

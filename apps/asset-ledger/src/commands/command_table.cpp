@@ -24,6 +24,8 @@ std::span<const AssetLedgerCommand> asset_ledger_commands() {
        run_set_storage_directory},
       {command<NoArguments>("get_clients_dir", RunsOn::WindowThread, "string"), run_get_clients_dir},
       {command<NoArguments>("list_registers", RunsOn::WindowThread, "RegisterSummary[]"), run_list_registers},
+      {command<NoArguments>("list_register_folder", RunsOn::WindowThread, "RegisterFolder"),
+       run_list_register_folder},
       {command<PathArguments>("load_register", RunsOn::WindowThread, "LoadResponse"), run_load_register},
       {command<SaveRegisterArguments>("save_register", RunsOn::WindowThread, "null"), run_save_register},
       {command<CreateRegisterArguments>("create_register", RunsOn::WindowThread, "string"), run_create_register},

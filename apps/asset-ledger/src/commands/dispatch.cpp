@@ -69,6 +69,13 @@ void run_list_registers(CommandCall& call) {
   });
 }
 
+void run_list_register_folder(CommandCall& call) {
+  run<program_kit::NoArguments>(call, [](const auto&) -> Answer {
+    LEDVIK_TRY(RegisterFolder folder, list_register_folder());
+    return register_folder_json(folder);
+  });
+}
+
 void run_load_register(CommandCall& call) {
   run<program_kit::PathArguments>(call, [](const program_kit::PathArguments& a) -> Answer {
     LEDVIK_TRY(LoadResponse response, load_register(a.path));

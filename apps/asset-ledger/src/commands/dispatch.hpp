@@ -17,6 +17,7 @@ void run_save_app_config(platform::CommandCall& call);
 void run_set_storage_directory(platform::CommandCall& call);
 void run_get_clients_dir(platform::CommandCall& call);
 void run_list_registers(platform::CommandCall& call);
+void run_list_register_folder(platform::CommandCall& call);
 void run_load_register(platform::CommandCall& call);
 void run_save_register(platform::CommandCall& call);
 void run_create_register(platform::CommandCall& call);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,7 @@ TEST_P(DamagedConfiguration, StopsEveryRegisterCommandAndIsNotRewritten) {
       {"get_app_config", "{}"},
       {"get_clients_dir", "{}"},
       {"list_registers", "{}"},
+      {"list_register_folder", "{}"},
       {"save_register", R"({"path":)" + path + R"(,"data":{"assets":[]}})"},
       {"create_register", R"({"companyName":"Acme"})"},
       {"delete_register", R"({"path":)" + path + "}"},
@@ -187,6 +189,37 @@ TEST_F(AssetLedgerCommands, CreatedFileNamesComeFromTheCompanyName) {
   EXPECT_EQ(*config->find("totalRegistersCreated"), json::Value(std::uint64_t{4}));
 }
 
+// A company name longer than a file name may be makes a file name cut at a
+// whole character, which a second register of the name still finds room after;
+// the register keeps the whole name.
+TEST_F(AssetLedgerCommands, ALongCompanyNameMakesAFileNameThatFits) {
+  std::string words;
+  while (words.size() < 300) words += "Germiston Machinery ";
+  words.resize(300);
+  std::string accented;
+  while (accented.size() < 600) accented += "\xC3\x9C";  // 300 letters of two bytes each
+  struct Row {
+    std::string company;
+    std::string file;
+  };
+  std::string cut_words;
+  for (char c : words.substr(0, 180)) cut_words.push_back(c == ' ' ? '_' : static_cast<char>(std::tolower(c)));
+  while (cut_words.back() == '_') cut_words.pop_back();
+  const std::string cut_accented = [&] {
+    std::string out;
+    for (int i = 0; i < 90; ++i) out += "\xC3\xBC";
+    return out;
+  }();
+  const Row rows[] = {{words, cut_words + ".json"}, {words, cut_words + "_2.json"}, {accented, cut_accented + ".json"}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(create(row.company), (clients() / row.file).string());
+    EXPECT_LE(row.file.size(), 200u);
+  }
+  auto doc = json::read_strict_json_value(read_text(clients() / rows[0].file));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(*doc->find("registerSettings")->find("companyName"), json::Value(words.substr(0, words.find_last_not_of(' ') + 1)));
+}
+
 TEST_F(AssetLedgerCommands, TheListShowsSharedNamesWithTheirStemsAndLeavesDamagedFilesOut) {
   create("Acme Ltd");
   create(" acme ltd ");
@@ -222,6 +255,20 @@ TEST_F(AssetLedgerCommands, TheListShowsSharedNamesWithTheirStemsAndLeavesDamage
   ASSERT_EQ(stamp.size(), 20u);
   EXPECT_EQ(stamp[10], 'T');
   EXPECT_EQ(stamp.back(), 'Z');
+}
+
+// The folder's answer holds the same list and names each file it left out.
+TEST_F(AssetLedgerCommands, TheFolderNamesTheRegisterFilesThatCouldNotBeRead) {
+  create("Acme Ltd");
+  write_text(clients() / "damaged.json", "{\"assets\": [");
+  write_text(clients() / "blank.json", "  \n");
+  write_text(clients() / "twice.json", R"({"companyName":"A","companyName":"B"})");
+  write_text(clients() / "scratch.json.4-0.tmp", "{");
+  const Answer listed = call("list_registers");
+  const Answer got = call("list_register_folder");
+  ASSERT_TRUE(got.ok) << got.json;
+  ASSERT_TRUE(listed.ok) << listed.json;
+  EXPECT_EQ(got.json, R"({"registers":)" + listed.json + R"(,"unreadable":["blank.json","damaged.json","twice.json"]})");
 }
 
 TEST_F(AssetLedgerCommands, SaveRefusesTheFirstFaultyAssetInOrder) {
@@ -579,7 +626,7 @@ TEST(AssetLedgerTable, HoldsTheRegistersCommandsOnTheWindowThreadAndTheImportsOn
     EXPECT_EQ(e.runs, import_file ? program_kit::RunsOn::BlockingPool : program_kit::RunsOn::WindowThread) << e.name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"get_app_config", "save_app_config", "set_storage_directory",
-                                             "get_clients_dir", "list_registers", "load_register", "save_register",
+                                             "get_clients_dir", "list_registers", "list_register_folder", "load_register", "save_register",
                                              "create_register", "delete_register", "backup_active_register",
                                              "restore_register_from_backup", "write_binary_file", "pick_import_file",
                                              "read_import_workbook", "read_import_csv"}));

@@ -9,6 +9,7 @@
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/platform/shell/answer_pieces.hpp"
 #include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 
@@ -84,8 +85,16 @@ void run_pick_import_file(CommandCall& call) {
 }
 
 void run_read_import_workbook(CommandCall& call) {
-  run_on_blocking_pool<ImportWorkbookArguments>(call, [](const ImportWorkbookArguments& a) {
-    return import::workbook::read_workbook_page_grid(a.bytes, {.leave_out = a.leave_out.value_or(std::vector<std::string>{}), .row_limit = a.row_limit});
+  // The grid is sent a piece at a time (a sheet's cells, each let go once
+  // sent), never written into or held as one text; the body answers only a
+  // refusal.
+  const platform::Responder responder = call.responder;
+  run_on_blocking_pool<ImportWorkbookArguments>(call, [responder](const ImportWorkbookArguments& a) -> Answer {
+    LEDVIK_TRY(std::vector<std::string> pieces,
+               import::workbook::read_workbook_page_grid_pieces(
+                   a.bytes, {.leave_out = a.leave_out.value_or(std::vector<std::string>{}), .row_limit = a.row_limit}));
+    responder.resolve(platform::answer_from_pieces(std::move(pieces)));
+    return std::string("null");  // not delivered: the grid's answer went first
   });
 }
 

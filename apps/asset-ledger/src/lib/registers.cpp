@@ -289,6 +289,16 @@ std::string register_stem(std::string_view company_name) {
     start = end + 1;
   }
   std::string stem = text::lower_case(joined);
+  if (stem.size() > register_stem_limit) {
+    std::size_t cut = 0;
+    for (std::size_t pos = 0; pos < stem.size();) {
+      const std::size_t next = pos + std::max<std::size_t>(text::decode_utf8_at(stem, pos).length, 1);
+      if (next > register_stem_limit) break;
+      cut = pos = next;
+    }
+    stem.resize(cut);
+    while (!stem.empty() && stem.back() == '_') stem.pop_back();
+  }
   return stem.empty() ? std::string("my_register") : stem;
 }
 
@@ -308,7 +318,13 @@ json::Value default_register_document(std::string_view company_name) {
 }
 
 Outcome<std::vector<RegisterSummary>> list_registers() {
+  LEDVIK_TRY(RegisterFolder folder, list_register_folder());
+  return std::move(folder.registers);
+}
+
+Outcome<RegisterFolder> list_register_folder() {
   LEDVIK_TRY(fs::path clients, clients_folder());
+  std::vector<std::string> unreadable;
   std::error_code ec;
   fs::directory_iterator it(clients, ec);
   if (ec) return fail("Cannot list clients directory: " + ec.message());
@@ -323,7 +339,10 @@ Outcome<std::vector<RegisterSummary>> list_registers() {
     const auto written = fs::last_write_time(file, time_error);
     if (!time_error) summary.last_modified = utc_stamp(written);
     const std::optional<json::Value> doc = read_document(file);
-    if (!doc) continue;
+    if (!doc) {
+      unreadable.push_back(name);
+      continue;
+    }
     summary.path = path_text(file);
     summary.filename = name;
     summary.company_name = summary_company_name(*doc);
@@ -351,7 +370,8 @@ Outcome<std::vector<RegisterSummary>> list_registers() {
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   out.clear();
   for (auto& [key, s] : keyed) out.push_back(std::move(s));
-  return out;
+  std::sort(unreadable.begin(), unreadable.end());
+  return RegisterFolder{std::move(out), std::move(unreadable)};
 }
 
 Outcome<LoadResponse> load_register(const fs::path& path) {
@@ -447,6 +467,12 @@ Result<void, std::string> write_binary_file(const fs::path& path, std::span<cons
 
 Answer summaries_json(const std::vector<RegisterSummary>& list) {
   auto text = records::codec_to_text(records::list(records::record<RegisterSummary>), list, json::TextStyle::Compact);
+  if (!text) return fail("Serialisation error: " + text.error());
+  return std::move(*text);
+}
+
+Answer register_folder_json(const RegisterFolder& folder) {
+  auto text = records::codec_to_text(records::record<RegisterFolder>, folder, json::TextStyle::Compact);
   if (!text) return fail("Serialisation error: " + text.error());
   return std::move(*text);
 }

@@ -56,6 +56,21 @@ struct LoadResponse {
   std::optional<std::string> backup_path;
 };
 
+// The clients folder as the picker shows it: the registers, sorted for
+// showing, and the file names of the register files that could not be read
+// (unreadable, blank or not JSON), which the list leaves out, in byte order.
+struct RegisterFolder {
+  std::vector<RegisterSummary> registers;
+  std::vector<std::string> unreadable;
+};
+constexpr auto record_schema(records::For<RegisterFolder>) {
+  namespace r = records;
+  return r::schema<RegisterFolder>(
+      "struct RegisterFolder", r::Unknown::Ignore,
+      r::required("registers", &RegisterFolder::registers, r::list(r::record<RegisterSummary>)),
+      r::required("unreadable", &RegisterFolder::unreadable, r::list(r::text)));
+}
+[[nodiscard]] Outcome<RegisterFolder> list_register_folder();
 // The list of registers, sorted for showing.
 [[nodiscard]] Outcome<std::vector<RegisterSummary>> list_registers();
 [[nodiscard]] Outcome<LoadResponse> load_register(const std::filesystem::path& path);
@@ -76,7 +91,11 @@ struct LoadResponse {
 // The checks a saved register must pass: the first refusal, or none.
 [[nodiscard]] std::optional<std::string> register_refusal(const json::Value& data, const Date& today);
 
-// The file name stem a company name gives ("Acme (Pty) Ltd": "acme_pty_ltd").
+// The file name stem a company name gives ("Acme (Pty) Ltd": "acme_pty_ltd"),
+// cut to its first register_stem_limit bytes (whole characters) so that the
+// file name, a number told after it and the writer's temporary name beside it
+// stay within the 255 bytes a file name may have.
+inline constexpr std::size_t register_stem_limit = 180;
 [[nodiscard]] std::string register_stem(std::string_view company_name);
 
 // The document a new register starts as.
@@ -84,6 +103,8 @@ struct LoadResponse {
 
 // The replies as the page receives them.
 [[nodiscard]] Answer summaries_json(const std::vector<RegisterSummary>& list);
+// {"registers": [summaries], "unreadable": [file names]}
+[[nodiscard]] Answer register_folder_json(const RegisterFolder& folder);
 [[nodiscard]] Answer load_response_json(const LoadResponse& response);
 
 }  // namespace ledvik::asset_ledger

@@ -20,6 +20,12 @@ export interface RegisterSummary {
   lastModified: string;
 }
 
+/** The clients folder as `list_register_folder` answers it: the registers and the register files that could not be read. */
+export interface RegisterFolder {
+  registers: RegisterSummary[];
+  unreadable: string[];
+}
+
 /** The answer of `load_register`: the document, or "corrupted" with what a backup offers. */
 export interface LoadResponse {
   status: string;

@@ -104,34 +104,60 @@ std::string end_csv_grid(json::TextWriter&& out, const CsvError* refusal) {
   return finished(std::move(out));
 }
 
+// One sheet's object of the grid.
+std::string sheet_json(const Sheet& sheet) {
+  json::TextWriter out(json::TextStyle::Compact);
+  out.begin_object();
+  out.key("name");
+  out.text(sheet.name());
+  out.key("cells");
+  out.begin_array();
+  for (std::size_t i = 0; i < sheet.cell_count(); ++i) {
+    const Cell cell = sheet.cell(i);
+    if (cell.kind() == CellKind::empty) continue;
+    const bool numeric = cell.kind() == CellKind::number || cell.kind() == CellKind::date_time;
+    const std::string text = cell.kind() == CellKind::number ? plain_decimal_text(cell.stored_text()) : cell.display_text();
+    cell_json(out, std::uint64_t{cell.row()} + 1, std::uint64_t{cell.column()} + 1, text,
+              numeric ? cell.number_value() : std::nullopt);
+  }
+  out.end_array();
+  sheet_layout_json(out, sheet);
+  out.end_object();
+  // The writer fails only on text that is not UTF-8, which both readers refuse.
+  return std::move(out).finish().value_or(R"({"name":"","cells":[],"hidden":false,"merges":[]})");
+}
+
+// The grid's text without its closing brace: {"sheets":[, then each sheet's
+// object (a comma before all but the first), then ] as the last piece.
+std::vector<std::string> page_grid_pieces(const Workbook& book) {
+  std::vector<std::string> pieces;
+  pieces.emplace_back(R"({"sheets":[)");
+  bool first = true;
+  for (const Sheet& sheet : book.sheets()) {
+    std::string piece = first ? std::string() : std::string(",");
+    piece += sheet_json(sheet);
+    pieces.push_back(std::move(piece));
+    first = false;
+  }
+  pieces.emplace_back("]");
+  return pieces;
+}
+
+std::string joined(const std::vector<std::string>& pieces) {
+  std::size_t size = 0;
+  for (const std::string& p : pieces) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string& p : pieces) out += p;
+  return out;
+}
+
 }  // namespace
 
 std::string page_grid_json(const Workbook& book) {
-  json::TextWriter out(json::TextStyle::Compact);
-  out.begin_object();
-  out.key("sheets");
-  out.begin_array();
-  for (const Sheet& sheet : book.sheets()) {
-    out.begin_object();
-    out.key("name");
-    out.text(sheet.name());
-    out.key("cells");
-    out.begin_array();
-    for (std::size_t i = 0; i < sheet.cell_count(); ++i) {
-      const Cell cell = sheet.cell(i);
-      if (cell.kind() == CellKind::empty) continue;
-      const bool numeric = cell.kind() == CellKind::number || cell.kind() == CellKind::date_time;
-      const std::string text = cell.kind() == CellKind::number ? plain_decimal_text(cell.stored_text()) : cell.display_text();
-      cell_json(out, std::uint64_t{cell.row()} + 1, std::uint64_t{cell.column()} + 1, text,
-                numeric ? cell.number_value() : std::nullopt);
-    }
-    out.end_array();
-    sheet_layout_json(out, sheet);
-    out.end_object();
-  }
-  out.end_array();
-  out.end_object();
-  return finished(std::move(out));
+  std::vector<std::string> pieces = page_grid_pieces(book);
+  pieces.back() += '}';
+  return joined(pieces);
 }
 
 std::string page_grid_json(const CsvTable& table) {
@@ -329,8 +355,8 @@ std::uint32_t estimated_last_row(std::vector<std::uint32_t> rows) {
   return last;
 }
 
-Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes,
-                                                         const PageGridRequest& request) {
+Result<std::vector<std::string>, std::string> read_workbook_page_grid_pieces(std::span<const std::uint8_t> bytes,
+                                                                            const PageGridRequest& request) {
   const bool xls = is_compound_file(bytes);
   CutBook book(request, xls);
   auto read = read_workbook_cells(bytes, SourceLimits{}, book);
@@ -340,7 +366,7 @@ Result<std::string, std::string> read_workbook_page_grid(std::span<const std::ui
     if (auto part = sizes.parts.find(lower_case_name(facts.part)); part != sizes.parts.end()) facts.part_bytes = part->second;
   }
   // The cut sheets as every page reads a grid, then the facts beside them.
-  std::string grid = page_grid_json(book.take_workbook(*read));
+  std::vector<std::string> grid = page_grid_pieces(book.take_workbook(*read));
   json::TextWriter out(json::TextStyle::Compact);
   out.begin_object();
   out.key("format");
@@ -368,12 +394,15 @@ Result<std::string, std::string> read_workbook_page_grid(std::span<const std::ui
   out.end_array();
   out.end_object();
   auto facts = std::move(out).finish();
-  if (!facts || grid.empty() || grid.back() != '}') return fail(std::string("the workbook's facts could not be written"));
-  grid.pop_back();
-  grid += R"(,"facts":)";
-  grid += *facts;
-  grid += '}';
+  if (!facts) return fail(std::string("the workbook's facts could not be written"));
+  grid.push_back(R"(,"facts":)" + *facts + "}");
   return grid;
+}
+
+Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes,
+                                                         const PageGridRequest& request) {
+  LEDVIK_TRY(std::vector<std::string> pieces, read_workbook_page_grid_pieces(bytes, request));
+  return joined(pieces);
 }
 
 Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes) {

@@ -344,6 +344,46 @@ void PiecePlanFeed::text(std::string_view bytes) {
   at_ = base + bytes.size();
 }
 
+namespace {
+
+class PiecesWriting final : public AnswerWriting {
+ public:
+  explicit PiecesWriting(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {
+    for (const std::string& p : pieces_) size_ += p.size();
+  }
+  [[nodiscard]] std::uint64_t size() const noexcept override { return size_; }
+  void outline(PiecePlanFeed& plan) const override {
+    for (const std::string& p : pieces_) plan.text(p);
+  }
+  bool next(std::string& out, std::size_t about) override {
+    const std::size_t start = out.size();
+    while (next_ < pieces_.size() && out.size() - start < std::max<std::size_t>(about, 1)) {
+      std::string& piece = pieces_[next_];
+      const std::size_t take = std::min(piece.size() - at_, std::max<std::size_t>(about, 1) - (out.size() - start));
+      out.append(piece, at_, take);
+      at_ += take;
+      if (at_ == piece.size()) {
+        std::string().swap(piece);  // sent: let it go
+        ++next_;
+        at_ = 0;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::string> pieces_;
+  std::uint64_t size_ = 0;
+  std::size_t next_ = 0;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<AnswerWriting> answer_from_pieces(std::vector<std::string> pieces) {
+  return std::make_shared<PiecesWriting>(std::move(pieces));
+}
+
 void write_answer_whole(BridgeAnswer& answer) {
   if (!answer.writing) return;
   const std::shared_ptr<AnswerWriting> writing = std::move(answer.writing);

@@ -747,6 +747,30 @@ TEST(AnswerPieces, AWrittenAnswerIsSentAsTheSameBytesAsTheHeldText) {
             R"({"ok":true,"value":)" + long_list + "}");
 }
 
+// An answer made of held pieces is sent as their text, whole or in pieces,
+// whatever the sizes asked for and wherever the pieces end.
+TEST(AnswerPieces, AnAnswerFromPiecesIsSentAsTheirText) {
+  std::vector<std::string> pieces = {R"({"sheets":[)", "", R"({"a":"é😀"})", std::string(",") + std::string(90, ' ') + "{}", "]}"};
+  std::string whole;
+  for (const std::string& p : pieces) whole += p;
+  EXPECT_EQ(answer_envelope(written_answer(answer_from_pieces(pieces))), R"({"ok":true,"value":)" + whole + "}");
+  for (const std::size_t about : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+    SCOPED_TRACE(about);
+    AnswerBody body = answer_body(written_answer(answer_from_pieces(pieces)), 64);
+    EXPECT_EQ(body.lead, answer_piece_plan(whole, 64) + "\n");
+    ASSERT_NE(body.rest, nullptr);
+    ASSERT_EQ(body.rest->size(), whole.size());
+    std::string sent;
+    while (sent.size() < whole.size()) {
+      std::string piece;
+      ASSERT_TRUE(body.rest->next(piece, about));
+      ASSERT_FALSE(piece.empty());
+      sent += piece;
+    }
+    EXPECT_EQ(sent, whole);
+  }
+}
+
 // However high the window's limit, no piece the page reads is longer than
 // the piece limit, for a held answer as for one written as it is sent: the
 // plan is the one made at that limit.

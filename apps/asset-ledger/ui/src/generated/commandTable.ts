@@ -7,6 +7,7 @@ import type {
   CsvGrid,
   LoadResponse,
   PickedImportFile,
+  RegisterFolder,
   RegisterSummary,
   WorkbookGrid,
 } from '../records';
@@ -32,6 +33,10 @@ export interface AssetLedgerCommandTable {
   list_registers: {
     args: Record<string, never>;
     reply: RegisterSummary[];
+  };
+  list_register_folder: {
+    args: Record<string, never>;
+    reply: RegisterFolder;
   };
   load_register: {
     args: { path: string };
@@ -84,6 +89,7 @@ export const AssetLedgerCommandTableNames: readonly AssetLedgerCommandTableName[
   'set_storage_directory',
   'get_clients_dir',
   'list_registers',
+  'list_register_folder',
   'load_register',
   'save_register',
   'create_register',

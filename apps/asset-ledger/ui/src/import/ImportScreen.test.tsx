@@ -2,7 +2,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../model/asset';
 import { book, sheet, stageBook } from './gridFixtures';
-import { RowEditor, TemplatesTable, fieldName, formOf, parsedFromForm, registerOwnClasses, taxTemplateNote } from './ImportScreen';
+import { RowEditor, TemplatesTable, fieldName, formOf, parseWarningsHeading, parsedFromForm, registerOwnClasses, taxTemplateNote } from './ImportScreen';
 import { takeOnFirstDayWarning } from './rows';
 
 const target = { choosePath: async () => null, write: async () => undefined };
@@ -102,5 +102,16 @@ describe('the row editor and the register\'s own classes', () => {
     ['someNewField', 'Some new field'],
   ])('names the field %s as %s', (field, name) => {
     expect(fieldName(field)).toBe(name);
+  });
+});
+
+describe('the parse warnings heading', () => {
+  it.each([
+    ['Register.XLSX', 'Excel workbook (.xlsx) warnings:'],
+    ['assets.csv', 'CSV parse warnings:'],
+    ['assets.txt', 'CSV parse warnings:'],
+    [null, 'CSV parse warnings:'],
+  ])('for %s reads %s', (name, heading) => {
+    expect(parseWarningsHeading(name)).toBe(heading);
   });
 });

@@ -225,7 +225,7 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
               Upload different file
             </button>
           </div>
-          <Notices parseErrors={state.parseErrors} unmapped={state.unmappedHeaders} />
+          <Notices filename={state.filename} parseErrors={state.parseErrors} unmapped={state.unmappedHeaders} />
           <section className="import-summary" aria-label="Staging summary">
             <h2>Staging summary</h2>
             <span>{`${rows.filter((r) => r.status === 'valid').length} valid`}</span>
@@ -323,13 +323,18 @@ function ResultPanel({ result, onReturn, onAnother }: { result: CommitResult; on
   );
 }
 
-function Notices({ parseErrors, unmapped }: { parseErrors: string[]; unmapped: string[] }) {
+/** The warnings' heading names the kind of file they came from. */
+export function parseWarningsHeading(filename: string | null): string {
+  return /\.xlsx$/i.test(filename ?? '') ? 'Excel workbook (.xlsx) warnings:' : 'CSV parse warnings:';
+}
+
+function Notices({ filename, parseErrors, unmapped }: { filename: string | null; parseErrors: string[]; unmapped: string[] }) {
   const balance = possibleBalanceColumns(unmapped);
   return (
     <>
       {parseErrors.length > 0 && (
         <p className="notice warning" role="alert">
-          <strong>CSV parse warnings:</strong> {parseErrors.join('; ')}
+          <strong>{parseWarningsHeading(filename)}</strong> {parseErrors.join('; ')}
         </p>
       )}
       {unmapped.length > 0 && (

@@ -265,3 +265,15 @@ describe('cross-row checks', () => {
     ).toEqual(['NBV 2023', 'Wear & tear rate', 'Depr. to date']);
   });
 });
+
+describe('a register larger than a call takes arguments', () => {
+  it('stages every one of 150,000 rows of a class tab', () => {
+    const count = 150_000;
+    const rows: Value[][] = [heads];
+    for (let i = 0; i < count; i++) rows.push([`C-${i}`, `Laptop ${i}`, '2020-01-01', 900 + (i % 500), 3]);
+    const read = readBook(book(sheet('Computer', rows)));
+    expect(read.parseErrors).toEqual([]);
+    expect(read.rows).toHaveLength(count);
+    expect(read.rows.at(-1)!.parsed.name).toBe(`Laptop ${count - 1}`);
+  });
+});

@@ -114,11 +114,6 @@ export function readSheetGrid(sheet: Pick<GridSheet, 'name' | 'cells'> & Partial
   return { name: sheet.name, hidden: sheet.hidden ?? false, rows, firstRow, lastRow };
 }
 
-/** The sheets of a workbook grid in workbook order. */
-export function workbookSheets(grid: GridSheets): ImportSheet[] {
-  return grid.sheets.map(readSheetGrid);
-}
-
 type SourceRecord = Record<string, string>;
 
 /** The sheet's records under the headings of its first row (row 2 under the review-only notice). */
@@ -154,12 +149,11 @@ interface WorkbookDecisions {
   honourRededer: boolean;
 }
 
-function readDecisions(sheets: readonly ImportSheet[]): WorkbookDecisions {
-  const byName = new Map(sheets.map((s) => [s.name, s]));
-  const decisionsSheet = byName.get('Detail — Decisions') ?? byName.get('Smart Import Decisions');
+function readDecisions(sheetNamed: (name: string) => ImportSheet | undefined): WorkbookDecisions {
+  const decisionsSheet = sheetNamed('Detail — Decisions') ?? sheetNamed('Smart Import Decisions');
   const actions = decisionsSheet ? sheetRecords(decisionsSheet).records.map((r) => r.Action ?? '') : [];
   const customClasses = new Map<string, string>();
-  const customSheet = byName.get('Smart Import Custom Classes');
+  const customSheet = sheetNamed('Smart Import Custom Classes');
   if (customSheet && customSheet.firstRow !== 0) {
     for (const record of sheetRecords(customSheet).records) {
       const sheetName = (record['Sheet Name'] ?? '').trim();
@@ -210,6 +204,7 @@ interface StagingFile {
   honourRededer: boolean;
   nextRowNumber: number;
   unmapped: string[];
+  keys: DuplicateKeyCache;
 }
 
 function isBlankRecord(record: SourceRecord): boolean {
@@ -257,11 +252,26 @@ function* stageSheet(
     }
     if ((i + 1) % 500 === 0) yield i + 1;
   }
-  crossRowChecks(sheetRows, file.mode);
-  out.push(...sheetRows);
+  crossRowChecks(sheetRows, file.mode, file.keys);
+  for (const row of sheetRows) out.push(row);
 }
 
-/** Stages the sheets of a workbook grid; yields progress values. */
+/** The first and last row holding a value (from 1), or 0 and 0 for no cells. */
+function usedRows(cells: readonly GridCell[]): { firstRow: number; lastRow: number } {
+  let firstRow = 0;
+  let lastRow = 0;
+  for (const cell of cells) {
+    if (firstRow === 0 || cell.row < firstRow) firstRow = cell.row;
+    if (cell.row > lastRow) lastRow = cell.row;
+  }
+  return { firstRow, lastRow };
+}
+
+/**
+ * Stages the sheets of a workbook grid; yields progress values. The grid is
+ * read one sheet at a time and each sheet's cells are let go once its
+ * records are read, so a large workbook is not held twice over.
+ */
 export function* stageWorkbook(
   grid: GridSheets,
   registerAssets: readonly Asset[],
@@ -269,20 +279,29 @@ export function* stageWorkbook(
   mode: ImportMode = 'strict',
 ): Generator<ImportProgress, ImportReadResult, void> {
   yield { checked: 0, total: 0 };
-  const sheets = workbookSheets(grid);
-  const decisions = readDecisions(sheets);
+  const sheetNamed = (name: string): ImportSheet | undefined => {
+    const found = grid.sheets.find((s) => s.name === name);
+    return found ? readSheetGrid(found) : undefined;
+  };
+  const decisions = readDecisions(sheetNamed);
   const parseErrors: string[] = [];
-  const candidates = sheets.filter((s) => !isSkippedSheet(s.name) && s.firstRow !== 0);
+  const candidates = grid.sheets.flatMap((s, index) => {
+    if (isSkippedSheet(s.name)) return [];
+    const used = usedRows(s.cells);
+    return used.firstRow === 0 ? [] : [{ index, sheet: s, ...used }];
+  });
   let total = candidates.reduce((n, s) => n + (s.lastRow - s.firstRow), 0);
   yield { checked: 0, total };
-  const assetSheets: { index: number; sheet: ImportSheet; headings: string[]; records: SourceRecord[] }[] = [];
+  const assetSheets: { index: number; name: string; headings: string[]; records: SourceRecord[] }[] = [];
   let seen = 0;
-  for (const sheet of candidates) {
+  for (const candidate of candidates) {
+    const sheet = readSheetGrid(candidate.sheet);
     const { headings, records } = sheetRecords(sheet);
+    (candidate.sheet as { cells: readonly GridCell[] }).cells = [];
     seen += records.length;
     if (seen > total) total = seen;
     if (isMovementRegister(sheet.name, headings, records)) parseErrors.push(movementRegisterMessage);
-    else if (isAssetSheet(sheet.name, headings)) assetSheets.push({ index: sheets.indexOf(sheet), sheet, headings, records });
+    else if (isAssetSheet(sheet.name, headings)) assetSheets.push({ index: candidate.index, name: sheet.name, headings, records });
     yield { checked: seen, total };
   }
   const recordCount = assetSheets.reduce((n, s) => n + s.records.length, 0);
@@ -295,17 +314,18 @@ export function* stageWorkbook(
     honourRededer: decisions.honourRededer,
     nextRowNumber: 1,
     unmapped: [],
+    keys: new Map(),
   };
   const rows: StagedImportRow[] = [];
   let checked = 0;
   for (const s of assetSheets) {
-    const stage = stageSheet(file, String(s.index), s.sheet.name, decisions.customClasses.get(s.sheet.name), s.headings, s.records, rows);
+    const stage = stageSheet(file, String(s.index), s.name, decisions.customClasses.get(s.name), s.headings, s.records, rows);
     for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: checked + step.value, total: recordCount };
     checked += s.records.length;
     yield { checked, total: recordCount };
   }
   if (rows.length === 0 && parseErrors.length === 0) parseErrors.push(noAssetRowsMessage);
-  crossRowChecks(rows, mode);
+  crossRowChecks(rows, mode, file.keys);
   return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [...file.customClassSet] };
 }
 
@@ -331,7 +351,7 @@ export function* stageCsv(
     return record;
   });
   yield { checked: 0, total: records.length };
-  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [] };
+  const file: StagingFile = { registerAssets, context, mode, customClassSet: new Set(), honourRededer: false, nextRowNumber: 1, unmapped: [], keys: new Map() };
   const rows: StagedImportRow[] = [];
   const stage = stageSheet(file, 'csv', undefined, undefined, headings.filter((h) => h !== ''), records, rows);
   for (let step = stage.next(); !step.done; step = stage.next()) yield { checked: step.value, total: records.length };
@@ -468,7 +488,23 @@ function isCleanedTakeOnLayout(row: StagedImportRow): boolean {
   return headings.some((h) => h.includes('take-on date')) && headings.some((h) => h.includes('acc depreciation at take-on'));
 }
 
-function duplicateKeys(row: StagedImportRow): { strong: string[]; weak: string[] } {
+type RowKeys = { strong: string[]; weak: string[] };
+
+/**
+ * The rows' duplicate keys, made once for a sheet's pass and the file's (a
+ * row's fields do not change between the two), and let go with the read.
+ */
+export type DuplicateKeyCache = Map<StagedImportRow, RowKeys>;
+
+function duplicateKeys(row: StagedImportRow, cache: DuplicateKeyCache): RowKeys {
+  const known = cache.get(row);
+  if (known) return known;
+  const keys = rowKeys(row);
+  cache.set(row, keys);
+  return keys;
+}
+
+function rowKeys(row: StagedImportRow): RowKeys {
   const p = row.parsed;
   const code = normalisedWords(p.code ?? '');
   const name = normalisedWords(p.name ?? '');
@@ -487,12 +523,12 @@ function duplicateKeys(row: StagedImportRow): { strong: string[]; weak: string[]
 }
 
 /** Marks totals and headings, impossible take-on figures and duplicates among the rows. */
-export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode): void {
+export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode, cache: DuplicateKeyCache = new Map()): void {
   for (const row of rows) if (isTotalOrHeadingRow(row)) addError(row, 'row', totalRowMessage);
   for (const row of rows) if (!row.isUpdate && hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
 
   const candidates = rows.filter((r) => !r.isUpdate && r.status !== 'error');
-  const keysOf = new Map(candidates.map((r) => [r, duplicateKeys(r)]));
+  const keysOf = new Map(candidates.map((r) => [r, duplicateKeys(r, cache)]));
   const counts = new Map<string, number>();
   for (const { strong, weak } of keysOf.values()) for (const k of [...strong, ...weak]) counts.set(k, (counts.get(k) ?? 0) + 1);
   for (const [row, { strong, weak }] of keysOf) {

@@ -43,8 +43,9 @@ export function financialYearOptions(assets: readonly Asset[], fyEndMonth: numbe
   }
   if (firsts.length === 0) return [];
   const yearOf = (iso: string) => financialYearOfMonth(Number(iso.slice(0, 4)), Number(iso.slice(5, 7)), fyEndMonth);
-  const from = Math.min(...firsts.map(yearOf));
-  const to = Math.max(...collected.map(yearOf), Number(today.slice(0, 4)) + 1);
+  // Folded rather than spread: a register may hold more assets than a call takes arguments.
+  const from = firsts.reduce((least, iso) => Math.min(least, yearOf(iso)), Infinity);
+  const to = collected.reduce((most, iso) => Math.max(most, yearOf(iso)), Number(today.slice(0, 4)) + 1);
   const options: FinancialYearOption[] = [];
   for (let year = from; year <= to; year++) {
     const end = dayOf(financialYearEndIso(year, fyEndMonth))!;

@@ -4,6 +4,7 @@
 
 import { useEffect, useId, useRef, useState } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
+import { ModalLayer } from '@ledvik/ui-shared/modal';
 import type { SaveTarget } from '../exports';
 import type { LedgerCommands } from '../ledgerCall';
 import { failureText } from '../ledgerCall';
@@ -27,6 +28,10 @@ function localStore(): RecentStorage | null {
     return null;
   }
 }
+
+/** The heading of the notice that names the register files the list leaves out. */
+export const unreadableHeading = (count: number): string =>
+  count === 1 ? 'A register file could not be read:' : `${count} register files could not be read:`;
 
 export interface RegisterPickerProps {
   commands: LedgerCommands;
@@ -127,6 +132,18 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
             <p>The register list could not be refreshed, so what you see below may be out of date. Use Refresh to try again.</p>
           </div>
         )}
+        {config.unreadableRegisters.length > 0 && (
+          <div className="notice warning unreadable-registers" role="status">
+            <strong>{unreadableHeading(config.unreadableRegisters.length)}</strong>
+            <p>
+              {config.unreadableRegisters.join(', ')}
+              {config.clientsDir ? ` in ${config.clientsDir}` : ''}.{' '}
+              {config.unreadableRegisters.length === 1
+                ? 'It is left out of the list below and kept as it is; open a copy outside Ledvik or restore it from a backup of this computer.'
+                : 'They are left out of the list below and kept as they are; open a copy outside Ledvik or restore them from a backup of this computer.'}
+            </p>
+          </div>
+        )}
         {config.isLoading && rows.length > 0 && <p className="refreshing">Refreshing register list…</p>}
         {config.isLoading && rows.length === 0 ? (
           <div className="spinner" role="status">
@@ -175,6 +192,7 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
       <footer className="picker-footer">All register data stays on this device.</footer>
 
       {dialog?.kind === 'create' && (
+        <ModalLayer onCancel={() => setDialog(null)}>
         <div className="modal-backdrop" onClick={(event) => event.target === event.currentTarget && setDialog(null)}>
           <div className="modal create-register" role="dialog" aria-modal="true" aria-labelledby={`${id}-create`}>
             <div className="modal-title-row">
@@ -194,6 +212,7 @@ export function RegisterPicker({ commands, saveTarget, storage = localStore() }:
             />
           </div>
         </div>
+        </ModalLayer>
       )}
       {dialog?.kind === 'settings' && <AppSettingsDialog dialogs={commands.dialogs} onClose={() => setDialog(null)} memorySection={<MemorySection files={nativeMemoryFiles(commands)} />} />}
       {dialog?.kind === 'remove' && (

@@ -145,7 +145,7 @@ export function buildTaxRundown(assets: readonly Asset[], fyEndMonth: number, fy
         };
       })
       .sort(byCode);
-    all.push(...rows);
+    for (const row of rows) all.push(row);
     groups.push({ sectionKey: key, sectionLabel: taxSectionLabels[key], rows, totals: taxTotals(rows) });
   }
   const unconfirmedRows = held

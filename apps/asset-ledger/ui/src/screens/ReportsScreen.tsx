@@ -270,11 +270,11 @@ function PpeTab({ f, projection, options, saveTarget }: TabProps & { projection:
               <tr>
                 <th />
                 {rows.map((r) => (
-                  <th key={r.className} scope="col">
+                  <th key={r.className} scope="col" className="amount">
                     {r.className}
                   </th>
                 ))}
-                <th scope="col">Total</th>
+                <th scope="col" className="amount">Total</th>
               </tr>
             </thead>
             <tbody>
@@ -336,12 +336,12 @@ function PpePrint({ f, rows, total, transfers }: { f: ReportFigures; rows: PpeMo
         <thead>
           <tr>
             <th>Asset class</th>
-            <th>Opening net book value ({prior})</th>
-            <th>Additions at cost</th>
-            {transfers && <th>{transferRowLabel(rows)}</th>}
-            <th>Disposals at net book value</th>
-            <th>Depreciation charge</th>
-            <th>Closing net book value ({closing})</th>
+            <th className="amount">Opening net book value ({prior})</th>
+            <th className="amount">Additions at cost</th>
+            {transfers && <th className="amount">{transferRowLabel(rows)}</th>}
+            <th className="amount">Disposals at net book value</th>
+            <th className="amount">Depreciation charge</th>
+            <th className="amount">Closing net book value ({closing})</th>
           </tr>
         </thead>
         <tbody>
@@ -363,11 +363,11 @@ function PpePrint({ f, rows, total, transfers }: { f: ReportFigures; rows: PpeMo
         <thead>
           <tr>
             <th>Asset class</th>
-            <th>Opening gross cost ({prior})</th>
-            <th>Opening accumulated depreciation</th>
-            <th>Closing gross cost ({closing})</th>
-            <th>Closing accumulated depreciation</th>
-            <th>Closing net book value</th>
+            <th className="amount">Opening gross cost ({prior})</th>
+            <th className="amount">Opening accumulated depreciation</th>
+            <th className="amount">Closing gross cost ({closing})</th>
+            <th className="amount">Closing accumulated depreciation</th>
+            <th className="amount">Closing net book value</th>
           </tr>
         </thead>
         <tbody>
@@ -1038,9 +1038,9 @@ function DeferredNote({ f, electionLine }: { f: ReportFigures; electionLine: Rea
             <thead>
               <tr>
                 <th>Asset Class</th>
-                <th>Opening Balance</th>
-                <th>Movement</th>
-                <th>Closing Balance</th>
+                <th className="amount">Opening Balance</th>
+                <th className="amount">Movement</th>
+                <th className="amount">Closing Balance</th>
               </tr>
             </thead>
             <tbody>

@@ -102,6 +102,32 @@ describe('roles from samples and the user', () => {
     expect(fields).toMatchObject({ assetId: 'Code', description: 'Item text', purchaseDate: 'Bought', cost: 'Cost' });
   });
 
+  it.each<[string, string[][], Record<string, string | undefined>]>([
+    [
+      'headings no description or location heading names',
+      [
+        ['Reg No', 'Make & Model', 'Colour', 'Purchase Date', 'Cost'],
+        ['MV-01', 'Ford Ranger 2.0 XLT', 'White', '2021-03-01', '450000'],
+        ['MV-02', 'Toyota Hilux 2.4 GD-6', 'Silver', '2022-06-15', '520000'],
+      ],
+      { description: undefined, location: undefined },
+    ],
+    [
+      'a column without a heading',
+      [
+        ['', 'Odometer', 'Purchase Date', 'Cost'],
+        ['Ford Ranger 2.0 XLT', '120000', '2021-03-01', '450000'],
+        ['Toyota Hilux 2.4 GD-6', '80000', '2022-06-15', '520000'],
+      ],
+      { description: '__column_1' },
+    ],
+  ])('reads the description from sample values only in a column without a heading: %s', (_what, grid, expected) => {
+    const headers = headerTexts(grid, 0);
+    const fields = inferColumns(headers, grid, 0, matchRoles(headers));
+    for (const [field, heading] of Object.entries(expected)) expect(fields[field]).toBe(heading);
+    expect(mappingOf('Motor Vehicles', grid).warnings.includes('Description column was not detected.')).toBe(expected.description === undefined);
+  });
+
   it('keeps a cost heading only the balance reading knows', () => {
     const grid = [['Beskrywing', 'Kosprys', 'Aankoopdatum'], ['Trekker', '250000', '2020-03-01'], ['Ploeg', '45000', '2021-07-15']];
     expect(inferColumns(grid[0]!, grid, 0, matchRoles(grid[0]!)).cost).toBe('Kosprys');

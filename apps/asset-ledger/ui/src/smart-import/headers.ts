@@ -118,6 +118,9 @@ export function findHeaderRow(grid: Grid): number {
 }
 
 /** The heading texts of a row, merged with the row above where it is a band over it, made unique. */
+/** Whether a header text stands for an empty heading cell (`__column_<n>`, or a repeat of one). */
+export const isUnnamedHeader = (header: string): boolean => /^__column_\d+$/.test(header);
+
 export function headerTexts(grid: Grid, index: number): string[] {
   const row = grid[index] ?? [];
   const raw = index > 0 ? mergeTwoRowHeading(grid[index - 1] ?? [], row) : row.map((_, i) => cell(row, i));
@@ -232,8 +235,14 @@ export function inferColumns(headers: readonly string[], grid: Grid, headerIndex
     else if (candidates.length === 0 && balances.cost !== undefined) fields.cost = balances.cost;
   }
   const taken = (): Set<string> => new Set(Object.values(fields).filter((h): h is string => h !== undefined));
+  // The description and location are read from sample values only in a column
+  // without a heading: a headed column that no description or location
+  // heading names ("Reg No", "Make & Model") is never suggested for them, and
+  // the column check asks instead.
   if (fields.description === undefined) {
-    const column = headers.findIndex((_, c) => {
+    const used = taken();
+    const column = headers.findIndex((h, c) => {
+      if (!isUnnamedHeader(h) || used.has(h)) return false;
       const values = columnValues(samples, c);
       return values.length >= 2 && share(values, (v) => !isNumberText(v) && !isDateText(v)) >= 0.6;
     });
@@ -260,7 +269,7 @@ export function inferColumns(headers: readonly string[], grid: Grid, headerIndex
   if (fields.location === undefined && fields.description !== undefined && fields.cost !== undefined) {
     const d = headers.indexOf(fields.description);
     const c = headers.indexOf(fields.cost);
-    if (c - d === 2 && !taken().has(headers[d + 1]!)) {
+    if (c - d === 2 && isUnnamedHeader(headers[d + 1]!) && !taken().has(headers[d + 1]!)) {
       const values = columnValues(samples, d + 1);
       if (values.length > 0 && share(values, (v) => !isNumberText(v) && !isDateText(v) && sectionLabelClass(v) === undefined) >= 0.6) fields.location = headers[d + 1];
     }

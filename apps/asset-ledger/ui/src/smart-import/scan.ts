@@ -821,7 +821,7 @@ export async function scanWorkbook(fileName: string, read: ReadWorkbook, options
     sheetReviews.push(mode === 'section_heading' || mode === 'column_class' ? { ...review, classRowMode: mode } : review);
     headerValuesBySheet[name] = analysis.mapping.headerValues;
     rowsBySheet[name] = analysis.rows;
-    if (review.defaultAction === 'include') rows.push(...analysis.rows);
+    if (review.defaultAction === 'include') for (const r of analysis.rows) rows.push(r);
     else if (sheet) {
       const amounts = leftOutSheetAmounts(sheet);
       if (amounts) leftOutAmounts.push(amounts);

@@ -23,17 +23,21 @@ describe('the configuration provider', () => {
         {
           get_app_config: { theme: 'system', defaultCurrency: 'ZAR', totalRegistersCreated: 0, eulaAccepted: false, eulaVersionAccepted: null, storageDirectory: null },
           save_app_config: null,
-          list_registers: [{ path: '/c/a.json', filename: 'a.json', companyName: ' Acme ', displayName: ' ', assetCount: 0, fyEndMonth: null, lastModified: '' }],
+          list_register_folder: {
+            registers: [{ path: '/c/a.json', filename: 'a.json', companyName: ' Acme ', displayName: ' ', assetCount: 0, fyEndMonth: null, lastModified: '' }],
+            unreadable: ['cut.json'],
+          },
           get_clients_dir: '/c',
         },
         calls,
       ),
     );
     await store.actions.refresh();
-    expect(calls.map(([n]) => n)).toEqual(['get_app_config', 'save_app_config', 'list_registers', 'get_clients_dir']);
+    expect(calls.map(([n]) => n)).toEqual(['get_app_config', 'save_app_config', 'list_register_folder', 'get_clients_dir']);
     expect(calls[1]![1]).toEqual({ config: { theme: 'light', totalRegistersCreated: 0, eulaAccepted: false, eulaVersionAccepted: null, storageDirectory: null } });
     expect(store.getState()).toMatchObject({ isLoading: false, clientsDir: '/c', registersError: null, error: null });
     expect(store.getState().registers[0]!.displayName).toBe('Acme');
+    expect(store.getState().unreadableRegisters).toEqual(['cut.json']);
   });
 
   it('stops at a configuration that cannot be read, with its native text', async () => {
@@ -45,10 +49,10 @@ describe('the configuration provider', () => {
   });
 
   it('keeps the last list when the list cannot be refreshed', async () => {
-    const answers: Record<string, unknown> = { get_app_config: { theme: 'light' }, list_registers: [], get_clients_dir: '/c' };
+    const answers: Record<string, unknown> = { get_app_config: { theme: 'light' }, list_register_folder: { registers: [], unreadable: [] }, get_clients_dir: '/c' };
     const store = createAppConfigStore(answering(answers));
     await store.actions.refresh();
-    answers.list_registers = new Error('Cannot read clients directory: gone');
+    answers.list_register_folder = new Error('Cannot read clients directory: gone');
     await store.actions.refresh();
     expect(store.getState()).toMatchObject({ registers: [], registersError: 'Cannot read clients directory: gone' });
     expect(store.getState().registersLoadedAt).not.toBeNull();

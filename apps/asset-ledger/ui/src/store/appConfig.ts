@@ -87,6 +87,8 @@ export interface AppConfigState {
   registersLoadedAt: Date | null;
   registerOpenedSinceLoad: boolean;
   registersError: string | null;
+  /** The register files of the clients folder that could not be read, which the list leaves out. */
+  unreadableRegisters: string[];
 }
 
 export const initialAppConfigState: AppConfigState = {
@@ -98,6 +100,7 @@ export const initialAppConfigState: AppConfigState = {
   registersLoadedAt: null,
   registerOpenedSinceLoad: false,
   registersError: null,
+  unreadableRegisters: [],
 };
 
 export function createAppConfigStore(call: LedgerCall, now: () => Date = () => new Date()) {
@@ -125,8 +128,14 @@ export function createAppConfigStore(call: LedgerCall, now: () => Date = () => n
         }
         set({ config });
         try {
-          const list = await call('list_registers');
-          set({ registers: readRegisterList(list), registersLoadedAt: now(), registerOpenedSinceLoad: false, registersError: null });
+          const folder = await call('list_register_folder');
+          set({
+            registers: readRegisterList(folder.registers),
+            unreadableRegisters: folder.unreadable,
+            registersLoadedAt: now(),
+            registerOpenedSinceLoad: false,
+            registersError: null,
+          });
         } catch (error) {
           set({ registersError: failureText(error) });
         }

@@ -13,7 +13,7 @@ export interface AmountFieldProps {
   align?: 'left' | 'right';
   disabled?: boolean;
   blankForZero?: boolean;
-  kind?: 'money' | 'plain';
+  kind?: 'money' | 'plain' | 'screen';
   currencySymbol?: string;
   validate?: (value: number) => string | undefined | null;
   hint?: string;

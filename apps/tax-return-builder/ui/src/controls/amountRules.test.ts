@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { amountEditText, amountFieldText, commitTypedAmount, invalidAmountMessage, negativeStatement, wholeRand, wholeRandBracketed, wholeRandDeducted } from './amountRules';
+import { amountEditText, amountFieldText, commitTypedAmount, invalidAmountMessage, negativePaymentMessage, negativeStatement, refuseNegativePayment, wholeRand, wholeRandBracketed, wholeRandDeducted } from './amountRules';
 
 const nb = (text: string) => text.replace(/ /g, '\u00a0');
 
@@ -40,6 +40,15 @@ describe('typed amounts', () => {
     expect(commitTypedAmount('101', 1, check)).toEqual({ kind: 'error', message: 'At most 100.' });
     expect(commitTypedAmount('100', 1, check)).toEqual({ kind: 'commit', value: 100 });
   });
+
+  it.each<[string, ReturnType<typeof commitTypedAmount>]>([
+    ['-280000', { kind: 'error', message: negativePaymentMessage }],
+    ['(R 280 000)', { kind: 'error', message: negativePaymentMessage }],
+    ['280 000', { kind: 'commit', value: 280000 }],
+    ['0', { kind: 'commit', value: 0 }],
+  ])('a payment the computation deducts, typed %s', (typed, commit) => {
+    expect(commitTypedAmount(typed, 5, refuseNegativePayment)).toEqual(commit);
+  });
 });
 
 describe('shown amounts', () => {
@@ -50,6 +59,8 @@ describe('shown amounts', () => {
     [0, { blankForZero: true }, ''],
     [5, { symbol: '$' }, '$ 5.00'],
     [-1234.5, { kind: 'plain' as const }, '-1,234.5'],
+    [-1234.5, { kind: 'screen' as const }, nb('-R 1 234')],
+    [2450000.4, { kind: 'screen' as const }, nb('R 2 450 000')],
     [undefined, {}, ''],
     [Number.NaN, {}, ''],
     [1e21, {}, ''],

@@ -6,6 +6,10 @@ import { groupDigits, readAmount } from '@ledvik/ui-shared/decimal';
 import { roundCents, roundRand } from '../document/rounding';
 
 export const invalidAmountMessage = 'Enter a valid number. The previous value has not changed.';
+export const negativePaymentMessage = 'Enter as a positive amount — the app deducts it. The previous value has not changed.';
+
+/** The check of a payment the computation deducts: a negative one is refused. */
+export const refuseNegativePayment = (value: number): string | null => (value < 0 ? negativePaymentMessage : null);
 
 /** What leaving the field does: commit a value, commit nothing, or show a message. */
 export type AmountCommit = { kind: 'commit'; value: number } | { kind: 'none' } | { kind: 'error'; message: string };
@@ -34,7 +38,8 @@ export function commaGrouped(size: number, places?: number): string {
 }
 
 export interface AmountShowing {
-  kind?: 'money' | 'plain';
+  /** "screen": whole rand in the screen currency format, for a page whose figures are all shown so. */
+  kind?: 'money' | 'plain' | 'screen';
   symbol?: string;
   blankForZero?: boolean;
 }
@@ -44,6 +49,7 @@ export function amountFieldText(value: number | undefined | null, { kind = 'mone
   if (!shownValue(value)) return '';
   if (blankForZero && value === 0) return '';
   if (kind === 'plain') return (value < 0 ? '-' : '') + commaGrouped(Math.abs(value));
+  if (kind === 'screen') return wholeRand(value);
   return `${signedCents(value)[0]}${symbol} ${signedCents(value)[1]}`;
 }
 

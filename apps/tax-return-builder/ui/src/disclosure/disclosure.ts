@@ -26,10 +26,20 @@ export interface TaxDisclosure {
   reconDifference: number;
 }
 
-const rand = (value: number) => `R${enZaAmount(roundCents(value))}`;
+/** The notes' own wording of an amount: "R" and the en-ZA form with two decimals, a negative in parentheses. */
+export const noteRand = (value: number) => `R${enZaAmount(roundCents(value))}`;
 const pct = (rate: number) => `${roundCents(rate).toFixed(2)}%`;
 
-export function buildTaxDisclosure(document: TaxWorkbookDocument, deferredTax?: CompiledDeferredTax, reconciliation?: CompiledReconciliation): TaxDisclosure {
+/**
+ * The notes; `rand` writes the amounts in their wording (the notes' own form,
+ * or a page's, so that a page shows one money format).
+ */
+export function buildTaxDisclosure(
+  document: TaxWorkbookDocument,
+  deferredTax?: CompiledDeferredTax,
+  reconciliation?: CompiledReconciliation,
+  rand: (value: number) => string = noteRand,
+): TaxDisclosure {
   const dt = deferredTax ?? compileDeferredTax(document);
   const rec = reconciliation ?? compileTaxReconciliation(document, undefined, dt);
   const r = rec.rate;

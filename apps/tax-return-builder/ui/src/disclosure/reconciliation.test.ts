@@ -46,7 +46,7 @@ describe('the tax rate reconciliation', () => {
     const out = compileTaxReconciliation(doc, { ...ct, currentYearTaxCharge: ct.currentYearTaxCharge + 1234.5 });
     const preparer = out.reconItems.filter((i) => i.preparerEntered);
     expect(preparer).toEqual([
-      { id: 'p1', label: 'Top-up', amount: 1234.5, standard: false, preparerEntered: true, statement: 'This item equals the open reconciliation difference of R1\u00a0234,50. It closes the recon; it does not explain the cause.' },
+      { id: 'p1', label: 'Top-up', amount: 1234.5, standard: false, preparerEntered: true, closesDifference: 1234.5 },
     ]);
     expect(Math.abs(out.reconDifference)).toBeLessThan(1e-6);
   });

@@ -16,7 +16,8 @@ export interface ReconItem {
   standard: boolean;
   id?: string;
   preparerEntered?: true;
-  statement?: string;
+  /** A preparer item within 0.005 of the difference left open before the preparer's items: that difference. */
+  closesDifference?: number;
 }
 
 export interface CompiledReconciliation {
@@ -130,9 +131,7 @@ export function compileTaxReconciliation(document: TaxWorkbookDocument, currentT
       amount,
       standard: false,
       preparerEntered: true,
-      ...(Math.abs(amount - k) <= 0.005
-        ? { statement: `This item equals the open reconciliation difference of R${enZaAmount(k)}. It closes the recon; it does not explain the cause.` }
-        : {}),
+      ...(Math.abs(amount - k) <= 0.005 ? { closesDifference: k } : {}),
     });
   }
   const reconDifference = actualTaxExpense - (expectedTax + sum(reconItems));

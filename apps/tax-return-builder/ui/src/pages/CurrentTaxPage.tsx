@@ -10,7 +10,7 @@ import { manualChoice } from '../computation/catalogueItems';
 import { AmountField, amountHints } from '../controls/AmountField';
 import { ControlDialog } from '../controls/ControlDialog';
 import { ReviewWarningsPanel } from '../controls/ReviewWarningsPanel';
-import { wholeRand, wholeRandBracketed, wholeRandDeducted } from '../controls/amountRules';
+import { refuseNegativePayment, wholeRand, wholeRandBracketed, wholeRandDeducted } from '../controls/amountRules';
 import { readAmount } from '../document/amounts';
 import type { AdjustmentLine, TaxWorkbookDocument } from '../document/document';
 import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
@@ -179,8 +179,15 @@ export function CurrentTaxPage({ initialWorksheet, suppressFirstCompile = false,
   }));
   const ownedLines = [...cgtOwned, ...donationsOwned, ...farmingOwned];
   const donationsAdded = donations.generatedLines.filter((l) => l.amount > 0);
+  // A payment the computation deducts is entered as its size: a negative one is refused at the field.
   const taxBalanceField = (key: string, label: string, hint?: string) => (
-    <AmountField label={label} value={readAmount(ct.taxBalance[key])} hint={hint} onCommit={(value) => updateWorkbook({ currentTax: { taxBalance: { [key]: value } } })} />
+    <AmountField
+      label={label}
+      value={readAmount(ct.taxBalance[key])}
+      hint={hint}
+      validate={hint === amountHints.deducted ? refuseNegativePayment : undefined}
+      onCommit={(value) => updateWorkbook({ currentTax: { taxBalance: { [key]: value } } })}
+    />
   );
 
   return (

@@ -1,7 +1,9 @@
 // The Disclosures tab: the income tax note's wording and tables, checked
 // against the reconciliation.
 
+import { useMemo } from 'react';
 import { wholeRand } from '../controls/amountRules';
+import { buildTaxDisclosure } from '../disclosure/disclosure';
 import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
 import { disclosureStatus, percentText } from './results';
 import './pages.css';
@@ -14,7 +16,12 @@ const noteAnchors: Partial<Record<string, string>> = {
 };
 
 export function DisclosuresPage() {
-  const { disclosure } = useTaxWorkbook().compiledOutput;
+  const { currentWorkbook, compiledOutput } = useTaxWorkbook();
+  // The wording's amounts in whole rand, as every figure of the page.
+  const disclosure = useMemo(
+    () => buildTaxDisclosure(currentWorkbook, compiledOutput.deferredTax, compiledOutput.reconciliation, wholeRand),
+    [currentWorkbook, compiledOutput],
+  );
   const status = disclosureStatus(disclosure);
   return (
     <div className="tax-results">

@@ -10,7 +10,7 @@ import { newId, readAmount } from '../document/amounts';
 import type { PreparerItem } from '../document/document';
 import { useTaxWorkbook } from '../store/TaxWorkbookProvider';
 import { useAutoCompile } from './autoCompile';
-import { percentText, preparerReasons, reconItemType, tieOut } from './results';
+import { closingStatement, percentText, preparerReasons, reconItemType, tieOut } from './results';
 import './pages.css';
 
 export function ReconciliationPage() {
@@ -23,7 +23,7 @@ export function ReconciliationPage() {
   const setItems = (change: (rows: PreparerItem[]) => PreparerItem[]) =>
     updateWorkbook((current) => ({ ...current, reconciliation: { ...current.reconciliation, preparerItems: change([...current.reconciliation.preparerItems]) } }));
   const update = (id: string, fields: Partial<PreparerItem>) => setItems((rows) => rows.map((row) => (row.id === id ? { ...row, ...fields } : row)));
-  const statementOf = (id: string) => recon.reconItems.find((item) => item.id === id)?.statement;
+  const statementOf = (id: string) => closingStatement(recon.reconItems.find((item) => item.id === id));
   const figures: Array<[string, string, boolean?]> = [
     ['Accounting profit before tax', wholeRand(recon.accountingProfit)],
     [`Tax at ${percentText(recon.rate)}`, wholeRand(recon.expectedTax)],
@@ -74,7 +74,7 @@ export function ReconciliationPage() {
               <tr key={`${item.id ?? item.label}-${index}`}>
                 <td>
                   {item.label}
-                  {item.statement && <p className="tax-meta">{item.statement}</p>}
+                  {closingStatement(item) && <p className="tax-meta">{closingStatement(item)}</p>}
                 </td>
                 <td className="tax-amount">{wholeRand(item.amount)}</td>
                 <td>{reconItemType(item)}</td>
@@ -117,7 +117,7 @@ export function ReconciliationPage() {
                     </select>
                   </td>
                   <td>
-                    <AmountField label="Preparer item tax effect" value={readAmount(item.amount)} onCommit={(amount) => update(item.id, { amount })} />
+                    <AmountField label="Preparer item tax effect" kind="screen" value={readAmount(item.amount)} onCommit={(amount) => update(item.id, { amount })} />
                     {statement && <p className="tax-meta">{statement}</p>}
                   </td>
                   <td>

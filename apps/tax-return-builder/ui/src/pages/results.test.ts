@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { createDefaultDocument } from '../document/defaults';
 import type { PreparerItem, TaxWorkbookDocument } from '../document/document';
 import { compileOutput } from '../review/compiledOutput';
-import { disclosureStatus, journalSide, reconItemType, tieOut } from './results';
+import { closingStatement, disclosureStatus, journalSide, reconItemType, tieOut } from './results';
+import { buildTaxDisclosure } from '../disclosure/disclosure';
+import { wholeRand } from '../controls/amountRules';
 
 const profitOf = (profit: number, preparerItems: PreparerItem[] = []): TaxWorkbookDocument => {
   const d = createDefaultDocument();
@@ -53,5 +55,28 @@ describe('journals and disclosures', () => {
       agrees: false,
       text: 'Disclosure does not agree to reconciliation (difference -R\u00a01\u00a0500).',
     });
+  });
+});
+
+describe('the statement of a preparer item that closes the reconciliation', () => {
+  it.each<[number | undefined, string | undefined]>([
+    [21600, 'This item equals the open reconciliation difference of R\u00a021\u00a0600. It closes the recon; it does not explain the cause.'],
+    [-1234.5, 'This item equals the open reconciliation difference of -R\u00a01\u00a0234. It closes the recon; it does not explain the cause.'],
+    [undefined, undefined],
+  ])('for a difference of %s', (closesDifference, text) => {
+    expect(closingStatement(closesDifference === undefined ? {} : { closesDifference })).toBe(text);
+  });
+});
+
+describe('the notes as the Disclosures page words them', () => {
+  it('writes every amount of the wording in whole rand, and the notes for the workbook in their own form', () => {
+    const d = createDefaultDocument();
+    const doc: TaxWorkbookDocument = { ...d, currentTax: { ...d.currentTax, accountingProfit: 2450000 } };
+    const out = compileOutput(doc);
+    const page = buildTaxDisclosure(doc, out.deferredTax, out.reconciliation, wholeRand);
+    const words = page.notes.flatMap((n) => [...n.paragraphs, ...n.rows.map((r) => r.label)]).join(' ');
+    expect(words).toContain('on accounting profit of R\u00a02\u00a0450\u00a0000');
+    expect(words).not.toMatch(/R\d|,\d\d\b/);
+    expect(out.disclosure.notes[0]!.rows.some((r) => r.label.includes('R2\u00a0450\u00a0000,00'))).toBe(true);
   });
 });

@@ -28,3 +28,9 @@ export function disclosureStatus(disclosure: TaxDisclosure): { agrees: boolean; 
     ? { agrees: true, text: 'Disclosure total tax expense agrees to the reconciliation.' }
     : { agrees: false, text: `Disclosure does not agree to reconciliation (difference ${wholeRand(disclosure.reconDifference)}).` };
 }
+
+/** The line under a preparer item that closes the difference left open, the amount as the page shows its figures. */
+export function closingStatement(item: Pick<ReconItem, 'closesDifference'> | undefined): string | undefined {
+  if (item?.closesDifference === undefined) return undefined;
+  return `This item equals the open reconciliation difference of ${wholeRand(item.closesDifference)}. It closes the recon; it does not explain the cause.`;
+}

@@ -31,6 +31,6 @@ describe('a capital gain through the reconciliation', () => {
     const item = { id: 'p1', label: 'Taxable capital gain', reason: 'Other', amount: 21600 };
     const closed = compileOutput({ ...gain, reconciliation: { preparerItems: [item] } });
     expect(tieOut(closed.reconciliation).agrees).toBe(true);
-    expect(closed.reconciliation.reconItems.find((i) => i.preparerEntered)?.statement).toBeTruthy();
+    expect(closed.reconciliation.reconItems.find((i) => i.preparerEntered)?.closesDifference).toBeCloseTo(21600, 6);
   });
 });

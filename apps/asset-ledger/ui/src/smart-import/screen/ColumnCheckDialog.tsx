@@ -9,6 +9,7 @@ import type { SheetProfile } from '../preflight';
 import {
   choose,
   columnCheckFields,
+  differentHeadingsWarnings,
   headerRowText,
   initialSelections,
   noHeaderText,
@@ -89,6 +90,11 @@ export function ColumnCheckDialog(p: Props) {
       )}
       {p.warnings.map((w) => (
         <p key={w} className="warning">
+          {w}
+        </p>
+      ))}
+      {differentHeadingsWarnings(included, mode).map((w) => (
+        <p key={w} className="warning" role="alert">
           {w}
         </p>
       ))}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ColumnGuide } from '../headers';
-import { choose, headerRowText, initialSelections, noHeaderText, offeredColumns, sampleText, scanGuides, selectedField } from './columnCheck';
+import { choose, differentHeadingsWarnings, headerRowText, initialSelections, noHeaderText, offeredColumns, sampleText, scanGuides, selectedField } from './columnCheck';
 
 const guide = (sheetName: string, over: Partial<ColumnGuide> = {}): ColumnGuide => ({
   sheetName,
@@ -68,5 +68,23 @@ describe('the column check', () => {
       [4, 'ignore'],
       [5, 'location'],
     ]);
+  });
+});
+
+describe('sheets that take the first sheet\'s columns', () => {
+  const swapped = guide('Furniture', { headerValues: ['Description', 'Code', 'Class', 'cost ', '__column_5'] });
+  it.each<[string, ColumnGuide[], 'shared' | 'per_sheet', string[]]>([
+    ['the same headings, spaced and cased apart', [guide('Vehicles'), guide('Computers', { headerValues: [' code', 'DESCRIPTION', 'Class', 'Cost', '__column_5', '__column_6'] })], 'shared', []],
+    [
+      'code and description swapped, a heading missing',
+      [guide('Vehicles'), swapped],
+      'shared',
+      [
+        'The headings of "Furniture" differ from those of "Vehicles", whose columns are used for it: Column 1 (A) is "Description" there but "Code" on "Vehicles"; Column 2 (B) is "Code" there but "Description" on "Vehicles". Check the columns of "Furniture", or answer "No, some sheets use different columns" to map each sheet separately.',
+      ],
+    ],
+    ['each sheet mapped on its own', [guide('Vehicles'), swapped], 'per_sheet', []],
+  ])('%s', (_what, guides, mode, warnings) => {
+    expect(differentHeadingsWarnings(guides, mode)).toEqual(warnings);
   });
 });

@@ -4,7 +4,7 @@
 
 import { columnLabel } from '../detection';
 import { selectColumnField, selectForSheets, selectionKey, sharedSelections, type ColumnChoice, type ColumnGuideEntry, type ColumnSelections } from '../columns';
-import type { ColumnGuide } from '../headers';
+import { isUnnamedHeader, type ColumnGuide } from '../headers';
 
 export type MappingMode = 'shared' | 'per_sheet';
 
@@ -34,8 +34,6 @@ export const columnCheckLabel = (field: string): string => labels.get(field) ?? 
 export const noHeaderText = 'Ledvik could not find a reliable header row on this sheet. It will be reviewed/excluded by the normal sheet review step.';
 export const noSheetsText = 'No sheets are currently included for scanning. Go Back to change sheet selection, or include at least one sheet.';
 
-const isPlaceholder = (header: string): boolean => /^__column_\d+$/.test(header);
-
 export interface OfferedColumn {
   index: number;
   label: string;
@@ -47,7 +45,7 @@ export interface OfferedColumn {
 export function offeredColumns(guide: ColumnGuide): OfferedColumn[] {
   return guide.headerValues.flatMap((header, index) => {
     const samples = guide.sampleRows.map((r) => String(r[index] ?? '').trim()).filter((v) => v !== '').slice(0, 5);
-    if (isPlaceholder(header) && samples.length === 0) return [];
+    if (isUnnamedHeader(header) && samples.length === 0) return [];
     return [{ index, label: columnLabel(index), header, samples }];
   });
 }
@@ -87,4 +85,30 @@ export function scanGuides(guides: readonly ColumnGuide[], selections: ColumnSel
       return [{ sheetName: g.sheetName, columnIndex, field, userAssigned: true }];
     }),
   );
+}
+
+const headingKey = (header: string | undefined): string => (header === undefined || isUnnamedHeader(header) ? '' : header.trim().replace(/\s+/g, ' ').toLowerCase());
+
+/**
+ * In shared mode, one warning for each selected sheet whose headings differ
+ * from those of the first sheet, whose picks it takes: the columns that
+ * differ (up to three), each with its heading on both sheets.
+ */
+export function differentHeadingsWarnings(guides: readonly ColumnGuide[], mode: MappingMode): string[] {
+  const first = guides[0];
+  if (mode !== 'shared' || !first) return [];
+  const shown = (header: string | undefined): string => (headingKey(header) === '' ? 'no heading' : `"${header!.trim()}"`);
+  return guides.slice(1).flatMap((g) => {
+    const width = Math.max(g.headerValues.length, first.headerValues.length);
+    const differing: string[] = [];
+    for (let c = 0; c < width; c++) {
+      if (headingKey(g.headerValues[c]) === headingKey(first.headerValues[c])) continue;
+      differing.push(`${columnLabel(c)} is ${shown(g.headerValues[c])} there but ${shown(first.headerValues[c])} on "${first.sheetName}"`);
+    }
+    if (differing.length === 0) return [];
+    const more = differing.length > 3 ? ` and ${differing.length - 3} more` : '';
+    return [
+      `The headings of "${g.sheetName}" differ from those of "${first.sheetName}", whose columns are used for it: ${differing.slice(0, 3).join('; ')}${more}. Check the columns of "${g.sheetName}", or answer "No, some sheets use different columns" to map each sheet separately.`,
+    ];
+  });
 }

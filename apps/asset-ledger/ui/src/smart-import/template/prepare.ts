@@ -92,6 +92,14 @@ const plain = (d: ExactDecimal) => decimalText(roundHalfAwayFromZero(d, 2));
 const randOf = (n: number) => `R${plain(centsOf(n)!)}`;
 
 /** max(1, 0.5% of |cost|) in cents. */
+/** Puts `next` in place of the rows, one by one: a workbook may hold more rows than a call takes arguments. */
+function replaceRows(rows: GateRow[], next: readonly GateRow[]): void {
+  if (next === rows) return;
+  const kept = next.slice();
+  rows.length = 0;
+  for (const r of kept) rows.push(r);
+}
+
 function toleranceOf(cost: number | undefined): ExactDecimal {
   const one = parseDecimal('1')!;
   const c = centsOf(cost);
@@ -290,7 +298,7 @@ export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prep
 
   // Each sheet's depreciation treatment, then residual percentages as rands of cost, read through the corrected mappings.
   if (o.sheetMappings && o.depreciationTreatments?.length) {
-    rows.splice(0, rows.length, ...applySheetTreatments(rows, correctedMappings(o.sheetMappings, o.columnOverrides ?? []), o.depreciationTreatments));
+    replaceRows(rows, applySheetTreatments(rows, correctedMappings(o.sheetMappings, o.columnOverrides ?? []), o.depreciationTreatments));
   }
   if (o.sheetMappings && o.residualPercentOverrides?.length) {
     const mappings = correctedMappings(o.sheetMappings, o.columnOverrides ?? []);
@@ -299,7 +307,7 @@ export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prep
       const mapping = mappings.find((m) => m.sheetName === override.sheetName);
       if (mapping) converted = convertResidualPercent(converted, mapping, override) as GateRow[];
     }
-    rows.splice(0, rows.length, ...converted);
+    replaceRows(rows, converted);
   }
 
   if (validDate(o.confirmedTakeOnDate)) for (const r of rows) r.values.takeOnDate = o.confirmedTakeOnDate;
@@ -315,7 +323,7 @@ export function prepareRows(source: readonly GateRow[], o: PrepareOptions): Prep
   }
 
   const completed = o.sheetMappings ? completedRows(rows, o) : rows;
-  rows.splice(0, rows.length, ...completed);
+  replaceRows(rows, completed);
 
   const customNames = [
     ...(o.sheetClassDecisions ?? []).filter((d) => d.action === 'create_custom' && d.customClassName?.trim()).map((d) => d.customClassName!),

@@ -54,6 +54,12 @@ struct PageGridRequest {
 };
 [[nodiscard]] Result<std::string, std::string> read_workbook_page_grid(std::span<const std::uint8_t> bytes,
                                                                        const PageGridRequest& request);
+// The same text in pieces whose concatenation it is: the opening, each
+// sheet's object on its own, and the facts with the close; so that a large
+// grid is never written into, or grown as, one text (the pieces can be sent
+// one after another).
+[[nodiscard]] Result<std::vector<std::string>, std::string> read_workbook_page_grid_pieces(
+    std::span<const std::uint8_t> bytes, const PageGridRequest& request);
 
 // The last of the row numbers (any order, repeats allowed) reached from the
 // smallest before the first step of more than 2,000 rows; 0 for none.

@@ -125,6 +125,11 @@ class AnswerWriting {
   virtual bool next(std::string& out, std::size_t about) = 0;
 };
 
+// A successful answer whose text is these pieces one after another, which
+// the caller vouches is well formed JSON: each piece is let go once it is
+// sent, so the text is never held whole.
+[[nodiscard]] std::shared_ptr<AnswerWriting> answer_from_pieces(std::vector<std::string> pieces);
+
 // An answer written as it is sent, written whole into its `json` (an answer
 // held as a text is left as it is); one the writer cut is answered as a
 // stopped step.

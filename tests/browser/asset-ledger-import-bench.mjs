@@ -1,0 +1,137 @@
+// Benchmark (run by hand, not a test): the asset ledger's plain import of
+// large files, chosen with the Import page's own "Choose a file" button. In a
+// fresh program each: a CSV of 130,000 asset rows, a workbook with one tab of
+// 130,000 rows, a CSV of 300,000 rows (the import's row limit, with its
+// heading line one record past it) and one of 299,999 rows, and a 20 MB
+// workbook of many small sheets. The peaks of the program and of its browser
+// are read from /proc every 50 ms (the shared `measured`), from the click
+// until the screen shows its staging summary or its warnings.
+//
+//   LEDVIK_BIN=$PWD/build/bin flock /tmp/bench.lock node tests/browser/asset-ledger-import-bench.mjs [case ...]
+//
+// The files are written once under /tmp/asset-import-bench and reused.
+
+import { createWriteStream, existsSync, mkdirSync, statSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { join } from 'node:path';
+import { once } from 'node:events';
+import ExcelJS from 'exceljs';
+import { startProgram } from './harness.mjs';
+import { benchRegisterHome } from './asset-ledger-bench-register.mjs';
+import { measured } from './process-memory.mjs';
+
+const folder = '/tmp/asset-import-bench';
+mkdirSync(folder, { recursive: true });
+const classes = ['Computer', 'Machinery', 'Motor vehicles', 'Furniture & fittings', 'Office equipment'];
+const headings = ['Code', 'Description', 'Asset Class', 'Purchase Date', 'Cost', 'Useful Life', 'Location', 'Serial Number', 'Supplier', 'Notes'];
+const pad = (n) => String(n).padStart(2, '0');
+const assetRow = (i) => [
+  `A${String(i + 1).padStart(7, '0')}`,
+  `Asset number ${i + 1} of the register`,
+  classes[i % classes.length],
+  `20${pad(10 + (i % 14))}-${pad((i % 12) + 1)}-${pad((i % 27) + 1)}`,
+  (10000 + (i % 977) * 13.37).toFixed(2),
+  String(3 + (i % 10)),
+  `Branch ${i % 40} floor ${i % 7}`,
+  `SN-${(i * 7919) % 1000003}-${i}`,
+  `Supplier ${(i * 31) % 501} (Pty) Ltd`,
+  `Taken on from the old register, line ${i + 1}`,
+];
+
+// `columns` of the headings: the row-limit files keep the first six, so that
+// 300,000 rows stay within the picker's 50 MB.
+async function writeCsv(name, count, columns = headings.length) {
+  const path = join(folder, name);
+  if (existsSync(path)) return path;
+  const out = createWriteStream(path);
+  out.write(`${headings.slice(0, columns).join(',')}\n`);
+  for (let i = 0; i < count; i++) {
+    if (!out.write(`${assetRow(i).slice(0, columns).map((v) => (v.includes(',') ? `"${v}"` : v)).join(',')}\n`)) await once(out, 'drain');
+  }
+  out.end();
+  await once(out, 'finish');
+  return path;
+}
+
+async function writeOneTab(name, count, columns = headings.length) {
+  const path = join(folder, name);
+  if (existsSync(path)) return path;
+  const book = new ExcelJS.stream.xlsx.WorkbookWriter({ filename: path, useSharedStrings: true });
+  const sheet = book.addWorksheet('Assets');
+  sheet.addRow(headings.slice(0, columns)).commit();
+  for (let i = 0; i < count; i++) {
+    const row = assetRow(i);
+    sheet.addRow([row[0], row[1], row[2], new Date(`${row[3]}T00:00:00Z`), Number(row[4]), Number(row[5]), ...row.slice(6)].slice(0, columns)).commit();
+  }
+  sheet.commit();
+  await book.commit();
+  return path;
+}
+
+// Many small sheets: 250 tabs (the workbook reader takes up to 256) of 660
+// rows, with texts that do not repeat, to about 20 MB.
+async function writeMany(name) {
+  const path = join(folder, name);
+  if (existsSync(path)) return path;
+  const book = new ExcelJS.stream.xlsx.WorkbookWriter({ filename: path, useSharedStrings: true });
+  let n = 0;
+  const noise = (i) => Math.imul(i + 1, 2654435761).toString(36) + Math.imul(i + 7, 40503).toString(36);
+  for (let s = 0; s < 250; s++) {
+    const sheet = book.addWorksheet(`Tab ${s + 1}`);
+    sheet.addRow(headings).commit();
+    for (let r = 0; r < 660; r++, n++) {
+      const row = assetRow(n);
+      sheet.addRow([row[0], `${row[1]} ${noise(n)}`, row[2], new Date(`${row[3]}T00:00:00Z`), Number(row[4]), Number(row[5]), `${row[6]} ${noise(n + 1)}`, `${row[7]}${noise(n + 2)}`, `${row[8]} ${noise(n + 3)}`, `${row[9]} ${noise(n + 4)} ${noise(n + 5)}`]).commit();
+    }
+    sheet.commit();
+  }
+  await book.commit();
+  return path;
+}
+
+async function importRow(label, path) {
+  const iso = benchRegisterHome(0);
+  const app = await startProgram({ program: 'ledvik_asset_ledger', isolation: iso, env: iso.env, dialogAnswers: [path] });
+  try {
+    const { page } = app;
+    page.setDefaultTimeout(900000);
+    await page.getByRole('button', { name: /^\d\d\s*Big Ltd/ }).click();
+    await page.getByRole('heading', { name: 'Dashboard' }).waitFor();
+    await page.getByRole('navigation', { name: 'Register' }).getByRole('button', { name: 'Import' }).click();
+    const row = await measured(app, async () => {
+      await page.getByRole('button', { name: 'Choose a file' }).click();
+      const summary = page.getByRole('region', { name: 'Staging summary' });
+      const warning = page.getByRole('alert');
+      await summary.or(warning).first().waitFor();
+      const words = [];
+      if (await warning.count()) words.push((await warning.first().innerText()).replace(/\s+/g, ' ').slice(0, 220));
+      const parsed = page.getByText(/[\d\s]+ rows parsed/);
+      if (await parsed.count()) words.push(await parsed.first().innerText());
+      return { outcome: words.join(' · ') };
+    });
+    return { label, bytes: statSync(path).size, ...row };
+  } finally {
+    await app.stop();
+    iso.cleanup();
+  }
+}
+
+const cases = {
+  'csv-130000': async () => importRow('CSV, 130,000 rows', await writeCsv('assets-130000.csv', 130000)),
+  'xlsx-130000': async () => importRow('xlsx, one tab of 130,000 rows', await writeOneTab('assets-130000.xlsx', 130000)),
+  'csv-299999': async () => importRow('CSV, 299,999 rows and its headings (300,000 records)', await writeCsv('short-299999.csv', 299999, 6)),
+  'csv-300000': async () => importRow('CSV, 300,000 rows and its headings (one record past the limit)', await writeCsv('short-300000.csv', 300000, 6)),
+  'xlsx-299999': async () => importRow('xlsx, one tab of 299,999 rows and its headings (row 300,000)', await writeOneTab('short-299999.xlsx', 299999, 6)),
+  'xlsx-300000': async () => importRow('xlsx, one tab of 300,000 rows and its headings (row 300,001)', await writeOneTab('short-300000.xlsx', 300000, 6)),
+  many: async () => importRow('many.xlsx, 250 sheets of 660 rows', await writeMany('many.xlsx')),
+};
+const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(cases);
+
+console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+console.log('| case | file bytes | program peak MiB | browser peak MiB | seconds | window alive | the screen\'s words |');
+console.log('| --- | ---: | ---: | ---: | ---: | --- | --- |');
+for (const name of chosen) {
+  const row = await cases[name]();
+  console.log(`| ${row.label} | ${row.bytes.toLocaleString('en-ZA')} | ${row.programMiB} | ${row.browserMiB} | ${row.seconds} | ${row.alive ? 'yes' : 'NO'} | ${row.outcome} |`);
+}
+console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
