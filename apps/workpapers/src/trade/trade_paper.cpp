@@ -111,7 +111,7 @@ Result<void> check_tb_lead(const json::Value* lead, std::string_view year_end) {
 using BytesOf = std::function<RetainedBytes(const json::Value* bytes)>;
 
 // The digest of bytes of a retained source, when there are not too many of them.
-std::optional<std::string> digest_of(const RetainedBytes& held, const std::string& content) {
+std::optional<std::string> digest_of(const RetainedBytes& held, std::string_view content) {
   if (!held.held || held.count > retained_source_byte_limit) return std::nullopt;
   auto digest = core::source_sha256_hex(content);
   if (!digest) return std::nullopt;
@@ -131,8 +131,7 @@ RetainedBytes bytes_of_base64(std::string_view text) {
   if (!decoded) return held;
   held.held = true;
   held.count = decoded->size();
-  const std::string content(decoded->begin(), decoded->end());
-  held.sha256 = digest_of(held, content);
+  held.sha256 = digest_of(held, std::string_view(reinterpret_cast<const char*>(decoded->data()), decoded->size()));
   return held;
 }
 
@@ -158,7 +157,7 @@ RetainedBytes bytes_given(std::string_view bytes) {
   RetainedBytes held;
   held.held = true;
   held.count = bytes.size();
-  held.sha256 = digest_of(held, std::string(bytes.substr(0, std::min<std::size_t>(bytes.size(), retained_source_byte_limit + 1))));
+  held.sha256 = digest_of(held, bytes);
   return held;
 }
 
