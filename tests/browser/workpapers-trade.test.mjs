@@ -459,6 +459,56 @@ describe('the trade window', () => {
     }
   });
 
+  it("opens a paper saved with its sources' bytes as lists of numbers as it stood, compares from it with the bytes raw, and saves them as base64", async () => {
+    const w = world();
+    const fixture = readFileSync(new URL('./fixtures/workpapers/trade-debtors-paper-byte-lists.json', import.meta.url));
+    const paperFile = join(w.folder, 'trade-debtors-paper.json');
+    writeFileSync(paperFile, fixture);
+    const app = await openWindow(w);
+    const { page } = app;
+    const sent = [];
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/__ledvik/invoke') sent.push({ headers: request.headers() });
+    });
+    try {
+      await openPaper(page);
+      await status(page).getByText('5 balances · 0 marked completed', { exact: false }).waitFor();
+      await stageButton(page, "This year's analysis").click();
+      await page.getByText('debtors.csv · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+      await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
+      assert.ok(readFileSync(paperFile).equals(fixture), 'opening leaves the saved file as it was');
+
+      // Untick the prepared-differently note: the comparison is archived and prepared again from both retained files.
+      await stageButton(page, 'Prior-year comparison').click();
+      await page.getByText('1 archived comparisons and their responses').waitFor();
+      await page.getByLabel('Prior year was prepared differently').uncheck();
+      await page.getByText('2 archived comparisons and their responses').waitFor();
+      await page.getByText(/^Comparison prepared for review · /).waitFor();
+      await page.getByRole('region', { name: 'Comparison items' }).getByText(/^3 new, 1 gone, /).waitFor();
+      // The readings went without their bytes and both files raw beside them (the program proved each against its digest).
+      const compared = sent.filter((r) => r.headers['x-ledvik-command'] === 'trade_compare');
+      assert.equal(compared.length, 1);
+      assert.equal(compared[0].headers['content-type'], 'application/octet-stream');
+      assert.match(compared[0].headers['x-ledvik-args'], /^\d+ sources$/);
+
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, /^Saved and read back/);
+      const before = JSON.parse(fixture.toString('utf8'));
+      const after = JSON.parse(readFileSync(paperFile, 'utf8'));
+      const sources = (p) => [p.source, p.comparison.prior, p.comparison.archives[0].current, p.comparison.archives[0].prior];
+      for (const [old, saved] of sources(before).map((s, i) => [s, sources(after)[i]])) {
+        assert.equal(typeof saved.bytes, 'string');
+        assert.deepEqual([...Buffer.from(saved.bytes, 'base64')], old.bytes);
+        assert.deepEqual({ ...saved, bytes: null }, { ...old, bytes: null });
+      }
+      assert.deepEqual(after.work, before.work);
+      assert.deepEqual(after.comparison.archives[0], { ...before.comparison.archives[0], current: after.comparison.archives[0].current, prior: after.comparison.archives[0].prior });
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
   it('shows the busy close prompt while the reader runs', async () => {
     const w = world();
     const app = await openWindow(w);

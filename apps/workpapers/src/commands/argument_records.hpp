@@ -290,17 +290,23 @@ constexpr auto record_schema(r::For<PaperSaveArguments>) {
                       r::required("paper", &A::paper, program_kit::json_value),
                       r::optional("token", &A::token, r::text, r::Absent::WriteNull));
 }
+// Two retained readings without their bytes, and the bytes of both, the
+// current's first (`currentLength` of them), sent raw.
 struct TradeCompareArguments {
   json::Value current{};
   json::Value prior{};
   json::Value options{};
+  std::vector<std::uint8_t> sources{};
+  std::uint64_t current_length = 0;
 };
 constexpr auto record_schema(r::For<TradeCompareArguments>) {
   using A = TradeCompareArguments;
   return r::schema<A>("struct TradeCompareArguments", r::Unknown::Ignore,
                       r::required("current", &A::current, program_kit::json_value),
                       r::required("prior", &A::prior, program_kit::json_value),
-                      r::required("options", &A::options, program_kit::json_value));
+                      r::required("options", &A::options, program_kit::json_value),
+                      r::required("sources", &A::sources, r::list(r::u8)),
+                      r::required("currentLength", &A::current_length, r::u64));
 }
 struct TradeImportAgeingArguments {
   std::string path{};

@@ -67,21 +67,6 @@ Result<void> retain_copy(const fs::path& copy, std::string_view bytes) {
   return ok();
 }
 
-void append_byte_list(std::string& out, std::string_view bytes) {
-  out.reserve(out.size() + bytes.size() * 4 + 2);
-  out.push_back('[');
-  bool first = true;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (!first) out.push_back(',');
-    first = false;
-    if (b >= 100) out.push_back(static_cast<char>('0' + b / 100));
-    if (b >= 10) out.push_back(static_cast<char>('0' + b / 10 % 10));
-    out.push_back(static_cast<char>('0' + b % 10));
-  }
-  out.push_back(']');
-}
-
 // A verified reading's `sha256`.
 std::string digest_of(const json::Value& reading) {
   const json::Value* digest = reading.find("sha256");
@@ -93,7 +78,7 @@ Result<fs::path> reader_in(const fs::path& program_folder) { return locate_agein
 
 }  // namespace
 
-Result<std::string> import_ageing(const fs::path& program_folder, std::string_view path_text,
+Result<ImportedAgeing> import_ageing(const fs::path& program_folder, std::string_view path_text,
                                   const json::Value& options_value, const ReaderRunLimits& limits) {
   LEDVIK_TRY(fs::path reader, reader_in(program_folder));
   LEDVIK_TRY(ReaderOptions options, records::read_record_from_value<ReaderOptions>(options_value));
@@ -122,19 +107,20 @@ Result<std::string> import_ageing(const fs::path& program_folder, std::string_vi
   LEDVIK_TRY(std::string digest, core::source_sha256_hex(bytes));
   LEDVIK_TRY(std::string name_json, json::to_compact_text(json::Value(file_name_of(path))));
   LEDVIK_TRY(std::string report_json, json::to_compact_text(report));
-  std::string reply = R"({"bytes":)";
-  append_byte_list(reply, bytes);
-  reply += R"(,"name":)" + name_json + R"(,"options":)" + options_text + R"(,"report":)" + report_json +
-           R"(,"sha256":")" + digest + R"("})";
-  return reply;
+  ImportedAgeing imported;
+  imported.json = R"({"bytes":null,"name":)" + name_json + R"(,"options":)" + options_text + R"(,"report":)" +
+                  report_json + R"(,"sha256":")" + digest + R"("})";
+  imported.bytes = std::move(bytes);
+  return imported;
 }
 
 Result<json::Value> compare_ageing(const fs::path& program_folder, const json::Value& current,
-                                   const json::Value& prior, const json::Value& options,
+                                   const json::Value& prior, std::string_view current_bytes,
+                                   std::string_view prior_bytes, const json::Value& options,
                                    const ReaderRunLimits& limits) {
   LEDVIK_TRY(fs::path reader, reader_in(program_folder));
-  LEDVIK_TRY_VOID(verify_retained_ageing_source(&current));
-  LEDVIK_TRY_VOID(verify_retained_ageing_source(&prior));
+  LEDVIK_TRY_VOID(verify_retained_ageing_source(&current, current_bytes));
+  LEDVIK_TRY_VOID(verify_retained_ageing_source(&prior, prior_bytes));
   // Verified: each is an object with a text `sha256` and an object `report`.
   const auto side = [](const json::Value& reading) {
     const json::Value* report = reading.find("report");
@@ -164,20 +150,25 @@ Result<json::Value> compare_ageing(const fs::path& program_folder, const json::V
 
 bool run_ageing_command(std::string_view name, const platform::CommandCall& call) {
   if (name == "trade_import_ageing") {
-    // The reply is written as text directly: a 50 MiB file's byte list is never held as values.
+    // The file's bytes go back raw beside the reading (at its `bytes`).
     auto args = program_kit::read_arguments<TradeImportAgeingArguments>(call);
     if (!args) {
       call.responder.reject_text(args.error().text);
       return true;
     }
     auto reply = program_kit::on_blocking_pool_or(
-        [&]() -> Result<std::string> {
+        [&]() -> Result<ImportedAgeing> {
           LEDVIK_TRY(fs::path folder, program_folder());
           return import_ageing(folder, args->path, args->options);
         },
-        Result<std::string>(fail("Ageing reader worker failed.")));
-    if (!reply) call.responder.reject_text(reply.error());
-    else call.responder.resolve(std::move(reply).value());
+        Result<ImportedAgeing>(fail("Ageing reader worker failed.")));
+    if (!reply) {
+      call.responder.reject_text(reply.error());
+      return true;
+    }
+    const std::size_t length = reply->bytes.size();
+    call.responder.resolve_with_bytes(std::move(reply->json), std::move(reply->bytes),
+                                      {platform::ByteRun{R"(["bytes"])", length}});
     return true;
   }
   if (name == "trade_compare") {
@@ -185,7 +176,11 @@ bool run_ageing_command(std::string_view name, const platform::CommandCall& call
       return on_worker(
           [&]() -> Result<json::Value> {
             LEDVIK_TRY(fs::path folder, program_folder());
-            return compare_ageing(folder, args.current, args.prior, args.options);
+            if (args.current_length > args.sources.size()) return fail(std::string(source_bytes_missing_message));
+            const std::string_view sources(reinterpret_cast<const char*>(args.sources.data()), args.sources.size());
+            const auto split = static_cast<std::size_t>(args.current_length);
+            return compare_ageing(folder, args.current, args.prior, sources.substr(0, split), sources.substr(split),
+                                  args.options);
           },
           "Comparison worker failed.");
     });

@@ -98,8 +98,9 @@ bool measure(const fs::path& program, const fs::path& reader, const fs::path& fo
   if (!reply) {
     std::printf("  import_ageing: %.3f s, refused: %s\n", imported, reply.error().c_str());
   } else {
-    std::printf("  import_ageing: %.3f s, reply %zu bytes (%.2f x the file)\n", imported, reply->size(),
-                static_cast<double>(reply->size()) / static_cast<double>(text.size()));
+    const std::size_t sent = reply->json.size() + reply->bytes.size();
+    std::printf("  import_ageing: %.3f s, reply %zu bytes with the file raw (%.2f x the file)\n", imported, sent,
+                static_cast<double>(sent) / static_cast<double>(text.size()));
   }
   std::printf("  ratio import / direct reader: %.2f\n", imported / direct);
   return true;

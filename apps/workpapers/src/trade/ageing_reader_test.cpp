@@ -93,11 +93,6 @@ json::Object& members(json::Value& v) {
   if (object == nullptr) std::abort();
   return *object;
 }
-json::Array& items(json::Value& v) {
-  json::Array* array = v.as_array();
-  if (array == nullptr) std::abort();
-  return *array;
-}
 
 // ---- The exchange -------------------------------------------------------------------
 
@@ -268,11 +263,11 @@ TEST_F(ReaderRuns, ImportThroughTheDispatcherWithTheRealReader) {
   EXPECT_EQ(compact(at(at(reply, "report"), "reader_build")), json_text(fp()));
   EXPECT_EQ(compact(at(reply, "name")), json_text("aged.csv"));
   EXPECT_EQ(compact(at(reply, "options")), R"({"dateOrder":null,"reviewed":{},"sheet":"","thresholdDays":90})");
-  std::string back;
-  const json::Array* list = at(reply, "bytes").as_array();
-  ASSERT_NE(list, nullptr);
-  for (const json::Value& b : *list) back.push_back(static_cast<char>(b.as_unsigned() ? *b.as_unsigned() : 999));
-  EXPECT_EQ(back, aged_csv);
+  // The file's bytes come back raw at `bytes`, never as a list of numbers.
+  EXPECT_EQ(compact(at(reply, "bytes")), "null");
+  EXPECT_EQ(read.bytes, aged_csv);
+  ASSERT_EQ(read.runs.size(), 1u);
+  EXPECT_EQ(read.runs[0], (platform::ByteRun{R"(["bytes"])", aged_csv.size()}));
 
   // Not a workbook at all, under an upper-case extension: read from the copy
   // as source.xlsx, a reading that needs review, and still an import.
@@ -294,7 +289,7 @@ TEST_F(ReaderRuns, ImportThroughTheDispatcherWithTheRealReader) {
   ASSERT_NE(asked, nullptr);
   EXPECT_EQ(fs::path(*asked).filename(), "source.xlsx");
   EXPECT_EQ(fs::path(*asked).parent_path().parent_path(), temp_.path());
-  EXPECT_EQ(compact(at(parse(*copied), "name")), json_text("Debtors.XLSX"));
+  EXPECT_EQ(compact(at(parse(copied->json), "name")), json_text("Debtors.XLSX"));
 
   const std::string threshold = "Enter a long-outstanding threshold between 1 and 36500 days.";
   EXPECT_EQ(refusal(call("trade_import_ageing", import_args(files_.path() / "absent.csv", 0))), threshold);
@@ -344,9 +339,9 @@ TEST_F(ReaderRuns, ImportRefusalsInTheirOrder) {
   write_file(big, std::string(52'428'800, '7'));
   auto at_limit = import(big);
   ASSERT_TRUE(at_limit) << at_limit.error();
-  EXPECT_TRUE(at_limit->starts_with(R"({"bytes":[55,55,55,)"));
-  EXPECT_EQ(at_limit->find("]"), std::string(R"({"bytes":[)").size() + 3 * 52'428'800 - 1);
-  EXPECT_TRUE(at_limit->ends_with(R"(,"sha256":")" + sha(std::string(52'428'800, '7')) + "\"}"));
+  EXPECT_TRUE(at_limit->json.starts_with(R"({"bytes":null,)"));
+  EXPECT_EQ(at_limit->bytes, std::string(52'428'800, '7'));
+  EXPECT_TRUE(at_limit->json.ends_with(R"(,"sha256":")" + sha(std::string(52'428'800, '7')) + "\"}"));
   write_file(big, std::string(52'428'801, '7'));
   EXPECT_EQ(import(big).error(), "File is too large.");
   EXPECT_TRUE(temp_is_empty());
@@ -354,14 +349,13 @@ TEST_F(ReaderRuns, ImportRefusalsInTheirOrder) {
 
 // ---- The comparison -----------------------------------------------------------------
 
-// A retained reading of `bytes` whose report the real reader's gate accepts.
+// A retained reading of `bytes` (sent without them, as the page sends a
+// reading) whose report the real reader's gate accepts.
 json::Value retained(std::string_view bytes, std::string_view as_of, std::string_view side, std::string_view total) {
-  json::Array list;
-  for (char c : bytes) list.emplace_back(static_cast<std::uint64_t>(static_cast<unsigned char>(c)));
   json::Object reading;
   reading.emplace("name", json::Value("aged.csv"));
   reading.emplace("sha256", json::Value(sha(bytes)));
-  reading.emplace("bytes", json::Value(std::move(list)));
+  reading.emplace("bytes", json::Value());
   reading.emplace("options", parse(options_json()));
   reading.emplace("report", parse(R"({"status":"reconciled","issues":[],"side":")" + std::string(side) +
                                   R"(","currency":"ZAR","ageing_basis":"due_date","as_of":")" + std::string(as_of) +
@@ -381,35 +375,42 @@ constexpr std::string_view compare_options = R"({"kind":"debtors","yearEnd":"202
       "priorScope":"All debtors","priorEvidence":"TB 8000","priorControl":"100","priorReconciling":"0",
       "movementThreshold":""}})";
 
-std::string compare_args(const json::Value& current, const json::Value& prior) {
-  return R"({"current":)" + compact(current) + R"(,"prior":)" + compact(prior) + R"(,"options":)" +
-         std::string(compare_options) + "}";
+// The page's call: the readings' bytes raw, the current's first.
+Answer compare_call(const json::Value& current, const json::Value& prior, std::string_view current_bytes,
+                    std::string_view prior_bytes, std::size_t current_length) {
+  const std::string args = R"({"current":)" + compact(current) + R"(,"prior":)" + compact(prior) +
+                           R"(,"options":)" + std::string(compare_options) +
+                           R"(,"currentLength":)" + std::to_string(current_length) + "}";
+  return program_kit::test_support::call_with_bytes_and_wait(dispatch_command, "trade_compare", args, "sources",
+                                                             std::string(current_bytes) + std::string(prior_bytes));
+}
+Answer compare_call(const json::Value& current, const json::Value& prior, std::string_view current_bytes,
+                    std::string_view prior_bytes) {
+  return compare_call(current, prior, current_bytes, prior_bytes, current_bytes.size());
 }
 
 TEST_F(ReaderRuns, CompareThroughTheDispatcherWithTheRealReader) {
   const json::Value current = retained("this year", "2026-02-28", "receivables", "100.5");
   const json::Value prior = retained("last year", "2025-02-28", "receivables", "100");
   // The reports carry no source_sha256: the request sets each from its reading.
-  const Answer compared = call("trade_compare", compare_args(current, prior));
+  const Answer compared = compare_call(current, prior, "this year", "last year");
   ASSERT_TRUE(compared.ok) << compared.json;
   const json::Value comparison = parse(compared.json);
   EXPECT_EQ(compact(at(comparison, "schema_version")), "1");
   EXPECT_EQ(compact(at(comparison, "current_source_sha256")), json_text(sha("this year")));
   EXPECT_EQ(compact(at(comparison, "prior_source_sha256")), json_text(sha("last year")));
 
-  EXPECT_EQ(refusal(call("trade_compare",
-                         compare_args(current, retained("last year", "2025-02-28", "payables", "100")))),
+  EXPECT_EQ(refusal(compare_call(current, retained("last year", "2025-02-28", "payables", "100"), "this year",
+                                  "last year")),
             "Report sides must match this paper");
 
-  json::Value altered = prior;
-  items(members(altered)["bytes"]).at(0) = json::Value(std::uint64_t{'L'});
-  EXPECT_EQ(refusal(call("trade_compare", compare_args(current, altered))), "Retained source evidence is damaged.");
-  json::Value bare = current;
-  members(bare).erase("bytes");
-  EXPECT_EQ(refusal(call("trade_compare", compare_args(bare, prior))), "Missing source bytes.");
+  // Each reading is proven against its own share of the bytes.
+  EXPECT_EQ(refusal(compare_call(current, prior, "this year", "Last year")), "Retained source evidence is damaged.");
+  EXPECT_EQ(refusal(compare_call(current, prior, "this yea", "rlast year")), "Retained source evidence is damaged.");
+  EXPECT_EQ(refusal(compare_call(current, prior, "this year", "last year", 19)), "Missing source bytes.");
   json::Value wrong_digest = current;
   members(members(wrong_digest)["report"])["source_sha256"] = json::Value(sha("other"));
-  EXPECT_EQ(refusal(call("trade_compare", compare_args(wrong_digest, prior))),
+  EXPECT_EQ(refusal(compare_call(wrong_digest, prior, "this year", "last year")),
             "Retained source evidence is damaged.");
   EXPECT_TRUE(temp_is_empty());
 }
@@ -425,7 +426,7 @@ TEST_F(ReaderRuns, ComparisonAnswersThatDoNotNameTheSources) {
   };
   const fs::path request_copy = programs_.path() / "request.copy";
   stand_in(programs_.path(), "cat > " + request_copy.string() + "\nprintf '%s' '" + answer("1", c) + "'");
-  auto accepted = compare_ageing(programs_.path(), current, prior, parse(compare_options));
+  auto accepted = compare_ageing(programs_.path(), current, prior, "this year", "last year", parse(compare_options));
   ASSERT_TRUE(accepted) << accepted.error();
   const json::Value request = parse(read_whole(request_copy));
   EXPECT_EQ(compact(at(request, "operation")), json_text("compare"));
@@ -435,7 +436,7 @@ TEST_F(ReaderRuns, ComparisonAnswersThatDoNotNameTheSources) {
   for (const std::string& wrong : {answer("1.0", c), answer("2", c), answer("1", p), std::string(R"({"reader_build":")") + fp() + "\"}"}) {
     SCOPED_TRACE(wrong);
     stand_in(programs_.path(), prints(wrong));
-    EXPECT_EQ(compare_ageing(programs_.path(), current, prior, parse(compare_options)).error(),
+    EXPECT_EQ(compare_ageing(programs_.path(), current, prior, "this year", "last year", parse(compare_options)).error(),
               comparison_mismatch_message);
   }
   EXPECT_TRUE(temp_is_empty());

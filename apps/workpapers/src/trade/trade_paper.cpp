@@ -13,6 +13,7 @@
 #include "ledvik/core/json/passing_over.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/sealing/sealing.hpp"
 #include "shared_files/shared_files.hpp"
 
 namespace ledvik::workpapers {
@@ -110,17 +111,35 @@ Result<void> check_tb_lead(const json::Value* lead, std::string_view year_end) {
 using BytesOf = std::function<RetainedBytes(const json::Value* bytes)>;
 
 // The digest of bytes of a retained source, when there are not too many of them.
-std::optional<std::string> digest_of(const RetainedBytes& held, const std::string& content) {
-  if (!held.list_of_bytes || held.count > retained_source_byte_limit) return std::nullopt;
+std::optional<std::string> digest_of(const RetainedBytes& held, std::string_view content) {
+  if (!held.held || held.count > retained_source_byte_limit) return std::nullopt;
   auto digest = core::source_sha256_hex(content);
   if (!digest) return std::nullopt;
   return std::move(digest).value();
 }
 
+// Base64 text held as the bytes it stands for; nothing held when it is not strict base64.
+RetainedBytes bytes_of_base64(std::string_view text) {
+  RetainedBytes held;
+  // Larger than any source allowed: not decoded, only counted.
+  if (text.size() / 4 * 3 > retained_source_byte_limit + 3) {
+    held.held = true;
+    held.count = text.size() / 4 * 3;
+    return held;
+  }
+  const std::optional<std::vector<std::uint8_t>> decoded = platform::decode_base64(text);
+  if (!decoded) return held;
+  held.held = true;
+  held.count = decoded->size();
+  held.sha256 = digest_of(held, std::string_view(reinterpret_cast<const char*>(decoded->data()), decoded->size()));
+  return held;
+}
+
 RetainedBytes bytes_of_value(const json::Value* bytes) {
+  if (bytes != nullptr && bytes->is_text()) return bytes_of_base64(*bytes->as_text());
   RetainedBytes held;
   if (!is_array(bytes)) return held;
-  held.list_of_bytes = true;
+  held.held = true;
   std::string content;
   content.reserve(std::min<std::size_t>(elements(bytes).size(), retained_source_byte_limit + 1));
   for (const json::Value& b : elements(bytes)) {
@@ -133,9 +152,18 @@ RetainedBytes bytes_of_value(const json::Value* bytes) {
   return held;
 }
 
+// The bytes themselves, as given beside a reading.
+RetainedBytes bytes_given(std::string_view bytes) {
+  RetainedBytes held;
+  held.held = true;
+  held.count = bytes.size();
+  held.sha256 = digest_of(held, bytes);
+  return held;
+}
+
 Result<void> verify_source(const json::Value* source, const BytesOf& bytes_of) {
   const RetainedBytes held = bytes_of(member(source, "bytes"));
-  if (!held.list_of_bytes) return refuse(source_bytes_missing_message);
+  if (!held.held) return refuse(source_bytes_missing_message);
   if (held.count > retained_source_byte_limit || !held.sha256) return refuse(source_damaged_message);
   const std::string& digest = *held.sha256;
   const json::Value* report = member(source, "report");
@@ -151,7 +179,8 @@ Result<void> validate_paper(const json::Value& paper, std::string_view kind, std
                             std::string_view year_end, const BytesOf& bytes_of);
 
 // Finds, in a text the strict reader accepted, every member named `bytes`
-// and reads what its value holds, by where the value ends.
+// and reads what its value holds (base64 text, or a list of bytes as papers
+// were once saved), by where the value ends.
 class BytesFinder {
  public:
   explicit BytesFinder(std::string_view text) : lex_(text) {}
@@ -219,7 +248,7 @@ class BytesFinder {
       if (content.size() <= retained_source_byte_limit) content.push_back(static_cast<char>(number));
       return;
     }
-    held.list_of_bytes = false;
+    held.held = false;
     lex_.pass_to(start);
     value();
   }
@@ -227,10 +256,14 @@ class BytesFinder {
     lex_.skip_white_space();
     RetainedBytes held;
     std::string content;
-    if (lex_.peek() != '[') {
+    if (lex_.peek() == '"') {
+      std::string text;
+      (void)lex_.read_text(text);
+      held = bytes_of_base64(text);
+    } else if (lex_.peek() != '[') {
       value();
     } else {
-      held.list_of_bytes = true;
+      held.held = true;
       lex_.advance();
       lex_.skip_white_space();
       if (lex_.peek() == ']') {
@@ -240,8 +273,8 @@ class BytesFinder {
         while (!closed(']'));
       }
     }
-    if (!held.list_of_bytes) held.count = 0;
-    held.sha256 = digest_of(held, content);
+    if (!held.held) held.count = 0;
+    if (!held.sha256) held.sha256 = digest_of(held, content);
     const json::SourcePos end = lex_.here();
     found_.insert_or_assign({end.line, end.column}, std::move(held));
   }
@@ -269,6 +302,11 @@ Result<void> check_retained_comparison(const json::Value* comparison, std::vecto
 
 Result<void> verify_retained_ageing_source(const json::Value* source) {
   return verify_source(source, bytes_of_value);
+}
+
+Result<void> verify_retained_ageing_source(const json::Value* source, std::string_view bytes) {
+  const RetainedBytes held = bytes_given(bytes);
+  return verify_source(source, [&](const json::Value*) { return held; });
 }
 
 Result<void> validate_trade_paper(const json::Value& paper, std::string_view kind, std::string_view client,

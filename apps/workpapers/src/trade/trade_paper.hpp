@@ -13,10 +13,10 @@
 //
 // A paper is held as its JSON text: a paper near its size limit is nearly all
 // retained bytes, and as a tree of numbers it would take many times its size.
-// What the check reads is the paper's value with every list of bytes left
+// What the check reads is the paper's value with every source's bytes left
 // out (each member named `bytes`, at any depth, null), and for each such
-// member what its list holds: whether it is a list of bytes, how many, and
-// their digest.
+// member what it holds: whether it is bytes (base64 text, or the list of
+// numbers older papers were saved with), how many, and their digest.
 //
 // Plain functions for the blocking pool: they take no lock and write
 // nothing. Every failure is the sentence the trade screens show.
@@ -60,11 +60,12 @@ inline constexpr std::string_view comparison_incomplete_message = "Incomplete re
 inline constexpr std::string_view source_bytes_missing_message = "Missing source bytes.";
 inline constexpr std::string_view source_damaged_message = "Retained source evidence is damaged.";
 
-// What one member named `bytes` holds: a list of whole numbers 0 to 255 or
-// not, its length, and the digest of those bytes when there are at most
-// 50 MiB of them (none when the digest could not be made).
+// What one member named `bytes` holds: bytes or not (a source's bytes are
+// saved as base64 text; papers saved before that hold a list of whole
+// numbers 0 to 255, read the same), how many, and the digest of those bytes
+// when there are at most 50 MiB of them (none when it could not be made).
 struct RetainedBytes {
-  bool list_of_bytes = false;
+  bool held = false;
   std::uint64_t count = 0;
   std::optional<std::string> sha256;
 };
@@ -109,9 +110,12 @@ struct SavedTradePaper {
 [[nodiscard]] Result<void> check_retained_comparison(const json::Value* comparison,
                                                      std::vector<const json::Value*>& sources);
 
-// One retained source: its bytes (an array of 0 to 255, at most 50 MiB)
-// hashing to its lower-case `sha256`, and its report's `records` array and
-// `source_sha256` (when given) agreeing. A null `source` has no bytes.
+// One retained source: its bytes (base64 text or an array of 0 to 255, at
+// most 50 MiB) hashing to its lower-case `sha256`, and its report's `records`
+// array and `source_sha256` (when given) agreeing. A null `source` has no
+// bytes.
 [[nodiscard]] Result<void> verify_retained_ageing_source(const json::Value* source);
+// The same check of a reading sent without its bytes, against `bytes`.
+[[nodiscard]] Result<void> verify_retained_ageing_source(const json::Value* source, std::string_view bytes);
 
 }  // namespace ledvik::workpapers

@@ -20,7 +20,8 @@ using platform::testing::write_text;
 
 json::Value parse(std::string_view text) { return json::read_strict_json_value(text).value(); }
 
-// A retained source holding "hi", its digest as given.
+// A retained source holding "hi" as a list of numbers (as papers were once
+// saved), its digest as given.
 std::string source_text(std::string_view sha = {}) {
   const std::string digest = sha.empty() ? core::source_sha256_hex(std::string_view("hi")).value() : std::string(sha);
   return R"({"bytes":[104,105],"sha256":")" + digest + R"(","report":{"records":[],"source_sha256":")" +
@@ -132,6 +133,16 @@ TEST(TradePaperCheck, EachRuleGivesItsSentence) {
       {"no bytes", with(paper(), {"source", "bytes"}, {}), "Acme Trading", source_bytes_missing_message},
       {"other bytes", with(paper(), {"source", "bytes"}, "[104,106]"), "Acme Trading", source_damaged_message},
       {"no bytes at all", with(paper(), {"source", "bytes"}, "[]"), "Acme Trading", source_damaged_message},
+      {"the bytes as base64", with(paper(), {"source", "bytes"}, R"("aGk=")"), "Acme Trading", ""},
+      {"base64 of other bytes", with(paper(), {"source", "bytes"}, R"("aGo=")"), "Acme Trading", source_damaged_message},
+      {"base64 without its padding", with(paper(), {"source", "bytes"}, R"("aGk")"), "Acme Trading",
+       source_bytes_missing_message},
+      {"base64 with a space", with(paper(), {"source", "bytes"}, R"("aG k=")"), "Acme Trading",
+       source_bytes_missing_message},
+      {"base64 of nothing", with(paper(), {"source", "bytes"}, R"("")"), "Acme Trading", source_damaged_message},
+      {"a base64 history source beside a listed one",
+       with(paper(), {"history"}, "[{\"source\":" + json::to_compact_text(with(parse(source_text()), {"bytes"}, R"("aGk=")")).value() + "}]"),
+       "Acme Trading", ""},
       {"a member named bytes elsewhere", with(paper(), {"scope", "bytes"}, "[1.5,[]]"), "Acme Trading", ""},
       {"report without records", with(paper(), {"source", "report"}, "{}"), "Acme Trading", source_damaged_message},
       {"report of another digest", with(paper(), {"source", "report", "source_sha256"}, R"("00")"), "Acme Trading",

@@ -2,7 +2,7 @@ import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import { describe, expect, it } from 'vitest';
 import { createBalanceApi } from './balanceApi';
-import { createTradeApi, malformedPaymentsReply } from './tradeApi';
+import { createTradeApi, malformedAgeingReply, malformedPaymentsReply } from './tradeApi';
 
 function recordingBridge(answer: (name: string) => unknown) {
   const sent: [string, Record<string, unknown>][] = [];
@@ -41,5 +41,37 @@ describe('file bytes on the trade and balance commands', () => {
     for (const reply of [{ name: 'payments.csv', bytes: [...bytes] }, { name: 7, bytes }, { name: 'payments.csv' }]) {
       await expect(picked(reply)).rejects.toThrow(malformedPaymentsReply);
     }
+  });
+
+  it('keeps the age analysis that arrives raw as base64 text, and refuses one answered as a list of numbers', async () => {
+    const bytes = new Uint8Array([80, 75, 3, 4, 0, 255]);
+    const options = { sheet: '', thresholdDays: 90, dateOrder: '', reviewed: {} };
+    const reading = { name: 'ageing.xlsx', sha256: 'a'.repeat(64), options, report: { records: [] } };
+    const imported = (reply: unknown) => {
+      const recording = recordingBridge((name) => (name === 'plugin:dialog|open' ? '/in/ageing.xlsx' : reply));
+      return { recording, read: createTradeApi(recording.bridge).importAgeing(options) };
+    };
+    const { recording, read } = imported({ ...reading, bytes });
+    expect(await read).toEqual({ ...reading, bytes: 'UEsDBAD/' });
+    expect(recording.sent[1]).toEqual(['trade_import_ageing', { path: '/in/ageing.xlsx', options }]);
+    await expect(imported({ ...reading, bytes: [...bytes] }).read).rejects.toThrow(malformedAgeingReply);
+  });
+
+  it('sends both readings of a comparison without their bytes, and the bytes raw, the current first', async () => {
+    const { bridge, sent } = recordingBridge(() => ({ schema_version: 1 }));
+    const current = { name: 'now.csv', bytes: 'aGk=', sha256: 'a'.repeat(64) };
+    const prior = { name: 'then.csv', bytes: 'aGkh', sha256: 'b'.repeat(64) };
+    expect(await createTradeApi(bridge).compare({ current, prior, options: { kind: 'debtors' } })).toEqual({ schema_version: 1 });
+    const [name, args] = sent[0]!;
+    expect(name).toBe('trade_compare');
+    expect(markedBytesArgument(args)).toBe('sources');
+    expect(args).toEqual(
+      bytesArguments('sources', [new Uint8Array([104, 105]), new Uint8Array([104, 105, 33])], {
+        current: { ...current, bytes: null },
+        prior: { ...prior, bytes: null },
+        options: { kind: 'debtors' },
+        currentLength: 2,
+      }),
+    );
   });
 });

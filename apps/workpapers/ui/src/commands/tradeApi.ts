@@ -3,6 +3,7 @@
 // are brought to the current document form before a screen sees them.
 
 import { bytesArguments } from '@ledvik/ui-shared/bytes';
+import { base64ToBytes, bytesToBase64 } from '@ledvik/ui-shared/bytes/base64';
 import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../generated/commandTable';
@@ -13,6 +14,16 @@ import { previewText, textOrNull } from '../windowApi';
 
 /** A payments pick answered in a shape other than a name and raw bytes. */
 export const malformedPaymentsReply = 'The chosen payments file could not be read.';
+/** An age analysis read but answered without its raw bytes. */
+export const malformedAgeingReply = 'The age analysis could not be read.';
+
+/** A retained reading's bytes as they go to a comparison (a reading the paper checked holds base64 text). */
+function readingBytes(source: unknown): Uint8Array {
+  const text = typeof source === 'object' && source !== null ? (source as { bytes?: unknown }).bytes : undefined;
+  return (typeof text === 'string' ? base64ToBytes(text) : null) ?? new Uint8Array(0);
+}
+const withoutBytes = (source: unknown): unknown =>
+  typeof source === 'object' && source !== null ? { ...source, bytes: null } : source;
 
 export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge()): TradeApi {
   const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
@@ -41,9 +52,25 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
     importAgeing: async (options) => {
       const path = await open([{ name: 'Ageing analysis', extensions: ['xlsx', 'xls', 'csv', 'tsv', 'txt', 'prn'] }], 'Choose the age analysis');
       if (path === null) return null;
-      return call<RetainedSource>('trade_import_ageing', { path, options });
+      // The file's bytes arrive raw (a Uint8Array) and are kept as base64 text.
+      const answer = await call<Omit<RetainedSource, 'bytes'> & { bytes: unknown }>('trade_import_ageing', { path, options });
+      if (!(answer?.bytes instanceof Uint8Array)) throw new Error(malformedAgeingReply);
+      return { ...answer, bytes: bytesToBase64(answer.bytes) };
     },
-    compare: (request) => call('trade_compare', request),
+    compare: (request) => {
+      // Both readings' bytes go raw, the current's first; the readings go without them.
+      const current = readingBytes(request.current);
+      const prior = readingBytes(request.prior);
+      return call(
+        'trade_compare',
+        bytesArguments('sources', [current, prior], {
+          current: withoutBytes(request.current),
+          prior: withoutBytes(request.prior),
+          options: request.options,
+          currentLength: current.length,
+        }),
+      );
+    },
     sample: (request) => call('trade_sample', { request }),
     exportFile: async (name, bytes) => {
       const written = await call('trade_export', bytesArguments('bytes', bytes, { name }));

@@ -197,7 +197,7 @@ export interface WorkpapersCommandTable {
     reply: unknown;
   };
   trade_compare: {
-    args: { current: unknown; prior: unknown; options: unknown };
+    args: { current: unknown; prior: unknown; options: unknown; sources: number[]; currentLength: number };
     reply: unknown;
   };
   trade_export: {

@@ -4,6 +4,7 @@
 // with page numbers on every page. Widths come from the fonts' own measures.
 
 import { PDFDocument, StandardFonts, rgb, type PDFFont, type PDFImage, type PDFPage, type RGB } from 'pdf-lib';
+import { base64ToBytes } from '../../bytes/base64';
 import { brandMarkPng128 } from '../../workbook/brandMark';
 import { formatCents } from '../money';
 import type { ConfirmationModel } from './confirmation';
@@ -26,13 +27,6 @@ const muted = colour(82, 96, 109);
 const white = colour(255, 255, 255);
 
 export const continuedHeading = 'LOAN BALANCE CONFIRMATION \u2014 CONTINUED';
-
-function decodeBase64(base64: string): Uint8Array {
-  const binary = atob(base64);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
 
 /**
  * The lines a text takes at a width: carriage returns become line feeds, each
@@ -265,7 +259,7 @@ export async function buildLoanConfirmationPdf(model: ConfirmationModel): Promis
   doc.setProducer('Loan Book');
   doc.setCreationDate(stamp);
   doc.setModificationDate(stamp);
-  const logo = await doc.embedPng(decodeBase64(brandMarkPng128));
+  const logo = await doc.embedPng(base64ToBytes(brandMarkPng128) ?? new Uint8Array(0));
 
   const letter = new Letter(doc, faces, model.reportingDateLabel);
   letter.newPage(false);

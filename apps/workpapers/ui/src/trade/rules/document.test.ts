@@ -133,6 +133,34 @@ describe('opening a trade paper', () => {
     expect(message(changed(change))).toBe(expected);
   });
 
+  it('reads the bytes of sources saved as lists of numbers as base64, and refuses a list that is not of bytes', () => {
+    const listed = { ...source(), bytes: [80, 75, 3, 4] };
+    const withArchive = paper('debtors', (p) => {
+      p.source = source();
+      p.comparison.prior = source();
+      p.comparison = archiveComparison(p, 'Prior ageing replaced', true, '2026-01-01T00:00:00Z');
+    });
+    const d = asJson(withArchive);
+    d.source = listed;
+    d.history = [{ ...asJson(paper()), source: listed }];
+    d.comparison.prior = listed;
+    d.comparison.archives[0].current = listed;
+    d.comparison.archives[0].prior = listed;
+    const r = opened(d);
+    expect(r.ok ? '' : r.message).toBe('');
+    if (!r.ok) return;
+    expect(r.paper.source).toEqual(source());
+    expect(r.paper.history[0]!.source).toEqual(source());
+    expect(r.paper.comparison.prior).toEqual(source());
+    expect(r.paper.comparison.archives[0]!.current).toEqual(source());
+    expect(r.paper.comparison.archives[0]!.prior).toEqual(source());
+    // What was read is not changed.
+    expect((d.source as { bytes: unknown }).bytes).toEqual([80, 75, 3, 4]);
+    for (const bytes of [[80, 256], [80, 1.5], ['80'], 'UEsDBA', 'UEsD BA=']) {
+      expect(message(changed((x) => (x.source = { ...source(), bytes })))).toBe('Incomplete source evidence.');
+    }
+  });
+
   it('compares client and year end only when given', () => {
     const d = asJson(paper());
     expect(openTradePaper(d, 'debtors').ok).toBe(true);
@@ -219,7 +247,7 @@ describe('replacing the age analysis', () => {
     const p = replace(paper(), second);
     expect(p.lead.casts.evidence.startsWith('Recast performed.')).toBe(true);
     expect(p.lead.casts.finding).toBe(recastAgeing(second.report).headline);
-    expect(replaceTradeSource(paper(), { ...second, bytes: [256] })).toEqual({ ok: false, message: 'Incomplete source evidence.' });
+    expect(replaceTradeSource(paper(), { ...second, bytes: 'UEsDBA' })).toEqual({ ok: false, message: 'Incomplete source evidence.' });
   });
 
   it('gives a paper that opens again', () => {

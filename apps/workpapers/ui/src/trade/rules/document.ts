@@ -5,6 +5,7 @@
 // the old one. Every paper a command returns passes through
 // `openTradePaper` before the screens use it.
 
+import { bytesToBase64, looksLikeBase64 } from '@ledvik/ui-shared/bytes/base64';
 import { calendarDay } from '@ledvik/ui-shared/dates';
 
 import { writeRecast } from './ageing';
@@ -162,7 +163,8 @@ export interface AgeingReport {
 
 export interface RetainedSource {
   name: string;
-  bytes: number[];
+  /** The file's bytes as base64 text (papers saved before held a list of numbers, read into this form). */
+  bytes: string;
   sha256: string;
   options: unknown;
   report: AgeingReport;
@@ -417,10 +419,10 @@ const recordKinds = new Set(['transaction', 'party_summary']);
 export function retainedSourceProblem(source: Json): string | null {
   if (!isObject(source)) return 'Incomplete source evidence.';
   const { report } = source;
-  const bytesOk = Array.isArray(source.bytes) && source.bytes.every((b) => Number.isInteger(b) && (b as number) >= 0 && (b as number) <= 255);
   if (
     !isText(source.name) ||
-    !bytesOk ||
+    !isText(source.bytes) ||
+    !looksLikeBase64(source.bytes) ||
     !isSha256(source.sha256) ||
     !has(source, 'options') ||
     !isObject(report) ||
@@ -570,15 +572,38 @@ function fillComparison(comparison: Json): void {
   if (Array.isArray(comparison.archives)) comparison.archives.forEach(fillComparison);
 }
 
+const isByte = (b: Json): boolean => Number.isInteger(b) && (b as number) >= 0 && (b as number) <= 255;
+
+/** A retained source's bytes saved as a list of numbers, as papers once were, held as base64 text; any other list stays to be refused. */
+function compactSourceBytes(source: Json): void {
+  if (!isObject(source) || !Array.isArray(source.bytes) || !source.bytes.every(isByte)) return;
+  source.bytes = bytesToBase64(Uint8Array.from(source.bytes as number[]));
+}
+
+function compactComparisonBytes(comparison: Json): void {
+  if (!isObject(comparison)) return;
+  compactSourceBytes(comparison.prior);
+  if (!Array.isArray(comparison.archives)) return;
+  for (const archive of comparison.archives) {
+    if (!isObject(archive)) continue;
+    compactSourceBytes(archive.current);
+    compactSourceBytes(archive.prior);
+  }
+}
+
 function normalise(paper: JsonObject): void {
   if (isObject(paper.scope) && !isText(paper.scope.ageingSign)) paper.scope.ageingSign = '';
   fillWork(paper.work);
   fillComparison(paper.comparison);
+  compactSourceBytes(paper.source);
+  compactComparisonBytes(paper.comparison);
   if (Array.isArray(paper.history)) {
     for (const entry of paper.history) {
       if (!isObject(entry)) continue;
       fillWork(entry.work);
       fillComparison(entry.comparison);
+      compactSourceBytes(entry.source);
+      compactComparisonBytes(entry.comparison);
     }
   }
 }
@@ -660,7 +685,7 @@ function checkCompleteness(paper: JsonObject): void {
   if (paper.source !== null && paper.source !== undefined) {
     const s = paper.source as JsonObject;
     const report = s.report as JsonObject;
-    if (!Array.isArray(report.records) || !Array.isArray(report.issues) || !Array.isArray(report.warnings) || !Array.isArray(s.bytes) || !isSha256(s.sha256)) {
+    if (!Array.isArray(report.records) || !Array.isArray(report.issues) || !Array.isArray(report.warnings) || !isText(s.bytes) || !isSha256(s.sha256)) {
       refuse('Incomplete source evidence.');
     }
   }

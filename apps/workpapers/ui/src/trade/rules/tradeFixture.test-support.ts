@@ -18,7 +18,7 @@ export function report(records: AgeingRecord[], more: Partial<AgeingReport> = {}
 }
 
 export function source(r: AgeingReport = report([]), sha = digest('a')): RetainedSource {
-  return { name: 'ageing.xlsx', bytes: [80, 75, 3, 4], sha256: sha, options: {}, report: r };
+  return { name: 'ageing.xlsx', bytes: 'UEsDBA==', sha256: sha, options: {}, report: r };
 }
 
 export function paper(kind: TradeKind = 'debtors', change: (p: TradePaper) => void = () => {}): TradePaper {

@@ -212,7 +212,7 @@ describe('trade paper workbook', () => {
     expect(paperPart).toEqual(JSON.parse(JSON.stringify(recordedPaper(p))));
     expect(paperPart.source).toBeUndefined();
     expect(paperPart.liabilities.sourceBytes).toEqual([]);
-    expect(JSON.parse(joined('source'))).toEqual({ ...p.source, bytes: [] });
+    expect(JSON.parse(joined('source'))).toEqual({ ...p.source, bytes: '' });
     expect(rows[rows.length - 1]).toEqual(['Source bytes', null, sourceBytesText]);
   });
 

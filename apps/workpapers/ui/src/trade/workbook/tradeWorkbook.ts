@@ -465,7 +465,7 @@ function liabilitiesPlan(ctx: Context): SheetPlan {
   };
 }
 
-const emptied = (source: RetainedSource | null): RetainedSource | null => (source === null ? null : { ...source, bytes: [] });
+const emptied = (source: RetainedSource | null): RetainedSource | null => (source === null ? null : { ...source, bytes: '' });
 
 /** The paper as the complete audit record keeps it: no current source, every other source's bytes emptied. */
 export function recordedPaper(paper: TradePaper): Omit<TradePaper, 'source'> {
