@@ -38,16 +38,20 @@ writeFileSync(script, JSON.stringify([source]));
 const env = {
   LEDVIK_PAPERS_ROOT: papers,
   LEDVIK_STATEMENT_KIND: 'debtors',
-  LEDVIK_ENGAGEMENT_CLIENT: client,
-  LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
   LEDVIK_DIALOG_SCRIPT: script,
+};
+// Started without a launch engagement, the window opens the paper when asked, which is what is timed.
+const askToOpen = async (page) => {
+  await page.getByLabel('Client name').fill(client);
+  await page.getByLabel('Year end').fill(yearEnd);
+  await page.getByRole('button', { name: 'Open or start paper' }).click();
 };
 const wait = { timeout: 600000 };
 
 // Stage the paper through the window: import the source, then save it.
 let app = await startProgram({ program: 'ledvik_workpapers', isolation: iso, env });
 try {
-  await app.page.getByRole('button', { name: 'Open or start paper' }).click();
+  await askToOpen(app.page);
   await app.page.getByRole('navigation', { name: 'Stages' }).getByRole('button', { name: "This year's analysis", exact: true }).click();
   await app.page.getByRole('button', { name: 'Import the age analysis' }).click();
   await app.page.getByText(/^large\.csv · /).waitFor(wait);
@@ -70,6 +74,8 @@ try {
     [client, yearEnd],
   );
 
+  await page.getByLabel('Client name').fill(client);
+  await page.getByLabel('Year end').fill(yearEnd);
   const t1 = performance.now();
   await page.getByRole('button', { name: 'Open or start paper' }).click();
   await page.getByRole('navigation', { name: 'Stages' }).waitFor(wait);
