@@ -1,15 +1,17 @@
 // A workpapers window the Engagement Setup starts for a saved engagement
 // opens on that engagement: Trade Debtors and Prepayments open its paper by
 // themselves, Revenue and PPE go from their welcome straight to its paper. A
-// paper opened so that the user has not changed closes without a question;
-// once changed, the close is held.
+// paper opened so that the user has not changed (the engagement's trial
+// balance it took in by itself included) closes without a question; once
+// changed, the close is held. A launch whose engagement is not saved keeps it
+// in the fields and opens nothing.
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startProgram } from './harness.mjs';
-import { client, program, world, yearEnd } from './balance-window.mjs';
+import { answerCommand, client, program, retainedReading, world, yearEnd } from './balance-window.mjs';
 
 const launchedText = 'This paper opens on the engagement that launched it.';
 
@@ -125,6 +127,27 @@ describe('a window launched for a saved engagement', () => {
           w.iso.cleanup();
         }
       }
+    }
+  });
+
+  it("does not count the engagement's trial balance, taken in by the launched trade paper itself, as the user's change", async () => {
+    const w = world();
+    const app = await launch(w, 'debtors');
+    try {
+      const { page } = app;
+      await cases[0].opened(page, w);
+      // Loaded again with the engagement's trial balance answered: the untouched paper lets the reload go, and the paper
+      // opens again by itself and takes that trial balance in.
+      await answerCommand(page, 'trade_adopt_tb', [retainedReading('b'.repeat(64))]);
+      await page.reload();
+      await page
+        .getByText('The closing trial balance on this engagement is used. Search for the customer accounts. The rest of the trial balance stays with the paper and is not listed here.')
+        .waitFor();
+      assert.equal(await closeAsks(page), false);
+      assert.equal(await app.exited, 0);
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
     }
   });
 
