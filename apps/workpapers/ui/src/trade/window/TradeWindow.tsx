@@ -196,7 +196,7 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
   const openWork = async (c: string, y: string, launched: boolean) => {
     let engagement: EngagementRecord | null | undefined;
     if (launched) {
-      engagement = await balanceApi.engagement(c, y).catch(() => null);
+      engagement = await balanceApi.engagement(c, y);
       if (engagement === null) return;
     }
     const saved = await api.load(kind, c, y);
