@@ -223,11 +223,10 @@ describe('the audit road from the launcher', () => {
   it('the workpapers, started by the planner, open the client and the statement paper adopts the sample', async () => {
     assert.ok(workpapers, 'the planner started the workpapers');
     const { page } = workpapers;
+    // The welcome names the engagement the planner started it for, and "Let's begin" opens its paper.
     await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
+    await page.getByText(`${client} · ${yearEnd} This paper opens on the engagement that launched it.`).waitFor();
     await page.getByRole('button', { name: "Let's begin" }).click();
-    await page.getByRole('button', { name: 'Continue an existing one' }).click();
-    await page.getByRole('heading', { name: 'Which paper should we open?' }).waitFor();
-    await page.getByRole('button', { name: `${client} · ${yearEnd}`, exact: true }).click();
     await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
     assert.equal(await page.getByText('That file is not a Sample Planner packet', { exact: false }).count(), 0);
     await paperShows(page);
@@ -254,9 +253,8 @@ describe('the audit road from the launcher', () => {
     try {
       const { page } = again;
       await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
+      await page.getByText(`${client} · ${yearEnd} This paper opens on the engagement that launched it.`).waitFor();
       await page.getByRole('button', { name: "Let's begin" }).click();
-      await page.getByRole('button', { name: 'Continue an existing one' }).click();
-      await page.getByRole('button', { name: `${client} · ${yearEnd}`, exact: true }).click();
       await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
       await paperShows(page);
       const paper = readPaper();

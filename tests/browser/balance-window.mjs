@@ -40,7 +40,12 @@ export function world({ cleanedGl = null } = {}) {
   return { iso, papers, folder, files, script: null };
 }
 
-/** Starts the window for `kind`; `env` adds to the program's environment. */
+/**
+ * Starts the window for `kind`; `env` adds to the program's environment. It
+ * is started without a launch engagement, so that it opens nothing until the
+ * journey has staged what the program answers and opens the paper from the
+ * welcome form (a launched window opens its engagement's paper at once).
+ */
 export async function openWindow(w, kind = 'prepayments', env = {}) {
   const app = await startProgram({
     program,
@@ -49,8 +54,6 @@ export async function openWindow(w, kind = 'prepayments', env = {}) {
     env: {
       LEDVIK_PAPERS_ROOT: w.papers,
       LEDVIK_STATEMENT_KIND: kind,
-      LEDVIK_ENGAGEMENT_CLIENT: client,
-      LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
       ...env,
     },
   });
@@ -58,14 +61,20 @@ export async function openWindow(w, kind = 'prepayments', env = {}) {
   return app;
 }
 
+/** Types the engagement into the welcome form. */
+export async function fillEngagement(page) {
+  await page.getByLabel('Client', { exact: true }).fill(client);
+  await page.getByLabel('Year end').fill(yearEnd);
+}
+
 export const answers = (w, list) => writeFileSync(w.script, JSON.stringify(list));
 export const alertLine = (page) => page.getByRole('alert');
 export const identity = (page) => page.locator('.bp-identity');
 export { status, statusReads };
 
-/** Opens the launch engagement's paper from the welcome form and waits for `shown` (the stages by default). */
+/** Opens the engagement's paper from the welcome form and waits for `shown` (the stages by default). */
 export async function openPaper(page, shown = page.getByRole('navigation', { name: 'Stages' })) {
-  await page.getByLabel('Client', { exact: true }).and(page.locator(`[value="${client}"]`)).waitFor();
+  await fillEngagement(page);
   await page.getByRole('button', { name: 'Open working paper' }).click();
   await shown.waitFor();
 }

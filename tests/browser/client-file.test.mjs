@@ -52,14 +52,15 @@ describe('the README’s client file', () => {
       });
       try {
         const { page } = workpapers;
+        // The welcome opens the launched engagement; its refusal leaves the papers list to try again.
         await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
+        await page.getByText('Acme Trading · 2025-02-28 This paper opens on the engagement that launched it.').waitFor();
         await page.getByRole('button', { name: "Let's begin" }).click();
-        await page.getByRole('button', { name: 'Continue an existing one' }).click();
-        await page.getByRole('button', { name: 'Acme Trading · 2025-02-28' }).click();
         await page
           .getByText(/The engagement file does not hold what this program needs \(missing field `framework`.*\)\. It was left as it is: complete it in the Engagement Setup, then open the engagement again\./)
           .waitFor();
         // Asked again, the file is still there to refuse: it was not set aside.
+        await page.getByRole('heading', { name: 'Which paper should we open?' }).waitFor();
         await page.getByRole('button', { name: 'Acme Trading · 2025-02-28' }).click();
         await page.getByText(/missing field `framework`/).first().waitFor();
       } finally {

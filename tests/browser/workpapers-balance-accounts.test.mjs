@@ -89,8 +89,7 @@ async function openSavedPaper(w) {
     env: { LEDVIK_PAPERS_ROOT: w.papers, LEDVIK_STATEMENT_KIND: kind, LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd },
   });
   const { page } = app;
-  await page.getByLabel('Client', { exact: true }).and(page.locator(`[value="${client}"]`)).waitFor();
-  await page.getByRole('button', { name: 'Open working paper' }).click();
+  // Launched on its engagement, the window opens the saved paper by itself.
   await statusReads(page, 'Saved paper opened.');
   return app;
 }

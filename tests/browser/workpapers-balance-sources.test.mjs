@@ -10,6 +10,7 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import {
+  fillEngagement,
   alertLine,
   answerCommand,
   answers,
@@ -243,7 +244,7 @@ describe('balance paper recovery', () => {
 
   /** Asks the welcome form for the paper that cannot be opened. */
   async function openRefused(page) {
-    await page.getByLabel('Client', { exact: true }).and(page.locator('[value="Acme Trading"]')).waitFor();
+    await fillEngagement(page);
     await page.getByRole('button', { name: 'Open working paper' }).click();
   }
 

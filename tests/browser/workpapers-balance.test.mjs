@@ -7,6 +7,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import {
+  fillEngagement,
   alertLine,
   answerCommand,
   answers,
@@ -114,7 +115,7 @@ describe('balance paper window', () => {
     const app = await openWindow(w, 'loans-to-group');
     try {
       const { page } = app;
-      await page.getByLabel('Client', { exact: true }).and(page.locator(`[value="${client}"]`)).waitFor();
+      await fillEngagement(page);
       await page.getByLabel('Client', { exact: true }).fill('Beta Holdings');
       await page.getByRole('button', { name: 'Open working paper' }).click();
       await alertLine(page).getByText('Choose an existing client engagement. Add new clients in the Engagement Setup.').waitFor();

@@ -137,11 +137,10 @@ describe('the statement paper window', () => {
       await page.getByText('Write in the boxes above. This description appears here once something is written.').waitFor();
       assert.equal(await page.getByRole('button', { name: 'Copy this description' }).isDisabled(), true);
 
-      // A reload reopens the chooser; the listed engagement opens the saved paper.
+      // A reload starts at the welcome again, which now names the saved engagement and opens its paper.
       await page.reload();
+      await page.getByText('Acme Trading · 2025-02-28 This paper opens on the engagement that launched it.').waitFor();
       await page.getByRole('button', { name: "Let's begin" }).click();
-      await page.getByRole('button', { name: 'Continue an existing one' }).click();
-      await page.getByRole('button', { name: 'Acme Trading · 2025-02-28' }).click();
       await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
       assert.equal(await page.getByLabel('Apply ISA 240 (Revised) on this paper').isChecked(), !revised);
 

@@ -43,9 +43,13 @@ writeFileSync(script, JSON.stringify([source]));
 const env = {
   LEDVIK_PAPERS_ROOT: papers,
   LEDVIK_STATEMENT_KIND: 'debtors',
-  LEDVIK_ENGAGEMENT_CLIENT: client,
-  LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
   LEDVIK_DIALOG_SCRIPT: script,
+};
+// Started without a launch engagement, the window opens the paper when asked, which is what is timed.
+const askToOpen = async (page) => {
+  await page.getByLabel('Client name').fill(client);
+  await page.getByLabel('Year end').fill(yearEnd);
+  await page.getByRole('button', { name: 'Open or start paper' }).click();
 };
 const wait = { timeout: 600000 };
 const fileBytes = Buffer.byteLength(csv);
@@ -84,7 +88,7 @@ let app = await startProgram({ program: 'ledvik_workpapers', isolation: iso, env
 try {
   const { page } = app;
   const bridge = bridgeCounter(page);
-  await page.getByRole('button', { name: 'Open or start paper' }).click();
+  await askToOpen(page);
   await page.getByRole('navigation', { name: 'Stages' }).getByRole('button', { name: "This year's analysis", exact: true }).click();
   await bridge.take();
   const imported = await measured(app, async () => {
@@ -118,6 +122,8 @@ try {
     [client, yearEnd],
   );
   console.log(`trade_load alone: ${loadMs.toFixed(0)} ms, across the bridge ${mib(await bridge.take())} MiB`);
+  await page.getByLabel('Client name').fill(client);
+  await page.getByLabel('Year end').fill(yearEnd);
   await bridge.take();
   const opened = await measured(app, async () => {
     await page.getByRole('button', { name: 'Open or start paper' }).click();

@@ -45,6 +45,11 @@ async function debtorsWorkbook(path, { currency = true, rows, asAt = '28 Februar
   await book.xlsx.writeFile(path);
 }
 
+/**
+ * Starts the window for `kind` without a launch engagement, so that it opens
+ * nothing until the journey has staged what the program answers and opens the
+ * paper from the card (a launched window opens its engagement's paper at once).
+ */
 async function openWindow(w, kind = 'debtors', extra = {}) {
   const app = await startProgram({
     program,
@@ -53,8 +58,6 @@ async function openWindow(w, kind = 'debtors', extra = {}) {
     env: {
       LEDVIK_PAPERS_ROOT: w.papers,
       LEDVIK_STATEMENT_KIND: kind,
-      LEDVIK_ENGAGEMENT_CLIENT: client,
-      LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
       ...extra,
     },
   });
@@ -81,8 +84,8 @@ async function statusReads(page, text) {
 }
 
 async function openPaper(page) {
-  await page.getByLabel('Client name').and(page.locator(`[value="${client}"]`)).waitFor();
-  await page.getByText('This paper opens on the engagement that launched it.').waitFor();
+  await page.getByLabel('Client name').fill(client);
+  await page.getByLabel('Year end').fill(yearEnd);
   await page.getByRole('button', { name: 'Open or start paper' }).click();
   await page.getByRole('navigation', { name: 'Stages' }).waitFor();
 }

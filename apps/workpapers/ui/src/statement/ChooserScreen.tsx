@@ -68,6 +68,7 @@ const messageOf = (error: unknown, fallback: string): string => {
 };
 
 const yearEndFieldId = 'wp-chooser-year-end';
+export const launchedText = 'This paper opens on the engagement that launched it.';
 
 export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPreparer, onProblem, onFinished }: Props) {
   const guard = useRef(new RequestGuard());
@@ -118,7 +119,8 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
     else onFinished(outcome);
   };
 
-  const open = (name: string, end: string) => {
+  /** Opens an engagement's paper; `onFailed` runs after a failure has been shown. */
+  const open = (name: string, end: string, onFailed?: () => void) => {
     if (opening.current) return;
     opening.current = true;
     onProblem(null);
@@ -134,6 +136,7 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
         (error: unknown) => {
           if (guard.current.isCurrent(generation)) {
             onProblem(openingFailureLine(stage, Date.now() - started, messageOf(error, openFailedText)));
+            onFailed?.();
           }
         },
       )
@@ -233,6 +236,11 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
     );
   }
 
+  // After the launched engagement failed to open, the list offers it again beside the others.
+  const toList = () => (setPath('continue'), setStep(2));
+  // A window launched on a saved engagement goes from the welcome straight to that engagement's paper.
+  const launched =
+    !skipLaunch && launch.clientName !== '' && listed.some((e) => e.clientName === launch.clientName && e.yearEnd === launch.yearEnd) ? launch : null;
   // A year end showing a date it refused holds both buttons, as a missing one does.
   const hint = dateRefusals.hold ?? missingHint(clientName, yearEnd);
   const welcome = welcomeFor(kind);
@@ -248,7 +256,12 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
             <p className="wp-eyebrow">{welcome.productName}</p>
             <div className="wp-welcome-picture" data-picture={welcome.picture} aria-hidden="true" />
             <p>{welcome.text}</p>
-            <button type="button" className="primary" onClick={() => setStep(1)}>
+            {launched !== null && (
+              <p>
+                <strong>{`${launched.clientName} · ${launched.yearEnd}`}</strong> {launchedText}
+              </p>
+            )}
+            <button type="button" className="primary" onClick={() => (launched !== null ? open(launched.clientName, launched.yearEnd, toList) : setStep(1))}>
               Let's begin
             </button>
           </>

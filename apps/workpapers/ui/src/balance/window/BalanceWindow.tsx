@@ -117,10 +117,15 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
     setSnapshot(text);
   };
   const dirtyNow = () => paperRef.current !== null && snapshotOf(paperRef.current) !== snapshotRef.current;
+  // The paper as the launch opened it; while it is still that one, closing loses nothing of the user's.
+  const launchOpenedRef = useRef<BalancePaper | null>(null);
+  // Until the launch is known not to open a paper by itself, the welcome form waits.
+  const [launchPending, setLaunchPending] = useState(api.available);
+  const untouchedLaunch = () => launchOpenedRef.current !== null && paperRef.current === launchOpenedRef.current;
 
   useEffect(() => {
     const guard = installCloseGuard({
-      holdsWork: () => busyRef.current || ledgerTie.pending.current > 0 || dirtyNow(),
+      holdsWork: () => busyRef.current || ledgerTie.pending.current > 0 || (dirtyNow() && !untouchedLaunch()),
       onCloseRequested: () => setCloseAsked(true),
     });
     return () => guard.dispose();
@@ -154,9 +159,13 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         if (generation.current !== mine) return;
         if (launch.client !== null) setClient((v) => (v === '' ? launch.client! : v));
         if (launch.yearEnd !== null) setYearEnd((v) => (v === '' ? launch.yearEnd! : v));
+        // A window launched on a saved engagement opens its paper by itself.
+        if (launch.client !== null && launch.yearEnd !== null && launch.engagement !== null) openOn(launch.client, launch.yearEnd, true);
+        else setLaunchPending(false);
       },
       (failure: unknown) => {
         if (generation.current === mine) setError(api.available ? failureText(failure) : previewText);
+        setLaunchPending(false);
       },
     );
     api.clients().then(
@@ -185,15 +194,28 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       setError('Enter a client and a real year-end date.');
       return;
     }
+    openOn(c, yearEnd, false);
+  };
+
+  const openOn = (c: string, y: string, launched: boolean) => {
+    if (c.trim() === '' || calendarDay(y) === null) {
+      setLaunchPending(false);
+      return;
+    }
     operate('Opening the working paper', async () => {
-      const saved = await api.load(kind, c, yearEnd);
-      const engagement = await api.engagement(c, yearEnd);
-      if (engagement === null) throw new Error(noEngagementText);
-      const opened = saved?.paper ?? newBalancePaper(kind, c, yearEnd, engagementContext(engagement));
-      const brought = await bringInSources(opened, api);
-      sources.take(brought);
-      if (saved !== null) show(brought.paper, saved.token, snapshotOf(saved.paper), 'Saved paper opened.');
-      else show(brought.paper, null, '', 'New paper. Save when you are ready.');
+      try {
+        const saved = await api.load(kind, c, y);
+        const engagement = await api.engagement(c, y);
+        if (engagement === null) throw new Error(noEngagementText);
+        const opened = saved?.paper ?? newBalancePaper(kind, c, y, engagementContext(engagement));
+        const brought = await bringInSources(opened, api);
+        sources.take(brought);
+        if (saved !== null) show(brought.paper, saved.token, snapshotOf(saved.paper), 'Saved paper opened.');
+        else show(brought.paper, null, '', 'New paper. Save when you are ready.');
+        launchOpenedRef.current = launched ? paperRef.current : null;
+      } finally {
+        if (launched) setLaunchPending(false);
+      }
     });
   };
 
@@ -416,6 +438,16 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       </section>
     </div>
   );
+
+  if (paper === null && launchPending) {
+    return (
+      <main className="tp-window" data-family="balance" aria-busy="true">
+        <p className="wp-eyebrow">LEDVIK AUDIT · BALANCE WORKING PAPER</p>
+        <h1>{title}</h1>
+        <p role="status">Working…</p>
+      </main>
+    );
+  }
 
   if (paper === null) {
     const nonMonthEnd = isNonMonthEnd(yearEnd);

@@ -43,14 +43,14 @@ function TrialBalanceCard({ paper, ops }: Props) {
   const [review, setReview] = useState<{ path: string; inspection: Inspection } | null>(null);
   const source = paper.tbDraft?.source ?? paper.tbLead?.source ?? null;
   const chosen = paper.tbDraft?.accounts ?? paper.tbLead?.accounts ?? [];
-  const use = (next: TrialBalanceLeadSource, removedNote: boolean) => {
+  const use = (next: TrialBalanceLeadSource, removedNote: boolean, automatic = false) => {
     const taken = trialBalanceSourceForCard(next);
     if (!taken.ok) {
       ops.setError(taken.message);
       return;
     }
     const changed = setTrialBalanceLead(ops.paper(), taken.source, []);
-    ops.edit(changed.paper);
+    ops.edit(changed.paper, automatic);
     setChoices([]);
     setNote(removedNote && taken.totalRowsRemoved ? 'The Total row was left out. It is not an account.' : '');
   };
@@ -62,7 +62,7 @@ function TrialBalanceCard({ paper, ops }: Props) {
       const sources = await ops.api.adoptTb(paper.kind, paper.client, paper.yearEnd);
       const offer = trialBalanceOffer(sources, paper.kind);
       setOfferText(offer.text);
-      if (offer.use !== null) use(offer.use, false);
+      if (offer.use !== null) use(offer.use, false, true);
       else setChoices(offer.choices);
     });
   }, [ops.busy]);

@@ -9,7 +9,7 @@ import { closeWindow, installCloseGuard } from '@ledvik/ui-shared/close';
 import { useRequests } from '@ledvik/ui-shared/requests/hook';
 import { calendarDay } from '@ledvik/ui-shared/dates';
 
-import { failureText, previewText, type EngagementApi, type EngagementChoice } from '../../windowApi';
+import { failureText, previewText, type EngagementApi, type EngagementChoice, type EngagementRecord } from '../../windowApi';
 import { canonicalText } from '../../paper/canonicalText';
 import { comparisonSheets } from '../comparison/comparisonSheets';
 import { ComparisonStage } from '../comparison/ComparisonStage';
@@ -95,9 +95,16 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
     setUnsavedState(v);
   };
 
+  // The paper as the launch opened it, with what the window took in by itself
+  // since; while the paper is still that one, closing loses nothing of the user's.
+  const launchOpenedRef = useRef<TradePaper | null>(null);
+  // Until the launch is known not to open a paper by itself, the opening card waits.
+  const [launchPending, setLaunchPending] = useState(api.available);
+  const untouchedLaunch = () => launchOpenedRef.current !== null && paperRef.current === launchOpenedRef.current;
+
   useEffect(() => {
     const guard = installCloseGuard({
-      holdsWork: () => unsavedRef.current || busyRef.current,
+      holdsWork: () => (unsavedRef.current && !untouchedLaunch()) || busyRef.current,
       onCloseRequested: () => setCloseAsked(true),
     });
     return () => guard.dispose();
@@ -137,16 +144,21 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
         if (generation.current !== mine) return;
         const c = context.client?.trim() ?? '';
         const y = context.yearEnd?.trim() ?? '';
-        if (c === '' || y === '') return;
+        if (c === '' || y === '') {
+          setLaunchPending(false);
+          return;
+        }
         const found = { clientName: c, yearEnd: y };
         launchRef.current = found;
         setLaunch(found);
         setClient((v) => (v === '' ? c : v));
         setYearEnd((v) => (v === '' ? y : v));
         setEngagements((list) => mergeLaunch(list, found, list));
+        openOn(c, y, true);
       },
       () => {
         if (generation.current === mine) setError(api.available ? 'The launch engagement could not be read. Enter it explicitly.' : previewText);
+        setLaunchPending(false);
       },
     );
   }, []);
@@ -158,15 +170,42 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
       setError('Enter a client and a valid year end.');
       return;
     }
+    openOn(c, yearEnd, false);
+  };
+
+  /**
+   * Opens the engagement's paper, or starts one. A launched window opens on
+   * its engagement by itself when that engagement is saved; otherwise the
+   * card stays with the engagement in its fields.
+   */
+  const openOn = (c: string, y: string, launched: boolean) => {
+    if (launched && calendarDay(y) === null) {
+      setLaunchPending(false);
+      return;
+    }
     operate('Opening the working paper', async () => {
-      const saved = await api.load(kind, c, yearEnd);
-      if (saved !== null) {
-        adopt(saved, false);
-        setMessage('');
-        return;
+      try {
+        await openWork(c, y, launched);
+      } finally {
+        if (launched) setLaunchPending(false);
       }
-      const engagement = await balanceApi.engagement(c, yearEnd);
-      const fresh = newTradePaper(kind, c, yearEnd);
+    });
+  };
+
+  /** Opens the engagement's paper, or starts one; a launch opens only an engagement that is saved. */
+  const openWork = async (c: string, y: string, launched: boolean) => {
+    let engagement: EngagementRecord | null | undefined;
+    if (launched) {
+      engagement = await balanceApi.engagement(c, y);
+      if (engagement === null) return;
+    }
+    const saved = await api.load(kind, c, y);
+    if (saved !== null) {
+      adopt(saved, false);
+      setMessage('');
+    } else {
+      engagement ??= await balanceApi.engagement(c, y);
+      const fresh = newTradePaper(kind, c, y);
       if (engagement !== null) {
         fresh.material = amountText(engagement.materiality?.overall);
         fresh.specificMateriality = amountText(engagement.materiality?.performance);
@@ -175,7 +214,8 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
       setPaper(fresh);
       setUnsaved(true);
       setStage('Lead');
-    });
+    }
+    launchOpenedRef.current = launched ? paperRef.current : null;
   };
 
   const adopt = (saved: SavedTradePaper, keepStage: boolean) => {
@@ -189,9 +229,11 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
   // ---- Editing ------------------------------------------------------------------------------
 
   // Stage controls are disabled while an operation runs; an operation's own results come through here too.
-  const edit = (next: TradePaper) => {
+  const edit = (next: TradePaper, automatic = false) => {
+    const wasUntouched = untouchedLaunch();
     setPaper(withReportCurrency(next));
     setUnsaved(true);
+    if (automatic && wasUntouched) launchOpenedRef.current = paperRef.current;
   };
 
   // ---- Saving -------------------------------------------------------------------------------
@@ -363,6 +405,16 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
 
   const busy = busyLabel !== null;
   const alert = error !== '' && <p className="tp-alert" role="alert">{error}</p>;
+
+  if (paper === null && launchPending) {
+    return (
+      <main className="tp-window" data-family="trade" aria-busy="true">
+        <p className="wp-eyebrow">LEDVIK AUDIT / BALANCE WORKING PAPERS</p>
+        <h1>{kindTitle(kind)}</h1>
+        <p role="status">Working…</p>
+      </main>
+    );
+  }
 
   if (paper === null) {
     const onLaunch = launch !== null && client === launch.clientName && yearEnd === launch.yearEnd;

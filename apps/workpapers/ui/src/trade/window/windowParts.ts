@@ -33,8 +33,12 @@ export interface WindowOperations {
   busy: boolean;
   /** Runs one operation (ignored while another runs); a thrown error is shown in the alert line. */
   run(label: string, work: () => Promise<void>): void;
-  /** Replaces the open paper with an edited one (unsaved). */
-  edit(next: TradePaper): void;
+  /**
+   * Replaces the open paper with an edited one (unsaved). `automatic` marks a
+   * change the window makes by itself on opening (the engagement's trial
+   * balance taken in), which is not work of the user's.
+   */
+  edit(next: TradePaper, automatic?: boolean): void;
   paper(): TradePaper;
   token(): string | null;
   setMessage(text: string): void;
