@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { WRONG_PASSPHRASE } from '../fakeProgram.test-support';
 import JSZip from 'jszip';
 import { approve_entry, read_vault } from '../project';
@@ -309,10 +309,13 @@ describe('an export run in the background worker', () => {
     ['the page, once the worker stops before reading back', 'export-recheck'],
     ['the page, once the worker stops before the detailed report', 'export-detailed'],
   ])('writes, through %s, every output byte for byte as the page does', async (_case, stopOn) => {
+    // The workbooks record when their parts were written: both runs at one time.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-02T10:00:00Z'));
     const onPage = await exported();
     const handed: ExportProgress[] = [];
     const loopback = worker(stopOn);
-    const inWorker = await exported(new ExportBackground(() => loopback, 2), handed);
+    const inWorker = await exported(new ExportBackground(() => loopback, 2), handed).finally(() => vi.useRealTimers());
     expect(inWorker.files.length).toBe(onPage.files.length);
     expect(inWorker.files).toEqual(onPage.files);
     expect(inWorker.summary).toEqual(onPage.summary);
