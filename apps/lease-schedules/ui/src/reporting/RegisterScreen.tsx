@@ -15,6 +15,7 @@ import { legacyRateBasisLabel, rateSourceLabels } from '../model/form';
 import { DisclosuresTab } from './DisclosuresTab';
 import type { LeaseDates } from './disclosure';
 import { PortfolioOverview } from './PortfolioOverview';
+import { useYearEndChoice } from './useSnapshot';
 
 export interface RegisterLease extends LeaseDates {
   id: string;
@@ -82,6 +83,8 @@ export function RegisterScreen(props: RegisterScreenProps) {
   const [removing, setRemoving] = useState(false);
   const [removalError, setRemovalError] = useState<string | null>(null);
   const company = activeCompany ? { id: activeCompany.id, financialYearEndMonth: activeCompany.financialYearEndMonth } : null;
+  // One reporting date for both tabs, kept while the user moves between them.
+  const yearEnd = useYearEndChoice(leases, company?.financialYearEndMonth ?? 12, props.today);
 
   const confirmRemoval = async () => {
     if (!removal) return;
@@ -151,7 +154,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
       </div>
       {tab === 'overview' ? (
         <div role="tabpanel" className="lease-register__panel">
-          <PortfolioOverview commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
+          <PortfolioOverview commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} yearEnd={yearEnd} />
           <div className="lease-table-scroll lease-register__frame">
           <table className="lease-table lease-register__table" data-guide-target="register-table">
             <thead>
@@ -210,7 +213,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
         </div>
       ) : (
         <div role="tabpanel" className="lease-register__panel">
-          <DisclosuresTab commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
+          <DisclosuresTab commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} yearEnd={yearEnd} />
         </div>
       )}
       {removal ? (
