@@ -17,6 +17,7 @@
 #include "prime_rates/published_prime.hpp"
 #include "reporting/commands.hpp"
 #include "storage/audited_save.hpp"
+#include "storage/register_backup.hpp"
 
 namespace ledvik::lease {
 
@@ -197,7 +198,10 @@ Reply export_audit_trail_csv_body(CompanyState&, const AuditCsvArgs& args) {
 }
 // What the start-up completed that the user should hear of, once the page is up.
 Reply get_start_up_notice_body(CompanyState&, const program_kit::NoArguments&) {
-  const std::optional<std::string> notice = completed_saves_notice_of_this_run();
+  std::optional<std::string> notice = unreadable_register_notice();
+  if (const std::optional<std::string> completed = completed_saves_notice_of_this_run()) {
+    notice = notice ? *notice + " " + *completed : *completed;
+  }
   if (!notice) return std::string("null");
   std::string out;
   if (!json::append_quoted_text(out, *notice)) return fail(std::string("Serialisation error: the notice is not UTF-8"));
@@ -377,7 +381,7 @@ std::span<const LeaseCommand> lease_command_table() {
                                                                                           task, "unknown"),
       lease_command<AuditCsvArgs, false, &export_audit_trail_csv_body>("export_audit_trail_csv", task, "unknown"),
       lease_command<CaseCsvArgs, true, &export_lease_case_csv_body>("export_lease_case_csv", task, "unknown"),
-      lease_command<NoArguments, false, &get_start_up_notice_body>("get_start_up_notice", inline_, "string | null"),
+      lease_command<NoArguments, false, &get_start_up_notice_body>("get_start_up_notice", task, "string | null"),
   };
   return table;
 }

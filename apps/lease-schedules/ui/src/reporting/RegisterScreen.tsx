@@ -67,6 +67,9 @@ export interface RegisterScreenProps {
   onTab?: (tab: RegisterTabName) => void;
   /** The active entity's line and its prime button, at the head of the page. */
   entityBar?: ReactNode;
+  /** Why the register file could not be read (then no tab is shown), and the file's path. */
+  registerError?: string | null;
+  registerPath?: string | null;
   /** More actions on a lease's row, after Open and Delete. */
   rowActions?: (lease: RegisterLease) => ReactNode;
 }
@@ -138,7 +141,18 @@ export function RegisterScreen(props: RegisterScreenProps) {
           Delete entity
         </button>
       </div>
-      <div role="tablist" className="lease-register__tabs">
+      {props.registerError ? (
+        <section role="alert" className="lease-register__unreadable" aria-labelledby="lease-register-unreadable">
+          <h2 id="lease-register-unreadable">The lease register could not be read</h2>
+          <p>{props.registerError}</p>
+          <p>
+            {props.registerPath
+              ? `The file ${props.registerPath} is kept exactly as it is: its leases are not shown as an empty register, and nothing is saved over it.`
+              : 'The file is kept exactly as it is: its leases are not shown as an empty register, and nothing is saved over it.'}
+          </p>
+        </section>
+      ) : null}
+      <div role="tablist" className="lease-register__tabs" hidden={props.registerError ? true : undefined}>
         <button type="button" role="tab" aria-selected={tab === 'overview'} onClick={() => setTab('overview')}>
           Portfolio overview
         </button>
@@ -152,7 +166,7 @@ export function RegisterScreen(props: RegisterScreenProps) {
           Consolidated Disclosures
         </button>
       </div>
-      {tab === 'overview' ? (
+      {props.registerError ? null : tab === 'overview' ? (
         <div role="tabpanel" className="lease-register__panel">
           <PortfolioOverview commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} yearEnd={yearEnd} />
           <div className="lease-table-scroll lease-register__frame">
