@@ -79,6 +79,28 @@ describe('lease reporting tabs', () => {
     assert.equal(await page.getByText('Leases expensed in profit or loss').count(), 0);
   });
 
+  it('keeps the reporting date chosen on the overview on every tab until it is changed', async () => {
+    const { page } = app;
+    await page.getByRole('tab', { name: 'Portfolio overview' }).click();
+    await page.getByLabel('Financial year-end').selectOption('2025-02-28');
+    await page.getByText('As at 2025-02-28').waitFor();
+    await page.getByRole('tab', { name: 'Consolidated Disclosures' }).click();
+    const onDisclosures = page.getByLabel('Financial year-end');
+    // From the tab's first drawing on, not after a moment on another date.
+    assert.equal(await onDisclosures.inputValue(), '2025-02-28');
+    await page.getByText('01/03/2024 – 28/02/2025').waitFor();
+    await page.getByRole('tab', { name: 'Portfolio overview' }).click();
+    assert.equal(await page.getByLabel('Financial year-end').inputValue(), '2025-02-28');
+    await page.getByText('As at 2025-02-28').waitFor();
+    // Changed on the disclosure tab, the overview follows.
+    await page.getByRole('tab', { name: 'Consolidated Disclosures' }).click();
+    await page.getByLabel('Financial year-end').selectOption('2027-02-28');
+    await page.getByText('01/03/2026 – 28/02/2027').waitFor();
+    await page.getByRole('tab', { name: 'Portfolio overview' }).click();
+    assert.equal(await page.getByLabel('Financial year-end').inputValue(), '2027-02-28');
+    await page.getByText('As at 2027-02-28').waitFor();
+  });
+
   it('saves the audit pack through the dialog and opens the deletion modal', async () => {
     const { page } = app;
     await page.getByRole('tab', { name: 'Portfolio overview' }).click();

@@ -18,6 +18,10 @@
 //   only its lease's row), and the answer's size.
 // - import-2000: 2,000 take-on leases imported from the page, the workbook
 //   raw; the answer's size and the peaks.
+// - register-2000: 2,000 leases imported from the page, then the register,
+//   the disclosure tab and back, and the Excel audit pack, each step's
+//   longest freeze of the window and the peaks (with LEDVIK_BEFORE_BIN, the
+//   earlier build too, in the same run).
 // - per-lease: 150 leases saved one by one; at lease 1, 25, 50, 100 and 150
 //   the commands a user sends while working on that one lease, each timed
 //   from the page with the size of its answer: a modification of lease N
@@ -220,6 +224,79 @@ cases['per-lease'] = async (scratch) => {
   const before = process.env.LEDVIK_BEFORE_BIN;
   if (before) rows.push(await perLease(join(scratch, 'before'), 'earlier build', before));
   return rows;
+};
+
+// The window's longest freeze while `step` runs and for half a second after:
+// the largest gap between two of its animation frames.
+async function longestFreeze(page, step) {
+  await page.evaluate(() => {
+    window.__benchGap = 0;
+    if (window.__benchLoop) return;
+    window.__benchLoop = true;
+    let last = performance.now();
+    const loop = (t) => {
+      window.__benchGap = Math.max(window.__benchGap, t - last);
+      last = t;
+      requestAnimationFrame(loop);
+    };
+    requestAnimationFrame(loop);
+  });
+  await step();
+  await page.waitForTimeout(500);
+  return Math.round(await page.evaluate(() => window.__benchGap));
+}
+
+// 2,000 take-on leases imported from the page, then the register opened, the
+// disclosure tab and back to the overview, and the Excel audit pack saved
+// through the window: each step's longest freeze and the peaks of program
+// and browser together.
+const registerAt2000 = (scratch, build, programFolder) =>
+  withProgram(async (app) => {
+    const { page } = app;
+    const file = join(scratch, `leases-2000-${build.replace(/\W/g, '-')}.xlsx`);
+    writeFileSync(file, workbook([{ name: 'Lease Import', rows: importRows(2000) }]));
+    const company = await activeCompany(app);
+    const steps = [];
+    const step = async (label, run) => {
+      let freezeMs = 0;
+      const m = await measured(app, async () => {
+        freezeMs = await longestFreeze(page, run);
+        return {};
+      });
+      steps.push({ label, freezeMs, programMiB: m.programMiB, browserMiB: m.browserMiB, seconds: m.seconds });
+    };
+    await step('import of 2,000 leases', () => importFrom(app, file, company, true));
+    await page.reload();
+    await step('register opened', async () => {
+      await page.getByRole('button', { name: /^01 Default Entity/ }).click();
+      await page.locator('.lease-tile strong').filter({ hasText: '2000' }).waitFor({ timeout: 120000 });
+    });
+    await step('Consolidated Disclosures and back to the overview', async () => {
+      await page.getByRole('tab', { name: 'Consolidated Disclosures' }).click();
+      await page.getByRole('heading', { name: 'Combined lease disclosure' }).waitFor({ timeout: 120000 });
+      await page.getByRole('tab', { name: 'Portfolio overview' }).click();
+      await page.locator('.lease-tile strong').filter({ hasText: '2000' }).waitFor({ timeout: 120000 });
+    });
+    app.answerDialogs([join(scratch, `pack-${build.replace(/\W/g, '-')}.xlsx`)]);
+    await step('Export Excel', async () => {
+      await page.getByRole('button', { name: 'Export Excel' }).and(page.locator(':enabled')).click({ timeout: 120000 });
+      await page.getByText(/^Excel saved to /).or(page.getByRole('alert')).first().waitFor({ timeout: 120000 });
+    });
+    const nodes = await page.evaluate(() => document.getElementsByTagName('*').length);
+    return { build, steps, nodes };
+  }, programFolder);
+
+cases['register-2000'] = async (scratch) => {
+  const runs = [await registerAt2000(scratch, 'this build')];
+  const before = process.env.LEDVIK_BEFORE_BIN;
+  if (before) runs.push(await registerAt2000(scratch, 'earlier build', before));
+  console.log('| build | step | longest freeze ms | program + browser peak MiB | seconds |');
+  console.log('| --- | --- | ---: | ---: | ---: |');
+  for (const run of runs) {
+    for (const s of run.steps) console.log(`| ${run.build} | ${s.label} | ${s.freezeMs} | ${s.programMiB + s.browserMiB} (${s.programMiB} + ${s.browserMiB}) | ${s.seconds} |`);
+    console.log(`| ${run.build} | page elements at the end | ${run.nodes} | | |`);
+  }
+  return [];
 };
 
 const wanted = process.argv.slice(2);

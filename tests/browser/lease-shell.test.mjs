@@ -2,12 +2,17 @@
 // the workspace and opens on the entity picker; an entity is created and
 // opened, the user switches back to the first one; a restart after the
 // register exists adds a register backup and records it in the audit log.
+// The "Entity prime" dialog numbers its steps once and closes on Escape, and
+// an entity with a 300-character name keeps the register page within the
+// window's width at 1200 and 1920 pixels.
 
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const longName = `Entity ${'Holdings'.repeat(37)}`.slice(0, 300);
 
 const workspaceOf = (data) => JSON.parse(readFileSync(join(data, 'ledvik_workspace.json'), 'utf8'));
 
@@ -123,5 +128,48 @@ describe('lease schedules shell', () => {
     await newest.getByText('SYSTEM_BACKUP', { exact: true }).waitFor();
     assert.deepEqual((await newest.locator('td').allTextContents()).slice(1), ['—', 'SYSTEM_BACKUP', 'System']);
     assert.equal(await page.locator('.lease-audit__table tbody tr').count(), workspace.auditLog.length);
+  });
+
+  it('opens the entity prime dialog with its steps numbered once, and Escape closes it', async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Back to register' }).click();
+    await page.getByRole('heading', { name: 'Lease Register', exact: true }).waitFor();
+    await page.getByRole('button', { name: /^Prime / }).click();
+    const dialog = page.getByRole('dialog', { name: 'Entity prime' });
+    await dialog.waitFor();
+    const steps = dialog.locator('ol.lease-prime-steps > li');
+    assert.deepEqual(await steps.allTextContents(), ['Confirm dated history', 'Review leases', 'Done']);
+    assert.equal(await steps.first().evaluate((li) => getComputedStyle(li.parentElement).listStyleType), 'decimal');
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await page.getByRole('heading', { name: 'Lease Register', exact: true }).waitFor();
+  });
+
+  it('keeps the register page within the window with a 300-character entity name', async () => {
+    // The form takes 200 characters; a longer name comes from the workspace file.
+    let { page } = app;
+    await page.getByRole('button', { name: 'Switch entity' }).click();
+    await page.getByRole('button', { name: 'Create new entity' }).click();
+    await page.getByLabel('Entity name').fill('Long');
+    await page.getByRole('button', { name: 'Create entity' }).click();
+    await page.getByRole('heading', { name: 'Lease Register', exact: true }).waitFor();
+    assert.equal(await app.stop(), 0);
+    const workspace = workspaceOf(data);
+    workspace.companies.find((c) => c.name === 'Long').name = longName;
+    writeFileSync(join(data, 'ledvik_workspace.json'), JSON.stringify(workspace));
+    app = await startProgram({ program: 'ledvik_lease_schedules', isolation });
+    page = app.page;
+    await page.getByRole('button', { name: /^03 Entity Holdings/ }).click();
+    await page.getByRole('heading', { name: 'Lease Register', exact: true }).waitFor();
+    assert.equal(longName.length, 300);
+    for (const [width, height] of [
+      [1200, 800],
+      [1920, 1080],
+    ]) {
+      await page.setViewportSize({ width, height });
+      await page.locator('.lease-register__active').filter({ hasText: longName }).waitFor();
+      const sideways = await page.evaluate(() => document.scrollingElement.scrollWidth - document.scrollingElement.clientWidth);
+      assert.equal(sideways, 0, `${width}x${height} scrolls ${sideways}px sideways`);
+    }
   });
 });

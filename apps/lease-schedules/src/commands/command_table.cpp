@@ -17,6 +17,7 @@
 #include "prime_rates/published_prime.hpp"
 #include "reporting/commands.hpp"
 #include "storage/audited_save.hpp"
+#include "storage/register_backup.hpp"
 
 namespace ledvik::lease {
 
@@ -197,7 +198,10 @@ Reply export_audit_trail_csv_body(CompanyState&, const AuditCsvArgs& args) {
 }
 // What the start-up completed that the user should hear of, once the page is up.
 Reply get_start_up_notice_body(CompanyState&, const program_kit::NoArguments&) {
-  const std::optional<std::string> notice = completed_saves_notice_of_this_run();
+  std::optional<std::string> notice = unreadable_register_notice();
+  if (const std::optional<std::string> completed = completed_saves_notice_of_this_run()) {
+    notice = notice ? *notice + " " + *completed : *completed;
+  }
   if (!notice) return std::string("null");
   std::string out;
   if (!json::append_quoted_text(out, *notice)) return fail(std::string("Serialisation error: the notice is not UTF-8"));
@@ -357,13 +361,13 @@ std::span<const LeaseCommand> lease_command_table() {
                                                                           "null"),
       lease_command<NoArguments, false, &open_published_absa_prime_source_body>("open_published_absa_prime_source",
                                                                                inline_, "null"),
-      lease_command<NoArguments, true, &get_leases_body>("get_leases", inline_, "unknown"),
-      lease_command<RequestArgs<SaveLeaseRequest>, true, &save_lease_body>("save_lease", inline_, "unknown"),
-      lease_command<RequestArgs<DeleteLeaseRequest>, true, &delete_lease_body>("delete_lease", inline_, "unknown"),
+      lease_command<NoArguments, true, &get_leases_body>("get_leases", task, "unknown"),
+      lease_command<RequestArgs<SaveLeaseRequest>, true, &save_lease_body>("save_lease", task, "unknown"),
+      lease_command<RequestArgs<DeleteLeaseRequest>, true, &delete_lease_body>("delete_lease", task, "unknown"),
       lease_command<LeaseArchiveArgs, true, &delete_lease_with_archive_body>("delete_lease_with_archive", task, "unknown"),
-      lease_command<RequestArgs<ModifyLeaseRequest>, true, &modify_lease_body>("modify_lease", inline_, "unknown"),
+      lease_command<RequestArgs<ModifyLeaseRequest>, true, &modify_lease_body>("modify_lease", task, "unknown"),
       lease_command<RequestArgs<GeneratePortfolioReportingRequest>, true, &generate_consolidated_disclosure_body>(
-          "generate_consolidated_disclosure", inline_, "unknown"),
+          "generate_consolidated_disclosure", task, "unknown"),
       lease_command<NoArguments, false, &get_lease_register_path_body>("get_lease_register_path", inline_, "string"),
       lease_command<WriteTextArgs, false, &write_text_file_body>("write_text_file", inline_, "null"),
       lease_command<WriteBinaryArgs, false, &write_binary_file_body>("write_binary_file", inline_, "null"),
@@ -377,7 +381,7 @@ std::span<const LeaseCommand> lease_command_table() {
                                                                                           task, "unknown"),
       lease_command<AuditCsvArgs, false, &export_audit_trail_csv_body>("export_audit_trail_csv", task, "unknown"),
       lease_command<CaseCsvArgs, true, &export_lease_case_csv_body>("export_lease_case_csv", task, "unknown"),
-      lease_command<NoArguments, false, &get_start_up_notice_body>("get_start_up_notice", inline_, "string | null"),
+      lease_command<NoArguments, false, &get_start_up_notice_body>("get_start_up_notice", task, "string | null"),
   };
   return table;
 }

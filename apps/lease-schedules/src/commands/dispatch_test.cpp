@@ -76,14 +76,22 @@ TEST(LeaseCommandTable, ThirtyFiveNamesEverywhere) {
       "write_binary_file", "generate_lease_import_template", "save_lease_import_template", "import_leases",
       "export_leases_to_excel", "export_lease_to_excel", "export_audit_trail_csv", "export_lease_case_csv",
       "get_start_up_notice"};
+  // Off the window's thread: the commands that wait on the network, a dialog
+  // or the register's whole contents (reading, writing or reporting it).
+  const std::set<std::string> expected_tasks = {
+      "fetch_published_prime",     "fetch_published_absa_prime", "delete_lease_with_archive",
+      "save_lease_import_template", "import_leases",             "export_leases_to_excel",
+      "export_lease_to_excel",     "export_audit_trail_csv",     "export_lease_case_csv",
+      "delete_entity_with_archive", "get_start_up_notice", "get_leases",
+      "generate_consolidated_disclosure", "save_lease", "modify_lease", "delete_lease"};
   std::set<std::string> table;
-  std::size_t tasks = 0;
+  std::set<std::string> tasks;
   for (const program_kit::CommandEntry& e : lease_commands()) {
     table.insert(std::string(e.name));
-    tasks += e.runs == program_kit::RunsOn::BlockingPool ? 1 : 0;
+    if (e.runs == program_kit::RunsOn::BlockingPool) tasks.insert(std::string(e.name));
   }
   EXPECT_EQ(table, expected);
-  EXPECT_EQ(tasks, 10u);
+  EXPECT_EQ(tasks, expected_tasks);
 
   const platform::AppConfig config = build_application_config();
   std::set<std::string> manifest;

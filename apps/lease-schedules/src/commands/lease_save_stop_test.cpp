@@ -9,13 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "commands/modify_commands.hpp"
 #include "commands/register_commands.hpp"
+#include "deletion/archived_deletion.hpp"
 #include "import/lease_import.hpp"
 #include "import/lease_import_template.hpp"
 #include "ledvik/core/json/value.hpp"
@@ -97,6 +101,35 @@ const char* step_name(AuditedSaveStep step) {
   return "?";
 }
 
+// Stops this process at `step` of its next audited save, or inside the next
+// file's write: its temporary file made and half written, not yet renamed.
+void stop_there(AuditedSaveStep step, const fs::path& data) {
+  set_audited_save_stop([step, data](AuditedSaveStep at) {
+    if (at != step) return;
+    const char* next = step == AuditedSaveStep::EventPutDown      ? "lease_register.json"
+                       : step == AuditedSaveStep::RegisterWritten ? "ledvik_workspace.json"
+                                                                  : nullptr;
+    if (next != nullptr) {
+      std::ofstream(data / (std::string(next) + "." + std::to_string(::getpid()) + "-0.tmp")) << "{\"half";
+    }
+    ::raise(SIGKILL);
+  });
+}
+
+// Runs `body` in a child process that the save's stop kills.
+void killed_in_child(AuditedSaveStep step, const fs::path& data, const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    stop_there(step, data);
+    body();
+    ::_exit(3);  // the stop never came
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
 TEST(StoppedLeaseSave, EachStepStoppedFiftyTimesLeavesRegisterAndAuditLogAgreeingAfterTheNextStart) {
   testing::StorageHome home;
   ASSERT_TRUE(save_workspace_state(acme_workspace()));
@@ -112,19 +145,7 @@ TEST(StoppedLeaseSave, EachStepStoppedFiftyTimesLeavesRegisterAndAuditLogAgreein
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        // Stopped there, or inside the next file's write: its temporary file
-        // made and half written, not yet renamed.
-        const fs::path data = home.data();
-        set_audited_save_stop([step, data](AuditedSaveStep at) {
-          if (at != step) return;
-          const char* next = step == AuditedSaveStep::EventPutDown      ? "lease_register.json"
-                             : step == AuditedSaveStep::RegisterWritten ? "ledvik_workspace.json"
-                                                                        : nullptr;
-          if (next != nullptr) {
-            std::ofstream(data / (std::string(next) + "." + std::to_string(::getpid()) + "-0.tmp")) << "{\"half";
-          }
-          ::raise(SIGKILL);
-        });
+        stop_there(step, home.data());
         (void)save_lease(*state, new_lease(lease_number));
         ::_exit(3);  // the stop never came
       }
@@ -224,6 +245,143 @@ TEST(StoppedLeaseSave, OnlyFinishedProcessesPendingEventsAreCompleted) {
   EXPECT_EQ(disk.created_events, std::vector<std::string>{id});
   EXPECT_EQ(disk.pending_files,
             (std::vector<std::string>{running, std::string(pending_event_prefix) + "999999999-0.json"}));
+}
+
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
+}  // namespace ledvik::lease
+
+namespace ledvik::lease {
+namespace {
+namespace LEDVIK_UNITY_ID {
+
+constexpr int kills_per_change_step = 12;
+
+// The log's events of one type and target, and whether the register holds
+// the lease and how many changes it carries.
+std::size_t events_of(const fs::path& data, AuditActionType type, const std::string& target) {
+  auto workspace = read_workspace_file(data / std::string(workspace_file_name));
+  EXPECT_TRUE(workspace && *workspace);
+  if (!workspace || !*workspace) return 0;
+  return static_cast<std::size_t>(std::count_if((*workspace)->audit_log.begin(), (*workspace)->audit_log.end(),
+                                                [&](const AuditEvent& e) {
+                                                  return e.action_type == type && e.target_id == target;
+                                                }));
+}
+
+std::optional<LeaseRecord> stored_lease(const std::string& id) {
+  auto portfolio = load_lease_register();
+  EXPECT_TRUE(portfolio) << portfolio.error();
+  if (!portfolio) return std::nullopt;
+  for (const LeaseRecord& lease : portfolio->leases) {
+    if (lease.id == id) return lease;
+  }
+  return std::nullopt;
+}
+
+std::string saved_id(CompanyState& state, const std::string& number) {
+  SaveLeaseRequest request = new_lease(number);
+  request.input.contract.contract_end_date = "2029-12-31";
+  auto saved = save_lease(state, request);
+  EXPECT_TRUE(saved) << saved.error();
+  auto portfolio = load_lease_register();
+  for (const LeaseRecord& lease : portfolio->leases) {
+    if (lease.input.contract.lease_number == number) return lease.id;
+  }
+  ADD_FAILURE() << number << " not saved";
+  return {};
+}
+
+std::vector<std::string> leftovers(const fs::path& data) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (pending_event_owner(name) || name.ends_with(".tmp")) out.push_back(name);
+  }
+  return out;
+}
+
+// A rate change stopped at each step, again and again: after each start the
+// lease carries exactly as many changes as the log names, the ones stopped
+// before the register was written in neither.
+TEST(StoppedLeaseSave, AModificationStoppedAtEachStepLeavesTheLogNamingOnlyStoredChanges) {
+  testing::StorageHome home;
+  ASSERT_TRUE(save_workspace_state(acme_workspace()));
+  auto state = std::make_unique<CompanyState>();
+  ASSERT_TRUE(lease_app_setup(*state));
+  const std::string id = saved_id(*state, "M-1");
+  int month = 1;
+  std::size_t stored = 0;
+  for (const AuditedSaveStep step :
+       {AuditedSaveStep::EventPutDown, AuditedSaveStep::RegisterWritten, AuditedSaveStep::WorkspaceWritten}) {
+    for (int kill = 0; kill < kills_per_change_step; ++kill) {
+      ++month;
+      char date[16];
+      std::snprintf(date, sizeof date, "%d-%02d-01", 2026 + (month - 1) / 12, (month - 1) % 12 + 1);
+      SCOPED_TRACE(std::string(step_name(step)) + ", " + std::string(date));
+      ModifyLeaseRequest request;
+      request.lease_id = id;
+      request.active_company_id = "c1";
+      request.modification.modification_type = ModificationType::FloatingRateChange;
+      request.modification.effective_date = date;
+      request.modification.new_payment_amount = testing::dec("1000.00");
+      request.modification.new_borrowing_rate_percent = 12.5;
+      killed_in_child(step, home.data(), [&] { (void)modify_lease(*state, request); });
+      if (step != AuditedSaveStep::EventPutDown) ++stored;
+
+      state = std::make_unique<CompanyState>();
+      ASSERT_TRUE(lease_app_setup(*state));
+      const std::optional<LeaseRecord> lease = stored_lease(id);
+      ASSERT_TRUE(lease);
+      EXPECT_EQ(lease->input.modifications.size(), stored);
+      EXPECT_EQ(events_of(home.data(), AuditActionType::ModifyLease, id), stored);
+      const std::vector<std::string> left = leftovers(home.data());
+      EXPECT_TRUE(left.empty()) << left.front();
+      const std::optional<std::string> notice = completed_saves_notice_of_this_run();
+      if (step == AuditedSaveStep::RegisterWritten) {
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find("\"Applied Floating rate change to lease M-1 effective " + std::string(date) + "\""),
+                  std::string::npos)
+            << *notice;
+      } else {
+        EXPECT_FALSE(notice) << *notice;
+      }
+    }
+  }
+}
+
+// A deletion stopped at each step: a lease gone has its one deletion event,
+// a lease still standing none.
+TEST(StoppedLeaseSave, ADeletionStoppedAtEachStepLogsOnlyLeasesGone) {
+  testing::StorageHome home;
+  ASSERT_TRUE(save_workspace_state(acme_workspace()));
+  auto state = std::make_unique<CompanyState>();
+  ASSERT_TRUE(lease_app_setup(*state));
+  int number = 0;
+  for (const AuditedSaveStep step :
+       {AuditedSaveStep::EventPutDown, AuditedSaveStep::RegisterWritten, AuditedSaveStep::WorkspaceWritten}) {
+    for (int kill = 0; kill < kills_per_change_step; ++kill) {
+      const std::string lease_number = "D-" + std::to_string(++number);
+      SCOPED_TRACE(std::string(step_name(step)) + ", " + lease_number);
+      const std::string id = saved_id(*state, lease_number);
+      DeletionSteps steps = real_deletion_steps();
+      const fs::path archive = home.temporary() / (lease_number + ".csv");
+      steps.save_dialog = [archive](const platform::SaveDialogOptions&) -> Result<std::optional<fs::path>> {
+        return std::optional<fs::path>(archive);
+      };
+      killed_in_child(step, home.data(), [&] { (void)delete_lease_with_archive(*state, id, "c1", steps); });
+
+      state = std::make_unique<CompanyState>();
+      ASSERT_TRUE(lease_app_setup(*state));
+      const bool gone = !stored_lease(id);
+      EXPECT_EQ(gone, step != AuditedSaveStep::EventPutDown);
+      EXPECT_EQ(events_of(home.data(), AuditActionType::DeleteLease, id), gone ? 1u : 0u);
+      const std::vector<std::string> left = leftovers(home.data());
+      EXPECT_TRUE(left.empty()) << left.front();
+      const std::optional<std::string> notice = completed_saves_notice_of_this_run();
+      EXPECT_EQ(notice.has_value(), step == AuditedSaveStep::RegisterWritten);
+    }
+  }
 }
 
 }  // namespace LEDVIK_UNITY_ID

@@ -12,6 +12,7 @@
 #include "engine/seal/result_sealing.hpp"
 #include "input/lease_input_preparation.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "storage/audited_save.hpp"
 #include "storage/register.hpp"
 #include "storage/workspace.hpp"
 
@@ -216,17 +217,42 @@ Result<void> record_event(CompanyState& state, const CompanyProfile& company, co
   LeaseInput input = lease.input;
   input.modifications.push_back(std::move(recorded));
 
+  const LeaseRecord before = lease;
   LEDVIK_TRY(SealedLease sealed, seal_lease_result(lease.id, input, lease_calculation_context(company)));
   lease.input = std::move(sealed.input);
   lease.result = std::move(sealed.result);
   lease.result_provenance = std::move(sealed.provenance);
   lease.updated_at = now_rfc3339();
 
-  LEDVIK_TRY_VOID(append_audit_event_and_save(state, AuditActionType::ModifyLease, lease.id,
-                                              "Applied " + modification_type_label(event.modification_type) +
-                                                  " to lease " + lease_reference(lease) + " effective " +
-                                                  event.effective_date));
-  LEDVIK_TRY_VOID(put_lease_record(lease));
+  // The event bears the lease's new `updatedAt`, and is put down before the
+  // register is written and logged only after: a stop in between leaves what
+  // the next start needs to log it when the change stands, or drop it.
+  const AuditEvent logged{lease.updated_at, AuditActionType::ModifyLease, lease.id,
+                          "Applied " + modification_type_label(event.modification_type) + " to lease " +
+                              lease_reference(lease) + " effective " + event.effective_date};
+  LEDVIK_TRY(PendingLeaseEvent pending, PendingLeaseEvent::put_down(logged));
+  reach_audited_save_step(AuditedSaveStep::EventPutDown);
+  if (auto written = put_lease_record(lease); !written) {
+    pending.settle();
+    return fail(std::move(written).error());
+  }
+  reach_audited_save_step(AuditedSaveStep::RegisterWritten);
+  auto saved = change_workspace_and_save(state, [&](WorkspaceState& workspace) -> Result<void> {
+    workspace.audit_log.push_back(logged);
+    return ok();
+  });
+  if (!saved) {
+    // The lease put back as it was: no change stands without its event. When
+    // even that fails the pending event stays for the next start to log.
+    if (auto restored = put_lease_record(before); !restored) {
+      return fail(std::move(saved).error() + " The change stays in the register; its audit-log entry is added at "
+                  "the next start. " + restored.error());
+    }
+    pending.settle();
+    return fail(std::move(saved).error());
+  }
+  reach_audited_save_step(AuditedSaveStep::WorkspaceWritten);
+  pending.settle();
   return ok();
 }
 

@@ -8,6 +8,7 @@
 #include "exports/case_csv.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "storage/audited_save.hpp"
 #include "storage/register.hpp"
 #include "storage/workspace.hpp"
 
@@ -95,14 +96,33 @@ Result<std::string> delete_lease_with_archive(CompanyState& state, std::string_v
 
   const std::string& number = lease.input.contract.lease_number;
   const std::string reference = text::trim_white_space(number).empty() ? lease.id : number;
+  // The event is put down, the lease taken out, and only then the event
+  // logged: a stop in between leaves what the next start needs to log the
+  // deletion when the lease is gone, or drop it when it still stands.
+  const AuditEvent event{now_rfc3339(), AuditActionType::DeleteLease, lease.id,
+                         "Deleted lease " + reference + " \xE2\x80\x94 CSV archive saved before removal"};
+  // A company state that cannot take the event refuses before the register changes.
+  LEDVIK_TRY_VOID(state.with([](WorkspaceState&) {}));
+  LEDVIK_TRY(PendingLeaseEvent pending, PendingLeaseEvent::put_down(event));
+  reach_audited_save_step(AuditedSaveStep::EventPutDown);
+  if (auto taken = steps.take_out_lease(lease.id); !taken) {
+    pending.settle();
+    return fail(std::move(taken).error());
+  }
+  reach_audited_save_step(AuditedSaveStep::RegisterWritten);
   WorkspaceState recorded;
   LEDVIK_TRY_VOID(state.with([&](WorkspaceState& workspace) {
-    append_audit_event(workspace, AuditActionType::DeleteLease, lease.id,
-                       "Deleted lease " + reference + " \xE2\x80\x94 CSV archive saved before removal");
+    workspace.audit_log.push_back(event);
     recorded = workspace;
   }));
-  LEDVIK_TRY_VOID(steps.save_workspace(recorded));
-  LEDVIK_TRY_VOID(steps.take_out_lease(lease.id));
+  if (auto saved = steps.save_workspace(recorded); !saved) {
+    // The lease is gone; its event, kept in memory and put down, is written
+    // by the next save or at the next start.
+    return fail("Lease " + reference + " was deleted, but its audit-log entry could not be saved yet: " +
+                saved.error() + " The entry is added at the next start.");
+  }
+  reach_audited_save_step(AuditedSaveStep::WorkspaceWritten);
+  pending.settle();
   // The page takes the lease out of the register it holds: nothing of the
   // others is sent back.
   return std::string("null");

@@ -486,6 +486,7 @@ TEST_F(ArchiveCommands, FailureTable) {
     bool entity;
     std::string error;
     bool archive_written, memory_changed, workspace_changed;
+    bool register_changed = false;
   };
   const Case cases[] = {
       {"dialog", false, "Deletion aborted: Archive not saved.", false, false, false},
@@ -494,8 +495,14 @@ TEST_F(ArchiveCommands, FailureTable) {
       {"gone", true, "Company 'c1' not found.", true, false, false},
       {"poisoned", false, "Company state lock poisoned.", true, false, false},
       {"workspace", true, "Cannot write workspace: disk full", true, true, false},
-      {"workspace", false, "Cannot write workspace: disk full", true, true, false},
-      {"register", false, "Cannot write register: disk full", true, true, true},
+      // A lease is taken out before its event is logged: the deletion stands,
+      // its event in memory and put down for the next start.
+      {"workspace", false,
+       "Lease LSE 001/A was deleted, but its audit-log entry could not be saved yet: Cannot write workspace: disk "
+       "full The entry is added at the next start.",
+       true, true, false, true},
+      // A register that cannot be written leaves no event of a deletion that never happened.
+      {"register", false, "Cannot write register: disk full", true, false, false},
       {"register", true, "Cannot write register: disk full", true, true, true},
   };
   for (const Case& c : cases) {
@@ -535,7 +542,8 @@ TEST_F(ArchiveCommands, FailureTable) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), c.error);
     EXPECT_EQ(fs::exists(chosen), c.archive_written);
-    EXPECT_EQ(read_file(home_.data() / "lease_register.json"), register_before);
+    EXPECT_EQ(read_file(home_.data() / "lease_register.json") != register_before, c.register_changed);
+    if (c.register_changed) put_register({small_lease(), other});
     EXPECT_EQ(read_file(home_.data() / "ledvik_workspace.json") != workspace_file, c.workspace_changed);
     if (step == "poisoned") continue;
     const WorkspaceState memory = *state.copy();

@@ -80,15 +80,38 @@ std::optional<std::vector<AuditEvent>> read_pending(const fs::path& file) {
   return events;
 }
 
+// A new lease has one creation event; a change or a deletion is logged when
+// the log holds that very event.
 bool logged(const WorkspaceState& workspace, const AuditEvent& event) {
   return std::any_of(workspace.audit_log.begin(), workspace.audit_log.end(), [&](const AuditEvent& e) {
-    return e.action_type == event.action_type && e.target_id == event.target_id;
+    if (event.action_type == AuditActionType::CreateLease) {
+      return e.action_type == event.action_type && e.target_id == event.target_id;
+    }
+    return e == event;
   });
 }
 
-bool in_register(const LeasePortfolio& portfolio, std::string_view lease_id) {
-  return std::any_of(portfolio.leases.begin(), portfolio.leases.end(),
-                     [&](const LeaseRecord& lease) { return lease.id == lease_id; });
+const LeaseRecord* find_lease(const LeasePortfolio& portfolio, std::string_view lease_id) {
+  auto found = std::find_if(portfolio.leases.begin(), portfolio.leases.end(),
+                            [&](const LeaseRecord& lease) { return lease.id == lease_id; });
+  return found == portfolio.leases.end() ? nullptr : &*found;
+}
+
+// Whether the register holds what the event says was done: a new lease is
+// in it; a changed lease is the one the change wrote (its `updatedAt` is the
+// event's time stamp); a deleted lease is gone.
+bool stored(const LeasePortfolio& portfolio, const AuditEvent& event) {
+  const LeaseRecord* lease = find_lease(portfolio, event.target_id);
+  switch (event.action_type) {
+    case AuditActionType::CreateLease:
+      return lease != nullptr;
+    case AuditActionType::ModifyLease:
+      return lease != nullptr && lease->updated_at == event.timestamp;
+    case AuditActionType::DeleteLease:
+      return lease == nullptr;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -161,7 +184,7 @@ Result<std::vector<AuditEvent>> complete_stopped_lease_saves(WorkspaceState& wor
     const std::optional<std::vector<AuditEvent>> events = read_pending(file);
     if (!events) continue;
     for (const AuditEvent& event : *events) {
-      if (in_register(*portfolio, event.target_id) && !logged(workspace, event)) {
+      if (stored(*portfolio, event) && !logged(workspace, event)) {
         workspace.audit_log.push_back(event);
         added.push_back(event);
       }
@@ -181,9 +204,9 @@ std::optional<std::string> completed_saves_notice_of_this_run() {
 
 std::string completed_saves_notice(const std::vector<AuditEvent>& added) {
   std::string out = added.size() == 1
-                        ? "The program was stopped while a lease was being saved: the lease was stored but its "
+                        ? "The program was stopped while a lease was being saved: the change was stored but its "
                           "audit-log entry was not. The entry has now been added: "
-                        : "The program was stopped while leases were being saved: the leases were stored but their "
+                        : "The program was stopped while leases were being saved: the changes were stored but their "
                           "audit-log entries were not. The entries have now been added: ";
   for (std::size_t i = 0; i < added.size(); ++i) {
     if (i > 0) out += "; ";

@@ -1,7 +1,9 @@
 #pragma once
-// The audited save of a new lease: the register and the audit log are two
-// files, written one after the other, and a program stopped between the two
-// writes must not leave a lease without its "createLease" event.
+// The audited save of a lease (new, imported, changed or deleted): the
+// register and the audit log are two files, written one after the other, and
+// a program stopped between the two writes must leave the log and the
+// register agreeing: no stored change without its event, no event for a
+// change never stored.
 //
 //   LEDVIK_TRY(PendingLeaseEvent pending, PendingLeaseEvent::put_down(event));
 //   LEDVIK_TRY_VOID(save_lease_register(written));          // the lease
@@ -13,9 +15,12 @@
 // workspace file holds it, or a list of them for an import's leases), and the file is removed once the event is in
 // the saved workspace, or once the register is as it was again. A file that
 // is still there at the next start is a save that was stopped: when the
-// register holds the event's lease and the audit log lacks its "createLease"
-// event, the event is added to the log (with its time stamp and text as they
-// were) and the workspace saved; either way the file then goes. A file that
+// register holds what the event records (the new lease in it; the changed
+// lease as the change wrote it, its `updatedAt` the event's time stamp; the
+// deleted lease gone) and the audit log lacks the event, the event is added
+// to the log (with its time stamp and text as they were) and the workspace
+// saved; an event whose change the register does not hold is dropped;
+// either way the file then goes. A file that
 // cannot be read is left as it is, and one of a process still running (a
 // second copy of the program) is left to it.
 

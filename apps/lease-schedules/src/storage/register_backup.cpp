@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "ledvik/platform/files/regular_file.hpp"
+#include "storage/register.hpp"
 #include "storage/workspace.hpp"
 
 namespace ledvik::lease {
@@ -46,6 +48,11 @@ Result<std::optional<std::string>> create_automatic_register_backup(std::chrono:
   std::error_code error;
   const fs::file_status status = fs::status(register_path, error);
   if (error || !fs::exists(status)) return std::optional<std::string>();
+  if (fs::is_regular_file(status)) {
+    const std::uintmax_t size = fs::file_size(register_path, error);
+    if (!error && size > lease_register_file_limit) return std::optional<std::string>();
+    error.clear();
+  }
 
   const fs::path folder = register_path.parent_path() / register_backups_folder_name;
   fs::create_directories(folder, error);
@@ -85,6 +92,39 @@ Result<std::optional<std::string>> create_automatic_register_backup(std::chrono:
     }
   }
   return std::optional<std::string>(std::move(name));
+}
+
+std::optional<std::string> unreadable_register_notice() {
+  auto read = load_lease_register();
+  if (read) return std::nullopt;
+  auto register_path = lease_register_path();
+  if (!register_path) return std::nullopt;
+  std::string reason = read.error();
+  if (!reason.ends_with('.')) reason += '.';
+  std::string out = "The lease register could not be read, so no leases are shown and nothing can be saved to it: " +
+                    reason + " The file " + register_path->string() +
+                    " is kept exactly as it is; the program writes nothing over it.";
+  // The latest backup that reads, newest first by last-write time.
+  std::error_code error;
+  const fs::path folder = register_path->parent_path() / register_backups_folder_name;
+  std::vector<Candidate> candidates;
+  if (fs::directory_iterator listing(folder, error); !error) {
+    while (std::optional<fs::path> found = list_register_backups(listing)) {
+      const fs::file_time_type written = written_time(*found);
+      candidates.push_back({std::move(*found), written});
+    }
+  }
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.written != b.written ? a.written > b.written : a.path > b.path;
+  });
+  for (const Candidate& candidate : candidates) {
+    auto bytes = platform::read_regular_file(candidate.path, lease_register_file_limit);
+    if (!bytes || !read_lease_portfolio_json(*bytes)) continue;
+    return out + " Its latest backup that can be read is " + candidate.path.string() +
+           ": to go back to it, close the program, keep the damaged file elsewhere, and copy the backup to " +
+           register_path->string() + ".";
+  }
+  return out + " No backup of it can be read.";
 }
 
 }  // namespace ledvik::lease

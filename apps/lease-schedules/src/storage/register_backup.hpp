@@ -8,6 +8,9 @@
 //   auto made = create_automatic_register_backup(std::chrono::system_clock::now());
 //   if (made && *made) ...;   // the new backup's file name
 //
+// A register larger than the largest one the program reads is not copied:
+// it cannot be read, and its copies would push readable backups out.
+//
 // Only the backups' own names count and are ever deleted: other files,
 // folders and names differing in letter case stay. Pruning sorts by
 // last-write time, oldest first (a time that cannot be read counts as
@@ -36,5 +39,11 @@ inline constexpr std::size_t register_backups_kept = 30;
 // it stay deleted, the new one stays), or the data folder's texts.
 [[nodiscard]] Result<std::optional<std::string>> create_automatic_register_backup(
     std::chrono::system_clock::time_point now);
+
+// Nothing while the register reads (or there is none). For a register that
+// cannot be read: the words for the page, naming the file and the reader's
+// text, saying the file is kept as it is, and naming the latest backup that
+// does read (by last-write time), or saying none does.
+[[nodiscard]] std::optional<std::string> unreadable_register_notice();
 
 }  // namespace ledvik::lease

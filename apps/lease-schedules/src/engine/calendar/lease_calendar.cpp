@@ -8,9 +8,11 @@
 namespace ledvik::lease {
 namespace {
 
-constexpr std::int64_t kAnchorSearch = 2000;
-constexpr std::int64_t kDateCountLimit = 2000;
-constexpr std::uint32_t kPeriodSearch = 600;
+// Searches over periods and payment dates reach past the longest term the
+// dates allow, so no date inside an accepted lease is out of their reach.
+constexpr std::int64_t kAnchorSearch = kMostLeasePeriods + 1;
+constexpr std::int64_t kDateCountLimit = kMostLeasePeriods + 1;
+constexpr std::uint32_t kPeriodSearch = static_cast<std::uint32_t>(kMostLeasePeriods + 1);
 
 constexpr std::string_view kBeforeStart = "Effective date must be on or after the lease start date.";
 constexpr std::string_view kBeyondTerm = "Effective date falls beyond the lease term.";

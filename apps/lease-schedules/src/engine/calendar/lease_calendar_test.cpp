@@ -89,12 +89,28 @@ TEST(PeriodOfDate, LastDayOfAPeriodBelongsToTheNext) {
   }
   EXPECT_EQ(period_of_date_anchored(input, day("2025-12-31")).error(),
             "Effective date must be on or after the lease start date.");
-  EXPECT_EQ(period_of_date_anchored(input, day("2077-01-01")).error(), "Effective date falls beyond the lease term.");
+  // Any date the lease dates allow is placed, however far past year 50: a
+  // later check weighs it against the final period (an extension may reach it).
+  EXPECT_EQ(*period_of_date_anchored(input, day("2199-12-31")), 2089u);
 
   input.financial.first_payment_date = "2026-01-15";
   EXPECT_EQ(*period_of_date_anchored(input, day("2026-01-14")), 1u);
   EXPECT_EQ(*period_of_date_anchored(input, day("2026-01-15")), 2u);
-  EXPECT_EQ(period_of_date_anchored(input, day("2077-01-01")).error(), "Effective date falls beyond the lease term.");
+  EXPECT_EQ(*period_of_date_anchored(input, day("2199-12-31")), 2089u);
+
+  // On the longest lease the dates allow, monthly from 1900 to 2199.
+  LeaseInput longest = lease("1900-01-01", "2199-12-31");
+  const Case far[] = {{"1949-12-01", 600}, {"1950-01-01", 601}, {"2049-12-01", 1800}, {"2199-12-01", 3600}};
+  for (const Case& c : far) {
+    LeaseModification m;
+    m.effective_date = c.date;
+    auto p = resolve_modification_effective_date(m, longest);
+    ASSERT_TRUE(p) << c.date << ": " << p.error();
+    EXPECT_EQ(*p, c.period) << c.date;
+  }
+  longest.financial.first_payment_date = "1900-01-15";
+  EXPECT_EQ(contractual_payment_count(longest), kMostLeasePeriods);
+  EXPECT_EQ(*period_of_date_anchored(longest, day("2199-11-15")), 3600u);
 }
 
 TEST(ModificationEffectiveDate, RecordedPeriodWinsThenTheDate) {

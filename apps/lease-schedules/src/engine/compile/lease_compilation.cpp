@@ -181,6 +181,78 @@ Result<CompiledLease> compile_expensed(const LeaseInput& input, const Classifica
 
 // ---- Capitalised path ----------------------------------------------------------
 
+// One period of the liability, carried unrounded beside the cents the row
+// shows. The row rolls its shown balance in cents (interest on the opening,
+// the rest of the payment repays capital); where that balance strays more
+// than a cent from the carried one, the carried balance in cents is shown
+// instead and the interest is the rest of the payment. So the shown balance
+// never drifts from the present value of the payments still due, and the
+// final period closes on a rounding amount however long the term.
+struct CarriedPeriod {
+  LiabilityPeriod shown;
+  Decimal carried_closing;
+};
+
+Result<CarriedPeriod> roll_carried_period(const Decimal& carried, const Decimal& opening, const Decimal& payment,
+                                          const Decimal& rate, bool final_period) {
+  CarriedPeriod out;
+  LEDVIK_TRY(out.shown, roll_liability_period(opening, payment, rate, final_period));
+  if (final_period) return out;
+  LEDVIK_TRY(Decimal interest, multiply_exact(carried, rate));
+  LEDVIK_TRY(Decimal grown, add_exact(carried, interest));
+  LEDVIK_TRY(out.carried_closing, subtract_exact(grown, payment));
+  if (out.carried_closing.is_negative()) out.carried_closing = Decimal{};
+  LEDVIK_TRY(Decimal stray, subtract_exact(out.shown.closing, out.carried_closing));
+  if (stray.abs() > kCent) {
+    out.shown.closing = cents(out.carried_closing);
+    LEDVIK_TRY(out.shown.capital, subtract_exact(opening, out.shown.closing));
+    out.shown.capital = cents(out.shown.capital);
+    LEDVIK_TRY(out.shown.interest, subtract_exact(payment, out.shown.capital));
+    out.shown.interest = cents(out.shown.interest);
+  }
+  return out;
+}
+
+// After a bulk payment that restates the instalment, the rows that follow
+// must settle the liability left: what they leave unpaid at the final period
+// would otherwise close the schedule as negative interest. Refused unless
+// the shortfall there is under R1.00, naming the instalment that settles it.
+template <typename PaymentOf>
+Result<void> check_restated_instalment_settles(std::uint32_t p, std::uint32_t n, const Decimal& instalment,
+                                               const Decimal& left, const Decimal& shown_left, const Decimal& rate,
+                                               PaymentOf payment_of) {
+  if (p >= n || !left.is_positive()) return ok();
+  LEDVIK_TRY(const Decimal growth, add_exact(Decimal(1), rate));
+  Decimal fixed;     // the present value of the payments the instalment does not set
+  Decimal per_unit;  // the present value of one rand of instalment
+  Decimal factor(1);
+  for (std::uint32_t q = p + 1; q <= n; ++q) {
+    LEDVIK_TRY(factor, divide_exact(factor, growth));
+    LEDVIK_TRY(Decimal without, payment_of(q, Decimal{}));
+    LEDVIK_TRY(Decimal with_one, payment_of(q, Decimal(1)));
+    LEDVIK_TRY(Decimal unit, subtract_exact(with_one, without));
+    LEDVIK_TRY(Decimal a, multiply_exact(without, factor));
+    LEDVIK_TRY(fixed, add_exact(fixed, a));
+    LEDVIK_TRY(Decimal b, multiply_exact(unit, factor));
+    LEDVIK_TRY(per_unit, add_exact(per_unit, b));
+  }
+  LEDVIK_TRY(Decimal paid, multiply_exact(instalment, per_unit));
+  LEDVIK_TRY(paid, add_exact(paid, fixed));
+  LEDVIK_TRY(Decimal shortfall, subtract_exact(left, paid));
+  if (!shortfall.is_positive()) return ok();
+  LEDVIK_TRY(Decimal at_end, divide_exact(shortfall, factor));
+  if (at_end < Decimal(1)) return ok();
+  const std::string head = "The ongoing instalment of " + two_decimal_text(instalment) +
+                           " after the additional / bulk payment does not settle the remaining lease liability of " +
+                           two_decimal_text(shown_left) + " by the final period (" + std::to_string(n) + ")";
+  if (!per_unit.is_positive()) return fail(head + ". Record a structural modification to change the payments.");
+  LEDVIK_TRY(Decimal needed, subtract_exact(left, fixed));
+  LEDVIK_TRY(needed, divide_exact(needed, per_unit));
+  needed = needed.round_dp(2, RoundingMode::Ceiling);
+  return fail(head + ": an ongoing instalment of " + two_decimal_text(needed) +
+              " settles it. Enter that instalment, or keep the instalment and enter only the extra cash.");
+}
+
 struct PlacedModification {
   std::uint32_t period = 0;
   const LeaseModification* modification = nullptr;
@@ -232,8 +304,8 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
   for (const ScheduledCashFlow& flow : flows) {
     if (flow.period != 0) later_flows.push_back(flow);
   }
-  LEDVIK_TRY(Decimal pv, stream_value(later_flows, r0));
-  pv = cents(pv);
+  LEDVIK_TRY(const Decimal measured, stream_value(later_flows, r0));
+  const Decimal pv = cents(measured);
   Decimal base = pv;
   if (sme_recognition) {
     LEDVIK_TRY(base, add_exact(pv, commencement));
@@ -321,6 +393,10 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
   state.rou_carrying_amount = asset;
   state.depreciation_per_period = depreciation;
   state.solved_rate = solved;
+  // The liability the rows carry, unrounded: the present value of the
+  // payments still due. Each row shows it in cents, so rounding never
+  // compounds over a long term and the last row closes on a rounding amount.
+  Decimal carried = capped ? liability : measured;
   bool level_basis = false;
   bool exceptions_in_force = with_exceptions;
   bool allocation_applies = allocation_rate.has_value();
@@ -335,6 +411,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     row.period_label = "Period " + std::to_string(p);
     Decimal extra;
     bool bulk_period = false;
+    bool instalment_restated = false;
     while (next < placed.size() && placed[next].period == p) {
       const LeaseModification& m = *placed[next].modification;
       ++next;
@@ -375,6 +452,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
           bulk_period = true;
           bulk_paid = true;
           if (outcome.instalment_changed) {
+            instalment_restated = true;
             // No remeasurement here: the rows keep the exceptions as the
             // liability was last measured.
             reset = true;
@@ -413,41 +491,53 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
       row.modification_note = "Historical import \u2014 liability " + two_decimal_text(m.liability_at_import) +
                               ", ROU " + two_decimal_text(m.rou_at_import) + " at " + m.import_date;
     }
+    if (state.measured_liability) {
+      carried = *state.measured_liability;
+      state.measured_liability.reset();
+    }
+    if (input.migration && p == import_period) carried = input.migration->liability_at_import;
     const std::uint32_t n = state.final_period;
     const Decimal rate = allocation_applies ? *allocation_rate
                          : state.solved_rate ? *state.solved_rate
                                              : periodic_rate_from_annual(state.annual_rate_percent, f.payment_interval);
     const Decimal opening = state.liability;
 
-    // The payment of the period.
-    Decimal payment;
-    if (state.stepped) {
-      auto found = state.stepped->find(p);
-      if (found != state.stepped->end()) payment = found->second;
-      if (p == n) {
-        LEDVIK_TRY(payment, add_exact(payment, terminal));
-      }
-    } else if (level_basis) {
-      const bool deferred = advance ? (d > 1 && p <= d - 1) : p <= d;
-      if (deferred) {
-        if (p == n) payment = terminal;
-      } else {
-        payment = state.payment;
-        std::optional<Decimal> exception;
-        if (exceptions_in_force) exception = exception_amount_for_index(input, p);
-        if (exception) payment = *exception;
-        if (p == n) {
-          if (advance) {
-            payment = terminal;
-          } else {
-            LEDVIK_TRY(payment, add_exact(payment, terminal));
+    // The payment period q makes under the basis now in force, with `level`
+    // as its instalment, before any extra cash.
+    auto scheduled_payment = [&](std::uint32_t q, const Decimal& level) -> Result<Decimal> {
+      Decimal amount;
+      if (state.stepped) {
+        auto found = state.stepped->find(q);
+        if (found != state.stepped->end()) amount = found->second;
+        if (q == n) {
+          LEDVIK_TRY(amount, add_exact(amount, terminal));
+        }
+      } else if (level_basis) {
+        const bool deferred = advance ? (d > 1 && q <= d - 1) : q <= d;
+        if (deferred) {
+          if (q == n) amount = terminal;
+        } else {
+          amount = level;
+          std::optional<Decimal> exception;
+          if (exceptions_in_force) exception = exception_amount_for_index(input, q);
+          if (exception) amount = *exception;
+          if (q == n) {
+            if (advance) {
+              amount = terminal;
+            } else {
+              LEDVIK_TRY(amount, add_exact(amount, terminal));
+            }
           }
         }
+      } else {
+        auto found = cash_by_period.find(q);
+        if (found != cash_by_period.end()) amount = found->second;
       }
-    } else {
-      auto found = cash_by_period.find(p);
-      if (found != cash_by_period.end()) payment = found->second;
-    }
+      return amount;
+    };
+
+    // The payment of the period.
+    LEDVIK_TRY(Decimal payment, scheduled_payment(p, state.payment));
     LEDVIK_TRY(payment, add_exact(payment, extra));
     payment = cents(payment);
 
@@ -473,7 +563,7 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
       if (payment.is_positive() && reach >= payoff) final = true;
     }
     if (!final) {
-      if (advance && level_basis) {
+      if (advance && level_basis && !state.stepped) {
         final = terminal.is_zero() ? p + 1 == n : p == n;
       } else if (last_paying) {
         final = p == *last_paying;
@@ -483,13 +573,17 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     }
     const bool hold = last_paying && p < *last_paying;
 
-    LEDVIK_TRY(LiabilityPeriod step, roll_liability_period(opening, payment, rate, final));
-    if (!final && hold && opening.is_positive() && !step.closing.is_positive()) {
-      step.closing = std::min(opening, kCent);
-      LEDVIK_TRY(step.capital, subtract_exact(opening, step.closing));
-      step.capital = cents(step.capital);
-      LEDVIK_TRY(step.interest, subtract_exact(payment, step.capital));
-      step.interest = cents(step.interest);
+    LEDVIK_TRY(CarriedPeriod step, roll_carried_period(carried, opening, payment, rate, final));
+    if (!final && hold && opening.is_positive() && !step.shown.closing.is_positive()) {
+      step.shown.closing = std::min(opening, kCent);
+      step.carried_closing = step.shown.closing;
+      LEDVIK_TRY(step.shown.capital, subtract_exact(opening, step.shown.closing));
+      LEDVIK_TRY(step.shown.interest, subtract_exact(payment, step.shown.capital));
+    }
+    if (bulk_period && instalment_restated && !final) {
+      LEDVIK_TRY_VOID(check_restated_instalment_settles(
+          p, n, state.payment, step.carried_closing, step.shown.closing, rate,
+          [&](std::uint32_t q, const Decimal& level) { return scheduled_payment(q, level); }));
     }
 
     // Depreciation.
@@ -508,13 +602,14 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
 
     row.opening_balance = opening;
     row.payment = payment;
-    row.interest_expense = step.interest;
-    row.capital_repayment = step.capital;
-    row.closing_balance = step.closing;
+    row.interest_expense = step.shown.interest;
+    row.capital_repayment = step.shown.capital;
+    row.closing_balance = step.shown.closing;
     row.rou_depreciation = charge;
     row.rou_carrying_amount = state.rou_carrying_amount;
     rows.push_back(std::move(row));
-    state.liability = step.closing;
+    state.liability = step.shown.closing;
+    carried = step.carried_closing;
   }
   // An event beyond the final period.
   if (next < placed.size()) {

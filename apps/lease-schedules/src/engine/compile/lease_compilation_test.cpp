@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ using namespace testing;  // dec, c2, add, sub, mul, div, lease_a
 // The monthly rate of an annual percent.
 Decimal monthly(const char* percent) { return div(dec(percent), Decimal(1200)); }
 
-// Payments at exponents first .. last, discounted at r.
-Decimal pv(const Decimal& payment, const Decimal& r, int first, int last) {
+// Payments at exponents first .. last, discounted at r: unrounded, and in cents.
+Decimal pv_exact(const Decimal& payment, const Decimal& r, int first, int last) {
   Decimal total;
   Decimal factor(1);
   const Decimal growth = add(Decimal(1), r);
@@ -31,17 +32,23 @@ Decimal pv(const Decimal& payment, const Decimal& r, int first, int last) {
     factor = mul(factor, growth);
     if (t >= first) total = add(total, div(payment, factor));
   }
-  return c2(total);
+  return total;
+}
+Decimal pv(const Decimal& payment, const Decimal& r, int first, int last) {
+  return c2(pv_exact(payment, r, first, last));
 }
 
 struct Roll {
   Decimal opening, interest, capital, closing;
+  Decimal exact_closing;  // the liability unrounded: the value of what is still due
 };
 
 // One period: interest on the opening, the rest of the payment repays capital;
-// the final period repays the opening balance.
-Roll roll(const Decimal& opening, const Decimal& payment, const Decimal& r, bool final) {
-  Roll out{opening, {}, {}, {}};
+// the final period repays the opening balance. The liability is also rolled
+// unrounded from `exact`; where the balance in cents strays more than a cent
+// from it, the balance is that liability in cents and interest the rest.
+Roll roll(const Decimal& opening, const Decimal& exact, const Decimal& payment, const Decimal& r, bool final) {
+  Roll out{opening, {}, {}, {}, {}};
   if (final) {
     out.capital = opening;
     out.interest = sub(payment, opening);
@@ -50,16 +57,24 @@ Roll roll(const Decimal& opening, const Decimal& payment, const Decimal& r, bool
   out.interest = c2(mul(opening, r));
   out.capital = c2(sub(payment, out.interest));
   out.closing = c2(sub(opening, out.capital));
+  out.exact_closing = sub(add(exact, mul(exact, r)), payment);
+  if (sub(out.closing, out.exact_closing).abs() > dec("0.01")) {
+    out.closing = c2(out.exact_closing);
+    out.capital = sub(opening, out.closing);
+    out.interest = sub(payment, out.capital);
+  }
   return out;
 }
 
-// Periods from..to of a level payment at r from `opening`; the last is final
-// when `final_last`.
-std::vector<Roll> amortise(Decimal opening, const Decimal& payment, const Decimal& r, int count, bool final_last) {
+// Periods from..to of a level payment at r from the unrounded liability
+// `exact`; the last is final when `final_last`.
+std::vector<Roll> amortise(Decimal exact, const Decimal& payment, const Decimal& r, int count, bool final_last) {
   std::vector<Roll> rows;
+  Decimal opening = c2(exact);
   for (int i = 1; i <= count; ++i) {
-    rows.push_back(roll(opening, payment, r, final_last && i == count));
+    rows.push_back(roll(opening, exact, payment, r, final_last && i == count));
     opening = rows.back().closing;
+    exact = rows.back().exact_closing;
   }
   return rows;
 }
@@ -73,7 +88,7 @@ Decimal sum_interest(const std::vector<Roll>& rows) {
 // Lease A rolled by hand: 60 x 10,000.00 in arrears at 10.5 %.
 const Decimal kRateA = monthly("10.5");
 Decimal liability_a() { return pv(dec("10000.00"), kRateA, 1, 60); }
-std::vector<Roll> rows_a() { return amortise(liability_a(), dec("10000.00"), kRateA, 60, true); }
+std::vector<Roll> rows_a() { return amortise(pv_exact(dec("10000.00"), kRateA, 1, 60), dec("10000.00"), kRateA, 60, true); }
 Decimal depreciation_a() { return c2(div(liability_a(), Decimal(60))); }
 // The opening liability of period p of A.
 Decimal opening_a(int p) { return rows_a()[static_cast<std::size_t>(p - 1)].opening; }
@@ -209,9 +224,9 @@ std::vector<Figure> figures() {
       {"A row 1 depreciation", lease_a, [](auto& c) { return row(c, 1).rou_depreciation; }, depreciation_a,
        "7754.14"},
       {"A row 60 opening", lease_a, [](auto& c) { return row(c, 60).opening_balance; },
-       [] { return opening_a(60); }, "9913.27"},
+       [] { return opening_a(60); }, "9913.26"},
       {"A row 60 interest", lease_a, [](auto& c) { return row(c, 60).interest_expense; },
-       [] { return rows_a()[59].interest; }, "86.73"},
+       [] { return rows_a()[59].interest; }, "86.74"},
       {"A row 60 depreciation", lease_a, [](auto& c) { return row(c, 60).rou_depreciation; },
        [] { return asset_a(60); }, "7754.01"},
       {"A interest", lease_a, [](auto& c) { return total_of(c, &AmortizationRow::interest_expense); },
@@ -256,16 +271,16 @@ std::vector<Figure> figures() {
        "7821.78"},
       {"advance liability at year end", lease_a_in_advance, [](auto& c) { return detail(c).liability_split.total; },
        // Period 12's instalment falls due on 2027-03-01.
-       [pay] { return add(amortise(pv(pay, kRateA, 1, 59), pay, kRateA, 12, false)[11].closing, pay); },
+       [pay] { return add(amortise(pv_exact(pay, kRateA, 1, 59), pay, kRateA, 12, false)[11].closing, pay); },
        "393990.96"},
       {"advance current", lease_a_in_advance, [](auto& c) { return detail(c).liability_split.current; },
        [pay] {
-         auto rows = amortise(pv(pay, kRateA, 1, 59), pay, kRateA, 24, false);
+         auto rows = amortise(pv_exact(pay, kRateA, 1, 59), pay, kRateA, 24, false);
          return sub(rows[11].closing, rows[23].closing);
        },
        "83629.68"},
       {"advance non-current", lease_a_in_advance, [](auto& c) { return detail(c).liability_split.non_current; },
-       [pay] { return add(amortise(pv(pay, kRateA, 1, 59), pay, kRateA, 24, false)[23].closing, pay); },
+       [pay] { return add(amortise(pv_exact(pay, kRateA, 1, 59), pay, kRateA, 24, false)[23].closing, pay); },
        "310361.28"},
 
       // IFRS for SMEs: the fair value below the present value caps the liability.
@@ -354,11 +369,14 @@ std::vector<Figure> figures() {
       // 50,000.00 extra in period 13, the instalment kept.
       {"bulk period 53 payment", bulk_a, [](auto& c) { return row(c, 53).payment; },
        [pay] {
-         Decimal opening = opening_a(13);
-         for (int p = 13; p < 53; ++p) opening = roll(opening, p == 13 ? add(pay, dec("50000.00")) : pay, kRateA, false).closing;
+         Roll at = rows_a()[11];
+         for (int p = 13; p < 53; ++p) {
+           at = roll(at.closing, at.exact_closing, p == 13 ? add(pay, dec("50000.00")) : pay, kRateA, false);
+         }
+         const Decimal opening = at.closing;
          return c2(add(opening, c2(mul(opening, kRateA))));
        },
-       "6767.51"},
+       "6767.49"},
       {"bulk period 53 closing", bulk_a, [](auto& c) { return row(c, 53).closing_balance; },
        [] { return Decimal{}; }, "0"},
       {"bulk payments 54 to 60", bulk_a, [](auto& c) { return total_of(c, &AmortizationRow::payment, 54, 60); },
@@ -373,16 +391,16 @@ std::vector<Figure> figures() {
       {"solved CPI adjustment", solved_cpi_a, [](auto& c) { return *row(c, 13).remeasurement_adjustment; },
        [] {
          const Decimal r = solved_rate();
-         auto before = amortise(dec("465248.27"), dec("10000.00"), r, 12, false);
+         auto before = amortise(pv_exact(dec("10000.00"), r, 1, 60), dec("10000.00"), r, 12, false);
          return sub(pv(dec("10300.00"), r, 1, 48), before[11].closing);
        },
-       "11717.20"},
+       "11717.21"},
       {"solved CPI period 60 interest", solved_cpi_a, [](auto& c) { return row(c, 60).interest_expense; },
        [] {
          const Decimal r = solved_rate();
-         return amortise(pv(dec("10300.00"), r, 1, 48), dec("10300.00"), r, 48, true)[47].interest;
+         return amortise(pv_exact(dec("10300.00"), r, 1, 48), dec("10300.00"), r, 48, true)[47].interest;
        },
-       "89.34"},
+       "89.35"},
       // A revised rate ends the solved rate's use: 14 % from period 13 on.
       {"solved rate change period 13 interest", solved_rate_change_a,
        [](auto& c) { return row(c, 13).interest_expense; },
@@ -390,10 +408,10 @@ std::vector<Figure> figures() {
       {"solved rate change period 60 interest", solved_rate_change_a,
        [](auto& c) { return row(c, 60).interest_expense; },
        [] {
-         return amortise(pv(dec("10673.00"), monthly("14"), 1, 48), dec("10673.00"), monthly("14"), 48, true)[47]
+         return amortise(pv_exact(dec("10673.00"), monthly("14"), 1, 48), dec("10673.00"), monthly("14"), 48, true)[47]
              .interest;
        },
-       "123.05"},
+       "123.08"},
       {"solved rate change periods 58 to 60 payments", solved_rate_change_a,
        [](auto& c) { return total_of(c, &AmortizationRow::payment, 58, 60); },
        [] { return mul(dec("10673.00"), Decimal(3)); }, "32019.00"},
@@ -591,6 +609,115 @@ TEST(LeaseCompilation, TwoCompilesAreIdentical) {
                                   sme_lease(PaymentTiming::Advance, 140000)}) {
     EXPECT_EQ(compiled(input), compiled(input));
   }
+}
+
+// ---- Long terms and what the last row closes on -----------------------------------
+
+// The last row repays its opening balance; what its interest differs from
+// the period's interest on that balance is the rounding the schedule closes on.
+Decimal last_row_adjustment(const CompiledLease& c, const Decimal& r) {
+  const AmortizationRow& last = c.result.amortization.back();
+  return sub(last.interest_expense, c2(mul(last.opening_balance, r)));
+}
+
+LeaseInput level_lease(const char* start, const char* end) {
+  LeaseInput input = lease_a();
+  input.contract.start_date = start;
+  input.contract.contract_end_date = end;
+  return input;
+}
+
+LeaseInput stepped_end_in_advance() {
+  LeaseModification m = event(ModificationType::StructuralModification, 55, "1300.00");
+  m.new_borrowing_rate_percent = 10.5;
+  m.new_contract_end_date = "2031-02-28";
+  std::vector<CustomPaymentEntry> steps;
+  const char* amounts[] = {"1300.00", "1250.00", "1200.00", "1150.00", "1100.00", "1050.00"};
+  for (std::uint32_t k = 0; k < 6; ++k) steps.push_back({55 + k, dec(amounts[k]), std::nullopt});
+  m.remaining_payments = steps;
+  return with(lease_a_in_advance(), {m});
+}
+
+LeaseInput restated_bulk_a(const char* instalment) {
+  LeaseModification m = event(ModificationType::AdHocPayment, 13, instalment);
+  m.ad_hoc_payment_amount = dec("50000.00");
+  return with(lease_a(), {m});
+}
+
+TEST(LeaseCompilation, LongTermsCloseOnARoundingAmount) {
+  struct Case {
+    const char* name;
+    LeaseInput input;
+    std::size_t rows;
+    Decimal last_rate;  // the periodic rate of the last row
+  };
+  LeaseModification rate_2049 = event(ModificationType::FloatingRateChange, 0, "10500.00");
+  rate_2049.effective_date = "2049-12-01";
+  rate_2049.new_borrowing_rate_percent = 11.75;
+  const std::vector<Case> cases = {
+      // Was: every row repaid 0.00 and row 3,600 booked -1,132,857.14 of interest.
+      {"level 1900 to 2199", level_lease("1900-01-01", "2199-12-31"), 3600, kRateA},
+      // Was: row 1,188 booked -678.53.
+      {"99-year ground lease", level_lease("2026-03-01", "2125-02-28"), 1188, kRateA},
+      // Was: row 59 booked negative interest and row 60 paid 1,050.00 against a zero balance.
+      {"stepped end in advance", stepped_end_in_advance(), 60, kRateA},
+      {"rate change in 2049 on the 1900 to 2199 lease", with(level_lease("1900-01-01", "2199-12-31"), {rate_2049}),
+       3600, monthly("11.75")},
+      {"restated instalment that settles", restated_bulk_a("8736.95"), 60, kRateA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CompiledLease lease = compiled(c.input);
+    ASSERT_EQ(lease.result.amortization.size(), c.rows);
+    Decimal capital;
+    for (const AmortizationRow& r : lease.result.amortization) {
+      SCOPED_TRACE(r.period_label);
+      ASSERT_FALSE(r.interest_expense.is_negative()) << r.interest_expense.to_text();
+      ASSERT_FALSE(r.closing_balance.is_negative());
+      EXPECT_EQ(sub(r.opening_balance, r.capital_repayment), r.closing_balance);
+      EXPECT_EQ(add(r.interest_expense, r.capital_repayment), r.payment);
+      // No row pays against a balance already repaid.
+      EXPECT_TRUE(!r.opening_balance.is_zero() || r.payment.is_zero());
+      capital = add(capital, r.capital_repayment);
+    }
+    const Decimal adjustment = last_row_adjustment(lease, c.last_rate);
+    std::cout << c.name << ": last row " << lease.result.amortization.back().period_label << " opening "
+              << lease.result.amortization.back().opening_balance.to_text() << " interest "
+              << lease.result.amortization.back().interest_expense.to_text() << ", adjustment "
+              << adjustment.to_text() << "\n";
+    EXPECT_LT(adjustment.abs(), Decimal(1)) << adjustment.to_text();
+  }
+  // The long level lease: the liability is the value of 3,600 payments and
+  // the first row repays a little of it.
+  const CompiledLease longest = compiled(level_lease("1900-01-01", "2199-12-31"));
+  EXPECT_EQ(longest.result.initial_lease_liability, pv(dec("10000.00"), kRateA, 1, 3600));
+  EXPECT_EQ(row(longest, 3600).opening_balance, pv(dec("10000.00"), kRateA, 1, 1));
+  // The rate change of 2049 is placed in period 1,800.
+  const CompiledLease changed = compiled(with(level_lease("1900-01-01", "2199-12-31"), {rate_2049}));
+  EXPECT_TRUE(row(changed, 1800).modification_type);
+  EXPECT_EQ(row(changed, 1800).payment, dec("10500.00"));
+}
+
+TEST(LeaseCompilation, RestatedInstalmentThatCannotSettleIsRefused) {
+  // A's period 13 pays 8,500.00 and the bulk 50,000.00 on its opening; the 47
+  // instalments left must repay what remains.
+  const std::vector<Roll> before = rows_a();
+  const Roll at = roll(before[11].closing, before[11].exact_closing, dec("58500.00"), kRateA, false);
+  const Decimal annuity = pv_exact(Decimal(1), kRateA, 1, 47);
+  const Decimal settling = div(at.exact_closing, annuity).round_dp(2, RoundingMode::Ceiling);
+  EXPECT_EQ(settling, dec("8736.95"));
+  auto refused = compile_lease_input(restated_bulk_a("8500.00"), 2);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The ongoing instalment of 8500.00 after the additional / bulk payment does not settle "
+                             "the remaining lease liability of " + at.closing.to_text() +
+                             " by the final period (60): an ongoing instalment of 8736.95 settles it. Enter that "
+                             "instalment, or keep the instalment and enter only the extra cash.");
+  // A cent short leaves under a rand at the end: taken, closing on that rounding.
+  EXPECT_TRUE(compile_lease_input(restated_bulk_a("8736.94"), 2));
+  // More than settles ends the schedule early, as the kept instalment does.
+  const CompiledLease early = compiled(restated_bulk_a("9500.00"));
+  EXPECT_LT(early.result.amortization.back().period, 60u + 1);
+  EXPECT_EQ(total_of(early, &AmortizationRow::capital_repayment), liability_a());
 }
 
 TEST(LeaseCompilation, BulkPaymentAtTheCentLimitSettlesTheLiability) {
@@ -803,22 +930,25 @@ HandWalk walk_by_hand(PaymentTiming timing, const std::vector<HandEvent>& events
       factor = mul(factor, add(Decimal(1), r));
       total = add(total, div(pays(q), factor));
     }
-    return c2(total);
+    return total;
   };
   HandWalk out;
-  Decimal opening = measured_from(1);
+  Decimal exact = measured_from(1);
+  Decimal opening = c2(exact);
   for (int p = 1; p <= paying; ++p) {
     for (const HandEvent& e : events) {
       if (static_cast<int>(e.period) != p) continue;
       payment = dec(e.payment);
       r = monthly(e.percent);
       rent_free = e.rent_free_rows;
-      opening = measured_from(p);
+      exact = measured_from(p);
+      opening = c2(exact);
     }
-    out.rows.push_back(roll(opening, pays(p), r, p == paying));
+    out.rows.push_back(roll(opening, exact, pays(p), r, p == paying));
     out.interest = add(out.interest, out.rows.back().interest);
     out.payments = add(out.payments, pays(p));
     opening = out.rows.back().closing;
+    exact = out.rows.back().exact_closing;
   }
   return out;
 }
@@ -851,13 +981,13 @@ TEST(LeaseCompilation, RateChangeAfterAResetKeepsTheRentFreeRow) {
     const char* payments;
   };
   const std::vector<Case> cases = {
-      {"CPI then rate change", PaymentTiming::Arrears, {cpi, rate}, "151619.25", "627600", "143277.93", "617000"},
+      {"CPI then rate change", PaymentTiming::Arrears, {cpi, rate}, "151619.25", "627600", "143277.94", "617000"},
       {"scope increase then rate change", PaymentTiming::Arrears, {scope, rate}, "153130.01", "627600", "144788.69",
        "617000"},
-      {"CPI then rate change in advance", PaymentTiming::Advance, {cpi, rate}, "147150.00", "617000", "138808.68",
+      {"CPI then rate change in advance", PaymentTiming::Advance, {cpi, rate}, "147150.00", "617000", "138808.69",
        "606400"},
       // Without an earlier reset the rate change was right already.
-      {"rate change alone", PaymentTiming::Arrears, {rate}, "140559.68", "611000", "140559.68", "611000"},
+      {"rate change alone", PaymentTiming::Arrears, {rate}, "140559.68", "611000", "140559.67", "611000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -884,8 +1014,8 @@ TEST(LeaseCompilation, RateChangeAfterAResetKeepsTheRentFreeRow) {
   }
   // The last row of the first case.
   const CompiledLease a = compiled(rent_free_a(PaymentTiming::Arrears, {cpi, rate}));
-  EXPECT_EQ(row(a, 60).interest_expense, dec("102.83"));
-  EXPECT_EQ(row(a, 60).capital_repayment, dec("10497.17"));
+  EXPECT_EQ(row(a, 60).interest_expense, dec("102.78"));
+  EXPECT_EQ(row(a, 60).capital_repayment, dec("10497.22"));
 }
 
 TEST(LeaseCompilation, CompileStepChecksFirst) {

@@ -51,14 +51,13 @@ std::string description_or(const LeaseModification& m, std::string generated) {
 
 Result<Decimal> percent_decimal(double percent) { return decimal_from_float(percent); }
 
-// PV of the new payment for the regular count plus the terminal value, in cents.
+// PV of the new payment for the regular count plus the terminal value, unrounded.
 Result<Decimal> remeasured_liability(const LeaseInput& input, const Decimal& payment, const Decimal& rate,
                                      std::uint32_t p, std::uint32_t n) {
   const Remaining rem = remaining_from(input, p, n);
   LEDVIK_TRY(Decimal pv, annuity_value(payment, rate, rem.regular_count));
   LEDVIK_TRY(Decimal terminal, terminal_value(input, n, p, rate));
-  LEDVIK_TRY(Decimal total, add_exact(pv, terminal));
-  return cents(total);
+  return add_exact(pv, terminal);
 }
 
 Result<Decimal> share_per_row(const Decimal& amount, std::uint32_t rows) {
@@ -86,6 +85,7 @@ Result<ModificationOutcome> early_termination(const LeaseModification& m, std::u
   out.termination_settlement = settlement;
   state.payment = Decimal{};
   state.liability = Decimal{};
+  state.measured_liability = Decimal{};
   state.rou_carrying_amount = Decimal{};
   state.depreciation_per_period = Decimal{};
   state.final_period = p;
@@ -127,12 +127,14 @@ Result<ModificationOutcome> partial_termination(const LeaseModification& m, cons
   const Remaining rem = remaining_from(input, p, state.final_period);
   if (rem.rows == 0) return fail(kBeyondTerm);
   const Decimal r = periodic_rate_from_annual(rate_percent, input.financial.payment_interval);
-  LEDVIK_TRY(Decimal lnew, remeasured_liability(input, state.payment, r, p, state.final_period));
+  LEDVIK_TRY(Decimal measured, remeasured_liability(input, state.payment, r, p, state.final_period));
+  const Decimal lnew = cents(measured);
   LEDVIK_TRY(Decimal adjustment, subtract_exact(lnew, lr));
   adjustment = cents(adjustment);
   LEDVIK_TRY(Decimal asset, add_exact(ar, adjustment));
   state.rou_carrying_amount = cents(std::max(asset, Decimal{}));
   state.liability = lnew;
+  state.measured_liability = measured;
   LEDVIK_TRY(state.depreciation_per_period, share_per_row(state.rou_carrying_amount, rem.rows));
   ModificationOutcome out;
   out.modification_type = ModificationType::PartialTermination;
@@ -159,7 +161,8 @@ Result<ModificationOutcome> scope_increase(const LeaseModification& m, const Lea
   const Remaining rem = remaining_from(input, p, state.final_period);
   if (rem.rows == 0) return fail(kBeyondTerm);
   const Decimal r = periodic_rate_from_annual(rate_percent, input.financial.payment_interval);
-  LEDVIK_TRY(Decimal lnew, remeasured_liability(input, state.payment, r, p, state.final_period));
+  LEDVIK_TRY(Decimal measured, remeasured_liability(input, state.payment, r, p, state.final_period));
+  const Decimal lnew = cents(measured);
   LEDVIK_TRY(Decimal movement, subtract_exact(lnew, state.liability));
   movement = cents(movement);
   LEDVIK_TRY(Decimal moved, add_exact(state.rou_carrying_amount, movement));
@@ -172,6 +175,7 @@ Result<ModificationOutcome> scope_increase(const LeaseModification& m, const Lea
                 rou_movement.to_text() + ") per IFRS 16.45.");
   }
   state.liability = lnew;
+  state.measured_liability = measured;
   LEDVIK_TRY(state.depreciation_per_period, share_per_row(state.rou_carrying_amount, rem.rows));
   ModificationOutcome out;
   out.modification_type = ModificationType::ScopeIncrease;
@@ -296,8 +300,9 @@ Result<ModificationOutcome> remeasurement(const LeaseModification& m, const Leas
   if (stepped) {
     LEDVIK_TRY(SteppedRemainder table,
                build_stepped_remainder(*m.remaining_payments, p, state.final_period, m.new_payment_amount));
-    const std::uint32_t first = input.financial.payment_frequency == PaymentTiming::Advance ? 0 : 1;
-    LEDVIK_TRY(pv, stream_value(stepped_payment_stream(table, first), r));
+    // Each row pays its stepped amount at its end, in either timing, and the
+    // last row pays the last amount: the rows carry exactly what is measured.
+    LEDVIK_TRY(pv, stream_value(stepped_payment_stream(table, 1), r));
     state.stepped = std::move(table);
   } else {
     state.stepped.reset();
@@ -311,13 +316,14 @@ Result<ModificationOutcome> remeasurement(const LeaseModification& m, const Leas
     }
   }
   LEDVIK_TRY(Decimal terminal, terminal_value(input, state.final_period, p, r));
-  LEDVIK_TRY(Decimal lnew, add_exact(pv, terminal));
-  lnew = cents(lnew);
+  LEDVIK_TRY(Decimal measured, add_exact(pv, terminal));
+  const Decimal lnew = cents(measured);
   LEDVIK_TRY(Decimal adjustment, subtract_exact(lnew, state.liability));
   adjustment = cents(adjustment);
   LEDVIK_TRY(Decimal asset, add_exact(state.rou_carrying_amount, adjustment));
   state.rou_carrying_amount = cents(std::max(asset, Decimal{}));
   state.liability = lnew;
+  state.measured_liability = measured;
   LEDVIK_TRY(state.depreciation_per_period, share_per_row(state.rou_carrying_amount, rem.rows));
   ModificationOutcome out;
   out.modification_type = m.modification_type;

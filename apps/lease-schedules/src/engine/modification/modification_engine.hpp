@@ -33,6 +33,10 @@ struct ScheduleState {
   double annual_rate_percent = 0;  // the rate in force
   Decimal payment;                 // the regular instalment from row p on
   Decimal liability;               // opening balance of row p
+  // The new liability before its rounding to cents, set when a modification
+  // measures the liability again; the schedule carries it unrounded so the
+  // rows stay with the present value of the payments still due.
+  std::optional<Decimal> measured_liability;
   Decimal rou_carrying_amount;     // before row p's depreciation
   Decimal depreciation_per_period;
   std::optional<SteppedRemainder> stepped;

@@ -3,6 +3,7 @@
 // entity prime, and apply the ticked ones. Answers that arrive after the
 // panel closed, or after a newer read started, are dropped.
 
+import { ModalLayer } from '@ledvik/ui-shared/modal';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { formatMoney } from '../model/amounts';
@@ -43,9 +44,10 @@ import { DateField } from '@ledvik/ui-shared/dates/field';
 type Step = 'prime' | 'followers' | 'summary';
 
 const stepNames: Array<[Step, string]> = [
-  ['prime', '1. Confirm dated history'],
-  ['followers', '2. Review leases'],
-  ['summary', '3. Done'],
+  // The list numbers them.
+  ['prime', 'Confirm dated history'],
+  ['followers', 'Review leases'],
+  ['summary', 'Done'],
 ];
 
 export interface EntityPrimePanelProps {
@@ -192,6 +194,7 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
   const busy = reading !== null || previewing;
 
   return (
+    <ModalLayer onCancel={close}>
     <div className="lease-modal-backdrop" onClick={(event) => event.target === event.currentTarget && close()}>
       <section className="lease-modal lease-prime-panel" role="dialog" aria-modal="true" aria-labelledby="entity-prime-title">
         <header className="lease-modal__header">
@@ -443,5 +446,6 @@ export function EntityPrimePanel(props: EntityPrimePanelProps) {
         ) : null}
       </section>
     </div>
+    </ModalLayer>
   );
 }

@@ -11,12 +11,11 @@ import {
   isZeroAmount,
   leaseName,
   money,
-  yearEndOptions,
   type LeaseDates,
   type PortfolioReportingSnapshot,
   type SnapshotAmount,
 } from './disclosure';
-import { useSnapshot, useYearEnd } from './useSnapshot';
+import { useSnapshot, type YearEndChoice } from './useSnapshot';
 import { YearEndSelect } from './YearEndSelect';
 
 export interface ReportingCompany {
@@ -261,17 +260,15 @@ export function DisclosuresTab({
   company,
   isDesktop,
   leases,
-  today,
+  yearEnd,
 }: {
   commands: LeaseCommands;
   company: ReportingCompany | null;
   isDesktop: boolean;
   leases: readonly LeaseDates[];
-  today: () => Date;
+  yearEnd: YearEndChoice;
 }) {
-  const month = company?.financialYearEndMonth ?? 12;
-  const options = yearEndOptions(leases, month);
-  const [selected, setSelected] = useYearEnd(options, month, today);
+  const { options, selected, select: setSelected } = yearEnd;
   const { snapshot, error, loading } = useSnapshot(commands, isDesktop ? (company?.id ?? null) : null, selected, leases);
   if (!isDesktop) return <p>Combined disclosures are available in the desktop application.</p>;
   if (!company) return <p>Select a company to generate the combined lease disclosure.</p>;

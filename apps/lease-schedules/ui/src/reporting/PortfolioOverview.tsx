@@ -4,9 +4,9 @@
 import { useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { failureText } from '../failure';
-import { money, yearEndOptions, type LeaseDates } from './disclosure';
+import { money, type LeaseDates } from './disclosure';
 import type { ReportingCompany } from './DisclosuresTab';
-import { useSnapshot, useYearEnd } from './useSnapshot';
+import { useSnapshot, type YearEndChoice } from './useSnapshot';
 import { YearEndSelect } from './YearEndSelect';
 
 export function PortfolioOverview({
@@ -14,17 +14,15 @@ export function PortfolioOverview({
   company,
   isDesktop,
   leases,
-  today,
+  yearEnd,
 }: {
   commands: LeaseCommands;
   company: ReportingCompany | null;
   isDesktop: boolean;
   leases: readonly LeaseDates[];
-  today: () => Date;
+  yearEnd: YearEndChoice;
 }) {
-  const month = company?.financialYearEndMonth ?? 12;
-  const options = yearEndOptions(leases, month);
-  const [selected, setSelected] = useYearEnd(options, month, today);
+  const { options, selected, select: setSelected } = yearEnd;
   const { snapshot, error } = useSnapshot(commands, isDesktop ? (company?.id ?? null) : null, selected, leases);
   const [exporting, setExporting] = useState(false);
   const [exportError, setExportError] = useState<string | null>(null);

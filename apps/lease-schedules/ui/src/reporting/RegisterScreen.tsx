@@ -15,6 +15,8 @@ import { legacyRateBasisLabel, rateSourceLabels } from '../model/form';
 import { DisclosuresTab } from './DisclosuresTab';
 import type { LeaseDates } from './disclosure';
 import { PortfolioOverview } from './PortfolioOverview';
+import { WindowedList } from '@ledvik/ui-shared/windowed';
+import { useYearEndChoice } from './useSnapshot';
 
 export interface RegisterLease extends LeaseDates {
   id: string;
@@ -66,8 +68,48 @@ export interface RegisterScreenProps {
   onTab?: (tab: RegisterTabName) => void;
   /** The active entity's line and its prime button, at the head of the page. */
   entityBar?: ReactNode;
+  /** Why the register file could not be read (then no tab is shown), and the file's path. */
+  registerError?: string | null;
+  registerPath?: string | null;
   /** More actions on a lease's row, after Open and Delete. */
   rowActions?: (lease: RegisterLease) => ReactNode;
+}
+
+const columnNames = ['Lease', 'Framework and rate basis', 'Lessor / provider', 'Start', 'End', 'Result', 'Actions'];
+// Up to this many leases the register is one table; beyond, only the rows in view are drawn.
+const drawnWhole = 200;
+
+/** A register row's cells, as table cells or as the grid's cells of a long register. */
+function RegisterCells({ lease, cell, actions }: { lease: RegisterLease; cell: 'td' | 'span'; actions: ReactNode }) {
+  const Cell = cell;
+  const role = cell === 'span' ? 'cell' : undefined;
+  const contract = lease.input?.contract ?? {};
+  return (
+    <>
+      <Cell role={role}>{contract.leaseNumber || lease.id}</Cell>
+      <Cell role={role}>
+        {lease.input?.framework ? (
+          <span className="lease-badge" data-guide-target="register-row-framework">
+            {frameworkLabel(lease.input.framework)}
+          </span>
+        ) : null}
+        <span className="lease-badge" data-guide-target="register-row-rate">
+          {rowRateBasis(lease)}
+        </span>
+      </Cell>
+      <Cell role={role}>{contract.provider ?? ''}</Cell>
+      <Cell role={role}>{contract.startDate ?? ''}</Cell>
+      <Cell role={role}>{contract.contractEndDate ?? ''}</Cell>
+      <Cell role={role} title={lease.resultReadiness?.explanation}>
+        <span className={`lease-result-state lease-result-state--${lease.resultReadiness?.code === 'verifiedCurrent' ? 'ok' : 'attention'}`}>
+          {resultStateText(lease.resultReadiness)}
+        </span>
+      </Cell>
+      <Cell role={role} className="lease-register__actions">
+        {actions}
+      </Cell>
+    </>
+  );
 }
 
 export function RegisterScreen(props: RegisterScreenProps) {
@@ -82,6 +124,8 @@ export function RegisterScreen(props: RegisterScreenProps) {
   const [removing, setRemoving] = useState(false);
   const [removalError, setRemovalError] = useState<string | null>(null);
   const company = activeCompany ? { id: activeCompany.id, financialYearEndMonth: activeCompany.financialYearEndMonth } : null;
+  // One reporting date for both tabs, kept while the user moves between them.
+  const yearEnd = useYearEndChoice(leases, company?.financialYearEndMonth ?? 12, props.today);
 
   const confirmRemoval = async () => {
     if (!removal) return;
@@ -100,6 +144,18 @@ export function RegisterScreen(props: RegisterScreenProps) {
       setRemoving(false);
     }
   };
+
+  const rowActions = (lease: RegisterLease) => (
+    <>
+      <button type="button" onClick={() => props.onOpenLease(lease.id)}>
+        Open
+      </button>
+      <button type="button" onClick={() => setRemoval({ kind: 'lease', lease })}>
+        Delete
+      </button>
+      {props.rowActions?.(lease)}
+    </>
+  );
 
   return (
     <section className="lease-page lease-register" aria-labelledby="lease-register-title">
@@ -135,7 +191,18 @@ export function RegisterScreen(props: RegisterScreenProps) {
           Delete entity
         </button>
       </div>
-      <div role="tablist" className="lease-register__tabs">
+      {props.registerError ? (
+        <section role="alert" className="lease-register__unreadable" aria-labelledby="lease-register-unreadable">
+          <h2 id="lease-register-unreadable">The lease register could not be read</h2>
+          <p>{props.registerError}</p>
+          <p>
+            {props.registerPath
+              ? `The file ${props.registerPath} is kept exactly as it is: its leases are not shown as an empty register, and nothing is saved over it.`
+              : 'The file is kept exactly as it is: its leases are not shown as an empty register, and nothing is saved over it.'}
+          </p>
+        </section>
+      ) : null}
+      <div role="tablist" className="lease-register__tabs" hidden={props.registerError ? true : undefined}>
         <button type="button" role="tab" aria-selected={tab === 'overview'} onClick={() => setTab('overview')}>
           Portfolio overview
         </button>
@@ -149,68 +216,57 @@ export function RegisterScreen(props: RegisterScreenProps) {
           Consolidated Disclosures
         </button>
       </div>
-      {tab === 'overview' ? (
+      {props.registerError ? null : tab === 'overview' ? (
         <div role="tabpanel" className="lease-register__panel">
-          <PortfolioOverview commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
-          <div className="lease-table-scroll lease-register__frame">
-          <table className="lease-table lease-register__table" data-guide-target="register-table">
-            <thead>
-              <tr>
-                <th>Lease</th>
-                <th>Framework and rate basis</th>
-                <th>Lessor / provider</th>
-                <th>Start</th>
-                <th>End</th>
-                <th>Result</th>
-                <th>Actions</th>
-              </tr>
-            </thead>
-            <tbody>
-              {leases.map((lease) => {
-                const contract = lease.input?.contract ?? {};
-                return (
-                  <tr key={lease.id}>
-                    <td>{contract.leaseNumber || lease.id}</td>
-                    <td>
-                      {lease.input?.framework ? (
-                        <span className="lease-badge" data-guide-target="register-row-framework">
-                          {frameworkLabel(lease.input.framework)}
-                        </span>
-                      ) : null}
-                      <span className="lease-badge" data-guide-target="register-row-rate">
-                        {rowRateBasis(lease)}
-                      </span>
-                    </td>
-                    <td>{contract.provider ?? ''}</td>
-                    <td>{contract.startDate ?? ''}</td>
-                    <td>{contract.contractEndDate ?? ''}</td>
-                    <td title={lease.resultReadiness?.explanation}>
-                      <span className={`lease-result-state lease-result-state--${lease.resultReadiness?.code === 'verifiedCurrent' ? 'ok' : 'attention'}`}>
-                        {resultStateText(lease.resultReadiness)}
-                      </span>
-                    </td>
-                    <td className="lease-register__actions">
-                      <button type="button" onClick={() => props.onOpenLease(lease.id)}>
-                        Open
-                      </button>
-                      <button type="button" onClick={() => setRemoval({ kind: 'lease', lease })}>
-                        Delete
-                      </button>
-                      {props.rowActions?.(lease)}
-                    </td>
+          <PortfolioOverview commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} yearEnd={yearEnd} />
+          {leases.length <= drawnWhole ? (
+            <div className="lease-table-scroll lease-register__frame">
+              <table className="lease-table lease-register__table" data-guide-target="register-table">
+                <thead>
+                  <tr>
+                    {columnNames.map((name) => (
+                      <th key={name}>{name}</th>
+                    ))}
                   </tr>
-                );
-              })}
-            </tbody>
-          </table>
-          </div>
+                </thead>
+                <tbody>
+                  {leases.map((lease) => (
+                    <tr key={lease.id}>
+                      <RegisterCells lease={lease} cell="td" actions={rowActions(lease)} />
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
+          ) : (
+            // A long register draws only the rows in view, in a grid of the same columns.
+            <div className="lease-register__frame lease-register__grid" role="table" aria-label="Lease register" aria-rowcount={leases.length + 1} data-guide-target="register-table">
+              <div role="row" className="lease-register__grid-row lease-register__grid-head">
+                {columnNames.map((name) => (
+                  <span key={name} role="columnheader">
+                    {name}
+                  </span>
+                ))}
+              </div>
+              <WindowedList
+                count={leases.length}
+                itemKey={(i) => leases[i]!.id}
+                estimate={() => 58}
+                renderItem={(i) => (
+                  <div role="row" className="lease-register__grid-row" aria-rowindex={i + 2}>
+                    <RegisterCells lease={leases[i]!} cell="span" actions={rowActions(leases[i]!)} />
+                  </div>
+                )}
+              />
+            </div>
+          )}
           <button type="button" className="lease-button--primary" data-guide-target="register-add-lease" onClick={props.onAddLease}>
             Add lease
           </button>
         </div>
       ) : (
         <div role="tabpanel" className="lease-register__panel">
-          <DisclosuresTab commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} today={props.today} />
+          <DisclosuresTab commands={commands} company={company} isDesktop={props.isDesktop} leases={leases} yearEnd={yearEnd} />
         </div>
       )}
       {removal ? (

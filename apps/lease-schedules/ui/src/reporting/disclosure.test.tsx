@@ -123,7 +123,7 @@ describe('the disclosure', () => {
   it('shows only its notice outside the desktop program or without an entity', () => {
     const commands: LeaseCommands = { available: false, call: (() => Promise.reject(new Error('no'))) as LeaseCommands['call'] };
     const tab = (isDesktop: boolean, company: { id: string; financialYearEndMonth: number } | null) =>
-      renderToStaticMarkup(<DisclosuresTab commands={commands} company={company} isDesktop={isDesktop} leases={[]} today={() => new Date(2026, 2, 15)} />);
+      renderToStaticMarkup(<DisclosuresTab commands={commands} company={company} isDesktop={isDesktop} leases={[]} yearEnd={{ options: [], selected: '', select: () => undefined }} />);
     expect(tab(false, { id: 'c', financialYearEndMonth: 2 })).toBe('<p>Combined disclosures are available in the desktop application.</p>');
     expect(tab(true, null)).toBe('<p>Select a company to generate the combined lease disclosure.</p>');
     expect(tab(true, { id: 'c', financialYearEndMonth: 2 })).toContain('<select disabled="" data-guide-target="disclosures-reporting-date"><option value="" selected="">No year-end available</option></select>');

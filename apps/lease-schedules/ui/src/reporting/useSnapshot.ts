@@ -4,7 +4,14 @@
 import { useEffect, useState } from 'react';
 import type { LeaseCommands } from '../leaseCall';
 import { failureText } from '../failure';
-import { isRefusal, keptYearEnd, type DisclosureReply, type PortfolioReportingSnapshot } from './disclosure';
+import {
+  isRefusal,
+  keptYearEnd,
+  yearEndOptions,
+  type DisclosureReply,
+  type LeaseDates,
+  type PortfolioReportingSnapshot,
+} from './disclosure';
 
 export interface SnapshotState {
   snapshot: PortfolioReportingSnapshot | null;
@@ -46,9 +53,9 @@ export function useSnapshot(
   return state;
 }
 
-/** The tab's year-end selection, kept while still offered, else its default. */
+/** The year-end selection, kept while still offered, else its default (chosen from the first render on). */
 export function useYearEnd(options: readonly string[], month: number, today: () => Date) {
-  const [selected, setSelected] = useState('');
+  const [selected, setSelected] = useState(() => keptYearEnd('', options, month, today()));
   const key = options.join(',');
   useEffect(() => {
     setSelected((previous) => keptYearEnd(previous, options, month, today()));
@@ -56,4 +63,17 @@ export function useYearEnd(options: readonly string[], month: number, today: () 
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key, month]);
   return [selected, setSelected] as const;
+}
+
+/** The reporting date the register's tabs share: chosen once, kept on every tab until changed. */
+export interface YearEndChoice {
+  options: readonly string[];
+  selected: string;
+  select: (value: string) => void;
+}
+
+export function useYearEndChoice(leases: readonly LeaseDates[], month: number, today: () => Date): YearEndChoice {
+  const options = yearEndOptions(leases, month);
+  const [selected, select] = useYearEnd(options, month, today);
+  return { options, selected, select };
 }

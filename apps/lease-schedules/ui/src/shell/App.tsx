@@ -81,6 +81,7 @@ export function AppRoot({ commands }: { commands: LeaseCommands }) {
             view={view}
             preference={preference}
             loaderVariant={loaderVariant}
+            registerUnreadable={register.loadError !== null}
             guideButton={guideButton}
             onGuide={openGuide}
             onSwitchEntity={() => dispatch({ kind: 'switchEntity' })}
@@ -170,6 +171,7 @@ interface HeaderProps {
   view: LeaseView;
   preference: LeaseView;
   loaderVariant: ReturnType<typeof loaderVariantFor>;
+  registerUnreadable?: boolean;
   guideButton: React.RefObject<HTMLButtonElement | null>;
   onGuide: () => void;
   onSwitchEntity: () => void;
@@ -213,7 +215,11 @@ export function Header(props: HeaderProps) {
       <div className="lease-header__right">
         {nav.page === 'dashboard' ? (
           <>
-            <Loader variant={props.loaderVariant} size={11} speed={1.1} label="Lease register ready" accent />
+            {props.registerUnreadable ? (
+              <span className="lease-header__unreadable">Lease register could not be read</span>
+            ) : (
+              <Loader variant={props.loaderVariant} size={11} speed={1.1} label="Lease register ready" accent />
+            )}
             <button type="button" onClick={props.onSwitchEntity}>
               Switch entity
             </button>

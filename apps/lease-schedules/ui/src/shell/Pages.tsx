@@ -7,6 +7,7 @@ import { useLeaseRegister } from '../stores/LeaseRegisterProvider';
 import type { LeaseView } from './view';
 import type { RegisterTab } from '../model/navigation';
 import type { LeaseCommands } from '../commands';
+import { useProgramText } from './StartUpNotice';
 import { RegisterScreen, type RegisterLease } from '../reporting/RegisterScreen';
 import { LeaseScreen } from '../lease/LeaseScreen';
 import { defaultLeaseInput } from '../model/form';
@@ -64,7 +65,8 @@ export function RegisterPage({
   today?: () => Date;
 }) {
   const { activeCompany, store, isDesktop, setActiveCompany, deleteCompanyWithArchive } = useCompany();
-  const { portfolio, deleteLeaseWithArchive } = useLeaseRegister();
+  const { portfolio, loadError, deleteLeaseWithArchive } = useLeaseRegister();
+  const [registerPath] = useProgramText(commands, 'get_lease_register_path', loadError !== null);
   const { defaultCurrency } = useAppConfig();
   const [visualised, setVisualised] = useState<LeaseRegisterEntry | null>(null);
   // One list per loaded register: the tabs ask for a snapshot again only when it changes.
@@ -84,6 +86,8 @@ export function RegisterPage({
         onDeleteLease={(leaseId) => deleteLeaseWithArchive(leaseId, activeCompany?.id ?? null)}
         onOpenLease={onOpenLease}
         onAddLease={onAddLease}
+        registerError={loadError}
+        registerPath={registerPath}
         entityBar={
           <>
             <p className="lease-register__active" data-guide-target="company-active">

@@ -6,21 +6,31 @@ import { useEffect, useState } from 'react';
 import type { LeaseCommands } from '../commands';
 import './startUpNotice.css';
 
-export function StartUpNotice({ commands }: { commands: LeaseCommands }) {
-  const [notice, setNotice] = useState<string | null>(null);
+/** A text the program answers once, asked for while `wanted`; null until then, or when it fails. */
+export function useProgramText(
+  commands: LeaseCommands,
+  name: 'get_start_up_notice' | 'get_lease_register_path',
+  wanted = true,
+): [string | null, (text: string | null) => void] {
+  const [text, setText] = useState<string | null>(null);
   useEffect(() => {
-    if (!commands.available) return;
+    if (!wanted || !commands.available) return;
     let live = true;
-    commands.call('get_start_up_notice').then(
-      (text) => {
-        if (live) setNotice(text);
+    commands.call(name).then(
+      (answer) => {
+        if (live) setText(answer);
       },
       () => undefined,
     );
     return () => {
       live = false;
     };
-  }, [commands]);
+  }, [commands, name, wanted]);
+  return [wanted ? text : null, setText];
+}
+
+export function StartUpNotice({ commands }: { commands: LeaseCommands }) {
+  const [notice, setNotice] = useProgramText(commands, 'get_start_up_notice');
   if (!notice) return null;
   return (
     <div className="lease-start-up-notice" role="alert">

@@ -112,6 +112,8 @@ export function leaseRegisterActions(commands: LeaseCommands, store: RegisterKee
 
 interface LeaseRegisterValue extends LeaseRegisterActions {
   portfolio: LeaseRegisterView | null;
+  /** Why the register could not be read, when it could not: never shown as an empty one. */
+  loadError: string | null;
   isLoading: boolean;
   isSaving: boolean;
   saveError: string | null;
@@ -123,6 +125,7 @@ const LeaseRegisterContext = createContext<LeaseRegisterValue | null>(null);
 
 export function LeaseRegisterProvider({ commands, children }: { commands: LeaseCommands; children: ReactNode }) {
   const [portfolio, setPortfolio] = useState<LeaseRegisterView | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
   const [isLoading, setLoading] = useState(true);
   const [isSaving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState<string | null>(null);
@@ -133,7 +136,14 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
     setPortfolio(view);
   }, []);
   const reload = useCallback(async () => {
-    const view = (await commands.call('get_leases')) as LeaseRegisterView;
+    let view: LeaseRegisterView;
+    try {
+      view = (await commands.call('get_leases')) as LeaseRegisterView;
+    } catch (failure) {
+      setLoadError(failureText(failure));
+      throw failure;
+    }
+    setLoadError(null);
     keep(view);
     return view;
   }, [commands, keep]);
@@ -157,13 +167,14 @@ export function LeaseRegisterProvider({ commands, children }: { commands: LeaseC
     () => ({
       ...actions,
       portfolio,
+      loadError,
       isLoading,
       isSaving,
       saveError,
       refreshLeases,
       getLease: (id) => portfolio?.leases.find((lease) => lease.id === id),
     }),
-    [actions, portfolio, isLoading, isSaving, saveError, refreshLeases],
+    [actions, portfolio, loadError, isLoading, isSaving, saveError, refreshLeases],
   );
   return <LeaseRegisterContext.Provider value={value}>{children}</LeaseRegisterContext.Provider>;
 }
