@@ -90,6 +90,13 @@ async function createClient(page, folder) {
   assert.deepEqual(JSON.parse(readFileSync(join(folder, 'engagement.json'), 'utf8')).preparer, { fullName: PREPARER.name, initials: PREPARER.initials });
 }
 
+/** The client Acme made and both trial balances imported, each balance column found by its heading. */
+async function createClientWithBothSources(page, folder) {
+  await createClient(page, folder);
+  await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 6 accounts from audited-tb.xlsx.', balanceHeadings);
+  await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 7 accounts from client-tb.xlsx.', balanceHeadings);
+}
+
 /** The reading names each column by its heading, so the balance column is found by its name, not counted. */
 async function balanceHeadings(overlay) {
   await overlay.getByText('Columns in row 1: 1 Account · 2 Description · 3 Balance 29 Feb 2024 · 4 Type').waitFor();
@@ -171,9 +178,7 @@ describe('the opening-balance road with a lone difference', () => {
     const { page } = app;
     try {
       // Home: a new folder, so the guide first; then the client, with its preparer, from the opening-balance tile.
-      await createClient(page, folder);
-      await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 6 accounts from audited-tb.xlsx.', balanceHeadings);
-      await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 7 accounts from client-tb.xlsx.', balanceHeadings);
+      await createClientWithBothSources(page, folder);
 
       // 1 Compare: the split accruals matched as one account.
       await matchAccruals(page);
@@ -365,9 +370,7 @@ describe('the opening-balance road with a corrected client trial balance', () =>
     const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: papers }, dialogAnswers: [prior, client, corrected, out] });
     const { page } = app;
     try {
-      await createClient(page, folder);
-      await importSide(page, 'Import audited source', 'Import audited CaseWare TB', 'Audited balances at 29 February 2024 added: 6 accounts from audited-tb.xlsx.', balanceHeadings);
-      await importSide(page, 'Import client source', 'Import client opening balances', 'Client balances at 29 February 2024 added: 7 accounts from client-tb.xlsx.', balanceHeadings);
+      await createClientWithBothSources(page, folder);
       await matchAccruals(page);
       await confirmBridgeAndAfs(page, stored, '(11 200.00)');
 

@@ -1,7 +1,9 @@
 // The file papers' opening-balance engine drawer in Chromium: small client and
 // prior trial-balance workbooks written for a journey, and the steps that open
-// the replace flow, choose both files and map them.
+// the replace flow, choose both files and map them, and a field's refusal of
+// what was typed in it.
 
+import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 
@@ -40,3 +42,13 @@ export async function mapPair(drawer, client, prior) {
 }
 
 export const mappedText = (n) => `Mapped ${n} accounts from the client trial balance and the prior trial balance.`;
+
+/** Types `typed` into the field labelled `label` and leaves it: the field keeps the text, is marked invalid and says `reason`. */
+export async function refusedAtField(page, label, typed, reason) {
+  const field = page.getByLabel(label, { exact: true });
+  await field.fill(typed);
+  await field.press('Tab');
+  assert.equal(await field.inputValue(), typed);
+  assert.equal(await field.getAttribute('aria-invalid'), 'true');
+  await page.getByRole('alert').filter({ hasText: reason }).waitFor();
+}

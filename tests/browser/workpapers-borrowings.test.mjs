@@ -13,7 +13,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
-import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
+import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, refusedAtField, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme';
@@ -47,6 +47,17 @@ function scratch({ packet = true, end = yearEnd } = {}) {
 }
 
 const launch = { LEDVIK_STATEMENT_KIND: 'borrowings-and-loans', LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
+
+/** The bank term loan 2100 placed as an external borrowing through the accounts wizard. */
+async function placeTermLoan(page) {
+  await page.getByRole('heading', { name: 'Borrowings and loans', exact: true }).waitFor();
+  const wizard = page.getByRole('region', { name: 'Which accounts are borrowings and loans?' });
+  await wizard.getByLabel('Select 2100 Bank term loan').check();
+  await wizard.getByRole('button', { name: 'Continue' }).click();
+  await wizard.getByLabel('2100 Bank term loan').selectOption('external');
+  await wizard.getByRole('button', { name: 'Use these accounts' }).click();
+  await page.getByText('Placed 1 borrowings and loans accounts.', { exact: false }).waitFor();
+}
 
 describe('borrowings and loans window', () => {
   let world;
@@ -233,13 +244,7 @@ describe('borrowings and loans window for a year ending on 28 February 2025', ()
     const app = await startProgram({ program, env: { ...launch, LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' }, isolation: world.iso });
     try {
       const { page } = app;
-      await page.getByRole('heading', { name: 'Borrowings and loans', exact: true }).waitFor();
-      const wizard = page.getByRole('region', { name: 'Which accounts are borrowings and loans?' });
-      await wizard.getByLabel('Select 2100 Bank term loan').check();
-      await wizard.getByRole('button', { name: 'Continue' }).click();
-      await wizard.getByLabel('2100 Bank term loan').selectOption('external');
-      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
-      await page.getByText('Placed 1 borrowings and loans accounts.', { exact: false }).waitFor();
+      await placeTermLoan(page);
 
       await page.getByRole('button', { name: /Terms and interest/ }).click();
       await page.getByRole('tab', { name: 'Bank term loan' }).click();
@@ -284,24 +289,11 @@ describe('borrowings terms typed wrong', () => {
     try {
       const { page } = app;
       await page.setViewportSize({ width: 1200, height: 800 });
-      await page.getByRole('heading', { name: 'Borrowings and loans', exact: true }).waitFor();
-      const wizard = page.getByRole('region', { name: 'Which accounts are borrowings and loans?' });
-      await wizard.getByLabel('Select 2100 Bank term loan').check();
-      await wizard.getByRole('button', { name: 'Continue' }).click();
-      await wizard.getByLabel('2100 Bank term loan').selectOption('external');
-      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
-      await page.getByText('Placed 1 borrowings and loans accounts.', { exact: false }).waitFor();
+      await placeTermLoan(page);
       await page.getByRole('button', { name: /Terms and interest/ }).click();
       await page.getByRole('tab', { name: 'Bank term loan' }).click();
 
-      const refused = async (label, typed, reason) => {
-        const field = page.getByLabel(label, { exact: true });
-        await field.fill(typed);
-        await field.press('Tab');
-        assert.equal(await field.inputValue(), typed);
-        assert.equal(await field.getAttribute('aria-invalid'), 'true');
-        await page.getByRole('alert').filter({ hasText: reason }).waitFor();
-      };
+      const refused = (label, typed, reason) => refusedAtField(page, label, typed, reason);
       await refused('Nominal or agreed rate', '-7.5', '"-7.5" is not an interest rate percentage.');
       await refused('Principal', '1,8oo,000', '1,8oo,000 is not a rand amount.');
       await refused('Maturity date', '31/02/2026', 'There is no 31/02 in 2026.');

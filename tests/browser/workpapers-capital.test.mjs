@@ -11,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
 import { buildUi, engagementOf, isolatedEnvironment, launchChromium, serveFolder, startProgram } from './harness.mjs';
-import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
+import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, refusedAtField, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme Trading';
@@ -101,14 +101,7 @@ describe('capital and reserves window', () => {
       assert.equal(await table.getByLabel('Holder').nth(1).inputValue(), 'Third Holder');
 
       // An amount, a share count and a date that cannot be are refused at their fields and kept off the paper.
-      const refused = async (label, typed, reason) => {
-        const field = page.getByLabel(label, { exact: true });
-        await field.fill(typed);
-        await field.press('Tab');
-        assert.equal(await field.inputValue(), typed);
-        assert.equal(await field.getAttribute('aria-invalid'), 'true');
-        await page.getByRole('alert').filter({ hasText: reason }).waitFor();
-      };
+      const refused = (label, typed, reason) => refusedAtField(page, label, typed, reason);
       await stage(page, 'Lead');
       await refused('Issued shares', '-500', '-500 is not a number of shares. Shares are counted in whole numbers of zero or more.');
       await page.getByLabel('Issued shares', { exact: true }).fill('150 000');
