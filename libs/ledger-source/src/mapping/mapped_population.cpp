@@ -217,7 +217,7 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
     // The summary and the account tallies only read the rows: side by side.
     const std::vector<ClassifiedRow>& rows = population.rows;
     core::interchange::LedgerImportSummary summary;
-    auto sum_up = [&rows, &mapping, &summary, &findings] {
+    auto sum_up = [&rows, &summary, &findings] {
       summary = summarise_population(rows, findings.account_controls);
     };
     core::run_beside(sum_up, [&] {
