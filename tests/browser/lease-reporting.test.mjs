@@ -3,7 +3,8 @@
 // and the combined disclosure; "Export Excel" saves the audit pack through
 // the scripted save dialog, and a row's "Delete" and "Delete entity" open
 // "Archive & Delete"; a row deleted once its archive is saved leaves the
-// register without reading the whole register again.
+// register without reading the whole register again, and choosing the
+// active entity again keeps the register the page holds.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -146,6 +147,31 @@ describe('lease reporting tabs', () => {
     assert.match(readFileSync(archive, 'utf8'), /LSE-2/);
     assert.equal(sent.includes('delete_lease_with_archive'), true);
     assert.equal(sent.includes('get_leases'), false, sent.join(', '));
+    await page.unrouteAll();
+  });
+
+  it('keeps the register it holds when the active entity is chosen again, and reads another entity\'s', async () => {
+    const { page } = app;
+    const sent = [];
+    await routeCommands(page, (route, name) => {
+      sent.push(name);
+      return route.continue();
+    });
+    // The overview asks for its totals once drawn: by then a reading of the register would have been sent.
+    await page.getByRole('button', { name: 'Switch entity' }).click();
+    const totalsAsked = page.waitForRequest((r) => r.postData()?.includes('"generate_consolidated_disclosure"') ?? false);
+    await page.getByRole('button', { name: /^0\d Acme/ }).click();
+    await totalsAsked;
+    await page.getByRole('cell', { name: 'LSE-1', exact: true }).waitFor();
+    assert.deepEqual(sent.filter((name) => name === 'set_active_company' || name === 'get_leases'), ['set_active_company']);
+
+    await page.getByRole('button', { name: 'Switch entity' }).click();
+    const registerRead = page.waitForRequest((r) => r.postData()?.includes('"get_leases"') ?? false);
+    await page.getByRole('button', { name: /^01 Default Entity/ }).click();
+    await registerRead;
+    await page.getByRole('heading', { name: 'Lease Register' }).waitFor();
+    await page.getByRole('cell', { name: 'LSE-1', exact: true }).waitFor({ state: 'detached' });
+    assert.deepEqual(sent.filter((name) => name === 'set_active_company' || name === 'get_leases'), ['set_active_company', 'set_active_company', 'get_leases']);
     await page.unrouteAll();
   });
 });

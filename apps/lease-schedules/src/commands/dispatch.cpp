@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/memory/memory_return.hpp"
 
 namespace ledvik::lease {
 
@@ -18,7 +19,12 @@ bool dispatch_lease_command_in(CompanyState& state, CommandCall& call) {
   if (command.entry.runs == program_kit::RunsOn::BlockingPool) {
     platform::spawn_task(
         [&state, &command, name = call.name, args = call.args_json, payload, raw, responder = call.responder]() {
+          // A register beyond the size the process keeps is read and parsed
+          // afresh by each command: the pages go back to the system when the
+          // command grew the process, else each worker thread keeps its own.
+          program_kit::MemoryReturn memory;
           command.answer(state, name, args, payload, raw ? &*raw : nullptr, responder);
+          memory.finish();
         },
         [responder = call.responder] { responder.reject_text(platform::step_stopped_message); });
     return true;

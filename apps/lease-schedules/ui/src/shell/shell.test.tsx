@@ -256,6 +256,20 @@ describe('the providers', () => {
     expect(changes).toBe(1);
   });
 
+  it.each([
+    ['another entity', 'c1', true],
+    ['the entity already active', 'c2', false],
+    ['an entity before the workspace was read', null, true],
+  ])('tell the shell whether choosing %s changed the active entity', async (_name, before, entityChanged) => {
+    const workspace: WorkspaceState = { schemaVersion: 1, activeCompanyId: 'c2', companies: [], auditLog: [] };
+    const kept: WorkspaceState[] = [];
+    const changes: boolean[] = [];
+    const actions = companyActions(answering({ set_active_company: workspace }), (w) => kept.push(w), () => undefined, (c) => changes.push(c), () => before);
+    await actions.setActiveCompany('c2');
+    expect(kept).toEqual([workspace]);
+    expect(changes).toEqual([entityChanged]);
+  });
+
   it('fail at once outside the desktop shell', async () => {
     const commands: LeaseCommands = createLeaseCommands(undefined);
     const actions = companyActions(commands, () => undefined, () => undefined, () => undefined);

@@ -1,7 +1,9 @@
 // The entity store: the workspace from `get_companies` at start, and the
 // operations that change it. Each clears the last error, keeps the
 // failure's text as the error and passes the failure on; a change that
-// succeeds calls the active-entity-change callback.
+// succeeds calls the active-entity-change callback, telling it whether the
+// active entity is another one than before (choosing the entity already
+// active is not).
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { LeaseCommands } from '../leaseCall';
@@ -24,7 +26,8 @@ export function companyActions(
   commands: LeaseCommands,
   keep: (store: WorkspaceState) => void,
   setError: (error: string | null) => void,
-  changed: () => void,
+  changed: (entityChanged: boolean) => void,
+  activeId: () => string | null = () => null,
 ): CompanyActions {
   const run = async <T,>(body: () => Promise<T>): Promise<T> => {
     setError(null);
@@ -43,26 +46,28 @@ export function companyActions(
     refreshCompanies,
     setActiveCompany: (id) =>
       run(async () => {
-        keep(await commands.call('set_active_company', { id }));
-        changed();
+        const before = activeId();
+        const workspace = await commands.call('set_active_company', { id });
+        keep(workspace);
+        changed(before === null || before !== workspace.activeCompanyId);
       }),
     createCompany: (name, framework, financialYearEndMonth) =>
       run(async () => {
         outsideDesktop();
         await commands.call('create_company', { name, framework, financialYearEndMonth });
         keep(await commands.call('get_companies'));
-        changed();
+        changed(true);
       }),
     deleteCompany: (id) =>
       run(async () => {
         keep(await commands.call('delete_company', { id }));
-        changed();
+        changed(true);
       }),
     deleteCompanyWithArchive: (entityId) =>
       run(async () => {
         outsideDesktop();
         keep(await commands.call('delete_entity_with_archive', { entityId }));
-        changed();
+        changed(true);
       }),
   };
 }
@@ -91,17 +96,30 @@ export function CompanyProvider({
   children,
 }: {
   commands: LeaseCommands;
-  onActiveCompanyChanged: () => void;
+  onActiveCompanyChanged: (entityChanged: boolean) => void;
   children: ReactNode;
 }) {
   const [store, setStore] = useState<WorkspaceState | null>(null);
+  // The workspace as last kept, for a change to compare the active entity with.
+  const storeRef = useRef<WorkspaceState | null>(null);
+  const keepStore = useCallback((next: WorkspaceState) => {
+    storeRef.current = next;
+    setStore(next);
+  }, []);
   const [isLoading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
   const changedRef = useRef(onActiveCompanyChanged);
   changedRef.current = onActiveCompanyChanged;
   const actions = useMemo(
-    () => companyActions(commands, setStore, setError, () => changedRef.current()),
-    [commands],
+    () =>
+      companyActions(
+        commands,
+        keepStore,
+        setError,
+        (entityChanged) => changedRef.current(entityChanged),
+        () => storeRef.current?.activeCompanyId ?? null,
+      ),
+    [commands, keepStore],
   );
   useEffect(() => {
     let live = true;
