@@ -655,7 +655,8 @@ describe('the trade window', () => {
       await statusReads(page, /^Saved and read back/);
       const saved = JSON.parse(readFileSync(join(w.folder, 'trade-creditors-paper.json'), 'utf8'));
       assert.deepEqual(saved.liabilities.rows.map((r) => [r.id, r.reference]), [['payment:2', 'P1'], ['payment:3', '=P2']]);
-      assert.equal(Buffer.from(saved.liabilities.sourceBytes).toString(), readFileSync(good, 'utf8'));
+      assert.equal(typeof saved.liabilities.sourceBytes, 'string');
+      assert.equal(Buffer.from(saved.liabilities.sourceBytes, 'base64').toString(), readFileSync(good, 'utf8'));
     } finally {
       await app.stop();
       w.iso.cleanup();
