@@ -462,7 +462,7 @@ describe('the trade window', () => {
     }
   });
 
-  it("opens a paper saved with its sources' bytes as lists of numbers as it stood, compares from it with the bytes raw, and saves them as base64", async () => {
+  it("opens a paper saved with its sources' bytes as lists of numbers as it stood, compares from the sources the program holds, and saves them as base64", async () => {
     const w = world();
     const fixture = readFileSync(new URL('./fixtures/workpapers/trade-debtors-paper-byte-lists.json', import.meta.url));
     const paperFile = join(w.folder, 'trade-debtors-paper.json');
@@ -471,7 +471,7 @@ describe('the trade window', () => {
     const { page } = app;
     const sent = [];
     page.on('request', (request) => {
-      if (new URL(request.url()).pathname === '/__ledvik/invoke') sent.push({ headers: request.headers() });
+      if (new URL(request.url()).pathname === '/__ledvik/invoke') sent.push({ headers: request.headers(), body: request.postData() });
     });
     try {
       await openPaper(page);
@@ -488,11 +488,14 @@ describe('the trade window', () => {
       await page.getByText('2 archived comparisons and their responses').waitFor();
       await page.getByText(/^Comparison prepared for review · /).waitFor();
       await page.getByRole('region', { name: 'Comparison items' }).getByText(/^3 new, 1 gone, /).waitFor();
-      // The readings went without their bytes and both files raw beside them (the program proved each against its digest).
-      const compared = sent.filter((r) => r.headers['x-ledvik-command'] === 'trade_compare');
+      // The readings went as the markers of the sources the program holds, with the paper's currency.
+      const compared = sent.map((r) => JSON.parse(r.body ?? 'null')).filter((b) => b?.name === 'trade_compare');
       assert.equal(compared.length, 1);
-      assert.equal(compared[0].headers['content-type'], 'application/octet-stream');
-      assert.match(compared[0].headers['x-ledvik-args'], /^\d+ sources$/);
+      const { args } = compared[0];
+      assert.match(args.current.bytes, /^held:[0-9a-f]{64}$/);
+      assert.deepEqual(Object.keys(args.current), ['bytes']);
+      assert.deepEqual(Object.keys(args.prior), ['bytes']);
+      assert.equal(args.currency, 'ZAR');
 
       await page.getByRole('button', { name: 'Save paper' }).click();
       await statusReads(page, /^Saved and read back/);

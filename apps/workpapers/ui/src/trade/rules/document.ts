@@ -162,9 +162,20 @@ export interface AgeingReport {
   [key: string]: unknown;
 }
 
+/**
+ * The `bytes` of a source the program holds: "held:" and 64 hexadecimal
+ * digits. The program keeps the file's bytes and puts them back when the
+ * paper is saved or compared.
+ */
+export const isHeldMarker = (v: unknown): v is string => typeof v === 'string' && /^held:[0-9a-f]{64}$/.test(v);
+
 export interface RetainedSource {
   name: string;
-  /** The file's bytes as base64 text (papers saved before held a list of numbers, read into this form). */
+  /**
+   * The file's bytes as base64 text (papers saved before held a list of
+   * numbers, read into this form), or the marker of a source the program
+   * holds, as every source from a command is.
+   */
   bytes: string;
   sha256: string;
   options: unknown;
@@ -423,7 +434,7 @@ export function retainedSourceProblem(source: Json): string | null {
   if (
     !isText(source.name) ||
     !isText(source.bytes) ||
-    !looksLikeBase64(source.bytes) ||
+    !(looksLikeBase64(source.bytes) || isHeldMarker(source.bytes)) ||
     !isSha256(source.sha256) ||
     !has(source, 'options') ||
     !isObject(report) ||
