@@ -515,6 +515,45 @@ describe('the trade window', () => {
     }
   });
 
+  it('opens a paper saved with base64 bytes, as the build before saved them, with the same figures as one saved with lists, and saves both alike', async () => {
+    const listed = JSON.parse(readFileSync(new URL('./fixtures/workpapers/trade-debtors-paper-byte-lists.json', import.meta.url), 'utf8'));
+    const asBase64 = (source) => (source === null ? null : { ...source, bytes: Buffer.from(source.bytes).toString('base64') });
+    const base64 = structuredClone(listed);
+    base64.source = asBase64(base64.source);
+    base64.comparison.prior = asBase64(base64.comparison.prior);
+    for (const archive of base64.comparison.archives) Object.assign(archive, { current: asBase64(archive.current), prior: asBase64(archive.prior) });
+    const savedFiles = [];
+    for (const paper of [listed, base64]) {
+      const w = world();
+      const paperFile = join(w.folder, 'trade-debtors-paper.json');
+      const text = JSON.stringify(paper, null, 2);
+      writeFileSync(paperFile, text);
+      const app = await openWindow(w);
+      const { page } = app;
+      try {
+        await openPaper(page);
+        await status(page).getByText('5 balances · 0 marked completed', { exact: false }).waitFor();
+        await stageButton(page, "This year's analysis").click();
+        await page.getByText('debtors.csv · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+        await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
+        await stageButton(page, 'Prior-year comparison').click();
+        await page.getByText('1 archived comparisons and their responses').waitFor();
+        assert.equal(readFileSync(paperFile, 'utf8'), text, 'opening leaves the saved file as it was');
+        await stageButton(page, 'Lead').click();
+        await page.getByLabel('Working-paper reference').fill('D100');
+        await page.getByRole('button', { name: 'Save paper' }).click();
+        await statusReads(page, /^Saved and read back/);
+        savedFiles.push(JSON.parse(readFileSync(paperFile, 'utf8')));
+      } finally {
+        await app.stop();
+        w.iso.cleanup();
+      }
+    }
+    // Both saved the same paper: the sources' bytes as base64, everything else as it stood.
+    assert.deepEqual(savedFiles[0], savedFiles[1]);
+    assert.deepEqual(savedFiles[1], { ...JSON.parse(JSON.stringify(base64)), reference: 'D100', liabilities: { ...base64.liabilities, sourceBytes: '' } });
+  });
+
   it('shows the busy close prompt while the reader runs', async () => {
     const w = world();
     const app = await openWindow(w);
