@@ -462,6 +462,15 @@ describe('the trade window', () => {
     }
   });
 
+  // The saved paper of the fixture below opened, and its figures as they were saved.
+  const openOldPaper = async (page) => {
+    await openPaper(page);
+    await status(page).getByText('5 balances · 0 marked completed', { exact: false }).waitFor();
+    await stageButton(page, "This year's analysis").click();
+    await page.getByText('debtors.csv · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+    await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
+  };
+
   it("opens a paper saved with its sources' bytes as lists of numbers as it stood, compares from the sources the program holds, and saves them as base64", async () => {
     const w = world();
     const fixture = readFileSync(new URL('./fixtures/workpapers/trade-debtors-paper-byte-lists.json', import.meta.url));
@@ -474,11 +483,7 @@ describe('the trade window', () => {
       if (new URL(request.url()).pathname === '/__ledvik/invoke') sent.push({ headers: request.headers(), body: request.postData() });
     });
     try {
-      await openPaper(page);
-      await status(page).getByText('5 balances · 0 marked completed', { exact: false }).waitFor();
-      await stageButton(page, "This year's analysis").click();
-      await page.getByText('debtors.csv · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
-      await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
+      await openOldPaper(page);
       assert.ok(readFileSync(paperFile).equals(fixture), 'opening leaves the saved file as it was');
 
       // Untick the prepared-differently note: the comparison is archived and prepared again from both retained files.
@@ -531,11 +536,7 @@ describe('the trade window', () => {
       const app = await openWindow(w);
       const { page } = app;
       try {
-        await openPaper(page);
-        await status(page).getByText('5 balances · 0 marked completed', { exact: false }).waitFor();
-        await stageButton(page, "This year's analysis").click();
-        await page.getByText('debtors.csv · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
-        await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
+        await openOldPaper(page);
         await stageButton(page, 'Prior-year comparison').click();
         await page.getByText('1 archived comparisons and their responses').waitFor();
         assert.equal(readFileSync(paperFile, 'utf8'), text, 'opening leaves the saved file as it was');
