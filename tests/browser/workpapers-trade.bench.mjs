@@ -4,7 +4,9 @@
 // peaks of the program and of its browser, and the bytes that crossed the
 // command bridge (request and answer bodies) against the file's size. The
 // opening is also set against `trade_load` of the same paper alone, in the
-// same run. Run it against two builds to compare them.
+// same run. Run it against two builds to compare them (a build that sends
+// the readings' bytes raw beside them, or one that holds the sources and is
+// asked by their markers).
 //
 //   LEDVIK_BIN=$PWD/build/bin node tests/browser/workpapers-trade.bench.mjs
 
@@ -144,8 +146,8 @@ try {
     [client, yearEnd],
   );
   await bridge.take();
-  // What crosses beside the file's bytes in every step: the reader's record of 20,000 parties.
-  console.log(`the reading without the file's bytes: ${mib(readingBytes)} MiB (${(readingBytes / fileBytes).toFixed(2)}x the file)`);
+  // What crosses of the reading of 20,000 parties, as a load answers it (without the file's bytes, or held).
+  console.log(`the reading as loaded, without the file's bytes: ${mib(readingBytes)} MiB (${(readingBytes / fileBytes).toFixed(2)}x the file)`);
   const compared = await measured(app, async () => {
     const outcome = await page.evaluate(
       async ([, y]) => {
@@ -157,7 +159,10 @@ try {
           assumptions: { priorDate: '2024-02-29', priorCurrency: 'ZAR', priorSign: '1', sameEntity: true, comparableScope: true, codeNamespace: true, priorConfirmed: true, scopeReason: 'Same ledger', priorScope: 'All debtors', priorEvidence: 'TB', priorControl: '0', priorReconciling: '0', movementThreshold: '' },
         };
         let args;
-        if (typeof reading.bytes === 'string') {
+        if (typeof reading.bytes === 'string' && reading.bytes.startsWith('held:')) {
+          // The program holds the source: it is asked by its marker, with the paper's currency.
+          args = { current: { bytes: reading.bytes }, prior: { bytes: reading.bytes }, options, currency: 'ZAR' };
+        } else if (typeof reading.bytes === 'string') {
           const binary = atob(reading.bytes);
           const bytes = new Uint8Array(binary.length);
           for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);

@@ -462,7 +462,16 @@ describe('the trade window', () => {
     }
   });
 
-  it("opens a paper saved with its sources' bytes as lists of numbers as it stood, compares from it with the bytes raw, and saves them as base64", async () => {
+  // The saved paper of the fixture below opened, and its figures as they were saved.
+  const openOldPaper = async (page) => {
+    await openPaper(page);
+    await status(page).getByText('5 balances · 0 marked completed', { exact: false }).waitFor();
+    await stageButton(page, "This year's analysis").click();
+    await page.getByText('debtors.csv · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+    await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
+  };
+
+  it("opens a paper saved with its sources' bytes as lists of numbers as it stood, compares from the sources the program holds, and saves them as base64", async () => {
     const w = world();
     const fixture = readFileSync(new URL('./fixtures/workpapers/trade-debtors-paper-byte-lists.json', import.meta.url));
     const paperFile = join(w.folder, 'trade-debtors-paper.json');
@@ -471,14 +480,10 @@ describe('the trade window', () => {
     const { page } = app;
     const sent = [];
     page.on('request', (request) => {
-      if (new URL(request.url()).pathname === '/__ledvik/invoke') sent.push({ headers: request.headers() });
+      if (new URL(request.url()).pathname === '/__ledvik/invoke') sent.push({ headers: request.headers(), body: request.postData() });
     });
     try {
-      await openPaper(page);
-      await status(page).getByText('5 balances · 0 marked completed', { exact: false }).waitFor();
-      await stageButton(page, "This year's analysis").click();
-      await page.getByText('debtors.csv · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
-      await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
+      await openOldPaper(page);
       assert.ok(readFileSync(paperFile).equals(fixture), 'opening leaves the saved file as it was');
 
       // Untick the prepared-differently note: the comparison is archived and prepared again from both retained files.
@@ -488,11 +493,14 @@ describe('the trade window', () => {
       await page.getByText('2 archived comparisons and their responses').waitFor();
       await page.getByText(/^Comparison prepared for review · /).waitFor();
       await page.getByRole('region', { name: 'Comparison items' }).getByText(/^3 new, 1 gone, /).waitFor();
-      // The readings went without their bytes and both files raw beside them (the program proved each against its digest).
-      const compared = sent.filter((r) => r.headers['x-ledvik-command'] === 'trade_compare');
+      // The readings went as the markers of the sources the program holds, with the paper's currency.
+      const compared = sent.map((r) => JSON.parse(r.body ?? 'null')).filter((b) => b?.name === 'trade_compare');
       assert.equal(compared.length, 1);
-      assert.equal(compared[0].headers['content-type'], 'application/octet-stream');
-      assert.match(compared[0].headers['x-ledvik-args'], /^\d+ sources$/);
+      const { args } = compared[0];
+      assert.match(args.current.bytes, /^held:[0-9a-f]{64}$/);
+      assert.deepEqual(Object.keys(args.current), ['bytes']);
+      assert.deepEqual(Object.keys(args.prior), ['bytes']);
+      assert.equal(args.currency, 'ZAR');
 
       await page.getByRole('button', { name: 'Save paper' }).click();
       await statusReads(page, /^Saved and read back/);
@@ -510,6 +518,41 @@ describe('the trade window', () => {
       await app.stop();
       w.iso.cleanup();
     }
+  });
+
+  it('opens a paper saved with base64 bytes, as the build before saved them, with the same figures as one saved with lists, and saves both alike', async () => {
+    const listed = JSON.parse(readFileSync(new URL('./fixtures/workpapers/trade-debtors-paper-byte-lists.json', import.meta.url), 'utf8'));
+    const asBase64 = (source) => (source === null ? null : { ...source, bytes: Buffer.from(source.bytes).toString('base64') });
+    const base64 = structuredClone(listed);
+    base64.source = asBase64(base64.source);
+    base64.comparison.prior = asBase64(base64.comparison.prior);
+    for (const archive of base64.comparison.archives) Object.assign(archive, { current: asBase64(archive.current), prior: asBase64(archive.prior) });
+    const savedFiles = [];
+    for (const paper of [listed, base64]) {
+      const w = world();
+      const paperFile = join(w.folder, 'trade-debtors-paper.json');
+      const text = JSON.stringify(paper, null, 2);
+      writeFileSync(paperFile, text);
+      const app = await openWindow(w);
+      const { page } = app;
+      try {
+        await openOldPaper(page);
+        await stageButton(page, 'Prior-year comparison').click();
+        await page.getByText('1 archived comparisons and their responses').waitFor();
+        assert.equal(readFileSync(paperFile, 'utf8'), text, 'opening leaves the saved file as it was');
+        await stageButton(page, 'Lead').click();
+        await page.getByLabel('Working-paper reference').fill('D100');
+        await page.getByRole('button', { name: 'Save paper' }).click();
+        await statusReads(page, /^Saved and read back/);
+        savedFiles.push(JSON.parse(readFileSync(paperFile, 'utf8')));
+      } finally {
+        await app.stop();
+        w.iso.cleanup();
+      }
+    }
+    // Both saved the same paper: the sources' bytes as base64, everything else as it stood.
+    assert.deepEqual(savedFiles[0], savedFiles[1]);
+    assert.deepEqual(savedFiles[1], { ...JSON.parse(JSON.stringify(base64)), reference: 'D100', liabilities: { ...base64.liabilities, sourceBytes: '' } });
   });
 
   it('shows the busy close prompt while the reader runs', async () => {
@@ -655,7 +698,8 @@ describe('the trade window', () => {
       await statusReads(page, /^Saved and read back/);
       const saved = JSON.parse(readFileSync(join(w.folder, 'trade-creditors-paper.json'), 'utf8'));
       assert.deepEqual(saved.liabilities.rows.map((r) => [r.id, r.reference]), [['payment:2', 'P1'], ['payment:3', '=P2']]);
-      assert.equal(Buffer.from(saved.liabilities.sourceBytes).toString(), readFileSync(good, 'utf8'));
+      assert.equal(typeof saved.liabilities.sourceBytes, 'string');
+      assert.equal(Buffer.from(saved.liabilities.sourceBytes, 'base64').toString(), readFileSync(good, 'utf8'));
     } finally {
       await app.stop();
       w.iso.cleanup();

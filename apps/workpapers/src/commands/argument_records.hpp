@@ -296,8 +296,7 @@ struct TradeCompareArguments {
   json::Value current{};
   json::Value prior{};
   json::Value options{};
-  std::vector<std::uint8_t> sources{};
-  std::uint64_t current_length = 0;
+  std::string currency{};
 };
 constexpr auto record_schema(r::For<TradeCompareArguments>) {
   using A = TradeCompareArguments;
@@ -305,8 +304,7 @@ constexpr auto record_schema(r::For<TradeCompareArguments>) {
                       r::required("current", &A::current, program_kit::json_value),
                       r::required("prior", &A::prior, program_kit::json_value),
                       r::required("options", &A::options, program_kit::json_value),
-                      r::required("sources", &A::sources, r::list(r::u8)),
-                      r::required("currentLength", &A::current_length, r::u64));
+                      r::required("currency", &A::currency, r::text));
 }
 struct TradeImportAgeingArguments {
   std::string path{};

@@ -3,15 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/process/child_process.hpp"
+#include "ledvik/platform/sealing/sealing.hpp"
 #include "commands/argument_records.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "shared_files/shared_files.hpp"
+#include "trade/held_sources.hpp"
 #include "trade/trade_commands.hpp"
 #include "trade/trade_paper.hpp"
 #include "trade/trade_requests.hpp"
@@ -78,7 +83,7 @@ Result<fs::path> reader_in(const fs::path& program_folder) { return locate_agein
 
 }  // namespace
 
-Result<ImportedAgeing> import_ageing(const fs::path& program_folder, std::string_view path_text,
+Result<json::Value> import_ageing(const fs::path& program_folder, std::string_view path_text,
                                   const json::Value& options_value, const ReaderRunLimits& limits) {
   LEDVIK_TRY(fs::path reader, reader_in(program_folder));
   LEDVIK_TRY(ReaderOptions options, records::read_record_from_value<ReaderOptions>(options_value));
@@ -105,22 +110,47 @@ Result<ImportedAgeing> import_ageing(const fs::path& program_folder, std::string
   if (!supported) return fail(std::string(unsupported_reader_response_message));
 
   LEDVIK_TRY(std::string digest, core::source_sha256_hex(bytes));
-  LEDVIK_TRY(std::string name_json, json::to_compact_text(json::Value(file_name_of(path))));
-  LEDVIK_TRY(std::string report_json, json::to_compact_text(report));
-  ImportedAgeing imported;
-  imported.json = R"({"bytes":null,"name":)" + name_json + R"(,"options":)" + options_text + R"(,"report":)" +
-                  report_json + R"(,"sha256":")" + digest + R"("})";
-  imported.bytes = std::move(bytes);
-  return imported;
+  LEDVIK_TRY(json::Value options_used, json::read_strict_json_value(options_text));
+  json::Object source;
+  source.emplace("bytes", json::Value(platform::encode_base64(
+                              std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))));
+  source.emplace("name", json::Value(file_name_of(path)));
+  source.emplace("options", std::move(options_used));
+  source.emplace("report", std::move(report));
+  source.emplace("sha256", json::Value(std::move(digest)));
+  return json::Value(std::move(source));
+}
+
+json::Value with_currency(json::Value source, std::string_view code) {
+  const auto fill = [&](json::Value& holder) {
+    json::Object* members = holder.as_object();
+    if (members == nullptr) return;
+    const json::Value* currency = holder.find("currency");
+    const std::string* text = currency != nullptr ? currency->as_text() : nullptr;
+    const bool is_code = text != nullptr && text->size() == 3 &&
+                         std::ranges::all_of(*text, [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (!is_code) members->insert_or_assign("currency", json::Value(code));
+  };
+  json::Object* members = source.as_object();
+  if (members == nullptr) return source;
+  const auto report = members->find("report");
+  if (report == members->end() || !report->second.is_object()) return source;
+  fill(report->second);
+  json::Object* reading = report->second.as_object();
+  const auto records = reading != nullptr ? reading->find("records") : json::Object::iterator{};
+  json::Array* list = reading != nullptr && records != reading->end() ? records->second.as_array() : nullptr;
+  if (list != nullptr) {
+    for (json::Value& record : *list) fill(record);
+  }
+  return source;
 }
 
 Result<json::Value> compare_ageing(const fs::path& program_folder, const json::Value& current,
-                                   const json::Value& prior, std::string_view current_bytes,
-                                   std::string_view prior_bytes, const json::Value& options,
+                                   const json::Value& prior, const json::Value& options,
                                    const ReaderRunLimits& limits) {
   LEDVIK_TRY(fs::path reader, reader_in(program_folder));
-  LEDVIK_TRY_VOID(verify_retained_ageing_source(&current, current_bytes));
-  LEDVIK_TRY_VOID(verify_retained_ageing_source(&prior, prior_bytes));
+  LEDVIK_TRY_VOID(verify_retained_ageing_source(&current));
+  LEDVIK_TRY_VOID(verify_retained_ageing_source(&prior));
   // Verified: each is an object with a text `sha256` and an object `report`.
   const auto side = [](const json::Value& reading) {
     const json::Value* report = reading.find("report");
@@ -148,27 +178,35 @@ Result<json::Value> compare_ageing(const fs::path& program_folder, const json::V
   return *comparison;
 }
 
+namespace {
+
+// A reading as the page sends it for a comparison: the source this program
+// holds under its marker.
+Result<json::Value> held_reading(const json::Value& reading) {
+  const json::Value* bytes = reading.find("bytes");
+  const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
+  if (marker == nullptr || !marker->starts_with(held_marker_prefix)) {
+    return fail(std::string(source_bytes_missing_message));
+  }
+  std::optional<json::Value> held = held_source(*marker);
+  if (!held) return fail(std::string(source_bytes_missing_message));
+  return std::move(*held);
+}
+
+}  // namespace
+
 bool run_ageing_command(std::string_view name, const platform::CommandCall& call) {
   if (name == "trade_import_ageing") {
-    // The file's bytes go back raw beside the reading (at its `bytes`).
-    auto args = program_kit::read_arguments<TradeImportAgeingArguments>(call);
-    if (!args) {
-      call.responder.reject_text(args.error().text);
-      return true;
-    }
-    auto reply = program_kit::on_blocking_pool_or(
-        [&]() -> Result<ImportedAgeing> {
-          LEDVIK_TRY(fs::path folder, program_folder());
-          return import_ageing(folder, args->path, args->options);
-        },
-        Result<ImportedAgeing>(fail("Ageing reader worker failed.")));
-    if (!reply) {
-      call.responder.reject_text(reply.error());
-      return true;
-    }
-    const std::size_t length = reply->bytes.size();
-    call.responder.resolve_with_bytes(std::move(reply->json), std::move(reply->bytes),
-                                      {platform::ByteRun{R"(["bytes"])", length}});
+    // The source is held here; the page has its held form.
+    run_with_arguments<TradeImportAgeingArguments>(call, [](const TradeImportAgeingArguments& args) {
+      return on_worker(
+          [&]() -> Result<json::Value> {
+            LEDVIK_TRY(fs::path folder, program_folder());
+            LEDVIK_TRY(json::Value source, import_ageing(folder, args.path, args.options));
+            return held_source_for_page(std::move(source));
+          },
+          "Ageing reader worker failed.");
+    });
     return true;
   }
   if (name == "trade_compare") {
@@ -176,11 +214,10 @@ bool run_ageing_command(std::string_view name, const platform::CommandCall& call
       return on_worker(
           [&]() -> Result<json::Value> {
             LEDVIK_TRY(fs::path folder, program_folder());
-            if (args.current_length > args.sources.size()) return fail(std::string(source_bytes_missing_message));
-            const std::string_view sources(reinterpret_cast<const char*>(args.sources.data()), args.sources.size());
-            const auto split = static_cast<std::size_t>(args.current_length);
-            return compare_ageing(folder, args.current, args.prior, sources.substr(0, split), sources.substr(split),
-                                  args.options);
+            LEDVIK_TRY(json::Value current, held_reading(args.current));
+            LEDVIK_TRY(json::Value prior, held_reading(args.prior));
+            return compare_ageing(folder, with_currency(std::move(current), args.currency),
+                                  with_currency(std::move(prior), args.currency), args.options);
           },
           "Comparison worker failed.");
     });

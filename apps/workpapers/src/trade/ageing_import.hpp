@@ -1,15 +1,17 @@
 #pragma once
 // The trade paper's two uses of the age-analysis reader:
-//   import_ageing     one age-analysis file read into a retained reading (its
-//                     name, digest, options and the reader's record) written
-//                     as the command's JSON reply, and the file's bytes, which
-//                     go back raw at the reply's `bytes`
-//   compare_ageing    two retained readings, each proven against its own
-//                     bytes (sent raw beside them), compared by the reader
-// Both take the program's folder, where the reader is looked for first.
+//   import_ageing     one age-analysis file read into a retained source: its
+//                     bytes (as base64 text), name, digest, options and the
+//                     reader's record
+//   compare_ageing    two retained sources, each proven against its own
+//                     bytes, compared by the reader
+// Both take the program's folder, where the reader is looked for first. The
+// commands hold the sources (held_sources.hpp): an import answers the held
+// form, and a comparison is asked with the two held sources' markers and the
+// paper's currency, which stands for every currency the readings lack.
 //
-//   LEDVIK_TRY(ImportedAgeing reply, import_ageing(folder, "/home/a/Debtors.XLSX", options));
-//   LEDVIK_TRY(json::Value comparison, compare_ageing(folder, current, prior, current_bytes, prior_bytes, options));
+//   LEDVIK_TRY(json::Value source, import_ageing(folder, "/home/a/Debtors.XLSX", options));
+//   LEDVIK_TRY(json::Value comparison, compare_ageing(folder, with_currency(current, "ZAR"), prior, options));
 
 #include <filesystem>
 #include <string>
@@ -25,23 +27,19 @@ inline constexpr std::string_view unsupported_reader_response_message = "Unsuppo
 inline constexpr std::string_view comparison_mismatch_message =
     "Comparison result does not match the retained sources.";
 
-// The reply object {bytes, name, options, report, sha256} as compact JSON
-// text with `bytes` null, and the file's bytes that stand there.
-struct ImportedAgeing {
-  std::string json;
-  std::string bytes;
-};
-
-// The reading, or the first refusal's sentence.
-[[nodiscard]] Result<ImportedAgeing> import_ageing(const std::filesystem::path& program_folder, std::string_view path,
+// The retained source {bytes, name, options, report, sha256}, or the first
+// refusal's sentence.
+[[nodiscard]] Result<json::Value> import_ageing(const std::filesystem::path& program_folder, std::string_view path,
                                                 const json::Value& options, const ReaderRunLimits& limits = {});
 
+// The source with every currency of its reading (the report's and each
+// record's) that is not a three-letter code in capitals set to `code`.
+[[nodiscard]] json::Value with_currency(json::Value source, std::string_view code);
+
 // The reader's comparison record, accepted only when it names exactly the
-// two retained sources. Each reading is proven against the bytes given for
-// it; whatever its own `bytes` member holds is not read.
+// two retained sources, each proven against its own bytes first.
 [[nodiscard]] Result<json::Value> compare_ageing(const std::filesystem::path& program_folder,
                                                  const json::Value& current, const json::Value& prior,
-                                                 std::string_view current_bytes, std::string_view prior_bytes,
                                                  const json::Value& options, const ReaderRunLimits& limits = {});
 
 }  // namespace ledvik::workpapers

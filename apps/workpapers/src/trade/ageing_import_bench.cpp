@@ -24,6 +24,7 @@
 #include "ledvik/platform/process/child_process.hpp"
 #include "shared_files/shared_files.hpp"
 #include "trade/ageing_import.hpp"
+#include "trade/held_sources.hpp"
 #include "trade/ageing_reader.hpp"
 
 namespace {
@@ -98,8 +99,9 @@ bool measure(const fs::path& program, const fs::path& reader, const fs::path& fo
   if (!reply) {
     std::printf("  import_ageing: %.3f s, refused: %s\n", imported, reply.error().c_str());
   } else {
-    const std::size_t sent = reply->json.size() + reply->bytes.size();
-    std::printf("  import_ageing: %.3f s, reply %zu bytes with the file raw (%.2f x the file)\n", imported, sent,
+    // What the command answers: the source held, its records in columns.
+    const std::size_t sent = json::to_compact_text(held_source_for_page(std::move(reply).value()).value()).value().size();
+    std::printf("  import_ageing: %.3f s, reply %zu bytes with the source held (%.2f x the file)\n", imported, sent,
                 static_cast<double>(sent) / static_cast<double>(text.size()));
   }
   std::printf("  ratio import / direct reader: %.2f\n", imported / direct);

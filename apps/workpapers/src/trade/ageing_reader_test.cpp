@@ -21,7 +21,9 @@
 #include "ledvik/platform/process/child_process.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
+#include "ledvik/platform/sealing/sealing.hpp"
 #include "trade/ageing_import.hpp"
+#include "trade/held_sources.hpp"
 
 namespace ledvik::workpapers {
 namespace {
@@ -57,6 +59,9 @@ std::string read_whole(const fs::path& path) {
   return bytes;
 }
 std::string sha(std::string_view bytes) { return core::source_sha256_hex(bytes).value(); }
+std::string base64(std::string_view bytes) {
+  return platform::encode_base64(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
 std::string fp() { return std::string(ageing_reader_fingerprint()); }
 
 // A stand-in reader: a shell script named as the reader in `folder`.
@@ -263,11 +268,21 @@ TEST_F(ReaderRuns, ImportThroughTheDispatcherWithTheRealReader) {
   EXPECT_EQ(compact(at(at(reply, "report"), "reader_build")), json_text(fp()));
   EXPECT_EQ(compact(at(reply, "name")), json_text("aged.csv"));
   EXPECT_EQ(compact(at(reply, "options")), R"({"dateOrder":null,"reviewed":{},"sheet":"","thresholdDays":90})");
-  // The file's bytes come back raw at `bytes`, never as a list of numbers.
-  EXPECT_EQ(compact(at(reply, "bytes")), "null");
-  EXPECT_EQ(read.bytes, aged_csv);
-  ASSERT_EQ(read.runs.size(), 1u);
-  EXPECT_EQ(read.runs[0], (platform::ByteRun{R"(["bytes"])", aged_csv.size()}));
+  // The program holds the source: the reply has its marker at `bytes` and
+  // the records in columns; the held source has the file's bytes as base64.
+  const std::string* marker = at(reply, "bytes").as_text();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_TRUE(marker->starts_with(held_marker_prefix));
+  EXPECT_TRUE(read.runs.empty());
+  const std::optional<json::Value> held = held_source(*marker);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(compact(at(*held, "bytes")), json_text(base64(aged_csv)));
+  const json::Value& records = at(at(*held, "report"), "records");
+  ASSERT_TRUE(records.is_array());
+  ASSERT_EQ(records.as_array()->size(), 1u);
+  EXPECT_EQ(compact(at(at(reply, "report"), "records")),
+            R"({"column":)" + compact(column_of(*records.as_array())) + R"(,"count":1})");
+  for (const char* same : {"name", "options", "sha256"}) EXPECT_EQ(at(*held, same), at(reply, same)) << same;
 
   // Not a workbook at all, under an upper-case extension: read from the copy
   // as source.xlsx, a reading that needs review, and still an import.
@@ -289,7 +304,7 @@ TEST_F(ReaderRuns, ImportThroughTheDispatcherWithTheRealReader) {
   ASSERT_NE(asked, nullptr);
   EXPECT_EQ(fs::path(*asked).filename(), "source.xlsx");
   EXPECT_EQ(fs::path(*asked).parent_path().parent_path(), temp_.path());
-  EXPECT_EQ(compact(at(parse(copied->json), "name")), json_text("Debtors.XLSX"));
+  EXPECT_EQ(compact(at(*copied, "name")), json_text("Debtors.XLSX"));
 
   const std::string threshold = "Enter a long-outstanding threshold between 1 and 36500 days.";
   EXPECT_EQ(refusal(call("trade_import_ageing", import_args(files_.path() / "absent.csv", 0))), threshold);
@@ -339,9 +354,8 @@ TEST_F(ReaderRuns, ImportRefusalsInTheirOrder) {
   write_file(big, std::string(52'428'800, '7'));
   auto at_limit = import(big);
   ASSERT_TRUE(at_limit) << at_limit.error();
-  EXPECT_TRUE(at_limit->json.starts_with(R"({"bytes":null,)"));
-  EXPECT_EQ(at_limit->bytes, std::string(52'428'800, '7'));
-  EXPECT_TRUE(at_limit->json.ends_with(R"(,"sha256":")" + sha(std::string(52'428'800, '7')) + "\"}"));
+  EXPECT_EQ(at(*at_limit, "bytes"), json::Value(base64(std::string(52'428'800, '7'))));
+  EXPECT_EQ(at(*at_limit, "sha256"), json::Value(sha(std::string(52'428'800, '7'))));
   write_file(big, std::string(52'428'801, '7'));
   EXPECT_EQ(import(big).error(), "File is too large.");
   EXPECT_TRUE(temp_is_empty());
@@ -349,13 +363,13 @@ TEST_F(ReaderRuns, ImportRefusalsInTheirOrder) {
 
 // ---- The comparison -----------------------------------------------------------------
 
-// A retained reading of `bytes` (sent without them, as the page sends a
-// reading) whose report the real reader's gate accepts.
-json::Value retained(std::string_view bytes, std::string_view as_of, std::string_view side, std::string_view total) {
+// A retained reading of `bytes` whose report the real reader's gate accepts.
+json::Value retained(std::string_view bytes, std::string_view as_of, std::string_view side, std::string_view total,
+                     std::string_view digest_of = {}) {
   json::Object reading;
   reading.emplace("name", json::Value("aged.csv"));
-  reading.emplace("sha256", json::Value(sha(bytes)));
-  reading.emplace("bytes", json::Value());
+  reading.emplace("sha256", json::Value(sha(digest_of.empty() ? bytes : digest_of)));
+  reading.emplace("bytes", json::Value(base64(bytes)));
   reading.emplace("options", parse(options_json()));
   reading.emplace("report", parse(R"({"status":"reconciled","issues":[],"side":")" + std::string(side) +
                                   R"(","currency":"ZAR","ageing_basis":"due_date","as_of":")" + std::string(as_of) +
@@ -375,44 +389,55 @@ constexpr std::string_view compare_options = R"({"kind":"debtors","yearEnd":"202
       "priorScope":"All debtors","priorEvidence":"TB 8000","priorControl":"100","priorReconciling":"0",
       "movementThreshold":""}})";
 
-// The page's call: the readings' bytes raw, the current's first.
-Answer compare_call(const json::Value& current, const json::Value& prior, std::string_view current_bytes,
-                    std::string_view prior_bytes, std::size_t current_length) {
-  const std::string args = R"({"current":)" + compact(current) + R"(,"prior":)" + compact(prior) +
-                           R"(,"options":)" + std::string(compare_options) +
-                           R"(,"currentLength":)" + std::to_string(current_length) + "}";
-  return program_kit::test_support::call_with_bytes_and_wait(dispatch_command, "trade_compare", args, "sources",
-                                                             std::string(current_bytes) + std::string(prior_bytes));
+// The page's call: each reading as the marker of the source this program holds.
+std::string marker_of(const json::Value& reading) {
+  const json::Value shown = held_source_for_page(reading).value();
+  return compact(json::Value(json::Object{{"bytes", at(shown, "bytes")}}));
 }
-Answer compare_call(const json::Value& current, const json::Value& prior, std::string_view current_bytes,
-                    std::string_view prior_bytes) {
-  return compare_call(current, prior, current_bytes, prior_bytes, current_bytes.size());
+Answer compare_call(const std::string& current, const std::string& prior, std::string_view currency = "ZAR") {
+  const std::string args = R"({"current":)" + current + R"(,"prior":)" + prior + R"(,"options":)" +
+                           std::string(compare_options) + R"(,"currency":)" + json_text(currency) + "}";
+  return call("trade_compare", args);
 }
 
 TEST_F(ReaderRuns, CompareThroughTheDispatcherWithTheRealReader) {
   const json::Value current = retained("this year", "2026-02-28", "receivables", "100.5");
   const json::Value prior = retained("last year", "2025-02-28", "receivables", "100");
   // The reports carry no source_sha256: the request sets each from its reading.
-  const Answer compared = compare_call(current, prior, "this year", "last year");
+  const Answer compared = compare_call(marker_of(current), marker_of(prior));
   ASSERT_TRUE(compared.ok) << compared.json;
   const json::Value comparison = parse(compared.json);
   EXPECT_EQ(compact(at(comparison, "schema_version")), "1");
   EXPECT_EQ(compact(at(comparison, "current_source_sha256")), json_text(sha("this year")));
   EXPECT_EQ(compact(at(comparison, "prior_source_sha256")), json_text(sha("last year")));
 
-  EXPECT_EQ(refusal(compare_call(current, retained("last year", "2025-02-28", "payables", "100"), "this year",
-                                  "last year")),
+  EXPECT_EQ(refusal(compare_call(marker_of(current),
+                                 marker_of(retained("last year", "2025-02-28", "payables", "100")))),
             "Report sides must match this paper");
 
-  // Each reading is proven against its own share of the bytes.
-  EXPECT_EQ(refusal(compare_call(current, prior, "this year", "Last year")), "Retained source evidence is damaged.");
-  EXPECT_EQ(refusal(compare_call(current, prior, "this yea", "rlast year")), "Retained source evidence is damaged.");
-  EXPECT_EQ(refusal(compare_call(current, prior, "this year", "last year", 19)), "Missing source bytes.");
+  // Each held reading is proven against its own bytes; a reading this
+  // program does not hold, or sent whole, has no bytes here.
+  EXPECT_EQ(refusal(compare_call(marker_of(current),
+                                 marker_of(retained("Last year", "2025-02-28", "receivables", "100", "last year")))),
+            "Retained source evidence is damaged.");
+  const std::string unknown = R"({"bytes":")" + std::string(held_marker_prefix) + std::string(64, 'a') + "\"}";
+  EXPECT_EQ(refusal(compare_call(unknown, marker_of(prior))), "Missing source bytes.");
+  EXPECT_EQ(refusal(compare_call(marker_of(current), compact(prior))), "Missing source bytes.");
   json::Value wrong_digest = current;
   members(members(wrong_digest)["report"])["source_sha256"] = json::Value(sha("other"));
-  EXPECT_EQ(refusal(compare_call(wrong_digest, prior, "this year", "last year")),
-            "Retained source evidence is damaged.");
+  EXPECT_EQ(refusal(compare_call(marker_of(wrong_digest), marker_of(prior))), "Retained source evidence is damaged.");
   EXPECT_TRUE(temp_is_empty());
+}
+
+TEST(ReadingCurrency, EveryCurrencyThatIsNoCodeTakesThePapers) {
+  const json::Value source = parse(R"({"report":{"currency":"zar","records":[{"currency":"USD"},{"currency":null},{},
+      {"currency":"ZARR"},"not a record"]}})");
+  EXPECT_EQ(compact(with_currency(source, "ZAR")),
+            R"({"report":{"currency":"ZAR","records":[{"currency":"USD"},{"currency":"ZAR"},{"currency":"ZAR"},)"
+            R"({"currency":"ZAR"},"not a record"]}})");
+  EXPECT_EQ(compact(at(with_currency(parse(R"({"report":{"currency":"EUR","records":[]}})"), ""), "report")),
+            R"({"currency":"EUR","records":[]})");
+  EXPECT_EQ(compact(with_currency(parse(R"({"name":"no report"})"), "ZAR")), R"({"name":"no report"})");
 }
 
 TEST_F(ReaderRuns, ComparisonAnswersThatDoNotNameTheSources) {
@@ -426,7 +451,7 @@ TEST_F(ReaderRuns, ComparisonAnswersThatDoNotNameTheSources) {
   };
   const fs::path request_copy = programs_.path() / "request.copy";
   stand_in(programs_.path(), "cat > " + request_copy.string() + "\nprintf '%s' '" + answer("1", c) + "'");
-  auto accepted = compare_ageing(programs_.path(), current, prior, "this year", "last year", parse(compare_options));
+  auto accepted = compare_ageing(programs_.path(), current, prior, parse(compare_options));
   ASSERT_TRUE(accepted) << accepted.error();
   const json::Value request = parse(read_whole(request_copy));
   EXPECT_EQ(compact(at(request, "operation")), json_text("compare"));
@@ -436,7 +461,7 @@ TEST_F(ReaderRuns, ComparisonAnswersThatDoNotNameTheSources) {
   for (const std::string& wrong : {answer("1.0", c), answer("2", c), answer("1", p), std::string(R"({"reader_build":")") + fp() + "\"}"}) {
     SCOPED_TRACE(wrong);
     stand_in(programs_.path(), prints(wrong));
-    EXPECT_EQ(compare_ageing(programs_.path(), current, prior, "this year", "last year", parse(compare_options)).error(),
+    EXPECT_EQ(compare_ageing(programs_.path(), current, prior, parse(compare_options)).error(),
               comparison_mismatch_message);
   }
   EXPECT_TRUE(temp_is_empty());

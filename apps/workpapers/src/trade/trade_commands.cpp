@@ -12,6 +12,7 @@
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
+#include "trade/held_sources.hpp"
 #include "trade/payments_file.hpp"
 #include "trade/trade_paper.hpp"
 #include "trade/trade_sample.hpp"
@@ -49,12 +50,13 @@ void trade_load(const CommandCall& call) {
       [&]() -> Result<std::string> {
         LEDVIK_TRY(auto saved, read_trade_paper(trade_paper_path(*folder, args->kind), args->kind, args->client,
                                                 args->year));
-        return saved_trade_paper_reply(saved);
+        return saved_trade_paper_reply(std::move(saved));
       },
       "Open worker failed.");
 }
 
-// The paper is taken as its text, never read into a value: see trade_paper.hpp.
+// The paper is taken as its text, never read into a value (see
+// trade_paper.hpp), with the sources this program holds put back in it.
 void trade_save(const CommandCall& call) {
   program_kit::ArgumentReader reader(call.name, call, program_kit::Reading::ByMember);
   auto kind = reader.required("kind", records::text);
@@ -69,9 +71,9 @@ void trade_save(const CommandCall& call) {
       call,
       [&]() -> Result<std::string> {
         // The arguments were checked strictly with the call, so the paper's text reads.
-        LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(std::move(*paper_text)));
+        LEDVIK_TRY(TradePaperText paper, read_trade_paper_text(paper_from_page(*paper_text)));
         LEDVIK_TRY(SavedTradePaper saved, save_trade_paper(*folder, *kind, *client, *year, paper, *token));
-        return saved_trade_paper_reply(saved);
+        return saved_trade_paper_reply(std::move(saved));
       },
       "Save worker failed.");
 }

@@ -28,6 +28,8 @@
 #include "ledvik/program_kit/testing/scratch_home.hpp"
 #include "shared_files/paper_file.hpp"
 #include "shared_files/shared_files.hpp"
+#include "ledvik/platform/sealing/sealing.hpp"
+#include "trade/held_sources.hpp"
 #include "trade/trade_paper.hpp"
 #include "trade/trade_sample.hpp"
 #include "trade/trade_store.hpp"
@@ -171,7 +173,51 @@ std::string respelt_paper_text() {
   })";
 }
 
-TEST(TradeStore, TheFileAndTheRepliesAreThoseWrittenFromThePapersValue) {
+// Every object whose `bytes` are bytes (a list of 0 to 255) with them as base64 text.
+std::string compact(const json::Value& v) { return json::to_compact_text(v).value(); }
+json::Object& members(json::Value& v) { return *v.as_object(); }
+
+json::Value with_base64(json::Value v) {
+  if (json::Array* list = v.as_array()) {
+    for (json::Value& e : *list) e = with_base64(std::move(e));
+  } else if (json::Object* members = v.as_object()) {
+    for (auto& [name, member] : *members) {
+      const json::Array* bytes = name == "bytes" ? member.as_array() : nullptr;
+      std::vector<std::uint8_t> held;
+      bool all = bytes != nullptr;
+      for (const json::Value& b : bytes != nullptr ? *bytes : json::Array{}) {
+        all = all && b.as_unsigned() != nullptr && *b.as_unsigned() <= 255;
+        if (all) held.push_back(static_cast<std::uint8_t>(*b.as_unsigned()));
+      }
+      if (all) member = json::Value(platform::encode_base64(held));
+      else member = with_base64(std::move(member));
+    }
+  }
+  return v;
+}
+
+// Each held source (its marker at `bytes`) as the program holds it, or, with
+// `reduced`, as the page sends it back: its marker alone.
+json::Value held_sources_put_back(json::Value v, bool reduced) {
+  if (json::Array* list = v.as_array()) {
+    for (json::Value& e : *list) e = held_sources_put_back(std::move(e), reduced);
+    return v;
+  }
+  const json::Value* bytes = v.find("bytes");
+  const std::string* marker = bytes != nullptr ? bytes->as_text() : nullptr;
+  if (marker != nullptr && marker->starts_with(held_marker_prefix)) {
+    if (reduced) return json::Value(json::Object{{"bytes", json::Value(*marker)}});
+    std::optional<json::Value> held = held_source(*marker);
+    EXPECT_TRUE(held.has_value()) << *marker;
+    return held.value_or(json::Value());
+  }
+  if (json::Object* members = v.as_object()) {
+    for (auto& [name, member] : *members) member = held_sources_put_back(std::move(member), reduced);
+  }
+  return v;
+}
+
+TEST(TradeStore, TheFileIsWrittenFromThePapersValueAndTheRepliesHoldItsSources) {
   TradeWindow window;
   const std::string sent = respelt_paper_text();
   const Answer saved = call("trade_save", save_args(sent, std::nullopt));
@@ -179,12 +225,38 @@ TEST(TradeStore, TheFileAndTheRepliesAreThoseWrittenFromThePapersValue) {
   const std::string file = read_text(window.paper).value();
   // The file as the value's indented writer writes it ...
   EXPECT_EQ(file, write_json_indented(parse(sent)).value());
-  // ... and both replies as written from the value read back.
+  // ... and both replies the same: the paper with each retained source held
+  // (its marker at `bytes`, its records in columns), and what is held under
+  // each marker the source as saved, its bytes as base64.
   const std::string token = core::source_sha256_hex(file).value();
-  const std::string reply = json::to_compact_text(saved_paper_json(SavedPaper{token, parse(file)})).value();
-  EXPECT_EQ(saved.json, reply);
-  EXPECT_EQ(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28")).json, reply);
-  EXPECT_EQ(saved_trade_paper_reply(std::nullopt), "null");
+  EXPECT_EQ(text_at(parse(saved.json), {"token"}), token);
+  EXPECT_EQ(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28")).json, saved.json);
+  const json::Value paper = member_at(parse(saved.json), {"paper"});
+  EXPECT_EQ(text_at(paper, {"source", "bytes"}).substr(0, 5), "held:");
+  EXPECT_EQ(compact(member_at(paper, {"source", "report", "records"})), R"({"column":{"values":[]},"count":0})");
+  EXPECT_EQ(held_sources_put_back(paper, false), with_base64(parse(file)));
+  EXPECT_EQ(text_at(paper, {"scope", "bytes"}), "not a list");
+
+  // The page sends the held sources back as their markers alone: the file
+  // is the same paper, its sources' bytes now base64.
+  const std::string back = compact(held_sources_put_back(paper, true));
+  EXPECT_LT(back.size(), sent.size());
+  const Answer again = call("trade_save", save_args(back, token));
+  ASSERT_TRUE(again.ok) << again.json;
+  EXPECT_EQ(parse(read_text(window.paper).value()), with_base64(parse(file)));
+  EXPECT_EQ(member_at(parse(again.json), {"paper"}), paper);
+  // Sent whole, in the form they came in, they are put back the same.
+  const Answer whole = call("trade_save", save_args(compact(paper), text_at(parse(again.json), {"token"})));
+  ASSERT_TRUE(whole.ok) << whole.json;
+  EXPECT_EQ(parse(read_text(window.paper).value()), with_base64(parse(file)));
+
+  // A marker this program does not hold is no source's bytes.
+  const std::string unknown = std::string(held_marker_prefix) + std::string(64, 'a');
+  json::Value stray = held_sources_put_back(paper, true);
+  members(members(stray)["source"])["bytes"] = json::Value(unknown);
+  EXPECT_EQ(refusal(call("trade_save", save_args(compact(stray), text_at(parse(whole.json), {"token"})))),
+            source_bytes_missing_message);
+  EXPECT_EQ(saved_trade_paper_reply(std::nullopt).value(), "null");
 }
 
 TEST(TradeStore, RefusesTheWindowKindDateAndClientBeforeTouchingAFile) {

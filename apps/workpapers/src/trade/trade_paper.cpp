@@ -152,15 +152,6 @@ RetainedBytes bytes_of_value(const json::Value* bytes) {
   return held;
 }
 
-// The bytes themselves, as given beside a reading.
-RetainedBytes bytes_given(std::string_view bytes) {
-  RetainedBytes held;
-  held.held = true;
-  held.count = bytes.size();
-  held.sha256 = digest_of(held, bytes);
-  return held;
-}
-
 Result<void> verify_source(const json::Value* source, const BytesOf& bytes_of) {
   const RetainedBytes held = bytes_of(member(source, "bytes"));
   if (!held.held) return refuse(source_bytes_missing_message);
@@ -183,7 +174,7 @@ Result<void> validate_paper(const json::Value& paper, std::string_view kind, std
 // were once saved), by where the value ends.
 class BytesFinder {
  public:
-  explicit BytesFinder(std::string_view text) : lex_(text) {}
+  explicit BytesFinder(std::string_view text) : begin_(text.data()), lex_(text) {}
 
   std::map<std::pair<std::uint32_t, std::uint32_t>, RetainedBytes> find() && {
     value();
@@ -254,16 +245,20 @@ class BytesFinder {
   }
   void bytes_list() {
     lex_.skip_white_space();
+    const char* start = lex_.cursor();
     RetainedBytes held;
     std::string content;
+    bool listed = false;
     if (lex_.peek() == '"') {
       std::string text;
       (void)lex_.read_text(text);
       held = bytes_of_base64(text);
+      if (held.held && held.count <= retained_source_byte_limit) held.base64 = std::move(text);
     } else if (lex_.peek() != '[') {
       value();
     } else {
       held.held = true;
+      listed = true;
       lex_.advance();
       lex_.skip_white_space();
       if (lex_.peek() == ']') {
@@ -275,10 +270,17 @@ class BytesFinder {
     }
     if (!held.held) held.count = 0;
     if (!held.sha256) held.sha256 = digest_of(held, content);
+    if (listed && held.held && held.count <= retained_source_byte_limit) {
+      held.base64 = platform::encode_base64(
+          std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    }
+    held.at = static_cast<std::size_t>(start - begin_);
+    held.size = static_cast<std::size_t>(lex_.cursor() - start);
     const json::SourcePos end = lex_.here();
     found_.insert_or_assign({end.line, end.column}, std::move(held));
   }
 
+  const char* begin_;
   json::Lexer lex_;
   std::string name_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, RetainedBytes> found_;
@@ -302,11 +304,6 @@ Result<void> check_retained_comparison(const json::Value* comparison, std::vecto
 
 Result<void> verify_retained_ageing_source(const json::Value* source) {
   return verify_source(source, bytes_of_value);
-}
-
-Result<void> verify_retained_ageing_source(const json::Value* source, std::string_view bytes) {
-  const RetainedBytes held = bytes_given(bytes);
-  return verify_source(source, [&](const json::Value*) { return held; });
 }
 
 Result<void> validate_trade_paper(const json::Value& paper, std::string_view kind, std::string_view client,
@@ -373,7 +370,7 @@ Result<std::optional<SavedTradePaper>> read_trade_paper(const fs::path& path, st
   LEDVIK_TRY_VOID(validate_trade_paper(*paper, kind, client, year_end));
   auto token = core::source_sha256_hex(paper->text);
   if (!token) return fail(std::string(trade_check_failed_message));
-  return std::optional<SavedTradePaper>(SavedTradePaper{std::move(token).value(), std::move(paper->text)});
+  return std::optional<SavedTradePaper>(SavedTradePaper{std::move(token).value(), std::move(paper).value()});
 }
 
 }  // namespace ledvik::workpapers

@@ -68,6 +68,11 @@ struct RetainedBytes {
   bool held = false;
   std::uint64_t count = 0;
   std::optional<std::string> sha256;
+  // Read from a paper's text: the bytes as base64 text (when held and at
+  // most 50 MiB), and where the member's value stands in the text.
+  std::string base64;
+  std::size_t at = 0;
+  std::size_t size = 0;
 };
 
 // A trade paper's JSON text read strictly (as the strict reader reads it: the
@@ -81,10 +86,10 @@ struct TradePaperText {
 };
 
 // A saved trade paper: the token (the SHA-256 of the file's bytes) and the
-// file's bytes, validated.
+// file's bytes as read, validated.
 struct SavedTradePaper {
   std::string token;
-  std::string text;
+  TradePaperText paper;
 };
 
 // The text read, or the strict reader's refusal.
@@ -115,7 +120,5 @@ struct SavedTradePaper {
 // array and `source_sha256` (when given) agreeing. A null `source` has no
 // bytes.
 [[nodiscard]] Result<void> verify_retained_ageing_source(const json::Value* source);
-// The same check of a reading sent without its bytes, against `bytes`.
-[[nodiscard]] Result<void> verify_retained_ageing_source(const json::Value* source, std::string_view bytes);
 
 }  // namespace ledvik::workpapers

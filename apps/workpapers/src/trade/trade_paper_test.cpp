@@ -189,8 +189,8 @@ TEST(TradePaperCheck, ReadingASavedFile) {
   auto saved = read_trade_paper(path, "debtors", "Acme Trading", "2025-02-28");
   ASSERT_TRUE(saved && *saved) << (saved ? "none" : saved.error());
   EXPECT_EQ((*saved)->token, core::source_sha256_hex(text).value());
-  EXPECT_EQ((*saved)->text, text);
-  EXPECT_EQ(parse((*saved)->text), paper());
+  EXPECT_EQ((*saved)->paper.text, text);
+  EXPECT_EQ(parse((*saved)->paper.text), paper());
 
   EXPECT_EQ(read_trade_paper(path, "creditors", "Acme Trading", "2025-02-28").error(), trade_identity_message);
   write_text(path, R"({"schema":"ledvik.tradePaper.v2","schema":"ledvik.tradePaper.v2"})");

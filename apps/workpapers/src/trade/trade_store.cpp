@@ -13,6 +13,7 @@
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/program_kit/client_folder/client_folder.hpp"
 #include "routing/paper_kinds.hpp"
+#include "trade/held_sources.hpp"
 #include "trade/trade_paper.hpp"
 
 namespace ledvik::workpapers {
@@ -47,39 +48,6 @@ fs::path trade_paper_path(const fs::path& folder, std::string_view kind) {
   return folder / ("trade-" + std::string(kind) + "-paper.json");
 }
 
-namespace {
-
-// Appends JSON text without the white space between its tokens.
-class CompactText {
- public:
-  explicit CompactText(std::string& out) : out_(out) {}
-  bool operator()(std::string_view piece) {
-    for (const char c : piece) {
-      if (in_text_) {
-        out_.push_back(c);
-        if (escaped_) {
-          escaped_ = false;
-        } else if (c == '\\') {
-          escaped_ = true;
-        } else if (c == '"') {
-          in_text_ = false;
-        }
-      } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-        out_.push_back(c);
-        in_text_ = c == '"';
-      }
-    }
-    return true;
-  }
-
- private:
-  std::string& out_;
-  bool in_text_ = false;
-  bool escaped_ = false;
-};
-
-}  // namespace
-
 Result<SavedTradePaper> save_trade_paper(const fs::path& folder, std::string_view kind, std::string_view client,
                                          std::string_view year_end, const TradePaperText& paper,
                                          const std::optional<std::string>& token) {
@@ -110,13 +78,10 @@ Result<SavedTradePaper> save_trade_paper(const fs::path& folder, std::string_vie
       });
 }
 
-std::string saved_trade_paper_reply(const std::optional<SavedTradePaper>& saved) {
-  if (!saved) return "null";
-  std::string reply = "{\"paper\":";
-  reply.reserve(saved->text.size() / 2);
-  (void)json::write_checked_pretty_text(saved->text, CompactText(reply));
-  reply += ",\"token\":\"" + saved->token + "\"}";
-  return reply;
+Result<std::string> saved_trade_paper_reply(std::optional<SavedTradePaper> saved) {
+  if (!saved) return std::string("null");
+  LEDVIK_TRY(std::string paper, paper_for_page(std::move(saved->paper)));
+  return "{\"paper\":" + paper + ",\"token\":\"" + saved->token + "\"}";
 }
 
 }  // namespace ledvik::workpapers

@@ -2,6 +2,7 @@ import { bytesArguments, markedBytesArgument } from '@ledvik/ui-shared/bytes';
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import { describe, expect, it } from 'vitest';
 import { createBalanceApi } from './balanceApi';
+import { newTradePaper } from '../trade/rules/document';
 import { createTradeApi, malformedAgeingReply, malformedPaymentsReply } from './tradeApi';
 
 function recordingBridge(answer: (name: string) => unknown) {
@@ -43,35 +44,44 @@ describe('file bytes on the trade and balance commands', () => {
     }
   });
 
-  it('keeps the age analysis that arrives raw as base64 text, and refuses one answered as a list of numbers', async () => {
-    const bytes = new Uint8Array([80, 75, 3, 4, 0, 255]);
+  it('reads the age analysis the program holds back from its columns, and refuses one that arrives with its bytes', async () => {
     const options = { sheet: '', thresholdDays: 90, dateOrder: '', reviewed: {} };
-    const reading = { name: 'ageing.xlsx', sha256: 'a'.repeat(64), options, report: { records: [] } };
+    const held = `held:${'d'.repeat(64)}`;
+    const reading = { name: 'ageing.xlsx', sha256: 'a'.repeat(64), options };
     const imported = (reply: unknown) => {
       const recording = recordingBridge((name) => (name === 'plugin:dialog|open' ? '/in/ageing.xlsx' : reply));
       return { recording, read: createTradeApi(recording.bridge).importAgeing(options) };
     };
-    const { recording, read } = imported({ ...reading, bytes });
-    expect(await read).toEqual({ ...reading, bytes: 'UEsDBAD/' });
+    const columns = { count: 1, column: { rows: { keys: [['id']], shape: { same: 0 }, columns: { id: { same: 'r1' } } } } };
+    const { recording, read } = imported({ ...reading, bytes: held, report: { records: columns } });
+    expect(await read).toEqual({ ...reading, bytes: held, report: { records: [{ id: 'r1' }] } });
     expect(recording.sent[1]).toEqual(['trade_import_ageing', { path: '/in/ageing.xlsx', options }]);
-    await expect(imported({ ...reading, bytes: [...bytes] }).read).rejects.toThrow(malformedAgeingReply);
+    for (const reply of [
+      { ...reading, bytes: new Uint8Array([80, 75]), report: { records: [] } },
+      { ...reading, bytes: 'UEsDBA==', report: { records: [] } },
+      { ...reading, bytes: held, report: { records: { count: 2, column: { values: [] } } } },
+    ]) {
+      await expect(imported(reply).read).rejects.toThrow(malformedAgeingReply);
+    }
   });
 
-  it('sends both readings of a comparison without their bytes, and the bytes raw, the current first', async () => {
+  it("asks for a comparison with the held readings' markers and the request's currency", async () => {
     const { bridge, sent } = recordingBridge(() => ({ schema_version: 1 }));
-    const current = { name: 'now.csv', bytes: 'aGk=', sha256: 'a'.repeat(64) };
-    const prior = { name: 'then.csv', bytes: 'aGkh', sha256: 'b'.repeat(64) };
-    expect(await createTradeApi(bridge).compare({ current, prior, options: { kind: 'debtors' } })).toEqual({ schema_version: 1 });
-    const [name, args] = sent[0]!;
-    expect(name).toBe('trade_compare');
-    expect(markedBytesArgument(args)).toBe('sources');
-    expect(args).toEqual(
-      bytesArguments('sources', [new Uint8Array([104, 105]), new Uint8Array([104, 105, 33])], {
-        current: { ...current, bytes: null },
-        prior: { ...prior, bytes: null },
-        options: { kind: 'debtors' },
-        currentLength: 2,
-      }),
-    );
+    const current = { name: 'now.csv', bytes: `held:${'a'.repeat(64)}`, sha256: 'a'.repeat(64), report: { currency: 'ZAR', records: [] } };
+    const prior = { name: 'then.csv', bytes: `held:${'b'.repeat(64)}`, sha256: 'b'.repeat(64), report: { currency: 'ZAR', records: [] } };
+    const options = { kind: 'debtors', currentScope: { currency: 'ZAR' } };
+    expect(await createTradeApi(bridge).compare({ current, prior, options })).toEqual({ schema_version: 1 });
+    expect(sent).toEqual([['trade_compare', { current: { bytes: current.bytes }, prior: { bytes: prior.bytes }, options, currency: 'ZAR' }]]);
+  });
+
+  it('saves a paper with its held sources as their markers and reads the answer back', async () => {
+    const held = `held:${'e'.repeat(64)}`;
+    const paper = newTradePaper('debtors', 'Acme', '2025-02-28');
+    const source = { name: 'a.csv', bytes: held, sha256: 'f'.repeat(64), options: {}, report: { records: [{ id: 'r1', kind: 'party_summary' as const, row: 2, buckets: {} }], issues: [], warnings: [] } };
+    const answered = { ...paper, source: { ...source, report: { ...source.report, records: { count: 1, column: { values: [source.report.records[0]] } } } } };
+    const { bridge, sent } = recordingBridge(() => ({ paper: answered, token: 't' }));
+    const saved = await createTradeApi(bridge).save({ ...paper, source }, null);
+    expect(saved).toEqual({ paper: { ...paper, source }, token: 't' });
+    expect(sent[0]![1].paper).toEqual({ ...paper, source: { bytes: held } });
   });
 });

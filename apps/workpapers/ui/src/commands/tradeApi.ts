@@ -3,27 +3,39 @@
 // are brought to the current document form before a screen sees them.
 
 import { bytesArguments } from '@ledvik/ui-shared/bytes';
-import { base64ToBytes, bytesToBase64 } from '@ledvik/ui-shared/bytes/base64';
 import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../generated/commandTable';
+import { forProgram, fromProgram, MalformedColumn } from './heldSources';
 import { sentenceKeepingBridge } from './sentences';
-import type { RetainedSource, TrialBalanceLeadSource } from '../trade/rules/document';
+import { isHeldMarker, type RetainedSource, type TrialBalanceLeadSource } from '../trade/rules/document';
 import { checked, type TradeApi } from '../trade/window/tradeApi';
-import { previewText, textOrNull } from '../windowApi';
+import { previewText, textOrNull, unfinishedText } from '../windowApi';
 
 /** A payments pick answered in a shape other than a name and raw bytes. */
 export const malformedPaymentsReply = 'The chosen payments file could not be read.';
-/** An age analysis read but answered without its raw bytes. */
+/** An age analysis read but answered in a shape other than a source the program holds. */
 export const malformedAgeingReply = 'The age analysis could not be read.';
 
-/** A retained reading's bytes as they go to a comparison (a reading the paper checked holds base64 text). */
-function readingBytes(source: unknown): Uint8Array {
-  const text = typeof source === 'object' && source !== null ? (source as { bytes?: unknown }).bytes : undefined;
-  return (typeof text === 'string' ? base64ToBytes(text) : null) ?? new Uint8Array(0);
+/** What the program holds of a reading: its marker (a reading not held goes as it is, and is refused there). */
+const heldReference = (source: unknown): unknown =>
+  typeof source === 'object' && source !== null ? { bytes: (source as { bytes?: unknown }).bytes ?? null } : source;
+const currencyOf = (options: unknown): string => {
+  const scope = typeof options === 'object' && options !== null ? (options as { currentScope?: { currency?: unknown } }).currentScope : undefined;
+  return typeof scope?.currency === 'string' ? scope.currency : '';
+};
+/** The value with the held sources' records read back, or the sentence for an answer that cannot be read. */
+function readBack(value: unknown, sentence: string): unknown {
+  try {
+    return fromProgram(value);
+  } catch (e) {
+    if (e instanceof MalformedColumn) throw new Error(sentence);
+    throw e;
+  }
 }
-const withoutBytes = (source: unknown): unknown =>
-  typeof source === 'object' && source !== null ? { ...source, bytes: null } : source;
+/** A load's or save's answer with the held sources' records read back. */
+const shown = (answer: unknown): unknown =>
+  typeof answer === 'object' && answer !== null ? { ...answer, paper: readBack((answer as { paper?: unknown }).paper, unfinishedText) } : answer;
 
 export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge()): TradeApi {
   const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
@@ -41,10 +53,16 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
     },
     load: async (kind, client, yearEnd) => {
       const answer = await call('trade_load', { kind, client, year: yearEnd });
-      return answer === null ? null : checked(kind, client, yearEnd, answer);
+      return answer === null ? null : checked(kind, client, yearEnd, shown(answer));
     },
     save: async (paper, token) =>
-      checked(paper.kind, paper.client, paper.yearEnd, await call('trade_save', { kind: paper.kind, client: paper.client, year: paper.yearEnd, paper, token })),
+      checked(
+        paper.kind,
+        paper.client,
+        paper.yearEnd,
+        // The held sources go as their markers; the program puts them back.
+        shown(await call('trade_save', { kind: paper.kind, client: paper.client, year: paper.yearEnd, paper: forProgram(paper), token })),
+      ),
     adoptTb: async (kind, client, yearEnd) => {
       const answer = await call('trade_adopt_tb', { kind, client, year: yearEnd });
       return Array.isArray(answer) ? (answer as TrialBalanceLeadSource[]) : [];
@@ -52,25 +70,15 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
     importAgeing: async (options) => {
       const path = await open([{ name: 'Ageing analysis', extensions: ['xlsx', 'xls', 'csv', 'tsv', 'txt', 'prn'] }], 'Choose the age analysis');
       if (path === null) return null;
-      // The file's bytes arrive raw (a Uint8Array) and are kept as base64 text.
-      const answer = await call<Omit<RetainedSource, 'bytes'> & { bytes: unknown }>('trade_import_ageing', { path, options });
-      if (!(answer?.bytes instanceof Uint8Array)) throw new Error(malformedAgeingReply);
-      return { ...answer, bytes: bytesToBase64(answer.bytes) };
+      // The program holds the file's bytes and the reading; its records arrive in columns.
+      const answer = await call('trade_import_ageing', { path, options });
+      if (typeof answer !== 'object' || answer === null || !isHeldMarker((answer as { bytes?: unknown }).bytes)) throw new Error(malformedAgeingReply);
+      return readBack(answer, malformedAgeingReply) as RetainedSource;
     },
-    compare: (request) => {
-      // Both readings' bytes go raw, the current's first; the readings go without them.
-      const current = readingBytes(request.current);
-      const prior = readingBytes(request.prior);
-      return call(
-        'trade_compare',
-        bytesArguments('sources', [current, prior], {
-          current: withoutBytes(request.current),
-          prior: withoutBytes(request.prior),
-          options: request.options,
-          currentLength: current.length,
-        }),
-      );
-    },
+    // Both readings go as the markers of the sources the program holds, with
+    // the currency that stands for every one they lack (as the request has it).
+    compare: (request) =>
+      call('trade_compare', { current: heldReference(request.current), prior: heldReference(request.prior), options: request.options, currency: currencyOf(request.options) }),
     sample: (request) => call('trade_sample', { request }),
     exportFile: async (name, bytes) => {
       const written = await call('trade_export', bytesArguments('bytes', bytes, { name }));

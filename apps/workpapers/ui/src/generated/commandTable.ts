@@ -197,7 +197,7 @@ export interface WorkpapersCommandTable {
     reply: unknown;
   };
   trade_compare: {
-    args: { current: unknown; prior: unknown; options: unknown; sources: number[]; currentLength: number };
+    args: { current: unknown; prior: unknown; options: unknown; currency: string };
     reply: unknown;
   };
   trade_export: {

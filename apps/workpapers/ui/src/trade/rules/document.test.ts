@@ -161,6 +161,22 @@ describe('opening a trade paper', () => {
     }
   });
 
+  it("reads the payments file's bytes saved as a list of numbers as base64, in the paper and its history, and refuses what is no bytes", () => {
+    const d = asJson(paper());
+    d.liabilities.sourceBytes = [80, 75, 3, 4];
+    d.history = [{ ...asJson(paper()), source: source(), liabilities: { ...asJson(paper()).liabilities, sourceBytes: [1, 2, 3] } }];
+    const r = opened(d);
+    expect(r.ok ? '' : r.message).toBe('');
+    if (!r.ok) return;
+    expect(r.paper.liabilities.sourceBytes).toBe('UEsDBA==');
+    expect(r.paper.history[0]!.liabilities.sourceBytes).toBe('AQID');
+    expect(d.liabilities.sourceBytes).toEqual([80, 75, 3, 4]);
+    expect(opened({ ...d, liabilities: { ...d.liabilities, sourceBytes: 'UEsDBA==' } }).ok).toBe(true);
+    for (const bytes of [[80, 256], 'UEsDBA', 7]) {
+      expect(message(changed((x) => (x.liabilities.sourceBytes = bytes)))).toBe('Invalid paper field at paper.liabilities.sourceBytes.');
+    }
+  });
+
   it('compares client and year end only when given', () => {
     const d = asJson(paper());
     expect(openTradePaper(d, 'debtors').ok).toBe(true);

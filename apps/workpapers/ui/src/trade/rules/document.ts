@@ -83,7 +83,8 @@ export interface Liabilities {
   end: string;
   threshold: string;
   sourceName: string;
-  sourceBytes: number[];
+  /** The payments file's bytes as base64 text (papers saved before held a list of numbers, read into this form). */
+  sourceBytes: string;
   completeness: string;
   rows: PaymentRow[];
 }
@@ -161,9 +162,20 @@ export interface AgeingReport {
   [key: string]: unknown;
 }
 
+/**
+ * The `bytes` of a source the program holds: "held:" and 64 hexadecimal
+ * digits. The program keeps the file's bytes and puts them back when the
+ * paper is saved or compared.
+ */
+export const isHeldMarker = (v: unknown): v is string => typeof v === 'string' && /^held:[0-9a-f]{64}$/.test(v);
+
 export interface RetainedSource {
   name: string;
-  /** The file's bytes as base64 text (papers saved before held a list of numbers, read into this form). */
+  /**
+   * The file's bytes as base64 text (papers saved before held a list of
+   * numbers, read into this form), or the marker of a source the program
+   * holds, as every source from a command is.
+   */
   bytes: string;
   sha256: string;
   options: unknown;
@@ -348,7 +360,7 @@ export function newTradePaper(kind: TradeKind, client: string, yearEnd: string):
     work: {},
     lead: { prior: newResponse(), casts: newResponse(), movement: newResponse(), adjustments: newResponse(), ageing: newResponse(), conclusion: newResponse() },
     days: { basis: 'closing', opening: '', denominator: '', denominatorLabel: '', periodDays: '', vat: '', period: '' },
-    liabilities: { start: '', end: '', threshold: '', sourceName: '', sourceBytes: [], completeness: '', rows: [] },
+    liabilities: { start: '', end: '', threshold: '', sourceName: '', sourceBytes: '', completeness: '', rows: [] },
   };
 }
 
@@ -422,7 +434,7 @@ export function retainedSourceProblem(source: Json): string | null {
   if (
     !isText(source.name) ||
     !isText(source.bytes) ||
-    !looksLikeBase64(source.bytes) ||
+    !(looksLikeBase64(source.bytes) || isHeldMarker(source.bytes)) ||
     !isSha256(source.sha256) ||
     !has(source, 'options') ||
     !isObject(report) ||
@@ -580,6 +592,12 @@ function compactSourceBytes(source: Json): void {
   source.bytes = bytesToBase64(Uint8Array.from(source.bytes as number[]));
 }
 
+/** The payments file's bytes saved as a list of numbers held as base64 text, as a retained source's are. */
+function compactPaymentsBytes(liabilities: Json): void {
+  if (!isObject(liabilities) || !Array.isArray(liabilities.sourceBytes) || !liabilities.sourceBytes.every(isByte)) return;
+  liabilities.sourceBytes = bytesToBase64(Uint8Array.from(liabilities.sourceBytes as number[]));
+}
+
 function compactComparisonBytes(comparison: Json): void {
   if (!isObject(comparison)) return;
   compactSourceBytes(comparison.prior);
@@ -597,11 +615,13 @@ function normalise(paper: JsonObject): void {
   fillComparison(paper.comparison);
   compactSourceBytes(paper.source);
   compactComparisonBytes(paper.comparison);
+  compactPaymentsBytes(paper.liabilities);
   if (Array.isArray(paper.history)) {
     for (const entry of paper.history) {
       if (!isObject(entry)) continue;
       fillWork(entry.work);
       fillComparison(entry.comparison);
+      compactPaymentsBytes(entry.liabilities);
       compactSourceBytes(entry.source);
       compactComparisonBytes(entry.comparison);
     }
@@ -713,7 +733,10 @@ function openChecked(value: Json, kind: TradeKind, client?: string, yearEnd?: st
     (yearEnd === undefined || paper.yearEnd === yearEnd);
   if (!identityOk) refuse(identityRefusal);
 
+  // Missing payments bytes are missing, as a missing list of them was.
+  if (isObject(paper.liabilities) && !has(paper.liabilities, 'sourceBytes')) refuse('Incomplete paper at paper.liabilities.sourceBytes.');
   mustShape(newTradePaper(kind, paper.client as string, paper.yearEnd as string), paper, 'paper');
+  if (!looksLikeBase64((paper.liabilities as Liabilities).sourceBytes)) refuse('Invalid paper field at paper.liabilities.sourceBytes.');
   checkWorkRecords(paper.work as JsonObject, 'work');
   for (const entry of paper.history as Json[]) {
     if (!isObject(entry)) refuse('Incomplete archived work.');

@@ -22,6 +22,9 @@ describe('the payments import', () => {
       ['payment:3', 'Lambda, Ltd', '7', '=P2', 'unknown'],
     ]);
     expect(good.ok && good.liabilities.sourceName).toBe('payments.csv');
+    // The file is kept whole, as base64 text.
+    const file = 'Date,Supplier,Amount,Reference\n\n2025-03-01,Kappa,100.50,P1\n   \n2025-04-30,"Lambda, Ltd",7,=P2\n';
+    expect(good.ok && Buffer.from(good.liabilities.sourceBytes, 'base64').toString('utf8')).toBe(file);
   });
 
   it('reads a semicolon-separated file as well', () => {

@@ -2,6 +2,7 @@
 // read with PapaParse on its default rules, and the threshold rule.
 
 import Papa from 'papaparse';
+import { bytesToBase64 } from '@ledvik/ui-shared/bytes/base64';
 import { calendarDay } from '@ledvik/ui-shared/dates';
 
 import { newResponse, type Liabilities, type PaymentRow } from '../rules/document';
@@ -66,7 +67,7 @@ export function importPayments(liabilities: Liabilities, yearEnd: string, name: 
       response: newResponse(),
     });
   }
-  return { ok: true, liabilities: { ...liabilities, sourceName: name, sourceBytes: Array.from(bytes), rows } };
+  return { ok: true, liabilities: { ...liabilities, sourceName: name, sourceBytes: bytesToBase64(bytes), rows } };
 }
 
 /** Whether a payment is at or above an explicit, inclusive threshold. */

@@ -65,7 +65,7 @@ function fullPaper(): TradePaper {
       end: '2025-04-30',
       threshold: '1000.00',
       sourceName: 'bank.csv',
-      sourceBytes: [1, 2, 3],
+      sourceBytes: 'AQID',
       completeness: '',
       rows: [
         {
@@ -211,7 +211,7 @@ describe('trade paper workbook', () => {
     const paperPart = JSON.parse(joined('paper'));
     expect(paperPart).toEqual(JSON.parse(JSON.stringify(recordedPaper(p))));
     expect(paperPart.source).toBeUndefined();
-    expect(paperPart.liabilities.sourceBytes).toEqual([]);
+    expect(paperPart.liabilities.sourceBytes).toBe('');
     expect(JSON.parse(joined('source'))).toEqual({ ...p.source, bytes: '' });
     expect(rows[rows.length - 1]).toEqual(['Source bytes', null, sourceBytesText]);
   });

@@ -471,8 +471,8 @@ const emptied = (source: RetainedSource | null): RetainedSource | null => (sourc
 export function recordedPaper(paper: TradePaper): Omit<TradePaper, 'source'> {
   const copy = structuredClone(paper) as TradePaper;
   const { source: _source, ...rest } = copy;
-  rest.history = rest.history.map((h) => ({ ...h, source: emptied(h.source), liabilities: { ...h.liabilities, sourceBytes: [] } }));
-  rest.liabilities = { ...rest.liabilities, sourceBytes: [] };
+  rest.history = rest.history.map((h) => ({ ...h, source: emptied(h.source), liabilities: { ...h.liabilities, sourceBytes: '' } }));
+  rest.liabilities = { ...rest.liabilities, sourceBytes: '' };
   rest.comparison = {
     ...rest.comparison,
     prior: emptied(rest.comparison.prior),
