@@ -181,13 +181,13 @@ export async function finaliseSectionThroughCommands(app, { engagementPath, enga
  * saves its cleaned ledger into the client's Ledvik folder, where it writes
  * cleaned-gl.xlsx and cleaned-gl.interchange.json. Given `yearEnd` (as the
  * ledger tidy shows it, e.g. "28/02/2026"), the launch client's year end must
- * be the one on its screen.
+ * be the one on its screen; given `jobs`, the columns take those jobs instead.
  */
-export async function tidyExportsToClientFolder(iso, env, source, { yearEnd } = {}) {
+export async function tidyExportsToClientFolder(iso, env, source, { yearEnd, jobs } = {}) {
   const { startProgram } = await import('./harness.mjs');
   const tidy = await startProgram({ isolation: iso, env, dialogAnswers: [source] });
   try {
-    await tidySavesToClientFolder(tidy, { yearEnd });
+    await tidySavesToClientFolder(tidy, { yearEnd, jobs });
   } finally {
     await tidy.stop();
   }
@@ -195,12 +195,13 @@ export async function tidyExportsToClientFolder(iso, env, source, { yearEnd } = 
 
 /**
  * The same steps in a ledger tidy window already open for the client, its
- * open dialog answered with the ledger.
+ * open dialog answered with the ledger. `jobs` gives the columns' jobs of a
+ * ledger laid out otherwise ([[letter, job], ...]).
  */
-export async function tidySavesToClientFolder(tidy, { yearEnd } = {}) {
+export async function tidySavesToClientFolder(tidy, { yearEnd, jobs } = {}) {
   const { LEDGER_COLUMN_JOBS, openAndAssignColumns, openReview } = await import('./harness.mjs');
   const { page } = tidy;
-  await openAndAssignColumns(page, LEDGER_COLUMN_JOBS);
+  await openAndAssignColumns(page, jobs ?? LEDGER_COLUMN_JOBS);
   await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
   // A launch client fixes the year end the ledger tidy shows.
   if (yearEnd !== undefined && (await page.getByLabel('Year end').inputValue()) !== yearEnd) {

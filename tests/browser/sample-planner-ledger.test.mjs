@@ -291,7 +291,16 @@ describe('sample planner: the engagement general ledger', () => {
     });
     await decisions.getByText('Row 7: Duplicate of row 6 · AB', { exact: true }).waitFor();
 
+    // A heading row past what the program reads passes the page's own check; the program's refusal
+    // reaches the screen naming the field, never the command, the member or the reader's words.
     await field('Credit column').fill('6');
+    const past = commands.mark();
+    await field('Heading row').fill('4294967296');
+    await importButton.click();
+    assert.deepEqual(await errorLinesShown(page), ['Heading row could not be read, so nothing was changed. Check what was typed there and try again.']);
+    assert.deepEqual(commands.since(past), ['import_engagement_ledger']);
+    assert.equal(await field('Heading row').inputValue(), '4294967296', 'the form keeps what was typed');
+    await field('Heading row').fill('3');
     await field('Expected from').fill('01/03/2024');
     await field('Expected from').press('Enter');
     await importButton.click();

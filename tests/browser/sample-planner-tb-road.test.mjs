@@ -142,6 +142,17 @@ describe('sample planner: the trial-balance road', () => {
     await settled(page);
   });
 
+  it('names an account once when the trial balance writes its code into the name as well', async () => {
+    const { page } = app;
+    const { tb } = await section(['4000'], 'Balance 31/12/2024', [['4000', '4000 · Sales', -150]]);
+    answerDialogs(app, tb);
+    await page.getByRole('button', { name: 'Choose trial balance' }).click();
+    await page.getByText(`The population reconciles to ${tb}: every account agrees.`, { exact: false }).waitFor();
+    const row = page.locator('.planner-tb-table tbody tr').filter({ hasText: 'Agrees' });
+    assert.equal(await row.locator('td').first().innerText(), '4000 · Sales');
+    await settled(page);
+  });
+
   it('states a 0.36 difference without a stale or measure notice and never in the success style', async () => {
     const { page } = app;
     const { tb } = await section(['4000'], 'Balance 31/12/2024', [['4000', 'Sales', -150.36]]);

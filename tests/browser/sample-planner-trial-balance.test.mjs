@@ -421,7 +421,7 @@ describe('sample planner trial-balance screens', () => {
     const dialog = page.getByRole('dialog', { name: 'Review TB-only PPE accounts' });
     await dialog.getByRole('heading', { name: 'Accounts on the trial balance with no GL postings' }).waitFor();
     assert.deepEqual(await dialog.locator('tbody tr').first().locator('td').allTextContents(), [
-      '', '1020 Vehicles depreciation', '-50.00', '-50.00', 'Opening and closing are unchanged', 'Choose a roleCostAccumulated depreciation',
+      '', '1020 · Vehicles depreciation', '-50.00', '-50.00', 'Opening and closing are unchanged', 'Choose a roleCostAccumulated depreciation',
     ]);
     const save = dialog.getByRole('button', { name: 'Save reviewed TB-only accounts' });
     assert.equal(await dialog.getByLabel('TB-only role for 1020').isDisabled(), true);

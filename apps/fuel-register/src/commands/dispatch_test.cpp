@@ -185,7 +185,7 @@ TEST_F(FuelDispatch, ArgumentsAreDecodedBeforeAnyBody) {
       {"save_diesel_workspace",
        R"({"expectedRevision":3,"workspace":{"schemaVersion":2,"activeEntityId":"a","entities":[{"id":"a","name":"",)"
        R"("createdAt":"x","updatedAt":"x","kind":"other"}]}})",
-       "invalid args `workspace` for command `save_diesel_workspace`: "},
+       "invalid args `workspace.entities[0].kind` for command `save_diesel_workspace`: "},
       {"save_diesel_document",
        R"({"entityId":"ent-1","expectedWorkspaceRevision":3,"allowUnregisteredEntity":false,"document":[1,2]})",
        "Cannot verify the workspace before saving the company document: Failed to read Fuel Register state '"},
@@ -197,7 +197,7 @@ TEST_F(FuelDispatch, ArgumentsAreDecodedBeforeAnyBody) {
       {"load_diesel_document", R"({"entityId":5})", "invalid args `entityId` for command `load_diesel_document`: "},
       {"read_ldg_register", "{}", "invalid args `path` for command `read_ldg_register`: "},
       {"export_diesel_json_backup", R"({"bytes":[1,256],"suggestedName":"b"})",
-       "invalid args `bytes` for command `export_diesel_json_backup`: "},
+       "invalid args `bytes[1]` for command `export_diesel_json_backup`: "},
       {"export_diesel_json_backup", R"({"bytes":[],"suggestedName":"b"})", "Export produced no data."},
       {"export_diesel_evidence_workbook", R"({"bytes":[80,75,3],"suggestedName":"b"})",
        "Workbook export is not a valid XLSX package."},

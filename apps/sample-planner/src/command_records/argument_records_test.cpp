@@ -62,10 +62,12 @@ TEST(ArgumentRecords, TheBridgeReadsEachRecordInFullAndWrapsItsRefusal) {
   };
   const std::string tail = R"(,"actor":"AB"})";
   const Case cases[] = {
-      // The exception input refuses a member it does not know and names the seven it does.
+      // The exception input refuses a member it does not know and names the seven it does. A
+      // refusal inside an argument names the member refused: by name, or by place in a record's
+      // positional form.
       {"accept_trial_balance_exception",
        R"({"project":{},"input":{"investigation":"x","note":"y"},"actor":"AB"})",
-       "invalid args `input` for command `accept_trial_balance_exception`: unknown field `note`, expected one of "
+       "invalid args `input.note` for command `accept_trial_balance_exception`: unknown field `note`, expected one of "
        "`investigation`, `cause`, `unresolved`, `evidenceReference`, `suitability`, `confirmsNotMoreThanTrivial`, "
        "`reliabilityDoubt` at line 1 column 49"},
       {"accept_trial_balance_exception",
@@ -77,12 +79,13 @@ TEST(ArgumentRecords, TheBridgeReadsEachRecordInFullAndWrapsItsRefusal) {
        "invalid args `input` for command `accept_trial_balance_exception`: invalid length 6, expected struct "
        "ExceptionInput with 7 elements at line 1 column 48"},
       {"accept_trial_balance_exception", R"({"project":{},"input":["i",null,"u","e","s",true,false])" + tail,
-       "invalid args `input` for command `accept_trial_balance_exception`: invalid type: null, expected a string at "
+       "invalid args `input[1]` for command `accept_trial_balance_exception`: invalid type: null, expected a string at "
        "line 1 column 31"},
       // A header row one past the largest unsigned 32-bit number.
       {"accept_audit_import",
        R"({"project":{},"request":)" + request_json("4294967296") + R"(,"expectedAcceptanceFingerprint":"f")" + tail,
-       "invalid args `request` for command `accept_audit_import`: invalid value: integer `4294967296`, expected u32 "
+       "invalid args `request.headerRow` for command `accept_audit_import`: invalid value: integer `4294967296`, "
+       "expected u32 "
        "at line 1 column 126"},
       {"accept_audit_import",
        R"({"project":{},"request":)" + request_json("4294967295") + R"(,"expectedAcceptanceFingerprint":"f")" + tail,
@@ -91,7 +94,7 @@ TEST(ArgumentRecords, TheBridgeReadsEachRecordInFullAndWrapsItsRefusal) {
        "invalid args `request` for command `run_audit_import_from_file`: missing field `expectedWorkbookFingerprint` "
        "at line 1 column 47"},
       {"run_audit_import_from_file", R"({"request":["/gl.xlsx","ab12","GL",-1]})",
-       "invalid args `request` for command `run_audit_import_from_file`: invalid value: integer `-1`, expected u32 at "
+       "invalid args `request[3]` for command `run_audit_import_from_file`: invalid value: integer `-1`, expected u32 at "
        "line 1 column 37"},
       // The override: absent and null are no override; the array form has exactly two elements.
       {"finalise_audit_selection", R"({"project":{},"runId":"R1","actor":"AB"})", "(read)"},
@@ -237,19 +240,19 @@ TEST(ArgumentRecords, TrialBalanceResultReadsItsFormsAndRefusesNumbersForAmounts
       {"a closing balance given as a number",
        R"({"tbOnlyAccounts":[{"accountCode":"1900","closingBalance":12.5,"noMovement":true}],"path":"/tb.xlsx","sheetName":"TB","skippedRows":[],"report":)" +
            report + "}",
-       "invalid args `result` for command `record_trial_balance_reconciliation`: invalid type: floating point "
-       "`12.5`, expected a string at line 1 column 85"},
+       "invalid args `result.tbOnlyAccounts[0].closingBalance` for command `record_trial_balance_reconciliation`: "
+       "invalid type: floating point `12.5`, expected a string at line 1 column 85"},
       {"a TB-only account of four elements",
        R"([null,[["1900",null,"12.50",null]],null,"/tb.xlsx","TB",[],)" + report + "]",
-       "invalid args `result` for command `record_trial_balance_reconciliation`: invalid length 4, expected struct "
-       "TbOnlyScopeAccount with 5 elements at line 1 column 56"},
+       "invalid args `result[1][0]` for command `record_trial_balance_reconciliation`: invalid length 4, expected "
+       "struct TbOnlyScopeAccount with 5 elements at line 1 column 56"},
       {"a period of two elements", R"([null,null,null,"/tb.xlsx","TB",[],)" + report + R"(,["2025-02-28","2024-02-29"]])",
        ""},
       {"a period without its prior year end",
        R"({"path":"/tb.xlsx","sheetName":"TB","skippedRows":[],"report":)" + report +
            R"(,"periodInfo":{"currentYearEnd":"2025-02-28"}})",
-       "invalid args `result` for command `record_trial_balance_reconciliation`: missing field `priorYearEnd` at "
-       "line 1 column 270"},
+       "invalid args `result.periodInfo` for command `record_trial_balance_reconciliation`: missing field "
+       "`priorYearEnd` at line 1 column 270"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

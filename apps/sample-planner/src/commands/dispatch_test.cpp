@@ -129,7 +129,9 @@ TEST(PlannerDispatch, ALongListOfBytesIsRefusedAsItsTextKeptReadsIt) {
     const CommandCall reference = kept.call("save_gl_template", c.args);
     auto read = decode_arguments(planner_command("save_gl_template"), reference);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().rfind("invalid args `bytes` for command `save_gl_template`: invalid ", 0), 0u) << read.error();
+    // The element refused is named by its place in the list.
+    EXPECT_EQ(read.error().rfind("invalid args `bytes[", 0), 0u) << read.error();
+    EXPECT_NE(read.error().find("]` for command `save_gl_template`: invalid "), std::string::npos) << read.error();
     Captured captured;
     const BridgeAnswer answer = dispatch(captured.call("save_gl_template", c.args), captured);
     EXPECT_FALSE(answer.ok);
@@ -153,15 +155,15 @@ TEST(PlannerDispatch, RefusesArgumentsWithTheShellTextsBeforeTheBody) {
       {"set_audit_project_purpose", R"({"project":[],"purpose":"Cut-off","actor":"AB"})",
        R"("invalid args `project` for command `set_audit_project_purpose`: invalid length 0, expected struct AuditProject with 23 elements at line 1 column 13")"},
       {"save_gl_template", R"({"bytes":[1,256]})",
-       R"("invalid args `bytes` for command `save_gl_template`: invalid value: integer `256`, expected u8 at line 1 column 15")"},
+       R"("invalid args `bytes[1]` for command `save_gl_template`: invalid value: integer `256`, expected u8 at line 1 column 15")"},
       {"save_gl_template", R"({"bytes":[1,"2"]})",
-       R"("invalid args `bytes` for command `save_gl_template`: invalid type: string \"2\", expected u8 at line 1 column 15")"},
+       R"("invalid args `bytes[1]` for command `save_gl_template`: invalid type: string \"2\", expected u8 at line 1 column 15")"},
       {"save_gl_template", R"({"bytes":[1,2e0]})",
-       R"("invalid args `bytes` for command `save_gl_template`: invalid type: floating point `2.0`, expected u8 at line 1 column 15")"},
+       R"("invalid args `bytes[1]` for command `save_gl_template`: invalid type: floating point `2.0`, expected u8 at line 1 column 15")"},
       {"save_gl_template", R"({"bytes":null})",
        R"("invalid args `bytes` for command `save_gl_template`: invalid type: null, expected a sequence at line 1 column 13")"},
       {"read_engagement_ledger_path", R"({"path":"/gl.json","answers":{"q":1}})",
-       R"("invalid args `answers` for command `read_engagement_ledger_path`: invalid type: integer `1`, expected a string at line 1 column 35")"},
+       R"("invalid args `answers.q` for command `read_engagement_ledger_path`: invalid type: integer `1`, expected a string at line 1 column 35")"},
       {"scan_audit_workbook_path", R"(["/w.xlsx"])", R"("command scan_audit_workbook_path missing required key path")"},
       // A path holding a NUL would name the file before it to the system's calls.
       {"scan_audit_workbook_path", R"({"path":"/etc/passwd\u0000.xlsx"})",

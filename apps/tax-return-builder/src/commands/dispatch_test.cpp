@@ -394,9 +394,9 @@ TEST_F(TaxFixture, ArgumentRefusalsAreWrappedAndNothingIsWritten) {
       {"save_tax_workbook", R"({"request":{"id":"w","workbook":1,"workbook":2}})",
        "invalid args `request` for command `save_tax_workbook`: "},
       {"save_tax_workbook", R"({"request":{"id":7,"workbook":1}})",
-       "invalid args `request` for command `save_tax_workbook`: invalid type: integer `7`"},
+       "invalid args `request.id` for command `save_tax_workbook`: invalid type: integer `7`"},
       {"create_tax_workbook", R"({"request":{"entityName":["A"]}})",
-       "invalid args `request` for command `create_tax_workbook`: invalid type: sequence"},
+       "invalid args `request.entityName` for command `create_tax_workbook`: invalid type: sequence"},
       {"create_tax_workbook", R"({"entityName":"A"})",
        "invalid args `request` for command `create_tax_workbook`: command create_tax_workbook missing required key "
        "request"},
@@ -407,7 +407,7 @@ TEST_F(TaxFixture, ArgumentRefusalsAreWrappedAndNothingIsWritten) {
       {"export_tax_workbook", R"({"suggestedName":"Tax.xlsx"})",
        "invalid args `bytes` for command `export_tax_workbook`: command export_tax_workbook missing required key bytes"},
       {"export_tax_workbook", R"({"bytes":[256],"suggestedName":"Tax.xlsx"})",
-       "invalid args `bytes` for command `export_tax_workbook`: invalid value: integer `256`"},
+       "invalid args `bytes[0]` for command `export_tax_workbook`: invalid value: integer `256`"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + c.args);

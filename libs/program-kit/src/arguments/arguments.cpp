@@ -1,6 +1,8 @@
 #include "ledvik/program_kit/arguments.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -21,6 +23,74 @@ constexpr std::ptrdiff_t give_back_step = std::ptrdiff_t{4} << 20;
 void give_back_read_text(const char* from, const char* to) noexcept {
   const auto size = static_cast<std::size_t>(to - from);
   if (std::memchr(from, '\n', size) == nullptr) platform::give_back_pages(from, size);
+}
+
+// The place a reason ends with, " at line L column C"; none when it ends otherwise.
+std::optional<json::SourcePos> reason_place(std::string_view reason) {
+  const std::size_t at = reason.rfind(" at line ");
+  if (at == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view digits) -> std::optional<std::uint32_t> {
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    std::uint32_t n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return n;
+  };
+  const std::string_view rest = reason.substr(at + 9);
+  const std::size_t column = rest.find(" column ");
+  if (column == std::string_view::npos) return std::nullopt;
+  const auto line = number(rest.substr(0, column));
+  const auto col = number(rest.substr(column + 8));
+  if (!line || !col || *line == 0) return std::nullopt;
+  return json::SourcePos{*line, *col};
+}
+
+// A member name as a step of a path: ".name" for a plain word, else
+// `["..."]`, the name as a JSON string with any backtick escaped.
+void append_step(std::string& path, const std::string& name) {
+  const bool word = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  }) && !(name.front() >= '0' && name.front() <= '9');
+  if (word) {
+    path += '.';
+    path += name;
+    return;
+  }
+  auto quoted = json::to_compact_text(json::Value(name));
+  std::string text = quoted ? std::move(quoted).value() : std::string("\"?\"");
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '`') {
+      escaped += "\\u0060";
+    } else {
+      escaped += c;
+    }
+  }
+  path += '[';
+  path += escaped;
+  path += ']';
+}
+
+// Appends to `path` the steps from `value` down to the member that ends at
+// `at` (or whose name does); false when none below `value` does.
+bool find_place(const json::Value& value, json::SourcePos at, std::string& path) {
+  const std::size_t mark = path.size();
+  if (const json::Object* members = value.as_object()) {
+    for (const auto& [name, member] : *members) {
+      append_step(path, name);
+      if (member.end == at || member.key_end == at || find_place(member, at, path)) return true;
+      path.resize(mark);
+    }
+  } else if (const json::Array* elements = value.as_array()) {
+    for (std::size_t i = 0; i < elements->size(); ++i) {
+      path += '[' + std::to_string(i) + ']';
+      if ((*elements)[i].end == at || find_place((*elements)[i], at, path)) return true;
+      path.resize(mark);
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -301,7 +371,11 @@ std::optional<std::vector<std::uint8_t>> ArgumentReader::read_bytes(std::string_
       lexer.read_scalar(element);
     }
     auto byte = records::u8.read(element);
-    if (!byte) return refuse(invalid_argument_text(command_, key, byte.error()));
+    if (!byte) {
+      // Named by its place in the list, as the list codec's refusal is.
+      return refuse(invalid_argument_text(command_, std::string(key) + '[' + std::to_string(bytes.size()) + ']',
+                                          byte.error()));
+    }
     bytes.push_back(*byte);
     lexer.skip_white_space();
     if (lexer.peek() == ']') return bytes;
@@ -317,6 +391,39 @@ void ArgumentReader::note_path_refusal(const json::Value& v) noexcept {
 std::string ArgumentReader::shell_text(std::string_view key, std::string text) const {
   if (texts_ == ShellTexts::Wrapped) return invalid_argument_text(command_, key, text);
   return text;
+}
+
+std::nullopt_t ArgumentReader::refuse_value(std::string_view key, std::string_view reason) {
+  if (!ok()) return std::nullopt;
+  const std::optional<json::SourcePos> at = reason_place(reason);
+  return refuse(invalid_argument_text(command_, at ? member_path(key, *at) : std::string(key), reason));
+}
+
+std::string ArgumentReader::member_path(std::string_view key, json::SourcePos at) const {
+  std::string path(key);
+  // The key's value read again from the text, with the places a reading of
+  // the whole text gives (the value handed to its reader may have been
+  // taken apart by it).
+  json::Value value;
+  if (reading_ == Reading::Whole) {
+    auto whole = json::read_strict_json_value(text_);
+    if (!whole) return path;
+    const json::Value* found = whole->find(key);
+    if (found == nullptr) return path;
+    value = *found;
+  } else {
+    const auto member = std::find_if(members_.begin(), members_.end(),
+                                     [&](const json::MemberText& m) { return m.name == key; });
+    if (member == members_.end() || kept_list(*member) != nullptr) return path;
+    json::Lexer lexer = json::lexer_at(text_, member->name_offset);
+    std::string name;
+    lexer.read_text(name);
+    lexer.skip_white_space();
+    lexer.advance();  // the `:`
+    json::read_value_at(lexer, value, 1, json::ReadOptions{}, name);
+  }
+  if (value.end == at) return path;
+  return find_place(value, at, path) ? path : std::string(key);
 }
 
 std::nullopt_t ArgumentReader::refuse(std::string text) {

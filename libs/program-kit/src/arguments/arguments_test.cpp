@@ -113,6 +113,51 @@ TEST(ArgumentReaderTest, BytesPayloadRefusesAnOptionalKey) {
             "command save_sample expected a value for key sourceDigest but the IPC call used a bytes payload");
 }
 
+// A value refused below its key is named by the path to the member its
+// reader placed the refusal at, read whole or member by member alike; a
+// refusal at the key's own value, or placed nowhere, names the key alone.
+TEST(ArgumentReaderTest, ARefusedValueNamesTheMemberBelowItsKey) {
+  struct Case {
+    std::string args;
+    std::string path;  // the member named
+  };
+  const Case cases[] = {
+      {R"({"n":1,"details":{"materiality":{"overall":"abc","performance":"5"}}})", "details.materiality.overall"},
+      {R"({"details":{"materiality":{"overall":"1","performance":"7 5"}}})", "details.materiality.performance"},
+      {"{\"details\":{\n  \"lines\": {\"amounts\": [\"1\", \"2\", \"x\"]}}}", "details.lines.amounts[2]"},
+      {R"({"details":{"a b":{"c`d":"x"}}})", "details[\"a b\"][\"c\\u0060d\"]"},
+      {R"({"details":"x"})", "details"},
+      {R"({"details":{"materiality":7}})", "details.materiality"},
+      {R"({"details":{"materiality":{"overall":null}}})", "details.materiality.overall"},
+  };
+  // Maps of maps of lists of decimals: every member below the key is a path step.
+  const auto codec = r::text_map(r::text_map(r::list(r::decimal_text)));
+  const auto flat = r::text_map(r::text_map(r::decimal_text));
+  for (const Case& c : cases) {
+    for (const Reading reading : {Reading::Whole, Reading::ByMember}) {
+      SCOPED_TRACE(c.args + (reading == Reading::Whole ? " (whole)" : " (by member)"));
+      ArgumentReader args("update", c.args, Payload::Json, reading);
+      if (c.path.find("lines") != std::string::npos) {
+        EXPECT_FALSE(args.required("details", codec));
+      } else {
+        EXPECT_FALSE(args.required("details", flat));
+      }
+      const std::string prefix = "invalid args `" + c.path + "` for command `update`: ";
+      EXPECT_EQ(args.error().substr(0, prefix.size()), prefix) << args.error();
+      EXPECT_NE(args.error().find(" at line "), std::string::npos) << args.error();
+    }
+  }
+  // A reason with no place names the key alone.
+  ArgumentReader plain("update", R"({"details":{"materiality":{"overall":"abc"}}})");
+  {
+    const records::detail::ReadingScope unplaced(records::Reading::Plain);
+    EXPECT_FALSE(plain.required("details", flat));
+  }
+  EXPECT_EQ(plain.error(),
+            "invalid args `details` for command `update`: invalid value: string \"abc\", expected a Decimal type "
+            "representing a fixed-point number");
+}
+
 // A path argument holding a NUL character is refused and marked as a path
 // refusal; a plain text may hold one, and a path refused for another reason,
 // or after an earlier key failed, is no path refusal.
@@ -278,22 +323,24 @@ TEST(ArgumentReaderTest, BytesAreReadFromTheirTextAsTheListCodecReadsThem) {
     std::string refusal;              // when refused
   };
   const std::string prefix = "invalid args `bytes` for command `save`: ";
+  // An element refused is named by its place in the list.
+  const auto at = [](std::size_t i) { return "invalid args `bytes[" + std::to_string(i) + "]` for command `save`: "; };
   const Case cases[] = {
       {R"({"bytes":[0,1,127,128,255]})", {0, 1, 127, 128, 255}, ""},
       {R"({"bytes":[]})", {}, ""},
       {"{ \"name\" : \"a,b\" ,\n \"bytes\" :\t[ 7 ,\r\n 8 ] }", {7, 8}, ""},
       {R"({"other":[256],"bytes":[9]})", {9}, ""},
-      {R"({"bytes":[1,256]})", {}, prefix + "invalid value: integer `256`, expected u8 at line 1 column 15"},
-      {R"({"bytes":[-1]})", {}, prefix + "invalid value: integer `-1`, expected u8 at line 1 column 12"},
-      {R"({"bytes":[1.0]})", {}, prefix + "invalid type: floating point `1.0`, expected u8 at line 1 column 13"},
-      {R"({"bytes":[1e2]})", {}, prefix + "invalid type: floating point `100.0`, expected u8 at line 1 column 13"},
-      {R"({"bytes":[-0]})", {}, prefix + "invalid type: floating point `-0.0`, expected u8 at line 1 column 12"},
+      {R"({"bytes":[1,256]})", {}, at(1) + "invalid value: integer `256`, expected u8 at line 1 column 15"},
+      {R"({"bytes":[-1]})", {}, at(0) + "invalid value: integer `-1`, expected u8 at line 1 column 12"},
+      {R"({"bytes":[1.0]})", {}, at(0) + "invalid type: floating point `1.0`, expected u8 at line 1 column 13"},
+      {R"({"bytes":[1e2]})", {}, at(0) + "invalid type: floating point `100.0`, expected u8 at line 1 column 13"},
+      {R"({"bytes":[-0]})", {}, at(0) + "invalid type: floating point `-0.0`, expected u8 at line 1 column 12"},
       {R"({"bytes":[18446744073709551616]})", {}, ""},
-      {R"({"bytes":["1"]})", {}, prefix + "invalid type: string \"1\", expected u8 at line 1 column 13"},
-      {R"({"bytes":[1,[2]]})", {}, prefix + "invalid type: sequence, expected u8 at line 1 column 15"},
-      {R"({"bytes":[{"a":1}]})", {}, prefix + "invalid type: map, expected u8 at line 1 column 17"},
-      {R"({"bytes":[null]})", {}, prefix + "invalid type: null, expected u8 at line 1 column 14"},
-      {R"({"bytes":[true]})", {}, prefix + "invalid type: boolean `true`, expected u8 at line 1 column 14"},
+      {R"({"bytes":["1"]})", {}, at(0) + "invalid type: string \"1\", expected u8 at line 1 column 13"},
+      {R"({"bytes":[1,[2]]})", {}, at(1) + "invalid type: sequence, expected u8 at line 1 column 15"},
+      {R"({"bytes":[{"a":1}]})", {}, at(0) + "invalid type: map, expected u8 at line 1 column 17"},
+      {R"({"bytes":[null]})", {}, at(0) + "invalid type: null, expected u8 at line 1 column 14"},
+      {R"({"bytes":[true]})", {}, at(0) + "invalid type: boolean `true`, expected u8 at line 1 column 14"},
       {R"({"bytes":"AQI="})", {}, prefix + "invalid type: string \"AQI=\", expected a sequence at line 1 column 15"},
       {R"({"bytes":{"0":1}})", {}, prefix + "invalid type: map, expected a sequence at line 1 column 16"},
       {R"({"bytes":null})", {}, prefix + "invalid type: null, expected a sequence at line 1 column 13"},
@@ -304,7 +351,7 @@ TEST(ArgumentReaderTest, BytesAreReadFromTheirTextAsTheListCodecReadsThem) {
       {R"({"bytes":[1],"bytes":[2]})", {}, prefix + "Duplicate JSON object key is not supported at line 1 column 20"},
       {"{\"bytes\":" + huge + "255]}", {}, ""},
       {"{\"bytes\":" + huge + "256]}", {},
-       prefix + "invalid value: integer `256`, expected u8 at line 301 column 3"},
+       at(300000) + "invalid value: integer `256`, expected u8 at line 301 column 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.substr(0, 60));
@@ -320,7 +367,7 @@ TEST(ArgumentReaderTest, BytesAreReadFromTheirTextAsTheListCodecReadsThem) {
     if (c.args.find("18446744073709551616") != std::string::npos) {
       // A whole number too large for 64 bits is a float to the reader.
       EXPECT_EQ(text_reader.error(),
-                prefix + "invalid type: floating point `18446744073709551616.0`, expected u8 at line 1 column 30");
+                at(0) + "invalid type: floating point `18446744073709551616.0`, expected u8 at line 1 column 30");
       continue;
     }
     if (c.args.size() > 1000) {
@@ -465,7 +512,7 @@ TEST(ArgumentReaderTest, BytesAtEveryValueAndSpacingAreTheListCodecs) {
   for (const char* more : {"0 ", " 0", "255\n", "\t7\r\n", "1 ,2", "1, 2", "1 , 2 ", "0,0", "9,99,199,249,250,255"}) {
     elements.emplace_back(more);
   }
-  const std::string prefix = "invalid args `bytes` for command `save`: ";
+  const auto at = [](std::size_t i) { return "invalid args `bytes[" + std::to_string(i) + "]` for command `save`: "; };
   for (const std::string& element : elements) {
     for (const std::string& list : {"[" + element + "]", "[" + run + element + "]", "[" + element + "," + run + "1]",
                                     "[ " + run + element + " ]"}) {
@@ -480,9 +527,9 @@ TEST(ArgumentReaderTest, BytesAtEveryValueAndSpacingAreTheListCodecs) {
     std::string args;
     std::string refusal;
   } known[] = {
-      {R"({"bytes":[256]})", prefix + "invalid value: integer `256`, expected u8 at line 1 column 13"},
-      {R"({"bytes":[25,1000]})", prefix + "invalid value: integer `1000`, expected u8 at line 1 column 17"},
-      {"{\"bytes\":[1,\n 2 , 999 ]}", prefix + "invalid value: integer `999`, expected u8 at line 2 column 8"},
+      {R"({"bytes":[256]})", at(0) + "invalid value: integer `256`, expected u8 at line 1 column 13"},
+      {R"({"bytes":[25,1000]})", at(1) + "invalid value: integer `1000`, expected u8 at line 1 column 17"},
+      {"{\"bytes\":[1,\n 2 , 999 ]}", at(2) + "invalid value: integer `999`, expected u8 at line 2 column 8"},
   };
   for (const auto& k : known) {
     ArgumentReader reader("save", k.args, Payload::Json, Reading::ByMember);
@@ -625,7 +672,7 @@ TEST(ArgumentReaderTest, OptionalBytesAndTheKeysAroundThem) {
        "refused: invalid args `anchor` for command `export`: invalid type: string \"x\", expected u32 at line 4 "
        "column 12"},
       {R"({"path":"a","jsonBytes":[300],"anchor":"x"})",
-       "refused: invalid args `jsonBytes` for command `export`: invalid value: integer `300`, expected u8 at line 1 "
+       "refused: invalid args `jsonBytes[0]` for command `export`: invalid value: integer `300`, expected u8 at line 1 "
        "column 28"},
       {R"({"jsonBytes":[1],"anchor":3})", "refused: command export missing required key path"},
   };

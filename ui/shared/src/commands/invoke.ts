@@ -14,6 +14,8 @@ export interface CommandErrorRecord {
 import { type BytePieces } from '../bytes/arguments';
 import { plainWordsBridge } from './refusedArguments';
 
+export { labelArgumentFields, type FieldLabels } from './refusedArguments';
+
 export {
   bytesArgumentMark,
   bytesArguments,

@@ -32,6 +32,7 @@ import {
   type PairedSide,
 } from '../model/population/preview';
 import './population.css';
+import { accountLabel } from '../model/accountLabel';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 const money = (amount: string) => groupedDecimalText(amount);
@@ -407,7 +408,7 @@ function MovementTableView({ table }: { table: MovementTable }) {
           <tbody>
             {table.rows.map((r) => (
               <tr key={r.code}>
-                <th scope="row">{r.name ? `${r.code} · ${r.name}` : r.code}</th>
+                <th scope="row">{accountLabel(r.code, r.name)}</th>
                 {cells(r)}
               </tr>
             ))}

@@ -9,6 +9,7 @@ import { checkExceptionForm, emptyExceptionForm, type ExceptionForm } from '../m
 import type { Assessment } from '../model/trialbalance/gate';
 import { useTrialBalanceState } from '../model/trialbalance/trialBalanceState';
 import { preparerOf, useTrialBalanceFlow } from './useTrialBalanceFlow';
+import { accountLabel } from '../model/accountLabel';
 
 const guidance =
   'Exact agreement remains the preferred result. Thresholds should reflect the engagement assessment, not be changed simply to clear this warning.';
@@ -38,7 +39,7 @@ function Differences({ assessment }: { assessment: Assessment }) {
             <tbody>
               {residuals.map((r, i) => (
                 <tr key={i}>
-                  <td>{r.accountName ? `${r.accountCode} · ${r.accountName}` : r.accountCode}</td>
+                  <td>{accountLabel(r.accountCode, r.accountName)}</td>
                   <td className="planner-tb-amount">{amountText(r.trialBalance)}</td>
                   {withOpening && <td className="planner-tb-amount">{amountText(r.openingBalance)}</td>}
                   <td className="planner-tb-amount">{amountText(r.ledgerMovement)}</td>

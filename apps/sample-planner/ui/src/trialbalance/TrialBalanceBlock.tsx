@@ -31,6 +31,7 @@ import { useSectionTrialBalance } from './SamplingGate';
 import { latest, useTrialBalanceState, type TrialBalanceState } from '../model/trialbalance/trialBalanceState';
 import { useTrialBalanceFlow } from './useTrialBalanceFlow';
 import './trialBalance.css';
+import { accountLabel } from '../model/accountLabel';
 
 const isObject = (v: unknown): v is JsonObject => typeof v === 'object' && v !== null && !Array.isArray(v);
 
@@ -54,7 +55,7 @@ function AccountCells({ a, basis }: { a: AccountComparison; basis: Basis }) {
   const note = outcomeNote(a.outcome, basis);
   return (
     <>
-      <td>{a.accountName ? `${a.accountCode} · ${a.accountName}` : a.accountCode}</td>
+      <td>{accountLabel(a.accountCode, a.accountName)}</td>
       <td className="planner-tb-amount">{amountText(a.trialBalance)}</td>
       <td className="planner-tb-amount">
         {a.priorBalance == null ? 'Not supplied' : amountText(a.priorBalance)}

@@ -12,6 +12,12 @@
 //   but not an object:   "command {command} missing required key {key}"
 //   a value its reader refuses:
 //                        "invalid args `{key}` for command `{command}`: {reason}"
+//                        where a reason placed at a line and column inside the
+//                        key's value names a member below it, `{key}` is the
+//                        path from the key to that member: `details.overall`,
+//                        `lines[2].amount` (a name that is not a plain word is
+//                        written as a JSON string in brackets, a backtick in it
+//                        escaped: `custom["a b"]`)
 //   any key, optional ones included, when the call carried raw bytes:
 //                        "command {command} expected a value for key {key} but
 //                         the IPC call used a bytes payload"
@@ -111,7 +117,7 @@ class ArgumentReader {
     auto r = read_value(codec, *v);
     if (!r) {
       if constexpr (std::is_base_of_v<PathCodec, Codec>) note_path_refusal(*v);
-      return refuse(invalid_argument_text(command_, key, r.error()));
+      return refuse_value(key, r.error());
     }
     return std::move(r).value();
   }
@@ -127,7 +133,7 @@ class ArgumentReader {
     auto r = read_value(codec, *v);
     if (!r) {
       if constexpr (std::is_base_of_v<PathCodec, Codec>) note_path_refusal(*v);
-      return refuse(invalid_argument_text(command_, key, r.error()));
+      return refuse_value(key, r.error());
     }
     return std::optional<typename Codec::type>(std::move(r).value());
   }
@@ -182,6 +188,11 @@ class ArgumentReader {
     }
   }
   std::nullopt_t refuse(std::string text);
+  // Refuses the value of `key` for `reason`, naming the member refused.
+  std::nullopt_t refuse_value(std::string_view key, std::string_view reason);
+  // The path from `key` to the member a reason placed at `at` names: the key
+  // alone when no member below it ends there.
+  [[nodiscard]] std::string member_path(std::string_view key, json::SourcePos at) const;
   // A missing-key or bytes text in the reader's chosen form.
   [[nodiscard]] std::string shell_text(std::string_view key, std::string text) const;
   // Before refusing a value a path codec refused.

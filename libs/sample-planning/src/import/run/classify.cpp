@@ -650,15 +650,16 @@ std::uint64_t lowered_hash(std::string_view text) {
 }
 
 // Marks every row whose key another row shares, among the rows that take
-// part (`hash_of(i)` gives row i's hash, or nothing when it takes none):
+// part (`hash_of(i)` gives row i's hash, or nothing when it takes none),
+// unless `marks_group` says the rows sharing it are not to be marked:
 // rows are sorted by hash, and only rows of one hash have their keys made
 // (`key_of(i, key)` makes row i's key) and compared, so no key is kept.
 // Rows of different hashes never share a key, so the rows are taken in
 // parts by hash, each part by itself and the parts side by side; each row
 // is marked by its own part alone.
-template <class HashOf, class KeyOf>
+template <class HashOf, class KeyOf, class Marks>
 void mark_shared_keys(std::size_t rows, std::size_t parts, const HashOf& hash_of, const KeyOf& key_of,
-                      std::vector<char>& marks) {
+                      const Marks& marks_group, std::vector<char>& marks) {
   core::run_in_blocks(parts, parts, [&](std::size_t, std::size_t first_part, std::size_t end_part) {
     for (std::size_t part = first_part; part < end_part; ++part) {
       std::size_t count = 0;
@@ -676,6 +677,7 @@ void mark_shared_keys(std::size_t rows, std::size_t parts, const HashOf& hash_of
       std::string first;
       std::string other;
       std::vector<char> grouped;
+      std::vector<std::size_t> group;
       for (std::size_t begin = 0; begin < hashed.size();) {
         std::size_t end = begin + 1;
         while (end < hashed.size() && hashed[end].first == hashed[begin].first) ++end;
@@ -683,19 +685,63 @@ void mark_shared_keys(std::size_t rows, std::size_t parts, const HashOf& hash_of
         for (std::size_t a = begin; end - begin > 1 && a < end; ++a) {
           if (grouped[a - begin] != 0) continue;
           key_of(hashed[a].second, first);
+          group.assign(1, hashed[a].second);
           for (std::size_t c = a + 1; c < end; ++c) {
             if (grouped[c - begin] != 0) continue;
             key_of(hashed[c].second, other);
             if (other == first) {
-              marks[hashed[a].second] = marks[hashed[c].second] = 1;
+              group.push_back(hashed[c].second);
               grouped[c - begin] = 1;
             }
+          }
+          if (group.size() > 1 && marks_group(std::span<const std::size_t>(group))) {
+            for (const std::size_t i : group) marks[i] = 1;
           }
         }
         begin = end;
       }
     }
   });
+}
+
+// A row's amount with debits positive, whatever the sign convention; none
+// when it has no amount.
+std::optional<Decimal> debit_positive_amount(const ImportedRow& row) {
+  if (!row.normalized.amount) return std::nullopt;
+  auto amount = Decimal::parse(row.normalized.amount->signed_amount);
+  if (!amount) return std::nullopt;
+  return row.normalized.amount->sign_convention == PositiveSide::CreditPositive ? amount->negated() : *amount;
+}
+
+// Rows that share a document reference are the lines of one entry when they
+// all carry one transaction date and one journal number (or all none) and
+// their amounts net to zero: a double-entry ledger gives every line of an
+// entry its reference by design, so such lines are no repeat of a reference.
+bool lines_of_one_entry(const std::vector<ImportedRow>& rows, std::span<const std::size_t> group) {
+  const NormalizedFields& first = rows[group.front()].normalized;
+  const auto date_of = [](const NormalizedFields& n) -> const std::string* {
+    const auto found = n.dates.find(DateRole::Transaction);
+    return found == n.dates.end() ? nullptr : &found->second;
+  };
+  const std::string* date = date_of(first);
+  if (date == nullptr) return false;
+  const std::string* journal = present_text(first.journal_number);
+  Decimal net;
+  for (const std::size_t i : group) {
+    const NormalizedFields& n = rows[i].normalized;
+    const std::string* its_date = date_of(n);
+    if (its_date == nullptr || *its_date != *date) return false;
+    const std::string* its_journal = present_text(n.journal_number);
+    if ((its_journal == nullptr) != (journal == nullptr) || (journal != nullptr && *its_journal != *journal)) {
+      return false;
+    }
+    const std::optional<Decimal> amount = debit_positive_amount(rows[i]);
+    if (!amount) return false;
+    auto sum = net.checked_add(*amount);
+    if (!sum) return false;
+    net = *sum;
+  }
+  return net.is_zero();
 }
 
 }  // namespace
@@ -730,13 +776,15 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows, std::span<const Duplica
   std::vector<char> repeated(rows.size(), 0);
   mark_shared_keys(
       rows.size(), blocks, [&](std::size_t i) { return hashes[i].values; },
-      [&](std::size_t i, std::string& out) { (void)DuplicateKey().of(rows[i].normalized, out); }, repeated);
-  // A document reference in ASCII lower case.
+      [&](std::size_t i, std::string& out) { (void)DuplicateKey().of(rows[i].normalized, out); },
+      [](std::span<const std::size_t>) { return true; }, repeated);
+  // A document reference in ASCII lower case, shared by rows that are not
+  // the lines of one entry.
   std::vector<char> shared_reference(rows.size(), 0);
   mark_shared_keys(
       rows.size(), blocks, [&](std::size_t i) { return hashes[i].reference; },
       [&](std::size_t i, std::string& out) { out = tx::ascii_lower(*rows[i].normalized.document_number); },
-      shared_reference);
+      [&](std::span<const std::size_t> group) { return !lines_of_one_entry(rows, group); }, shared_reference);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (repeated[i] != 0) {
       rows[i].issues.push_back(issue(ImportIssueCode::DuplicateRow, ImportIssueSeverity::Review, std::nullopt,

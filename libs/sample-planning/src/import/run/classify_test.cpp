@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "import/testing/ledger_fixture.hpp"
+#include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/import/run/import_run.hpp"
 
 namespace ledvik::sample_planning {
@@ -289,6 +291,79 @@ TEST(Duplicates, ContentAndReferences) {
   ledger.input.mapping.running_balance = 7;
   result = run_ledger_import(ledger.input);
   EXPECT_EQ(codes(result->rows.get()[0]), (std::vector<C>{C::DuplicateDocumentReference}));
+}
+
+// A double-entry ledger gives every line of an entry one reference: lines
+// of one date and journal whose amounts net to zero share it without being
+// flagged, while any other rows sharing a reference still are.
+TEST(Duplicates, LinesOfOneEntryShareTheirReference) {
+  struct Line {
+    std::string reference;
+    std::string date;  // none when empty
+    std::string amount;  // none when empty; debits positive
+    std::optional<std::string> journal = std::nullopt;
+    bool excluded = false;
+    PositiveSide sign = PositiveSide::DebitPositive;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Line> lines;
+    std::vector<bool> flagged;
+  };
+  const std::string d = "2024-03-01";
+  const PositiveSide credit_positive = PositiveSide::CreditPositive;
+  const std::vector<Case> cases = {
+      {"an entry of two lines", {{"JV-1", d, "100.00"}, {"JV-1", d, "-100.00"}}, {false, false}},
+      {"an entry of three lines", {{"JV-1", d, "100.00"}, {"JV-1", d, "-60.00"}, {"JV-1", d, "-40"}},
+       {false, false, false}},
+      {"an entry of one journal", {{"JV-1", d, "5", "J7"}, {"JV-1", d, "-5", "J7"}}, {false, false}},
+      {"an entry read credits positive", {{"JV-1", d, "-5", std::nullopt, false, credit_positive},
+                                          {"JV-1", d, "5", std::nullopt, false, credit_positive}},
+       {false, false}},
+      {"an entry whose lines differ in letter case", {{"INV-1", d, "1"}, {"inv-1", d, "-1"}}, {false, false}},
+      {"two entries, one balanced",
+       {{"JV-1", d, "10"}, {"JV-2", d, "7"}, {"JV-1", d, "-10"}, {"JV-2", d, "-6"}},
+       {false, true, false, true}},
+      {"the reference used again on another date",
+       {{"JV-1", d, "100"}, {"JV-1", "2024-03-02", "-100"}}, {true, true}},
+      {"lines that do not balance", {{"JV-1", d, "100"}, {"JV-1", d, "-99.99"}}, {true, true}},
+      {"two documents of one number", {{"INV-1", d, "100"}, {"INV-1", d, "100"}}, {true, true}},
+      {"differing journal numbers", {{"JV-1", d, "5", "J7"}, {"JV-1", d, "-5", "J8"}}, {true, true}},
+      {"a journal number on one line only", {{"JV-1", d, "5", "J7"}, {"JV-1", d, "-5"}}, {true, true}},
+      {"lines without a transaction date", {{"JV-1", "", "5"}, {"JV-1", "", "-5"}}, {true, true}},
+      {"a line without an amount", {{"JV-1", d, "5"}, {"JV-1", d, "-5"}, {"JV-1", d, ""}}, {true, true, true}},
+      {"an excluded row identical to a line",
+       {{"JV-1", d, "5"}, {"JV-1", d, "-5"}, {"JV-1", d, "5", std::nullopt, true}}, {true, true, true}},
+      {"unbalanced lines in two letter cases", {{"INV-1", d, "1"}, {"inv-1", d, "1"}}, {true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ImportedRow> rows(c.lines.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Line& line = c.lines[i];
+      NormalizedFields& n = rows[i].normalized;
+      n.document_number = line.reference;
+      n.description = "Line " + std::to_string(i);
+      if (!line.date.empty()) n.dates[DateRole::Transaction] = line.date;
+      if (line.journal) n.journal_number = *line.journal;
+      if (!line.amount.empty()) n.amount = NormalizedAmount{line.sign, line.amount, "", "", ""};
+      if (line.excluded) {
+        // The first line's copy, set aside by the user.
+        n.description = "Line 0";
+        rows[i].classification = RowClassification::UserExcluded;
+      }
+    }
+    flag_duplicate_rows(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::vector<C> expected =
+          c.flagged[i] ? std::vector<C>{C::DuplicateDocumentReference} : std::vector<C>{};
+      EXPECT_EQ(codes(rows[i]), expected) << "row " << i;
+      if (c.flagged[i]) {
+        EXPECT_EQ(rows[i].issues.back().message,
+                  "Document reference '" + text::ascii_lower(c.lines[i].reference) + "' occurs on multiple source rows.");
+      }
+    }
+  }
 }
 
 TEST(Duplicates, ACustomRiskValueMakesRowsDifferent) {

@@ -252,6 +252,38 @@ export function buildColumnMapping(form: LayoutForm): JsonObject {
   };
 }
 
+/**
+ * The hand layout's fields in the words of its form, by their place in the
+ * import request: what a refusal of the request names when a value typed
+ * there still cannot be read.
+ */
+export const manualRequestLabels: Readonly<Record<string, string>> = {
+  headerRow: 'Heading row',
+  'mapping.amount.debitColumn': 'Debit column',
+  'mapping.amount.creditColumn': 'Credit column',
+  'mapping.amount.amountColumn': 'Amount column',
+  'mapping.amount.indicatorColumn': 'Indicator column',
+  'mapping.transactionDate': 'Transaction date column',
+  'mapping.postingDate': 'Posting date column',
+  'mapping.documentDate': 'Document date column',
+  'mapping.journalNumber': 'Journal number column',
+  'mapping.documentNumber': 'Document number column',
+  'mapping.description': 'Description column',
+  'mapping.accountCode': 'Account code column',
+  'mapping.accountName': 'Account description column',
+  'mapping.counterparty': 'Counterparty name column',
+  'mapping.counterpartyCode': 'Counterparty code column',
+  'mapping.preparer': 'Preparer/user column',
+  'mapping.sourceType': 'Source/type column',
+  'mapping.runningBalance': 'Running balance column',
+  'mapping.customGroupKey': 'Custom group-key column',
+  'mapping.customRiskColumns': 'Custom risk columns',
+  'conventions.dates.expectedFrom': 'Expected from',
+  'conventions.dates.expectedTo': 'Expected to',
+  'decisions.userExclusions[].rowNumber': 'Source row',
+  'decisions.structuralInclusionOverrides[].rowNumber': 'Source row',
+};
+
 /** The scan the form was started from: its path and the file's fingerprint. */
 export interface ScannedWorkbook {
   path: string;

@@ -6,6 +6,7 @@
 import { countText } from '@ledvik/ui-shared/display';
 import { decimalText, requireDecimal, subtractDecimals, sumDecimalTexts } from '@ledvik/ui-shared/decimal';
 import type { JsonObject } from '../../records';
+import { accountLabel } from '../accountLabel';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 const objects = (value: unknown): JsonObject[] => (Array.isArray(value) ? value.filter(isObject) : []);
@@ -116,10 +117,7 @@ export function scopeSummary(ticked: readonly string[], ledgerAccounts: readonly
   const known = ledgerAccounts.filter((a) => chosen.has(text(a.accountCode)));
   const knownCodes = new Set(known.map((a) => text(a.accountCode)));
   const accounts = [
-    ...known.map((a) => {
-      const name = text(a.accountName).trim();
-      return name === '' ? text(a.accountCode) : `${text(a.accountCode)} · ${name}`;
-    }),
+    ...known.map((a) => accountLabel(text(a.accountCode), text(a.accountName))),
     ...ticked.filter((code) => !knownCodes.has(code)),
   ];
   return { headline, accounts };

@@ -16,6 +16,7 @@ import {
   readableOutcome,
 } from '../handoff/sideModel';
 import type { JsonObject } from '../../records';
+import { accountLabel } from '../accountLabel';
 
 export interface AccountComparison {
   accountCode: string;
@@ -262,10 +263,7 @@ export function refusedComparisonGroups(report: ComparisonReport): RefusedGroup[
 }
 
 /** An account as the comparison names it: "{code} · {name}", or the code alone. */
-const accountText = (a: AccountComparison) => {
-  const name = (a.accountName ?? '').trim();
-  return name === '' ? a.accountCode : `${a.accountCode} · ${name}`;
-};
+const accountText = (a: AccountComparison) => accountLabel(a.accountCode, a.accountName);
 
 /**
  * Why a computed comparison could not be recorded, in words the user acts

@@ -4,6 +4,7 @@
 
 import type { PpePlan, PpePlanAccount, PpeRole } from '../sections/sectionScope';
 import type { Selection } from '@ledvik/ui-shared/measures';
+import { accountLabel } from '../accountLabel';
 
 export interface TbOnlyAccount {
   accountCode: string;
@@ -36,7 +37,7 @@ export function tbOnlyAccountsOf(answer: unknown): TbOnlyAccount[] {
 }
 
 export function accountCell(a: TbOnlyAccount): string {
-  return a.accountName ? `${a.accountCode} ${a.accountName}` : a.accountCode;
+  return accountLabel(a.accountCode, a.accountName);
 }
 
 export function movementText(a: TbOnlyAccount): string {

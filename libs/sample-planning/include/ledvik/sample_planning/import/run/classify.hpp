@@ -6,7 +6,10 @@
 // decisions and raises every issue it finds; the issues' severities and the
 // decisions give the row its status. It never rejects a row.
 // `flag_duplicate_rows` then marks rows whose normalised values repeat and
-// rows that share a document reference, for review.
+// rows that share a document reference, for review. Rows sharing a reference
+// that all carry one transaction date and one journal number (or all none)
+// and whose amounts net to zero are the lines of one entry, not a reference
+// used twice, and that reference marks none of them.
 
 #include <cstdint>
 #include <map>
