@@ -5,7 +5,6 @@
 // view whenever the engagement's ledger changes.
 
 import { useEffect, useRef, useState } from 'react';
-import { labelArgumentFields } from '@ledvik/ui-shared/commands';
 import type { Engagement, JsonObject, LedgerAnswers } from '../records';
 import { usePlanner } from '../planner/plannerContext';
 import { errorLines } from '../model/workflow/errorLines';
@@ -16,7 +15,6 @@ import {
   defaultLayoutForm,
   emptyDecisionForm,
   isObject,
-  manualRequestLabels,
   mergeProposalIntoForm,
   noDecisions,
   type DecisionForm,
@@ -40,12 +38,6 @@ import {
 } from '../model/ledger/ledgerView';
 import './ledger.css';
 
-// The hand layout travels to the engagement ledger as `manual`: a value of it
-// the program still cannot read is named by its field in the refusal shown.
-labelArgumentFields(
-  'import_engagement_ledger',
-  Object.fromEntries(Object.entries(manualRequestLabels).map(([path, label]) => [`manual.${path}`, label])),
-);
 
 
 const readingLabel = 'Reading the ledger…';
