@@ -53,7 +53,7 @@ type Reading = { name: string; progress: ImportProgress | null } | null;
  * program holds the workbook open and answers its sheets in order, the page
  * reads each batch and lets it go before it asks for the next.
  */
-export const workbookBatchCells = 100_000;
+const workbookBatchCells = 400_000;
 
 async function readFile(
   call: LedgerCall,
