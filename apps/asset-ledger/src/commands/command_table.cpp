@@ -40,6 +40,12 @@ std::span<const AssetLedgerCommand> asset_ledger_commands() {
       {command<ImportWorkbookArguments>("read_import_workbook", RunsOn::BlockingPool, "WorkbookGrid"),
        run_read_import_workbook},
       {command<ImportBytesArguments>("read_import_csv", RunsOn::BlockingPool, "CsvGrid"), run_read_import_csv},
+      {command<ImportBytesArguments>("open_import_workbook", RunsOn::BlockingPool, "WorkbookOutline"),
+       run_open_import_workbook},
+      {command<ImportWorkbookSheetsArguments>("read_import_workbook_sheets", RunsOn::BlockingPool, "WorkbookSheetBatch"),
+       run_read_import_workbook_sheets},
+      {command<ImportWorkbookReadingArguments>("close_import_workbook", RunsOn::BlockingPool, "null"),
+       run_close_import_workbook},
   };
   return table;
 }

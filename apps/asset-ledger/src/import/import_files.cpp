@@ -1,6 +1,8 @@
 #include "import/import_files.hpp"
 
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "ledvik/core/text/unicode.hpp"
@@ -95,6 +97,72 @@ void run_read_import_workbook(CommandCall& call) {
                    a.bytes, {.leave_out = a.leave_out.value_or(std::vector<std::string>{}), .row_limit = a.row_limit}));
     responder.resolve(platform::answer_from_pieces(std::move(pieces)));
     return std::string("null");  // not delivered: the grid's answer went first
+  });
+}
+
+namespace {
+
+// The one workbook open for reading a few sheets at a time, and its number.
+class OpenWorkbookReading {
+ public:
+  std::uint32_t open(import::workbook::PageGridReading reading) {
+    const std::lock_guard lock(mutex_);
+    reading_.emplace(std::move(reading));
+    return ++number_;
+  }
+  // The next sheets' pieces; none when `number` is not the open reading.
+  std::optional<std::vector<std::string>> next_sheets(std::uint32_t number, std::size_t cells) {
+    const std::lock_guard lock(mutex_);
+    if (!reading_ || number != number_) return std::nullopt;
+    std::vector<std::string> pieces = reading_->next_sheets(cells);
+    if (reading_->all_taken()) reading_.reset();
+    return pieces;
+  }
+  void close(std::uint32_t number) {
+    const std::lock_guard lock(mutex_);
+    if (number == number_) reading_.reset();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint32_t number_ = 0;
+  std::optional<import::workbook::PageGridReading> reading_;
+};
+
+OpenWorkbookReading& open_workbook_reading() {
+  static OpenWorkbookReading reading;
+  return reading;
+}
+
+}  // namespace
+
+void run_open_import_workbook(CommandCall& call) {
+  run_on_blocking_pool<ImportBytesArguments>(call, [](const ImportBytesArguments& a) -> Answer {
+    LEDVIK_TRY(import::workbook::PageGridReading reading, import::workbook::PageGridReading::read(a.bytes, {}));
+    std::string outline = reading.outline();
+    const std::uint32_t number = open_workbook_reading().open(std::move(reading));
+    return R"({"reading":)" + std::to_string(number) + "," + outline.substr(1);
+  });
+}
+
+void run_read_import_workbook_sheets(CommandCall& call) {
+  // Like the whole grid, the batch is sent a sheet at a time.
+  const platform::Responder responder = call.responder;
+  run_on_blocking_pool<ImportWorkbookSheetsArguments>(
+      call, [responder](const ImportWorkbookSheetsArguments& a) -> Answer {
+        std::optional<std::vector<std::string>> pieces = open_workbook_reading().next_sheets(a.reading, a.cells);
+        if (!pieces) return fail(std::string(closed_workbook_reading_message));
+        pieces->insert(pieces->begin(), R"({"sheets":[)");
+        pieces->emplace_back("]}");
+        responder.resolve(platform::answer_from_pieces(std::move(*pieces)));
+        return std::string("null");  // not delivered: the batch's answer went first
+      });
+}
+
+void run_close_import_workbook(CommandCall& call) {
+  run_on_blocking_pool<ImportWorkbookReadingArguments>(call, [](const ImportWorkbookReadingArguments& a) -> Answer {
+    open_workbook_reading().close(a.reading);
+    return std::string("null");
   });
 }
 

@@ -12,7 +12,22 @@
 //   read_import_csv {bytes}   -> the CSV page grid, with the records before a
 //                                malformed record and the reader's refusal
 //
-// The three run on the blocking pool; each failure is one plain text.
+// A page that reads a large workbook a few sheets at a time, letting each
+// batch go before it asks for the next, opens it once instead:
+//
+//   open_import_workbook {bytes}  -> {"reading":n,"sheets":[{name, firstRow, lastRow}, ...]}
+//                                    (the workbook read whole once; the same
+//                                    refusals as read_import_workbook)
+//   read_import_workbook_sheets {reading, cells}
+//                                 -> {"sheets":[...]}: the next sheets, in
+//                                    order, of up to `cells` cells (at least
+//                                    one sheet); the reading is let go once
+//                                    its last sheet is sent
+//   close_import_workbook {reading}  -> null; lets an abandoned reading go
+//
+// One reading is open at a time: opening another lets the earlier one go.
+//
+// All run on the blocking pool; each failure is one plain text.
 
 #include <cstdint>
 #include <optional>
@@ -58,6 +73,32 @@ constexpr auto record_schema(records::For<ImportWorkbookArguments>) {
       r::optional("rowLimit", &ImportWorkbookArguments::row_limit, r::u32, r::Absent::WriteNull));
 }
 
+struct ImportWorkbookSheetsArguments {
+  std::uint32_t reading = 0;
+  std::uint32_t cells = 0;
+};
+constexpr auto record_schema(records::For<ImportWorkbookSheetsArguments>) {
+  namespace r = records;
+  return r::schema<ImportWorkbookSheetsArguments>(
+      "struct ImportWorkbookSheetsArguments", r::Unknown::Ignore,
+      r::required("reading", &ImportWorkbookSheetsArguments::reading, r::u32),
+      r::required("cells", &ImportWorkbookSheetsArguments::cells, r::u32));
+}
+
+struct ImportWorkbookReadingArguments {
+  std::uint32_t reading = 0;
+};
+constexpr auto record_schema(records::For<ImportWorkbookReadingArguments>) {
+  namespace r = records;
+  return r::schema<ImportWorkbookReadingArguments>(
+      "struct ImportWorkbookReadingArguments", r::Unknown::Ignore,
+      r::required("reading", &ImportWorkbookReadingArguments::reading, r::u32));
+}
+
+// The refusal of a batch asked of a reading that is no longer open.
+inline constexpr std::string_view closed_workbook_reading_message =
+    "That workbook is no longer open for reading. Choose the file again.";
+
 struct PickedImportFile {
   std::string name;  // the final path component, U+FFFD for bytes that are not UTF-8
   std::string bytes;
@@ -71,5 +112,8 @@ struct PickedImportFile {
 void run_pick_import_file(platform::CommandCall& call);
 void run_read_import_workbook(platform::CommandCall& call);
 void run_read_import_csv(platform::CommandCall& call);
+void run_open_import_workbook(platform::CommandCall& call);
+void run_read_import_workbook_sheets(platform::CommandCall& call);
+void run_close_import_workbook(platform::CommandCall& call);
 
 }  // namespace ledvik::asset_ledger

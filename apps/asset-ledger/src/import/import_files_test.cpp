@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "commands/dispatch.hpp"
+#include "import/import_files.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/import/csv/literal_csv.hpp"
 #include "ledvik/import/sniff/source_limits.hpp"
 #include "ledvik/import/testing/container_fixtures.hpp"
@@ -80,6 +83,96 @@ TEST(AssetImportFiles, AnEncryptedOrForeignWorkbookIsRefusedWithTheReadersSenten
   EXPECT_EQ(refused.json, json_text(import::workbook_refusal_message(import::WorkbookRefusal::encrypted)));
   EXPECT_EQ(call("read_import_workbook", bytes_args("a,b\n1,2\n")).json,
             json_text(import::workbook_refusal_message(import::WorkbookRefusal::unsupported)));
+}
+
+// A workbook of three sheets of 3, 3 and 1 cells; the first's third, on row 4
+// past its values, is a formula without a result, which the grid leaves out.
+std::vector<std::uint8_t> three_sheets() {
+  namespace t = import::testing;
+  auto text = [](const char* ref, const char* value) {
+    return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+  };
+  return t::build_zip(t::xlsx_entries({
+      t::worksheet_xml("<row r=\"2\">" + text("A2", "a") + "</row><row r=\"3\">" + text("B3", "b") +
+                       "</row><row r=\"4\"><c r=\"A4\"><f>1+1</f></c></row>"),
+      t::worksheet_xml("<row r=\"1\">" + text("A1", "c") + text("B1", "d") + text("C1", "e") + "</row>"),
+      t::worksheet_xml("<row r=\"7\">" + text("A7", "f") + "</row>"),
+  }));
+}
+
+// The value of member `name` of a JSON object text, written compact (the
+// members of its objects in name order).
+std::string member(const std::string& object, const std::string& name) {
+  const auto parsed = json::read_strict_json_value(object);
+  EXPECT_TRUE(parsed.has_value()) << object;
+  if (!parsed) return {};
+  const json::Value* value = parsed->find(name);
+  EXPECT_NE(value, nullptr) << name << " in " << object;
+  return value == nullptr ? std::string() : json::to_compact_text(*value).value_or("");
+}
+
+struct SheetBatchCase {
+  std::uint32_t cells;
+  std::vector<std::vector<std::string>> batches;  // the sheets' names, batch by batch
+};
+
+// A workbook opened once is sent a few sheets at a time, in order, with the
+// sheets the whole grid holds; the reading is let go after its last sheet.
+TEST(AssetImportFiles, AnOpenedWorkbookIsSentInBatchesOfSheetsThatMakeTheWholeGrid) {
+  const std::vector<std::uint8_t> book = three_sheets();
+  const Answer whole = call("read_import_workbook", R"({"bytes":)" + byte_list(book) + "}");
+  ASSERT_TRUE(whole.ok) << whole.json;
+  const std::string whole_sheets = member(whole.json, "sheets");
+  const std::vector<SheetBatchCase> cases = {
+      {1, {{"Sheet1"}, {"Sheet2"}, {"Sheet3"}}},
+      {4, {{"Sheet1"}, {"Sheet2", "Sheet3"}}},
+      {5, {{"Sheet1"}, {"Sheet2", "Sheet3"}}},
+      {6, {{"Sheet1", "Sheet2"}, {"Sheet3"}}},
+      {100, {{"Sheet1", "Sheet2", "Sheet3"}}},
+  };
+  for (const SheetBatchCase& c : cases) {
+    SCOPED_TRACE(c.cells);
+    const Answer opened = call("open_import_workbook", R"({"bytes":)" + byte_list(book) + "}");
+    ASSERT_TRUE(opened.ok) << opened.json;
+    EXPECT_EQ(member(opened.json, "sheets"), R"([{"firstRow":2,"lastRow":3,"name":"Sheet1"},)"
+                                             R"({"firstRow":1,"lastRow":1,"name":"Sheet2"},)"
+                                             R"({"firstRow":7,"lastRow":7,"name":"Sheet3"}])");
+    const std::string next = R"({"reading":)" + member(opened.json, "reading") + R"(,"cells":)" + std::to_string(c.cells) + "}";
+    std::string sheets;
+    for (const std::vector<std::string>& names : c.batches) {
+      const Answer batch = call("read_import_workbook_sheets", next);
+      ASSERT_TRUE(batch.ok) << batch.json;
+      std::string listed = member(batch.json, "sheets");
+      for (const std::string& name : names) EXPECT_NE(listed.find(R"("name":")" + name + "\""), std::string::npos) << listed;
+      EXPECT_EQ(static_cast<std::size_t>(std::count(listed.begin(), listed.end(), '[')), 1 + 2 * names.size()) << listed;
+      sheets += (sheets.empty() ? "" : ",") + listed.substr(1, listed.size() - 2);
+    }
+    EXPECT_EQ("[" + sheets + "]", whole_sheets);
+    const Answer after = call("read_import_workbook_sheets", next);
+    EXPECT_FALSE(after.ok);
+    EXPECT_EQ(after.json, json_text(closed_workbook_reading_message));
+  }
+}
+
+TEST(AssetImportFiles, AClosedOrReplacedReadingIsRefusedAndAnUnreadableWorkbookIsNotOpened) {
+  const std::string bytes = R"({"bytes":)" + byte_list(three_sheets()) + "}";
+  const Answer first = call("open_import_workbook", bytes);
+  const Answer second = call("open_import_workbook", bytes);
+  ASSERT_TRUE(first.ok && second.ok) << first.json << second.json;
+  const auto batch_of = [](const Answer& opened) {
+    return call("read_import_workbook_sheets", R"({"reading":)" + member(opened.json, "reading") + R"(,"cells":1})");
+  };
+  // Opening the second let the first go; closing the first leaves the second open.
+  EXPECT_EQ(batch_of(first).json, json_text(closed_workbook_reading_message));
+  EXPECT_EQ(call("close_import_workbook", R"({"reading":)" + member(first.json, "reading") + "}").json, "null");
+  EXPECT_TRUE(batch_of(second).ok);
+  EXPECT_EQ(call("close_import_workbook", R"({"reading":)" + member(second.json, "reading") + "}").json, "null");
+  EXPECT_EQ(batch_of(second).json, json_text(closed_workbook_reading_message));
+  const auto encrypted = import::testing::build_compound(
+      {{"EncryptionInfo", import::testing::Bytes(64, 4)}, {"EncryptedPackage", import::testing::Bytes(100, 1)}});
+  const Answer refused = call("open_import_workbook", R"({"bytes":)" + byte_list(encrypted) + "}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.json, json_text(import::workbook_refusal_message(import::WorkbookRefusal::encrypted)));
 }
 
 struct WorkbookCutCase {

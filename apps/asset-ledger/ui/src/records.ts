@@ -88,6 +88,21 @@ export interface WorkbookGrid {
 }
 
 /**
+ * A workbook opened by `open_import_workbook` to be read a few sheets at a
+ * time: the reading's number and every sheet in workbook order with the first
+ * and last row (from 1) of its cells holding a value, 0 and 0 for none.
+ */
+export interface WorkbookOutline {
+  reading: number;
+  sheets: { name: string; firstRow: number; lastRow: number }[];
+}
+
+/** The next sheets of an open workbook, as `read_import_workbook_sheets` answers them. */
+export interface WorkbookSheetBatch {
+  sheets: GridSheet[];
+}
+
+/**
  * A CSV file as `read_import_csv` answers: one unnamed sheet of text cells
  * (the records before a malformed record when the reader refused) and the
  * refusal, with the malformed record's number, or null.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -252,13 +253,7 @@ class CutSheet final : public SheetCellSink {
   bool last_kept_ = false;
 };
 
-struct SheetFacts {
-  std::string name;
-  std::string part;
-  bool hidden = false;
-  std::uint64_t part_bytes = 0;
-  std::uint32_t row_estimate = 0;
-};
+using SheetFacts = PageGridReading::SheetFacts;
 
 constexpr std::uint32_t kStatedExtentCap = 20'000;
 
@@ -295,10 +290,7 @@ class CutBook final : public WorkbookCellSink {
     sheets_.push_back(cut.builder().finish(sheet.name, sheet.visibility, sheet.type, shared_));
   }
 
-  [[nodiscard]] Workbook take_workbook(WorkbookFormat format) {
-    if (!shared_) shared_ = std::make_shared<detail::BookShared>();
-    return detail::WorkbookBuilder::make(format, std::move(sheets_), shared_);
-  }
+  [[nodiscard]] std::vector<Sheet> take_sheets() noexcept { return std::move(sheets_); }
   [[nodiscard]] std::vector<SheetFacts>& facts() noexcept { return facts_; }
 
  private:
@@ -355,29 +347,80 @@ std::uint32_t estimated_last_row(std::vector<std::uint32_t> rows) {
   return last;
 }
 
-Result<std::vector<std::string>, std::string> read_workbook_page_grid_pieces(std::span<const std::uint8_t> bytes,
-                                                                            const PageGridRequest& request) {
+Result<PageGridReading, std::string> PageGridReading::read(std::span<const std::uint8_t> bytes,
+                                                          const PageGridRequest& request) {
   const bool xls = is_compound_file(bytes);
   CutBook book(request, xls);
   auto read = read_workbook_cells(bytes, SourceLimits{}, book);
   if (!read) return fail(std::move(read.error().description));
+  PageGridReading reading;
+  reading.format_ = *read;
   PackageSizes sizes = xls ? PackageSizes{} : package_sizes(bytes);
-  for (SheetFacts& facts : book.facts()) {
+  reading.shared_strings_bytes_ = sizes.shared_strings;
+  reading.xml_bytes_ = sizes.xml;
+  reading.facts_ = std::move(book.facts());
+  for (SheetFacts& facts : reading.facts_) {
     if (auto part = sizes.parts.find(lower_case_name(facts.part)); part != sizes.parts.end()) facts.part_bytes = part->second;
   }
-  // The cut sheets as every page reads a grid, then the facts beside them.
-  std::vector<std::string> grid = page_grid_pieces(book.take_workbook(*read));
+  reading.sheets_ = book.take_sheets();
+  for (const Sheet& sheet : reading.sheets_) {
+    reading.names_.push_back(sheet.name());
+    std::pair<std::uint32_t, std::uint32_t> used{0, 0};
+    for (std::size_t i = 0; i < sheet.cell_count(); ++i) {
+      const Cell cell = sheet.cell(i);
+      if (cell.kind() == CellKind::empty) continue;
+      if (used.first == 0) used.first = cell.row() + 1;
+      used.second = std::max(used.second, cell.row() + 1);
+    }
+    reading.used_rows_.push_back(used);
+  }
+  return reading;
+}
+
+std::string PageGridReading::outline() const {
+  json::TextWriter out(json::TextStyle::Compact);
+  out.begin_object();
+  out.key("sheets");
+  out.begin_array();
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    out.begin_object();
+    out.key("name");
+    out.text(names_[i]);
+    out.key("firstRow");
+    out.unsigned_integer(used_rows_[i].first);
+    out.key("lastRow");
+    out.unsigned_integer(used_rows_[i].second);
+    out.end_object();
+  }
+  out.end_array();
+  out.end_object();
+  return finished(std::move(out));
+}
+
+std::vector<std::string> PageGridReading::next_sheets(std::size_t cell_limit) {
+  std::vector<std::string> pieces;
+  std::size_t cells = 0;
+  while (next_ < sheets_.size() && (pieces.empty() || cells + sheets_[next_].cell_count() <= cell_limit)) {
+    Sheet sheet = std::exchange(sheets_[next_], Sheet{});
+    cells += sheet.cell_count();
+    pieces.push_back((pieces.empty() ? std::string() : std::string(",")) + sheet_json(sheet));
+    ++next_;
+  }
+  return pieces;
+}
+
+Result<std::string, std::string> PageGridReading::facts_json() const {
   json::TextWriter out(json::TextStyle::Compact);
   out.begin_object();
   out.key("format");
-  out.text(*read == WorkbookFormat::xls ? "xls" : "xlsx");
+  out.text(format_ == WorkbookFormat::xls ? "xls" : "xlsx");
   out.key("sharedStringsBytes");
-  out.unsigned_integer(sizes.shared_strings);
+  out.unsigned_integer(shared_strings_bytes_);
   out.key("xmlBytes");
-  out.unsigned_integer(sizes.xml);
+  out.unsigned_integer(xml_bytes_);
   out.key("sheets");
   out.begin_array();
-  for (const SheetFacts& facts : book.facts()) {
+  for (const SheetFacts& facts : facts_) {
     out.begin_object();
     out.key("name");
     out.text(facts.name);
@@ -395,7 +438,17 @@ Result<std::vector<std::string>, std::string> read_workbook_page_grid_pieces(std
   out.end_object();
   auto facts = std::move(out).finish();
   if (!facts) return fail(std::string("the workbook's facts could not be written"));
-  grid.push_back(R"(,"facts":)" + *facts + "}");
+  return std::move(*facts);
+}
+
+Result<std::vector<std::string>, std::string> read_workbook_page_grid_pieces(std::span<const std::uint8_t> bytes,
+                                                                            const PageGridRequest& request) {
+  LEDVIK_TRY(PageGridReading reading, PageGridReading::read(bytes, request));
+  LEDVIK_TRY(std::string facts, reading.facts_json());
+  // The cut sheets as every page reads a grid, then the facts beside them.
+  std::vector<std::string> grid = reading.next_sheets(std::numeric_limits<std::size_t>::max());
+  grid.insert(grid.begin(), R"({"sheets":[)");
+  grid.push_back(R"(],"facts":)" + facts + "}");
   return grid;
 }
 

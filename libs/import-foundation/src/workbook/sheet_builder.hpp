@@ -40,13 +40,23 @@ class SheetBuilder final : public SheetCellSink {
  private:
   CellRecord& push(std::uint32_t row, std::uint32_t column, std::uint16_t style, CellKind kind);
   void store_text(CellRecord& record, std::string_view text);
-  CellRecord& at(std::size_t index) { return blocks_[index / kBlock][index % kBlock]; }
+  CellRecord& at(std::size_t index);
+  // The cells block `block` holds: the first blocks small and each twice the
+  // last, so that a workbook of many small sheets, all held until the file
+  // is read, does not hold a large block for each.
+  static constexpr std::size_t block_capacity(std::size_t block) noexcept {
+    return block < kGrowingBlocks ? kFirstBlock << block : kBlock;
+  }
 
-  // Cells are gathered in fixed blocks and moved into one array at the end,
-  // so the sheet never holds a half-empty array and a copy of it at once.
-  static constexpr std::size_t kBlock = 1 << 16;
+  // Cells are gathered in blocks and moved into one array at the end, so the
+  // sheet never holds a half-empty array and a copy of it at once.
+  static constexpr std::size_t kFirstBlock = 1 << 10;
+  static constexpr std::size_t kGrowingBlocks = 6;
+  static constexpr std::size_t kBlock = kFirstBlock << kGrowingBlocks;
   std::vector<std::unique_ptr<CellRecord[]>> blocks_;
   std::size_t count_ = 0;
+  std::size_t capacity_ = 0;     // of all the blocks
+  std::size_t last_block_ = 0;   // the index of the last block's first cell
   CellRecord last_{};
   std::vector<FormulaRecord> formulas_;
   std::string pool_;

@@ -388,8 +388,12 @@ CellRecord& SheetBuilder::push(std::uint32_t row, std::uint32_t column, std::uin
   if (count_ > 0 && (row < last_.row || (row == last_.row && column <= last_.column))) ordered_ = false;
   last_.row = row;
   last_.column = static_cast<std::uint16_t>(column);
-  if (count_ % kBlock == 0) blocks_.push_back(std::make_unique<CellRecord[]>(kBlock));
-  CellRecord& record = at(count_++);
+  if (count_ == capacity_) {
+    last_block_ = capacity_;
+    capacity_ += block_capacity(blocks_.size());
+    blocks_.push_back(std::make_unique<CellRecord[]>(block_capacity(blocks_.size())));
+  }
+  CellRecord& record = blocks_.back()[count_++ - last_block_];
   record.row = row;
   record.column = static_cast<std::uint16_t>(column);
   record.style = style;
@@ -440,6 +444,12 @@ void SheetBuilder::add_empty(std::uint32_t row, std::uint32_t column, std::uint1
   push(row, column, style, CellKind::empty);
 }
 
+CellRecord& SheetBuilder::at(std::size_t index) {
+  std::size_t block = 0;
+  for (; index >= block_capacity(block); ++block) index -= block_capacity(block);
+  return blocks_[block][index];
+}
+
 void SheetBuilder::set_formula(std::string_view text) { set_formula_at(count_ - 1, text); }
 
 void SheetBuilder::set_formula_at(std::size_t index, std::string_view text) {
@@ -459,13 +469,15 @@ Sheet SheetBuilder::finish(std::string name, SheetVisibility visibility, SheetTy
   auto by_position = [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; };
   std::vector<CellRecord> cells;
   cells.reserve(count_);
-  for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    std::size_t in_block = std::min(kBlock, count_ - i * kBlock);
+  for (std::size_t i = 0, start = 0; i < blocks_.size(); start += block_capacity(i), ++i) {
+    std::size_t in_block = std::min(block_capacity(i), count_ - start);
     cells.insert(cells.end(), blocks_[i].get(), blocks_[i].get() + in_block);
     blocks_[i].reset();
   }
   blocks_.clear();
   count_ = 0;
+  capacity_ = 0;
+  last_block_ = 0;
   if (!ordered_) {
     std::stable_sort(cells.begin(), cells.end(), by_position);
     std::stable_sort(formulas_.begin(), formulas_.end(), by_position);

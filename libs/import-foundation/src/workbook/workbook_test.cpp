@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "workbook/formula_text.hpp"
+#include "workbook/sheet_builder.hpp"
 
 namespace ledvik::import::workbook {
 namespace {
@@ -79,6 +80,35 @@ TEST(WorkbookValues, ShownTimesRoundToTheNearestSecond) {
     auto when = serial_date_time_to_second(serial, DateSystem::from1900);
     ASSERT_TRUE(when);
     EXPECT_EQ(*when, expected);
+  }
+}
+
+// The builder gathers cells in blocks of growing size; every cell, and a
+// formula set afterwards on a cell at either side of a block's edge, must
+// come through whole and in place, in files given in order and not.
+TEST(WorkbookBuilder, CellsAcrossTheBuildersBlocksKeepTheirValuesAndFormulas) {
+  constexpr std::uint32_t kCells = 200'000;  // past the growing blocks and into the fixed ones
+  const std::vector<std::size_t> edges = {0, 1023, 1024, 3071, 3072, 65535, 65536, 130047, 130048, 199'999};
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "cells given last first" : "cells given in order");
+    detail::SheetBuilder builder;
+    for (std::uint32_t i = 0; i < kCells; ++i) {
+      const std::uint32_t n = reversed ? kCells - 1 - i : i;
+      builder.add_text(n / 4, n % 4, 0, "cell " + std::to_string(n));
+    }
+    for (const std::size_t added : edges) builder.set_formula_at(added, "A" + std::to_string(added));
+    const Sheet sheet = builder.finish("Blocks", SheetVisibility::visible, SheetType::worksheet,
+                                       std::make_shared<detail::BookShared>());
+    ASSERT_EQ(sheet.cell_count(), kCells);
+    for (std::uint32_t n = 0; n < kCells; ++n) {
+      const Cell cell = sheet.cell(n);
+      ASSERT_EQ(std::pair(cell.row(), cell.column()), std::pair(n / 4, n % 4)) << n;
+      ASSERT_EQ(cell.display_text(), "cell " + std::to_string(n)) << n;
+    }
+    for (const std::size_t added : edges) {
+      const std::size_t n = reversed ? kCells - 1 - added : added;
+      EXPECT_EQ(sheet.cell(n).formula(), "A" + std::to_string(added)) << added;
+    }
   }
 }
 

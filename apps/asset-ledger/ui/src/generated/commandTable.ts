@@ -10,6 +10,8 @@ import type {
   RegisterFolder,
   RegisterSummary,
   WorkbookGrid,
+  WorkbookOutline,
+  WorkbookSheetBatch,
 } from '../records';
 
 /** Each command's arguments, in the order the program reads them, and its reply. */
@@ -78,6 +80,18 @@ export interface AssetLedgerCommandTable {
     args: { bytes: number[] };
     reply: CsvGrid;
   };
+  open_import_workbook: {
+    args: { bytes: number[] };
+    reply: WorkbookOutline;
+  };
+  read_import_workbook_sheets: {
+    args: { reading: number; cells: number };
+    reply: WorkbookSheetBatch;
+  };
+  close_import_workbook: {
+    args: { reading: number };
+    reply: null;
+  };
 }
 
 export type AssetLedgerCommandTableName = keyof AssetLedgerCommandTable;
@@ -100,4 +114,7 @@ export const AssetLedgerCommandTableNames: readonly AssetLedgerCommandTableName[
   'pick_import_file',
   'read_import_workbook',
   'read_import_csv',
+  'open_import_workbook',
+  'read_import_workbook_sheets',
+  'close_import_workbook',
 ];

@@ -22,13 +22,15 @@ import {
   isImportableFileName,
   possibleBalanceColumns,
   readImportCsv,
-  readImportWorkbook,
+  readImportWorkbookInBatches,
   unreadableWorkbook,
   unsupportedFileMessage,
   type ImportIssueGroup,
   type ImportProgress,
   type ImportReadResult,
+  type WorkbookBatches,
 } from './reading';
+import type { CsvGrid, WorkbookOutline } from '../records';
 import { takeOnFirstDayWarning, type ParsedAsset, type StagedImportRow, type ValidationContext } from './rows';
 import { saveAccountingTemplate, saveCompleteTemplate, saveTaxTemplate, taxTemplateHasWork } from './templates';
 import { rowPageSize, useRowPager } from '../components/rowPager';
@@ -46,17 +48,39 @@ interface Props {
 
 type Reading = { name: string; progress: ImportProgress | null } | null;
 
-async function readFile(call: LedgerCall, name: string, bytes: Uint8Array, read: (grid: 'workbook' | 'csv', answer: unknown) => Promise<ImportReadResult | undefined>) {
-  if (/\.xlsx$/i.test(name)) {
-    let grid: unknown;
-    try {
-      grid = await call('read_import_workbook', bytesArguments('bytes', bytes, { leaveOut: null, rowLimit: null }));
-    } catch (failure) {
-      return unreadableWorkbook(failureText(failure));
-    }
-    return read('workbook', grid);
+/**
+ * About how many cells of a workbook the page asks for at a time: the
+ * program holds the workbook open and answers its sheets in order, the page
+ * reads each batch and lets it go before it asks for the next.
+ */
+const workbookBatchCells = 400_000;
+
+async function readFile(
+  call: LedgerCall,
+  name: string,
+  bytes: Uint8Array,
+  readWorkbook: (workbook: WorkbookBatches) => Promise<ImportReadResult | undefined>,
+  readCsv: (grid: CsvGrid) => Promise<ImportReadResult | undefined>,
+) {
+  if (!/\.xlsx$/i.test(name)) return readCsv(await call('read_import_csv', bytesArguments('bytes', bytes)));
+  let opened: WorkbookOutline;
+  try {
+    opened = await call('open_import_workbook', bytesArguments('bytes', bytes));
+  } catch (failure) {
+    return unreadableWorkbook(failureText(failure));
   }
-  return read('csv', await call('read_import_csv', bytesArguments('bytes', bytes)));
+  const { reading } = opened;
+  try {
+    return await readWorkbook({
+      outline: opened.sheets,
+      next: async () => (await call('read_import_workbook_sheets', { reading, cells: workbookBatchCells })).sheets,
+    });
+  } catch (failure) {
+    return unreadableWorkbook(failureText(failure));
+  } finally {
+    // A reading abandoned before its last sheet is let go; one read to its end already was.
+    void call('close_import_workbook', { reading }).catch(() => undefined);
+  }
 }
 
 export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onReturnToRegister }: Props) {
@@ -102,10 +126,12 @@ export default function ImportScreen({ call, saveTarget, onOpenSmartImport, onRe
     try {
       const options = { signal: controller.signal, onProgress: (progress: ImportProgress) => setReading({ name, progress }) };
       const data = await bytes();
-      const read = await readFile(call, name, data, (kind, answer) =>
-        kind === 'workbook'
-          ? readImportWorkbook(answer as never, assets, ctx, state.importMode, options)
-          : readImportCsv(answer as never, assets, ctx, state.importMode, options),
+      const read = await readFile(
+        call,
+        name,
+        data,
+        (workbook) => readImportWorkbookInBatches(workbook, assets, ctx, state.importMode, options),
+        (grid) => readImportCsv(grid, assets, ctx, state.importMode, options),
       );
       if (controller.signal.aborted || read === undefined) return;
       actions.setStagingRows(read.rows, name, read.unmappedHeaders, read.parseErrors, ctx, read.customClasses);

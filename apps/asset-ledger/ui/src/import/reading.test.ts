@@ -13,6 +13,7 @@ import {
   possibleBalanceColumns,
   readImportCsv,
   readImportWorkbook,
+  readImportWorkbookInBatches,
   readSheetGrid,
   reviewOnlyNotice,
   stageCsv,
@@ -22,6 +23,7 @@ import {
   type ImportProgress,
 } from './reading';
 import type { ImportMode } from './rows';
+import type { GridSheet } from '../records';
 
 const context = fixtureContext;
 const run = runToEnd;
@@ -124,6 +126,66 @@ describe('workbook reading', () => {
     const read = await readImportWorkbook(grid, [], context, 'strict', { onProgress: (p) => seen.push(p) });
     expect(read?.rows).toHaveLength(1);
     expect(seen.at(-1)).toEqual({ checked: 1, total: 1 });
+  });
+});
+
+describe('a workbook read a few sheets at a time', () => {
+  // The decision sheets come last, after the class tab they name, so that a
+  // read taking them before every batch is in would stage Moulds without its
+  // custom class; a duplicate spans two tabs, and the movement sheet's
+  // warning stands between them.
+  const whole = () =>
+    book(
+      sheet('Instructions', [['Ledvik import template']]),
+      sheet('Computer', [heads, ['C-1', 'Laptop', '2024-01-01', 900, 3], ['C-2', 'Monitor', '2024-02-01', 300, 5]]),
+      sheet('Empty', []),
+      sheet('Movements', [['Opening balance', 'Additions', 'Closing balance'], [100, 20, 120]]),
+      sheet('Moulds', [heads, ['T-1', 'Mould', '2024-01-01', 400, 3], ['C-1', 'Laptop', '2024-01-01', 900, 3]]),
+      sheet('Smart Import Decisions', [['Action'], ['Created custom asset class (Tools & Moulds)']]),
+      sheet('Smart Import Custom Classes', [['Sheet Name', 'Custom Asset Class'], ['Moulds', 'Tools & Moulds']]),
+    ).sheets;
+  const outline = (sheets: readonly GridSheet[]) =>
+    sheets.map((s) => ({
+      name: s.name,
+      firstRow: s.cells.length === 0 ? 0 : Math.min(...s.cells.map((c) => c.row)),
+      lastRow: s.cells.length === 0 ? 0 : Math.max(...s.cells.map((c) => c.row)),
+    }));
+  const inBatches = (size: number) => {
+    const sheets = whole();
+    let at = 0;
+    const next = async () => sheets.slice(at, (at += size));
+    return { outline: outline(sheets), next };
+  };
+  const verdicts = (rows: ReturnType<typeof stageBook>['rows']) =>
+    rows.map((r) => [r.id, r.rowNumber, r.parsed.code, r.parsed.assetClass, r.status, r.errors.map((e) => e.message)]);
+
+  it.each([1, 2, 3, 7])('gives the rows, warnings and progress of one read in batches of %i sheets', async (size) => {
+    const seen: ImportProgress[] = [];
+    const one = run(stageWorkbook(book(...whole()), [], context));
+    const read = await readImportWorkbookInBatches(inBatches(size), [], context, 'strict', { onProgress: (p) => seen.push(p) });
+    expect(verdicts(read!.rows)).toEqual(verdicts(one.result.rows));
+    expect([read!.parseErrors, read!.unmappedHeaders, read!.customClasses]).toEqual([
+      one.result.parseErrors,
+      one.result.unmappedHeaders,
+      one.result.customClasses,
+    ]);
+    expect(seen).toEqual(one.progress);
+    // The fixture shows what it is meant to: the custom class, the duplicate across tabs and the movement warning.
+    expect(verdicts(read!.rows).map((v) => [v[2], v[3], v[4]])).toEqual([
+      ['C-1', 'Computer', 'error'],
+      ['C-2', 'Computer', 'valid'],
+      ['T-1', 'Tools & Moulds', 'valid'],
+      ['C-1', 'Tools & Moulds', 'error'],
+    ]);
+    expect(read!.parseErrors).toEqual([movementRegisterMessage]);
+  });
+
+  it('fails with the batch that could not be had, and gives nothing once abandoned', async () => {
+    const failing = { outline: outline(whole()), next: () => Promise.reject(new Error('That workbook is no longer open.')) };
+    await expect(readImportWorkbookInBatches(failing, [], context)).rejects.toThrow('That workbook is no longer open.');
+    const aborted = new AbortController();
+    aborted.abort();
+    expect(await readImportWorkbookInBatches(inBatches(1), [], context, 'strict', { signal: aborted.signal })).toBeUndefined();
   });
 });
 

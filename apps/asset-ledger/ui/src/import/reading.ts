@@ -267,43 +267,56 @@ function usedRows(cells: readonly GridCell[]): { firstRow: number; lastRow: numb
   return { firstRow, lastRow };
 }
 
+/** The sheets of a workbook as they come, in workbook order, each with the rows holding its values. */
+export type WorkbookOutlineSheets = readonly { name: string; firstRow: number; lastRow: number }[];
+
+/** What staging yields when it has read every sheet it was given and needs the next ones. */
+export const moreSheets = Symbol('more sheets');
+export type WorkbookStep = ImportProgress | typeof moreSheets;
+
+const decisionSheetNames = ['Detail — Decisions', 'Smart Import Decisions', 'Smart Import Custom Classes'];
+
 /**
- * Stages the sheets of a workbook grid; yields progress values. The grid is
- * read one sheet at a time and each sheet's cells are let go once its
- * records are read, so a large workbook is not held twice over.
+ * Stages the sheets of a workbook given a few at a time; yields progress
+ * values, and `moreSheets` whenever it needs the next sheets, which the
+ * caller hands back through `next` (every sheet of the outline comes, in
+ * order). Each sheet's cells are let go once its records are read, and a
+ * batch as soon as its sheets are read, so a large workbook is never held
+ * as one grid.
  */
-export function* stageWorkbook(
-  grid: GridSheets,
+export function* stageWorkbookInBatches(
+  outline: WorkbookOutlineSheets,
   registerAssets: readonly Asset[],
   context: ValidationContext | undefined,
   mode: ImportMode = 'strict',
-): Generator<ImportProgress, ImportReadResult, void> {
+): Generator<WorkbookStep, ImportReadResult, readonly GridSheet[] | undefined> {
   yield { checked: 0, total: 0 };
-  const sheetNamed = (name: string): ImportSheet | undefined => {
-    const found = grid.sheets.find((s) => s.name === name);
-    return found ? readSheetGrid(found) : undefined;
-  };
-  const decisions = readDecisions(sheetNamed);
-  const parseErrors: string[] = [];
-  const candidates = grid.sheets.flatMap((s, index) => {
-    if (isSkippedSheet(s.name)) return [];
-    const used = usedRows(s.cells);
-    return used.firstRow === 0 ? [] : [{ index, sheet: s, ...used }];
-  });
-  let total = candidates.reduce((n, s) => n + (s.lastRow - s.firstRow), 0);
+  let total = outline.reduce((n, s) => n + (isSkippedSheet(s.name) || s.firstRow === 0 ? 0 : s.lastRow - s.firstRow), 0);
   yield { checked: 0, total };
+  const decisionSheets = new Map<string, ImportSheet>();
+  const parseErrors: string[] = [];
   const assetSheets: { index: number; name: string; headings: string[]; records: SourceRecord[] }[] = [];
   let seen = 0;
-  for (const candidate of candidates) {
-    const sheet = readSheetGrid(candidate.sheet);
-    const { headings, records } = sheetRecords(sheet);
-    (candidate.sheet as { cells: readonly GridCell[] }).cells = [];
-    seen += records.length;
-    if (seen > total) total = seen;
-    if (isMovementRegister(sheet.name, headings, records)) parseErrors.push(movementRegisterMessage);
-    else if (isAssetSheet(sheet.name, headings)) assetSheets.push({ index: candidate.index, name: sheet.name, headings, records });
-    yield { checked: seen, total };
+  for (let index = 0; index < outline.length; ) {
+    const batch = yield moreSheets;
+    if (!batch || batch.length === 0) break;
+    for (const gridSheet of batch) {
+      const at = index++;
+      if (decisionSheetNames.includes(gridSheet.name) && !decisionSheets.has(gridSheet.name)) {
+        decisionSheets.set(gridSheet.name, readSheetGrid(gridSheet));
+      }
+      if (isSkippedSheet(gridSheet.name) || usedRows(gridSheet.cells).firstRow === 0) continue;
+      const sheet = readSheetGrid(gridSheet);
+      const { headings, records } = sheetRecords(sheet);
+      (gridSheet as { cells: readonly GridCell[] }).cells = [];
+      seen += records.length;
+      if (seen > total) total = seen;
+      if (isMovementRegister(sheet.name, headings, records)) parseErrors.push(movementRegisterMessage);
+      else if (isAssetSheet(sheet.name, headings)) assetSheets.push({ index: at, name: sheet.name, headings, records });
+      yield { checked: seen, total };
+    }
   }
+  const decisions = readDecisions((name) => decisionSheets.get(name));
   const recordCount = assetSheets.reduce((n, s) => n + s.records.length, 0);
   yield { checked: 0, total: recordCount };
   const file: StagingFile = {
@@ -327,6 +340,28 @@ export function* stageWorkbook(
   if (rows.length === 0 && parseErrors.length === 0) parseErrors.push(noAssetRowsMessage);
   crossRowChecks(rows, mode, file.keys);
   return { rows, unmappedHeaders: file.unmapped, parseErrors, customClasses: [...file.customClassSet] };
+}
+
+/** Stages the sheets of a whole workbook grid, as one batch; yields progress values. */
+export function* stageWorkbook(
+  grid: GridSheets,
+  registerAssets: readonly Asset[],
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+): Generator<ImportProgress, ImportReadResult, void> {
+  const outline = grid.sheets.map((s) => ({ name: s.name, ...usedRows(s.cells) }));
+  const reader = stageWorkbookInBatches(outline, registerAssets, context, mode);
+  let given = false;
+  for (let step = reader.next(); ; ) {
+    if (step.done) return step.value;
+    if (step.value === moreSheets) {
+      step = reader.next(given ? [] : grid.sheets);
+      given = true;
+    } else {
+      yield step.value;
+      step = reader.next();
+    }
+  }
 }
 
 /** Stages the records of a CSV grid as one sheet without a name; yields progress values. */
@@ -396,6 +431,37 @@ export function readImportWorkbook(
   options: ReadOptions = {},
 ): Promise<ImportReadResult | undefined> {
   return runReader(stageWorkbook(grid, registerAssets, context, mode), options);
+}
+
+/** A workbook the program holds open, read a few sheets at a time. */
+export interface WorkbookBatches {
+  outline: WorkbookOutlineSheets;
+  /** The next sheets in workbook order (at least one while any remain). */
+  next: () => Promise<readonly GridSheet[]>;
+}
+
+/**
+ * Stages a workbook asked for a batch of sheets at a time, as runReader runs
+ * a whole grid; a batch that cannot be had rejects the promise.
+ */
+export async function readImportWorkbookInBatches(
+  workbook: WorkbookBatches,
+  registerAssets: readonly Asset[],
+  context: ValidationContext | undefined,
+  mode: ImportMode = 'strict',
+  { signal, onProgress }: ReadOptions = {},
+): Promise<ImportReadResult | undefined> {
+  const reader = stageWorkbookInBatches(workbook.outline, registerAssets, context, mode);
+  let batch: readonly GridSheet[] | undefined;
+  for (;;) {
+    await nextPaint();
+    if (signal?.aborted) return undefined;
+    const step = reader.next(batch);
+    batch = undefined;
+    if (step.done) return step.value;
+    if (step.value === moreSheets) batch = await workbook.next();
+    else onProgress?.(step.value);
+  }
 }
 
 export function readImportCsv(
@@ -489,19 +555,37 @@ function isCleanedTakeOnLayout(row: StagedImportRow): boolean {
 }
 
 type RowKeys = { strong: string[]; weak: string[] };
+type HashedKeys = { strong: number[]; weak: number[] };
 
 /**
- * The rows' duplicate keys, made once for a sheet's pass and the file's (a
- * row's fields do not change between the two), and let go with the read.
+ * The hashes of the rows' duplicate keys, made once for a sheet's pass and
+ * the file's (a row's fields do not change between the two), and let go
+ * with the read. Only hashes are kept, not the keys' texts, which for a
+ * large file would outweigh its rows; rows that share a hash are then
+ * compared by their exact keys, so a collision never marks a row.
  */
-export type DuplicateKeyCache = Map<StagedImportRow, RowKeys>;
+export type DuplicateKeyCache = Map<StagedImportRow, HashedKeys>;
 
-function duplicateKeys(row: StagedImportRow, cache: DuplicateKeyCache): RowKeys {
+/** A 53-bit hash of a text: one 32-bit hash of its UTF-16 units whole, 21 bits of a second. */
+function keyHash(text: string): number {
+  let first = 0x811c9dc5;
+  let second = 0x9747b28c;
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    first = Math.imul(first ^ unit, 0x01000193);
+    second = Math.imul(second ^ unit, 0x5bd1e995);
+    second ^= second >>> 15;
+  }
+  return (first >>> 0) * 0x200000 + (second >>> 11);
+}
+
+function hashedKeys(row: StagedImportRow, cache: DuplicateKeyCache): HashedKeys {
   const known = cache.get(row);
   if (known) return known;
-  const keys = rowKeys(row);
-  cache.set(row, keys);
-  return keys;
+  const { strong, weak } = rowKeys(row);
+  const hashed = { strong: strong.map(keyHash), weak: weak.map(keyHash) };
+  cache.set(row, hashed);
+  return hashed;
 }
 
 function rowKeys(row: StagedImportRow): RowKeys {
@@ -528,7 +612,13 @@ export function crossRowChecks(rows: StagedImportRow[], mode: ImportMode, cache:
   for (const row of rows) if (!row.isUpdate && hasImpossibleTakeOn(row)) addError(row, 'takeOnCarryingAmount', invalidTakeOnMessage);
 
   const candidates = rows.filter((r) => !r.isUpdate && r.status !== 'error');
-  const keysOf = new Map(candidates.map((r) => [r, duplicateKeys(r, cache)]));
+  const hashed = candidates.map((r) => hashedKeys(r, cache));
+  const hashCounts = new Map<number, number>();
+  for (const { strong, weak } of hashed) for (const h of [...strong, ...weak]) hashCounts.set(h, (hashCounts.get(h) ?? 0) + 1);
+  // A row none of whose hashes another key shares has no duplicate; the others are compared by their keys.
+  const shared = (h: number) => hashCounts.get(h)! > 1;
+  const suspects = candidates.filter((_, i) => hashed[i]!.strong.some(shared) || hashed[i]!.weak.some(shared));
+  const keysOf = new Map(suspects.map((r) => [r, rowKeys(r)]));
   const counts = new Map<string, number>();
   for (const { strong, weak } of keysOf.values()) for (const k of [...strong, ...weak]) counts.set(k, (counts.get(k) ?? 0) + 1);
   for (const [row, { strong, weak }] of keysOf) {

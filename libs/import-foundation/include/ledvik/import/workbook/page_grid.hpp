@@ -61,6 +61,50 @@ struct PageGridRequest {
 [[nodiscard]] Result<std::vector<std::string>, std::string> read_workbook_page_grid_pieces(
     std::span<const std::uint8_t> bytes, const PageGridRequest& request);
 
+// The same grid read once and taken a few sheets at a time, for a page that
+// reads a large workbook sheet by sheet and lets each batch go before the
+// next: the workbook is unzipped and read whole once, each sheet kept in the
+// reader's own compact form until it is taken (and let go as it is taken).
+//
+//   auto reading = PageGridReading::read(bytes, {});
+//   reading->outline()         {"sheets":[{"name":"Tab 1","firstRow":1,"lastRow":661}, ...]}
+//   reading->next_sheets(n)    {"sheets":[...]}, the next sheets in workbook order
+//
+// The outline lists the sheets not left out with the first and last row
+// (from 1) of the cells holding a value, 0 and 0 for none. `next_sheets`
+// takes sheets until their cells reach `cell_limit` (always at least one
+// sheet while any remain); its pieces are the sheets' objects as the whole
+// grid writes them, a comma before all but the first.
+class PageGridReading {
+ public:
+  [[nodiscard]] static Result<PageGridReading, std::string> read(std::span<const std::uint8_t> bytes,
+                                                                 const PageGridRequest& request);
+  [[nodiscard]] std::string outline() const;
+  [[nodiscard]] std::vector<std::string> next_sheets(std::size_t cell_limit);
+  [[nodiscard]] bool all_taken() const noexcept { return next_ == sheets_.size(); }
+  // The grid's facts member, as read_workbook_page_grid writes it.
+  [[nodiscard]] Result<std::string, std::string> facts_json() const;
+
+  struct SheetFacts {
+    std::string name;
+    std::string part;
+    bool hidden = false;
+    std::uint64_t part_bytes = 0;
+    std::uint32_t row_estimate = 0;
+  };
+
+ private:
+  PageGridReading() = default;
+  WorkbookFormat format_ = WorkbookFormat::xlsx;
+  std::uint64_t shared_strings_bytes_ = 0;
+  std::uint64_t xml_bytes_ = 0;
+  std::vector<SheetFacts> facts_;
+  std::vector<Sheet> sheets_;
+  std::vector<std::string> names_;  // of `sheets_`, kept once a sheet is let go
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> used_rows_;
+  std::size_t next_ = 0;
+};
+
 // The last of the row numbers (any order, repeats allowed) reached from the
 // smallest before the first step of more than 2,000 rows; 0 for none.
 [[nodiscard]] std::uint32_t estimated_last_row(std::vector<std::uint32_t> rows);
