@@ -48,6 +48,15 @@ export function parOf(text: string): ExactDecimal | null {
 
 const positive = (text: string): boolean => (amountOf(text) ?? 0n) > 0n;
 const blank = (text: string | null | undefined): boolean => (text ?? '').trim() === '';
+
+/** Whether entries hold text their reader does not take (a blank is not such a text): a figure worked from them cannot be read. */
+const unreadBy =
+  (read: (text: string) => unknown) =>
+  (...texts: string[]): boolean =>
+    texts.some((text) => !blank(text) && read(text) === null);
+export const unreadAmount = unreadBy(amountOf);
+export const unreadCount = unreadBy(countOf);
+const unreadPar = unreadBy(parOf);
 const cents = (n: bigint | null): string | null => (n === null ? null : centsText(n));
 
 /** A product rounded to cents, half away from zero. */
@@ -65,6 +74,8 @@ export interface LeadLine {
   movement: string | null;
   percent: string; // "n/a" without a figure or a prior to divide by
   investigate: boolean;
+  /** Whether the current or the prior figure is absent because an entry it is worked from does not read. */
+  unread: { current: boolean; prior: boolean };
 }
 
 const leadNames: Record<LeadLineId, string> = {
@@ -85,14 +96,25 @@ function sumKnown(values: readonly (bigint | null)[]): bigint | null {
 }
 
 export function leadLines(paper: CapitalPaper, performanceMateriality: string): LeadLine[] {
-  const pairs: [LeadLineId, bigint | null, bigint | null][] = [
-    ['share-capital', amountOf(paper.shareCapitalCurrent), amountOf(paper.shareCapitalPrior)],
-    ['share-premium', amountOf(paper.sharePremiumCurrent), amountOf(paper.sharePremiumPrior)],
-    ['other-reserves', amountOf(paper.otherReservesCurrent), amountOf(paper.otherReservesPrior)],
-    ['retained-income', amountOf(paper.retainedClosing), amountOf(paper.retainedPrior)],
+  const components: [LeadLineId, string, string][] = [
+    ['share-capital', paper.shareCapitalCurrent, paper.shareCapitalPrior],
+    ['share-premium', paper.sharePremiumCurrent, paper.sharePremiumPrior],
+    ['other-reserves', paper.otherReservesCurrent, paper.otherReservesPrior],
+    ['retained-income', paper.retainedClosing, paper.retainedPrior],
   ];
-  pairs.push(['total-equity', sumKnown(pairs.map((p) => p[1])), sumKnown(pairs.map((p) => p[2]))]);
-  return pairs.map(([id, now, then]) => {
+  const figures: [LeadLineId, bigint | null, bigint | null, LeadLine['unread']][] = components.map(([id, now, then]) => [
+    id,
+    amountOf(now),
+    amountOf(then),
+    { current: unreadAmount(now), prior: unreadAmount(then) },
+  ]);
+  figures.push([
+    'total-equity',
+    sumKnown(figures.map((f) => f[1])),
+    sumKnown(figures.map((f) => f[2])),
+    { current: figures.some((f) => f[3].current), prior: figures.some((f) => f[3].prior) },
+  ]);
+  return figures.map(([id, now, then, unread]) => {
     const current = cents(now);
     const prior = cents(then);
     return {
@@ -103,6 +125,7 @@ export function leadLines(paper: CapitalPaper, performanceMateriality: string): 
       movement: now === null || then === null ? null : centsText(now - then),
       percent: percentText(current, prior) ?? 'n/a',
       investigate: investigate(current, prior, performanceMateriality, paper.thresholds),
+      unread,
     };
   });
 }
@@ -190,6 +213,44 @@ export interface CapitalFigures {
   yearsScored: number;
   yearsComplete: boolean;
   committeeApplies: boolean;
+  /** For each figure above that is absent, whether an entry it is worked from holds text that does not read. */
+  unread: {
+    shareCapitalFromPar: boolean;
+    shareCapitalDifference: boolean;
+    issueMovement: boolean;
+    expectedRetained: boolean;
+    retainedDifference: boolean;
+    totalHeld: boolean;
+    heldDifference: boolean;
+    reserveTotal: boolean;
+    assetsLessLiabilities: boolean;
+    withholding: boolean[];
+    committeePoints: boolean[];
+  };
+}
+
+function unreadFigures(paper: CapitalPaper): CapitalFigures['unread'] {
+  const fromPar = unreadCount(paper.issuedShares) || unreadPar(paper.parValue);
+  // A negative issue or buyback is read, but no movement is worked from it.
+  const movement = unreadAmount(paper.issues, paper.buybacks) || (amountOf(paper.issues) ?? 0n) < 0n || (amountOf(paper.buybacks) ?? 0n) < 0n;
+  const expected = unreadAmount(paper.retainedOpening, paper.profit, paper.dividends);
+  const held = unreadCount(...paper.shareholders.map((h) => h.shares));
+  const w = paper.equityWork;
+  return {
+    shareCapitalFromPar: fromPar,
+    shareCapitalDifference: fromPar || unreadAmount(paper.shareCapitalCurrent),
+    issueMovement: movement,
+    expectedRetained: expected,
+    retainedDifference: expected || unreadAmount(paper.retainedClosing),
+    totalHeld: held,
+    heldDifference: held || unreadCount(paper.issuedShares),
+    reserveTotal: unreadAmount(...w.reserves.map((r) => r.current)),
+    assetsLessLiabilities: unreadAmount(w.dividend.solvency.assetsFairValue, w.dividend.solvency.liabilitiesFairValue),
+    withholding: w.dividend.rows.map((r) => unreadAmount(r.cashDividend) || (r.exemptionOrTreaty === 'treaty' && unreadBy((t) => parseDecimal(t.trim()))(r.treatyRatePercent))),
+    committeePoints: w.sec.years.map(
+      (y) => y.status === 'entered' && (unreadCount(y.employees, y.beneficialInterests) || unreadAmount(y.thirdPartyLiability, y.turnover)),
+    ),
+  };
 }
 
 export function capitalFigures(paper: CapitalPaper): CapitalFigures {
@@ -263,6 +324,7 @@ export function capitalFigures(paper: CapitalPaper): CapitalFigures {
     yearsScored,
     yearsComplete: sec.years.every((y, i) => y.status === 'not-available' || points[i] !== null),
     committeeApplies: sec.listedPublic === 'yes' || sec.stateOwned === 'yes' || yearsAbove500 >= 2,
+    unread: unreadFigures(paper),
   };
 }
 
@@ -629,6 +691,34 @@ function equityEvidenceGroup(p: CapitalPaper, lead: LeadLine[], f: CapitalFigure
   }
   if (blank(w.isa580Evidence)) out.push('Record the written representation on resolutions, share movements, distributions and the solvency and liquidity test.');
   return out;
+}
+
+/**
+ * The paper with the texts its fields hold and refused in place of the values
+ * it kept, by entry name: a path of field names, a list item named by its
+ * id (or a committee year by its year), as "shareholders.holder-1.shares".
+ */
+export function withRefusedTexts(paper: CapitalPaper, refused: Readonly<Record<string, string>>): CapitalPaper {
+  const put = (at: unknown, path: string[], text: string): unknown => {
+    if (path.length === 0) return text;
+    const [step, ...rest] = path as [string, ...string[]];
+    if (Array.isArray(at)) return at.map((item: { id?: string; year?: string }) => (item.id === step || item.year === step ? put(item, rest, text) : item));
+    if (typeof at !== 'object' || at === null || !(step in at)) return at;
+    return { ...at, [step]: put((at as Record<string, unknown>)[step], rest, text) };
+  };
+  return Object.entries(refused).reduce((p, [entry, text]) => put(p, entry.split('.'), text) as CapitalPaper, paper);
+}
+
+/** The review, with what its figures say of entries read from the texts the fields hold and refused. */
+export function withRefusedEntries(review: CapitalReview, paper: CapitalPaper, refused: Readonly<Record<string, string>>): CapitalReview {
+  if (Object.keys(refused).length === 0) return review;
+  const typed = withRefusedTexts(paper, refused);
+  const lead = leadLines(typed, '');
+  return {
+    ...review,
+    lead: review.lead.map((line, i) => ({ ...line, unread: lead[i]!.unread })),
+    figures: { ...review.figures, unread: capitalFigures(typed).unread },
+  };
 }
 
 /** The lead, the derived figures and the review points in their groups (a point raised twice shows once, under the first). */

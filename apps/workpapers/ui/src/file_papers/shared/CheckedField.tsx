@@ -1,11 +1,16 @@
 // A text field of a file paper that checks what is typed when the user leaves
 // it (or presses Enter): a text its check takes is stored in the check's
 // form; one it refuses stays in the field with the reason, and the paper
-// keeps its last accepted value. Escape puts that value back.
+// keeps its last accepted value. Escape puts that value back. A field given
+// an `entry` name tells the `EntryRefusalContext` around it while it holds a
+// text it refused, so that what is worked from that entry can say so.
 
-import { useId, useState } from 'react';
+import { createContext, useContext, useEffect, useId, useState } from 'react';
 
 import type { EntryCheck } from './entryChecks';
+
+/** Told, by entry name, the text a field holds and refused, and null once it holds none. */
+export const EntryRefusalContext = createContext<((entry: string, refused: string | null) => void) | null>(null);
 
 interface Props {
   label: string;
@@ -17,12 +22,23 @@ interface Props {
   show?: (stored: string) => string;
   placeholder?: string;
   className: string;
+  /** The label is read out but not shown (a table cell under its column heading). */
+  labelHidden?: boolean;
+  /** The name the field's refusal is told by. */
+  entry?: string;
 }
 
-export function CheckedField({ label, value, check, onChange, show, placeholder, className }: Props) {
+export function CheckedField({ label, value, check, onChange, show, placeholder, className, labelHidden = false, entry }: Props) {
   const id = useId();
   const [typed, setTyped] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
+  const report = useContext(EntryRefusalContext);
+  const refused = problem !== null ? typed : null;
+  useEffect(() => {
+    if (entry === undefined || report === null) return;
+    report(entry, refused);
+    return () => report(entry, null);
+  }, [entry, report, refused]);
   const leave = () => {
     if (typed === null) return;
     const outcome = check(typed);
@@ -36,7 +52,9 @@ export function CheckedField({ label, value, check, onChange, show, placeholder,
   };
   return (
     <div className={className}>
-      <label htmlFor={id}>{label}</label>
+      <label htmlFor={id} className={labelHidden ? 'checked-field-label-hidden' : undefined}>
+        {label}
+      </label>
       <input
         id={id}
         type="text"

@@ -1,8 +1,9 @@
 // What the file papers' checked fields take: a rand amount, an interest rate
-// percentage, a date and a whole number of shares, each read from what was
-// typed into the text to store, or the sentence that refuses it.
+// percentage, a tax rate percentage, a date and a whole count, each read
+// from what was typed into the text to store, or the sentence that refuses
+// it.
 
-import { readAmount } from '@ledvik/ui-shared/decimal';
+import { compareDecimals, parseDecimal, readAmount } from '@ledvik/ui-shared/decimal';
 import { readDateEntry } from '@ledvik/ui-shared/dates';
 import { MoneyParseError, parseRatePercent } from '@ledvik/ui-shared/loan-model';
 
@@ -40,11 +41,29 @@ export function dateEntry(typed: string): EntryCheck {
   return { store: entry.iso };
 }
 
+/**
+ * A count of `what` (shares, employees): a whole number of zero or more, with
+ * optional thousands grouping; "1,200" is stored as "1200".
+ */
+export function countEntry(what: string): (typed: string) => EntryCheck {
+  const counted = what.charAt(0).toUpperCase() + what.slice(1);
+  return (typed) => {
+    const text = typed.trim();
+    if (text === '') return { store: '' };
+    const reading = readAmount(text, { groupedThousands: true });
+    if (reading.kind === 'amount' && /^\d+$/.test(reading.text)) return { store: reading.text.replace(/^0+(?=\d)/, '') };
+    return { problem: `${text} is not a number of ${what}. ${counted} are counted in whole numbers of zero or more.` };
+  };
+}
+
 /** A whole number of shares, zero or more, with optional thousands grouping. */
-export function shareCountEntry(typed: string): EntryCheck {
-  const text = typed.trim();
+export const shareCountEntry = countEntry('shares');
+
+/** A tax rate percentage from 0 to 100 ("15" or "15%"), with any decimals. */
+export function percentEntry(typed: string): EntryCheck {
+  const text = typed.trim().replace(/\s*%$/, '');
   if (text === '') return { store: '' };
-  const reading = readAmount(text, { groupedThousands: true });
-  if (reading.kind === 'amount' && /^\d+$/.test(reading.text)) return { store: reading.text.replace(/^0+(?=\d)/, '') };
-  return { problem: `${text} is not a number of shares. Shares are counted in whole numbers of zero or more.` };
+  const value = /^\d+(?:\.\d+)?$/.test(text) ? parseDecimal(text) : null;
+  if (value !== null && compareDecimals(value, { units: 100n, scale: 0 }) <= 0) return { store: text };
+  return { problem: `${typed.trim()} is not a percentage. Type a rate from 0 to 100, for example 15.` };
 }
