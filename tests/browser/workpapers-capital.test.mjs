@@ -170,6 +170,43 @@ describe('capital and reserves window', () => {
     }
   });
 
+  it('reopens an older save holding text that is not an amount with the text kept and what is worked from it unread', async () => {
+    const older = JSON.parse(cleanPaper);
+    older.profit = '12o,5abc';
+    older.shareholders[0].shares = '12a';
+    older.authorisedShares = '-500';
+    older.equityWork.dividend.acknowledgementDate = '31/02/2026';
+    writeFileSync(world.paperFile, JSON.stringify(older));
+    const app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      // Each held text shows as saved, marked, with the note that nothing is worked from it.
+      const kept = ' It is kept as typed, and no figure is worked from it.';
+      const held = [
+        ['Lead', 'Authorised shares', '-500', `-500 is not a number of shares. Shares are counted in whole numbers of zero or more.${kept}`],
+        ['Equity evidence', 'Acknowledgement date', '31/02/2026', `There is no 31/02 in 2026.${kept}`],
+        ['Movements', 'Profit for the year', '12o,5abc', 'This is not an exact amount. It is kept as typed, and no figure is worked from it.'],
+      ];
+      for (const [at, label, text, note] of held) {
+        await stage(page, at);
+        const field = page.getByLabel(label, { exact: true });
+        assert.deepEqual([await field.inputValue(), await field.getAttribute('aria-invalid')], [text, 'true']);
+        await page.getByText(note, { exact: true }).waitFor();
+      }
+      await page.getByText('less dividends: cannot be read. Difference from the closing balance: cannot be read.', { exact: false }).waitFor();
+      await stage(page, 'Shareholders');
+      assert.equal(await page.getByRole('table', { name: 'Shareholders' }).getByLabel('Shares', { exact: true }).first().inputValue(), '12a');
+      await page.getByText('Shares held: cannot be read. Difference from issued shares: cannot be read.').waitFor();
+      assert.equal(await page.getByText('not entered yet').count(), 0);
+      // Corrected in its field, the figures are worked again.
+      await page.getByRole('table', { name: 'Shareholders' }).getByLabel('Shares', { exact: true }).first().fill('100,000');
+      await page.getByRole('table', { name: 'Shareholders' }).getByLabel('Shares', { exact: true }).first().press('Enter');
+      await page.getByText('Shares held: 150000. Difference from issued shares: 0.').waitFor();
+    } finally {
+      await app.stop();
+    }
+  });
+
   it('signs the preparer before the reviewer and exports the workbook through the save dialog', async () => {
     writeFileSync(world.paperFile, cleanPaper);
     const exported = join(world.iso.root, 'capital.xlsx');

@@ -7,6 +7,7 @@ import { useId } from 'react';
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
 
+import { heldAsTypedNote } from '../../paper/amounts';
 import { CheckedField } from '../shared/CheckedField';
 import { countEntry, dateEntry, percentEntry, randEntry, shareCountEntry, type EntryCheck } from '../shared/entryChecks';
 import { amountOf } from './review';
@@ -75,7 +76,7 @@ const shownEntry = (text: string): string => (text.trim() === '' ? '' : showAmou
 
 /** A rand amount, refused at the field when it is not one. */
 export function AmountText(props: CheckedProps) {
-  return <CheckedField className="capital-field" check={randEntry} show={shownEntry} {...props} />;
+  return <CheckedField className="capital-field" check={randEntry} show={shownEntry} heldNote={heldAsTypedNote} {...props} />;
 }
 
 /** A whole number of shares, refused at the field when it is not one. */
