@@ -3,7 +3,7 @@
 // and the shared save, sign and export footer. Every edit goes through one
 // update that takes both signatures off and clears the status line.
 
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
 import { ActionFooter } from '../shared/ActionFooter';
@@ -15,6 +15,7 @@ import {
   type TrialBalanceRead,
 } from '../shared/filePaperApi';
 import { tieToLedger, type FilePaperLedgerTie } from '../shared/ledgerTie';
+import { useRefusedTexts } from '../shared/refusedEntries';
 import { openItemCounts } from '../shared/reviewPoints';
 import { afterEdit, exportWorkbook, saveDraft, sign, type SignRole } from '../shared/signOff';
 import { StepBar, type Stage } from '../shared/StepBar';
@@ -115,16 +116,7 @@ export function CapitalAndReservesScreen({ store, api }: Props) {
   }, [codes, opening, desktop]);
 
   // The texts fields hold and refused, by entry: the figures worked from them say they cannot be read.
-  const [refused, setRefused] = useState<Record<string, string>>({});
-  const reportRefusal = useCallback(
-    (entry: string, text: string | null) =>
-      setRefused((now) => {
-        if ((now[entry] ?? null) === text) return now;
-        const { [entry]: _left, ...rest } = now;
-        return text === null ? rest : { ...rest, [entry]: text };
-      }),
-    [],
-  );
+  const [refused, reportRefusal] = useRefusedTexts();
   const review = useMemo(() => {
     if (!paper || !opening) return null;
     return withRefusedEntries(reviewCapitalPaper(paper, { performanceMateriality: opening.performance, ledger }), paper, refused);

@@ -8,7 +8,7 @@ import { useId } from 'react';
 import { groupDigits } from '@ledvik/ui-shared/decimal';
 
 import { heldAsTypedNote } from '../../paper/amounts';
-import { CheckedField } from '../shared/CheckedField';
+import { CheckedField, type EntryFieldProps } from '../shared/CheckedField';
 import { countEntry, dateEntry, percentEntry, randEntry, shareCountEntry, type EntryCheck } from '../shared/entryChecks';
 import { amountOf } from './review';
 
@@ -62,15 +62,7 @@ export function Text({ label, value, onChange, placeholder, hint }: TextProps) {
   );
 }
 
-interface CheckedProps {
-  label: string;
-  value: string;
-  onChange: (value: string) => void;
-  placeholder?: string;
-  labelHidden?: boolean;
-  /** The entry's path in the paper, which figures worked from it are told of a refused text by. */
-  entry?: string;
-}
+type CheckedProps = EntryFieldProps;
 
 const shownEntry = (text: string): string => (text.trim() === '' ? '' : showAmount(text));
 

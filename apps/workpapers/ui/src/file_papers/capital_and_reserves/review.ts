@@ -15,6 +15,8 @@ import {
 import { calendarDay } from '@ledvik/ui-shared/dates';
 import { centsText } from '../../paper/amounts';
 import { accountLabel, accountMatch } from '../shared/accounts';
+import { percentEntry, refusedBy, unreadBy } from '../shared/entryChecks';
+import { withRefusedTexts, type RefusedTexts } from '../shared/refusedEntries';
 import type { FilePaperLedgerTie } from '../shared/ledgerTie';
 import { investigate, percentText, thresholdsValid } from '../shared/movement';
 import { blockersOf, mergeGroups, procedurePoint, type ReviewGroup } from '../shared/reviewPoints';
@@ -49,11 +51,6 @@ export function parOf(text: string): ExactDecimal | null {
 const positive = (text: string): boolean => (amountOf(text) ?? 0n) > 0n;
 const blank = (text: string | null | undefined): boolean => (text ?? '').trim() === '';
 
-/** Whether entries hold text their reader does not take (a blank is not such a text): a figure worked from them cannot be read. */
-const unreadBy =
-  (read: (text: string) => unknown) =>
-  (...texts: string[]): boolean =>
-    texts.some((text) => !blank(text) && read(text) === null);
 export const unreadAmount = unreadBy(amountOf);
 export const unreadCount = unreadBy(countOf);
 const unreadPar = unreadBy(parOf);
@@ -246,7 +243,7 @@ function unreadFigures(paper: CapitalPaper): CapitalFigures['unread'] {
     heldDifference: held || unreadCount(paper.issuedShares),
     reserveTotal: unreadAmount(...w.reserves.map((r) => r.current)),
     assetsLessLiabilities: unreadAmount(w.dividend.solvency.assetsFairValue, w.dividend.solvency.liabilitiesFairValue),
-    withholding: w.dividend.rows.map((r) => unreadAmount(r.cashDividend) || (r.exemptionOrTreaty === 'treaty' && unreadBy((t) => parseDecimal(t.trim()))(r.treatyRatePercent))),
+    withholding: w.dividend.rows.map((r) => unreadAmount(r.cashDividend) || (r.exemptionOrTreaty === 'treaty' && refusedBy(percentEntry)(r.treatyRatePercent))),
     committeePoints: w.sec.years.map(
       (y) => y.status === 'entered' && (unreadCount(y.employees, y.beneficialInterests) || unreadAmount(y.thirdPartyLiability, y.turnover)),
     ),
@@ -693,24 +690,8 @@ function equityEvidenceGroup(p: CapitalPaper, lead: LeadLine[], f: CapitalFigure
   return out;
 }
 
-/**
- * The paper with the texts its fields hold and refused in place of the values
- * it kept, by entry name: a path of field names, a list item named by its
- * id (or a committee year by its year), as "shareholders.holder-1.shares".
- */
-export function withRefusedTexts(paper: CapitalPaper, refused: Readonly<Record<string, string>>): CapitalPaper {
-  const put = (at: unknown, path: string[], text: string): unknown => {
-    if (path.length === 0) return text;
-    const [step, ...rest] = path as [string, ...string[]];
-    if (Array.isArray(at)) return at.map((item: { id?: string; year?: string }) => (item.id === step || item.year === step ? put(item, rest, text) : item));
-    if (typeof at !== 'object' || at === null || !(step in at)) return at;
-    return { ...at, [step]: put((at as Record<string, unknown>)[step], rest, text) };
-  };
-  return Object.entries(refused).reduce((p, [entry, text]) => put(p, entry.split('.'), text) as CapitalPaper, paper);
-}
-
 /** The review, with what its figures say of entries read from the texts the fields hold and refused. */
-export function withRefusedEntries(review: CapitalReview, paper: CapitalPaper, refused: Readonly<Record<string, string>>): CapitalReview {
+export function withRefusedEntries(review: CapitalReview, paper: CapitalPaper, refused: RefusedTexts): CapitalReview {
   if (Object.keys(refused).length === 0) return review;
   const typed = withRefusedTexts(paper, refused);
   const lead = leadLines(typed, '');

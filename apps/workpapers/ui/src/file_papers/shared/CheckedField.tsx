@@ -32,6 +32,9 @@ interface Props {
   heldNote?: string;
 }
 
+/** What a paper's own checked field (an amount, a count, a date) is given; the check, form and look are its own. */
+export type EntryFieldProps = Pick<Props, 'label' | 'value' | 'onChange' | 'placeholder' | 'labelHidden' | 'entry'>;
+
 export function CheckedField({ label, value, check, onChange, show, placeholder, className, labelHidden = false, entry, heldNote }: Props) {
   const id = useId();
   const [typed, setTyped] = useState<string | null>(null);

@@ -20,6 +20,23 @@ export function randEntry(typed: string): EntryCheck {
   return { problem: `${typed.trim()} is not a rand amount.` };
 }
 
+/** An amount in any currency, signed, with any decimals, read by the suite's amount reader; a blank stores the empty text. */
+export function amountEntry(typed: string): EntryCheck {
+  const reading = readAmount(typed, { groupedThousands: true });
+  if (reading.kind === 'blank') return { store: '' };
+  if (reading.kind === 'amount') return { store: reading.text };
+  return { problem: `${typed.trim()} is not an amount.` };
+}
+
+/** An exchange rate: a number above zero with a point before any decimals. */
+export function exchangeRateEntry(typed: string): EntryCheck {
+  const text = typed.trim();
+  if (text === '') return { store: '' };
+  const value = /^\d+(?:\.\d+)?$/.test(text) ? parseDecimal(text) : null;
+  if (value !== null && value.units > 0n) return { store: text };
+  return { problem: `${text} is not an exchange rate. Type it with a point before any decimals, for example 17.8522.` };
+}
+
 /** An interest rate percentage of zero or more ("10.5" or "10.5%"), as the loan book takes it. */
 export function rateEntry(typed: string): EntryCheck {
   const text = typed.trim().replace(/\s*%$/, '');
@@ -67,3 +84,16 @@ export function percentEntry(typed: string): EntryCheck {
   if (value !== null && compareDecimals(value, { units: 100n, scale: 0 }) <= 0) return { store: text };
   return { problem: `${typed.trim()} is not a percentage. Type a rate from 0 to 100, for example 15.` };
 }
+
+/**
+ * Whether entries hold text their reader does not take (a blank is not such
+ * a text): a figure worked from them cannot be read, where a blank one is
+ * not entered yet.
+ */
+export const unreadBy =
+  (read: (text: string) => unknown) =>
+  (...texts: (string | null | undefined)[]): boolean =>
+    texts.some((text) => (text ?? '').trim() !== '' && read(text!) === null);
+
+/** Whether entries hold text the check refuses (a blank is not such a text). */
+export const refusedBy = (check: (typed: string) => EntryCheck) => unreadBy((text) => ('problem' in check(text) ? null : text));
