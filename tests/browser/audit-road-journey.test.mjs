@@ -252,9 +252,7 @@ describe('the audit road from the launcher', () => {
     });
     try {
       const { page } = again;
-      await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
-      await page.getByText(`${client} · ${yearEnd} This paper opens on the engagement that launched it.`).waitFor();
-      await page.getByRole('button', { name: "Let's begin" }).click();
+      // Its paper saved, the launched engagement opens by itself.
       await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
       await paperShows(page);
       const paper = readPaper();

@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 import { writeTrialBalance } from './planner-tb-steps.mjs';
-import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
+import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, refusedAtField, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme';
@@ -64,6 +64,12 @@ function keysSorted(value) {
 const step = (page, name) => page.getByRole('navigation', { name: 'Steps' }).getByRole('button', { name: new RegExp(`^\\d+ ${name}`) }).click();
 const status = (page) => page.locator('.file-paper-status');
 
+/** Types into a field and leaves it, as a user moving on does: a checked field takes what is typed when it is left. */
+async function leave(field, text) {
+  await field.fill(text);
+  await field.press('Tab');
+}
+
 describe('cash and bank window', () => {
   let world;
   before(() => {
@@ -107,12 +113,29 @@ describe('cash and bank window', () => {
       const recon = page.getByRole('table', { name: 'Bank reconciliation' });
       await recon.getByText('From the rate on the Foreign currency step').waitFor();
       assert.equal(await page.getByLabel('Statement for USD account').count(), 0);
-      await page.getByLabel('Statement for FNB cheque').fill('1000');
+      // A statement, a foreign amount or a rate that is none is refused at its field; the figure worked from it says it
+      // cannot be read while the field shows that text, and Escape puts the kept value back.
+      const refusals = [
+        ['Bank reconciliation', 'Bank reconciliation', 'Statement for FNB cheque', '1 8oo', '1 8oo is not a rand amount.', /FNB cheque/],
+        ['Foreign currency', 'Foreign currency translation', 'Rate used for USD account', '-17.5', '-17.5 is not an exchange rate. Type it with a point before any decimals, for example 17.8522.', /USD account/],
+        ['Foreign currency', 'Foreign currency translation', 'Foreign amount for USD account', '12o', '12o is not an amount.', /USD account/],
+      ];
+      for (const [at, tableName, label, typed, reason, row] of refusals) {
+        await step(page, at);
+        const line = page.getByRole('table', { name: tableName }).getByRole('row', { name: row });
+        await line.getByText('not entered yet').waitFor();
+        await refusedAtField(page, label, typed, reason);
+        await line.getByText('cannot be read').waitFor();
+        await page.getByLabel(label, { exact: true }).press('Escape');
+        await line.getByText('not entered yet').waitFor();
+      }
+      await step(page, 'Bank reconciliation');
+      await leave(page.getByLabel('Statement for FNB cheque'), '1000');
       await page.getByRole('button', { name: 'Add a deposit in transit' }).click();
       const item = page.getByRole('group', { name: 'Deposit in transit' });
       const options = await item.getByLabel('Account').locator('option').allTextContents();
       assert.deepEqual(options, ['FNB cheque', 'Petty cash']);
-      await item.getByLabel('Amount').fill('60');
+      await leave(item.getByLabel('Amount'), '60');
 
       // A bank confirmation through its four steps.
       await step(page, 'Confirmations');
@@ -121,11 +144,11 @@ describe('cash and bank window', () => {
       await dialog.getByRole('heading', { name: 'Step 1 of 4: Bank and date sent' }).waitFor();
       await dialog.getByText('Still blank on this step: the bank, the date sent.').waitFor();
       await dialog.getByLabel('Bank', { exact: true }).fill('FNB');
-      await dialog.getByLabel('Date sent').fill('2026-03-01');
+      await leave(dialog.getByLabel('Date sent'), '2026-03-01');
       await dialog.getByRole('button', { name: 'Continue' }).click();
       await dialog.getByRole('heading', { name: 'Step 2 of 4: Date received and confirmed balance' }).waitFor();
-      await dialog.getByLabel('Date received').fill('2026-03-09');
-      await dialog.getByLabel('Confirmed balance').fill('1060');
+      await leave(dialog.getByLabel('Date received'), '2026-03-09');
+      await leave(dialog.getByLabel('Confirmed balance'), '1060');
       await dialog.getByRole('button', { name: 'Continue' }).click();
       await dialog.getByRole('heading', { name: 'Step 3 of 4: Facilities and securities' }).waitFor();
       await dialog.getByRole('group', { name: 'Facilities confirmed' }).getByLabel('Yes').check();
@@ -163,7 +186,7 @@ describe('cash and bank window', () => {
 
       // Clearing the statement raises its point.
       await step(page, 'Bank reconciliation');
-      await page.getByLabel('Statement for FNB cheque').fill('');
+      await leave(page.getByLabel('Statement for FNB cheque'), '');
       await step(page, 'Conclusion');
       await page.locator('.file-paper-review li', { hasText: 'FNB cheque has no bank statement or cash count in rand.' }).waitFor({ state: 'attached' });
 

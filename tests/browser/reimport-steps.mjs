@@ -43,9 +43,12 @@ export async function mapPair(drawer, client, prior) {
 
 export const mappedText = (n) => `Mapped ${n} accounts from the client trial balance and the prior trial balance.`;
 
-/** Types `typed` into the field labelled `label` and leaves it: the field keeps the text, is marked invalid and says `reason`. */
+/**
+ * Types `typed` into the field labelled `label` (or the field located) and leaves it: the field keeps the text, is marked
+ * invalid and says `reason`.
+ */
 export async function refusedAtField(page, label, typed, reason) {
-  const field = page.getByLabel(label, { exact: true });
+  const field = typeof label === 'string' ? page.getByLabel(label, { exact: true }) : label;
   await field.fill(typed);
   await field.press('Tab');
   assert.equal(await field.inputValue(), typed);

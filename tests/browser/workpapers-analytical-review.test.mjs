@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
-import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, reimportDrawer, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
+import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, refusedAtField, reimportDrawer, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const yearEnd = '2025-02-28';
@@ -109,6 +109,11 @@ describe('analytical review window', () => {
         ['Cash and cash equivalents', '1000 Bank', '1100 Petty cash', 'Revenue', '4000 Sales'],
       );
       await roll.getByRole('row', { name: /^Revenue/ }).getByText('Yes').waitFor();
+      // A printed total is read as the suite reads a typed amount, and one that is none is refused at its field.
+      await roll.getByRole('row', { name: /^Revenue/ }).getByRole('button', { name: 'Add printed totals' }).click();
+      await refusedAtField(page, 'Printed current for Revenue', '1 8oo', '1 8oo is not a rand amount. It was not taken; the paper keeps this field empty.');
+      await leave(page.getByLabel('Printed current for Revenue', { exact: true }), '(180 000,00)');
+      assert.equal(await page.getByLabel('Printed current for Revenue', { exact: true }).inputValue(), '(180 000.00)');
 
       await page.getByRole('button', { name: /What to investigate/ }).click();
       assert.deepEqual(await page.getByRole('table', { name: 'Lines over both thresholds' }).locator('tbody th').allTextContents(), [
@@ -133,6 +138,7 @@ describe('analytical review window', () => {
       const saved = JSON.parse(readFileSync(join(folder, 'analytical-review-paper.json'), 'utf8'));
       assert.deepEqual(saved.blockers, []);
       assert.equal(saved.schema, 'ledvik.analyticalReview.v1');
+      assert.deepEqual(saved.sectionControls, [{ sectionId: 'revenue', current: '-180000.00', prior: null }]);
       assert.match(saved.preparerSignedAt, /^\d{4}-\d{2}-\d{2}$/);
       assert.match(saved.reviewerSignedAt, /^\d{4}-\d{2}-\d{2}$/);
       assert.deepEqual(saved.accounts.map((a) => [a.code, a.sectionId, a.sectionName]), [

@@ -100,17 +100,40 @@ describe('capital and reserves window', () => {
       await table.getByLabel('Holder').nth(0).fill('Second Holder Ltd');
       assert.equal(await table.getByLabel('Holder').nth(1).inputValue(), 'Third Holder');
 
-      // An amount, a share count and a date that cannot be are refused at their fields and kept off the paper.
-      const refused = (label, typed, reason) => refusedAtField(page, label, typed, reason);
+      // Amounts, share counts, rates and dates that cannot be are refused at their fields and kept off the paper; what is
+      // worked from a field holding a refused text says it cannot be read, and Escape puts the kept value back.
+      const shares = (n) => table.getByLabel('Shares', { exact: true }).nth(n);
+      const notShares = (typed) => `${typed} is not a number of shares. Shares are counted in whole numbers of zero or more.`;
+      const refusals = [
+        ['Lead', 'Issued shares', '-500', notShares('-500'), 'Share capital from the issued shares times the par value: not entered yet.'],
+        ['Shareholders', shares(0), '12o', notShares('12o'), 'Shares held: not entered yet.', 'Shares held: cannot be read.'],
+        ['Shareholders', shares(0), '-500', notShares('-500'), 'Shares held: not entered yet.', 'Shares held: cannot be read.'],
+        ['Shareholders', shares(1), '1 5oo', notShares('1 5oo'), 'Shares held: not entered yet.', 'Shares held: cannot be read.'],
+        ['Equity evidence', 'Acknowledgement date', '31/02/2026', 'There is no 31/02 in 2026.'],
+        ['Equity evidence', 'Fair value of assets', '1,8oo,000', '1,8oo,000 is not a rand amount.', 'Assets less liabilities: not entered yet.', 'Assets less liabilities: cannot be read.'],
+        ['Equity evidence', page.getByRole('group', { name: 'Year 1', exact: true }).getByLabel('Employees', { exact: true }), '-3', '-3 is not a number of employees. Employees are counted in whole numbers of zero or more.'],
+        ['Movements', 'Buybacks, rand', '12o,5abc', '12o,5abc is not a rand amount.', 'Issues less buybacks: not entered yet.', 'Issues less buybacks: cannot be read.'],
+        ['Movements', 'Profit for the year', '1.2.3', '1.2.3 is not a rand amount.', null, 'less dividends: cannot be read.'],
+      ];
+      for (const [at, label, typed, reason, before = null, during = null] of refusals) {
+        await stage(page, at);
+        if (before !== null) await page.getByText(before, { exact: false }).waitFor();
+        await refusedAtField(page, label, typed, reason);
+        if (during !== null) await page.getByText(during, { exact: false }).waitFor();
+        const field = typeof label === 'string' ? page.getByLabel(label, { exact: true }) : label;
+        await field.press('Escape');
+        assert.equal(await field.getAttribute('aria-invalid'), 'false', typed);
+        if (before !== null) await page.getByText(before, { exact: false }).waitFor();
+      }
+      // Typed as a user types: thousands in spaces and a decimal comma are read as the amount, shown in the paper's form.
       await stage(page, 'Lead');
-      await refused('Issued shares', '-500', '-500 is not a number of shares. Shares are counted in whole numbers of zero or more.');
       await page.getByLabel('Issued shares', { exact: true }).fill('150 000');
       await page.getByLabel('Issued shares', { exact: true }).press('Tab');
       await stage(page, 'Equity evidence');
-      await refused('Acknowledgement date', '31/02/2026', 'There is no 31/02 in 2026.');
+      await page.getByLabel('Fair value of assets', { exact: true }).fill('1 234,56');
+      await page.getByLabel('Fair value of assets', { exact: true }).press('Tab');
+      assert.equal(await page.getByLabel('Fair value of assets', { exact: true }).inputValue(), 'R 1,234.56');
       await stage(page, 'Movements');
-      await refused('Buybacks, rand', '12o,5abc', '12o,5abc is not a rand amount.');
-      await page.getByLabel('Buybacks, rand', { exact: true }).press('Escape');
 
       // Shares issued with "None" as the issue check: the conflict alerts show.
       await page.getByLabel('Shares issued, rand').fill('10.00');
@@ -131,6 +154,8 @@ describe('capital and reserves window', () => {
       assert.equal(saved.shareCapitalCurrent, '150000');
       assert.deepEqual([saved.issuedShares, saved.buybacks, saved.issues], ['150000', '', '10.00']);
       assert.equal(saved.equityWork.dividend.acknowledgementDate, '');
+      assert.deepEqual([saved.equityWork.dividend.solvency.assetsFairValue, saved.equityWork.sec.years[0].employees, saved.profit], ['1234.56', '', '']);
+      assert.deepEqual(saved.shareholders.map((h) => h.shares), ['', '150000']);
       assert.deepEqual([saved.retainedOpening, saved.retainedClosing, saved.retainedPrior], ['500000', '600000', '500000']);
       assert.deepEqual(saved.shareholders.map((h) => h.name), ['Second Holder Ltd', 'Third Holder']);
       assert.notEqual(saved.shareholders[0].id, saved.shareholders[1].id);
@@ -140,6 +165,43 @@ describe('capital and reserves window', () => {
       // A signature is refused while a point stands, with the first point.
       await page.getByRole('button', { name: 'Sign as preparer' }).click();
       await page.locator('.file-paper-status', { hasText: saved.blockers[0] }).waitFor();
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('reopens an older save holding text that is not an amount with the text kept and what is worked from it unread', async () => {
+    const older = JSON.parse(cleanPaper);
+    older.profit = '12o,5abc';
+    older.shareholders[0].shares = '12a';
+    older.authorisedShares = '-500';
+    older.equityWork.dividend.acknowledgementDate = '31/02/2026';
+    writeFileSync(world.paperFile, JSON.stringify(older));
+    const app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      // Each held text shows as saved, marked, with the note that nothing is worked from it.
+      const kept = ' It is kept as typed, and no figure is worked from it.';
+      const held = [
+        ['Lead', 'Authorised shares', '-500', `-500 is not a number of shares. Shares are counted in whole numbers of zero or more.${kept}`],
+        ['Equity evidence', 'Acknowledgement date', '31/02/2026', `There is no 31/02 in 2026.${kept}`],
+        ['Movements', 'Profit for the year', '12o,5abc', 'This is not an exact amount. It is kept as typed, and no figure is worked from it.'],
+      ];
+      for (const [at, label, text, note] of held) {
+        await stage(page, at);
+        const field = page.getByLabel(label, { exact: true });
+        assert.deepEqual([await field.inputValue(), await field.getAttribute('aria-invalid')], [text, 'true']);
+        await page.getByText(note, { exact: true }).waitFor();
+      }
+      await page.getByText('less dividends: cannot be read. Difference from the closing balance: cannot be read.', { exact: false }).waitFor();
+      await stage(page, 'Shareholders');
+      assert.equal(await page.getByRole('table', { name: 'Shareholders' }).getByLabel('Shares', { exact: true }).first().inputValue(), '12a');
+      await page.getByText('Shares held: cannot be read. Difference from issued shares: cannot be read.').waitFor();
+      assert.equal(await page.getByText('not entered yet').count(), 0);
+      // Corrected in its field, the figures are worked again.
+      await page.getByRole('table', { name: 'Shareholders' }).getByLabel('Shares', { exact: true }).first().fill('100,000');
+      await page.getByRole('table', { name: 'Shareholders' }).getByLabel('Shares', { exact: true }).first().press('Enter');
+      await page.getByText('Shares held: 150000. Difference from issued shares: 0.').waitFor();
     } finally {
       await app.stop();
     }

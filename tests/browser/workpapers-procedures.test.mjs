@@ -70,7 +70,6 @@ async function openWindow(kind, clientName, yearEnd, dialogAnswers, shared = nul
     },
   );
   await page.getByRole('button', { name: "Let's begin" }).click();
-  await page.getByRole('button', { name: 'New engagement' }).click();
   await page.getByRole('button', { name: 'No, I will import a template' }).click();
   await page.getByLabel('Overall materiality').fill('250000');
   await page.getByLabel('Performance materiality').fill('187500');

@@ -43,10 +43,11 @@ function scratchRoot() {
   return { papers, cleanup: () => rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
 }
 
-/** The chooser's details step from the welcome, filled by hand. */
+/** The chooser's details step from the welcome of a window launched on an engagement not saved yet, filled by hand. */
 async function toDetails(page) {
   await page.getByRole('button', { name: "Let's begin" }).click();
-  await page.getByRole('button', { name: 'New engagement' }).click();
+  // The welcome leads to the new paper's step.
+  await page.getByRole('heading', { name: 'Did you sample through the Ledvik Sample Planner?' }).waitFor();
   await page.getByRole('button', { name: 'No, I will import a template' }).click();
   await page.getByRole('heading', { name: 'Who is this paper for?' }).waitFor();
 }
@@ -137,11 +138,10 @@ describe('the statement paper window', () => {
       await page.getByText('Write in the boxes above. This description appears here once something is written.').waitFor();
       assert.equal(await page.getByRole('button', { name: 'Copy this description' }).isDisabled(), true);
 
-      // A reload starts at the welcome again, which now names the saved engagement and opens its paper.
+      // A reload opens the launched engagement's saved paper by itself.
       await page.reload();
-      await page.getByText('Acme Trading · 2025-02-28 This paper opens on the engagement that launched it.').waitFor();
-      await page.getByRole('button', { name: "Let's begin" }).click();
       await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
+      assert.equal(await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).count(), 0);
       assert.equal(await page.getByLabel('Apply ISA 240 (Revised) on this paper').isChecked(), !revised);
 
       // A damaged paper goes to recovery, and the last good save is restored.

@@ -74,7 +74,6 @@ describe('the waiting sample', () => {
     };
     try {
       await page.getByRole('button', { name: "Let's begin" }).click();
-      await page.getByRole('button', { name: 'New engagement' }).click();
       await page.getByRole('button', { name: 'No, I will import a template' }).click();
       await page.getByLabel('Overall materiality').fill('250000');
       await page.getByLabel('Performance materiality').fill('187500');

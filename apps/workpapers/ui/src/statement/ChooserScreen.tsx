@@ -19,6 +19,7 @@ import {
   createEngagementAndPaper,
   createFailedText,
   draftEngagement,
+  hasSavedPaper,
   missingHint,
   noEngagementsText,
   openEngagement,
@@ -90,19 +91,35 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
   const [recovery, setRecovery] = useState<ToRecovery | null>(null);
   const [busy, setBusy] = useState<string | null>(null);
   const opening = useRef(false);
+  // A launched window first looks for the engagement's saved paper, and shows nothing of the chooser while it looks.
+  const [deciding, setDeciding] = useState(!skipLaunch && launch.clientName !== '');
 
   // The list is asked once; leaving the chooser makes every answer stale.
   useEffect(() => {
     const generation = guard.current.current();
     api.listEngagements().then(
       (answer) => {
-        if (guard.current.isCurrent(generation) && Array.isArray(answer)) setListed(answer as ListedEngagement[]);
+        if (!guard.current.isCurrent(generation)) return;
+        const engagements = Array.isArray(answer) ? (answer as ListedEngagement[]) : [];
+        setListed(engagements);
+        if (deciding) void openLaunchedPaper(engagements);
       },
-      () => undefined,
+      () => guard.current.isCurrent(generation) && setDeciding(false),
     );
     const left = guard.current;
     return () => void left.start();
   }, []);
+
+  /** Opens the launched engagement's saved paper as the window opens; without one, the welcome shows. */
+  const openLaunchedPaper = async (engagements: ListedEngagement[]) => {
+    const generation = guard.current.current();
+    const saved =
+      engagements.some((e) => e.clientName === launch.clientName && e.yearEnd === launch.yearEnd) &&
+      (await hasSavedPaper(api, launch.clientName, launch.yearEnd));
+    if (!guard.current.isCurrent(generation)) return;
+    if (!saved) return setDeciding(false);
+    open(launch.clientName, launch.yearEnd, () => (setDeciding(false), toList()));
+  };
 
   // The preparer may arrive after the chooser first showed; the fields take it while still untouched.
   const preparerTaken = useRef(preparer.initials !== '' || preparer.fullName !== '');
@@ -115,7 +132,7 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
 
   const finish = (outcome: OpeningOutcome, generation: number) => {
     if (!guard.current.isCurrent(generation)) return;
-    if (outcome.kind === 'recovery') setRecovery(outcome);
+    if (outcome.kind === 'recovery') (setRecovery(outcome), setDeciding(false));
     else onFinished(outcome);
   };
 
@@ -244,8 +261,23 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
   // A year end showing a date it refused holds both buttons, as a missing one does.
   const hint = dateRefusals.hold ?? missingHint(clientName, yearEnd);
   const welcome = welcomeFor(kind);
+  // A saved engagement without its paper starts that paper on its saved terms; an engagement not saved yet goes to the new
+  // paper's step, the launched client and year end in its fields.
+  const begin = () => {
+    if (launched !== null) open(launched.clientName, launched.yearEnd, toList);
+    else if (!skipLaunch && launch.clientName !== '') (setPath('new'), setStep(2));
+    else setStep(1);
+  };
   const checkShown = check !== null && (check.handoff !== null || check.yearEnd === yearEnd);
   const disabled = busy !== null;
+
+  if (deciding) {
+    return (
+      <main className="wp-chooser">
+        <BusyOverlay label={busy ?? openingStages.engagement} tips={busyLines} mark={<WorkpapersBusyMark />} />
+      </main>
+    );
+  }
 
   return (
     <main className="wp-chooser">
@@ -261,7 +293,7 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
                 <strong>{`${launched.clientName} · ${launched.yearEnd}`}</strong> {launchedText}
               </p>
             )}
-            <button type="button" className="primary" onClick={() => (launched !== null ? open(launched.clientName, launched.yearEnd, toList) : setStep(1))}>
+            <button type="button" className="primary" onClick={begin}>
               Let's begin
             </button>
           </>

@@ -287,6 +287,19 @@ function refuseUnsupportedTemplates(handoff: SampleHandoff): void {
 }
 
 /**
+ * Whether the engagement has a paper saved on disk to open: one that reads,
+ * or one that does not (which opens on the recovery screen). Any other
+ * failure to look is taken as no paper, and the chooser is shown.
+ */
+export async function hasSavedPaper(api: Pick<PaperApi, 'loadPaper'>, clientName: string, yearEnd: string): Promise<boolean> {
+  try {
+    return ((await api.loadPaper(clientName, yearEnd)) ?? null) !== null;
+  } catch (error) {
+    return isCode(error, 'PAPER_UNREADABLE');
+  }
+}
+
+/**
  * Opens the engagement and its paper: the saved one (the waiting sample
  * adopted as the three hand-off cases say), a new one, or the recovery
  * screen. `onStage` names each stage as it starts; a failure is thrown as

@@ -162,21 +162,24 @@ describe('stages, the system page and expense groups', () => {
 describe('the chooser, recovery and "Lost your work?"', () => {
   const api = { available: true } as unknown as PaperApi;
 
-  it('starts a launched window at the welcome step with its client and year end, opening nothing', () => {
-    const html = renderToStaticMarkup(
-      <ChooserScreen
-        api={api}
-        kind={statementKindTable.operatingExpenses}
-        launch={{ clientName: 'Acme Trading', yearEnd: '2025-02-28' }}
-        skipLaunch={false}
-        preparer={{ initials: '', fullName: '' }}
-        onPreparer={noop}
-        onProblem={noop}
-        onFinished={noop}
-      />,
-    );
+  it('starts a window at the welcome step, a launched one only once it has looked for its saved paper', () => {
+    const chooser = (launch: { clientName: string; yearEnd: string }) =>
+      renderToStaticMarkup(
+        <ChooserScreen
+          api={api}
+          kind={statementKindTable.operatingExpenses}
+          launch={launch}
+          skipLaunch={false}
+          preparer={{ initials: '', fullName: '' }}
+          onPreparer={noop}
+          onProblem={noop}
+          onFinished={noop}
+        />,
+      );
+    const html = chooser({ clientName: '', yearEnd: '' });
     expect(text(html)).toContain('Hello, ready for some assurance?');
     expect(html).toContain('data-picture="expenses"');
+    expect(text(chooser({ clientName: 'Acme Trading', yearEnd: '2025-02-28' }))).not.toContain('Hello, ready for some assurance?');
     const skipped = renderToStaticMarkup(
       <ChooserScreen api={api} kind={statementKindTable.revenue} launch={{ clientName: '', yearEnd: '' }} skipLaunch preparer={{ initials: '', fullName: '' }} onPreparer={noop} onProblem={noop} onFinished={noop} />,
     );

@@ -6,9 +6,11 @@
 import { useEffect, useMemo, useState } from 'react';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
-import { displayAmount, randDisplay } from '../../paper/amounts';
+import { displayAmount, heldAsTypedNote, randDisplay } from '../../paper/amounts';
 import { accountLabel } from '../shared/accounts';
 import { ActionFooter } from '../shared/ActionFooter';
+import { CheckedField } from '../shared/CheckedField';
+import { randEntry } from '../shared/entryChecks';
 import { FilePaperFrame } from '../shared/FilePaperFrame';
 import { failureText, type FilePaperAccount, type SharedFilePaperApi, type TrialBalanceRead } from '../shared/filePaperApi';
 import { ReviewPointPanel } from '../shared/ReviewPointPanel';
@@ -257,8 +259,20 @@ export function AnalyticalReviewScreen({ api, onRunning }: Props) {
         edit({ ...paper, sectionControls: withPrintedTotal(paper.sectionControls, row.sectionId, side, typed) });
       sectionCell = printedShown ? (
         <div className="ar-printed">
-          <LeaveField label={`Printed current for ${line.name}`} value={control?.current ?? ''} placeholder="As printed" onLeave={(t) => setPrinted('current', t)} />
-          <LeaveField label={`Printed prior for ${line.name}`} value={control?.prior ?? ''} placeholder="As printed" onLeave={(t) => setPrinted('prior', t)} />
+          {(['current', 'prior'] as const).map((side) => (
+            <CheckedField
+              key={side}
+              className="ar-printed-field"
+              label={`Printed ${side} for ${line.name}`}
+              labelHidden
+              value={control?.[side] ?? ''}
+              placeholder="As printed"
+              check={randEntry}
+              show={(stored) => (stored === '' ? '' : displayAmount(stored))}
+              heldNote={heldAsTypedNote}
+              onChange={(stored) => setPrinted(side, stored)}
+            />
+          ))}
           {line.controlDifference !== null && line.controlDifference !== '0' && (
             <small className="ar-hint">Differs from the printed total by {displayAmount(line.controlDifference)}.</small>
           )}

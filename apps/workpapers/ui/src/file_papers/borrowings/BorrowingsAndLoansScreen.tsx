@@ -68,9 +68,11 @@ const stages = [
 type StageId = (typeof stages)[number][0];
 const loanStages: readonly StageId[] = ['confirm', 'terms', 'classification', 'related', 'covenants'];
 
+/** An amount in rand; a blank one not entered yet, and text kept that is not an amount said to be unreadable. */
 const money = (text: string | null | undefined): string => {
   const value = cents(text);
-  return value === null ? 'not entered yet' : randDisplay(centsOut(value));
+  if (value !== null) return randDisplay(centsOut(value));
+  return (text ?? '').trim() === '' ? 'not entered yet' : 'cannot be read';
 };
 
 /** The stored paper prepared for the window: normalised, and an unset framework taking the engagement's. */

@@ -5,6 +5,7 @@
 
 import { randAmountText } from '@ledvik/ui-shared/decimal';
 
+import { heldAsTypedNote } from '../../paper/amounts';
 import { CheckedField } from '../shared/CheckedField';
 import { dateEntry, randEntry, rateEntry } from '../shared/entryChecks';
 import { answerLabels, type Answer } from './paper';
@@ -36,6 +37,7 @@ export function Amount({ label, value, onChange, hint }: { label: string; value:
       placeholder={hint}
       check={randEntry}
       show={randAmountText}
+      heldNote={heldAsTypedNote}
       onChange={(text) => onChange(text === '' ? null : text)}
     />
   );

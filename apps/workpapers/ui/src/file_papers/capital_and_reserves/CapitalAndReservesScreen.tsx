@@ -7,6 +7,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
 import { ActionFooter } from '../shared/ActionFooter';
+import { EntryRefusalContext } from '../shared/CheckedField';
 import { FilePaperFrame } from '../shared/FilePaperFrame';
 import {
   type FilePaperStore,
@@ -14,6 +15,7 @@ import {
   type TrialBalanceRead,
 } from '../shared/filePaperApi';
 import { tieToLedger, type FilePaperLedgerTie } from '../shared/ledgerTie';
+import { useRefusedTexts } from '../shared/refusedEntries';
 import { openItemCounts } from '../shared/reviewPoints';
 import { afterEdit, exportWorkbook, saveDraft, sign, type SignRole } from '../shared/signOff';
 import { StepBar, type Stage } from '../shared/StepBar';
@@ -24,7 +26,7 @@ import { EquityEvidenceStage } from './EquityEvidenceStage';
 import { showAmount } from './fields';
 import { LeadStage } from './LeadStage';
 import { CompaniesActStage, ConclusionStage, MovementsStage, ProceduresStage, ShareholdersStage } from './OtherStages';
-import { reviewCapitalPaper } from './review';
+import { reviewCapitalPaper, withRefusedEntries } from './review';
 import { capitalWorkbook } from './workbook';
 import './capital.css';
 
@@ -113,10 +115,12 @@ export function CapitalAndReservesScreen({ store, api }: Props) {
     // Read again only when the selected codes change.
   }, [codes, opening, desktop]);
 
-  const review = useMemo(
-    () => (paper && opening ? reviewCapitalPaper(paper, { performanceMateriality: opening.performance, ledger }) : null),
-    [paper, opening, ledger],
-  );
+  // The texts fields hold and refused, by entry: the figures worked from them say they cannot be read.
+  const [refused, reportRefusal] = useRefusedTexts();
+  const review = useMemo(() => {
+    if (!paper || !opening) return null;
+    return withRefusedEntries(reviewCapitalPaper(paper, { performanceMateriality: opening.performance, ledger }), paper, refused);
+  }, [paper, opening, ledger, refused]);
 
   if (!paper || !opening || !review) {
     return (
@@ -207,29 +211,31 @@ export function CapitalAndReservesScreen({ store, api }: Props) {
           <p className="wp-note">{clientMaterialityNote}</p>
         </header>
         <StepBar stages={capitalStages} current={stage} counts={counts} onChoose={setStage} />
-        <section className="capital-stage" aria-label={capitalStages.find((s) => s.id === stage)?.label}>
-          {stage === 'lead' && (
-            <LeadStage
-              paper={paper}
-              review={review}
-              opening={opening}
-              api={panelApi}
-              demo={demo}
-              note={win.note}
-              sharedAvailable={win.shared?.trialBalanceAvailable === true}
-              hasAmounts={capitalHasAmounts(paper)}
-              edit={edit}
-              place={place}
-              onBusy={(label) => setRunning(label !== null)}
-            />
-          )}
-          {stage === 'equity-evidence' && <EquityEvidenceStage paper={paper} review={review} edit={edit} />}
-          {stage === 'movements' && <MovementsStage paper={paper} review={review} edit={edit} ledger={ledger} desktop={desktop} />}
-          {stage === 'shareholders' && <ShareholdersStage paper={paper} review={review} edit={edit} />}
-          {stage === 'companies-act' && <CompaniesActStage paper={paper} edit={edit} conflicts={groupItems('answers')} />}
-          {stage === 'procedures' && <ProceduresStage paper={paper} edit={edit} />}
-          {stage === 'conclusion' && <ConclusionStage paper={paper} review={review} edit={edit} />}
-        </section>
+        <EntryRefusalContext.Provider value={reportRefusal}>
+          <section className="capital-stage" aria-label={capitalStages.find((s) => s.id === stage)?.label}>
+            {stage === 'lead' && (
+              <LeadStage
+                paper={paper}
+                review={review}
+                opening={opening}
+                api={panelApi}
+                demo={demo}
+                note={win.note}
+                sharedAvailable={win.shared?.trialBalanceAvailable === true}
+                hasAmounts={capitalHasAmounts(paper)}
+                edit={edit}
+                place={place}
+                onBusy={(label) => setRunning(label !== null)}
+              />
+            )}
+            {stage === 'equity-evidence' && <EquityEvidenceStage paper={paper} review={review} edit={edit} />}
+            {stage === 'movements' && <MovementsStage paper={paper} review={review} edit={edit} ledger={ledger} desktop={desktop} />}
+            {stage === 'shareholders' && <ShareholdersStage paper={paper} review={review} edit={edit} />}
+            {stage === 'companies-act' && <CompaniesActStage paper={paper} edit={edit} conflicts={groupItems('answers')} />}
+            {stage === 'procedures' && <ProceduresStage paper={paper} edit={edit} />}
+            {stage === 'conclusion' && <ConclusionStage paper={paper} review={review} edit={edit} />}
+          </section>
+        </EntryRefusalContext.Provider>
         <ActionFooter
           busy={running}
           status={status}

@@ -6,7 +6,7 @@
 
 import type { Edit } from './CapitalAndReservesScreen';
 import type { CapitalPaper, CommitteeRecord, CommitteeYear, CrossBorderItem, DividendRecord, DividendRow, EquityWork, Reserve, SolvencyRecord } from './document';
-import { Choice, DateText, showAmount, Text } from './fields';
+import { AmountText, cannotBeReadText, Choice, CountText, DateText, PercentText, showAmount, showFigure, Text } from './fields';
 import type { CapitalReview } from './review';
 
 interface Props {
@@ -32,7 +32,7 @@ export function EquityEvidenceStage({ paper, review, edit }: Props) {
   const item = (index: number, change: Partial<CrossBorderItem>) =>
     work({ crossBorderItems: w.crossBorderItems.map((x, i) => (i === index ? { ...x, ...change } : x)) });
   const year = (index: number, change: Partial<CommitteeYear>) => sec({ years: w.sec.years.map((y, i) => (i === index ? { ...y, ...change } : y)) });
-  const totalEquity = review.lead.find((l) => l.id === 'total-equity')!.current;
+  const totalEquity = review.lead.find((l) => l.id === 'total-equity')!;
   const s = w.dividend.solvency;
 
   return (
@@ -69,7 +69,7 @@ export function EquityEvidenceStage({ paper, review, edit }: Props) {
         <h2>Other reserves</h2>
         <p>
           Other reserves on the tie-out is {paper.otherReservesCurrent.trim() === '' ? 'blank' : showAmount(paper.otherReservesCurrent)}. The subschedules add to{' '}
-          {f.reserveTotal === null ? 'not read' : showAmount(f.reserveTotal)}.
+          {showFigure(f.reserveTotal, f.unread.reserveTotal)}.
         </p>
         <button
           type="button"
@@ -94,15 +94,14 @@ export function EquityEvidenceStage({ paper, review, edit }: Props) {
               options={[notRecorded, ['revaluation', 'Revaluation'], ['translation', 'Translation'], ['other', 'Other']]}
               onChange={(v) => reserve(i, { kind: v })}
             />
-            <Text label="Current" value={r.current} onChange={(v) => reserve(i, { current: v })} />
-            <Text label="Prior" value={r.prior} onChange={(v) => reserve(i, { prior: v })} />
+            <AmountText label="Current" entry={`equityWork.reserves.${r.id}.current`} value={r.current} onChange={(v) => reserve(i, { current: v })} />
+            <AmountText label="Prior" entry={`equityWork.reserves.${r.id}.prior`} value={r.prior} onChange={(v) => reserve(i, { prior: v })} />
             <Text label="Movement evidence" value={r.movementEvidence} onChange={(v) => reserve(i, { movementEvidence: v })} />
-            <Text
-              label="Realised from this reserve to retained earnings"
-              hint="Adds to retained income in the roll-forward when recorded directly to retained earnings (for example a revaluation surplus realised on disposal or through use)."
-              value={r.transferToRetained}
-              onChange={(v) => reserve(i, { transferToRetained: v })}
-            />
+            <AmountText label="Realised from this reserve to retained earnings" entry={`equityWork.reserves.${r.id}.transferToRetained`} value={r.transferToRetained} onChange={(v) => reserve(i, { transferToRetained: v })} />
+            <small>
+              Adds to retained income in the roll-forward when recorded directly to retained earnings (for example a revaluation surplus realised on disposal or
+              through use).
+            </small>
             <Choice
               label="Transfer route"
               value={r.transferRoute}
@@ -129,10 +128,10 @@ export function EquityEvidenceStage({ paper, review, edit }: Props) {
       <section aria-label="Statement of changes in equity">
         <h2>Statement of changes in equity</h2>
         <p>
-          The three leads add to {totalEquity === null ? 'not read' : showAmount(totalEquity)}. Agree that total to the statement. This is the tie-out, not the
+          The three leads add to {showFigure(totalEquity.current, totalEquity.unread.current)}. Agree that total to the statement. This is the tie-out, not the
           evidence.
         </p>
-        <Text label="Statement total" value={w.statementTotal} onChange={(v) => work({ statementTotal: v })} />
+        <AmountText label="Statement total" value={w.statementTotal} onChange={(v) => work({ statementTotal: v })} />
         <Text label="Where it was agreed" value={w.statementEvidence} onChange={(v) => work({ statementEvidence: v })} />
       </section>
 
@@ -150,10 +149,10 @@ export function EquityEvidenceStage({ paper, review, edit }: Props) {
           value={w.dividend.freshAcknowledgementEvidence}
           onChange={(v) => dividend({ freshAcknowledgementEvidence: v })}
         />
-        <Text label="Fair value of assets" value={s.assetsFairValue} onChange={(v) => solvency({ assetsFairValue: v })} />
-        <Text label="Fair value of liabilities" value={s.liabilitiesFairValue} onChange={(v) => solvency({ liabilitiesFairValue: v })} />
+        <AmountText label="Fair value of assets" entry="equityWork.dividend.solvency.assetsFairValue" value={s.assetsFairValue} onChange={(v) => solvency({ assetsFairValue: v })} />
+        <AmountText label="Fair value of liabilities" entry="equityWork.dividend.solvency.liabilitiesFairValue" value={s.liabilitiesFairValue} onChange={(v) => solvency({ liabilitiesFairValue: v })} />
         <p>
-          Assets less liabilities: {f.assetsLessLiabilities === null ? 'not read' : showAmount(f.assetsLessLiabilities)}. This figure is not the clerk's
+          Assets less liabilities: {showFigure(f.assetsLessLiabilities, f.unread.assetsLessLiabilities)}. This figure is not the clerk's
           conclusion.
         </p>
         <Choice
@@ -190,19 +189,20 @@ export function EquityEvidenceStage({ paper, review, edit }: Props) {
           <fieldset key={r.id} className="capital-record">
             <legend>{r.shareholder.trim() === '' ? `Dividend ${i + 1}` : r.shareholder}</legend>
             <Text label="Shareholder" value={r.shareholder} onChange={(v) => row(i, { shareholder: v })} />
-            <Text label="Cash dividend" value={r.cashDividend} onChange={(v) => row(i, { cashDividend: v })} />
+            <AmountText label="Cash dividend" entry={`equityWork.dividend.rows.${r.id}.cashDividend`} value={r.cashDividend} onChange={(v) => row(i, { cashDividend: v })} />
             <Choice
               label="Exemption or treaty"
               value={r.exemptionOrTreaty}
               options={[notRecorded, ['none', '20 percent'], ['exempt', 'Exempt'], ['treaty', 'Treaty rate']]}
               onChange={(v) => row(i, { exemptionOrTreaty: v })}
             />
-            <Text label="Treaty rate percent" placeholder="From the evidence" value={r.treatyRatePercent} onChange={(v) => row(i, { treatyRatePercent: v })} />
+            <PercentText label="Treaty rate percent" entry={`equityWork.dividend.rows.${r.id}.treatyRatePercent`} placeholder="From the evidence" value={r.treatyRatePercent} onChange={(v) => row(i, { treatyRatePercent: v })} />
             <Text label="Declaration evidence" value={r.declarationEvidence} onChange={(v) => row(i, { declarationEvidence: v })} />
             <Choice label="In specie" value={r.inSpecie} options={noYes} onChange={(v) => row(i, { inSpecie: v })} />
             <Text label="In specie note" value={r.inSpecieNote} onChange={(v) => row(i, { inSpecieNote: v })} />
             <p>
-              Withholding shown from the recorded rate: {f.withholding[i] == null ? 'not computed' : showAmount(f.withholding[i])}. An in specie dividend is not
+              Withholding shown from the recorded rate:{' '}
+              {f.withholding[i] != null ? showAmount(f.withholding[i]) : f.unread.withholding[i] ? cannotBeReadText : 'not computed'}. An in specie dividend is not
               computed here.
             </p>
           </fieldset>
@@ -265,7 +265,7 @@ export function EquityEvidenceStage({ paper, review, edit }: Props) {
             />
             <Text label="Residence evidence" value={x.residenceEvidence} onChange={(v) => item(i, { residenceEvidence: v })} />
             <Text label="Declaration evidence" value={x.declarationEvidence} onChange={(v) => item(i, { declarationEvidence: v })} />
-            <Text label="Treaty rate percent from the evidence" value={x.treatyRatePercent} onChange={(v) => item(i, { treatyRatePercent: v })} />
+            <PercentText label="Treaty rate percent from the evidence" value={x.treatyRatePercent} onChange={(v) => item(i, { treatyRatePercent: v })} />
             <Choice
               label="Approval seen"
               value={x.approval}
@@ -300,11 +300,11 @@ export function EquityEvidenceStage({ paper, review, edit }: Props) {
               options={[notRecorded, ['entered', 'Entered'], ['not-available', 'Not available']]}
               onChange={(v) => year(i, { status: v })}
             />
-            <Text label="Employees" value={y.employees} onChange={(v) => year(i, { employees: v })} />
-            <Text label="Third party liability" value={y.thirdPartyLiability} onChange={(v) => year(i, { thirdPartyLiability: v })} />
-            <Text label="Turnover" value={y.turnover} onChange={(v) => year(i, { turnover: v })} />
-            <Text label="Beneficial interests" value={y.beneficialInterests} onChange={(v) => year(i, { beneficialInterests: v })} />
-            <p>Points: {f.committeePoints[i] == null ? 'not applied' : f.committeePoints[i]}</p>
+            <CountText what="employees" label="Employees" entry={`equityWork.sec.years.${y.year}.employees`} value={y.employees} onChange={(v) => year(i, { employees: v })} />
+            <AmountText label="Third party liability" entry={`equityWork.sec.years.${y.year}.thirdPartyLiability`} value={y.thirdPartyLiability} onChange={(v) => year(i, { thirdPartyLiability: v })} />
+            <AmountText label="Turnover" entry={`equityWork.sec.years.${y.year}.turnover`} value={y.turnover} onChange={(v) => year(i, { turnover: v })} />
+            <CountText what="beneficial interests" label="Beneficial interests" entry={`equityWork.sec.years.${y.year}.beneficialInterests`} value={y.beneficialInterests} onChange={(v) => year(i, { beneficialInterests: v })} />
+            <p>Points: {f.committeePoints[i] != null ? f.committeePoints[i] : f.unread.committeePoints[i] ? cannotBeReadText : 'not applied'}</p>
           </fieldset>
         ))}
         <Choice

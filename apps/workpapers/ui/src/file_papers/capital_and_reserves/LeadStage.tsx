@@ -13,7 +13,7 @@ import { provenanceWording } from '../shared/trialBalanceReplace';
 import { allocationHint, earlierFeed, isSelected, placeAccounts, reversedSum } from './allocation';
 import type { Edit } from './CapitalAndReservesScreen';
 import { needsAllocation, type CapitalPaper, type Feed, type LeadLineId } from './document';
-import { Choice, ParText, SharesText, showAmount } from './fields';
+import { Choice, ParText, SharesText, showAmount, showFigure } from './fields';
 import type { CapitalReview } from './review';
 
 export const noTrialBalanceHere =
@@ -257,13 +257,13 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
       />
 
       <div className="capital-grid">
-        <SharesText label="Authorised shares" value={paper.authorisedShares} onChange={(v) => edit((p) => ({ ...p, authorisedShares: v }))} />
-        <SharesText label="Issued shares" value={paper.issuedShares} onChange={(v) => edit((p) => ({ ...p, issuedShares: v }))} />
-        <ParText label="Par value" placeholder="For example 17.8522" value={paper.parValue} onChange={(v) => edit((p) => ({ ...p, parValue: v }))} />
+        <SharesText label="Authorised shares" entry="authorisedShares" value={paper.authorisedShares} onChange={(v) => edit((p) => ({ ...p, authorisedShares: v }))} />
+        <SharesText label="Issued shares" entry="issuedShares" value={paper.issuedShares} onChange={(v) => edit((p) => ({ ...p, issuedShares: v }))} />
+        <ParText label="Par value" entry="parValue" placeholder="For example 17.8522" value={paper.parValue} onChange={(v) => edit((p) => ({ ...p, parValue: v }))} />
       </div>
       <p>
-        Share capital from the issued shares times the par value is {showAmount(f.shareCapitalFromPar)}. The difference from the lead is{' '}
-        {showAmount(f.shareCapitalDifference)}.
+        Share capital from the issued shares times the par value: {showFigure(f.shareCapitalFromPar, f.unread.shareCapitalFromPar)}. Difference from the
+        lead: {showFigure(f.shareCapitalDifference, f.unread.shareCapitalDifference)}.
       </p>
 
       <table aria-label="Equity lead">
@@ -282,9 +282,9 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
           {review.lead.map((line) => (
             <tr key={line.id}>
               <td>{line.name}</td>
-              <td>{showAmount(line.current)}</td>
-              <td>{showAmount(line.prior)}</td>
-              <td>{showAmount(line.movement)}</td>
+              <td>{showFigure(line.current, line.unread.current)}</td>
+              <td>{showFigure(line.prior, line.unread.prior)}</td>
+              <td>{showFigure(line.movement, line.unread.current || line.unread.prior)}</td>
               <td>{line.percent}</td>
               <td>{line.investigate ? 'Yes' : 'No'}</td>
             </tr>

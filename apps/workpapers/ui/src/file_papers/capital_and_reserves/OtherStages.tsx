@@ -7,7 +7,7 @@ import { ReviewPointPanel } from '../shared/ReviewPointPanel';
 import { signatureLines } from '../shared/signOff';
 import type { Edit } from './CapitalAndReservesScreen';
 import { capitalProgramme, type CapitalPaper, type Shareholder } from './document';
-import { AmountText, Choice, SharesText, showAmount, Text } from './fields';
+import { AmountText, Choice, SharesText, showCount, showFigure, Text } from './fields';
 import { barredNotApplicableText, ledgerAccountOf, movementOnLead, type CapitalReview } from './review';
 
 interface StageProps {
@@ -22,7 +22,7 @@ function AmountFields({ paper, edit, fields }: { paper: CapitalPaper; edit: Edit
   return (
     <div className="capital-grid">
       {fields.map(([key, label]) => (
-        <AmountText key={key} label={label} value={paper[key]} onChange={(v) => edit((p) => ({ ...p, [key]: v }))} />
+        <AmountText key={key} label={label} entry={key} value={paper[key]} onChange={(v) => edit((p) => ({ ...p, [key]: v }))} />
       ))}
     </div>
   );
@@ -48,7 +48,7 @@ export function MovementsStage({ paper, review, edit, ledger, desktop }: StagePr
         ]}
       />
       <p>
-        Issues less buybacks: {showAmount(f.issueMovement)}. The share capital movement {agreement}.
+        Issues less buybacks: {showFigure(f.issueMovement, f.unread.issueMovement)}. The share capital movement {agreement}.
       </p>
       <AmountFields
         paper={paper}
@@ -62,8 +62,9 @@ export function MovementsStage({ paper, review, edit, ledger, desktop }: StagePr
         ]}
       />
       <p>
-        Opening plus profit and any reserve realised directly to retained earnings, less dividends, is {showAmount(f.expectedRetained)}. The difference from
-        the closing balance is {showAmount(f.retainedDifference)}. Closing is the trial-balance figure. Ledger movement is the cleared postings for the
+        Opening plus profit and any reserve realised directly to retained earnings, less dividends:{' '}
+        {showFigure(f.expectedRetained, f.unread.expectedRetained)}. Difference from the closing balance:{' '}
+        {showFigure(f.retainedDifference, f.unread.retainedDifference)}. Closing is the trial-balance figure. Ledger movement is the cleared postings for the
         selected accounts. Those two are not the same thing.
       </p>
       <LedgerPostings paper={paper} ledger={ledger} desktop={desktop} />
@@ -139,7 +140,7 @@ export function ShareholdersStage({ paper, review, edit }: StageProps) {
         investigation test. Add shareholders from the securities register. Dividend rows are not a substitute, and this list is not imported.
       </p>
       <p>
-        Shares held {f.totalHeld ?? 'not read'}. Difference from issued shares {f.heldDifference ?? 'not read'}.
+        Shares held: {showCount(f.totalHeld, f.unread.totalHeld)}. Difference from issued shares: {showCount(f.heldDifference, f.unread.heldDifference)}.
       </p>
       <table aria-label="Shareholders">
         <caption>Shareholders</caption>
@@ -162,7 +163,7 @@ export function ShareholdersStage({ paper, review, edit }: StageProps) {
                   <input aria-label="Holder" value={h.name} onChange={(e) => change(h.id, { name: e.currentTarget.value })} />
                 </td>
                 <td>
-                  <input aria-label="Shares" placeholder="Whole number" value={h.shares} onChange={(e) => change(h.id, { shares: e.currentTarget.value })} />
+                  <SharesText label="Shares" labelHidden entry={`shareholders.${h.id}.shares`} value={h.shares} onChange={(v) => change(h.id, { shares: v })} />
                 </td>
                 <td>{f.holders[index]?.percent ?? 'n/a'}</td>
                 <td>

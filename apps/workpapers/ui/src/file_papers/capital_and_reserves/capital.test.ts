@@ -5,8 +5,10 @@ import type { FilePaperLedgerTie } from '../shared/ledgerTie';
 import { placeAccounts, placedMessage, type Allocation } from './allocation';
 import { cleanPaper, performanceMateriality } from './capitalFixture.test-support';
 import { newCapitalPaper, storedCapitalPaper, type CapitalPaper, type DividendRow } from './document';
+import { countEntry, percentEntry, shareCountEntry } from '../shared/entryChecks';
+import { showCount, showFigure } from './fields';
 import { freshHolderId } from './OtherStages';
-import { capitalFigures, committeePoints, reviewCapitalPaper, weekdaysBetween, withholdingOf } from './review';
+import { capitalFigures, committeePoints, reviewCapitalPaper, weekdaysBetween, withholdingOf, withRefusedEntries } from './review';
 
 const review = (paper: CapitalPaper, pm = performanceMateriality) => reviewCapitalPaper(paper, { performanceMateriality: pm });
 const pointsOf = (paper: CapitalPaper) => review(paper).points;
@@ -369,5 +371,68 @@ describe('allocating trial-balance accounts', () => {
     const renamed = placeAccounts(first, [{ account: { ...capital, name: 'Ordinary shares', prior: null }, feed: 'shareCapital' }]);
     expect(renamed.warnings).toEqual(['5000 Share capital is still the same account, but the name changed to Ordinary shares.']);
     expect([renamed.paper.shareCapitalCurrent, renamed.paper.shareCapitalPrior]).toEqual(['150000', '']);
+  });
+});
+
+describe('figures worked from entries', () => {
+  const unreadOf = (paper: CapitalPaper) => capitalFigures(paper).unread;
+  const holders = (shares: string[]) => shares.map((held, n) => ({ id: `h${n}`, name: `H${n}`, shares: held, director: 'no' as const, evidence: 'Register' }));
+  // Each case: the change to the clean paper, the figure, what the screen shows.
+  const cases: [string, (p: CapitalPaper) => CapitalPaper, (p: CapitalPaper) => string][] = [
+    ['a blank profit', (p) => ({ ...p, profit: '' }), (p) => showFigure(capitalFigures(p).expectedRetained, unreadOf(p).expectedRetained)],
+    ['a profit held as text', (p) => ({ ...p, profit: '12o,5abc' }), (p) => showFigure(capitalFigures(p).expectedRetained, unreadOf(p).expectedRetained)],
+    ['a closing held as text', (p) => ({ ...p, retainedClosing: '1 234,56 R' }), (p) => showFigure(capitalFigures(p).retainedDifference, unreadOf(p).retainedDifference)],
+    ['a negative buyback', (p) => ({ ...p, buybacks: '-5.00' }), (p) => showFigure(capitalFigures(p).issueMovement, unreadOf(p).issueMovement)],
+    ['a blank issued count', (p) => ({ ...p, issuedShares: '' }), (p) => showFigure(capitalFigures(p).shareCapitalFromPar, unreadOf(p).shareCapitalFromPar)],
+    ['issued shares "-500"', (p) => ({ ...p, issuedShares: '-500' }), (p) => showFigure(capitalFigures(p).shareCapitalFromPar, unreadOf(p).shareCapitalFromPar)],
+    ['a holder\'s shares "12a"', (p) => ({ ...p, shareholders: holders(['12a', '5']) }), (p) => showCount(capitalFigures(p).totalHeld, unreadOf(p).totalHeld)],
+    ['a holder without shares', (p) => ({ ...p, shareholders: holders(['', '5']) }), (p) => showCount(capitalFigures(p).heldDifference, unreadOf(p).heldDifference)],
+    ['prior share premium held as text', (p) => ({ ...p, sharePremiumPrior: 'abc' }), (p) => {
+      const total = review(p).lead.find((l) => l.id === 'total-equity')!;
+      return showFigure(total.prior, total.unread.prior);
+    }],
+  ];
+  it.each(cases)('shows the figure worked from %s as not entered or as one that cannot be read', (name, change, shown) => {
+    const expected = /blank|without/.test(name) ? 'not entered yet' : 'cannot be read';
+    expect(shown(change(cleanPaper()))).toBe(expected);
+  });
+
+  it('says a figure cannot be read while a field it is worked from holds a text it refused, the paper keeping its blank', () => {
+    const paper = { ...cleanPaper(), profit: '', shareholders: holders(['', '5']), equityWork: { ...cleanPaper().equityWork, sec: { ...cleanPaper().equityWork.sec } } };
+    paper.equityWork.sec.years = paper.equityWork.sec.years.map((y) => ({ ...y, status: 'entered' as const, employees: '', beneficialInterests: '1', thirdPartyLiability: '0', turnover: '0' }));
+    const plain = review(paper);
+    const refused = withRefusedEntries(plain, paper, { profit: '12o,5abc', 'shareholders.h0.shares': '-500', 'equityWork.sec.years.Year 2.employees': '1.5', 'no.such.entry': 'x' });
+    expect([plain.figures.unread.expectedRetained, plain.figures.unread.totalHeld]).toEqual([false, false]);
+    expect([refused.figures.unread.expectedRetained, refused.figures.unread.totalHeld, refused.figures.unread.retainedDifference]).toEqual([true, true, true]);
+    expect(refused.figures.unread.committeePoints).toEqual([false, true, false, false, false]);
+    expect([refused.figures.expectedRetained, refused.figures.totalHeld, refused.points]).toEqual([null, null, plain.points]);
+    expect(withRefusedEntries(plain, paper, {})).toBe(plain);
+  });
+
+  it('shows a figure that is worked out, whatever else holds text', () => {
+    const paper = { ...cleanPaper(), buybacks: '0', profit: '100.00', dividends: '0', retainedOpening: '0', retainedClosing: '100.00' };
+    expect(showFigure(capitalFigures(paper).retainedDifference, unreadOf(paper).retainedDifference)).toBe('R 0.00');
+  });
+});
+
+describe('what the checked fields take', () => {
+  it.each([
+    ['150 000', shareCountEntry, { store: '150000' }],
+    ['1,200', shareCountEntry, { store: '1200' }],
+    ['007', shareCountEntry, { store: '7' }],
+    ['  ', shareCountEntry, { store: '' }],
+    ['-500', shareCountEntry, { problem: '-500 is not a number of shares. Shares are counted in whole numbers of zero or more.' }],
+    ['12.5', shareCountEntry, { problem: '12.5 is not a number of shares. Shares are counted in whole numbers of zero or more.' }],
+    ['12o', shareCountEntry, { problem: '12o is not a number of shares. Shares are counted in whole numbers of zero or more.' }],
+    ['1.5', countEntry('employees'), { problem: '1.5 is not a number of employees. Employees are counted in whole numbers of zero or more.' }],
+    ['3', countEntry('beneficial interests'), { store: '3' }],
+    ['15', percentEntry, { store: '15' }],
+    ['7.5 %', percentEntry, { store: '7.5' }],
+    ['100', percentEntry, { store: '100' }],
+    ['100.01', percentEntry, { problem: '100.01 is not a percentage. Type a rate from 0 to 100, for example 15.' }],
+    ['-7.5', percentEntry, { problem: '-7.5 is not a percentage. Type a rate from 0 to 100, for example 15.' }],
+    ['1o', percentEntry, { problem: '1o is not a percentage. Type a rate from 0 to 100, for example 15.' }],
+  ] as const)('reads %j', (typed, check, outcome) => {
+    expect(check(typed)).toEqual(outcome);
   });
 });

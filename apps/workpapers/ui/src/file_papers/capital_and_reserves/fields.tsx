@@ -1,13 +1,15 @@
 // The small inputs of the capital and reserves screens: a labelled text
-// field, a choice among stored words shown as radio buttons, and how an
-// amount reads on screen.
+// field, the checked amount, count, rate, par and date fields, a choice
+// among stored words shown as radio buttons, and how an amount or a worked
+// figure reads on screen.
 
 import { useId } from 'react';
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
 
-import { CheckedField } from '../shared/CheckedField';
-import { dateEntry, randEntry, shareCountEntry, type EntryCheck } from '../shared/entryChecks';
+import { heldAsTypedNote } from '../../paper/amounts';
+import { CheckedField, type EntryFieldProps } from '../shared/CheckedField';
+import { countEntry, dateEntry, percentEntry, randEntry, shareCountEntry, type EntryCheck } from '../shared/entryChecks';
 import { amountOf } from './review';
 
 export const notEnteredText = 'not entered yet';
@@ -24,6 +26,22 @@ export function showAmount(text: string | null | undefined): string {
   const size = c < 0n ? -c : c;
   const body = `${groupDigits((size / 100n).toString(), ',')}.${(size % 100n).toString().padStart(2, '0')}`;
   return c < 0n ? `R (${body})` : `R ${body}`;
+}
+
+export const cannotBeReadText = 'cannot be read';
+
+/**
+ * A worked figure as the screens show it: the amount; when it is not worked
+ * out, "cannot be read" where an entry it is worked from holds text that
+ * does not read, else "not entered yet".
+ */
+export function showFigure(figure: string | null, unread: boolean): string {
+  return figure === null && unread ? cannotBeReadText : showAmount(figure);
+}
+
+/** A worked count (shares held, points): as worked out, or why there is none. */
+export function showCount(figure: string | number | null, unread: boolean): string {
+  return figure !== null ? String(figure) : unread ? cannotBeReadText : notEnteredText;
 }
 
 interface TextProps {
@@ -44,23 +62,28 @@ export function Text({ label, value, onChange, placeholder, hint }: TextProps) {
   );
 }
 
-interface CheckedProps {
-  label: string;
-  value: string;
-  onChange: (value: string) => void;
-  placeholder?: string;
-}
+type CheckedProps = EntryFieldProps;
 
 const shownEntry = (text: string): string => (text.trim() === '' ? '' : showAmount(text));
 
 /** A rand amount, refused at the field when it is not one. */
 export function AmountText(props: CheckedProps) {
-  return <CheckedField className="capital-field" check={randEntry} show={shownEntry} {...props} />;
+  return <CheckedField className="capital-field" check={randEntry} show={shownEntry} heldNote={heldAsTypedNote} {...props} />;
 }
 
 /** A whole number of shares, refused at the field when it is not one. */
 export function SharesText(props: CheckedProps) {
   return <CheckedField className="capital-field" check={shareCountEntry} placeholder="Whole number" {...props} />;
+}
+
+/** A whole count of `what` (employees, beneficial interests), refused at the field when it is not one. */
+export function CountText({ what, ...props }: CheckedProps & { what: string }) {
+  return <CheckedField className="capital-field" check={countEntry(what)} placeholder="Whole number" {...props} />;
+}
+
+/** A tax rate percentage from 0 to 100, refused at the field when it is not one. */
+export function PercentText(props: CheckedProps) {
+  return <CheckedField className="capital-field" check={percentEntry} {...props} />;
 }
 
 /** A date, refused at the field when it is not one (a day the month lacks included). */

@@ -15,6 +15,8 @@ import {
 import { calendarDay } from '@ledvik/ui-shared/dates';
 import { centsText } from '../../paper/amounts';
 import { accountLabel, accountMatch } from '../shared/accounts';
+import { percentEntry, refusedBy, unreadBy } from '../shared/entryChecks';
+import { withRefusedTexts, type RefusedTexts } from '../shared/refusedEntries';
 import type { FilePaperLedgerTie } from '../shared/ledgerTie';
 import { investigate, percentText, thresholdsValid } from '../shared/movement';
 import { blockersOf, mergeGroups, procedurePoint, type ReviewGroup } from '../shared/reviewPoints';
@@ -48,6 +50,10 @@ export function parOf(text: string): ExactDecimal | null {
 
 const positive = (text: string): boolean => (amountOf(text) ?? 0n) > 0n;
 const blank = (text: string | null | undefined): boolean => (text ?? '').trim() === '';
+
+export const unreadAmount = unreadBy(amountOf);
+export const unreadCount = unreadBy(countOf);
+const unreadPar = unreadBy(parOf);
 const cents = (n: bigint | null): string | null => (n === null ? null : centsText(n));
 
 /** A product rounded to cents, half away from zero. */
@@ -65,6 +71,8 @@ export interface LeadLine {
   movement: string | null;
   percent: string; // "n/a" without a figure or a prior to divide by
   investigate: boolean;
+  /** Whether the current or the prior figure is absent because an entry it is worked from does not read. */
+  unread: { current: boolean; prior: boolean };
 }
 
 const leadNames: Record<LeadLineId, string> = {
@@ -85,14 +93,25 @@ function sumKnown(values: readonly (bigint | null)[]): bigint | null {
 }
 
 export function leadLines(paper: CapitalPaper, performanceMateriality: string): LeadLine[] {
-  const pairs: [LeadLineId, bigint | null, bigint | null][] = [
-    ['share-capital', amountOf(paper.shareCapitalCurrent), amountOf(paper.shareCapitalPrior)],
-    ['share-premium', amountOf(paper.sharePremiumCurrent), amountOf(paper.sharePremiumPrior)],
-    ['other-reserves', amountOf(paper.otherReservesCurrent), amountOf(paper.otherReservesPrior)],
-    ['retained-income', amountOf(paper.retainedClosing), amountOf(paper.retainedPrior)],
+  const components: [LeadLineId, string, string][] = [
+    ['share-capital', paper.shareCapitalCurrent, paper.shareCapitalPrior],
+    ['share-premium', paper.sharePremiumCurrent, paper.sharePremiumPrior],
+    ['other-reserves', paper.otherReservesCurrent, paper.otherReservesPrior],
+    ['retained-income', paper.retainedClosing, paper.retainedPrior],
   ];
-  pairs.push(['total-equity', sumKnown(pairs.map((p) => p[1])), sumKnown(pairs.map((p) => p[2]))]);
-  return pairs.map(([id, now, then]) => {
+  const figures: [LeadLineId, bigint | null, bigint | null, LeadLine['unread']][] = components.map(([id, now, then]) => [
+    id,
+    amountOf(now),
+    amountOf(then),
+    { current: unreadAmount(now), prior: unreadAmount(then) },
+  ]);
+  figures.push([
+    'total-equity',
+    sumKnown(figures.map((f) => f[1])),
+    sumKnown(figures.map((f) => f[2])),
+    { current: figures.some((f) => f[3].current), prior: figures.some((f) => f[3].prior) },
+  ]);
+  return figures.map(([id, now, then, unread]) => {
     const current = cents(now);
     const prior = cents(then);
     return {
@@ -103,6 +122,7 @@ export function leadLines(paper: CapitalPaper, performanceMateriality: string): 
       movement: now === null || then === null ? null : centsText(now - then),
       percent: percentText(current, prior) ?? 'n/a',
       investigate: investigate(current, prior, performanceMateriality, paper.thresholds),
+      unread,
     };
   });
 }
@@ -190,6 +210,44 @@ export interface CapitalFigures {
   yearsScored: number;
   yearsComplete: boolean;
   committeeApplies: boolean;
+  /** For each figure above that is absent, whether an entry it is worked from holds text that does not read. */
+  unread: {
+    shareCapitalFromPar: boolean;
+    shareCapitalDifference: boolean;
+    issueMovement: boolean;
+    expectedRetained: boolean;
+    retainedDifference: boolean;
+    totalHeld: boolean;
+    heldDifference: boolean;
+    reserveTotal: boolean;
+    assetsLessLiabilities: boolean;
+    withholding: boolean[];
+    committeePoints: boolean[];
+  };
+}
+
+function unreadFigures(paper: CapitalPaper): CapitalFigures['unread'] {
+  const fromPar = unreadCount(paper.issuedShares) || unreadPar(paper.parValue);
+  // A negative issue or buyback is read, but no movement is worked from it.
+  const movement = unreadAmount(paper.issues, paper.buybacks) || (amountOf(paper.issues) ?? 0n) < 0n || (amountOf(paper.buybacks) ?? 0n) < 0n;
+  const expected = unreadAmount(paper.retainedOpening, paper.profit, paper.dividends);
+  const held = unreadCount(...paper.shareholders.map((h) => h.shares));
+  const w = paper.equityWork;
+  return {
+    shareCapitalFromPar: fromPar,
+    shareCapitalDifference: fromPar || unreadAmount(paper.shareCapitalCurrent),
+    issueMovement: movement,
+    expectedRetained: expected,
+    retainedDifference: expected || unreadAmount(paper.retainedClosing),
+    totalHeld: held,
+    heldDifference: held || unreadCount(paper.issuedShares),
+    reserveTotal: unreadAmount(...w.reserves.map((r) => r.current)),
+    assetsLessLiabilities: unreadAmount(w.dividend.solvency.assetsFairValue, w.dividend.solvency.liabilitiesFairValue),
+    withholding: w.dividend.rows.map((r) => unreadAmount(r.cashDividend) || (r.exemptionOrTreaty === 'treaty' && refusedBy(percentEntry)(r.treatyRatePercent))),
+    committeePoints: w.sec.years.map(
+      (y) => y.status === 'entered' && (unreadCount(y.employees, y.beneficialInterests) || unreadAmount(y.thirdPartyLiability, y.turnover)),
+    ),
+  };
 }
 
 export function capitalFigures(paper: CapitalPaper): CapitalFigures {
@@ -263,6 +321,7 @@ export function capitalFigures(paper: CapitalPaper): CapitalFigures {
     yearsScored,
     yearsComplete: sec.years.every((y, i) => y.status === 'not-available' || points[i] !== null),
     committeeApplies: sec.listedPublic === 'yes' || sec.stateOwned === 'yes' || yearsAbove500 >= 2,
+    unread: unreadFigures(paper),
   };
 }
 
@@ -629,6 +688,18 @@ function equityEvidenceGroup(p: CapitalPaper, lead: LeadLine[], f: CapitalFigure
   }
   if (blank(w.isa580Evidence)) out.push('Record the written representation on resolutions, share movements, distributions and the solvency and liquidity test.');
   return out;
+}
+
+/** The review, with what its figures say of entries read from the texts the fields hold and refused. */
+export function withRefusedEntries(review: CapitalReview, paper: CapitalPaper, refused: RefusedTexts): CapitalReview {
+  if (Object.keys(refused).length === 0) return review;
+  const typed = withRefusedTexts(paper, refused);
+  const lead = leadLines(typed, '');
+  return {
+    ...review,
+    lead: review.lead.map((line, i) => ({ ...line, unread: lead[i]!.unread })),
+    figures: { ...review.figures, unread: capitalFigures(typed).unread },
+  };
 }
 
 /** The lead, the derived figures and the review points in their groups (a point raised twice shows once, under the first). */

@@ -59,15 +59,19 @@ describe('the capital and reserves workbook', () => {
     expect(rowOf(book.getWorksheet('Conclusion')!, 'Preparer signed').getCell(2).value).toBe('Not signed');
   });
 
-  it('prints a blank profit and the expected retained income as not entered yet', async () => {
-    const book = await readBack({ ...cleanPaper(), profit: '' });
+  it.each([
+    ['a blank profit', '', 'not entered yet', 'not entered yet'],
+    ['a profit kept from an older save as text', '12o,5abc', '12o,5abc', 'cannot be read'],
+  ])('prints %s and the expected retained income worked from it', async (_, profit, shown, expected) => {
+    const book = await readBack({ ...cleanPaper(), profit });
     const movements = book.getWorksheet('Movements')!;
-    expect(rowOf(movements, 'Profit for the year').getCell(2).value).toBe('not entered yet');
-    expect(rowOf(movements, 'Opening plus profit and reserves realised, less dividends').getCell(2).value).toBe('not entered yet');
+    expect(rowOf(movements, 'Profit for the year').getCell(2).value).toBe(shown);
+    expect(rowOf(movements, 'Opening plus profit and reserves realised, less dividends').getCell(2).value).toBe(expected);
+    expect(rowOf(movements, 'Difference').getCell(2).value).toBe(expected);
     expect(rowOf(movements, 'Difference').getCell(1).fill).toMatchObject({ fgColor: { argb: 'FFFFF4D6' } });
   });
 
-  it('keeps shares "12a" as text with n/a and an unknown total on a highlighted row; a holder "+27 82" stays text', async () => {
+  it('keeps shares "12a" as text with n/a and a total that cannot be read on a highlighted row; a holder "+27 82" stays text', async () => {
     const paper = cleanPaper();
     paper.shareholders = [
       { id: 'a', name: '+27 82', shares: '12a', director: 'unset', evidence: '=HYPERLINK("x")' },
@@ -81,7 +85,7 @@ describe('the capital and reserves workbook', () => {
     const naidoo = sheet.getRow(4);
     expect([naidoo.getCell(2).value, naidoo.getCell(2).numFmt, naidoo.getCell(3).value]).toEqual([50000, '#,##0', '33.33']);
     const total = rowOf(sheet, 'Total held');
-    expect([total.getCell(2).value, total.getCell(3).value, total.getCell(4).value]).toEqual(['not entered yet', 'Difference from issued', 'not entered yet']);
+    expect([total.getCell(2).value, total.getCell(3).value, total.getCell(4).value]).toEqual(['cannot be read', 'Difference from issued', 'cannot be read']);
     expect(total.getCell(1).fill).toMatchObject({ fgColor: { argb: 'FFFFF4D6' } });
   });
 });

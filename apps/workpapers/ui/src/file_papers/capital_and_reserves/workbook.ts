@@ -33,6 +33,13 @@ export function amountValue(text: string | null | undefined): Value {
   return exactAmount(text.trim());
 }
 
+export const cannotBeRead = 'cannot be read';
+
+/** A worked figure as `amountValue` gives it, or "cannot be read" when it is absent because an entry it is worked from does not read. */
+function figureValue(figure: string | null, unread: boolean): Value {
+  return figure === null && unread ? cannotBeRead : amountValue(figure);
+}
+
 /** A share count as a whole number while a double holds it exactly, else its text; "not entered yet" when blank or unknown. */
 function countValue(text: string | null | undefined): Value {
   const t = (text ?? '').trim();
@@ -124,12 +131,15 @@ function addLead(book: Workbook, paper: CapitalPaper, review: CapitalReview): vo
     'retained-income': [paper.retainedClosing, paper.retainedPrior],
   };
   for (const line of review.lead) {
-    const [current, prior] = typed[line.id] ?? [line.current, line.prior];
+    const entered = typed[line.id];
+    const [current, prior] = entered
+      ? entered.map(amountValue)
+      : [figureValue(line.current, line.unread.current), figureValue(line.prior, line.unread.prior)];
     const note = paper.notes[line.id];
     addBodyRow(
       sheet,
       spec,
-      [line.name, amountValue(current), amountValue(prior), amountValue(line.movement), line.percent, line.investigate ? 'Yes' : 'No', note?.explanation ?? '', note?.evidence ?? ''],
+      [line.name, current, prior, figureValue(line.movement, line.unread.current || line.unread.prior), line.percent, line.investigate ? 'Yes' : 'No', note?.explanation ?? '', note?.evidence ?? ''],
       line.investigate,
     );
   }
@@ -139,9 +149,9 @@ function addLead(book: Workbook, paper: CapitalPaper, review: CapitalReview): vo
     spec,
     [
       'Share capital from issued shares times par',
-      amountValue(f.shareCapitalFromPar),
+      figureValue(f.shareCapitalFromPar, f.unread.shareCapitalFromPar),
       null,
-      amountValue(f.shareCapitalDifference),
+      figureValue(f.shareCapitalDifference, f.unread.shareCapitalDifference),
       null,
       f.issuedOverAuthorised ? 'Issued exceeds authorised' : 'Issued within authorised',
       paper.parValue,
@@ -165,16 +175,19 @@ function addMovements(book: Workbook, paper: CapitalPaper, review: CapitalReview
   const row = (item: string, amount: Value, note: string = '', highlighted = false) => addBodyRow(sheet, spec, [item, amount, note], highlighted);
   row('Shares issued', amountValue(paper.issues), paper.issuesCheck);
   row('Buybacks', amountValue(paper.buybacks), paper.buybackCheck);
-  row('Share capital movement agrees', null, f.shareCapitalMovementAgrees === null ? notEnteredYet : f.shareCapitalMovementAgrees ? 'Agrees' : 'Does not agree');
+  const shareCapital = review.lead.find((l) => l.id === 'share-capital')!.unread;
+  const movementUnread = f.unread.issueMovement || shareCapital.current || shareCapital.prior;
+  const agreement = f.shareCapitalMovementAgrees === null ? (movementUnread ? cannotBeRead : notEnteredYet) : f.shareCapitalMovementAgrees ? 'Agrees' : 'Does not agree';
+  row('Share capital movement agrees', null, agreement);
   row('Retained income opening', amountValue(paper.retainedOpening));
   row('Profit for the year', amountValue(paper.profit));
   row('Dividends', amountValue(paper.dividends), paper.distribution);
   for (const realised of f.realisedDirect) {
     row(`Realised from ${realised.name.trim() === '' ? 'a reserve' : realised.name.trim()} to retained earnings`, amountValue(realised.amount), realised.evidence);
   }
-  row('Opening plus profit and reserves realised, less dividends', amountValue(f.expectedRetained));
+  row('Opening plus profit and reserves realised, less dividends', figureValue(f.expectedRetained, f.unread.expectedRetained));
   row('Retained income closing', amountValue(paper.retainedClosing));
-  row('Difference', amountValue(f.retainedDifference), '', f.retainedDifference !== '0');
+  row('Difference', figureValue(f.retainedDifference, f.unread.retainedDifference), '', f.retainedDifference !== '0');
   fitRowHeights(sheet);
 }
 
@@ -198,7 +211,13 @@ function addShareholders(book: Workbook, paper: CapitalPaper, review: CapitalRev
   const total = addBodyRow(
     sheet,
     spec,
-    ['Total held', countValue(f.totalHeld), 'Difference from issued', countValue(f.heldDifference), null],
+    [
+      'Total held',
+      f.totalHeld === null && f.unread.totalHeld ? cannotBeRead : countValue(f.totalHeld),
+      'Difference from issued',
+      f.heldDifference === null && f.unread.heldDifference ? cannotBeRead : countValue(f.heldDifference),
+      null,
+    ],
     f.heldDifference !== '0',
   );
   countCell(total);

@@ -6,12 +6,15 @@
 
 import { useState, type ReactNode } from 'react';
 
-import { centsText, randDisplay } from '../../paper/amounts';
+import { centsText, heldAsTypedNote, randDisplay } from '../../paper/amounts';
 import { statementKindTable } from '../../paper/kinds';
 import { SamplePage } from '../../paper/pages/SamplePage';
 import type { Paper } from '../../paper/records';
 import { accountLabel, accountMatch } from '../shared/accounts';
+import { CheckedField, EntryRefusalContext, type EntryFieldProps } from '../shared/CheckedField';
+import { amountEntry, dateEntry, exchangeRateEntry, randEntry, refusedBy, unreadBy, type EntryCheck } from '../shared/entryChecks';
 import type { FilePaperLedgerTie } from '../shared/ledgerTie';
+import { useRefusedTexts, withRefusedTexts } from '../shared/refusedEntries';
 import { ReviewPointPanel } from '../shared/ReviewPointPanel';
 import type { ReviewGroup } from '../shared/reviewPoints';
 import { signatureLines } from '../shared/signOff';
@@ -54,6 +57,19 @@ export interface StepProps {
 const notEntered = 'not entered yet';
 const shown = (text: string | null | undefined, none = notEntered): string => ((text ?? '').trim() === '' ? none : randDisplay(text!.trim()));
 const stated = (text: string | null | undefined): string => shown(text, 'Not stated');
+const unreadMoney = unreadBy(moneyCents);
+/** A worked figure: as `shown` gives it, or "cannot be read" when an entry it is worked from holds text that does not read. */
+const worked = (text: string | null, unread: boolean): string => (text === null && unread ? 'cannot be read' : shown(text));
+const translationUnread = (a: CashAccount): boolean => refusedBy(amountEntry)(a.foreignAmount) || refusedBy(exchangeRateEntry)(a.rateUsed);
+const reconUnread = (a: CashAccount): boolean =>
+  unreadMoney(a.current) || (a.kind === 'fx' ? translationUnread(a) : refusedBy(randEntry)(a.statementRand));
+
+/** The refused texts a step's fields hold, and each account read with them in place. */
+function useTypedAccounts(paper: CashPaper): [(entry: string, text: string | null) => void, (a: CashAccount) => CashAccount] {
+  const [refused, report] = useRefusedTexts();
+  const typed = withRefusedTexts(paper, refused);
+  return [report, (a) => typed.accounts.find((x) => x.id === a.id) ?? a];
+}
 const measuredOf = (review: CashReview, id: string): MeasuredAccount => review.accounts.find((m) => m.id === id)!;
 const nullable = (typed: string): string | null => (typed.trim() === '' ? null : typed.trim());
 
@@ -75,6 +91,17 @@ function Text({ label, value, onChange, placeholder, multiline = false }: {
     </label>
   );
 }
+
+const checked = (check: (typed: string) => EntryCheck, held?: string) =>
+  function Checked(props: EntryFieldProps) {
+    return <CheckedField className="cash-field" check={check} heldNote={held} {...props} />;
+  };
+
+/** A rand amount, a foreign amount, an exchange rate and a date, each refused at its field when it is not one. */
+const RandText = checked(randEntry, heldAsTypedNote);
+const ForeignAmountText = checked(amountEntry, heldAsTypedNote);
+const RateText = checked(exchangeRateEntry);
+const DateText = (props: EntryFieldProps) => <CheckedField className="cash-field" check={dateEntry} placeholder="YYYY-MM-DD or dd/mm/yyyy" {...props} />;
 
 /** An explanation with its evidence reference beside it. */
 function Explained({ label, text, evidence, onText, onEvidence }: {
@@ -262,6 +289,7 @@ function LedgerComparison({ paper, tie }: { paper: CashPaper; tie: FilePaperLedg
 }
 
 export function ReconStep({ paper, review, onEdit, pull, tie }: StepProps & { pull: CashPull | null; tie: FilePaperLedgerTie | null }) {
+  const [report, typedAccount] = useTypedAccounts(paper);
   const recon = pull?.recon ?? null;
   const differing = paper.accounts.filter((a) => {
     const d = measuredOf(review, a.id).reconDifference;
@@ -295,46 +323,48 @@ export function ReconStep({ paper, review, onEdit, pull, tie }: StepProps & { pu
         a foreign account with no reconciling items, the statement in rand is the foreign amount times the rate used, rounded half away from zero to the
         cent.
       </p>
-      <table className="wp-table" aria-label="Bank reconciliation">
-        <caption>Bank reconciliation</caption>
-        <thead>
-          <tr>
-            <th>Account</th>
-            <th>Trial balance</th>
-            <th>Statement in rand</th>
-            <th>Difference</th>
-          </tr>
-        </thead>
-        <tbody>
-          {paper.accounts.map((a) => {
-            const m = measuredOf(review, a.id);
-            return (
-              <tr key={a.id} className={m.reconDifference !== null && m.reconDifference !== '0' ? 'cash-marked' : undefined}>
-                <td>{accountLabel(a.code, a.name)}</td>
-                <td>{shown(a.current)}</td>
-                <td>
-                  {a.kind === 'fx' ? (
-                    m.translated === null ? 'From the rate on the Foreign currency step' : randDisplay(m.translated)
-                  ) : (
-                    <input
-                      type="text"
-                      inputMode="decimal"
-                      aria-label={`Statement for ${a.name}`}
-                      placeholder={a.kind === 'cash' ? 'Counted' : 'As per statement'}
-                      value={a.statementRand ?? ''}
-                      onChange={(e) => {
-                        const statementRand = nullable(e.currentTarget.value);
-                        onEdit((p) => setAccount(p, a.id, { statementRand }));
-                      }}
-                    />
-                  )}
-                </td>
-                <td>{shown(m.reconDifference)}</td>
-              </tr>
-            );
-          })}
-        </tbody>
-      </table>
+      <EntryRefusalContext.Provider value={report}>
+        <table className="wp-table" aria-label="Bank reconciliation">
+          <caption>Bank reconciliation</caption>
+          <thead>
+            <tr>
+              <th>Account</th>
+              <th>Trial balance</th>
+              <th>Statement in rand</th>
+              <th>Difference</th>
+            </tr>
+          </thead>
+          <tbody>
+            {paper.accounts.map((a) => {
+              const m = measuredOf(review, a.id);
+              return (
+                <tr key={a.id} className={m.reconDifference !== null && m.reconDifference !== '0' ? 'cash-marked' : undefined}>
+                  <td>{accountLabel(a.code, a.name)}</td>
+                  <td>{shown(a.current)}</td>
+                  <td>
+                    {a.kind === 'fx' ? (
+                      m.translated === null ? 'From the rate on the Foreign currency step' : randDisplay(m.translated)
+                    ) : (
+                      <RandText
+                        label={`Statement for ${a.name}`}
+                        labelHidden
+                        entry={`accounts.${a.id}.statementRand`}
+                        placeholder={a.kind === 'cash' ? 'Counted' : 'As per statement'}
+                        value={a.statementRand ?? ''}
+                        onChange={(typed) => {
+                          const statementRand = nullable(typed);
+                          onEdit((p) => setAccount(p, a.id, { statementRand }));
+                        }}
+                      />
+                    )}
+                  </td>
+                  <td>{worked(m.reconDifference, reconUnread(typedAccount(a)))}</td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </EntryRefusalContext.Provider>
       {differing.length > 0 && (
         <table className="wp-table" aria-label="Differences to explain">
           <caption>Differences to explain</caption>
@@ -382,10 +412,10 @@ export function ReconStep({ paper, review, onEdit, pull, tie }: StepProps & { pu
                 ))}
               </select>
             </label>
-            <Text label="Date" placeholder="yyyy-mm-dd" value={item.date} onChange={(date) => setItem(item.id, { date })} />
+            <DateText label="Date" value={item.date} onChange={(date) => setItem(item.id, { date })} />
             <Text label="Reference" value={item.reference} onChange={(reference) => setItem(item.id, { reference })} />
             <Text label="Description" value={item.description} onChange={(description) => setItem(item.id, { description })} />
-            <Text label="Amount" placeholder="0.00" value={item.amount} onChange={(amount) => setItem(item.id, { amount: amount.trim() })} />
+            <RandText label="Amount" placeholder="0.00" value={item.amount} onChange={(amount) => setItem(item.id, { amount })} />
             <button type="button" onClick={() => onEdit((p) => ({ ...p, reconciling: p.reconciling.filter((i) => i.id !== item.id) }))}>
               {deposit ? 'Remove this deposit' : 'Remove this cheque'}
             </button>
@@ -514,8 +544,8 @@ function ConfirmationDialog({ paper, account, onEdit, onClose, onNext }: {
   const body: ReactNode[] = cash
     ? [
         <>
-          <Text label="Date counted" placeholder="yyyy-mm-dd" value={count.countDate} onChange={(countDate) => setCount({ countDate })} />
-          <Text label="Amount counted" placeholder="0.00" value={count.amount} onChange={(amount) => setCount({ amount: amount.trim() })} />
+          <DateText label="Date counted" value={count.countDate} onChange={(countDate) => setCount({ countDate })} />
+          <RandText label="Amount counted" placeholder="0.00" value={count.amount} onChange={(amount) => setCount({ amount })} />
           <p>Trial balance: {stated(account.current)}.</p>
         </>,
         differenceStep,
@@ -523,15 +553,15 @@ function ConfirmationDialog({ paper, account, onEdit, onClose, onNext }: {
     : [
         <>
           <Text label="Bank" value={confirmation.bankName} onChange={(bankName) => setConfirmation({ bankName })} />
-          <Text label="Date sent" placeholder="yyyy-mm-dd" value={confirmation.sentDate} onChange={(sentDate) => setConfirmation({ sentDate })} />
+          <DateText label="Date sent" value={confirmation.sentDate} onChange={(sentDate) => setConfirmation({ sentDate })} />
         </>,
         <>
-          <Text label="Date received" placeholder="yyyy-mm-dd" value={confirmation.receivedDate} onChange={(receivedDate) => setConfirmation({ receivedDate })} />
-          <Text
+          <DateText label="Date received" value={confirmation.receivedDate} onChange={(receivedDate) => setConfirmation({ receivedDate })} />
+          <RandText
             label="Confirmed balance"
             placeholder="0.00"
             value={confirmation.confirmedBalance}
-            onChange={(confirmedBalance) => setConfirmation({ confirmedBalance: confirmedBalance.trim() })}
+            onChange={(confirmedBalance) => setConfirmation({ confirmedBalance })}
           />
           <p>Trial balance: {stated(account.current)}.</p>
         </>,
@@ -809,10 +839,10 @@ export function CutoffStep(props: StepProps) {
                 <legend>
                   {item.side === 'before' ? 'Before year end' : 'After year end'}: {blank(item.reference) ? 'new item' : item.reference}
                 </legend>
-                <Text label="Date" placeholder="yyyy-mm-dd" value={item.date} onChange={(date) => setItem(item.id, { date })} />
+                <DateText label="Date" value={item.date} onChange={(date) => setItem(item.id, { date })} />
                 <Text label="Reference" value={item.reference} onChange={(reference) => setItem(item.id, { reference })} />
                 <Text label="Description" value={item.description} onChange={(description) => setItem(item.id, { description })} />
-                <Text label="Amount" placeholder="0.00" value={item.amount} onChange={(amount) => setItem(item.id, { amount: amount.trim() })} />
+                <RandText label="Amount" placeholder="0.00" value={item.amount} onChange={(amount) => setItem(item.id, { amount })} />
                 <button type="button" onClick={() => onEdit((p) => ({ ...p, cutoff: p.cutoff.filter((i) => i.id !== item.id) }))}>
                   Remove this cut-off item
                 </button>
@@ -837,70 +867,76 @@ export function CutoffStep(props: StepProps) {
 // ---- Foreign currency ---------------------------------------------------------------
 
 export function FxStep({ paper, review, onEdit, tie }: StepProps & { tie: FilePaperLedgerTie | null }) {
+  const [report, typedAccount] = useTypedAccounts(paper);
   const fx = paper.accounts.filter((a) => a.kind === 'fx');
   if (fx.length === 0) return <p>No foreign currency cash is on this lead.</p>;
   const toResolve = fx.filter((a) => {
     const m = measuredOf(review, a.id);
     return m.ratesDiffer || (m.translated !== null && m.reconDifference !== null && m.reconDifference !== '0');
   });
-  const value = (a: CashAccount, key: 'foreignAmount' | 'rateUsed' | 'narrativeRate', label: string) => (
-    <input
-      type="text"
-      inputMode="decimal"
-      aria-label={`${label} for ${a.name}`}
-      value={a[key] ?? ''}
-      onChange={(e) => {
-        const typed = nullable(e.currentTarget.value);
-        onEdit((p) => setAccount(p, a.id, { [key]: typed }));
-      }}
-    />
-  );
+  const value = (a: CashAccount, key: 'foreignAmount' | 'rateUsed' | 'narrativeRate', label: string) => {
+    const Field = key === 'foreignAmount' ? ForeignAmountText : RateText;
+    return (
+      <Field
+        label={`${label} for ${a.name}`}
+        labelHidden
+        entry={`accounts.${a.id}.${key}`}
+        value={a[key] ?? ''}
+        onChange={(typed) => {
+          const stored = nullable(typed);
+          onEdit((p) => setAccount(p, a.id, { [key]: stored }));
+        }}
+      />
+    );
+  };
   return (
     <>
       <p>
         The rand amount is the foreign amount times the rate used in the calculation. If the rate written in the evidence is a different rate, sign-off
         stays blocked until that difference is explained. The paper does not choose which rate is right.
       </p>
-      <table className="wp-table" aria-label="Foreign currency translation">
-        <caption>Foreign currency translation</caption>
-        <thead>
-          <tr>
-            <th>Account</th>
-            <th>Currency</th>
-            <th>Foreign amount</th>
-            <th>Rate used</th>
-            <th>Rate in the evidence</th>
-            <th>Translated</th>
-            <th>Rates differ</th>
-          </tr>
-        </thead>
-        <tbody>
-          {fx.map((a) => {
-            const m = measuredOf(review, a.id);
-            return (
-              <tr key={a.id} className={m.ratesDiffer ? 'cash-marked' : undefined}>
-                <td>{accountLabel(a.code, a.name)}</td>
-                <td>
-                  <input
-                    type="text"
-                    aria-label={`Currency for ${a.name}`}
-                    value={a.currency}
-                    onChange={(e) => {
-                      const currency = e.currentTarget.value.trim().toUpperCase();
-                      onEdit((p) => setAccount(p, a.id, { currency }));
-                    }}
-                  />
-                </td>
-                <td>{value(a, 'foreignAmount', 'Foreign amount')}</td>
-                <td>{value(a, 'rateUsed', 'Rate used')}</td>
-                <td>{value(a, 'narrativeRate', 'Rate in the evidence')}</td>
-                <td>{shown(m.translated)}</td>
-                <td>{m.ratesDiffer ? 'Yes' : 'No'}</td>
-              </tr>
-            );
-          })}
-        </tbody>
-      </table>
+      <EntryRefusalContext.Provider value={report}>
+        <table className="wp-table" aria-label="Foreign currency translation">
+          <caption>Foreign currency translation</caption>
+          <thead>
+            <tr>
+              <th>Account</th>
+              <th>Currency</th>
+              <th>Foreign amount</th>
+              <th>Rate used</th>
+              <th>Rate in the evidence</th>
+              <th>Translated</th>
+              <th>Rates differ</th>
+            </tr>
+          </thead>
+          <tbody>
+            {fx.map((a) => {
+              const m = measuredOf(review, a.id);
+              return (
+                <tr key={a.id} className={m.ratesDiffer ? 'cash-marked' : undefined}>
+                  <td>{accountLabel(a.code, a.name)}</td>
+                  <td>
+                    <input
+                      type="text"
+                      aria-label={`Currency for ${a.name}`}
+                      value={a.currency}
+                      onChange={(e) => {
+                        const currency = e.currentTarget.value.trim().toUpperCase();
+                        onEdit((p) => setAccount(p, a.id, { currency }));
+                      }}
+                    />
+                  </td>
+                  <td>{value(a, 'foreignAmount', 'Foreign amount')}</td>
+                  <td>{value(a, 'rateUsed', 'Rate used')}</td>
+                  <td>{value(a, 'narrativeRate', 'Rate in the evidence')}</td>
+                  <td>{worked(m.translated, translationUnread(typedAccount(a)))}</td>
+                  <td>{m.ratesDiffer ? 'Yes' : 'No'}</td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </EntryRefusalContext.Provider>
       {fx.map((a) => {
         if (!tie || tie.source === 'unavailable') {
           return <p key={a.id}>The cleaned general ledger is not read in this window, so underlying postings for {a.name} are not shown.</p>;
@@ -990,9 +1026,9 @@ export function FacilitiesStep({ paper, onEdit }: StepProps) {
             <fieldset key={f.id} className="cash-group">
               <legend>{blank(f.facility) ? 'Facility' : f.facility}</legend>
               <Text label="Facility" value={f.facility} onChange={(facility) => setFacility(f.id, { facility })} />
-              <Text label="Limit" placeholder="0.00" value={f.limit} onChange={(limit) => setFacility(f.id, { limit })} />
+              <RandText label="Limit" placeholder="0.00" value={f.limit} onChange={(limit) => setFacility(f.id, { limit })} />
               <Text label="Interest rate" placeholder="For example prime plus 1.5%" value={f.rate} onChange={(rate) => setFacility(f.id, { rate })} />
-              <Text label="Utilised" placeholder="0.00" value={f.utilised} onChange={(utilised) => setFacility(f.id, { utilised })} />
+              <RandText label="Utilised" placeholder="0.00" value={f.utilised} onChange={(utilised) => setFacility(f.id, { utilised })} />
               <Text label="Security pledged" value={f.securityPledged} onChange={(securityPledged) => setFacility(f.id, { securityPledged })} />
               <Text label="Security in the financial statements" value={f.afsSecurity} onChange={(afsSecurity) => setFacility(f.id, { afsSecurity })} />
               <Text label="Covenants" value={f.covenants} onChange={(covenants) => setFacility(f.id, { covenants })} />

@@ -1,11 +1,18 @@
 // A text field of a file paper that checks what is typed when the user leaves
 // it (or presses Enter): a text its check takes is stored in the check's
 // form; one it refuses stays in the field with the reason, and the paper
-// keeps its last accepted value. Escape puts that value back.
+// keeps its last accepted value. Escape puts that value back. A stored text
+// the check does not take (kept by an older save) shows with a note that it
+// is kept as typed and nothing is worked from it. A field given
+// an `entry` name tells the `EntryRefusalContext` around it while it holds a
+// text it refused, so that what is worked from that entry can say so.
 
-import { useId, useState } from 'react';
+import { createContext, useContext, useEffect, useId, useState } from 'react';
 
 import type { EntryCheck } from './entryChecks';
+
+/** Told, by entry name, the text a field holds and refused, and null once it holds none. */
+export const EntryRefusalContext = createContext<((entry: string, refused: string | null) => void) | null>(null);
 
 interface Props {
   label: string;
@@ -17,12 +24,30 @@ interface Props {
   show?: (stored: string) => string;
   placeholder?: string;
   className: string;
+  /** The label is read out but not shown (a table cell under its column heading). */
+  labelHidden?: boolean;
+  /** The name the field's refusal is told by. */
+  entry?: string;
+  /** The note under a stored text the check does not take; else the check's reason and that it is kept as typed. */
+  heldNote?: string;
 }
 
-export function CheckedField({ label, value, check, onChange, show, placeholder, className }: Props) {
+/** What a paper's own checked field (an amount, a count, a date) is given; the check, form and look are its own. */
+export type EntryFieldProps = Pick<Props, 'label' | 'value' | 'onChange' | 'placeholder' | 'labelHidden' | 'entry'>;
+
+export function CheckedField({ label, value, check, onChange, show, placeholder, className, labelHidden = false, entry, heldNote }: Props) {
   const id = useId();
   const [typed, setTyped] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
+  const report = useContext(EntryRefusalContext);
+  const refused = problem !== null ? typed : null;
+  const kept = typed === null && value.trim() !== '' ? check(value) : null;
+  const held = kept !== null && 'problem' in kept ? (heldNote ?? `${kept.problem} It is kept as typed, and no figure is worked from it.`) : null;
+  useEffect(() => {
+    if (entry === undefined || report === null) return;
+    report(entry, refused);
+    return () => report(entry, null);
+  }, [entry, report, refused]);
   const leave = () => {
     if (typed === null) return;
     const outcome = check(typed);
@@ -36,14 +61,16 @@ export function CheckedField({ label, value, check, onChange, show, placeholder,
   };
   return (
     <div className={className}>
-      <label htmlFor={id}>{label}</label>
+      <label htmlFor={id} className={labelHidden ? 'checked-field-label-hidden' : undefined}>
+        {label}
+      </label>
       <input
         id={id}
         type="text"
         value={typed ?? (show ? show(value) : value)}
         placeholder={placeholder}
         title={placeholder}
-        aria-invalid={problem !== null}
+        aria-invalid={problem !== null || held !== null}
         onChange={(e) => {
           setTyped(e.currentTarget.value);
           setProblem(null);
@@ -57,6 +84,7 @@ export function CheckedField({ label, value, check, onChange, show, placeholder,
           }
         }}
       />
+      {held !== null && <small className="checked-field-note">{held}</small>}
       {problem !== null && (
         <span role="alert" className="checked-field-problem">
           {`${problem} It was not taken; the paper keeps ${value.trim() === '' ? 'this field empty' : `“${show ? show(value) : value}”`}.`}
