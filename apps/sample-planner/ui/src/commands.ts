@@ -10,20 +10,12 @@
 // ("LSX1"): its other arguments as JSON text, then the workbook and the packet.
 
 import { bytesArguments } from '@ledvik/ui-shared/bytes';
-import { currentBridge, labelArgumentFields, type BytePieces, type CommandPayload } from '@ledvik/ui-shared/commands';
+import { currentBridge, type BytePieces, type CommandPayload } from '@ledvik/ui-shared/commands';
 import type { AuditProject } from './records';
 import type { PlannerCommandTable, PlannerCommandTableName } from './generated/commandTable';
 import type { CommandApi } from './plannerApi';
-import { manualRequestLabels } from './model/ledger/layoutForm';
 
 export type { CommandApi, CommandPayload };
-
-// The hand layout travels to the engagement ledger as `manual`: a value of it
-// the program still cannot read is named by its field in the refusal shown.
-labelArgumentFields(
-  'import_engagement_ledger',
-  Object.fromEntries(Object.entries(manualRequestLabels).map(([path, label]) => [`manual.${path}`, label])),
-);
 
 /** The part of the shell's bridge the API uses. */
 export interface ShellBridge {

@@ -1,13 +1,16 @@
-// A text field of a file paper that checks what is typed when the user leaves
-// it (or presses Enter): a text its check takes is stored in the check's
-// form; one it refuses stays in the field with the reason, and the paper
-// keeps its last accepted value. Escape puts that value back. A stored text
+// A text field of a file paper that checks what is typed. While the user
+// types, a text its check takes is stored at once in the check's form (the
+// field keeps showing what was typed, so a click made straight after typing
+// lands where it was aimed); it shows in the stored form once left. A text
+// the check refuses when the field is left (or Enter is pressed) stays in the
+// field with the reason, and the paper keeps the value it held before the
+// typing began. Escape puts that value back. A stored text
 // the check does not take (kept by an older save) shows with a note that it
 // is kept as typed and nothing is worked from it. A field given
 // an `entry` name tells the `EntryRefusalContext` around it while it holds a
 // text it refused, so that what is worked from that entry can say so.
 
-import { createContext, useContext, useEffect, useId, useState } from 'react';
+import { createContext, useContext, useEffect, useId, useRef, useState } from 'react';
 
 import type { EntryCheck } from './entryChecks';
 
@@ -48,13 +51,31 @@ export function CheckedField({ label, value, check, onChange, show, placeholder,
     report(entry, refused);
     return () => report(entry, null);
   }, [entry, report, refused]);
+  // The stored value when the typing began: what a refused or abandoned text gives back.
+  const before = useRef<string | null>(null);
+  const putBack = () => {
+    const kept = before.current;
+    before.current = null;
+    if (kept !== null && kept !== value) onChange(kept);
+  };
+  const type = (text: string) => {
+    const start = before.current ?? value;
+    before.current = start;
+    setTyped(text);
+    setProblem(null);
+    const outcome = check(text);
+    const store = 'problem' in outcome ? start : outcome.store;
+    if (store !== value) onChange(store);
+  };
   const leave = () => {
     if (typed === null) return;
     const outcome = check(typed);
     if ('problem' in outcome) {
       setProblem(outcome.problem);
+      putBack();
       return;
     }
+    before.current = null;
     setTyped(null);
     setProblem(null);
     if (outcome.store !== value) onChange(outcome.store);
@@ -71,14 +92,12 @@ export function CheckedField({ label, value, check, onChange, show, placeholder,
         placeholder={placeholder}
         title={placeholder}
         aria-invalid={problem !== null || held !== null}
-        onChange={(e) => {
-          setTyped(e.currentTarget.value);
-          setProblem(null);
-        }}
+        onChange={(e) => type(e.currentTarget.value)}
         onBlur={leave}
         onKeyDown={(e) => {
           if (e.key === 'Enter') leave();
           if (e.key === 'Escape') {
+            putBack();
             setTyped(null);
             setProblem(null);
           }
