@@ -130,7 +130,8 @@ describe('cash and bank window', () => {
         await line.getByText('not entered yet').waitFor();
       }
       await step(page, 'Bank reconciliation');
-      await leave(page.getByLabel('Statement for FNB cheque'), '1000');
+      // Typed and followed at once by a click elsewhere: the amount is taken and the click lands.
+      await page.getByLabel('Statement for FNB cheque').fill('1000');
       await page.getByRole('button', { name: 'Add a deposit in transit' }).click();
       const item = page.getByRole('group', { name: 'Deposit in transit' });
       const options = await item.getByLabel('Account').locator('option').allTextContents();
