@@ -142,4 +142,62 @@ describe('balance loan recalculation and letters', () => {
       await app.stop();
     }
   });
+  it('refuses at the field a rate, an amount or a date that is none, keeps what was held, and reopens with what was taken', async () => {
+    const w = world();
+    const paper = loanPaper();
+    // An older save kept a principal the amount reader does not take.
+    paper.items[0].loan.draft.originalAmount = 'about 2m';
+    paper.selection.basis = contextBasis(paper);
+    writeFileSync(paperFile(w), `${JSON.stringify(paper, null, 2)}\n`);
+    let app = await openWindow(w, 'loans-to-group');
+    try {
+      let stage = await (async () => {
+        await openPaper(app.page);
+        await statusReads(app.page, 'Saved paper opened.');
+        return toItems(app.page);
+      })();
+      let panel = stage.locator('.bp-loan');
+      await panel.getByLabel('Repayment terms').selectOption('fixed-maturity');
+      const cases = [
+        ['Annual rate (%)', '-7.5', '"-7.5" is not an interest rate percentage. It was not taken; the paper keeps \u201c10\u201d.'],
+        ['Supported opening principal', '1,8oo,000', '1,8oo,000 is not a rand amount. It was not taken; the paper keeps \u201cR 100,000.00\u201d.'],
+        ['Maturity date', '31/02/2026', 'There is no 31/02 in 2026.'],
+        ['Supported opening principal', '-5000', 'This verified balance does not use the ledger sign. Enter the amount as a positive figure, or clear the box.'],
+      ];
+      for (const [label, typed, refusal] of cases) {
+        const field = panel.getByLabel(label, { exact: true });
+        await field.fill(typed);
+        await field.press('Tab');
+        await panel.getByRole('alert').filter({ hasText: refusal }).waitFor();
+        assert.equal(await field.inputValue(), typed, `${label} keeps what was typed`);
+        await field.press('Escape');
+      }
+      const opening = panel.getByLabel('Supported opening principal', { exact: true });
+      await opening.fill('1 234,56');
+      await opening.press('Tab');
+      assert.equal(await opening.inputValue(), 'R 1,234.56');
+      await panel.getByLabel('Annual rate (%)').fill('11.75');
+      await panel.getByLabel('Maturity date').fill('28/02/2026');
+      await panel.getByLabel('Maturity date').press('Tab');
+      assert.equal(await panel.getByText('This is not an exact amount. It is kept as typed, and no figure is worked from it.', { exact: true }).count(), 1);
+      await app.page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(app.page, 'Paper saved and read back.');
+      const kept = onDisk(w).items[0].loan.draft;
+      assert.deepEqual([kept.ratePercent, kept.verifiedBalance, kept.maturityDate, kept.originalAmount], ['11.75', '1234.56', '2026-02-28', 'about 2m']);
+      await app.stop();
+
+      app = await openWindow(w, 'loans-to-group');
+      await openPaper(app.page);
+      await statusReads(app.page, 'Saved paper opened.');
+      stage = await toItems(app.page);
+      panel = stage.locator('.bp-loan');
+      assert.equal(await panel.getByLabel('Annual rate (%)').inputValue(), '11.75');
+      assert.equal(await panel.getByLabel('Supported opening principal', { exact: true }).inputValue(), 'R 1,234.56');
+      assert.equal(await panel.getByLabel('Maturity date').inputValue(), '28/02/2026');
+      assert.equal(await panel.getByLabel('Original principal', { exact: true }).inputValue(), 'about 2m');
+      assert.equal(await panel.getByText('This is not an exact amount. It is kept as typed, and no figure is worked from it.', { exact: true }).count(), 1);
+    } finally {
+      await app.stop();
+    }
+  });
 });

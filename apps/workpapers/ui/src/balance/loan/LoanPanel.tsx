@@ -10,6 +10,7 @@ import type { ReadLedgerWorkbook } from '../rules/ledgerGrid';
 import { newLoanWork } from '../rules/loan';
 import { CalculationSection } from './CalculationSection';
 import { LedgerMovements } from './LedgerMovements';
+import { AmountField, instalmentEntry, RateField, unsignedRandEntry } from './loanFields';
 import {
   accrualBases, accrualFrequencies, assumedText, capitalisationBoundaries, capitalisations, chargesInterest, classifications, instalmentCompositions,
   interestChoices, marginDirections, needsRepaymentText, openingHelp, paymentFrequencies, repaymentChoices,
@@ -91,12 +92,12 @@ export function LoanPanel(props: LoanPanelProps) {
 
       <fieldset disabled={disabled}>
         <Choice label="Contractual interest" value={d.bearsInterest} options={interestChoices} onChange={(v) => setDraft('bearsInterest', v)} />
-        {d.bearsInterest === 'yes' && <TextField label="Annual rate (%)" value={d.ratePercent} onChange={(v) => setDraft('ratePercent', v)} />}
-        {d.bearsInterest === 'official' && <TextField label="Margin on the official rate (%)" value={d.ratePercent} onChange={(v) => setDraft('ratePercent', v)} />}
+        {d.bearsInterest === 'yes' && <RateField label="Annual rate (%)" value={d.ratePercent} onChange={(v) => setDraft('ratePercent', v)} />}
+        {d.bearsInterest === 'official' && <RateField label="Margin on the official rate (%)" value={d.ratePercent} onChange={(v) => setDraft('ratePercent', v)} />}
         {d.bearsInterest === 'prime' && (
           <>
             <Choice label="Prime margin" value={d.primeMarginDirection} options={marginDirections} onChange={(v) => setDraft('primeMarginDirection', v)} />
-            <TextField label="Margin (percentage points)" value={d.ratePercent} onChange={(v) => setDraft('ratePercent', v)} />
+            <RateField label="Margin (percentage points)" value={d.ratePercent} onChange={(v) => setDraft('ratePercent', v)} />
           </>
         )}
         {charged && (
@@ -114,7 +115,7 @@ export function LoanPanel(props: LoanPanelProps) {
         )}
         {d.repaymentChoice === 'fixed-instalment' && (
           <>
-            <TextField label="Instalment amount" value={d.instalmentAmount} onChange={(v) => setDraft('instalmentAmount', v)} />
+            <AmountField label="Instalment amount" check={instalmentEntry} value={d.instalmentAmount} onChange={(v) => setDraft('instalmentAmount', v)} />
             <TextField label="First payment date" type="date" value={d.firstPaymentDate} onChange={(v) => setDraft('firstPaymentDate', v)} />
             <Choice label="Payment frequency" value={d.paymentFrequency} options={paymentFrequencies} onChange={(v) => setDraft('paymentFrequency', v)} />
             <Choice label="Instalment composition" value={d.instalmentComposition} options={instalmentCompositions} onChange={(v) => setDraft('instalmentComposition', v)} />
@@ -122,7 +123,7 @@ export function LoanPanel(props: LoanPanelProps) {
         )}
 
         <TextField label="Supported opening date" type="date" value={d.verifiedDate} onChange={(v) => setDraft('verifiedDate', v)} />
-        <TextField label="Supported opening principal" value={d.verifiedBalance} onChange={(v) => setDraft('verifiedBalance', v)} />
+        <AmountField label="Supported opening principal" check={unsignedRandEntry(d.direction, 'verified balance')} value={d.verifiedBalance} onChange={(v) => setDraft('verifiedBalance', v)} />
         <TextField label="Opening evidence reference" value={d.evidence} onChange={(v) => setDraft('evidence', v)} />
         <p className="tp-note">
           {help.text}{' '}
@@ -143,7 +144,7 @@ export function LoanPanel(props: LoanPanelProps) {
           return (
             <div key={r.id} className="bp-row">
               <TextField label={`Rate change ${n} date`} type="date" value={r.date} onChange={(v) => setRate('date', v)} />
-              <TextField label={`Rate change ${n} percent`} value={r.percent} onChange={(v) => setRate('percent', v)} />
+              <RateField label={`Rate change ${n} percent`} value={r.percent} onChange={(v) => setRate('percent', v)} />
               <TextField label={`Rate change ${n} reference`} value={r.reference} onChange={(v) => setRate('reference', v)} />
               <button type="button" onClick={() => change((l) => ({ rates: l.rates.filter((x) => x.id !== r.id) }))}>{`Remove rate change ${n}`}</button>
             </div>
@@ -161,7 +162,7 @@ export function LoanPanel(props: LoanPanelProps) {
           <TextField label="Calculation loan reference" value={d.loanName} onChange={(v) => setDraft('loanName', v)} />
           <Choice label="Counterparty classification" value={d.classification} options={classifications} onChange={(v) => setDraft('classification', v)} />
           <TextField label="Inception date" type="date" value={d.inceptionDate} onChange={(v) => setDraft('inceptionDate', v)} />
-          <TextField label="Original principal" value={d.originalAmount} onChange={(v) => setDraft('originalAmount', v)} />
+          <AmountField label="Original principal" check={unsignedRandEntry(d.direction, 'original amount')} value={d.originalAmount} onChange={(v) => setDraft('originalAmount', v)} />
           {charged && (
             <>
               <Choice label="Day-count" value={d.accrualBasis} options={accrualBases} onChange={(v) => setDraft('accrualBasis', v)} />
@@ -185,7 +186,7 @@ export function LoanPanel(props: LoanPanelProps) {
             return (
               <div key={m.id} className="bp-row">
                 <TextField label={`Movement ${n} date`} type="date" value={m.date} onChange={(v) => setMove('date', v)} />
-                <TextField label={`Movement ${n} amount`} value={m.amount} onChange={(v) => setMove('amount', v)} />
+                <AmountField label={`Movement ${n} amount`} value={m.amount} onChange={(v) => setMove('amount', v)} />
                 <TextField label={`Movement ${n} reference`} value={m.reference} onChange={(v) => setMove('reference', v)} />
                 <button type="button" onClick={() => change((l) => ({ movements: l.movements.filter((x) => x.id !== m.id) }))}>{`Remove movement ${n}`}</button>
               </div>

@@ -6,8 +6,8 @@
 import { randAmountText } from '@ledvik/ui-shared/decimal';
 
 import { heldAsTypedNote } from '../../paper/amounts';
-import { CheckedField } from '../shared/CheckedField';
-import { dateEntry, randEntry, rateEntry } from '../shared/entryChecks';
+import { CheckedField } from '../../shared/entry/CheckedField';
+import { dateEntry, randEntry, rateEntry } from '../../shared/entry/entryChecks';
 import { answerLabels, type Answer } from './paper';
 
 export function Text({ label, value, onChange, hint }: { label: string; value: string; onChange: (v: string) => void; hint?: string }) {

@@ -7,7 +7,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { clientMaterialityNote } from '@ledvik/ui-shared/engagement';
 
 import { ActionFooter } from '../shared/ActionFooter';
-import { EntryRefusalContext } from '../shared/CheckedField';
+import { EntryRefusalContext } from '../../shared/entry/CheckedField';
 import { FilePaperFrame } from '../shared/FilePaperFrame';
 import {
   type FilePaperStore,

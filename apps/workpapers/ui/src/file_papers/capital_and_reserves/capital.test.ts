@@ -5,7 +5,7 @@ import type { FilePaperLedgerTie } from '../shared/ledgerTie';
 import { placeAccounts, placedMessage, type Allocation } from './allocation';
 import { cleanPaper, performanceMateriality } from './capitalFixture.test-support';
 import { newCapitalPaper, storedCapitalPaper, type CapitalPaper, type DividendRow } from './document';
-import { countEntry, percentEntry, shareCountEntry } from '../shared/entryChecks';
+import { countEntry, percentEntry, shareCountEntry } from '../../shared/entry/entryChecks';
 import { showCount, showFigure } from './fields';
 import { freshHolderId } from './OtherStages';
 import { capitalFigures, committeePoints, reviewCapitalPaper, weekdaysBetween, withholdingOf, withRefusedEntries } from './review';

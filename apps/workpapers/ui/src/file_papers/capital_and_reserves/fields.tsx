@@ -8,8 +8,8 @@ import { useId } from 'react';
 import { groupDigits } from '@ledvik/ui-shared/decimal';
 
 import { heldAsTypedNote } from '../../paper/amounts';
-import { CheckedField, type EntryFieldProps } from '../shared/CheckedField';
-import { countEntry, dateEntry, percentEntry, randEntry, shareCountEntry, type EntryCheck } from '../shared/entryChecks';
+import { CheckedField, type EntryFieldProps } from '../../shared/entry/CheckedField';
+import { countEntry, dateEntry, percentEntry, randEntry, shareCountEntry, type EntryCheck } from '../../shared/entry/entryChecks';
 import { amountOf } from './review';
 
 export const notEnteredText = 'not entered yet';

@@ -15,7 +15,7 @@ import {
 import { calendarDay } from '@ledvik/ui-shared/dates';
 import { centsText } from '../../paper/amounts';
 import { accountLabel, accountMatch } from '../shared/accounts';
-import { percentEntry, refusedBy, unreadBy } from '../shared/entryChecks';
+import { percentEntry, refusedBy, unreadBy } from '../../shared/entry/entryChecks';
 import { withRefusedTexts, type RefusedTexts } from '../shared/refusedEntries';
 import type { FilePaperLedgerTie } from '../shared/ledgerTie';
 import { investigate, percentText, thresholdsValid } from '../shared/movement';

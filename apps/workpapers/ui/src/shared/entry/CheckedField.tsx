@@ -1,4 +1,4 @@
-// A text field of a file paper that checks what is typed. While the user
+// A text field of a paper that checks what is typed. While the user
 // types, a text its check takes is stored at once in the check's form (the
 // field keeps showing what was typed, so a click made straight after typing
 // lands where it was aimed); it shows in the stored form once left. A text
@@ -13,6 +13,7 @@
 import { createContext, useContext, useEffect, useId, useRef, useState } from 'react';
 
 import type { EntryCheck } from './entryChecks';
+import './checkedField.css';
 
 /** Told, by entry name, the text a field holds and refused, and null once it holds none. */
 export const EntryRefusalContext = createContext<((entry: string, refused: string | null) => void) | null>(null);

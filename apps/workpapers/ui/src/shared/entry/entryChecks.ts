@@ -1,4 +1,4 @@
-// What the file papers' checked fields take: a rand amount, an interest rate
+// What the papers' checked fields take: a rand amount, an interest rate
 // percentage, a tax rate percentage, a date and a whole count, each read
 // from what was typed into the text to store, or the sentence that refuses
 // it.
