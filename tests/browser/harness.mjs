@@ -518,7 +518,9 @@ export async function openReview(page) {
 export async function buildUi(workspace) {
   const out = mkdtempSync(join(tmpdir(), 'ledvik-ui-'));
   const code = await new Promise((done) => {
-    const child = spawn('npm', ['run', 'build', '--silent', '--workspace', workspace], {
+    // Each build writes to its own folder, so two test files may build one page side by side:
+    // the bundler's guard against a second build of the same project is not needed here.
+    const child = spawn('npm', ['run', 'build', '--silent', '--workspace', workspace, '--', '--bypass-lock'], {
       cwd: repoRoot,
       env: { ...process.env, LEDVIK_UI_OUT: out },
       stdio: ['ignore', 'ignore', 'inherit'],
