@@ -8,6 +8,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { clickToClose, engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { refusedAtField } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme Trading';
@@ -153,9 +154,12 @@ describe('the trade window', () => {
       assert.match(await status(page).textContent(), /^Unsaved changes · 0 balances · 0 marked completed$/);
       assert.equal(await page.getByRole('button', { name: 'Reopen saved' }).isDisabled(), true);
 
-      // Days typed with a letter keep the digits only.
-      await page.getByLabel('Days in the year').fill('36a5');
-      assert.equal(await page.getByLabel('Days in the year').inputValue(), '365');
+      // Days typed with a letter are refused at the field as typed, never rewritten into another number; the
+      // corrected count is taken.
+      await refusedAtField(page, 'Days in the year', '36a5', '36a5 is not a number of days. Days are counted in whole numbers of zero or more.');
+      await page.getByLabel('Days in the year').fill('365');
+      await page.getByLabel('Days in the year').press('Tab');
+      assert.equal(await page.getByLabel('Days in the year').getAttribute('aria-invalid'), 'false');
 
       await page.getByRole('button', { name: 'Save paper' }).click();
       await status(page).getByText('Saved and read back · 0 balances · 0 marked completed').waitFor();

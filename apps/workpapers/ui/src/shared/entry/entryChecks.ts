@@ -76,6 +76,9 @@ export function countEntry(what: string): (typed: string) => EntryCheck {
 /** A whole number of shares, zero or more, with optional thousands grouping. */
 export const shareCountEntry = countEntry('shares');
 
+/** A whole number of days, zero or more. */
+export const dayCountEntry = countEntry('days');
+
 /** A tax rate percentage from 0 to 100 ("15" or "15%"), with any decimals. */
 export function percentEntry(typed: string): EntryCheck {
   const text = typed.trim().replace(/\s*%$/, '');

@@ -13,6 +13,8 @@ import type { WindowOperations } from '../window/windowParts';
 import { currencyChoices } from '../../paper/currencies';
 import { Choice, TextArea, TextField, Tick } from '../../paper/controls';
 import { AmountInput } from './controls';
+import { CheckedField } from '../../shared/entry/CheckedField';
+import { dayCountEntry } from '../../shared/entry/entryChecks';
 
 interface Props {
   paper: TradePaper;
@@ -207,13 +209,12 @@ function ImportCard({ paper, ops }: Props) {
       <h2>This year's analysis</h2>
       <p>XLSX, XLS, CSV, TSV, delimited TXT and ruled TXT/PRN. PDF, scans and unruled print reports are unsupported. One sheet per import; no silent combination.</p>
       <TextField label="Sheet (blank for single supported sheet)" value={options.sheet} onChange={(sheet) => setOption({ sheet })} />
-      <TextField
+      <CheckedField
+        className="tp-field"
         label="Long-outstanding threshold in days"
         value={String(paper.longDays)}
-        onChange={(t) => {
-          const digits = t.replace(/[^0-9]/g, '');
-          ops.edit({ ...ops.paper(), longDays: digits === '' ? 0 : Number(digits) });
-        }}
+        check={dayCountEntry}
+        onChange={(days) => ops.edit({ ...ops.paper(), longDays: days === '' ? 0 : Number(days) })}
       />
       <details>
         <summary>Optional source confirmations — supply only facts you have reviewed</summary>

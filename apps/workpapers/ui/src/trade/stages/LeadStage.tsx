@@ -25,7 +25,8 @@ import type { Inspection } from '@ledvik/ui-shared/measures';
 import { MeasuresChooser } from '../../paper/MeasuresChooser';
 import { reviewedImportSource, type SelectedTrialBalanceAnswer } from '../../paper/trialBalanceLines';
 import type { WindowOperations } from '../window/windowParts';
-import { digitsOnly } from './amountInput';
+import { CheckedField } from '../../shared/entry/CheckedField';
+import { dayCountEntry } from '../../shared/entry/entryChecks';
 import { Choice, TextField } from '../../paper/controls';
 import { AmountInput, ResponseControls, statusWords } from './controls';
 
@@ -247,7 +248,7 @@ function DaysCard({ paper, ops }: Props) {
         <span>÷</span>
         <AmountInput label={debtors ? 'Revenue for the year' : 'Purchases for the year'} value={days.denominator} typingForm onChange={(denominator) => setDays({ denominator })} />
         <span>×</span>
-        <TextField label="Days in the year" value={days.periodDays} onChange={(t) => setDays({ periodDays: digitsOnly(t) })} />
+        <CheckedField className="tp-field" label="Days in the year" value={days.periodDays} check={dayCountEntry} onChange={(periodDays) => setDays({ periodDays })} />
         <span>=</span>
         <strong>{result === null ? '—' : `${result.days} days`}</strong>
       </div>

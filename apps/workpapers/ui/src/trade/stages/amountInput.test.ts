@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { heldAsTyped, storedTypedAmount as storedAmount } from '../../paper/amounts';
-import { digitsOnly, groupedTyping, shownAmount } from './amountInput';
+import { groupedTyping, shownAmount } from './amountInput';
 
 describe('trade amount inputs', () => {
   it.each([
@@ -39,9 +39,5 @@ describe('trade amount inputs', () => {
     ['', 'plain', ''],
   ] as const)('shows %j (%s) as %j', (text, style, shown) => {
     expect(shownAmount(text, style)).toBe(shown);
-  });
-
-  it('keeps only the digits of a count', () => {
-    expect(digitsOnly('36a5')).toBe('365');
   });
 });

@@ -22,5 +22,3 @@ export function shownAmount(text: string, style: 'plain' | 'rand'): string {
   return shown.startsWith('-') ? `(R${shown.slice(1)})` : `R${shown}`;
 }
 
-/** Only the digits of a typed count ("36a5" is "365"). */
-export const digitsOnly = (typed: string): string => typed.replace(/[^0-9]/g, '');
