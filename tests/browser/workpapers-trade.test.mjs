@@ -721,7 +721,9 @@ describe('typed lead amounts', () => {
       const field = (label) => page.getByLabel(label, { exact: true });
       const card = page.getByRole('region', { name: 'Lead schedule' });
       const note = 'This is not an exact amount. It is kept as typed, and no figure is worked from it.';
-      // What is typed stays in the field as typed until the field is left.
+      // What is typed stays in the field as typed until the field is left. (The click waits until the paper's
+      // opening has finished and its fields take typing.)
+      await field('Prior-year TB').click();
       await field('Prior-year TB').pressSequentially('1 234,56');
       assert.equal(await field('Prior-year TB').inputValue(), '1 234,56');
       await field('Prior-year TB').press('Tab');
