@@ -244,7 +244,7 @@ describe('journal picker journey', () => {
       [cleaned, "This is the ledger tidy's cleaned general ledger (cleaned-gl.xlsx): postings by account, not a journal listing."],
       [
         ledgerExport,
-        "This looks like a G/L detail listing: postings by account, with no journal number to hold a journal's lines together. It is not a journal listing.",
+        "This looks like a G/L detail listing: postings by account, with no entry number (a journal, batch or transaction number) to hold a journal's lines together. It is not a journal listing.",
       ],
     ];
     for (const [file, what] of cases) {

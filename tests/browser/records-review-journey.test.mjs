@@ -219,6 +219,9 @@ describe('records review: opening and recovery', () => {
       await panel
         .getByText('A file that could not be read is waiting: paper.json. Open this client again to restore the last good save.')
         .waitFor();
+      // Escape closes the panel, as it closes a dialog.
+      await page.keyboard.press('Escape');
+      await panel.waitFor({ state: 'detached' });
     } finally {
       await second.stop();
       world.iso.cleanup();
@@ -332,6 +335,11 @@ describe('records review: the launcher and closing', () => {
       await closeHeld();
       const prompt = page.getByRole('dialog', { name: 'Save this paper before closing?' });
       await prompt.getByText('Changes you have not saved are not on disk. Closing now keeps only the last successful save.').waitFor();
+      // Escape keeps the paper open, as "Keep this paper open" does.
+      await page.keyboard.press('Escape');
+      await prompt.waitFor({ state: 'detached' });
+      assert.equal(await saveStatus(page).innerText(), 'Unsaved changes');
+      await closeHeld();
       await prompt.getByRole('button', { name: 'Keep this paper open' }).click();
       assert.equal(await prompt.count(), 0);
       assert.equal(await Promise.race([app.exited, new Promise((r) => setTimeout(() => r('running'), 500))]), 'running');
