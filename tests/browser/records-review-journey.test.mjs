@@ -143,7 +143,7 @@ describe('records review: opening and recovery', () => {
         if (commandNameOf(request) === 'restore_paper_from_backup') restores.push(request);
       });
       await page.getByRole('heading', { name: 'This paper could not be read' }).waitFor();
-      await page.getByText(/^Acme · 2025-02-28: the saved paper could not be read/).waitFor();
+      await page.getByText(/^Acme · 28\/02\/2025: the saved paper could not be read/).waitFor();
       await page.getByText(/The unreadable file is kept in the client's folder as paper\.json(\.corrupt)?\./).waitFor();
       await page.getByText('The last good save can be restored.').waitFor();
       await page.getByText(`Client folder: ${world.folders.Acme}`).waitFor();
@@ -306,7 +306,7 @@ describe('records review: the launcher and closing', () => {
       const since = Date.now();
       await banner.waitFor({ timeout: 8000 });
       assert.ok(Date.now() - since <= 6500, `${Date.now() - since} ms`);
-      assert.match(await banner.innerText(), /The Engagement Setup is now on Beta 2025-06-30\. This window is still on the one you opened\./);
+      assert.match(await banner.innerText(), /The Engagement Setup is now on Beta 30\/06\/2025\. This window is still on the one you opened\./);
       const reloaded = page.waitForEvent('load');
       await banner.getByRole('button', { name: 'Switch this window' }).click();
       await reloaded;

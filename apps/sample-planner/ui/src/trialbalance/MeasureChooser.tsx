@@ -293,7 +293,7 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
             )}
             {facts.wrongOpening && (
               <p className="planner-tb-alert" role="alert">
-                This comparative is dated {choice.priorDate}. The opening for this reporting period is {facts.expectedOpening}.
+                This comparative is dated {displayDate(choice.priorDate)}. The opening for this reporting period is {displayDate(facts.expectedOpening)}.
                 Choose that date, or another column. This date is not used as the opening to remove a difference.
               </p>
             )}
