@@ -61,7 +61,7 @@ describe('the README’s client file', () => {
           .waitFor();
         // Asked again, the file is still there to refuse: it was not set aside.
         await page.getByRole('heading', { name: 'Which paper should we open?' }).waitFor();
-        await page.getByRole('button', { name: 'Acme Trading · 2025-02-28' }).click();
+        await page.getByRole('button', { name: 'Acme Trading · 28/02/2025' }).click();
         await page.getByText(/missing field `framework`/).first().waitFor();
       } finally {
         await workpapers.stop();

@@ -48,7 +48,7 @@ describe('the fuel register claim periods', () => {
     const from = page.getByLabel('Generate from');
     await enterDate('Generate from', '15/7/2026');
     await page.getByText('This covers 1 Jul 2026 to 31 Jul 2026 (July 2026).').waitFor();
-    await page.getByText('July 2026 already covers those days. Select it in the register above, or pick a start date after 2026-07-31.').waitFor();
+    await page.getByText('July 2026 already covers those days. Select it in the register above, or pick a start date after 31/07/2026.').waitFor();
     const generate = page.getByRole('button', { name: 'Generate monthly period' });
     assert.equal(await generate.isDisabled(), true);
     assert.equal(await generate.getAttribute('title'), '2026-07 already covers those days.');

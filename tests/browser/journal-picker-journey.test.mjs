@@ -217,8 +217,8 @@ describe('journal picker journey', () => {
     await heading(page, 'No Posted journal entries are eligible for sampling.').waitFor();
     const excluded = page.getByRole('region', { name: 'Source entries excluded from sampling' });
     assert.deepEqual(await excluded.getByRole('listitem').allInnerTexts(), [
-      'Batch 1 · Entry 1 · Posting date 2025-02-03 · Batch status Open · Entry status (missing) · 2 source posting rows · Batch Status is Open.',
-      'Batch 1 · Entry 2 · Posting date 2025-02-04 · Batch status Open · Entry status Open · 2 source posting rows · Batch Status is Open.',
+      'Batch 1 · Entry 1 · Posting date 03/02/2025 · Batch status Open · Entry status (missing) · 2 source posting rows · Batch Status is Open.',
+      'Batch 1 · Entry 2 · Posting date 04/02/2025 · Batch status Open · Entry status Open · 2 source posting rows · Batch Status is Open.',
     ]);
     await shot(page, 'unreadable-excluded');
     await button(page, 'Try another file').click();
@@ -244,7 +244,7 @@ describe('journal picker journey', () => {
       [cleaned, "This is the ledger tidy's cleaned general ledger (cleaned-gl.xlsx): postings by account, not a journal listing."],
       [
         ledgerExport,
-        "This looks like a G/L detail listing: postings by account, with no journal number to hold a journal's lines together. It is not a journal listing.",
+        "This looks like a G/L detail listing: postings by account, with no entry number (a journal, batch or transaction number) to hold a journal's lines together. It is not a journal listing.",
       ],
     ];
     for (const [file, what] of cases) {
@@ -422,7 +422,7 @@ describe('journal picker journey', () => {
     const started = Date.now();
     await banner.waitFor({ timeout: 9000 });
     assert.ok(Date.now() - started < 7000, 'the banner came within 6 seconds and a little');
-    assert.equal(await banner.locator('p').innerText(), 'The Engagement Setup is now on Beta 2025-06-30. This window is still on the one you opened.');
+    assert.equal(await banner.locator('p').innerText(), 'The Engagement Setup is now on Beta 30/06/2025. This window is still on the one you opened.');
     await shot(page, 'banner');
     await button(page, 'Stay on this one').click();
     assert.equal(await banner.count(), 0);

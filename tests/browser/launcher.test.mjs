@@ -236,13 +236,14 @@ describe('the launcher window', () => {
     }
   });
 
-  it('aborts with the reason and no window when the window cannot open', async () => {
+  it('ends with the reason, a plain status and no window when there is no display', async () => {
     const result = await runToExit({
       program: 'ledvik_launcher',
       env: { LEDVIK_BROWSER_HEADLESS: '0', DISPLAY: '', WAYLAND_DISPLAY: '' },
     });
-    assert.equal(result.code, 'signal SIGABRT');
+    assert.equal(result.code, 101);
     assert.match(result.stderr, /An error occurred while running the application: No display is available/);
+    assert.match(result.stderr, /xvfb-run -a \S+ledvik_launcher`\.\n$/, 'the sentence naming xvfb-run is the last word');
     assert.equal(result.browserStarted, false);
   });
 });

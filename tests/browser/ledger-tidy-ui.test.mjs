@@ -379,7 +379,7 @@ describe('ledger tidy page with a scripted bridge', () => {
       const { page, errors, close } = await openPage(core);
       try {
         const strip = page.getByRole('region', { name: 'Current client changed' });
-        await strip.getByText('The Engagement Setup is now on Beta Holdings 2026-06-30.', { exact: false }).waitFor();
+        await strip.getByText('The Engagement Setup is now on Beta Holdings 30/06/2026.', { exact: false }).waitFor();
         await page.getByRole('button', { name: 'Open workbook' }).click();
         await page.getByRole('heading', { name: 'How is this file laid out?' }).waitFor();
         if (c.save === 'fail') await page.getByRole('alert').filter({ hasText: 'The cleaning session could not be written.' }).waitFor();

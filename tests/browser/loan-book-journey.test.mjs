@@ -36,6 +36,8 @@ describe('the loan book journey', () => {
       await page.getByRole('button', { name: 'Save entity' }).click();
       await page.getByText('Enter the entity name.').waitFor();
       await page.getByLabel('Entity name').fill('Journey Trading (Pty) Ltd');
+      // The refusal answered by typing a name goes; it does not stand under the name.
+      await page.getByText('Enter the entity name.').waitFor({ state: 'detached' });
       await page.getByLabel('What is this entity?').selectOption('company');
       await page.getByRole('button', { name: 'Save entity' }).click();
       await page.getByRole('heading', { name: 'Loans, clearly accounted for' }).waitFor();

@@ -143,7 +143,7 @@ describe('records review: opening and recovery', () => {
         if (commandNameOf(request) === 'restore_paper_from_backup') restores.push(request);
       });
       await page.getByRole('heading', { name: 'This paper could not be read' }).waitFor();
-      await page.getByText(/^Acme · 2025-02-28: the saved paper could not be read/).waitFor();
+      await page.getByText(/^Acme · 28\/02\/2025: the saved paper could not be read/).waitFor();
       await page.getByText(/The unreadable file is kept in the client's folder as paper\.json(\.corrupt)?\./).waitFor();
       await page.getByText('The last good save can be restored.').waitFor();
       await page.getByText(`Client folder: ${world.folders.Acme}`).waitFor();
@@ -219,6 +219,9 @@ describe('records review: opening and recovery', () => {
       await panel
         .getByText('A file that could not be read is waiting: paper.json. Open this client again to restore the last good save.')
         .waitFor();
+      // Escape closes the panel, as it closes a dialog.
+      await page.keyboard.press('Escape');
+      await panel.waitFor({ state: 'detached' });
     } finally {
       await second.stop();
       world.iso.cleanup();
@@ -303,7 +306,7 @@ describe('records review: the launcher and closing', () => {
       const since = Date.now();
       await banner.waitFor({ timeout: 8000 });
       assert.ok(Date.now() - since <= 6500, `${Date.now() - since} ms`);
-      assert.match(await banner.innerText(), /The Engagement Setup is now on Beta 2025-06-30\. This window is still on the one you opened\./);
+      assert.match(await banner.innerText(), /The Engagement Setup is now on Beta 30\/06\/2025\. This window is still on the one you opened\./);
       const reloaded = page.waitForEvent('load');
       await banner.getByRole('button', { name: 'Switch this window' }).click();
       await reloaded;
@@ -332,6 +335,11 @@ describe('records review: the launcher and closing', () => {
       await closeHeld();
       const prompt = page.getByRole('dialog', { name: 'Save this paper before closing?' });
       await prompt.getByText('Changes you have not saved are not on disk. Closing now keeps only the last successful save.').waitFor();
+      // Escape keeps the paper open, as "Keep this paper open" does.
+      await page.keyboard.press('Escape');
+      await prompt.waitFor({ state: 'detached' });
+      assert.equal(await saveStatus(page).innerText(), 'Unsaved changes');
+      await closeHeld();
       await prompt.getByRole('button', { name: 'Keep this paper open' }).click();
       assert.equal(await prompt.count(), 0);
       assert.equal(await Promise.race([app.exited, new Promise((r) => setTimeout(() => r('running'), 500))]), 'running');

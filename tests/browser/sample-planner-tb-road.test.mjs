@@ -77,7 +77,7 @@ describe('sample planner: the trial-balance road', () => {
       const option = await current.locator('option').evaluateAll((els) => els.find((el) => el.textContent.includes('Closing balance'))?.value ?? '');
       assert.notEqual(option, '', 'the closing column is offered');
       await current.selectOption(option);
-      await chooser.getByText('Current reporting date: 2024-12-31').waitFor();
+      await chooser.getByText('Current reporting date: 31/12/2024').waitFor();
       // The reading's own check answers before anything is pressed, saying which heading needs what date and how.
       await chooser
         .getByText(

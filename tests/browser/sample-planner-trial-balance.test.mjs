@@ -241,7 +241,7 @@ describe('sample planner trial-balance screens', () => {
     await chooser.getByLabel('Comparative measure').selectOption({ label: 'D — Closing 1 Jul 2023' });
     assert.equal(await chooser.getByLabel('Comparative closing date').inputValue(), '01/07/2023');
     const wrongOpening =
-      'This comparative is dated 2023-07-01. The opening for this reporting period is 2023-06-30. Choose that date, or another column. This date is not used as the opening to remove a difference.';
+      'This comparative is dated 01/07/2023. The opening for this reporting period is 30/06/2023. Choose that date, or another column. This date is not used as the opening to remove a difference.';
     await chooser.getByText(wrongOpening).waitFor();
     assert.equal(await use.isDisabled(), true);
     // The comparative column chosen as the current measure: the advice is to choose the other column.

@@ -878,7 +878,7 @@ describe('sample planner watching the Engagement Setup', () => {
     await banner.waitFor({ timeout: 8000 });
     assert.equal(
       (await banner.locator('p').textContent()).replace(/\s+/g, ' '),
-      'The Engagement Setup is now on Beta Ltd 2026-06-30. This window is still on the account you opened.',
+      'The Engagement Setup is now on Beta Ltd 30/06/2026. This window is still on the account you opened.',
     );
     await banner.getByRole('button', { name: 'Stay on this one' }).click();
     assert.equal(await banner.count(), 0);

@@ -325,7 +325,7 @@ describe('capital and reserves demonstration', () => {
     const page = await browser.newPage({ acceptDownloads: true });
     try {
       await page.goto(`${server.origin}/?tool=capital-and-reserves&demo=1`);
-      await page.getByText(/^Example Trading \(Pty\) Ltd, year ended 2026-02-28\./).waitFor();
+      await page.getByText(/^Example Trading \(Pty\) Ltd, year ended 28\/02\/2026\./).waitFor();
       await page.getByRole('button', { name: 'Use the file on this client again' }).click();
       await page.getByText('This demonstration has no client file. Open the paper on a client.').waitFor();
       await page.getByRole('navigation', { name: 'Steps' }).getByRole('button', { name: /Shareholders/ }).click();

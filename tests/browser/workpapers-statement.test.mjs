@@ -114,7 +114,7 @@ describe('the statement paper window', () => {
 
       // The paper opens on its procedures page, stored at revision 1.
       await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
-      await page.getByText('Acme Trading · 2025-02-28').waitFor();
+      await page.getByText('Acme Trading · 28/02/2025').waitFor();
       await statusLine(page).getByText('Saved').waitFor();
       const first = JSON.parse(readFileSync(paperFile, 'utf8'));
       assert.equal(first.revision, 1);
@@ -149,7 +149,7 @@ describe('the statement paper window', () => {
       await page.getByRole('heading', { name: 'Which paper should we open?' }).waitFor();
       assert.equal(await page.getByRole('button', { name: 'Back' }).count(), 0);
       writeFileSync(paperFile, '{"reference": ');
-      await page.getByRole('button', { name: 'Acme Trading · 2025-02-28' }).click();
+      await page.getByRole('button', { name: 'Acme Trading · 28/02/2025' }).click();
       await page.getByRole('heading', { name: 'This paper could not be read' }).waitFor();
       await page.getByText('The last good save can be restored.').waitFor();
       await page.getByRole('button', { name: 'Restore the last good save' }).click();
@@ -164,8 +164,11 @@ describe('the statement paper window', () => {
       // a later client replaces it, and "Stay on this one" hides it until another.
       const current = join(world.papers, 'current-client.json');
       const notice = page.getByRole('region', { name: 'Current client changed' });
+      // The year end is shown in the suite's date form.
       const noticeOf = (client, yearEnd) =>
-        notice.getByText(`The Engagement Setup is now on ${client} ${yearEnd}. This window is still on the one you opened.`);
+        notice.getByText(
+          `The Engagement Setup is now on ${client} ${yearEnd.split('-').reverse().join('/')}. This window is still on the one you opened.`,
+        );
       writeFileSync(current, JSON.stringify({ clientName: 'Delta', yearEnd: '2025-03-31' }));
       await noticeOf('Delta', '2025-03-31').waitFor({ timeout: 9000 });
       writeFileSync(current, JSON.stringify({ clientName: 'Echo', yearEnd: '2025-04-30' }));
@@ -369,7 +372,7 @@ describe('the statement paper window', () => {
       writeFileSync(paperFile, JSON.stringify(stored));
 
       await page.getByRole('button', { name: 'Papers' }).click();
-      await page.getByRole('button', { name: 'Acme · 2025-02-28' }).click();
+      await page.getByRole('button', { name: 'Acme · 28/02/2025' }).click();
       await page.getByRole('button', { name: 'Open saved paper to correct amounts' }).click();
       const groups = page.getByRole('region', { name: 'Test each group' });
       await groups.getByText('In progress').waitFor();
@@ -415,7 +418,7 @@ describe('the statement paper window', () => {
       writeFileSync(paperFile, JSON.stringify(stored));
 
       await page.getByRole('button', { name: 'Papers' }).click();
-      await page.getByRole('button', { name: 'Acme · 2025-02-28' }).click();
+      await page.getByRole('button', { name: 'Acme · 28/02/2025' }).click();
       await page.getByRole('heading', { name: 'This paper has amounts to correct' }).waitFor();
       await page.getByText('Acme · 2025-02-28: the saved rows and work have been kept. Correct the incomplete amounts, or explicitly restore the last good save.').waitFor();
       await page.getByRole('button', { name: 'Open saved paper to correct amounts' }).click();

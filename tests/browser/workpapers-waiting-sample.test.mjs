@@ -69,7 +69,7 @@ describe('the waiting sample', () => {
     const reopen = async () => {
       await page.getByRole('button', { name: 'Papers' }).click();
       await page.getByRole('heading', { name: 'Which paper should we open?' }).waitFor();
-      await page.getByRole('button', { name: 'Acme Trading · 2025-02-28' }).click();
+      await page.getByRole('button', { name: 'Acme Trading · 28/02/2025' }).click();
       await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
     };
     try {

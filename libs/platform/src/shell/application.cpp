@@ -1109,15 +1109,18 @@ std::string own_executable_text() {
 
 }  // namespace
 
+std::optional<std::string> window_unavailable_reason(const AppConfig& config) {
+  if (headless_requested() || display_present()) return std::nullopt;
+  return "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window of " +
+         config.product_name +
+         " cannot open. Start it in a desktop session, or under a virtual display with "
+         "`xvfb-run -a " +
+         own_executable_text() + "`.";
+}
+
 ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations registrations) {
+  if (auto reason = window_unavailable_reason(config)) return ledvik::fail(std::move(*reason));
   const bool headless = headless_requested();
-  if (!headless && !display_present()) {
-    return ledvik::fail(
-        "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window of " +
-        config.product_name +
-        " cannot open. Start it in a desktop session, or under a virtual display with "
-        "`xvfb-run -a " + own_executable_text() + "`.");
-  }
   LEDVIK_TRY(std::string browser, find_browser());
   LEDVIK_TRY(WindowSlot slot, take_window_slot(config));
   LEDVIK_TRY(std::string key, random_key_hex());

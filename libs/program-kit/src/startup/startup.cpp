@@ -24,7 +24,9 @@ void grant_commands(platform::AppConfig& config, std::vector<platform::Permissio
 
 namespace {
 
-int run_program_once(const ProgramStart& start, const StartUpRecovery& recover) {
+// `fatal` is cleared when the program ends for want of a display, which is
+// the session's state, not a fault of the program.
+int run_program_once(const ProgramStart& start, const StartUpRecovery& recover, bool& fatal) {
   using platform::ConfigThreadFailure;
   auto config = platform::build_config_on_large_stack(start.build_config, "app-context");
   if (!config) {
@@ -48,6 +50,11 @@ int run_program_once(const ProgramStart& start, const StartUpRecovery& recover) 
     return startup_failed_status;
   }
   if (start.configure_window) start.configure_window(config->window);
+  if (auto reason = platform::window_unavailable_reason(*config)) {
+    std::cerr << start.run_failure_text << ": " << *reason << "\n";
+    fatal = false;
+    return startup_failed_status;
+  }
 
   platform::ShellRegistrations registrations;
   registrations.dialog_plugin = start.dialog_plugin;
@@ -66,8 +73,9 @@ int run_program_once(const ProgramStart& start, const StartUpRecovery& recover) 
 }  // namespace
 
 int run_program(const ProgramStart& start, const StartUpRecovery& recover) {
-  const int status = run_program_once(start, recover);
-  if (status == startup_failed_status && start.abort_on_failure) {
+  bool fatal = true;
+  const int status = run_program_once(start, recover, fatal);
+  if (status == startup_failed_status && fatal && start.abort_on_failure) {
     std::cerr.flush();
     std::fflush(nullptr);
     std::abort();

@@ -4,6 +4,7 @@
 // wait, and "Switch this window" also waits while the window is busy.
 
 import './client-switch.css';
+import { displayDate } from '../display/display';
 
 export interface SwitchedClient {
   clientName: string;
@@ -17,14 +18,14 @@ interface Props {
   onStay: () => void;
   onSwitch: () => void;
   /** What the window is still on; by default "the one you opened". */
-  heldOn?: string;
+  stillShowing?: string;
 }
 
-export function ClientSwitchBanner({ client, switching, busy, onStay, onSwitch, heldOn = 'the one you opened' }: Props) {
+export function ClientSwitchBanner({ client, switching, busy, onStay, onSwitch, stillShowing = 'the one you opened' }: Props) {
   return (
     <div className="client-strip" role="region" aria-label="Current client changed">
       <p>
-        The Engagement Setup is now on <strong>{client.clientName}</strong> {client.yearEnd}. This window is still on {heldOn}.
+        The Engagement Setup is now on <strong>{client.clientName}</strong> {displayDate(client.yearEnd)}. This window is still on {stillShowing}.
       </p>
       <div className="strip-actions">
         <button type="button" className="quiet" disabled={switching} onClick={onStay}>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { columnLetters, countText, dateText, exactDifference, moneyText, optionalMoneyText } from './display';
+import { columnLetters, countOf, countText, dateText, exactDifference, moneyText, optionalMoneyText } from './display';
 
 describe('money text', () => {
   it('shows decimal texts as rand with two cut decimals, other texts as they are', () => {
@@ -38,6 +38,19 @@ describe('counts', () => {
       [18446744073709551615n, '18,446,744,073,709,551,615'],
     ];
     for (const [n, text] of cases) expect(countText(n), String(n)).toBe(text);
+  });
+
+  it('gives the noun for one or many', () => {
+    const cases: Array<[number | bigint, string]> = [
+      [0, '0 entries'],
+      [1, '1 entry'],
+      [1n, '1 entry'],
+      [2, '2 entries'],
+      [1204, '1,204 entries'],
+    ];
+    for (const [n, text] of cases) expect(countOf(n, 'entry', 'entries'), String(n)).toBe(text);
+    expect(countOf(1, 'line')).toBe('1 line');
+    expect(countOf(3, 'line')).toBe('3 lines');
   });
 });
 

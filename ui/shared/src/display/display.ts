@@ -43,6 +43,11 @@ export function countText(n: number | bigint): string {
   return (negative ? '-' : '') + groupThousands(negative ? s.slice(1) : s);
 }
 
+/** "1 line", "3 lines", "1,204 journals": the count and its noun, one or many. */
+export function countOf(n: number | bigint, one: string, many = `${one}s`): string {
+  return `${countText(n)} ${n === 1 || n === 1n ? one : many}`;
+}
+
 /** A count grouped as the system's own language groups numbers. */
 export function localCountText(n: number): string {
   return n.toLocaleString();

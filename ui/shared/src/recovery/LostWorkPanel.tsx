@@ -5,6 +5,7 @@
 // that could not be read.
 
 import { useId, useRef, useState } from 'react';
+import { useEscapeCloses } from '../modal/escape';
 import { RequestGuard } from '../requests/requests';
 
 export const lostWorkToggle = 'Lost your work?';
@@ -101,6 +102,7 @@ export function LostWorkPanel<Backup extends { file: string }>({ texts, look, ch
     guard.current.start();
     setOpen(false);
   };
+  useEscapeCloses(open, hide);
 
   return (
     <div className={look.root}>

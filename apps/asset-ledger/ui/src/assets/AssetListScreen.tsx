@@ -32,6 +32,7 @@ import { EditAssetForm } from './EditAssetForm';
 import { ReverseAcquisitionDialog, ReverseTransferDialog } from './ReverseDialogs';
 import { PagedBody } from '../components/RowPagerBar';
 import { useRowPager } from '../components/rowPager';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface AssetActions {
   onAdd?: () => void;
@@ -308,7 +309,7 @@ function ReversedSection({ reversed, open, onToggle }: { reversed: readonly Reve
                   <td>{r.asset.code}</td>
                   <td>{r.asset.name}</td>
                   <td className="amount">{formatAmount(r.asset.cost)}</td>
-                  <td>{r.reversedOn}</td>
+                  <td>{displayDate(r.reversedOn)}</td>
                   <td>{r.declaredBy}</td>
                   <td>{r.reason}</td>
                 </tr>

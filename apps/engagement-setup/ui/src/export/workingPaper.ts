@@ -4,6 +4,7 @@
 // the user exports.
 
 import { WorkbookWriter } from '@ledvik/ui-shared/workbook/writer';
+import { countOf } from '@ledvik/ui-shared/display';
 import { BRIDGED_STATUS, openingDate } from '../journals/results';
 import type { OpeningBalanceExportModel } from './exportModel';
 import { amountCell, amountDisplay, PaperSheet, textCell } from './workbookBlocks';
@@ -80,13 +81,13 @@ function comparisonSheet(book: WorkbookWriter, model: OpeningBalanceExportModel)
   sheet.fields([
     ['Agree', s.agreed],
     ['Differ', s.differences],
-    ...(s.bridged > 0 ? ([[BRIDGED_STATUS, `${s.bridged} lines`]] as const) : []),
-    ['Only in the audited file', `${s.auditedOnly} accounts · ${amountDisplay(s.auditedOnlyTotal)}`],
-    ['Only in the client file', `${s.clientOnly} accounts · ${amountDisplay(s.clientOnlyTotal)}`],
+    ...(s.bridged > 0 ? ([[BRIDGED_STATUS, countOf(s.bridged, 'line')]] as const) : []),
+    ['Only in the audited file', `${countOf(s.auditedOnly, 'account')} · ${amountDisplay(s.auditedOnlyTotal)}`],
+    ['Only in the client file', `${countOf(s.clientOnly, 'account')} · ${amountDisplay(s.clientOnlyTotal)}`],
     ['Net difference (audited \u2212 client)', amountDisplay(s.netDifference)],
     ['Sum of the individual differences', amountDisplay(s.absoluteDifference)],
     ['Explanations', `${e.confirmed} confirmed · ${e.suggested} suggested, not confirmed${e.checkAgain > 0 ? ` · ${e.checkAgain} to check again` : ''}`],
-    ['Differences still to explain', `${e.stillToExplain} lines`],
+    ['Differences still to explain', countOf(e.stillToExplain, 'line')],
   ]);
   sheet.section('Explained differences');
   if (c.explanations.length === 0) sheet.fields([['Explanations', 'None confirmed yet']]);

@@ -40,6 +40,7 @@ import {
   worksheetView,
   type WorksheetFilter,
 } from '../worksheet/worksheet';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const SAVE_FAILED = 'That match could not be saved. Your selection is still here for another try.';
 const MATCH_FAILED = 'Those rows cannot be matched together. Choose unmatched rows and give a reason.';
@@ -286,13 +287,13 @@ export function ComparisonWorksheet(props: StageScreenProps) {
           <th scope="col">Account code</th>
           <th scope="col">Description</th>
           <th scope="col">
-            Audited closing balance {priorDate}{' '}
+            Audited closing balance {displayDate(priorDate)}{' '}
             <button type="button" disabled={!canImport} onClick={() => props.openImport('prior')}>
               Import audited source
             </button>
           </th>
           <th scope="col">
-            Client comparative balance {priorDate}{' '}
+            Client comparative balance {displayDate(priorDate)}{' '}
             <button type="button" disabled={!canImport} onClick={() => props.openImport('client')}>
               Import client source
             </button>

@@ -18,8 +18,7 @@ const utf8 = (text: string) => new TextEncoder().encode(text);
 const DAMAGED =
   'The file is damaged, password protected, or not an Excel workbook. Open it in Excel and save it again as .xlsx, or export the report as CSV.';
 const NOT_A_LISTING_DETAIL = [
-  'It did not match Account Transactions (#19609 / Total #19609),',
-  'the two-row Batch ID layout, or a Journal Report of ID blocks that net to zero.',
+  'It did not match Account Transactions (#19609 / Total #19609), the two-row Batch ID layout, or a Journal Report of ID blocks that net to zero.',
 ];
 
 const listingRows = [

@@ -17,8 +17,7 @@ import { gridOf } from './testGrid';
 import { DENSE_LISTING, FLAT_REGISTER, JOURNAL_ID_LISTING } from './grammars/fixtures';
 
 const NOT_A_LISTING_LINES = [
-  'It did not match Account Transactions (#19609 / Total #19609),',
-  'the two-row Batch ID layout, or a Journal Report of ID blocks that net to zero.',
+  'It did not match Account Transactions (#19609 / Total #19609), the two-row Batch ID layout, or a Journal Report of ID blocks that net to zero.',
 ];
 
 const accountBlock = (id: string, amount = '100.00', date = '01/03/2024') => [

@@ -91,7 +91,10 @@ const failure = (reason: string, detail: string[]): JournalReportFailure => ({ o
 
 export const CLEANED_LEDGER_LINE = "This is the ledger tidy's cleaned general ledger (cleaned-gl.xlsx): postings by account, not a journal listing.";
 export const LEDGER_DETAIL_LINE =
-  "This looks like a G/L detail listing: postings by account, with no journal number to hold a journal's lines together. It is not a journal listing.";
+  "This looks like a G/L detail listing: postings by account, with no entry number (a journal, batch or transaction number) to hold a journal's lines together. It is not a journal listing.";
+/** The layouts a report that is not a listing was tried against, said in one line. */
+export const NOT_A_LISTING_MATCH_LINE =
+  'It did not match Account Transactions (#19609 / Total #19609), the two-row Batch ID layout, or a Journal Report of ID blocks that net to zero.';
 export const EXPORT_A_JOURNAL_LINE =
   'Export a journal report from the accounting system instead (Excel from Pastel, Sage or Xero, or CSV): Account Transactions, a G/L Batch Listing, a journal listing with a Journal ID or Transaction No column, or a Journal Report of ID blocks.';
 
@@ -187,8 +190,7 @@ function recogniseLegacy(grid: Grid, sheetName: string): JournalReportResult {
   const winner = best!;
   if (winner.reading.journals.length === 0 || winner.score < 2) {
     return failure(NOT_A_LISTING, [
-      'It did not match Account Transactions (#19609 / Total #19609),',
-      'the two-row Batch ID layout, or a Journal Report of ID blocks that net to zero.',
+      NOT_A_LISTING_MATCH_LINE,
       sheet_start_line(grid),
     ]);
   }

@@ -17,6 +17,7 @@ import type { ImportEvidence, JournalReportFailure, ReportConfirmation } from '.
 import { materialityFieldText } from '../selection/materiality';
 import { reasonsText, type BackupSettings, type FlaggedJournal } from '../selection/selection';
 import type { Engagement } from './engagement';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 // ---------------------------------------------------------------- welcome
 
@@ -223,7 +224,7 @@ export function UnreadableStage({ failure, ticked, busy, onTick, onConfirm, onBa
           <ul>
             {batches.excludedSourceJournals!.map((x) => (
               <li key={x.journalId}>
-                Batch {x.batchNumber} · Entry {x.entryNumber} · Posting date {x.postingDate} · Batch status {missing(x.batchStatus)} · Entry status{' '}
+                Batch {x.batchNumber} · Entry {x.entryNumber} · Posting date {displayDate(x.postingDate)} · Batch status {missing(x.batchStatus)} · Entry status{' '}
                 {missing(x.entryStatus)} · {x.lines.length} source posting rows · {x.exclusionReason}
               </li>
             ))}

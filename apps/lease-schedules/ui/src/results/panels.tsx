@@ -165,7 +165,7 @@ export function DisclosureNoteView({ note, detail, currency }: { note: string; d
       {detail ? (
         <section className="lease-panel">
           <h3>Disclosure tables</h3>
-          <p>First reporting period after commencement — reporting date {detail.reportingDate}</p>
+          <p>First reporting period after commencement — reporting date {displayDate(detail.reportingDate)}</p>
           <AmountTable
             caption="Right-of-use asset movement"
             heads={['', 'Amount']}

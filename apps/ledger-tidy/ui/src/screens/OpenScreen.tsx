@@ -4,6 +4,7 @@ import { useEffect, useRef } from 'react';
 import { messageOf } from '@ledvik/ui-shared/failure';
 import { lastWorkbookName } from '../stages/session';
 import type { ScreenContext } from '../stages/windowState';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export function OpenScreen({ context }: { context: ScreenContext }) {
   const { commands, state, busy } = context;
@@ -44,7 +45,7 @@ export function OpenScreen({ context }: { context: ScreenContext }) {
           </p>
           {launchBoth && (
             <p className="message info">
-              This window is for {state.launchClientName} · {state.launchYearEnd}. Save will go into that client's folder.
+              This window is for {state.launchClientName} · {displayDate(state.launchYearEnd)}. Save will go into that client's folder.
             </p>
           )}
           {!commands.available && (

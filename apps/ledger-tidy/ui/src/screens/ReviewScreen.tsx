@@ -7,6 +7,7 @@ import { countText, optionalMoneyText } from '@ledvik/ui-shared/display';
 import type { ClassifiedRow, LayoutReading, RowFate, SourceRowEntry, SourceRowPage } from '../records';
 import type { ScreenContext } from '../stages/windowState';
 import {
+  blockReasonText,
   cellLines,
   discardKindLabel,
   evidenceRowText,
@@ -438,7 +439,7 @@ export function ReviewScreen({ context, applied }: { context: ScreenContext; app
                       render={(entry) => [
                         evidenceRowText(entry),
                         <div key="reason">
-                          <div>{entry.row.blockReason}</div>
+                          <div>{blockReasonText(entry.row.blockReason)}</div>
                           <div className="hint">
                             {entry.row.accountCode} {entry.row.accountName}
                           </div>

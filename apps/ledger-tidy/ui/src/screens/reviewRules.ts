@@ -22,6 +22,24 @@ const datedBalanceReason =
 const noOwnNameReason = / has no name of its own here\. /;
 const noDateReason = 'This row has no date that can be read.';
 
+/** The reading's reasons whose words are the reading's own, and what they mean to the user. */
+const reasonWords = new Map<string, string>([
+  [
+    'This balance-prefixed source label does not establish a supported control or account heading. Review its source disposition.',
+    'This line is labelled as a balance (for example "Opening balance" or "Balance brought forward") and has no date, so it is not a posting. Choose Opening balance if it is the balance carried into the period, Closing balance if it is the balance at its end, or Section heading if it only heads an account.',
+  ],
+  [
+    'This total line does not establish a supported control. Review its source disposition.',
+    'This line totals other lines, so it is not a posting. Choose Audit trail total if it is a total of the report, or Section heading if it only closes an account.',
+  ],
+]);
+
+/** A row's reason as the Review screen shows it: in a user's words where the reading's are its own. */
+export function blockReasonText(reason: string | null): string {
+  if (reason === null) return '';
+  return reasonWords.get(reason) ?? reason;
+}
+
 /**
  * Why Keep cannot make this row a posting, in words that say what would; null
  * when Keep would be taken (the row is kept already, or its reason leaves
@@ -36,7 +54,7 @@ export function keepRefusal(row: ClassifiedRow): string | null {
     if (reason === noDateReason) {
       return `Row ${n} was not kept: a posting needs a date, and this row has none that can be read. To keep it, give it a readable date in the source (or choose the right Date column and date order in Layout), then read the source again. Until then it stays blocked, or choose another fate for it.`;
     }
-    return `Row ${n} was not kept: ${reason} Keep does not override this reason; correct the source, or the layout in Layout, and read it again. Until then it stays blocked, or choose another fate for it.`;
+    return `Row ${n} was not kept. ${blockReasonText(reason)} Keep does not override this reason; correct the source, or the layout in Layout, and read it again. Until then it stays blocked, or choose another fate for it.`;
   }
   return `Row ${n} was not kept: the reading sets it aside as ${fateLabel(row.fate)}, and Keep does not turn a set-aside row into a posting. If it is a posting, correct the source or the layout in Layout and read it again.`;
 }

@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { ClassifiedRow, LayoutMapping, LayoutReading, LedgerImportSummary, PreviewRow, RowFate, SourceRowEntry } from '../records';
 import {
@@ -11,6 +13,7 @@ import {
   withoutSheet,
 } from './layoutRules';
 import {
+  blockReasonText,
   cellLines,
   controlsNotSupplied,
   keepRefusal,
@@ -255,10 +258,34 @@ describe('a Keep the row cannot take', () => {
     for (const r of taken) expect(keepRefusal(r), r.blockReason ?? r.fate).toBeNull();
     const refused: Array<[ClassifiedRow, RegExp]> = [
       [row('blocked', 'This row has no date that can be read.'), /^Row 14 was not kept: a posting needs a date, and this row has none that can be read\. To keep it, give it a readable date in the source/],
-      [row('blocked', 'This row has no account.'), /^Row 14 was not kept: This row has no account\. Keep does not override this reason;/],
+      [row('blocked', 'This row has no account.'), /^Row 14 was not kept\. This row has no account\. Keep does not override this reason;/],
       [row('discardTitle', null), /^Row 14 was not kept: the reading sets it aside as Title, and Keep does not turn a set-aside row into a posting\./],
     ];
     for (const [r, refusal] of refused) expect(keepRefusal(r), r.blockReason ?? r.fate).toMatch(refusal);
+  });
+
+  it("says in the user's words what a balance or total line is and what to choose", () => {
+    // The reading's own reasons, as the native reading writes them.
+    const header = readFileSync(
+      join(import.meta.dirname, '../../../../../libs/ledger-source/include/ledvik/ledger_source/mapping/row_classification.hpp'),
+      'utf8',
+    );
+    const nativeReason = (name: string): string => {
+      const m = new RegExp(`${name} =\\s*((?:"[^"]*"\\s*)+);`).exec(header);
+      if (!m) throw new Error(`${name} is not in the reading's header`);
+      return [...m[1]!.matchAll(/"([^"]*)"/g)].map((part) => part[1]).join('');
+    };
+    const cases: Array<[string, RegExp]> = [
+      [nativeReason('kBalancePrefixedReason'), /^This line is labelled as a balance .* Choose Opening balance if it is the balance carried into the period/],
+      [nativeReason('kTotalLineReason'), /^This line totals other lines, so it is not a posting\. Choose Audit trail total/],
+    ];
+    for (const [reason, words] of cases) {
+      expect(blockReasonText(reason), reason).toMatch(words);
+      expect(blockReasonText(reason)).not.toMatch(/source disposition|balance-prefixed|establish a supported control/);
+      expect(keepRefusal(row('blocked', reason))).toMatch(/^Row 14 was not kept\. This line /);
+    }
+    expect(blockReasonText('This row has no account.')).toBe('This row has no account.');
+    expect(blockReasonText(null)).toBe('');
   });
 });
 

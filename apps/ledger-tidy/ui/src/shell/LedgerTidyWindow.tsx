@@ -18,6 +18,7 @@ import { continuedWork, sameMapping, sessionBelongsToLaunch, sessionOf, withLaun
 import { stageAccess, stages, type Stage } from '../stages/stages';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { initialWindowState, windowBlockingLabels, type ScreenContext, type WindowState } from '../stages/windowState';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const pollEveryMs = 6000;
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -303,7 +304,7 @@ export function LedgerTidyWindow({ commands: given }: Props) {
           <div className="header-side">
             {launchBoth && (
               <span className="launch-client" data-testid="launch-client">
-                {state.launchClientName} · {state.launchYearEnd}
+                {state.launchClientName} · {displayDate(state.launchYearEnd)}
               </span>
             )}
             {opened && !state.confirmClear && (

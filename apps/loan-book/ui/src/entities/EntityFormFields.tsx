@@ -13,15 +13,19 @@ export interface FieldError {
 export function EntityFormFields({ form, onChange, error }: { form: EntityForm; onChange: (form: EntityForm) => void; error: FieldError | null }) {
   const id = useId();
   const [cut, setCut] = useState<Partial<Record<keyof EntityForm, string>>>({});
+  // A field's refusal stands until that field is typed in again; the next
+  // save's refusal, a new one, shows again.
+  const [answered, setAnswered] = useState<FieldError | null>(null);
   const set = (field: keyof EntityForm) => (event: { target: { value: string } }) => {
     const notice = cutEntityNotice(field, event.target.value);
     setCut((c) => ({ ...c, [field]: notice ?? undefined }));
+    if (error !== null && error.field === field) setAnswered(error);
     onChange({ ...form, [field]: cutEntityField(field, event.target.value) });
   };
   const note = (field: keyof EntityForm) => (
     <>
       {cut[field] !== undefined && <p className="field-error" role="status">{cut[field]}</p>}
-      {error !== null && error.field === field ? <p className="field-error" role="alert">{error.message}</p> : null}
+      {error !== null && error !== answered && error.field === field ? <p className="field-error" role="alert">{error.message}</p> : null}
     </>
   );
   return (

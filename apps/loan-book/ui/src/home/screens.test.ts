@@ -208,6 +208,9 @@ describe('the wizard', () => {
     const words = (fields: Partial<LoanDraft>, title: string) => reviewSections(draft(fields), undefined, context).find((s) => s.title === title)!.lines;
     expect(words({ bearsInterest: 'yes', ratePercent: '11.75', rateEffectiveDate: '2025-02-28' }, 'Interest')[0]).toBe('Interest at 11.75% a year');
     expect(words({ bearsInterest: 'prime', primeMarginDirection: 'plus', ratePercent: '2' }, 'Interest')[0]).toBe('Interest at prime plus 2%');
+    expect(words({ loanName: 'Bare', inceptionDate: '', originalAmount: ' ' }, 'Agreement')).toEqual([
+      'Bare', 'Inception date not given', 'Original amount not given', 'Unsecured',
+    ]);
     expect(words({}, 'Interest')).toEqual(['Interest-free']);
     expect(words({}, 'Repayment')).toEqual(['Repayable on demand']);
     expect(words({ repaymentChoice: 'no-plan', noPlanNote: 'No signed agreement' }, 'Repayment')).toEqual(['No documented terms', 'What is missing: No signed agreement']);

@@ -65,6 +65,8 @@ function randWords(text: string): string {
   }
 }
 
+/** A review line's value, or "not given" for a field left blank. */
+const orNotGiven = (text: string): string => (text === '' ? 'not given' : text);
 const dateWords = (text: string): string => (isIsoDate(text.trim()) ? formatDateLong(text.trim()) : text.trim());
 const labelOf = (list: readonly (readonly [string, string])[], value: string): string => list.find(([v]) => v === value)?.[1] ?? value;
 const frequencyWords: Record<string, string> = { monthly: 'monthly', quarterly: 'quarterly', 'semi-annual': 'every six months', annual: 'annually' };
@@ -133,8 +135,8 @@ export function reviewSections(draft: LoanDraft, chosen: Counterparty | undefine
       target: 'agreement',
       lines: [
         draft.loanName,
-        `Inception date ${dateWords(draft.inceptionDate)}`,
-        `Original amount ${randWords(draft.originalAmount)}`,
+        `Inception date ${orNotGiven(dateWords(draft.inceptionDate))}`,
+        `Original amount ${orNotGiven(randWords(draft.originalAmount))}`,
         draft.secured ? `Secured: ${draft.securityDetails}` : 'Unsecured',
       ],
     },

@@ -15,6 +15,7 @@ import {
   overlapConfirmationShown, periodStartHint, readFailed, reversalChange, reversalNotSaved, reviewOf, runningBalanceLabel, warningText,
   type Confirmations,
 } from './importLogic';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 interface ReadFile {
   file: ChosenLedger;
@@ -199,7 +200,7 @@ export function ImportMovementsDialog({ book, loan, reportingDate, files, onClos
             <tbody>
               {review.rows.map((row) => (
                 <tr key={row.sourceRowIndex}>
-                  <td>{row.sourceRowIndex}</td><td>{row.date}</td>
+                  <td>{row.sourceRowIndex}</td><td>{displayDate(row.date)}</td>
                   <td>{row.description ?? '—'}{row.possibleInterestReasons.map((r) => <span key={r} className="hint"> {r}</span>)}</td>
                   <td>{row.sourceReference ?? '—'}</td><td>{centsLabel(row.debitCents)}</td><td>{centsLabel(row.creditCents)}</td><td>{centsLabel(row.deltaCents)}</td>
                   <td>

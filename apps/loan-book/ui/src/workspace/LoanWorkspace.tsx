@@ -24,6 +24,7 @@ import { OfficialRatePanel, defaultExemption, exposureOf } from './OfficialRateP
 import {
   calculateThrough, counterpartyNotFound, healthLine, loanNotFound, loanRow, noValidPeriod, openLoan, withdrawalChoices, workspaceTabs, type Tab,
 } from './workspaceLogic';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface LoanWorkspaceProps {
   book: Book;
@@ -245,7 +246,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
           <>
             <p>Opening capital {t.balanceLabel}</p><p>{t.label}</p>{t.reviewNote && <p>{t.reviewNote}</p>}
             {t.projection && t.projection.rows.length > 0 ? (
-              <ol>{t.projection.rows.slice(0, 24).map((r, i) => <li key={i}>{r.paymentDate} · R {formatCents(r.capitalRepaymentCents)}</li>)}</ol>
+              <ol>{t.projection.rows.slice(0, 24).map((r, i) => <li key={i}>{displayDate(r.paymentDate)} · R {formatCents(r.capitalRepaymentCents)}</li>)}</ol>
             ) : <p>No amortisation schedule</p>}
           </>
         );

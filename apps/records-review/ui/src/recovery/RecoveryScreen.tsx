@@ -6,6 +6,7 @@ import { messageOf } from '@ledvik/ui-shared/failure';
 import type { PaperRecoveryStatus } from '../records';
 import { saveDescription } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 interface Props {
   clientName: string;
@@ -43,7 +44,7 @@ export function RecoveryScreen({ clientName, yearEnd, status, onRestore, onStart
     <section className="screen rr-recovery" aria-labelledby="rr-recovery-heading">
       <h1 id="rr-recovery-heading">This paper could not be read</h1>
       <p>
-        {clientName} · {yearEnd}: the saved paper could not be read, so Ledvik has not opened it and has not replaced it
+        {clientName} · {displayDate(yearEnd)}: the saved paper could not be read, so Ledvik has not opened it and has not replaced it
         with a blank paper. The unreadable file is kept in the client&apos;s folder as {kept}.
       </p>
       {backup ? (

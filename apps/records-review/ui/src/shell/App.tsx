@@ -7,6 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ClientSwitchBanner } from '@ledvik/ui-shared/client';
 import { BrandMark } from '@ledvik/ui-shared/brand';
+import { useEscapeCloses } from '@ledvik/ui-shared/modal/escape';
 import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
 import { createCommandClient, type CloseRequest, type CommandClient, type PickerHandoff } from '../commands/commands';
 import type { CurrentClient, Engagement, Paper, PapersRootStatus, PaperRecoveryStatus, Preparer } from '../records';
@@ -350,6 +351,11 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
     return () => window.removeEventListener('beforeunload', ask);
   }, [api, saveStatus]);
 
+  const keepOpen = () => {
+    promptOpen.current = false;
+    setClosePromptOpen(false);
+  };
+  useEscapeCloses(closePromptOpen, keepOpen);
   const closeNow = async () => {
     allowClose.current = true;
     promptOpen.current = false;
@@ -753,14 +759,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
                 <button type="button" className="quiet" onClick={() => void closeNow()}>
                   Discard unsaved changes
                 </button>
-                <button
-                  type="button"
-                  className="quiet"
-                  onClick={() => {
-                    promptOpen.current = false;
-                    setClosePromptOpen(false);
-                  }}
-                >
+                <button type="button" className="quiet" onClick={keepOpen}>
                   Keep this paper open
                 </button>
               </div>

@@ -4,6 +4,7 @@
 // list), so the page never holds a card for every journal.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useEscapeCloses } from '@ledvik/ui-shared/modal/escape';
 import { WindowedList } from '@ledvik/ui-shared/windowed';
 import type { CommandClient } from '../app/clientTypes';
 import type { Journal, JournalsImport, Paper } from '../records';
@@ -200,6 +201,8 @@ export function JournalsStage({ api, client, paper, onPaper, onSaved, onContinue
       else next.add(id);
       return next;
     });
+
+  useEscapeCloses(replacing, () => setReplacing(false));
 
   return (
     <section className="screen rr-stage" aria-labelledby="rr-journals-heading">

@@ -51,7 +51,8 @@ const withJournals = (j: JournalsImport | null): Paper => ({ ...newPaper(new Dat
 describe('journals on the paper', () => {
   it.each([
     ['a journal in two groups', [['material', [journal('a'), journal('b')]], ['yearEnd', [journal('a')]]], 'Imported from journal-sample.v1.json on 01/03/2025. 2 journals in 2 groups (3 appearances — some journals are in more than one group).'],
-    ['an empty group counted', [['material', [journal('a')]], ['unusual', []]], 'Imported from journal-sample.v1.json on 01/03/2025. 1 journals in 2 groups.'],
+    ['an empty group counted', [['material', [journal('a')]], ['unusual', []]], 'Imported from journal-sample.v1.json on 01/03/2025. 1 journal in 2 groups.'],
+    ['one group', [['material', [journal('a'), journal('b'), journal('c')]]], 'Imported from journal-sample.v1.json on 01/03/2025. 3 journals in 1 group.'],
   ] as [string, [string, Journal[]][], string][])('summary with %s', (_name, buckets, summary) => {
     expect(journalsSummary(imported(buckets))).toBe(summary);
   });

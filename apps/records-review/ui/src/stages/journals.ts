@@ -5,6 +5,7 @@
 
 import type { Journal, JournalLine, JournalsImport, Paper } from '../records';
 import { amountToCents, centsToAmount, formatAccounting, formatDisplayDate } from '../fields/fields';
+import { countOf } from '@ledvik/ui-shared/display';
 
 export { hasJournals } from '../app/texts';
 
@@ -127,7 +128,7 @@ export function journalsSummary(journals: JournalsImport): string {
   const distinct = new Set(all.map((j) => j.id)).size;
   const appearances =
     all.length > distinct ? ` (${all.length} appearances — some journals are in more than one group)` : '';
-  return `Imported from ${journals.sourceFileName} on ${formatDisplayDate(journals.importedAt)}. ${distinct} journals in ${journals.buckets.length} groups${appearances}.`;
+  return `Imported from ${journals.sourceFileName} on ${formatDisplayDate(journals.importedAt)}. ${countOf(distinct, 'journal')} in ${countOf(journals.buckets.length, 'group')}${appearances}.`;
 }
 
 export const foldFrom = 8;

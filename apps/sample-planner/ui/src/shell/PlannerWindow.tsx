@@ -636,7 +636,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
           client={launcherMoved}
           switching={switching}
           busy={isBusy}
-          heldOn="the account you opened"
+          stillShowing="the account you opened"
           onStay={() => setLauncherMoved(null)}
           onSwitch={() => void switchToLauncherClient(launcherMoved)}
         />

@@ -3,6 +3,7 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { displayDate } from '@ledvik/ui-shared/display';
 import { usePlanner } from '../planner/plannerContext';
 import {
   conflictAdvice,
@@ -15,6 +16,7 @@ import {
   initialChoice,
   measureLabel,
   measureOf,
+  meaningOfRole,
   measureRefusalText,
   readingReviewFor,
   selectionOf,
@@ -227,7 +229,7 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
                     disabled={busy}
                     onClick={() => setChoice({ ...choice, meaning: 'closing' })}
                   >
-                    Closing balances at {yearEnd}
+                    Closing balances at {displayDate(yearEnd)}
                   </button>
                   <button
                     type="button"
@@ -241,10 +243,10 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
                 </div>
               ) : (
                 <p className="planner-tb-field">
-                  What do these amounts represent? <strong>{meaningLabels[choice.meaning]}</strong>, as the column’s headings say.
+                  What do these amounts represent? <strong>{meaningLabels[choice.meaning || meaningOfRole(current.role)]}</strong>, as the column’s headings say.
                 </p>
               ))}
-            <p>Current reporting date: {yearEnd}</p>
+            <p>Current reporting date: {displayDate(yearEnd)}</p>
             {current?.asOfBasis && <p>Suggested current date from {current.asOfBasis}. Confirm against the source.</p>}
             {choice.meaning === 'movement' && (
               <div className="planner-tb-field">
@@ -291,7 +293,7 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
             )}
             {facts.wrongOpening && (
               <p className="planner-tb-alert" role="alert">
-                This comparative is dated {choice.priorDate}. The opening for this reporting period is {facts.expectedOpening}.
+                This comparative is dated {displayDate(choice.priorDate)}. The opening for this reporting period is {displayDate(facts.expectedOpening)}.
                 Choose that date, or another column. This date is not used as the opening to remove a difference.
               </p>
             )}

@@ -32,6 +32,7 @@ import { latest, useTrialBalanceState, type TrialBalanceState } from '../model/t
 import { useTrialBalanceFlow } from './useTrialBalanceFlow';
 import './trialBalance.css';
 import { accountLabel } from '../model/accountLabel';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const isObject = (v: unknown): v is JsonObject => typeof v === 'object' && v !== null && !Array.isArray(v);
 
@@ -260,7 +261,7 @@ export function TrialBalanceBlock() {
         )}
       </dl>
       <p>
-        Audit year end: {section.yearEnd}. Check this against the trial balance's reporting date. Update the financial year end on
+        Audit year end: {displayDate(section.yearEnd)}. Check this against the trial balance's reporting date. Update the financial year end on
         the Engagement screen if needed.
       </p>
       <div className="planner-actions">

@@ -28,6 +28,7 @@ import {
   toolbarParts,
 } from './shellRules';
 import { ask, showMessage } from './storage';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const savedListTime = (at: string) => {
   const d = new Date(at);
@@ -222,7 +223,7 @@ export function WorkbookScreen(props: WorkbookScreenProps) {
               {toolbar.identity}
             </span>
           )}
-          {toolbar.yearEnd && <span className="tax-meta">{toolbar.yearEnd}</span>}
+          {toolbar.yearEnd && <span className="tax-meta">{displayDate(toolbar.yearEnd)}</span>}
           {toolbar.rate && <span className="tax-meta">{toolbar.rate}</span>}
         </div>
         <div className="tax-topbar__status" role="status">

@@ -41,6 +41,7 @@ import {
   type ToRecovery,
 } from './opening';
 import { RecoveryScreen } from './RecoveryScreen';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 interface Props {
   api: PaperApi;
@@ -333,7 +334,7 @@ export function ChooserScreen({ api, kind, launch, skipLaunch, preparer, onPrepa
                 {listed.map((e) => (
                   <li key={`${e.clientName}\u0000${e.yearEnd}`}>
                     <button type="button" onClick={() => open(e.clientName, e.yearEnd)}>
-                      {e.clientName} · {e.yearEnd}
+                      {e.clientName} · {displayDate(e.yearEnd)}
                     </button>
                   </li>
                 ))}

@@ -27,6 +27,7 @@ import { adoptionFailedText, adoptionInputs, applyAdoption, paperAccountCodes, w
 import { TrialBalancePanel } from './TrialBalancePanel';
 import { WaitingSamplePanel } from './WaitingSamplePanel';
 import { offersReview } from './waitingSample';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export const amountEditRefusal = 'Finish or undo the amount edit, and correct any remaining saved amounts, before changing client.';
 export const unsavedRefusal = 'This paper has unsaved changes. Retry saving before changing client.';
@@ -287,7 +288,7 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
       <header className="wp-paper-header">
         <p className="wp-product">{kind.productName}</p>
         <p className="wp-engagement">
-          {engagement.clientName} · {engagement.yearEnd}
+          {engagement.clientName} · {displayDate(engagement.yearEnd)}
         </p>
         <button type="button" disabled={exporting} onClick={() => void exportExcel()}>
           Export Excel

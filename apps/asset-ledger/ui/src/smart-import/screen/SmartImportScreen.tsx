@@ -49,6 +49,7 @@ import { IssueReviewPanel } from './IssueReviewPanel';
 import { rememberedOf } from './memory';
 import { armedLabel, downloadButtonLabel, importSummaryLine, leftOutSheetLine, leftOutSheetsWithAmounts, noAssetsReasons, noAssetsSentence, noAssetsStaged, rowsScanned, summaryTiles } from './summary';
 import { WizardSteps } from './WizardSteps';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 interface Props {
   call: LedgerCall;
@@ -705,7 +706,7 @@ function ReviewSections({ review, views, mode, setMode, message, remembered, dec
             <ul>
               {afterTakeOn.map((r) => (
                 <li key={r.id}>
-                  {r.values.description || r.assetDescription || r.assetId} — purchased {r.values.purchaseDate}, {money(r.values.cost)}
+                  {r.values.description || r.assetDescription || r.assetId} — purchased {displayDate(r.values.purchaseDate)}, {money(r.values.cost)}
                 </li>
               ))}
             </ul>

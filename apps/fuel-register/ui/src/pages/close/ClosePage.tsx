@@ -22,6 +22,7 @@ import {
   unlockSelectedPeriod,
 } from '../../rules/close/periodClose';
 import { stampText } from '../../rules/dates/stamps';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface ClosePageProps {
   doc: DieselDocument;
@@ -81,7 +82,7 @@ export function ClosePage({ doc, updateDoc, exceptionId = null, now = () => new 
         <div className="fuel-close-locked" role="status">
           <p>The selected period is locked.</p>
           <p>
-            Locked at {lockedAt} by {lockedBy}.
+            Locked at {displayDate(lockedAt)} by {lockedBy}.
           </p>
           <p>
             Eligibility and VAT201 review actions are read-only. Review the history below, then enter a specific correction reason in the unlock field if changes are required. The unlock

@@ -11,6 +11,7 @@ import { drillDownRows } from './drillDown';
 import './eligibleLitres.css';
 import { evidencePackOf, packDownloadBlock, packFileName } from '../../rules/scope/evidencePack';
 import { buildExportContext } from '../../rules/scope/exportScope';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface EligibleLitresPageProps {
   doc: DieselDocument;
@@ -43,7 +44,7 @@ function DrillDownItem({ row, onNavigate, windowed }: { row: DrillDownRow; onNav
   return (
     <Item aria-label={`Issue ${row.movementId}`} {...itemProps}>
       <p>
-        <strong>{row.machine}</strong> · {row.date} · {row.activity} · {row.sheet} · <span className="fuel-badge">{row.status}</span>
+        <strong>{row.machine}</strong> · {displayDate(row.date)} · {row.activity} · {row.sheet} · <span className="fuel-badge">{row.status}</span>
       </p>
       <dl>
         {(

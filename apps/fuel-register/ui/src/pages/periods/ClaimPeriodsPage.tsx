@@ -26,6 +26,7 @@ import {
   type PeriodChange,
 } from '../../rules/periods/claimPeriods';
 import { stampText } from '../../rules/dates/stamps';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface ClaimPeriodsPageProps {
   doc: DieselDocument;
@@ -321,7 +322,7 @@ export function ClaimPeriodsPage({ doc, updateDoc, onNavigate, today = todayText
           )}
           {preview.covering && (
             <p className="period-covered">
-              {periodName(preview.covering)} already covers those days. Select it in the register above, or pick a start date after {preview.covering.endDate}.
+              {periodName(preview.covering)} already covers those days. Select it in the register above, or pick a start date after {displayDate(preview.covering.endDate)}.
             </p>
           )}
           <button

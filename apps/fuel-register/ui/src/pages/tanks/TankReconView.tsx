@@ -8,6 +8,7 @@ import type { DieselDocument } from '../../document/claimDocument';
 import { litresText } from '../../rules/ledger/units';
 import { tankPosition } from '../../rules/tanks/tankPosition';
 import '../../pieces/styles/setupScreens.css';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const signed = (ml: number): string => (ml > 0 ? `+${litresText(ml, 3)}` : litresText(ml, 3));
 
@@ -122,7 +123,7 @@ export function TankReconView({ doc, tankId, onBack }: { doc: DieselDocument; ta
           <tbody>
             {position.history.map((h) => (
               <tr key={h.movement.id} data-movement={h.movement.id}>
-                <td>{h.movement.date}</td>
+                <td>{displayDate(h.movement.date)}</td>
                 <td>{h.label}</td>
                 <td>{h.direction === 'in' ? 'In' : 'Out'}</td>
                 <td>{litresText(h.litresMl, 3)}</td>

@@ -30,6 +30,7 @@ import {
 import { stampText } from '../../rules/dates/stamps';
 import './vat201.css';
 import { readinessText, type ReadinessStatus } from '../../rules/status/badges';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface Vat201PageProps {
   doc: DieselDocument;
@@ -142,7 +143,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
       <header>
         <h3>Selected claim period</h3>
         <p>
-          {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {period.startDate} to {period.endDate}
+          {period.label} · {periodName(period)} · {period.periodType} · {statusText(period.status)} · {displayDate(period.startDate)} to {displayDate(period.endDate)}
         </p>
         <span className="fuel-badge">{readinessText[s.claimReadinessStatus as ReadinessStatus] ?? s.claimReadinessStatus}</span>
       </header>
@@ -196,7 +197,7 @@ export function Vat201Page({ doc, updateDoc, onNavigate, now = () => new Date() 
         <div className="fuel-vat201-confirm" aria-label="Exact confirmation">
           <h4>Exact confirmation</h4>
           <p>
-            {period.label} · {period.startDate} to {period.endDate}
+            {period.label} · {displayDate(period.startDate)} to {displayDate(period.endDate)}
           </p>
           <dl>
             <dt>Purchased</dt>

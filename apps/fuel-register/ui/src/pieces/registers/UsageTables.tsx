@@ -5,6 +5,7 @@ import type { EligibilityTotals } from '../../rules/classification/rules';
 import type { DieselDocument } from '../../document/claimDocument';
 import { litresText } from '../../rules/ledger/units';
 import { breakdown, meterPoints, usageTrend, type UsageRow, type UsageScope } from '../../rules/registers/usage';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export function BreakdownTable({ doc, rows, by, title, onOpen, openLabel }: {
   doc: DieselDocument;
@@ -61,7 +62,7 @@ export function MeterHistory({ rows }: { rows: readonly UsageRow[] }) {
           <tbody>
             {points.map((r) => (
               <tr key={r.movement.id}>
-                <td>{r.movement.date}</td>
+                <td>{displayDate(r.movement.date)}</td>
                 <td>{r.meterReading}</td>
                 <td>{litresText(r.movement.litresMl, 3)}</td>
               </tr>

@@ -32,6 +32,7 @@ import {
 } from './sarsRules';
 import { YearEndSections } from './YearEndSections';
 import '../screens.css';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface SarsAccountProps {
   client: VatClient;
@@ -184,7 +185,7 @@ export function SarsAccountScreen({ client, saveMessage, onBack, onSave, onUpdat
               <dt>Page evidence</dt>
               <dd>{`${record.model.source.pageCount} pages · ${record.model.source.sourceSizeBytes.toLocaleString('en-ZA')} bytes`}</dd>
               <dt>Statement issue date</dt>
-              <dd>{record.model.source.issueDate}</dd>
+              <dd>{displayDate(record.model.source.issueDate)}</dd>
               <dt>Imported by</dt>
               <dd>{`${record.importedBy} · ${localStamp(record.importedAt)}`}</dd>
               <dt>Review status</dt>

@@ -13,6 +13,7 @@ import { nowStamp, type VatClient } from '../../document/document';
 import { CommitField } from '../CommitField';
 import { addItemFromForm, booksBalanceEdit, emptyYearEndItemForm, recordPreparation, yearEndMessages, type YearEndOutcome } from './yearEndRules';
 import { DateField } from '@ledvik/ui-shared/dates/field';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const cents = (v: number | null | undefined) => (v === null || v === undefined ? '—' : formatCents(v, ''));
 const plainCents = (v: number | null) => (v === null ? '' : (v / 100).toFixed(2));
@@ -164,7 +165,7 @@ export function YearEndSections({ client, record, evidence, onUpdateEvidence, on
             <tbody>
               {result.postYearEndPreYearEndTransactions.map((r) => (
                 <tr key={r.transactionId}>
-                  <td>{r.processingDate}</td>
+                  <td>{displayDate(r.processingDate)}</td>
                   <td>{r.taxPeriod}</td>
                   <td>{r.stream.toUpperCase()}</td>
                   <td>{cents(r.movementCents)}</td>

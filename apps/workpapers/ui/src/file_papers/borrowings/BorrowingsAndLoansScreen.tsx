@@ -40,6 +40,7 @@ import { accountOf, anyConfirmationNeeded, confirmationWarning, reviewPaper, sav
 import { buildWorkbook } from './workbook';
 import { asksReason, existingAccount, markEveryText, placeChosenAccounts, tickOneText } from './wizard';
 import './borrowings.css';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 type Apis = Pick<
   SharedFilePaperApi,
@@ -252,7 +253,7 @@ function PaperView({ initial, opening, note, demo, atOnce, store, api }: ViewPro
       <p className="file-paper-eyebrow">ISA 500, 505, 520, 530, 540, 550, 560, 570, 580, 230</p>
       <h1>Borrowings and loans</h1>
       <p>
-        {opening.clientName}, year ended {opening.yearEnd}. Confirm the year-end balance, split current and non-current, agree interest to lender documents,
+        {opening.clientName}, year ended {displayDate(opening.yearEnd)}. Confirm the year-end balance, split current and non-current, agree interest to lender documents,
         inspect terms, and carry facts to disclosure. Recalculation is optional. The paper does not decide the conclusion.
       </p>
       <dl className="borrowings-facts">
@@ -747,7 +748,7 @@ function ClassificationStep({ paper, loan, editThis }: { paper: BorrowingsPaper;
   return (
     <>
       <p>
-        The proposed split comes from contractual maturity and on-demand, breach or waiver status at {paper.yearEnd}. Confirm it. The paper does not make a legal
+        The proposed split comes from contractual maturity and on-demand, breach or waiver status at {displayDate(paper.yearEnd)}. Confirm it. The paper does not make a legal
         conclusion.
       </p>
       <AnswerChoice label="On demand at the reporting date" value={c.onDemandAtReportingDate} onChange={(onDemandAtReportingDate) => set({ onDemandAtReportingDate })} />

@@ -29,6 +29,7 @@ import { CompaniesActStage, ConclusionStage, MovementsStage, ProceduresStage, Sh
 import { reviewCapitalPaper, withRefusedEntries } from './review';
 import { capitalWorkbook } from './workbook';
 import './capital.css';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export const capitalStages: readonly Stage[] = [
   { id: 'lead', label: 'Lead' },
@@ -187,7 +188,7 @@ export function CapitalAndReservesScreen({ store, api }: Props) {
           <p className="eyebrow">ISA 330.30, IAS 1.79, Companies Act 2008 s4, s36, s38 to s40, s46, s48, s50</p>
           <h1>Capital and reserves</h1>
           <p>
-            {opening.clientName}, year ended {opening.yearEnd}. Work the equity lead, the movements, the shareholders, and the Companies Act checks. The
+            {opening.clientName}, year ended {displayDate(opening.yearEnd)}. Work the equity lead, the movements, the shareholders, and the Companies Act checks. The
             paper does not decide the conclusion or the legal tests.
           </p>
           <dl className="capital-facts">

@@ -9,6 +9,7 @@ import type { Edit } from './CapitalAndReservesScreen';
 import { capitalProgramme, type CapitalPaper, type Shareholder } from './document';
 import { AmountText, Choice, SharesText, showCount, showFigure, Text } from './fields';
 import { barredNotApplicableText, ledgerAccountOf, movementOnLead, type CapitalReview } from './review';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 interface StageProps {
   paper: CapitalPaper;
@@ -106,7 +107,7 @@ function LedgerPostings({ paper, ledger, desktop }: { paper: CapitalPaper; ledge
             <tbody>
               {tied.lines.map((line, index) => (
                 <tr key={`${line.postingId}:${index}`}>
-                  <td>{line.date}</td>
+                  <td>{displayDate(line.date)}</td>
                   <td>{line.reference}</td>
                   <td>{line.description}</td>
                   <td>{line.debit}</td>

@@ -44,6 +44,7 @@ import {
   type StepProps,
 } from './CashSteps';
 import './cashAndBank.css';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const stageLabels: Record<CashStage, string> = {
   lead: 'Lead',
@@ -336,7 +337,7 @@ function CashWindow({ api, store, opening, start, pull, preferredCodes, note, au
         <p className="wp-eyebrow">ISA 330.30, ISA 505.7, IAS 21.23, IFRS 7.14</p>
         <h1>Cash and bank</h1>
         <p>
-          {paper.client}, year ended {paper.yearEnd}. Work the lead, the bank reconciliation, the confirmations, the samples, cut-off, foreign currency, and
+          {paper.client}, year ended {displayDate(paper.yearEnd)}. Work the lead, the bank reconciliation, the confirmations, the samples, cut-off, foreign currency, and
           the facilities. A confirmation is required. The paper does not decide the conclusion.
         </p>
         <dl className="cash-facts">

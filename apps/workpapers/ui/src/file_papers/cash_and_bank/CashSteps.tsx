@@ -44,6 +44,7 @@ import {
   testingView,
   type CashPull,
 } from './cashShared';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export type Edit = (change: (paper: CashPaper) => CashPaper) => void;
 
@@ -966,7 +967,7 @@ export function FxStep({ paper, review, onEdit, tie }: StepProps & { tie: FilePa
             <tbody>
               {postings.lines.map((l, i) => (
                 <tr key={`${l.postingId}:${i}`}>
-                  <td>{l.date}</td>
+                  <td>{displayDate(l.date)}</td>
                   <td>{l.reference}</td>
                   <td>{l.description}</td>
                   <td>{l.debit === '' ? '' : randDisplay(l.debit)}</td>

@@ -49,6 +49,7 @@ import type { Paper, PaperProcedure, PpePaperWork, PpeWrittenOffAsset } from '..
 import { PaperAmountField } from './PaperAmountField';
 import { ReconciliationPage } from './ReconciliationPage';
 import type { PageProps } from './pageProps';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 export interface PpeFileCalls {
   /** Asks the user for an .xlsx and answers its bytes; null when cancelled. */
@@ -187,7 +188,7 @@ export function PpeDepreciationPage({ paper, onChange, onPending }: PpeProps) {
           <tbody>
             {ppe.depreciationLines.map((l) => (
               <tr key={l.id}>
-                <td>{l.date}</td>
+                <td>{displayDate(l.date)}</td>
                 <td>{l.account}</td>
                 <td>{l.description}</td>
                 <td>{displayAmount(l.amount)}</td>
@@ -285,7 +286,7 @@ function AssetList({ list, paper, engagement, onChange, files, pending }: AssetL
             <tr key={a.id}>
               <td>{a.name}</td>
               <td>{a.code}</td>
-              <td>{a.purchaseDate}</td>
+              <td>{displayDate(a.purchaseDate)}</td>
               <td>{assetAmountDisplay(a.cost)}</td>
               <td>
                 {assetAmountDisplay(a.carryingAmount)}

@@ -9,6 +9,7 @@ import { ppePageName } from '../ppe';
 import { PaperAmountField } from './PaperAmountField';
 import { TickMark } from './TickMark';
 import { usePendingEdits, type PageProps } from './pageProps';
+import { displayDate } from '@ledvik/ui-shared/display';
 
 const destinations = { credits: 'credits', debits: 'debits', cutoff: 'cutOff' } as const;
 const titles: Record<Schedule, string> = { credits: 'Credits', debits: 'Debits', cutoff: 'Cut-off' };
@@ -59,7 +60,7 @@ export function SamplePage({ paper, kind, onChange, schedule, onPendingChange, w
           <tbody>
             {inBand.map((l) => (
               <tr key={l.id}>
-                <td>{l.date}</td>
+                <td>{displayDate(l.date)}</td>
                 <td>{l.reference === '' ? l.id : l.reference}</td>
                 <td>{l.description}</td>
                 <td>{displayAmount(l.amount)}</td>

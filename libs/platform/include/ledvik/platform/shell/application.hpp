@@ -45,9 +45,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ledvik/core/result.hpp"
@@ -124,6 +125,11 @@ struct ShellRegistrations {
   // when none is given, is read as it came and handed over whole.
   std::function<bool(std::string_view)> reads_kept_lists;
 };
+
+// Why the window cannot be shown at all in this session (no display, and no
+// headless run asked for), or nothing when it can. The reason says how to
+// start the program so that it can.
+[[nodiscard]] std::optional<std::string> window_unavailable_reason(const AppConfig& config);
 
 // Runs the window until it is closed (0), or gives the reason the shell could
 // not start it (no display, no browser, no port, no profile folder).

@@ -55,7 +55,9 @@ struct ProgramStart {
   // cannot be shown or its event loop fails.
   std::string_view run_failure_text = "An error occurred while running the application";
   // A fatal start-up error aborts the process (after the reason on standard
-  // error) instead of ending it with status 101.
+  // error) instead of ending it with status 101. A session with no display
+  // is not such an error: the reason says how to start the program under a
+  // virtual display, and the program ends with status 101.
   bool abort_on_failure = false;
   // The window set-up step: runs once the process may start (after the
   // test-session refusal and the recovery), before the window opens, and may
