@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/rates/lease_rates.hpp"
 #include "testing/lease_fixtures.hpp"
 
 namespace ledvik::lease {
@@ -842,7 +843,7 @@ TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
       // 55,554.73 and the final row booked large negative interest.
       {"bulk payment over stepped payments", bulk_over_stepped(), kRateA,
        [&](const CompiledLease& c) {
-         EXPECT_EQ(row(c, 115).payment, add(stepped_amount(115), dec("91255.17")));
+         EXPECT_EQ(row(c, 115).payment, add(stepped_amount(115), dec("91255.17"))) << row(c, 115).payment.to_text();
          // The stepped payments stay due after it, and the extra cash ends
          // the schedule sooner: the rows repay the liability row 12 measured.
          const AmortizationRow& last = repaying_row(c);
@@ -861,15 +862,15 @@ TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
       {"migrated lease with a balloon", balloon_taken_over(), kRateA,
        [&](const CompiledLease& c) {
          // The balance is the contract's own, so the contract's instalment.
-         EXPECT_EQ(row(c, 13).payment, dec("10000.00"));
-         EXPECT_EQ(row(c, 59).payment, dec("10000.00"));
+         EXPECT_EQ(row(c, 13).payment, dec("10000.00")) << row(c, 13).payment.to_text();
+         EXPECT_EQ(row(c, 59).payment, dec("10000.00")) << row(c, 59).payment.to_text();
          EXPECT_LE(sub(row(c, 60).payment, dec("110000.00")).abs(), mul(cent, Decimal(48)));
          EXPECT_LT(row(c, 60).interest_expense, dec("1000.00"));
        }},
       {"migrated lease with a guaranteed residual in advance", residual_taken_over_in_advance(), kRateA,
        [&](const CompiledLease& c) {
-         EXPECT_EQ(row(c, 13).payment, dec("10000.00"));
-         EXPECT_EQ(row(c, 59).payment, dec("10000.00"));
+         EXPECT_EQ(row(c, 13).payment, dec("10000.00")) << row(c, 13).payment.to_text();
+         EXPECT_EQ(row(c, 59).payment, dec("10000.00")) << row(c, 59).payment.to_text();
          EXPECT_LE(sub(row(c, 60).payment, dec("50000.00")).abs(), mul(cent, Decimal(48)));
          EXPECT_LT(row(c, 60).interest_expense, dec("500.00"));
        }},
@@ -885,9 +886,9 @@ TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
       {"lease imported in the last period of an advance lease", taken_over_in_the_last_period(), kRateA,
        [&](const CompiledLease& c) {
          ASSERT_EQ(c.result.amortization.size(), 60u);
-         EXPECT_EQ(row(c, 60).capital_repayment, dec("9913.26"));
-         EXPECT_EQ(row(c, 60).interest_expense, c2(mul(dec("9913.26"), kRateA)));
-         EXPECT_EQ(row(c, 60).closing_balance, Decimal{});
+         EXPECT_EQ(row(c, 60).capital_repayment, dec("9913.26")) << row(c, 60).capital_repayment.to_text();
+         EXPECT_EQ(row(c, 60).interest_expense, c2(mul(dec("9913.26"), kRateA))) << row(c, 60).interest_expense.to_text();
+         EXPECT_EQ(row(c, 60).closing_balance, Decimal{}) << row(c, 60).closing_balance.to_text();
        }},
       // Was: the instalment's rounding, grown at 22 %, was booked as the last
       // row's interest.
@@ -896,13 +897,13 @@ TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
          const Decimal instalment = row(c, 13).payment;
          for (std::uint32_t p = 13; p < 240; ++p) ASSERT_EQ(row(c, p).payment, instalment) << p;
          const AmortizationRow& last = row(c, 240);
-         EXPECT_EQ(last.payment, add(last.opening_balance, c2(mul(last.opening_balance, monthly("22")))));
+         EXPECT_EQ(last.payment, add(last.opening_balance, c2(mul(last.opening_balance, monthly("22"))))) << last.payment.to_text();
        }},
       // Was: every row repaid 0.00 and row 3,599 booked -562,153.38 of interest.
       {"300 years monthly at 22 %", three_centuries_at_22(PaymentInterval::Monthly, "10498.62"), monthly("22"),
        [&](const CompiledLease& c) {
          ASSERT_EQ(c.result.amortization.size(), 3599u);
-         EXPECT_EQ(c.result.initial_lease_liability, dec("572652.00"));
+         EXPECT_EQ(c.result.initial_lease_liability, dec("572652.00")) << c.result.initial_lease_liability.to_text();
          // The last row opens on the value of its own payment.
          const Decimal value = div(dec("10498.62"), add(Decimal(1), monthly("22")));
          EXPECT_LE(sub(row(c, 3599).opening_balance, value).abs(), cent);
@@ -912,8 +913,18 @@ TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
        div(dec("22"), Decimal(400)),
        [&](const CompiledLease& c) {
          ASSERT_EQ(c.result.amortization.size(), 1200u);
-         EXPECT_EQ(c.result.initial_lease_liability, dec("572652.00"));
+         EXPECT_EQ(c.result.initial_lease_liability, dec("572652.00")) << c.result.initial_lease_liability.to_text();
        }},
+      // The highest annual rate at which 1900 to 2199 can be measured, in
+      // advance: the value still due holds there too.
+      {"300 years annually at 24.5 % in advance",
+       [] {
+         LeaseInput input = three_centuries_at_22(PaymentInterval::Annually, "10000.00");
+         input.financial.borrowing_rate_percent = 24.5;
+         input.financial.payment_frequency = PaymentTiming::Advance;
+         return input;
+       }(),
+       dec("0.245"), [&](const CompiledLease& c) { ASSERT_EQ(c.result.amortization.size(), 300u); }},
       // Was: the refusal named 8,736.95, which over-settles (the last row paid
       // only 8,380.06), while it took instalments from 8,730.92.
       {"restated instalment the refusal names", restated_bulk_a(settling_instalment_a().to_text().c_str()), kRateA,
