@@ -216,10 +216,11 @@ Result<std::vector<Decimal>> values_still_due(std::uint32_t from, std::uint32_t 
                                               PaymentOf payment_of) {
   std::vector<Decimal> values(n >= from ? n - from + 2 : 1);
   LEDVIK_TRY(const Decimal growth, add_exact(Decimal(1), rate));
+  LEDVIK_TRY(const Decimal discount, divide_exact(Decimal(1), growth));
   for (std::uint32_t q = n; q >= from && q > 0; --q) {
     LEDVIK_TRY(Decimal pay, payment_of(q));
     LEDVIK_TRY(Decimal sum, add_exact(values[q - from + 1], pay));
-    LEDVIK_TRY(values[q - from], divide_exact(sum, growth));
+    LEDVIK_TRY(values[q - from], multiply_exact(sum, discount));
   }
   return values;
 }
@@ -659,10 +660,14 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
     // its scheduled payment.
     Decimal carried_closing;
     if (!final) {
-      LEDVIK_TRY(Decimal grown, multiply_exact(beside, rate));
-      LEDVIK_TRY(grown, add_exact(beside, grown));
-      LEDVIK_TRY(Decimal beyond, subtract_exact(payment, scheduled));
-      LEDVIK_TRY(beside, subtract_exact(grown, beyond));
+      if (!beside.is_zero()) {
+        LEDVIK_TRY(Decimal interest, multiply_exact(beside, rate));
+        LEDVIK_TRY(beside, add_exact(beside, interest));
+      }
+      if (payment != scheduled) {
+        LEDVIK_TRY(Decimal beyond, subtract_exact(payment, scheduled));
+        LEDVIK_TRY(beside, subtract_exact(beside, beyond));
+      }
       LEDVIK_TRY(carried_closing, add_exact(due[p + 1 - due_from], beside));
     }
     if (final || carried_closing.is_negative()) {
