@@ -770,23 +770,23 @@ Decimal value_from(int from, int to, const Decimal& payment, const Decimal& term
   return add(value, div(terminal, factor));
 }
 
+LeaseInput taken_over(LeaseInput input, const char* date, const Decimal& liability, const char* rou) {
+  input.migration = LeaseMigration{date, c2(liability), dec(rou)};
+  return input;
+}
 // A taken over at 2027-03-01 (row 13) with the balance its own contract
 // leaves there, with 100,000.00 of balloon in row 60.
 LeaseInput balloon_taken_over() {
   LeaseInput input = lease_a();
   input.financial.balloon_payment = dec("100000.00");
-  input.migration = LeaseMigration{"2027-03-01", c2(value_from(13, 60, dec("10000.00"), dec("100000.00"), 60)),
-                                   dec("372198.59")};
-  return input;
+  return taken_over(input, "2027-03-01", value_from(13, 60, dec("10000.00"), dec("100000.00"), 60), "372198.59");
 }
 // A in advance with a guaranteed residual of 50,000.00, taken over in row 13:
 // rows 13 to 59 pay the instalments, row 60 the residual.
 LeaseInput residual_taken_over_in_advance() {
   LeaseInput input = lease_a_in_advance();
   input.financial.guaranteed_residual = dec("50000.00");
-  input.migration = LeaseMigration{"2027-03-01", c2(value_from(13, 59, dec("10000.00"), dec("50000.00"), 60)),
-                                   dec("372198.59")};
-  return input;
+  return taken_over(input, "2027-03-01", value_from(13, 59, dec("10000.00"), dec("50000.00"), 60), "372198.59");
 }
 // A in advance at 0 % with six months deferred, taken over in row 3: rows 3
 // to 5 are still deferred, rows 6 to 59 pay 54 instalments.
@@ -794,14 +794,11 @@ LeaseInput deferred_at_zero_taken_over() {
   LeaseInput input = lease_a_in_advance();
   input.financial.borrowing_rate_percent = 0;
   input.financial.deferred_period_months = 6;
-  input.migration = LeaseMigration{"2026-05-01", dec("540000.00"), dec("300000.00")};
-  return input;
+  return taken_over(input, "2026-05-01", dec("540000.00"), "300000.00");
 }
 // A in advance taken over in its last period, 2031-02-01 (row 60).
 LeaseInput taken_over_in_the_last_period() {
-  LeaseInput input = lease_a_in_advance();
-  input.migration = LeaseMigration{"2031-02-01", dec("9913.26"), dec("7821.78")};
-  return input;
+  return taken_over(lease_a_in_advance(), "2031-02-01", dec("9913.26"), "7821.78");
 }
 // 20 years at 22 % taken over after a year: the instalment re-derived over
 // the 228 rows left, in cents, leaves a rounding that grows at 22 %.
@@ -809,8 +806,7 @@ LeaseInput rounding_taken_over() {
   LeaseInput input = level_lease("2026-03-01", "2046-02-28");
   input.financial.borrowing_rate_percent = 22;
   input.financial.payment_amount = dec("18500.00");
-  input.migration = LeaseMigration{"2027-03-01", dec("997771.03"), dec("900000.00")};
-  return input;
+  return taken_over(input, "2027-03-01", dec("997771.03"), "900000.00");
 }
 // 300 years at 22 %: the payment is the interest on the liability (payment ÷
 // rate), so the rows repay nothing until the last decades.
