@@ -225,10 +225,9 @@ Result<std::vector<Decimal>> values_still_due(std::uint32_t from, std::uint32_t 
   return values;
 }
 
-// The level instalment that rows `from` to n must pay for their value at
-// the opening of row `from` to be `balance`, the other payments of those
-// rows (a residual, contractual exceptions) counted at their own amounts;
-// unrounded. None when the rows pay no instalment at all.
+// What rows `from` to n are worth at the opening of row `from` as a level
+// instalment of theirs: the value of the payments it does not set (a
+// residual, contractual exceptions) and the value of one rand of it.
 struct InstalmentMeasure {
   Decimal fixed;     // the value of the payments the instalment does not set
   Decimal per_unit;  // the value of one rand of instalment
@@ -246,6 +245,8 @@ Result<InstalmentMeasure> measure_instalment(std::uint32_t from, std::uint32_t n
   return out;
 }
 
+// The level instalment, unrounded, for which those rows are worth `balance`;
+// none when the rows pay no instalment at all.
 Result<std::optional<Decimal>> instalment_for(const InstalmentMeasure& measure, const Decimal& balance) {
   if (!measure.per_unit.is_positive()) return std::optional<Decimal>{};
   LEDVIK_TRY(Decimal left, subtract_exact(balance, measure.fixed));
@@ -599,7 +600,8 @@ Result<CompiledLease> compile_capitalised(const LeaseInput& input, const Classif
 
     // The value still due under the basis in force, from this row on.
     if (rebase) {
-      LEDVIK_TRY(due, values_still_due(p, n, rate, [&](std::uint32_t q) { return scheduled_payment(q, state.payment); }));
+      auto due_of = [&](std::uint32_t q) { return scheduled_payment(q, state.payment); };
+      LEDVIK_TRY(due, values_still_due(p, n, rate, due_of));
       due_from = p;
       LEDVIK_TRY(beside, subtract_exact(carried, due.front()));
       // What the two ways of valuing the same payments differ by in their

@@ -883,7 +883,8 @@ TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
        [&](const CompiledLease& c) {
          ASSERT_EQ(c.result.amortization.size(), 60u);
          EXPECT_EQ(row(c, 60).capital_repayment, dec("9913.26")) << row(c, 60).capital_repayment.to_text();
-         EXPECT_EQ(row(c, 60).interest_expense, c2(mul(dec("9913.26"), kRateA))) << row(c, 60).interest_expense.to_text();
+         EXPECT_EQ(row(c, 60).interest_expense, c2(mul(dec("9913.26"), kRateA)))
+             << row(c, 60).interest_expense.to_text();
          EXPECT_EQ(row(c, 60).closing_balance, Decimal{}) << row(c, 60).closing_balance.to_text();
        }},
       // Was: the instalment's rounding, grown at 22 %, was booked as the last
@@ -893,7 +894,8 @@ TEST(LeaseCompilation, SchedulesCloseOnWhatTheRowsStillOwe) {
          const Decimal instalment = row(c, 13).payment;
          for (std::uint32_t p = 13; p < 240; ++p) ASSERT_EQ(row(c, p).payment, instalment) << p;
          const AmortizationRow& last = row(c, 240);
-         EXPECT_EQ(last.payment, add(last.opening_balance, c2(mul(last.opening_balance, monthly("22"))))) << last.payment.to_text();
+         EXPECT_EQ(last.payment, add(last.opening_balance, c2(mul(last.opening_balance, monthly("22")))))
+             << last.payment.to_text();
        }},
       // Was: every row repaid 0.00 and row 3,599 booked -562,153.38 of interest.
       {"300 years monthly at 22 %", three_centuries_at_22(PaymentInterval::Monthly, "10498.62"), monthly("22"),
