@@ -18,6 +18,7 @@
 #include "reporting/commands.hpp"
 #include "storage/audited_save.hpp"
 #include "storage/register_backup.hpp"
+#include "storage/workspace.hpp"
 
 namespace ledvik::lease {
 
@@ -198,7 +199,10 @@ Reply export_audit_trail_csv_body(CompanyState&, const AuditCsvArgs& args) {
 }
 // What the start-up completed that the user should hear of, once the page is up.
 Reply get_start_up_notice_body(CompanyState&, const program_kit::NoArguments&) {
-  std::optional<std::string> notice = unreadable_register_notice();
+  std::optional<std::string> notice = unreadable_workspace_notice();
+  if (std::optional<std::string> register_notice = unreadable_register_notice()) {
+    notice = notice ? *notice + " " + *register_notice : *register_notice;
+  }
   if (const std::optional<std::string> completed = completed_saves_notice_of_this_run()) {
     notice = notice ? *notice + " " + *completed : *completed;
   }

@@ -380,6 +380,10 @@ TEST(StoppedLeaseSave, ADeletionStoppedAtEachStepLogsOnlyLeasesGone) {
       EXPECT_TRUE(left.empty()) << left.front();
       const std::optional<std::string> notice = completed_saves_notice_of_this_run();
       EXPECT_EQ(notice.has_value(), step == AuditedSaveStep::RegisterWritten);
+      if (notice) {
+        EXPECT_NE(notice->find("stopped while a lease was being deleted"), std::string::npos) << *notice;
+        EXPECT_EQ(notice->find("being saved"), std::string::npos) << *notice;
+      }
     }
   }
 }

@@ -23,6 +23,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The register as its file holds it, read strictly: besides the engine's
+// rules for each member, nothing but the register's own three members, and
+// its leases always there. A file that parses and holds something else (the
+// leases under another name, another program's document) is not a register
+// with no leases: saved over, it would lose whatever it holds.
+struct StoredRegister {
+  std::uint32_t schema_version = 1;
+  decltype(LeasePortfolio::register_name) register_name;
+  std::vector<LeaseRecord> leases;
+};
+
+constexpr auto record_schema(records::For<StoredRegister>) {
+  namespace r = ledvik::records;
+  using S = StoredRegister;
+  return r::schema<S>("struct LeasePortfolio", r::Unknown::Refuse,
+                      r::defaulted_written("schemaVersion", &S::schema_version, r::u32, std::uint32_t{1}),
+                      r::empty_when_missing("registerName", &S::register_name, lease_codecs::register_name),
+                      r::required("leases", &S::leases, r::list(r::record<LeaseRecord>)));
+}
+
+// Whether the text is an empty object, white space aside.
+bool is_empty_object(std::string_view text) {
+  std::string kept;
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') kept.push_back(c);
+    if (kept.size() > 2) return false;
+  }
+  return kept == "{}";
+}
+
 // The register as this process last read or wrote it, so that a read of a
 // file unchanged since is not a parse again, and a save prints only the
 // leases that changed. The file is known unchanged by its identity: the
@@ -77,17 +107,16 @@ Result<const LeasePortfolio*> current_register(const fs::path& path, LeasePortfo
     }
     return fail("Cannot read lease portfolio: " + bytes.error().message);
   }
-  auto portfolio = read_lease_portfolio_json(*bytes);
-  if (!portfolio) return fail("Lease portfolio contains invalid JSON: " + portfolio.error());
+  LEDVIK_TRY(LeasePortfolio portfolio, read_lease_register_text(*bytes));
   const std::optional<FileIdentity> after = identity_of(path);
   // Remembered only when nothing wrote the file while it was read.
   if (before && after && *before == *after && bytes->size() <= remembered_register_limit) {
-    RememberedRegister known{*after, std::move(*portfolio), {}, {}};
+    RememberedRegister known{*after, std::move(portfolio), {}, {}};
     for (std::size_t i = 0; i < known.portfolio.leases.size(); ++i) known.by_id.emplace(known.portfolio.leases[i].id, i);
     remembered = std::move(known);
     return &remembered->portfolio;
   }
-  scratch = std::move(*portfolio);
+  scratch = std::move(portfolio);
   return &scratch;
 }
 
@@ -199,6 +228,23 @@ Result<bool> take_out(const fs::path& path, std::string_view id) {
 }
 
 }  // namespace
+
+Result<LeasePortfolio> read_lease_register_text(std::string_view text) {
+  if (is_empty_object(text)) return LeasePortfolio{};
+  auto stored = records::read_record_from_text<StoredRegister>(text);
+  if (stored) {
+    LeasePortfolio portfolio;
+    portfolio.schema_version = stored->schema_version;
+    portfolio.register_name = std::move(stored->register_name);
+    portfolio.leases = std::move(stored->leases);
+    return portfolio;
+  }
+  // Refused: the engine's reader says what is wrong in a member; a document
+  // it takes is one that holds something else than a register.
+  auto engine = read_lease_portfolio_json(text);
+  if (!engine) return fail("Lease portfolio contains invalid JSON: " + engine.error());
+  return fail(std::string(not_a_register_text));
+}
 
 std::string register_too_large_text(std::uint64_t limit) {
   return "Serialisation error: the lease register would be larger than " +

@@ -22,6 +22,15 @@
 
 namespace ledvik::lease {
 
+// A register file's text: an empty object is the new register; a refusal
+// is "Lease portfolio contains invalid JSON: {e}", or not_a_register_text
+// for a document that reads but is not a register (its leases under another
+// name, a member it never holds, another program's file).
+inline constexpr std::string_view not_a_register_text =
+    "The file reads, but what it holds is not a lease register: its leases are missing or stand under another "
+    "name, or it is another program's file.";
+[[nodiscard]] Result<LeasePortfolio> read_lease_register_text(std::string_view text);
+
 // The register, or "Cannot read lease portfolio: {e}", "Lease portfolio
 // contains invalid JSON: {e}" (or the data folder's error). A file this
 // process read or wrote last and nothing has changed since is not read again.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -30,11 +31,35 @@ constexpr auto record_schema(records::For<StoredWorkspace>) {
   namespace r = ledvik::records;
   using W = StoredWorkspace;
   return r::positional_schema<W>(
-      "struct WorkspaceState", r::Unknown::Ignore,
+      "struct WorkspaceState", r::Unknown::Refuse,
       r::defaulted_written("schemaVersion", &W::schema_version, r::u32, std::uint32_t{1}),
       r::required("activeCompanyId", &W::active_company_id, r::text),
       r::defaulted_list("companies", &W::companies, r::record<CompanyProfile>, r::Absent::WriteNull),
       r::defaulted_list("auditLog", &W::audit_log, r::record<AuditEvent>, r::Absent::WriteNull));
+}
+
+// The workspace file that could not be read at start, with the reader's
+// text: written over by no save until a new workspace is started beside it.
+struct UnreadableWorkspace {
+  fs::path path;
+  std::string reason;
+};
+std::mutex unreadable_mutex;
+std::optional<UnreadableWorkspace> unreadable;
+
+std::optional<UnreadableWorkspace> unreadable_now() {
+  const std::lock_guard hold(unreadable_mutex);
+  return unreadable;
+}
+
+void mark_unreadable(std::optional<UnreadableWorkspace> mark) {
+  const std::lock_guard hold(unreadable_mutex);
+  unreadable = std::move(mark);
+}
+
+std::string sentence(std::string text) {
+  if (!text.ends_with('.')) text += '.';
+  return text;
 }
 
 Result<fs::path> data_file(std::string_view name) {
@@ -101,7 +126,25 @@ Result<void> save_workspace_state(const WorkspaceState& workspace) {
   auto text = workspace_state_text(workspace);
   if (!text) return fail("Serialisation error: " + text.error());
   LEDVIK_TRY(fs::path path, workspace_file_path());
+  if (const auto damaged = unreadable_now(); damaged && damaged->path.parent_path() == path.parent_path()) {
+    return fail("Nothing was saved: the workspace file " + damaged->path.string() +
+                " could not be read when the program started, and the program writes nothing over it. "
+                "Close the program and deal with that file first, as the notice at start says.");
+  }
   return files::write_file_atomic(path, *text);
+}
+
+std::optional<std::string> unreadable_workspace_notice() {
+  const auto damaged = unreadable_now();
+  if (!damaged) return std::nullopt;
+  return "The workspace, which holds the reporting entities and the audit trail, could not be read, so no entity "
+         "is shown and nothing can be saved: " +
+         sentence(damaged->reason) + " The file " + damaged->path.string() +
+         " is kept exactly as it is; the program writes nothing over it. To go on, close the program and either put "
+         "back a copy of that file you trust, or rename it (for example to " +
+         (damaged->path.stem().string() + ".damaged.json") +
+         "): the next start then makes a new workspace, with the damaged file kept beside it. The lease register "
+         "is not touched either way.";
 }
 
 Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) {
@@ -119,12 +162,25 @@ Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) 
 }
 
 Result<WorkspaceState> load_workspace_at_startup() {
+  mark_unreadable(std::nullopt);
   LEDVIK_TRY(fs::path path, workspace_file_path());
-  LEDVIK_TRY(std::optional<WorkspaceState> current, read_workspace_file(path));
+  // A file that cannot be read is kept as it is and named to the user; the
+  // program starts with no entity and saves nothing over it.
+  const auto damaged = [&](const fs::path& file, std::string reason) {
+    mark_unreadable(UnreadableWorkspace{file, std::move(reason)});
+    WorkspaceState none;
+    none.schema_version = 1;
+    return none;
+  };
+  auto read = read_workspace_file(path);
+  if (!read) return damaged(path, std::move(read).error());
+  std::optional<WorkspaceState> current = std::move(*read);
   bool save = false;
   if (!current) {
     LEDVIK_TRY(fs::path folder, resolve_app_data_dir());
-    LEDVIK_TRY(current, read_workspace_file(folder / legacy_workspace_file_name));
+    auto legacy = read_workspace_file(folder / legacy_workspace_file_name);
+    if (!legacy) return damaged(folder / legacy_workspace_file_name, std::move(legacy).error());
+    current = std::move(*legacy);
     if (!current) {
       WorkspaceState fresh = default_workspace_state();
       LEDVIK_TRY_VOID(save_workspace_state(fresh));

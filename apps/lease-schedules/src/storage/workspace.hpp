@@ -15,9 +15,10 @@
 //   LEDVIK_TRY_VOID(save_workspace_state(*workspace));
 //
 // The workspace file is read strictly: a repeated key or text after the
-// document refuses it; unknown keys are ignored; `activeCompanyId` is
+// document refuses it; `activeCompanyId` is
 // required, `schemaVersion`, `companies` and `auditLog` default to 1, [] and
-// []; the four values may also stand in an array in that order. It is
+// []; the four values may also stand in an array in that order. A member of
+// any other name refuses it (a renamed member, another program's file). It is
 // written as an object in that key order.
 
 #include <cstdint>
@@ -83,8 +84,17 @@ inline constexpr std::uint64_t stored_file_limit = std::uint64_t{64} << 20;
 // the legacy file left as it is); with neither, the default workspace,
 // saved. An entity still carrying an earlier version's default prime (10.5
 // with no date and no history) is given the built-in prime history, and the
-// workspace saved. A damaged workspace file is refused, never replaced.
+// workspace saved. A workspace file that cannot be read (cut, too large, not
+// a workspace) is never replaced: the start goes on with a workspace of no
+// entity, unreadable_workspace_notice() says so, and every
+// save_workspace_state in that data folder is refused until the next start.
+// Only the data folder's own failures are refusals.
 [[nodiscard]] Result<WorkspaceState> load_workspace_at_startup();
+
+// Nothing while the workspace read at start. Else the words for the page:
+// what could not be read, the file's path and the reader's text, that it is
+// kept as it is, and how to go on.
+[[nodiscard]] std::optional<std::string> unreadable_workspace_notice();
 
 // ---- Entities, their prime and the audit log ---------------------------------
 
